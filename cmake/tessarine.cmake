@@ -22,6 +22,9 @@ function(tessarine_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
+# The test executables labelled "threads", built alone for the ThreadSanitizer run.
+add_custom_target(threaded_tests)
+
 # One GoogleTest executable per library, its tests registered with ctest.
 function(tessarine_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
@@ -35,4 +38,7 @@ function(tessarine_tests name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${ARG_LABELS}"
     DISCOVERY_TIMEOUT 60)
+  if("threads" IN_LIST ARG_LABELS)
+    add_dependencies(threaded_tests ${name})
+  endif()
 endfunction()

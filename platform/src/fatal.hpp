@@ -2,6 +2,8 @@
 // Any thread.
 #pragma once
 
+#include <cstddef>
+#include <exception>
 #include <functional>
 #include <source_location>
 #include <string>
@@ -13,22 +15,48 @@ namespace tessarine::platform {
 struct Failure {
   std::string message;  // empty when the payload was not a text
   bool has_message = false;
-  std::string place;      // "file:line (function)"
+  std::string place;      // "file:line (function)"; empty when the raising place is unknown
   std::string backtrace;  // one numbered frame a line
 };
 
 // The process-wide fatal-error hook; it must not throw.
 using FailureHook = std::function<void(const Failure&)>;
 
+// The exception `fatal` unwinds with. It deliberately does not derive from std::exception, so
+// that code catching std::exception at its own boundaries cannot swallow a broken invariant;
+// only the failure guards (see thread.hpp) catch it.
+class FatalError {
+ public:
+  // Wraps the failure that `fatal` built.
+  explicit FatalError(Failure failure) : failure_(std::move(failure)) {}
+
+  // The failure as raised, backtrace included.
+  [[nodiscard]] const Failure& failure() const noexcept { return failure_; }
+
+ private:
+  Failure failure_;
+};
+
 // Ends the calling thread: unwinds to the thread's failure guard, which hands the failure to the
 // fatal-error hook. On the main thread and the compute thread this ends the game.
 [[noreturn]] void fatal(std::string message,
                         std::source_location place = std::source_location::current());
 
-// Installs the hook every failure reaches; replaces the previous one.
+// Installs the hook every failure reaches; replaces the previous one. Any thread, any time.
 void set_failure_hook(FailureHook hook);
 
 // Hands `failure` to the installed hook (or to standard error when none is installed).
-void call_failure_hook(const Failure& failure);
+void call_failure_hook(const Failure& failure) noexcept;
+
+// The backtrace of the calling thread, one numbered frame a line, leaving out the innermost
+// `skip` frames of the caller's own machinery.
+[[nodiscard]] std::string capture_backtrace(std::size_t skip = 0);
+
+// Turns a caught exception into a failure: a FatalError keeps its own record; any other
+// exception gets a backtrace of the catching point, with its what() text when it has one.
+[[nodiscard]] Failure failure_from_exception(std::exception_ptr error);
+
+// "file:line (function)", the way failures name the place they were raised.
+[[nodiscard]] std::string format_place(const std::source_location& place);
 
 }  // namespace tessarine::platform

@@ -1,0 +1,77 @@
+// The kestrel lexer: turns program text into tokens with their spans, one token at a time, as
+// the parser pulls them; also collects the names a text declares for the code editor. Runs on
+// whichever thread parses (the compute thread, or the code editor for completion).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "kestrel_lang/src/lang_error.hpp"
+#include "kestrel_lang/src/source_span.hpp"
+#include "kestrel_lang/src/token.hpp"
+
+namespace kestrel {
+
+// Marks the end of the text where a character is expected; past the last Unicode scalar value
+// so no character can be mistaken for it.
+inline constexpr char32_t k_end_of_text = 0x110000;
+
+// Marks an empty look-ahead slot; likewise outside the Unicode range.
+inline constexpr char32_t k_nothing_peeked = 0x110001;
+
+// Where the lexer stands in one text. A plain record: copy it to look ahead without disturbing
+// the original. It points into the text, which must outlive it.
+struct LexerState {
+  // A state over `text` (UTF-8) holding its first character; bytes that are not valid UTF-8
+  // read as U+FFFD.
+  explicit LexerState(std::string_view text = {});
+
+  const char* cursor = nullptr;  // first byte not yet decoded
+  const char* end = nullptr;     // one past the last byte of the text
+  char32_t peeked = k_nothing_peeked;  // the character after `current`, once decoded
+  std::uint64_t line = 1;              // 1-based line of `current`
+  std::uint64_t column = 1;            // 1-based column of `current`, counted in characters
+  char32_t current = k_end_of_text;    // the character under the cursor, or k_end_of_text
+  bool at_line_start = true;           // the character before `current` was a line feed
+
+  // The position of the current character.
+  SourcePos position() const { return {line, column}; }
+
+  friend bool operator==(const LexerState&, const LexerState&) = default;
+};
+
+// A token with the extent of the characters it was read from.
+struct SpannedToken {
+  Token token;
+  SourceSpan span;
+
+  friend bool operator==(const SpannedToken&, const SpannedToken&) = default;
+};
+
+// Reads one token and moves `state` past it; at the end of the text it keeps returning Eof.
+LangResult<SpannedToken> next_token(LexerState& state);
+
+// Skips blanks and comments and tells which token starts at the current character without
+// consuming it: a number gives Num holding the character code of its first digit, a name or
+// keyword gives Id holding its first character, spaces at a line start give Indent of level 0.
+LangResult<Token> scan_one_token(LexerState& state);
+
+// For n below 2, scan_one_token on `state` itself (consuming the blanks and comments before the
+// token); otherwise the n-th token read by next_token on a copy, leaving `state` as it was.
+LangResult<Token> peek_token(LexerState& state, std::size_t n);
+
+// What kind of name a declaration keyword introduces.
+enum class DeclKind : std::uint8_t { Var, Fun, Seq };
+
+// The names a text declares, each with the keyword that declared it.
+using Declarations = std::set<std::pair<std::string, DeclKind>>;
+
+// Lexes all of `text` and collects every name that follows `var`, `fun` or `seq` (and the names
+// directly after such a name), for the code editor's completion.
+LangResult<Declarations> lex_all(std::string_view text);
+
+}  // namespace kestrel

@@ -1,0 +1,173 @@
+// Tokens of the kestrel language: construction, display forms, descriptions, matching and
+// hashing. Plain values, any thread.
+#include "kestrel_lang/src/token.hpp"
+
+#include <string>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "platform/src/fatal.hpp"
+
+namespace kestrel {
+namespace {
+
+struct KindInfo {
+  std::string_view name;
+  std::string_view text;
+  TokenDescription description;
+};
+
+// ORDER: indexed by TokenKind, generated from the same table.
+constexpr KindInfo k_kind_info[] = {
+#define KESTREL_TOKEN_INFO(name, text, description) {#name, text, TokenDescription::description},
+    KESTREL_TOKEN_KINDS(KESTREL_TOKEN_INFO)
+#undef KESTREL_TOKEN_INFO
+};
+static_assert(std::size(k_kind_info) == k_token_kind_count);
+
+const KindInfo& info(TokenKind kind) { return k_kind_info[static_cast<std::size_t>(kind)]; }
+
+bool carries_payload(TokenKind kind) {
+  return kind == TokenKind::Num || kind == TokenKind::Id || kind == TokenKind::OpAssign ||
+         kind == TokenKind::Indent;
+}
+
+bool is_assignable_operator(TokenKind kind) {
+  return kind == TokenKind::Add || kind == TokenKind::Sub || kind == TokenKind::Mul ||
+         kind == TokenKind::Div;
+}
+
+[[noreturn]] void wrong_payload(std::string_view wanted, TokenKind actual) {
+  tessarine::platform::fatal(
+      fmt::format("token payload of {} asked of a {} token", wanted, token_kind_name(actual)));
+}
+
+// Folds `value` into `seed` so that differing kinds and payloads spread over the whole range.
+std::size_t combine(std::size_t seed, std::size_t value) {
+  return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+}  // namespace
+
+Ident::Ident(std::string_view text) : text_(std::make_shared<const std::string>(text)) {}
+
+const std::string& Ident::str() const {
+  static const std::string empty;
+  return text_ ? *text_ : empty;
+}
+
+std::string_view token_kind_name(TokenKind kind) { return info(kind).name; }
+
+Token::Token(TokenKind kind) : kind_(kind) {
+  if (carries_payload(kind)) {
+    tessarine::platform::fatal(
+        fmt::format("token kind {} built without its payload", token_kind_name(kind)));
+  }
+}
+
+Token Token::num(std::int32_t value) { return Token(TokenKind::Num, value); }
+
+Token Token::id(std::string_view text) { return Token(TokenKind::Id, Ident(text)); }
+
+Token Token::id(Ident text) { return Token(TokenKind::Id, std::move(text)); }
+
+Token Token::op_assign(TokenKind op) {
+  if (!is_assignable_operator(op)) {
+    tessarine::platform::fatal(
+        fmt::format("OpAssign over {}: only Add, Sub, Mul and Div combine with '='",
+                    token_kind_name(op)));
+  }
+  return Token(TokenKind::OpAssign, op);
+}
+
+Token Token::indent(std::uint64_t level) { return Token(TokenKind::Indent, level); }
+
+std::int32_t Token::num_value() const {
+  if (kind_ != TokenKind::Num) wrong_payload("Num", kind_);
+  return std::get<std::int32_t>(payload_);
+}
+
+const Ident& Token::id_text() const {
+  if (kind_ != TokenKind::Id) wrong_payload("Id", kind_);
+  return std::get<Ident>(payload_);
+}
+
+TokenKind Token::op_assign_operator() const {
+  if (kind_ != TokenKind::OpAssign) wrong_payload("OpAssign", kind_);
+  return std::get<TokenKind>(payload_);
+}
+
+std::uint64_t Token::indent_level() const {
+  if (kind_ != TokenKind::Indent) wrong_payload("Indent", kind_);
+  return std::get<std::uint64_t>(payload_);
+}
+
+std::string to_string(const Token& token) {
+  switch (token.kind()) {
+    case TokenKind::Num:
+      return fmt::to_string(token.num_value());
+    case TokenKind::Id:
+      return token.id_text().str();
+    case TokenKind::OpAssign:
+      return fmt::format("{}=", info(token.op_assign_operator()).text);
+    case TokenKind::Indent:
+      return fmt::format("'    '*{}", token.indent_level());
+    default:
+      return std::string(info(token.kind()).text);
+  }
+}
+
+std::string describe_token(const Token& token) {
+  switch (token.kind()) {
+    case TokenKind::Num:
+      return fmt::format("number `{}`", token.num_value());
+    case TokenKind::Id:
+      return fmt::format("id `{}`", token.id_text().view());
+    case TokenKind::Eol:
+      return "end-of-line";
+    case TokenKind::Eof:
+      return "end-of-file";
+    case TokenKind::Indent:
+      return "indent " + to_string(token);
+    default:
+      break;
+  }
+  switch (info(token.kind()).description) {
+    case TokenDescription::Operator:
+      return fmt::format("operator `{}`", to_string(token));
+    case TokenDescription::Keyword:
+      return fmt::format("keyword `{}`", to_string(token));
+    case TokenDescription::Quoted:
+    case TokenDescription::Own:
+      break;
+  }
+  return fmt::format("`{}`", to_string(token));
+}
+
+bool tokens_match(const Token& expected, const Token& actual) {
+  if (expected.kind() != actual.kind()) return false;
+  if (expected.kind() == TokenKind::OpAssign) {
+    return expected.op_assign_operator() == actual.op_assign_operator();
+  }
+  return true;
+}
+
+}  // namespace kestrel
+
+std::size_t std::hash<kestrel::Token>::operator()(const kestrel::Token& token) const noexcept {
+  using kestrel::TokenKind;
+  std::size_t seed = static_cast<std::size_t>(token.kind());
+  switch (token.kind()) {
+    case TokenKind::Num:
+      return kestrel::combine(seed, std::hash<std::int32_t>{}(token.num_value()));
+    case TokenKind::Id:
+      return kestrel::combine(seed, std::hash<kestrel::Ident>{}(token.id_text()));
+    case TokenKind::OpAssign:
+      return kestrel::combine(seed, static_cast<std::size_t>(token.op_assign_operator()));
+    case TokenKind::Indent:
+      return kestrel::combine(seed, std::hash<std::uint64_t>{}(token.indent_level()));
+    default:
+      return kestrel::combine(seed, 0);
+  }
+}

@@ -1,0 +1,186 @@
+// An unbounded multi-producer, single-consumer channel of owned messages: the way threads hand
+// each other work and results (window events to the compute thread, run reports to the game,
+// save jobs to the save writer). Senders on any thread; the receiver on one thread.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/src/fatal.hpp"
+
+namespace tessarine::platform {
+
+// Why a receive gave no message.
+enum class RecvError {
+  Empty,         // nothing queued right now; senders remain (try_recv only)
+  Timeout,       // nothing arrived in time; senders remain (recv_for only)
+  Disconnected,  // every sender is gone and every queued message has been taken
+};
+
+namespace channel_detail {
+
+// What both ends share. The sender count is kept by hand (not by the shared_ptr's use count)
+// so the receiver can be woken the moment the last sender goes.
+template <typename T>
+struct Shared {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::deque<T> queue;
+  std::size_t senders = 1;
+  bool receiver_alive = true;
+};
+
+}  // namespace channel_detail
+
+template <typename T>
+class Receiver;
+
+// The sending end; copy it to give another producer its own end.
+template <typename T>
+class Sender {
+ public:
+  Sender(const Sender& other) : shared_(other.shared_) {
+    if (shared_) {
+      std::lock_guard lock(shared_->mutex);
+      ++shared_->senders;
+    }
+  }
+  Sender(Sender&& other) noexcept : shared_(std::move(other.shared_)) {}
+  Sender& operator=(Sender other) noexcept {
+    std::swap(shared_, other.shared_);
+    return *this;
+  }
+  ~Sender() { release(); }
+
+  // Queues `message`; once the receiver is gone the message comes back as the error.
+  std::expected<void, T> send(T message) {
+    if (!shared_) fatal("Send on a moved-from channel end");
+    {
+      std::lock_guard lock(shared_->mutex);
+      if (!shared_->receiver_alive) return std::unexpected(std::move(message));
+      shared_->queue.push_back(std::move(message));
+    }
+    shared_->arrived.notify_one();
+    return {};
+  }
+
+ private:
+  template <typename U>
+  friend std::pair<Sender<U>, Receiver<U>> make_channel();
+
+  explicit Sender(std::shared_ptr<channel_detail::Shared<T>> shared) : shared_(std::move(shared)) {}
+
+  void release() noexcept {
+    if (!shared_) return;
+    bool last = false;
+    {
+      std::lock_guard lock(shared_->mutex);
+      last = --shared_->senders == 0;
+    }
+    if (last) shared_->arrived.notify_all();
+    shared_.reset();
+  }
+
+  std::shared_ptr<channel_detail::Shared<T>> shared_;
+};
+
+// The receiving end; one consumer, so it moves but does not copy.
+template <typename T>
+class Receiver {
+ public:
+  Receiver(const Receiver&) = delete;
+  Receiver& operator=(const Receiver&) = delete;
+  Receiver(Receiver&& other) noexcept : shared_(std::move(other.shared_)) {}
+  Receiver& operator=(Receiver&& other) noexcept {
+    if (this != &other) {
+      release();
+      shared_ = std::move(other.shared_);
+    }
+    return *this;
+  }
+  ~Receiver() { release(); }
+
+  // The oldest queued message, without waiting: Empty or Disconnected when there is none.
+  std::expected<T, RecvError> try_recv() {
+    std::lock_guard lock(checked().mutex);
+    return take_locked(RecvError::Empty);
+  }
+
+  // The oldest queued message, waiting as long as any sender remains.
+  std::expected<T, RecvError> recv() {
+    auto& shared = checked();
+    std::unique_lock lock(shared.mutex);
+    shared.arrived.wait(lock, [&] { return !shared.queue.empty() || shared.senders == 0; });
+    return take_locked(RecvError::Disconnected);
+  }
+
+  // The oldest queued message, waiting at most `timeout`: Timeout or Disconnected when none.
+  template <typename Rep, typename Period>
+  std::expected<T, RecvError> recv_for(std::chrono::duration<Rep, Period> timeout) {
+    using Clock = std::chrono::steady_clock;
+    auto& shared = checked();
+    // Compared in floating seconds so a huge timeout saturates instead of overflowing.
+    const auto now = Clock::now();
+    const auto room = Clock::time_point::max() - now;
+    const auto deadline =
+        std::chrono::duration<double>(timeout) >= std::chrono::duration<double>(room)
+            ? Clock::time_point::max()
+            : now + std::chrono::duration_cast<Clock::duration>(timeout);
+    std::unique_lock lock(shared.mutex);
+    shared.arrived.wait_until(lock, deadline,
+                              [&] { return !shared.queue.empty() || shared.senders == 0; });
+    return take_locked(RecvError::Timeout);
+  }
+
+ private:
+  template <typename U>
+  friend std::pair<Sender<U>, Receiver<U>> make_channel();
+
+  explicit Receiver(std::shared_ptr<channel_detail::Shared<T>> shared)
+      : shared_(std::move(shared)) {}
+
+  channel_detail::Shared<T>& checked() {
+    if (!shared_) fatal("Receive on a moved-from channel end");
+    return *shared_;
+  }
+
+  // Caller holds the mutex. `when_waiting` is what an empty queue means while senders remain.
+  std::expected<T, RecvError> take_locked(RecvError when_waiting) {
+    auto& shared = *shared_;
+    if (shared.queue.empty()) {
+      return std::unexpected(shared.senders == 0 ? RecvError::Disconnected : when_waiting);
+    }
+    T message = std::move(shared.queue.front());
+    shared.queue.pop_front();
+    return message;
+  }
+
+  void release() noexcept {
+    if (!shared_) return;
+    std::deque<T> unread;
+    {
+      std::lock_guard lock(shared_->mutex);
+      shared_->receiver_alive = false;
+      unread.swap(shared_->queue);
+    }
+    // Unread messages are dropped now, outside the lock, rather than when the last sender goes.
+    shared_.reset();
+  }
+
+  std::shared_ptr<channel_detail::Shared<T>> shared_;
+};
+
+// A new channel: one sender (copy it for more producers) and the one receiver.
+template <typename T>
+std::pair<Sender<T>, Receiver<T>> make_channel() {
+  auto shared = std::make_shared<channel_detail::Shared<T>>();
+  return {Sender<T>(shared), Receiver<T>(shared)};
+}
+
+}  // namespace tessarine::platform

@@ -1,0 +1,121 @@
+// The error reporter. It takes no lock: each call opens, appends in one write and closes on its
+// own, so entries from different threads never interleave within an entry. Any thread.
+#include "platform/src/error_reporter.hpp"
+
+#include <fcntl.h>
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/src/data_folder.hpp"
+#include "platform/src/log.hpp"
+#include "platform/src/thread.hpp"
+
+namespace tessarine::platform {
+namespace {
+
+// Steps before any file work, so the log record exists even when no file can be written.
+std::string prepare_entry(std::string message) {
+  if (const auto name = current_thread_name(); !name.empty()) {
+    message = fmt::format("({}) {}", name, message);
+  }
+  try {
+    logger(k_error_log_target)->error("{}", message);
+  } catch (...) {
+    // A logger that cannot log must not keep the entry out of the file.
+  }
+  return fmt::format("{} {}\n", format_utc_time(std::chrono::system_clock::now()), message);
+}
+
+// Appends `entry` to the first of `files` that opens. A failed write is not retried elsewhere:
+// part of the entry may already be in that file.
+bool append_to_first(const std::string& entry, std::span<const std::filesystem::path> files) {
+  for (const auto& file : files) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    std::string_view rest = entry;
+    while (!rest.empty()) {
+      const auto written = ::write(fd, rest.data(), rest.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;
+      rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    ::close(fd);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string format_utc_time(std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} UTC", utc.tm_year + 1900, utc.tm_mon + 1,
+                     utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
+std::vector<std::filesystem::path> error_log_candidates() {
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  if (auto cwd = std::filesystem::current_path(error); !error) {
+    files.push_back(cwd / k_error_log_name);
+  }
+  if (auto program = std::filesystem::read_symlink("/proc/self/exe", error); !error) {
+    files.push_back(program.replace_filename(k_error_log_name));
+  }
+  return files;
+}
+
+void report_error_to(std::string message, std::span<const std::filesystem::path> files) noexcept {
+  try {
+    (void)append_to_first(prepare_entry(std::move(message)), files);
+  } catch (...) {
+    // The reporter never reports about itself.
+  }
+}
+
+void report_error(std::string message) noexcept {
+  try {
+    const auto entry = prepare_entry(std::move(message));
+    if (append_to_first(entry, error_log_candidates())) return;
+    if (auto folder = ensure_data_folder()) {
+      const std::filesystem::path last_resort[] = {*folder / k_error_log_name};
+      (void)append_to_first(entry, last_resort);
+    }
+  } catch (...) {
+    // The reporter never reports about itself.
+  }
+}
+
+std::string failure_message(const Failure& failure) {
+  std::string message;
+  if (failure.has_message) {
+    message = failure.message;
+    if (!failure.place.empty()) message += " - " + failure.place;
+  } else {
+    message = failure.place;  // the place heads the backtrace when there is no text
+  }
+  if (!failure.backtrace.empty()) {
+    if (!message.empty()) message += '\n';
+    message += failure.backtrace;
+  }
+  return message;
+}
+
+void failure_hook(const Failure& failure) noexcept {
+  try {
+    report_error(failure_message(failure));
+  } catch (...) {
+    // A hook must not throw; the failure is lost only when even building the text fails.
+  }
+}
+
+void install_failure_hook() {
+  set_failure_hook(&failure_hook);
+}
+
+}  // namespace tessarine::platform

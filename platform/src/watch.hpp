@@ -1,0 +1,143 @@
+// A single-value channel in which the newest value wins: the state slot between the compute
+// thread (publishes a copy of the whole state each turn) and the render thread (takes the newest
+// each frame), so the reader never sees a backlog. Publisher on one thread, reader on another.
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/src/fatal.hpp"
+
+namespace tessarine::platform {
+
+// Why taking from the slot gave no value.
+enum class WatchError {
+  NothingNew,     // nothing published since the last take; the publisher remains
+  PublisherGone,  // the publisher is gone and its last value has been taken
+};
+
+namespace watch_detail {
+
+// The slot itself. Only the reader owns it; the publisher holds a weak reference, so the slot
+// goes away with the reader and publishing then fails.
+template <typename T>
+struct Slot {
+  std::mutex mutex;
+  std::optional<T> newest;
+  bool publisher_alive = true;
+};
+
+}  // namespace watch_detail
+
+template <typename T>
+class WatchReader;
+
+// The publishing end; one publisher, so it moves but does not copy.
+template <typename T>
+class WatchPublisher {
+ public:
+  WatchPublisher(const WatchPublisher&) = delete;
+  WatchPublisher& operator=(const WatchPublisher&) = delete;
+  WatchPublisher(WatchPublisher&& other) noexcept : slot_(std::move(other.slot_)) {}
+  WatchPublisher& operator=(WatchPublisher&& other) noexcept {
+    if (this != &other) {
+      release();
+      slot_ = std::move(other.slot_);
+    }
+    return *this;
+  }
+  ~WatchPublisher() { release(); }
+
+  // Replaces whatever the reader has not taken yet; once the reader is gone the value comes
+  // back as the error.
+  std::expected<void, T> publish(T value) {
+    auto slot = slot_.lock();
+    if (!slot) return std::unexpected(std::move(value));
+    std::optional<T> replaced(std::move(value));
+    {
+      std::lock_guard lock(slot->mutex);
+      slot->newest.swap(replaced);
+    }
+    // The value nobody took is destroyed here, outside the lock.
+    return {};
+  }
+
+ private:
+  template <typename U>
+  friend std::pair<WatchPublisher<U>, WatchReader<U>> make_watch();
+
+  explicit WatchPublisher(std::weak_ptr<watch_detail::Slot<T>> slot) : slot_(std::move(slot)) {}
+
+  void release() noexcept {
+    if (auto slot = slot_.lock()) {
+      std::lock_guard lock(slot->mutex);
+      slot->publisher_alive = false;
+    }
+    slot_.reset();
+  }
+
+  std::weak_ptr<watch_detail::Slot<T>> slot_;
+};
+
+// The reading end; it owns the slot.
+template <typename T>
+class WatchReader {
+ public:
+  WatchReader(const WatchReader&) = delete;
+  WatchReader& operator=(const WatchReader&) = delete;
+  WatchReader(WatchReader&&) noexcept = default;
+  WatchReader& operator=(WatchReader&&) noexcept = default;
+  ~WatchReader() = default;
+
+  // The newest value published since the last take, moved out of the slot.
+  std::expected<T, WatchError> take() {
+    auto& slot = checked();
+    std::lock_guard lock(slot.mutex);
+    if (!slot.newest) {
+      return std::unexpected(slot.publisher_alive ? WatchError::NothingNew
+                                                  : WatchError::PublisherGone);
+    }
+    T value = std::move(*slot.newest);
+    slot.newest.reset();
+    return value;
+  }
+
+  // A copy of the newest value not taken yet, leaving it in the slot.
+  std::optional<T> peek() const {
+    auto& slot = checked();
+    std::lock_guard lock(slot.mutex);
+    return slot.newest;
+  }
+
+  // Whether the publisher is still there (it may still publish).
+  bool publisher_alive() const {
+    auto& slot = checked();
+    std::lock_guard lock(slot.mutex);
+    return slot.publisher_alive;
+  }
+
+ private:
+  template <typename U>
+  friend std::pair<WatchPublisher<U>, WatchReader<U>> make_watch();
+
+  explicit WatchReader(std::shared_ptr<watch_detail::Slot<T>> slot) : slot_(std::move(slot)) {}
+
+  watch_detail::Slot<T>& checked() const {
+    if (!slot_) fatal("Read from a moved-from watch end");
+    return *slot_;
+  }
+
+  std::shared_ptr<watch_detail::Slot<T>> slot_;
+};
+
+// A new, empty slot with its one publisher and its one reader.
+template <typename T>
+std::pair<WatchPublisher<T>, WatchReader<T>> make_watch() {
+  auto slot = std::make_shared<watch_detail::Slot<T>>();
+  return {WatchPublisher<T>(slot), WatchReader<T>(slot)};
+}
+
+}  // namespace tessarine::platform

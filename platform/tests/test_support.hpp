@@ -1,0 +1,75 @@
+// Helpers shared by the platform tests: private temporary folders and a failure hook that
+// forwards every failure through a channel. Test thread.
+#pragma once
+
+#include <fmt/core.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "platform/src/channel.hpp"
+#include "platform/src/fatal.hpp"
+
+namespace tessarine::platform::test_support {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    static std::atomic<int> counter{0};
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            fmt::format("tessarine-platform-{}-{}-{:08x}", ::getpid(), counter++, random());
+    std::filesystem::create_directories(path_);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string read_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Installs a hook for the length of a test and removes it again afterwards.
+class ScopedFailureHook {
+ public:
+  explicit ScopedFailureHook(FailureHook hook) { set_failure_hook(std::move(hook)); }
+  ScopedFailureHook(const ScopedFailureHook&) = delete;
+  ScopedFailureHook& operator=(const ScopedFailureHook&) = delete;
+  ~ScopedFailureHook() { set_failure_hook(nullptr); }
+};
+
+// A hook that sends every failure it sees to the returned receiver.
+struct FailureCatcher {
+  Receiver<Failure> failures;
+  ScopedFailureHook hook;
+
+  FailureCatcher() : FailureCatcher(make_channel<Failure>()) {}
+
+ private:
+  explicit FailureCatcher(std::pair<Sender<Failure>, Receiver<Failure>> ends)
+      : failures(std::move(ends.second)),
+        hook([tx = std::move(ends.first)](const Failure& failure) mutable {
+          (void)tx.send(failure);
+        }) {}
+};
+
+}  // namespace tessarine::platform::test_support

@@ -1,0 +1,166 @@
+// Named threads and the failure guard: names, stack size, failures ending only their thread.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstddef>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "platform/src/channel.hpp"
+#include "platform/src/thread.hpp"
+#include "platform/tests/test_support.hpp"
+
+namespace tessarine::platform {
+namespace {
+
+constexpr std::size_t k_run_stack_size = std::size_t{8} << 20;  // what a program run gets
+
+struct NameCase {
+  const char* name;
+  const char* os_name;  // as the system shows it
+};
+
+TEST(NamedThread, TheNameIsVisibleInsideTheThread) {
+  const NameCase cases[] = {
+      {"compute", "compute"},
+      {"save-writer", "save-writer"},
+      {"exactly-15-char", "exactly-15-char"},
+      {"kestrel-exe-with-a-long-name", "kestrel-exe-wit"},
+      {"", nullptr},  // unnamed: the system's name is whatever it inherited
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string seen_name, seen_os_name;
+    auto thread = spawn_named(c.name, k_system_stack_size, [&] {
+      seen_name = current_thread_name();
+      std::array<char, 16> os_name{};
+      ASSERT_EQ(pthread_getname_np(pthread_self(), os_name.data(), os_name.size()), 0);
+      seen_os_name = os_name.data();
+    });
+    ASSERT_TRUE(thread) << thread.error();
+    EXPECT_TRUE(thread->join());
+    EXPECT_EQ(seen_name, c.name);
+    if (c.os_name) {
+      EXPECT_EQ(seen_os_name, c.os_name);
+    }
+  }
+}
+
+TEST(NamedThread, NamingTheCurrentThreadKeepsTheWholeName) {
+  auto thread = spawn_named("", k_system_stack_size, [] {
+    EXPECT_EQ(current_thread_name(), "");
+    name_current_thread("main");
+    EXPECT_EQ(current_thread_name(), "main");
+  });
+  ASSERT_TRUE(thread);
+  EXPECT_TRUE(thread->join());
+}
+
+// Uses about `depth` times 64 KiB of stack, touching every page so the stack really grows.
+[[gnu::noinline]] std::size_t use_stack(std::size_t depth) {
+  constexpr std::size_t k_frame_bytes = std::size_t{64} << 10;
+  constexpr std::size_t k_page = 4096;
+  volatile char frame[k_frame_bytes];
+  for (std::size_t i = 0; i < k_frame_bytes; i += k_page) frame[i] = static_cast<char>(depth);
+  if (depth == 0) return frame[0];
+  return use_stack(depth - 1) + static_cast<std::size_t>(frame[k_page]);
+}
+
+TEST(NamedThread, HonoursTheRequestedStackSize) {
+  constexpr std::size_t k_depth = 96;  // about 6 MiB of the 8 MiB stack
+  std::size_t result = 0;
+  auto thread = spawn_named("kestrel-exe", k_run_stack_size, [&] { result = use_stack(k_depth); });
+  ASSERT_TRUE(thread) << thread.error();
+  EXPECT_TRUE(thread->join());
+  EXPECT_GT(result, 0u);
+}
+
+struct FailureCase {
+  const char* label;
+  void (*body)();
+  bool has_message;
+  const char* message;
+  bool has_place;
+};
+
+TEST(FailureGuard, AFailureEndsOnlyItsThreadAndReachesTheHook) {
+  const FailureCase cases[] = {
+      {"fatal", [] { fatal("World has no levels"); }, true, "World has no levels", true},
+      {"standard", [] { throw std::runtime_error("Sink creation failed"); }, true,
+       "Sink creation failed", false},
+      {"non-text", [] { throw 42; }, false, "", false},
+  };
+  test_support::FailureCatcher catcher;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    bool after_failure = false;
+    auto thread = spawn_named("worker", k_system_stack_size, [&] {
+      c.body();
+      after_failure = true;
+    });
+    ASSERT_TRUE(thread);
+    EXPECT_FALSE(thread->join());
+    EXPECT_FALSE(after_failure);
+    const auto failure = catcher.failures.try_recv();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->has_message, c.has_message);
+    EXPECT_EQ(failure->message, c.message);
+    if (c.has_place) {
+      EXPECT_NE(failure->place.find("thread_tests.cpp:"), std::string::npos);
+    }
+    EXPECT_FALSE(failure->backtrace.empty());
+  }
+  // The process goes on: another thread runs to its end without reaching the hook.
+  auto healthy = spawn_named("worker", k_system_stack_size, [] {});
+  ASSERT_TRUE(healthy);
+  EXPECT_TRUE(healthy->join());
+  EXPECT_EQ(catcher.failures.try_recv(), std::unexpected(RecvError::Empty));
+}
+
+TEST(FailureGuard, GuardsTheCallingThreadToo) {
+  test_support::FailureCatcher catcher;
+  EXPECT_TRUE(run_guarded([] {}));
+  EXPECT_FALSE(run_guarded([] { fatal("Max 3 profiles"); }));
+  const auto failure = catcher.failures.try_recv();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message, "Max 3 profiles");
+  EXPECT_EQ(catcher.failures.try_recv(), std::unexpected(RecvError::Empty));
+}
+
+TEST(DetachedThread, RunsNamedAndReleasesItsBodyWhenDone) {
+  auto [tx, rx] = make_channel<std::string>();
+  auto spawned = spawn_detached("save-writer", k_system_stack_size, [tx = std::move(tx)]() mutable {
+    (void)tx.send(std::string(current_thread_name()));
+  });
+  ASSERT_TRUE(spawned) << spawned.error();
+  EXPECT_EQ(rx.recv(), "save-writer");
+  // The body (and the sender it holds) is destroyed when the thread ends.
+  EXPECT_EQ(rx.recv(), std::unexpected(RecvError::Disconnected));
+}
+
+TEST(DetachedThread, AFailureReachesTheHookAndTheProcessGoesOn) {
+  test_support::FailureCatcher catcher;
+  ASSERT_TRUE(spawn_detached("kestrel-exe", k_run_stack_size, [] { fatal("run failed"); }));
+  const auto failure = catcher.failures.recv();
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message, "run failed");
+}
+
+TEST(TerminateHandler, ReportsTheUncaughtExceptionBeforeAborting) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        install_terminate_handler();
+        set_failure_hook(nullptr);  // the default hook writes to standard error
+        try {
+          throw std::runtime_error("escaped everything");
+        } catch (...) {
+          std::terminate();  // as when an exception leaves a noexcept function
+        }
+      },
+      "Fatal failure: escaped everything");
+}
+
+}  // namespace
+}  // namespace tessarine::platform
