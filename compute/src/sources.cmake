@@ -1,0 +1,4 @@
+# The game-function table; the compute library also takes the localised-text ids from here.
+target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/robo_api.cpp)
+target_link_libraries(tessarine_compute PUBLIC tessarine_translation)
+list(APPEND TESSARINE_COMPUTE_TEST_SOURCES ${PROJECT_SOURCE_DIR}/compute/tests/robo_api_tests.cpp)

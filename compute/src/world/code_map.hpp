@@ -1,0 +1,48 @@
+// Code maps: the programs of a solution by programmable kind, shared between the editor,
+// branches, best scores, saves and uploads; and the one byte stream that identifies a code
+// map wherever it is hashed (best-score upload keys, saves, uploads). Any thread: the maps
+// and their line lists are immutable once built.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compute/src/robo_api.hpp"
+
+namespace tessarine::compute::world {
+
+// A program as its lines, without line terminators; shared, never changed in place.
+using ProgramLines = std::shared_ptr<const std::vector<std::string>>;
+
+// The programs of a solution, Robot before Probe.
+using CodeMap = std::map<robo_api::CodeableKind, ProgramLines>;
+
+// A code map shared by the records that hold the same solution.
+using SharedCodeMap = std::shared_ptr<const CodeMap>;
+
+// Builds a shared code map from plain lines, one entry per kind given.
+[[nodiscard]] SharedCodeMap make_code_map(const std::map<robo_api::CodeableKind, std::vector<std::string>>& programs);
+
+// Whether two code maps hold the same kinds with the same lines; an absent list equals an
+// empty one.
+[[nodiscard]] bool code_maps_equal(const CodeMap& a, const CodeMap& b);
+
+// The byte stream that stands for a code map in every digest of it:
+//
+//   code_map := entry*                      entries in kind order (Robot, then Probe)
+//   entry    := kind:u8 line_count:u64le line*
+//   line     := byte_count:u64le byte*      the line's UTF-8 bytes, no terminator
+//
+// Lengths make the stream unambiguous: no two different maps give the same bytes.
+void append_code_map_bytes(std::string& out, const CodeMap& code);
+
+// The upload key of a best-score record: XxHash64, seed 0, over the code map's bytes, the
+// level id's UTF-8 bytes and the byte 0xFF. The upload side computes the same key when it
+// hands a score upload over and when the upload reports back.
+[[nodiscard]] std::uint64_t best_score_upload_key(const CodeMap& code, std::string_view level_id);
+
+}  // namespace tessarine::compute::world

@@ -1,0 +1,89 @@
+// The seam between the interpreter and the game side of a run: what the interpreter reports,
+// how it asks for game functions and how it learns that the run is cancelled. Implemented by
+// the run controller's runtime side; called on the run's own thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kestrel_lang/src/ast.hpp"
+#include "kestrel_lang/src/token.hpp"
+#include "kestrel_lang/src/value.hpp"
+
+namespace kestrel {
+
+class ScopeStack;
+
+// How the game counts a reported node: calls, declarations, everything else.
+enum class PhaseKind : std::uint8_t { Call = 0, Assignment = 1, Other = 2 };
+
+// A program's call of a game function: the callee's signature and its arguments in order.
+struct ExternalCall {
+  Token id;
+  std::vector<std::pair<std::int32_t, std::uint8_t>> args;
+
+  friend bool operator==(const ExternalCall&, const ExternalCall&) = default;
+};
+
+// The game's answer to an ExternalCall: the call's value, or a text that ends the run.
+struct ExternalCallAnswer {
+  // The value of the call, with the flag of the game function's result.
+  struct Number {
+    std::int32_t number = 0;
+    std::uint8_t flag = 0;
+    friend bool operator==(const Number&, const Number&) = default;
+  };
+  // A failure of the call; the run ends with this message at the call's span.
+  struct Error {
+    std::string text;
+    friend bool operator==(const Error&, const Error&) = default;
+  };
+
+  std::variant<Number, Error> data;
+
+  friend bool operator==(const ExternalCallAnswer&, const ExternalCallAnswer&) = default;
+};
+
+// What the interpreter needs from the game side of its run. One object per run, used only on
+// the run's thread.
+//
+// Cancellation reaches the interpreter in two ways: the answer of node_hook for every reported
+// node, and, so that loops whose bodies report nothing can still be stopped, poll_cancelled at
+// every loop pass. The interpreter calls poll_cancelled only while the attention flag is set,
+// so a run nobody disturbs pays one relaxed load per pass; the game side raises the flag
+// whenever it sends the run a control message. node_hook may use the same flag to skip its own
+// look at the control messages when the pause is zero.
+class RunHooks {
+ public:
+  RunHooks() = default;
+  RunHooks(const RunHooks&) = delete;
+  RunHooks& operator=(const RunHooks&) = delete;
+  virtual ~RunHooks() = default;
+
+  // The game functions this run may call, registered in scope 0 in this order.
+  virtual std::vector<Token> external_ids() const = 0;
+
+  // Reports `node` (a call after its arguments, any other node before it) and waits for the
+  // pacing; true when the run is cancelled. Only the reported kinds reach it.
+  virtual bool node_hook(const AstNode& node, PhaseKind kind, const ScopeStack& scopes) = 0;
+
+  // The evaluation of the call `call` has ended, successfully or not.
+  virtual void call_notice_hook(const AstNode& call) = 0;
+
+  // Hands `call` to the game and blocks until it is answered; nothing when the game side is
+  // gone and no answer can come.
+  virtual std::optional<ExternalCallAnswer> external_call(ExternalCall call) = 0;
+
+  // Looks whether the run has been cancelled, without reporting anything or waiting.
+  virtual bool poll_cancelled() = 0;
+
+  // The flag the game side raises when the run should call poll_cancelled.
+  virtual const std::atomic<bool>& attention() const = 0;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,46 @@
+// The current language and the text lookups. Any thread; the language is written by the
+// compute thread only.
+#include "tessarine_translation/src/language.hpp"
+
+#include <mutex>
+#include <utility>
+
+namespace tessarine::translation {
+
+namespace {
+
+// The process-wide language and its lock; never destroyed, so lookups from threads that
+// outlive static destruction stay safe.
+struct CurrentLanguage {
+  std::shared_mutex mutex;
+  std::string tag;
+};
+
+CurrentLanguage& current_language() {
+  static auto* const language = new CurrentLanguage();
+  return *language;
+}
+
+}  // namespace
+
+std::shared_mutex& detail::current_language_mutex() { return current_language().mutex; }
+
+const std::string& detail::current_language_text() { return current_language().tag; }
+
+void set_language(std::string_view tag) {
+  std::string copy(tag);
+  std::unique_lock lock(current_language().mutex);
+  std::swap(current_language().tag, copy);
+}
+
+// No translated interface texts are compiled into the game yet, so every language shows the
+// English source text, which is exactly what an untranslated text gives.
+std::string_view translate(std::string_view /*language*/, std::string_view text) { return text; }
+
+// The documentation texts are not compiled into the game yet; the id text stands in for them,
+// so callers can already lay out and tell apart which documentation they show.
+std::string_view function_doc(std::string_view /*language*/, FunctionDocId id) {
+  return id_text(id);
+}
+
+}  // namespace tessarine::translation
