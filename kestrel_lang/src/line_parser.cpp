@@ -1,0 +1,167 @@
+// The line parser: layout of a program into lines and blocks by indentation depth, and the
+// program entry the code editor calls at every compile. A block takes every following line
+// deeper than its header; the first line that is not deeper is left pending for the enclosing
+// block (or for an if that takes it as its else branch). Runs on whichever thread parses.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "kestrel_lang/src/parser.hpp"
+#include "kestrel_lang/src/parser_internal.hpp"
+
+namespace kestrel {
+namespace {
+
+using parser_detail::parser_error;
+
+// Blocks and the whole program chain their lines to the right: LinePair(L1, LinePair(L2, L3)).
+[[gnu::noinline]] std::optional<AstNode> fold_lines(std::vector<AstNode> lines) {
+  if (lines.empty()) return std::nullopt;
+  AstNode chain = std::move(lines.back());
+  lines.pop_back();
+  while (!lines.empty()) {
+    chain = make_line_pair(std::move(lines.back()), std::move(chain));
+    lines.pop_back();
+  }
+  return chain;
+}
+
+// Whether `line` ends the block at `block_depth` (the top level, without one, ends only at the
+// end of the text); the line that ends a block stays pending for the enclosing one.
+bool ends_block(const AstNode& line, std::optional<std::uint64_t> block_depth) {
+  const auto* as_line = line.get_if<ast::Line>();
+  return as_line == nullptr || (block_depth && as_line->depth <= *block_depth);
+}
+
+// The layout test of a block's line against its header (first line) or the line before.
+[[gnu::noinline]] LangResult<void> check_layout(const std::vector<AstNode>& lines,
+                                                const AstNode& line,
+                                                std::optional<std::uint64_t> block_depth) {
+  if (lines.empty()) return check_indent(line, block_depth ? *block_depth + 1 : 0);
+  return check_indent_step(lines.back(), line);
+}
+
+// Reads lines until one ends the block. Every level of nested blocks adds this frame, so it
+// holds one line at a time.
+LangResult<std::vector<AstNode>> read_lines(ParserState& state,
+                                            std::optional<std::uint64_t> block_depth,
+                                            const AllowedKeywords& allowed) {
+  LangResult<std::vector<AstNode>> lines{std::in_place};
+  while (true) {
+    auto line = parse_line(state, allowed);
+    if (!line) {
+      lines = std::unexpected(std::move(line.error()));
+      return lines;
+    }
+    if (ends_block(*line, block_depth)) {
+      state.pending_lines.push_back(std::move(*line));
+      return lines;
+    }
+    if (auto layout = check_layout(*lines, *line, block_depth); !layout) {
+      lines = std::unexpected(std::move(layout.error()));
+      return lines;
+    }
+    lines->push_back(std::move(*line));
+  }
+}
+
+[[gnu::noinline]] LangResult<AstNode> pop_pending_line(ParserState& state) {
+  AstNode line = std::move(state.pending_lines.back());
+  state.pending_lines.pop_back();
+  return line;
+}
+
+// Skips blank and comment lines, which come as line ends (after an indent when they start with
+// spaces), and the indentation of the line; sets its depth, that of the last indent since the
+// last line end, and where it starts.
+[[gnu::noinline]] LangResult<void> read_line_start(ParserState& state, std::uint64_t& depth,
+                                                   SourcePos& line_start) {
+  depth = 0;
+  line_start = state.current_span.start();
+  while (true) {
+    KESTREL_TRY_DECLARE(std::optional<Token>& token,
+                        accept(state, parser_detail::line_start_tokens()));
+    if (!token) return {};
+    if (token->is(TokenKind::Eol)) {
+      depth = 0;
+      line_start = state.current_span.start();
+    } else {
+      depth = token->indent_level();
+    }
+  }
+}
+
+[[gnu::noinline]] void wrap_in_line(AstNode& statement, std::uint64_t depth, SourcePos start) {
+  const SourceSpan span = SourceSpan::between(start, statement.span().end());
+  statement = ast::Line{depth, std::move(statement), span};
+}
+
+}  // namespace
+
+ParserState::ParserState(LexerState lexer_state, SpannedToken first)
+    : lexer(lexer_state), current(std::move(first.token)), current_span(first.span) {}
+
+LangResult<AstNode> parse_program(std::string_view text) {
+  LexerState lexer(text);
+  KESTREL_TRY_DECLARE(SpannedToken& first, next_token(lexer));
+  ParserState state(lexer, std::move(first));
+  return parse_lines(state);
+}
+
+LangResult<AstNode> parse_lines(ParserState& state) {
+  const auto top_level = std::make_shared<const std::vector<AllowedKeyword>>();
+  KESTREL_TRY_DECLARE(std::vector<AstNode>& lines, read_lines(state, std::nullopt, top_level));
+  if (std::optional<AstNode> program = fold_lines(std::move(lines))) return std::move(*program);
+  // The line that ended the top level is the end of the text, spanning its Eof token.
+  return std::move(state.pending_lines.back());
+}
+
+LangResult<AstNode> parse_line(ParserState& state, AllowedKeywords allowed) {
+  if (!state.pending_lines.empty()) return pop_pending_line(state);
+  std::uint64_t depth = 0;
+  SourcePos line_start;
+  if (auto start = read_line_start(state, depth, line_start); !start) {
+    return std::unexpected(std::move(start.error()));
+  }
+  auto statement = parse_statement(state, depth, std::move(allowed));
+  if (statement && !statement->is<ast::Empty>()) wrap_in_line(*statement, depth, line_start);
+  return statement;
+}
+
+LangResult<std::optional<AstNode>> parse_block(ParserState& state, std::uint64_t depth,
+                                               AllowedKeywords allowed) {
+  parser_detail::NestingGuard guard(state);
+  if (guard.too_deep())
+    return std::unexpected(parser_detail::too_deeply_nested(state.current_span));
+  auto lines = read_lines(state, depth, allowed);
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  return fold_lines(std::move(*lines));
+}
+
+LangResult<void> check_indent(const AstNode& line, std::uint64_t expected) {
+  const auto* as_line = line.get_if<ast::Line>();
+  if (as_line == nullptr || as_line->depth <= expected) return {};
+  const SourceSpan& span = as_line->span;
+  return std::unexpected(parser_error(
+      fmt::format("Incorrect indentation, expected {} indent(s) try removing {}", expected,
+                  as_line->depth - expected),
+      SourceSpan{span.start_line, span.start_column, span.start_line, as_line->depth * 4 + 1}));
+}
+
+LangResult<void> check_indent_step(const AstNode& previous, const AstNode& line) {
+  const auto* before = previous.get_if<ast::Line>();
+  const auto* as_line = line.get_if<ast::Line>();
+  if (before == nullptr || as_line == nullptr || as_line->depth <= before->depth) return {};
+  const SourceSpan& span = as_line->span;
+  return std::unexpected(parser_error(
+      "Incorrect indentation, +1 indent can only occur after a line starting with "
+      "`if,loop,for,while,fun`",
+      SourceSpan{span.start_line, span.start_column, span.start_line, as_line->depth * 4 + 1}));
+}
+
+}  // namespace kestrel

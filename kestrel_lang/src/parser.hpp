@@ -1,0 +1,162 @@
+// The kestrel parser: program text to one syntax tree, in one pass over tokens pulled from the
+// lexer, stopping at the first error. Three modules share the state declared here: the
+// expression parser, the statement parser and the line parser (layout, blocks, the program).
+// Pure functions of their input; runs on the compute thread at every edit, and on any thread
+// that compiles code entries in parallel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kestrel_lang/src/ast.hpp"
+#include "kestrel_lang/src/lang_error.hpp"
+#include "kestrel_lang/src/lexer.hpp"
+#include "kestrel_lang/src/source_span.hpp"
+#include "kestrel_lang/src/token.hpp"
+
+namespace kestrel {
+
+// How deep brackets, calls, blocks and operator chains may nest: every level costs the parser
+// up to 2.5 KiB of stack in optimised builds (about three times that with sanitizers), so 200
+// levels stay under 1 MiB on the thread that parses; no hand-written program comes near it.
+inline constexpr std::size_t k_max_nesting_depth = 200;
+
+// Where the parser stands in the token stream: enough to read the same tokens again.
+struct TokenCursor {
+  LexerState lexer;               // positioned after the current token
+  Token current;                  // the next token to be consumed
+  std::optional<Token> previous;  // the token consumed last; none before the first
+  SourceSpan current_span;        // where `current` was read from
+};
+
+// A call argument in brackets is first read as a sequence value; when it holds a single value
+// it is read again as an expression. The expression inside the brackets, already read, waits
+// here for that second reading, so that nested bracketed arguments are not read again at every
+// level (which would take time exponential in their depth).
+struct BracketReadAhead {
+  SourcePos open;            // where the "(" starts
+  std::size_t depth = 0;     // the nesting depth outside the brackets
+  AstNode expression;        // what the brackets hold
+  TokenCursor after;         // the state after that expression
+};
+
+// The state of one parse: where the lexer stands, the token being looked at and the one before,
+// and the lines read ahead while finding where a block ends.
+struct ParserState {
+  // A state whose current token is `first`, the first token read from `lexer_state`.
+  ParserState(LexerState lexer_state, SpannedToken first);
+
+  LexerState lexer;                    // positioned after the current token
+  Token current;                       // the next token to be consumed
+  std::optional<Token> previous;       // the token consumed last; none before the first
+  SourceSpan current_span;             // where `current` was read from
+  std::vector<AstNode> pending_lines;  // read-ahead lines of enclosing blocks, last in first out
+  std::size_t nesting_depth = 0;       // open expressions, sequence values and blocks
+  std::optional<BracketReadAhead> bracket_read_ahead;  // see BracketReadAhead
+};
+
+// Consumes the current token and returns it; a lexer failure on the next token ends the parse.
+LangResult<Token> advance(ParserState& state);
+
+// Consumes and returns the current token when it matches one of `expected` (kind only; see
+// tokens_match); otherwise returns nothing and leaves the state as it was.
+LangResult<std::optional<Token>> accept(ParserState& state, std::span<const Token> expected);
+LangResult<std::optional<Token>> accept(ParserState& state, std::initializer_list<Token> expected);
+
+// Like accept, but a mismatch is the "Unexpected ..." error, with a hint for common mistakes
+// or else the list of what was expected, spanning the current token.
+LangResult<Token> expect_error(ParserState& state, std::span<const Token> expected);
+LangResult<Token> expect_error(ParserState& state, std::initializer_list<Token> expected);
+
+// How messages list expected tokens: "0-9" for a number, the display form otherwise; line and
+// text ends are left out.
+std::vector<std::string> describe_expected(std::span<const Token> expected);
+
+// One whole expression, `or` being the loosest operator.
+LangResult<AstNode> parse_expression(ParserState& state);
+
+// A bracketed expression, number, sequence reference, call, indexed sequence read or name.
+LangResult<AstNode> parse_primary(ParserState& state);
+
+// A sequence value and whether it really is a sequence (a reference, or more than one item).
+struct SeqValue {
+  AstNode node;
+  bool is_sequence = false;
+};
+
+// A sequence reference such as nums[] or a literal such as 1, 2, 3 (a single expression is a
+// one-item Seq that is not a sequence).
+LangResult<SeqValue> parse_seq_value(ParserState& state);
+
+// What parse_seq_ref found: a reference (or bracketed sequence), and whether a "." follows it.
+struct SeqRef {
+  bool followed_by_dot = false;
+  std::optional<AstNode> node;
+};
+
+// A sequence reference name[] or a bracketed sequence value, when one starts here. Outside an
+// expression (call arguments) a bracket that turns out to hold a plain value is unread again,
+// and name[] followed by "." is left to the expression parser as a dot call.
+LangResult<SeqRef> parse_seq_ref(ParserState& state, bool in_expression);
+
+// The call of `name` with the arguments in brackets that follow, `receiver` (the value before
+// a ".") being the first; the callee token holds the signature, e.g. "add(sv)".
+LangResult<AstNode> fun_call(ParserState& state, std::optional<AstNode> receiver, Token name);
+
+// The sequence name of an identifier: its text followed by "[]".
+Token id_to_seq_id(const Token& token);
+
+// Written as the upper bound of an AllowedKeyword that holds at every deeper line.
+inline constexpr std::uint64_t k_unbounded_depth = std::numeric_limits<std::uint64_t>::max();
+
+// A keyword (break, continue, return or else) that may start a line whose depth lies in
+// [from_depth, to_depth).
+struct AllowedKeyword {
+  Token token;
+  std::uint64_t from_depth = 0;
+  std::uint64_t to_depth = k_unbounded_depth;
+
+  // Whether `candidate` is this keyword at a depth inside the range.
+  bool matches(const Token& candidate, std::uint64_t depth) const {
+    return depth >= from_depth && depth < to_depth && candidate == token;
+  }
+};
+
+// The keywords the enclosing compound statements allow; never changed once shared, so a block
+// extends it by building a new list.
+using AllowedKeywords = std::shared_ptr<const std::vector<AllowedKeyword>>;
+
+// The statement of one line at `depth`, with the block of a compound statement.
+LangResult<AstNode> parse_statement(ParserState& state, std::uint64_t depth,
+                                    AllowedKeywords allowed);
+
+// The tree of a whole program text: Empty when it holds no statement, else a Line or a
+// right-leaning LinePair chain of its top-level lines; or the first error met.
+LangResult<AstNode> parse_program(std::string_view text);
+
+// The top-level lines of the program, up to the end of the text.
+LangResult<AstNode> parse_lines(ParserState& state);
+
+// The next line as a Line node (a pending one first), or Empty at the end of the text.
+LangResult<AstNode> parse_line(ParserState& state, AllowedKeywords allowed);
+
+// The lines deeper than `depth` that follow a compound statement's header, or nothing when
+// the next line is not deeper; the line that ends the block is left pending.
+LangResult<std::optional<AstNode>> parse_block(ParserState& state, std::uint64_t depth,
+                                               AllowedKeywords allowed);
+
+// Fails when the first line of a block (or of the program) is deeper than `expected`.
+LangResult<void> check_indent(const AstNode& line, std::uint64_t expected);
+
+// Fails when `line` is deeper than the simple statement on the line before it.
+LangResult<void> check_indent_step(const AstNode& previous, const AstNode& line);
+
+}  // namespace kestrel

@@ -1,0 +1,368 @@
+// The statement parser: the statement of one line, chosen by its first token (and, after a
+// name, the kind of the token that follows), with the headers and blocks of compound
+// statements. Which of break, continue, return and else may start a line is decided by the
+// AllowedKeywords the enclosing blocks pass down. Runs on whichever thread parses.
+//
+// Blocks nest by recursion (statement, block, line, statement), so every function on that path
+// adds its frame once per level: the statement parsers stay out of line ([[gnu::noinline]]) so
+// that the dispatcher and the compound statements keep small frames.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "kestrel_lang/src/parser.hpp"
+#include "kestrel_lang/src/parser_internal.hpp"
+#include "platform/src/fatal.hpp"
+
+namespace kestrel {
+namespace {
+
+using enum TokenKind;
+using parser_detail::identifier_expected;
+using parser_detail::parser_error;
+using parser_detail::statement_end;
+using parser_detail::tokens_of;
+
+bool allows(const AllowedKeywords& allowed, const Token& token, std::uint64_t depth) {
+  if (!allowed) return false;
+  for (const AllowedKeyword& entry : *allowed) {
+    if (entry.matches(token, depth)) return true;
+  }
+  return false;
+}
+
+// The list with `extra` entries before or after the enclosing ones.
+AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyword> before,
+                         std::vector<AllowedKeyword> after) {
+  std::vector<AllowedKeyword> entries = std::move(before);
+  if (allowed) entries.insert(entries.end(), allowed->begin(), allowed->end());
+  entries.insert(entries.end(), after.begin(), after.end());
+  return std::make_shared<const std::vector<AllowedKeyword>>(std::move(entries));
+}
+
+// A header with no deeper line after it: from the statement's first token to the next line.
+LangError empty_block(std::string message, SourcePos start) {
+  return parser_error(std::move(message), SourceSpan{start.line, start.column, start.line + 1, 1});
+}
+
+[[gnu::noinline]] LangResult<AstNode> parse_loop_nav(ParserState& state) {
+  const SourceSpan span = state.current_span;
+  KESTREL_TRY_DECLARE(Token& keyword, advance(state));
+  return AstNode(ast::LoopNav{std::move(keyword), span});
+}
+
+[[gnu::noinline]] LangResult<AstNode> parse_return(ParserState& state) {
+  const SourceSpan keyword_span = state.current_span;
+  KESTREL_TRY(advance(state));
+  KESTREL_TRY_DECLARE(std::optional<Token>& line_end, accept(state, tokens_of<Eol>()));
+  if (line_end) {
+    const SourceSpan span = SourceSpan::between(keyword_span.start(), state.current_span.end());
+    return AstNode(ast::Return{AstNode(ast::Num{Token::num(0), keyword_span}), span});
+  }
+  KESTREL_TRY_DECLARE(AstNode& value, parse_expression(state));
+  const SourceSpan span = SourceSpan::between(keyword_span.start(), value.span().end());
+  KESTREL_TRY(expect_error(state, tokens_of<Eol>()));
+  return AstNode(ast::Return{std::move(value), span});
+}
+
+[[gnu::noinline]] LangResult<AstNode> parse_declaration(ParserState& state) {
+  const SourcePos start = state.current_span.start();
+  KESTREL_TRY(advance(state));
+  const SourceSpan name_span = state.current_span;
+  KESTREL_TRY_DECLARE(Token& name, expect_error(state, identifier_expected()));
+  KESTREL_TRY_DECLARE(std::optional<Token>& assign, accept(state, tokens_of<Assign>()));
+  if (assign) {
+    KESTREL_TRY_DECLARE(AstNode& value, parse_expression(state));
+    const SourceSpan span = SourceSpan::between(start, value.span().end());
+    KESTREL_TRY(expect_error(state, statement_end()));
+    return AstNode(ast::Assign{std::move(name), std::move(value), span});
+  }
+  const SourceSpan span = SourceSpan::between(start, state.current_span.start());
+  KESTREL_TRY(expect_error(state, tokens_of<Assign, Eol, Eof>()));
+  return AstNode(ast::Assign{std::move(name), AstNode(ast::Num{Token::num(0), name_span}), span});
+}
+
+[[gnu::noinline]] LangResult<AstNode> parse_assignment(ParserState& state) {
+  const SourcePos start = state.current_span.start();
+  KESTREL_TRY_DECLARE(Token& name, expect_error(state, identifier_expected()));
+  KESTREL_TRY(expect_error(state, tokens_of<Assign>()));
+  KESTREL_TRY_DECLARE(AstNode& value, parse_expression(state));
+  const SourceSpan span = SourceSpan::between(start, value.span().end());
+  KESTREL_TRY(expect_error(state, statement_end()));
+  return AstNode(ast::Reassign{std::move(name), std::move(value), span});
+}
+
+// x += e is read as x = x + e.
+[[gnu::noinline]] LangResult<AstNode> parse_compound_assignment(ParserState& state) {
+  const SourceSpan name_span = state.current_span;
+  KESTREL_TRY_DECLARE(Token& name, expect_error(state, identifier_expected()));
+  KESTREL_TRY_DECLARE(Token& op_assign, advance(state));
+  if (!op_assign.is(OpAssign)) {
+    tessarine::platform::fatal("compound assignment dispatched without its operator");
+  }
+  KESTREL_TRY_DECLARE(AstNode& operand, parse_expression(state));
+  const SourceSpan span = SourceSpan::between(name_span.start(), operand.span().end());
+  KESTREL_TRY(expect_error(state, statement_end()));
+  AstNode value = make_bin_op(Token(op_assign.op_assign_operator()),
+                              AstNode(ast::Refer{name, name_span}), std::move(operand));
+  return AstNode(ast::Reassign{std::move(name), std::move(value), span});
+}
+
+// name[index] alone reads the value; name[index] = e writes it.
+[[gnu::noinline]] LangResult<AstNode> parse_seq_index_statement(ParserState& state) {
+  KESTREL_TRY_DECLARE(AstNode& target, parse_primary(state));
+  auto* read = target.get_if<ast::ReferSeqIndex>();
+  if (read == nullptr) tessarine::platform::fatal("sequence-index statement without an index");
+  KESTREL_TRY_DECLARE(std::optional<Token>& assign, accept(state, tokens_of<Assign>()));
+  if (!assign) return std::move(target);
+  KESTREL_TRY_DECLARE(AstNode& value, parse_expression(state));
+  const SourceSpan span = SourceSpan::between(read->span.start(), value.span().end());
+  return AstNode(ast::ReassignSeqIndex{std::move(read->name), std::move(*read->index),
+                                       std::move(value), span});
+}
+
+// Compound statements read their header into the node, with an empty block, before the block:
+// the header's temporaries then stay out of the frames that every level of blocks adds.
+
+// if c / else if c / else: an If node without its block.
+[[gnu::noinline]] LangResult<AstNode> parse_conditional_header(ParserState& state,
+                                                               SourcePos start) {
+  KESTREL_TRY_DECLARE(std::optional<Token>& if_token, accept(state, tokens_of<If>()));
+  const bool else_if = !if_token;
+  std::optional<AstNode> condition;
+  if (if_token) {
+    KESTREL_TRY_ASSIGN(condition, parse_expression(state));
+  } else {
+    const SourceSpan else_span = state.current_span;
+    KESTREL_TRY(expect_error(state, tokens_of<Else>()));
+    KESTREL_TRY_DECLARE(std::optional<Token>& inner_if, accept(state, tokens_of<If>()));
+    if (inner_if) {
+      KESTREL_TRY_ASSIGN(condition, parse_expression(state));
+    } else {
+      condition = AstNode(ast::Num{Token::num(1), else_span});
+    }
+  }
+  KESTREL_TRY(expect_error(state, tokens_of<Eol>()));
+  return make_if(std::move(*condition), Block(), else_if, start);
+}
+
+// while c / loop / for [i,] x in s: a While or ForIn node without its block.
+[[gnu::noinline]] LangResult<AstNode> parse_loop_header(ParserState& state, SourcePos start) {
+  std::optional<AstNode> node;
+  if (state.current.is(While)) {
+    KESTREL_TRY(advance(state));
+    KESTREL_TRY_DECLARE(AstNode& condition, parse_expression(state));
+    const SourceSpan span = SourceSpan::between(start, condition.span().end());
+    node = AstNode(ast::While{std::move(condition), Block(), span});
+  } else if (state.current.is(For)) {
+    KESTREL_TRY(advance(state));
+    KESTREL_TRY_DECLARE(Token& first_name, expect_error(state, identifier_expected()));
+    KESTREL_TRY_DECLARE(std::optional<Token>& comma, accept(state, tokens_of<Comma>()));
+    std::optional<Token> position_name;
+    if (comma) {
+      position_name = std::move(first_name);
+      KESTREL_TRY_ASSIGN(first_name, expect_error(state, identifier_expected()));
+    }
+    KESTREL_TRY(expect_error(state, tokens_of<In>()));
+    KESTREL_TRY_DECLARE(SeqValue& value, parse_seq_value(state));
+    const SourceSpan span = SourceSpan::between(start, value.node.span().end());
+    node = AstNode(ast::ForIn{std::move(position_name), std::move(first_name),
+                              std::move(value.node), Block(), span});
+  } else {
+    KESTREL_TRY(expect_error(state, tokens_of<Loop>()));
+    // An endless loop, left by break or return.
+    const SourceSpan span = SourceSpan::between(start, state.current_span.end());
+    node = AstNode(ast::While{AstNode(ast::Num{Token::num(1), span}), Block(), span});
+  }
+  KESTREL_TRY(expect_error(state, tokens_of<Eol>()));
+  return std::move(*node);
+}
+
+// fun name(params): an AssignFun node without its body. The declared name holds the
+// signature, one letter per parameter: fun move(n, path[]) is move(vs), the form calls are
+// resolved by.
+[[gnu::noinline]] LangResult<AstNode> parse_function_header(ParserState& state, SourcePos start) {
+  KESTREL_TRY(advance(state));
+  KESTREL_TRY_DECLARE(Token& name, expect_error(state, identifier_expected()));
+  KESTREL_TRY(expect_error(state, tokens_of<OpenParen>()));
+  std::vector<Token> params;
+  std::string letters;
+  while (true) {
+    KESTREL_TRY_DECLARE(std::optional<Token>& param, accept(state, identifier_expected()));
+    if (!param) break;
+    KESTREL_TRY_DECLARE(std::optional<Token>& square, accept(state, tokens_of<Square>()));
+    params.push_back(square ? id_to_seq_id(*param) : std::move(*param));
+    letters += square ? 's' : 'v';
+    KESTREL_TRY_DECLARE(std::optional<Token>& comma, accept(state, tokens_of<Comma>()));
+    if (!comma) break;
+  }
+  const SourcePos end = state.current_span.end();
+  KESTREL_TRY(expect_error(state, tokens_of<CloseParen>()));
+  KESTREL_TRY(expect_error(state, tokens_of<Eol>()));
+  Token signature = Token::id(fmt::format("{}({})", name.id_text().view(), letters));
+  return AstNode(ast::AssignFun{std::move(signature), std::move(params), Block(),
+                                SourceSpan::between(start, end)});
+}
+
+// The keywords of an if or else block: the enclosing ones and else at the header's depth.
+[[gnu::noinline]] AllowedKeywords conditional_keywords(const AllowedKeywords& allowed,
+                                                       std::uint64_t depth) {
+  if (allows(allowed, Token(Else), depth)) return allowed;
+  return extended(allowed, {}, {{Token(Else), depth, depth + 1}});
+}
+
+// The keywords of a loop body: break and continue at every deeper line, and the enclosing ones.
+[[gnu::noinline]] AllowedKeywords loop_keywords(const AllowedKeywords& allowed,
+                                                std::uint64_t depth) {
+  if (allows(allowed, Token(Break), depth) && allows(allowed, Token(Continue), depth)) {
+    return allowed;
+  }
+  return extended(allowed,
+                  {{Token(Break), depth + 1, k_unbounded_depth},
+                   {Token(Continue), depth + 1, k_unbounded_depth}},
+                  {});
+}
+
+// The keywords of a function body: return only; the enclosing ones do not reach into it.
+[[gnu::noinline]] AllowedKeywords function_keywords(std::uint64_t depth) {
+  return std::make_shared<const std::vector<AllowedKeyword>>(
+      std::vector<AllowedKeyword>{{Token(Return), depth + 1, k_unbounded_depth}});
+}
+
+// Puts the block read after the header into `node`, or turns `node` into the failure: the
+// block's own, or `empty_message` when no line was deeper than the header.
+[[gnu::noinline]] bool attach_block(LangResult<AstNode>& node,
+                                    LangResult<std::optional<AstNode>>& block, SourcePos start,
+                                    const char* empty_message) {
+  if (!block) {
+    node = std::unexpected(std::move(block.error()));
+    return false;
+  }
+  if (!*block) {
+    node = std::unexpected(empty_block(empty_message, start));
+    return false;
+  }
+  Block shared = make_block(std::move(**block));
+  if (auto* if_node = node->get_if<ast::If>()) {
+    if_node->block = std::move(shared);
+  } else if (auto* while_node = node->get_if<ast::While>()) {
+    while_node->block = std::move(shared);
+  } else if (auto* for_node = node->get_if<ast::ForIn>()) {
+    for_node->block = std::move(shared);
+  } else {
+    node->get_if<ast::AssignFun>()->body = std::move(shared);
+  }
+  return true;
+}
+
+// The line that ended an if's block is its else branch when it is an else line at the if's own
+// depth; otherwise it stays pending for the enclosing block.
+[[gnu::noinline]] void take_else_branch(ParserState& state, std::uint64_t depth, AstNode& node) {
+  if (state.pending_lines.empty()) return;
+  const auto* line = state.pending_lines.back().get_if<ast::Line>();
+  const auto* branch = line != nullptr ? line->statement->get_if<ast::If>() : nullptr;
+  if (line == nullptr || line->depth != depth || branch == nullptr || !branch->else_if) return;
+  node.get_if<ast::If>()->else_node = std::move(state.pending_lines.back());
+  state.pending_lines.pop_back();
+}
+
+// Each level of nested blocks adds one frame of each of these to the stack.
+[[gnu::noinline]] LangResult<AstNode> parse_conditional(ParserState& state, std::uint64_t depth,
+                                                        const AllowedKeywords& allowed) {
+  const SourcePos start = state.current_span.start();
+  auto node = parse_conditional_header(state, start);
+  if (!node) return node;
+  auto block = parse_block(state, depth, conditional_keywords(allowed, depth));
+  if (attach_block(node, block, start, "Expected line after `if,else` with exactly +1 indent")) {
+    take_else_branch(state, depth, *node);
+  }
+  return node;
+}
+
+[[gnu::noinline]] LangResult<AstNode> parse_loop(ParserState& state, std::uint64_t depth,
+                                                 const AllowedKeywords& allowed) {
+  const SourcePos start = state.current_span.start();
+  auto node = parse_loop_header(state, start);
+  if (!node) return node;
+  auto block = parse_block(state, depth, loop_keywords(allowed, depth));
+  attach_block(node, block, start, "Expected line after `loop,while,for` with exactly +1 indent");
+  return node;
+}
+
+[[gnu::noinline]] LangResult<AstNode> parse_function(ParserState& state, std::uint64_t depth) {
+  const SourcePos start = state.current_span.start();
+  auto node = parse_function_header(state, start);
+  if (!node) return node;
+  auto block = parse_block(state, depth, function_keywords(depth));
+  attach_block(node, block, start, "Expected line after `fun` declaration with exactly +1 indent");
+  return node;
+}
+
+[[gnu::noinline]] LangResult<AstNode> parse_seq_declaration(ParserState& state) {
+  const SourcePos start = state.current_span.start();
+  KESTREL_TRY(advance(state));
+  KESTREL_TRY_DECLARE(Token& name, expect_error(state, identifier_expected()));
+  const SourceSpan square_span = state.current_span;
+  KESTREL_TRY(expect_error(state, tokens_of<Square>()));
+  KESTREL_TRY_DECLARE(std::optional<Token>& assign, accept(state, tokens_of<Assign>()));
+  std::optional<AstNode> value;
+  if (assign) {
+    KESTREL_TRY_DECLARE(SeqValue& seq_value, parse_seq_value(state));
+    value = std::move(seq_value.node);
+  } else {
+    value = AstNode(ast::Seq{{}, square_span});
+  }
+  const SourceSpan span = SourceSpan::between(start, state.current_span.start());
+  return AstNode(ast::AssignSeq{id_to_seq_id(name), std::move(*value), span});
+}
+
+[[gnu::noinline]] LangResult<AstNode> parse_expression_statement(ParserState& state) {
+  KESTREL_TRY_DECLARE(AstNode& expression, parse_expression(state));
+  KESTREL_TRY(expect_error(state, statement_end()));
+  return std::move(expression);
+}
+
+// A line that starts with a name: the token after it tells an assignment, a compound
+// assignment or an indexed sequence from an expression.
+[[gnu::noinline]] LangResult<AstNode> parse_id_statement(ParserState& state) {
+  KESTREL_TRY_DECLARE(Token& next, scan_one_token(state.lexer));
+  if (next.is(Assign)) return parse_assignment(state);
+  if (next.is(OpAssign)) return parse_compound_assignment(state);
+  if (next.is(OpenSquare)) return parse_seq_index_statement(state);
+  return parse_expression_statement(state);
+}
+
+[[gnu::noinline]] LangResult<AstNode> parse_end_of_text(ParserState& state) {
+  const SourceSpan span = state.current_span;
+  KESTREL_TRY(expect_error(state, tokens_of<Eof>()));
+  return AstNode(ast::Empty{span});
+}
+
+}  // namespace
+
+LangResult<AstNode> parse_statement(ParserState& state, std::uint64_t depth,
+                                    AllowedKeywords allowed) {
+  const Token& first = state.current;
+  if (allows(allowed, first, depth)) {
+    if (first.is(Break) || first.is(Continue)) return parse_loop_nav(state);
+    if (first.is(Return)) return parse_return(state);
+  }
+  if (first.is(Var)) return parse_declaration(state);
+  if (first.is(Id)) return parse_id_statement(state);
+  if (first.is(If) || (first.is(Else) && allows(allowed, first, depth))) {
+    return parse_conditional(state, depth, allowed);
+  }
+  if (first.is(While) || first.is(Loop) || first.is(For)) return parse_loop(state, depth, allowed);
+  if (first.is(Eof)) return parse_end_of_text(state);
+  if (first.is(Seq)) return parse_seq_declaration(state);
+  if (first.is(Fun)) return parse_function(state, depth);
+  return parse_expression_statement(state);
+}
+
+}  // namespace kestrel

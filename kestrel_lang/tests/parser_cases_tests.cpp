@@ -1,0 +1,245 @@
+// The parser's behaviour as data: every file in parser_cases/ holds program texts with the tree
+// they parse to, or the error they fail with, as the code editor would display it.
+//
+// Case file format:
+//   text before the first case describes the file;
+//   "=== name" starts a case ("=== name [spans]" also prints every node's span);
+//   the program's lines follow, joined with "\n" as the code editor joins its lines (an empty
+//   last line gives a trailing line feed), up to a line "---";
+//   the expected output follows, up to the next case: either the error
+//   "{span} {Stage}: {message}" or the tree, one program line a row:
+//     Line(depth) statement      expressions in their debug form, e.g. BinOp(+,Refer(x),Num(1))
+//       Line(depth+1) ...        a compound statement's block, indented below it
+//     else Line(depth) ElseIf(c) the else branch of the If on the rows above
+//   LinePair chains print as consecutive rows.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "kestrel_lang/src/parser.hpp"
+
+namespace kestrel {
+namespace {
+
+struct ParserCase {
+  std::string file;
+  std::string name;
+  std::string program;
+  std::string expected;
+  bool spans = false;
+};
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const ParserCase& c, std::ostream* out) { *out << c.file << ": " << c.name; }
+
+class TreeDump {
+ public:
+  explicit TreeDump(bool spans) : spans_(spans) {}
+
+  std::string rows(const AstNode& node) {
+    add_rows(node, 0, "");
+    return out_;
+  }
+
+ private:
+  std::string at(const AstNode& node) const {
+    return spans_ ? "@" + to_string(node.span()) : std::string();
+  }
+
+  std::string list(const std::vector<AstNode>& nodes) {
+    std::vector<std::string> parts;
+    for (const AstNode& node : nodes) parts.push_back(expr(node));
+    return fmt::format("[{}]", fmt::join(parts, ", "));
+  }
+
+  // One node and its children on one row; blocks are left to add_rows.
+  std::string expr(const AstNode& node) {
+    std::string text = std::visit(
+        [this](const auto& n) -> std::string {
+          using T = std::decay_t<decltype(n)>;
+          if constexpr (std::is_same_v<T, ast::Num>) {
+            return fmt::format("Num({})", n.token);
+          } else if constexpr (std::is_same_v<T, ast::BinOp>) {
+            return fmt::format("BinOp({},{},{})", n.op, expr(*n.left), expr(*n.right));
+          } else if constexpr (std::is_same_v<T, ast::LeftUnaryOp>) {
+            return fmt::format("LeftUnaryOp({},{})", n.op, expr(*n.operand));
+          } else if constexpr (std::is_same_v<T, ast::Assign>) {
+            return fmt::format("Assign({},{})", n.name, expr(*n.value));
+          } else if constexpr (std::is_same_v<T, ast::Reassign>) {
+            return fmt::format("Reassign({},{})", n.name, expr(*n.value));
+          } else if constexpr (std::is_same_v<T, ast::Refer>) {
+            return fmt::format("Refer({})", n.name);
+          } else if constexpr (std::is_same_v<T, ast::If>) {
+            return fmt::format("{}If({})", n.else_if ? "Else" : "", expr(*n.condition));
+          } else if constexpr (std::is_same_v<T, ast::While>) {
+            return fmt::format("While({})", expr(*n.condition));
+          } else if constexpr (std::is_same_v<T, ast::ForIn>) {
+            return n.position_name
+                       ? fmt::format("ForIn({},{}:{})", *n.position_name, n.name, expr(*n.seq))
+                       : fmt::format("ForIn({}:{})", n.name, expr(*n.seq));
+          } else if constexpr (std::is_same_v<T, ast::LoopNav>) {
+            return fmt::format("LoopNav({})", n.token);
+          } else if constexpr (std::is_same_v<T, ast::AssignFun>) {
+            return fmt::format("AssignFun({},[{}])", n.name, fmt::join(n.params, ", "));
+          } else if constexpr (std::is_same_v<T, ast::Return>) {
+            return fmt::format("Return({})", expr(*n.value));
+          } else if constexpr (std::is_same_v<T, ast::Call>) {
+            return fmt::format("Call({},{})", n.callee, list(n.args));
+          } else if constexpr (std::is_same_v<T, ast::Seq>) {
+            return fmt::format("Seq({})", list(n.items));
+          } else if constexpr (std::is_same_v<T, ast::AssignSeq>) {
+            return fmt::format("AssignSeq({},{})", n.name, expr(*n.value));
+          } else if constexpr (std::is_same_v<T, ast::ReferSeq>) {
+            return fmt::format("ReferSeq({})", n.name);
+          } else if constexpr (std::is_same_v<T, ast::ReferSeqIndex>) {
+            return fmt::format("ReferSeqIndex({},{})", n.name, expr(*n.index));
+          } else if constexpr (std::is_same_v<T, ast::ReassignSeqIndex>) {
+            return fmt::format("ReassignSeqIndex({},{},{})", n.name, expr(*n.index),
+                               expr(*n.value));
+          } else if constexpr (std::is_same_v<T, ast::Line>) {
+            return fmt::format("Line({})", n.depth);
+          } else if constexpr (std::is_same_v<T, ast::LinePair>) {
+            return "LinePair";
+          } else {
+            return "Empty";
+          }
+        },
+        node.variant());
+    return text + at(node);
+  }
+
+  void add_rows(const AstNode& node, std::size_t indent, std::string_view prefix) {
+    if (const auto* pair = node.get_if<ast::LinePair>()) {
+      add_rows(*pair->first, indent, prefix);
+      add_rows(*pair->second, indent, "");
+      return;
+    }
+    std::string row = std::string(indent * 2, ' ') + std::string(prefix) + expr(node);
+    const AstNode* statement = &node;
+    if (const auto* line = node.get_if<ast::Line>()) {
+      statement = line->statement.get();
+      row += " " + expr(*statement);
+    }
+    out_ += (out_.empty() ? "" : "\n") + row;
+    const AstNode* else_node = nullptr;
+    if (const auto* if_node = statement->get_if<ast::If>()) {
+      add_rows(*if_node->block, indent + 1, "");
+      if (if_node->else_node) else_node = if_node->else_node.get();
+    } else if (const auto* while_node = statement->get_if<ast::While>()) {
+      add_rows(*while_node->block, indent + 1, "");
+    } else if (const auto* for_node = statement->get_if<ast::ForIn>()) {
+      add_rows(*for_node->block, indent + 1, "");
+    } else if (const auto* fun = statement->get_if<ast::AssignFun>()) {
+      add_rows(*fun->body, indent + 1, "");
+    }
+    if (else_node != nullptr) add_rows(*else_node, indent, "else ");
+  }
+
+  bool spans_;
+  std::string out_;
+};
+
+std::string outcome(const ParserCase& c) {
+  const LangResult<AstNode> tree = parse_program(c.program);
+  if (!tree) return to_string(tree.error());
+  return TreeDump(c.spans).rows(*tree);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
+  return text;
+}
+
+std::vector<ParserCase> read_case_file(const std::filesystem::path& path) {
+  std::vector<ParserCase> cases;
+  std::ifstream in(path);
+  std::string row;
+  std::vector<std::string> program;
+  std::vector<std::string> expected;
+  bool in_program = false;
+  auto finish = [&] {
+    if (cases.empty()) return;
+    while (!expected.empty() && expected.back().empty()) expected.pop_back();
+    cases.back().program = joined(program);
+    cases.back().expected = joined(expected);
+    program.clear();
+    expected.clear();
+  };
+  while (std::getline(in, row)) {
+    if (row.starts_with("=== ")) {
+      finish();
+      std::string name = row.substr(4);
+      const bool spans = name.ends_with(" [spans]");
+      if (spans) name.resize(name.size() - 8);
+      cases.push_back({path.stem().string(), name, "", "", spans});
+      in_program = true;
+    } else if (cases.empty()) {
+      continue;
+    } else if (in_program && row == "---") {
+      in_program = false;
+    } else {
+      (in_program ? program : expected).push_back(row);
+    }
+  }
+  finish();
+  return cases;
+}
+
+std::vector<ParserCase> all_cases() {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(KESTREL_PARSER_CASES_DIR)) {
+    if (entry.path().extension() == ".txt") files.push_back(entry.path());
+  }
+  std::ranges::sort(files);
+  std::vector<ParserCase> cases;
+  for (const auto& file : files) std::ranges::move(read_case_file(file), std::back_inserter(cases));
+  return cases;
+}
+
+class ParserCases : public ::testing::TestWithParam<ParserCase> {};
+
+TEST(ParserCaseFiles, AreFound) { EXPECT_GT(all_cases().size(), 200U); }
+
+// The dump prints LinePair chains as rows; the chain itself must lean right.
+TEST(ProgramShape, LinesChainToTheRight) {
+  const LangResult<AstNode> tree = parse_program("x = 1\ny = 2\nz = 3");
+  ASSERT_TRUE(tree.has_value()) << to_string(tree.error());
+  const auto* outer = tree->get_if<ast::LinePair>();
+  ASSERT_NE(outer, nullptr);
+  EXPECT_TRUE(outer->first->is<ast::Line>());
+  const auto* inner = outer->second->get_if<ast::LinePair>();
+  ASSERT_NE(inner, nullptr);
+  EXPECT_TRUE(inner->first->is<ast::Line>());
+  EXPECT_TRUE(inner->second->is<ast::Line>());
+  EXPECT_EQ(to_string(outer->span), "[1:1,3:6)");
+}
+
+TEST_P(ParserCases, ParsesToExpectedTreeOrError) {
+  const ParserCase& c = GetParam();
+  EXPECT_EQ(outcome(c), c.expected) << c.file << ": " << c.name << "\nprogram:\n" << c.program;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ParserCases, ::testing::ValuesIn(all_cases()),
+                         [](const ::testing::TestParamInfo<ParserCase>& case_info) {
+                           std::string name =
+                               fmt::format("{}_{:03}_", case_info.param.file, case_info.index);
+                           for (char ch : case_info.param.name) {
+                             name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,144 @@
+// Limits of the parser: nesting deep enough to exhaust a thread's stack must fail cleanly with
+// the nesting error, while long but flat programs and nesting within the limit still parse.
+// Run under AddressSanitizer, a stack overflow here is a crash, not a failed expectation.
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "kestrel_lang/src/parser.hpp"
+#include "platform/src/thread.hpp"
+
+namespace kestrel {
+namespace {
+
+constexpr std::size_t k_huge = 100'000;  // far beyond any limit, small enough to build quickly
+
+// Half the default thread stack: the deepest programs must parse within it even in sanitizer
+// builds, whose frames are several times larger than optimised ones.
+constexpr std::size_t k_test_stack_size = 4 * 1024 * 1024;
+
+// `head` followed by `count` copies of `part`.
+std::string repeated(std::string_view part, std::size_t count, std::string_view head = {}) {
+  std::string text(head);
+  text.reserve(head.size() + part.size() * count);
+  for (std::size_t i = 0; i < count; ++i) text += part;
+  return text;
+}
+
+// `levels` nested if blocks, each line indented one level deeper than the one before.
+std::string nested_blocks(std::size_t levels) {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += std::string(i * 4, ' ') + "if c\n";
+  return text + std::string(levels * 4, ' ') + "x = 1";
+}
+
+// `levels` brackets, each holding a chain of `ops` additions around the next one.
+std::string bracketed_chains(std::size_t levels, std::size_t ops) {
+  return repeated("(", levels, "x = ") + "1" + repeated(repeated("+1", ops) + ")", levels);
+}
+
+std::string else_if_chain(std::size_t branches) {
+  std::string text = "if c\n    x = 1\n";
+  for (std::size_t i = 0; i < branches; ++i) text += "else if c\n    x = 1\n";
+  return text;
+}
+
+const std::string k_too_deep = fmt::format(
+    "Too deeply nested, at most {} levels of brackets, blocks and operators are allowed",
+    k_max_nesting_depth);
+
+struct LimitCase {
+  const char* name;
+  std::function<std::string()> program;
+  bool parses;
+  std::string error = {};  // the whole display when known; else the nesting error is expected
+};
+
+// Failure messages name the case instead of dumping its bytes.
+void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+
+class ParserLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ParserLimits, FailCleanlyOrParse) {
+  const LimitCase& c = GetParam();
+  const std::string program = c.program();
+  std::optional<std::string> error;
+  bool copy_equal = false;
+  // Parsing, copying, comparing and destroying the tree all recurse: all on the small stack.
+  auto thread = tessarine::platform::spawn_named("parser-limits", k_test_stack_size, [&] {
+    const LangResult<AstNode> tree = parse_program(program);
+    if (!tree) {
+      error = to_string(tree.error());
+      return;
+    }
+    const AstNode copy = *tree;
+    copy_equal = copy == *tree;
+  });
+  ASSERT_TRUE(thread.has_value()) << thread.error();
+  ASSERT_TRUE(thread->join());
+
+  if (c.parses) {
+    EXPECT_FALSE(error.has_value()) << *error;
+    EXPECT_TRUE(copy_equal);
+  } else if (!c.error.empty()) {
+    EXPECT_EQ(error, c.error);
+  } else {
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->ends_with(" Parser: " + k_too_deep)) << *error;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Nesting, ParserLimits,
+    ::testing::Values(
+        LimitCase{"OpeningBrackets", [] { return repeated("(", k_huge); }, false,
+                  "1:201 Parser: " + k_too_deep},
+        LimitCase{"BracketsAsCallArgument", [] { return repeated("(", k_huge, "f("); }, false},
+        LimitCase{"BracketsInSequenceValue", [] { return repeated("(", k_huge, "seq s[] = "); },
+                  false},
+        LimitCase{"IndexInsideIndex", [] { return repeated("s[", k_huge, "x = "); }, false},
+        LimitCase{"CallInsideCall", [] { return repeated("f(", k_huge); }, false},
+        LimitCase{"NotOverBrackets", [] { return repeated("not (", k_huge) + "x"; }, false},
+        LimitCase{"NegationOverBrackets", [] { return repeated("-(", k_huge) + "x"; }, false},
+        LimitCase{"RepeatedNot", [] { return repeated("not ", k_huge) + "x"; }, false,
+                  "1:[5,8) Parser: Unexpected keyword `not` after `not`, something like "
+                  "`identifier,0-9` was expected"},
+        LimitCase{"RepeatedMinus", [] { return repeated("-", k_huge) + "x"; }, false,
+                  "1:2 Parser: Unexpected operator `-` after `-`, something like "
+                  "`identifier,0-9` was expected"},
+        LimitCase{"NestedBlocks", [] { return nested_blocks(2'000); }, false},
+        LimitCase{"ElseIfChain", [] { return else_if_chain(2'000); }, false},
+        LimitCase{"AdditionChain", [] { return repeated(" + 1", k_huge, "x = 1"); }, false},
+        LimitCase{"OrChain", [] { return repeated(" or a", k_huge, "x = a"); }, false},
+        LimitCase{"DotCallChain", [] { return repeated(".f()", k_huge, "x"); }, false},
+        LimitCase{"ChainsInsideBrackets", [] { return bracketed_chains(150, 150); }, false},
+        LimitCase{"BracketsInsideBlocks",
+                  [] { return nested_blocks(150) + " + " + repeated("(", k_huge); }, false},
+        LimitCase{"BracketsWithinLimit",
+                  [] { return repeated("(", 150) + "x" + repeated(")", 150); }, true},
+        LimitCase{"BlocksWithinLimit", [] { return nested_blocks(150); }, true},
+        LimitCase{"ChainWithinLimit", [] { return repeated(" + 1", 150, "x = 1"); }, true},
+        LimitCase{"ElseIfChainWithinLimit", [] { return else_if_chain(90); }, true},
+        LimitCase{"ChainsInsideBracketsWithinLimit", [] { return bracketed_chains(12, 12); }, true},
+        LimitCase{
+            "BracketsInsideBlocksWithinLimit",
+            [] { return nested_blocks(90) + " + " + repeated("(", 90) + "1" + repeated(")", 90); },
+            true},
+        // Each bracketed argument is read as a sequence value, then again as an expression.
+        LimitCase{"BracketedArgumentsInsideCalls",
+                  [] { return repeated("b((", 60) + "1" + repeated("))", 60); }, true},
+        LimitCase{"LongProgram", [] { return repeated("x = 1\n", k_huge); }, true},
+        LimitCase{"LongSequenceLiteral", [] { return repeated(", 1", k_huge, "seq s[] = 1"); },
+                  true},
+        LimitCase{"ManyArguments", [] { return repeated(", 1", k_huge, "f(1") + ")"; }, true}),
+    [](const ::testing::TestParamInfo<LimitCase>& case_info) {
+      return std::string(case_info.param.name);
+    });
+
+}  // namespace
+}  // namespace kestrel
