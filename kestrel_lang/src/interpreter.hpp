@@ -1,0 +1,204 @@
+// The kestrel interpreter: evaluates one program's syntax tree with its scopes, reporting to the
+// game through the run hooks. One interpreter per run, owned by the run's own thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kestrel_lang/src/ast.hpp"
+#include "kestrel_lang/src/lang_error.hpp"
+#include "kestrel_lang/src/run_hooks.hpp"
+#include "kestrel_lang/src/scope_stack.hpp"
+#include "kestrel_lang/src/value.hpp"
+
+namespace kestrel {
+
+namespace detail {
+struct Code;
+}
+
+// The deepest line a game run may reach; with it scopes 0 to 200 can be in use, which the
+// runtime thread's 8 MiB stack holds together with the deepest expressions the parser admits.
+inline constexpr std::uint64_t k_game_stack_limit = 200;
+
+// The longest sequence: add(sv) fails on a stored sequence this long.
+inline constexpr std::size_t k_max_sequence_length = 2147483646;
+
+// How an evaluation ended when it produced no value.
+enum class InterruptKind : std::uint8_t { Error, Break, Continue, Return };
+
+// An evaluation that ended without a value: an error (which ends the run), a loop jump, or a
+// return with its value.
+struct Interrupt {
+  InterruptKind kind = InterruptKind::Error;
+  LangError error;  // Error
+  Value value;      // Return
+
+  friend bool operator==(const Interrupt&, const Interrupt&) = default;
+};
+
+// The outcome of evaluating a node.
+using EvalResult = std::expected<Value, Interrupt>;
+
+// The evaluator of one run.
+class Interpreter {
+ public:
+  // An interpreter whose scope 0 holds the hooks' game functions and the built-ins; no line may
+  // run deeper than `stack_limit`. The hooks must outlive the interpreter.
+  Interpreter(std::uint64_t stack_limit, RunHooks& hooks);
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+  ~Interpreter();
+
+  // Evaluates `program`, the root of a program's tree, at depth 0 where every scope is visible.
+  // The tree must outlive the interpreter: functions it declares keep referring to it.
+  EvalResult eval_node(const AstNode& program);
+
+  // The scopes, as the hooks see them.
+  const ScopeStack& scopes() const { return scopes_; }
+
+  // How many nodes have been evaluated so far (a LinePair chain counts its pairs).
+  std::uint64_t evaluated_nodes() const { return evaluated_nodes_; }
+
+ private:
+  enum class Flow : std::uint8_t { Normal, Error, Break, Continue, Return };
+
+  // A value with how evaluation goes on; an error's details wait in error_.
+  struct Outcome {
+    std::int32_t number;
+    std::uint8_t flag;
+    Flow flow;
+  };
+
+  // An argument of a user function, evaluated before the function's scope exists.
+  struct PendingArgument {
+    EntryKind kind = EntryKind::Number;
+    Value value;                  // Number
+    std::uint32_t ref_scope = 0;  // Ref
+    Symbol ref_key = 0;           // Ref
+    std::vector<Value> values;    // Seq
+  };
+
+  // Which operation applies the index rules; their messages differ.
+  enum class IndexUse : std::uint8_t { Read, Write, Remove };
+
+  void register_builtins();
+  const detail::Code* compile(const AstNode& root);
+  detail::Code& new_code(const AstNode& node);
+
+  // Evaluation. eval only dispatches and is inlined wherever a child is evaluated, so a level
+  // of nesting costs one small native frame: the deepest expressions the parser admits, times
+  // the 200 levels of calls, must fit the runtime thread's stack. Whatever needs room
+  // (messages, copies of sequences, external calls) lives in functions of its own that are
+  // not on the stack while children are evaluated.
+  [[gnu::always_inline]] inline Outcome eval(const detail::Code* code, std::uint32_t depth,
+                                             Window window);
+  Outcome eval_refer(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_arithmetic(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_division(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_logic(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_unary(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_assign(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_reassign(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_if(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_while(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_for_in(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_loop_nav(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_assign_fun(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_return(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_assign_seq(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_line(const detail::Code* code, std::uint32_t depth, Window window);
+  [[gnu::always_inline]] inline Outcome run_lines(const detail::Code* lines, std::uint32_t depth,
+                                                  Window window);
+  bool line_fits(std::uint64_t line_depth) const;
+  void begin_for_in_pass(const detail::Code* code, Value value, std::size_t position);
+  Outcome eval_deeper_line(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_lines(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_malformed(const detail::Code* code, std::uint32_t depth, Window window);
+
+  Outcome eval_call(const detail::Code* code, std::uint32_t depth, Window window);
+  void pend_number(EntryKind kind, Outcome value);
+  void drop_arguments(EntryKind kind, std::size_t count);
+  Outcome apply_builtin(const detail::Code* code, std::uint32_t depth, Window window);
+  BuiltinKind builtin_kind(const detail::Code* code, Window window) const;
+  Outcome finish_builtin(const detail::Code* code, Window window, std::vector<Value>* temporary);
+  Outcome send_external(const detail::Code* code);
+  Outcome pend_seq_argument(const detail::Code* argument, std::uint32_t depth, Window window);
+  Outcome pend_ref_argument(const detail::Code* code, const detail::Code* argument, Window window);
+  Outcome enter_function(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome eval_seq(const detail::Code* code, std::uint32_t depth, Window window,
+                   std::vector<Value>& out);
+  Outcome copy_seq(const detail::Code* code, Window window, std::vector<Value>& out);
+  Outcome read_seq_index(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome write_seq_index(const detail::Code* code, std::uint32_t depth, Window window);
+
+  // Follows sequence references from the entry `found` to the entry they end at.
+  std::int32_t resolve_seq(std::int32_t found) const;
+  // The index after the index rules, or -1 after setting the error.
+  std::int64_t apply_index_rules(std::int32_t index, std::size_t length, IndexUse use,
+                                 const detail::Code* code);
+
+  // Reports the node; true when the run is cancelled.
+  bool report(const detail::Code* code);
+  // Whether the game wants the run to stop, checked once per loop pass.
+  bool cancelled_between_passes();
+
+  // Errors, built away from the frames of the evaluation.
+  [[gnu::cold, gnu::noinline]] Outcome fail(std::string_view message, const detail::Code* code);
+  [[gnu::cold, gnu::noinline]] Outcome fail_cancelled(const detail::Code* code);
+  [[gnu::cold, gnu::noinline]] Outcome fail_malformed(std::string_view prefix,
+                                                      const detail::Code* code);
+  [[gnu::cold, gnu::noinline]] Outcome fail_not_found(Symbol name, Window window,
+                                                      const detail::Code* code);
+  [[gnu::cold, gnu::noinline]] Outcome fail_entry(std::string_view format, Symbol name,
+                                                  const detail::Code* code);
+  [[gnu::cold, gnu::noinline]] Outcome fail_entry_display(std::string_view format,
+                                                          std::int32_t found,
+                                                          const detail::Code* code);
+  [[gnu::cold, gnu::noinline]] Outcome fail_conflict(std::string_view format, std::int32_t found,
+                                                     const detail::Code* code);
+  [[gnu::cold, gnu::noinline]] Outcome fail_index(std::int64_t index, std::size_t length,
+                                                  const detail::Code* code);
+  [[gnu::cold, gnu::noinline]] Outcome fail_stack_overflow();
+  [[noreturn, gnu::cold, gnu::noinline]] static void unknown_node();
+  [[gnu::cold, gnu::noinline]] Outcome fail_reassign_not_found(Window window,
+                                                               const detail::Code* code);
+  std::string not_found_message(Symbol name, Window window) const;
+  std::string display(std::int32_t found) const;
+  // Gives an error that has no span yet the span of `code`.
+  Outcome adopt_span(Outcome outcome, const detail::Code* code) {
+    if (outcome.flow == Flow::Error && error_.span.is_missing()) [[unlikely]] {
+      set_error_span(code);
+    }
+    return outcome;
+  }
+  void set_error_span(const detail::Code* code);
+
+  std::uint64_t stack_limit_;
+  RunHooks& hooks_;
+  const std::atomic<bool>* attention_;
+  ScopeStack scopes_;
+  Symbol loop_marker_;
+  std::deque<detail::Code> codes_;
+  std::vector<PendingArgument> pending_;
+  // The copies that running ForIn loops go over; a deque, so that loops started inside an
+  // evaluation leave the references to the outer copies valid.
+  std::deque<std::vector<Value>> seq_copies_;
+  std::vector<Value> number_args_;  // arguments of built-ins and game functions, not yet used
+  std::uintptr_t native_stack_floor_ = 0;  // below it, a line fails with "stack overflow"
+  LangError error_;
+  std::uint64_t evaluated_nodes_ = 0;
+};
+
+// The run's final result: the number of a value, or the error. A jump or return at the top
+// level, which the parser never lets through, gives its value's number.
+LangResult<std::int32_t> to_run_result(const EvalResult& outcome);
+
+}  // namespace kestrel

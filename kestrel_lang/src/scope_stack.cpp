@@ -1,0 +1,138 @@
+// The interpreter's scope stack and its conversion to the scopes the game sees. Runtime thread.
+#include "kestrel_lang/src/scope_stack.hpp"
+
+#include <set>
+
+#include "kestrel_lang/src/interpreter_code.hpp"
+#include "platform/src/fatal.hpp"
+
+namespace kestrel {
+
+ScopeStack::ScopeStack() {
+  scope_starts_.push_back(0);
+}
+
+Symbol ScopeStack::intern(const Token& key) {
+  const auto [found, fresh] = symbols_.try_emplace(key, static_cast<Symbol>(keys_.size()));
+  if (fresh) {
+    keys_.push_back(key);
+    heads_.push_back(k_none);
+  }
+  return found->second;
+}
+
+void ScopeStack::push_scope() {
+  ++generation_;
+  scope_starts_.push_back(static_cast<std::uint32_t>(bindings_.size()));
+}
+
+void ScopeStack::pop_scope() {
+  ++generation_;
+  const std::uint32_t start = scope_starts_.back();
+  scope_starts_.pop_back();
+  for (std::size_t index = bindings_.size(); index > start; --index) {
+    const Binding& binding = bindings_[index - 1];
+    heads_[binding.key] = binding.shadowed;
+  }
+  bindings_.resize(start);
+}
+
+std::int32_t ScopeStack::find_in_scope(Symbol key, std::uint32_t scope) const {
+  std::int32_t index = heads_[key];
+  while (index != k_none) {
+    const Binding& binding = bindings_[static_cast<std::size_t>(index)];
+    if (binding.scope == scope) return index;
+    if (binding.scope < scope) return k_none;
+    index = binding.shadowed;
+  }
+  return k_none;
+}
+
+Binding& ScopeStack::upsert_innermost(Symbol key) {
+  ++generation_;
+  const std::int32_t existing = find_innermost(key);
+  if (existing != k_none) return bindings_[static_cast<std::size_t>(existing)];
+  Binding& binding = bindings_.emplace_back();
+  binding.key = key;
+  binding.scope = static_cast<std::uint32_t>(scope_starts_.size() - 1);
+  binding.shadowed = heads_[key];
+  heads_[key] = static_cast<std::int32_t>(bindings_.size() - 1);
+  return binding;
+}
+
+void ScopeStack::remove_innermost(Symbol key) {
+  const std::int32_t index = find_innermost(key);
+  if (index == k_none) return;
+  ++generation_;
+  const auto gap = static_cast<std::size_t>(index);
+  heads_[key] = bindings_[gap].shadowed;
+  const std::size_t last = bindings_.size() - 1;
+  if (gap != last) {
+    // The innermost scope's entries are each the innermost of their key, so the moved entry
+    // is the head of its key's chain.
+    bindings_[gap] = std::move(bindings_[last]);
+    heads_[bindings_[gap].key] = index;
+  }
+  bindings_.pop_back();
+}
+
+std::vector<std::string> ScopeStack::visible_names(Window window) const {
+  std::set<std::string> names;
+  for (const Binding& binding : bindings_) {
+    if (!window.sees(binding.scope)) continue;
+    const Token& key = keys_[binding.key];
+    if (!key.is(Token::Id)) continue;
+    const std::string_view text = key.id_text().view();
+    if (text.starts_with('#')) continue;
+    names.emplace(text);
+  }
+  return {names.begin(), names.end()};
+}
+
+ScopeEntry ScopeStack::to_entry(const Binding& binding) const {
+  const SourceSpan span = binding.span != nullptr ? *binding.span : SourceSpan{};
+  switch (binding.kind) {
+    case EntryKind::Number:
+      return {ScopeEntry::Number{binding.flag, binding.number, span}};
+    case EntryKind::Function: {
+      const auto& declaration = *binding.function->node->get_if<ast::AssignFun>();
+      return {ScopeEntry::Function{declaration.params, declaration.body, declaration.span}};
+    }
+    case EntryKind::Builtin:
+      return {ScopeEntry::Builtin{static_cast<BuiltinKind>(binding.ref_scope)}};
+    case EntryKind::External:
+      return {ScopeEntry::External{}};
+    case EntryKind::Ref:
+      return {ScopeEntry::Ref{binding.ref_scope, keys_[binding.ref_key]}};
+    case EntryKind::Seq:
+      return {ScopeEntry::Seq{binding.values, span}};
+    case EntryKind::Loop:
+      return {ScopeEntry::Loop{}};
+  }
+  tessarine::platform::fatal("scope entry of unknown kind");
+}
+
+std::vector<Scope> ScopeStack::copy_scopes() const {
+  std::vector<Scope> scopes(scope_starts_.size());
+  for (const Binding& binding : bindings_) {
+    scopes[binding.scope].insert(keys_[binding.key], to_entry(binding));
+  }
+  return scopes;
+}
+
+bool ScopeStack::matches(const std::vector<Scope>& scopes) const {
+  if (scopes.size() != scope_starts_.size()) return false;
+  for (std::size_t scope = 0; scope < scopes.size(); ++scope) {
+    const std::size_t end =
+        scope + 1 < scope_starts_.size() ? scope_starts_[scope + 1] : bindings_.size();
+    if (end - scope_starts_[scope] != scopes[scope].size()) return false;
+    for (std::size_t index = scope_starts_[scope]; index < end; ++index) {
+      const Binding& binding = bindings_[index];
+      const ScopeEntry* other = scopes[scope].find(keys_[binding.key]);
+      if (other == nullptr || !(*other == to_entry(binding))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kestrel

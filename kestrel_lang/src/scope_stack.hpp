@@ -1,0 +1,135 @@
+// The interpreter's scope stack: every entry of every scope in one array, innermost scope last,
+// with each name's entries linked from the innermost down so that a lookup does not hash text.
+// Owned by the interpreter on the run's thread; the game sees it only through snapshots.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "kestrel_lang/src/scope.hpp"
+#include "kestrel_lang/src/source_span.hpp"
+#include "kestrel_lang/src/token.hpp"
+#include "kestrel_lang/src/value.hpp"
+
+namespace kestrel {
+
+namespace detail {
+struct Code;
+}
+
+// A scope key (a name, a sequence name or a function id) as a small number.
+using Symbol = std::uint32_t;
+
+// The kinds of entries; the numbers are ScopeEntry's.
+// ORDER: follows the alternatives of ScopeEntry::Variant.
+enum class EntryKind : std::uint8_t { Number, Function, Builtin, External, Ref, Seq, Loop };
+
+// Which scopes a lookup may see: scope j is visible when j <= def_scope or j >= frame_start.
+// A function body sees the scopes around its declaration and its own, never its callers'.
+struct Window {
+  std::uint32_t def_scope = 0;
+  std::uint32_t frame_start = 0;
+
+  constexpr bool sees(std::uint32_t scope) const {
+    return scope <= def_scope || scope >= frame_start;
+  }
+};
+
+// One entry of one scope.
+struct Binding {
+  Symbol key = 0;
+  std::uint32_t scope = 0;
+  std::int32_t shadowed = -1;  // the next entry of the same key further out, or -1
+  EntryKind kind = EntryKind::Number;
+  std::uint8_t flag = 0;                   // Number
+  std::int32_t number = 0;                 // Number
+  std::uint32_t ref_scope = 0;             // Ref: the scope of the target; Builtin: the BuiltinKind
+  Symbol ref_key = 0;                      // Ref: the target's name
+  const SourceSpan* span = nullptr;        // Number, Seq: the declaration's span
+  const detail::Code* function = nullptr;  // Function: the compiled declaration
+  std::vector<Value> values;               // Seq
+};
+
+// The scope stack of one run.
+class ScopeStack {
+ public:
+  static constexpr std::int32_t k_none = -1;
+
+  ScopeStack();
+
+  // The number of scopes; the innermost is scope_count() - 1.
+  std::size_t scope_count() const { return scope_starts_.size(); }
+
+  // Changes whenever anything in the stack changes, so that an unchanged stack can be known
+  // without comparing it.
+  std::uint64_t generation() const { return generation_; }
+
+  // A copy of the whole stack, outermost scope first.
+  std::vector<Scope> copy_scopes() const;
+
+  // Whether `scopes` holds the same scopes with the same keys and equal entries.
+  bool matches(const std::vector<Scope>& scopes) const;
+
+  // The symbol of `key`, made on first use.
+  Symbol intern(const Token& key);
+  const Token& key_token(Symbol symbol) const { return keys_[symbol]; }
+
+  void push_scope();
+  void pop_scope();
+
+  // The innermost entry of `key` that `window` sees, or k_none.
+  std::int32_t find(Symbol key, Window window) const {
+    std::int32_t index = heads_[key];
+    while (index != k_none) {
+      const Binding& binding = bindings_[static_cast<std::size_t>(index)];
+      if (window.sees(binding.scope)) return index;
+      index = binding.shadowed;
+    }
+    return k_none;
+  }
+
+  // The entry of `key` in scope `scope` itself, or k_none.
+  std::int32_t find_in_scope(Symbol key, std::uint32_t scope) const;
+
+  // The entry of `key` in the innermost scope, or k_none.
+  std::int32_t find_innermost(Symbol key) const {
+    const std::int32_t index = heads_[key];
+    return index != k_none && static_cast<std::uint32_t>(index) >= scope_starts_.back() ? index
+                                                                                        : k_none;
+  }
+
+  // The entry of `key` in the innermost scope, added at its end when missing. The caller fills
+  // it; an entry that was there keeps its place and its old contents.
+  Binding& upsert_innermost(Symbol key);
+
+  // Removes `key` from the innermost scope, moving the scope's last entry into the gap.
+  void remove_innermost(Symbol key);
+
+  // An entry to change in place.
+  Binding& modify(std::int32_t index) {
+    ++generation_;
+    return bindings_[static_cast<std::size_t>(index)];
+  }
+  // An entry to read.
+  const Binding& at(std::int32_t index) const { return bindings_[static_cast<std::size_t>(index)]; }
+
+  // The keys of every scope `window` sees, as the not-found message lists them: identifier keys
+  // not starting with "#", each once.
+  std::vector<std::string> visible_names(Window window) const;
+
+  // The entry as the game sees it.
+  ScopeEntry to_entry(const Binding& binding) const;
+
+ private:
+  std::vector<Binding> bindings_;
+  std::vector<std::uint32_t> scope_starts_;  // index of each scope's first entry
+  std::vector<std::int32_t> heads_;          // per symbol: its innermost entry or k_none
+  std::vector<Token> keys_;                  // per symbol: its token
+  std::unordered_map<Token, Symbol> symbols_;
+  std::uint64_t generation_ = 0;
+};
+
+}  // namespace kestrel

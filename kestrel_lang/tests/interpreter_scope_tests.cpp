@@ -1,0 +1,107 @@
+// The pieces of the interpreter's scopes: the insertion-ordered scope map, how entries are
+// shown in messages, and the edit distance that orders the not-found suggestions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kestrel_lang/src/scope.hpp"
+#include "kestrel_lang/src/string_distance.hpp"
+
+namespace kestrel {
+namespace {
+
+std::vector<std::string> order(const Scope& scope) {
+  std::vector<std::string> out;
+  for (const auto& [key, entry] : scope.entries()) out.push_back(to_string(key));
+  return out;
+}
+
+ScopeEntry number(std::int32_t value) {
+  return {ScopeEntry::Number{0, value, {}}};
+}
+
+TEST(InterpreterScope, KeepsInsertionOrderAndReplacesInPlace) {
+  Scope scope;
+  scope.insert(Token::id("a"), number(1));
+  scope.insert(Token::id("b"), number(2));
+  scope.insert(Token::id("c"), number(3));
+  scope.insert(Token::id("a"), number(4));
+  EXPECT_EQ(order(scope), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(*scope.find(Token::id("a")), number(4));
+}
+
+TEST(InterpreterScope, RemovingMovesTheLastEntryIntoTheGap) {
+  Scope scope;
+  for (const char* key : {"a", "b", "c", "d"}) scope.insert(Token::id(key), number(0));
+  EXPECT_TRUE(scope.remove(Token::id("b")));
+  EXPECT_EQ(order(scope), (std::vector<std::string>{"a", "d", "c"}));
+  EXPECT_FALSE(scope.remove(Token::id("b")));
+  EXPECT_TRUE(scope.remove(Token::id("c")));
+  EXPECT_EQ(order(scope), (std::vector<std::string>{"a", "d"}));
+  EXPECT_EQ(scope.find(Token::id("c")), nullptr);
+}
+
+TEST(InterpreterScope, EqualityIgnoresOrder) {
+  Scope first;
+  Scope second;
+  first.insert(Token::id("a"), number(1));
+  first.insert(Token::id("b"), number(2));
+  second.insert(Token::id("b"), number(2));
+  second.insert(Token::id("a"), number(1));
+  EXPECT_EQ(first, second);
+  second.insert(Token::id("a"), number(5));
+  EXPECT_NE(first, second);
+}
+
+TEST(InterpreterScope, EntriesShowAsMessagesNameThem) {
+  const Token key = Token::id("k");
+  struct Case {
+    ScopeEntry entry;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {number(1), "var k"},
+      {{ScopeEntry::Function{{Token::id("a"), Token::id("b[]")}, nullptr, {}}}, "k(ab[])"},
+      {{ScopeEntry::Builtin{BuiltinKind::Add}}, "k"},
+      {{ScopeEntry::External{}}, "_"},
+      {{ScopeEntry::Ref{0, Token::id("s[]")}}, "ref->k"},
+      {{ScopeEntry::Seq{{{1, 0}}, {}}}, "k"},
+      {{ScopeEntry::Loop{}}, "_"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(display_entry(c.entry, key), c.shown);
+}
+
+TEST(InterpreterStringDistance, CountsUnrestrictedEditsInCharacters) {
+  struct Case {
+    const char* a;
+    const char* b;
+    std::size_t distance;
+  };
+  const Case cases[] = {
+      {"", "", 0},
+      {"", "abc", 3},
+      {"same", "same", 0},
+      {"kitten", "sitting", 3},
+      {"ab", "ba", 1},   // one transposition
+      {"ca", "abc", 2},  // a transposition edited between; the restricted form says 3
+      {"a cat", "an act", 2},
+      {"größe", "grösse", 2},  // characters, not bytes
+      {"é", "e", 1},
+      {"y", "add(sv)", 7},
+      {"y", "remove(sv)", 10},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(damerau_levenshtein(c.a, c.b), c.distance) << c.a << " / " << c.b;
+    EXPECT_EQ(damerau_levenshtein(c.b, c.a), c.distance) << c.b << " / " << c.a;
+  }
+}
+
+TEST(InterpreterStringDistance, ReadsBrokenBytesAsOneCharacterEach) {
+  EXPECT_EQ(decode_utf8("a\xC3"), (std::u32string{U'a', U'\uFFFD'}));
+  EXPECT_EQ(decode_utf8("\xE2\x82\xAC"), std::u32string{U'\u20AC'});
+  EXPECT_EQ(decode_utf8("\xC0\xAF"), (std::u32string{U'\uFFFD', U'\uFFFD'}));
+}
+
+}  // namespace
+}  // namespace kestrel
