@@ -12,6 +12,25 @@ if(TESSARINE_SANITIZE)
   add_link_options(-fsanitize=${TESSARINE_SANITIZE})
 endif()
 
+# libstdc++ 12 hides <expected> from clang 16, which implements what it needs but reports an
+# older __cpp_concepts; clang builds (the fuzz preset) raise the macro when that is the only
+# obstacle. GCC builds are untouched.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  include(CheckCXXSourceCompiles)
+  set(_expected_probe "#include <expected>\nint main() { std::expected<int, int> e = 1; return *e - 1; }")
+  set(CMAKE_REQUIRED_FLAGS "-std=c++2b")
+  check_cxx_source_compiles("${_expected_probe}" TESSARINE_HAS_EXPECTED)
+  if(NOT TESSARINE_HAS_EXPECTED)
+    set(CMAKE_REQUIRED_FLAGS "-std=c++2b -U__cpp_concepts -D__cpp_concepts=202002L")
+    check_cxx_source_compiles("${_expected_probe}" TESSARINE_HAS_EXPECTED_WITH_CONCEPTS_MACRO)
+    if(NOT TESSARINE_HAS_EXPECTED_WITH_CONCEPTS_MACRO)
+      message(FATAL_ERROR "${CMAKE_CXX_COMPILER} cannot use std::expected")
+    endif()
+    add_compile_options(-U__cpp_concepts -D__cpp_concepts=202002L)
+  endif()
+  unset(CMAKE_REQUIRED_FLAGS)
+endif()
+
 # A static library of our own: sources from <dir>/src, include root at the repository top
 # so headers are named by their full path ("kestrel_lang/src/lexer.hpp").
 function(tessarine_library name)
