@@ -1,7 +1,403 @@
-// Score bookkeeping of a level. Compute thread.
+// Building levels, their design hash, restoring saved progress, moving between stages and the
+// stage events of the world step. Compute thread.
 #include "compute/src/world/level.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include "compute/src/progress/level_progress.hpp"
+#include "compute/src/world/hashing.hpp"
+#include "compute/src/world/unicode_text.hpp"
+#include "platform/src/fatal.hpp"
+
 namespace tessarine::compute::world {
+
+namespace {
+
+using robo_api::Api;
+using robo_api::CodeableKind;
+
+constexpr std::uint32_t k_nanos_per_second = 1'000'000'000;
+
+// The syntax requirement a level starts with, by its id.
+std::optional<bool> requirement_of(std::string_view id) {
+  if (id == k_level_keep_going) {
+    return false;
+  }
+  if (id == k_level_testing_grounds) {
+    return true;
+  }
+  return std::nullopt;
+}
+
+// Calls `visit` for every tile of every stage, normal stages first.
+template <class Visit>
+void for_each_tile(std::span<const LevelStage> stages, std::span<const LevelStage> dark_stages,
+                   Visit&& visit) {
+  for (const auto list : {stages, dark_stages}) {
+    for (const LevelStage& stage : list) {
+      for (const auto& [pos, tile] : *stage.tiles) {
+        visit(tile);
+      }
+    }
+  }
+}
+
+// The usable part of a tile, if it is usable.
+const Usable* usable_of(const TriangleTile& tile) {
+  const auto* kind = std::get_if<tile_kind::Usable>(&tile.variant);
+  return kind == nullptr ? nullptr : &kind->usable;
+}
+
+// The same layout placed `index` stage spacings below the first stage.
+LevelStage placed(LevelStage stage, std::size_t index) {
+  if (index == 0) {
+    return stage;
+  }
+  const float drop = k_stage_spacing * static_cast<float>(index);
+  TileMap tiles = *stage.tiles;
+  for (auto& [pos, tile] : tiles) {
+    tile.level_offset.y -= drop;
+  }
+  stage.tiles = std::make_shared<const TileMap>(std::move(tiles));
+  return stage;
+}
+
+SharedStage share(LevelStage stage) {
+  return std::make_shared<LevelStage>(std::move(stage));
+}
+
+// The world height of a stage, judged by the first tile its map yields; 0 without tiles.
+float stage_height(const LevelStage& stage) {
+  if (stage.tiles->empty()) {
+    return 0.0F;
+  }
+  const TriangleTile& tile = stage.tiles->begin()->second;
+  return static_cast<float>(tile.pos.y) * k_tile_height + tile.level_offset.y;
+}
+
+}  // namespace
+
+ApiMap sort_apis_by_kind(std::span<const Api> apis) {
+  std::vector<Api> robot;
+  std::vector<Api> probe;
+  for (const Api& api : apis) {
+    const bool for_robot = api.signature.starts_with("robo");
+    const bool for_probe = api.signature.starts_with("probo");
+    if (for_robot || !for_probe) {
+      robot.push_back(api);
+    }
+    if (for_probe || !for_robot) {
+      probe.push_back(api);
+    }
+  }
+  ApiMap map;
+  if (!robot.empty()) {
+    map.emplace(CodeableKind::Robot, std::move(robot));
+  }
+  if (!probe.empty()) {
+    map.emplace(CodeableKind::Probe, std::move(probe));
+  }
+  return map;
+}
+
+std::string level_design_hash(std::span<const LevelStage> stages,
+                              std::span<const LevelStage> dark_stages, const ApiMap& apis) {
+  Blake2s hasher;
+  for (const auto list : {stages, dark_stages}) {
+    for (const LevelStage& stage : list) {
+      hasher.update(*stage.design_hash);
+    }
+  }
+  // Prices are part of the design: a changed price makes old scores incomparable.
+  for (const auto& [kind, functions] : apis) {
+    hasher.update(robo_api::kind_text(kind));
+    std::vector<Api> sorted = functions;
+    std::ranges::stable_sort(sorted, {}, &Api::signature);
+    const robo_api::PriceTable& prices = robo_api::price_table(kind);
+    for (const Api& api : sorted) {
+      const auto price = prices.find(api);
+      if (price == prices.end()) {
+        platform::fatal(fmt::format("{}: {} not priced", robo_api::kind_text(kind), api.signature));
+      }
+      hasher.update(api.signature);
+      hasher.update(fmt::format("{}", price->second));
+    }
+  }
+
+  bool has_launcher = false;
+  bool has_direction = false;
+  std::u32string tile_id_labels;
+  for_each_tile(stages, dark_stages, [&](const TriangleTile& tile) {
+    has_launcher = has_launcher || std::holds_alternative<tile_kind::Launcher>(tile.variant);
+    if (const Usable* usable = usable_of(tile)) {
+      if (const auto* tile_id = std::get_if<usable::TileId>(usable)) {
+        tile_id_labels.push_back(tile_id->label);
+      }
+      has_direction = has_direction || std::holds_alternative<usable::Direction>(*usable);
+    }
+  });
+  if (has_launcher) {
+    hasher.update(fmt::format("launcher-delay-cost:{}-{}", launch_charge(), k_launch_delay_cost));
+  }
+  if (!tile_id_labels.empty()) {
+    std::ranges::sort(tile_id_labels);
+    hasher.update(fmt::format("usable-tile-id-labels:{},cost:{}", encode_utf8(tile_id_labels),
+                              k_use_tile_id_cost));
+  }
+  if (has_direction) {
+    hasher.update(fmt::format("usable-directions:{}", k_use_direction_cost));
+  }
+  return to_hex(hasher.digest());
+}
+
+std::size_t restored_read_count(std::uint64_t saved_read, std::uint64_t saved_total,
+                                std::size_t entries) {
+  if (saved_total == k_unknown_unlock_total) {
+    return saved_read == entries && saved_read <= k_unknown_unlock_total
+               ? static_cast<std::size_t>(saved_read)
+               : 0;
+  }
+  // A list that grew since the save is shown again from its start.
+  return entries <= saved_total ? static_cast<std::size_t>(saved_read) : 0;
+}
+
+Level Level::create(LevelDefinition definition) {
+  if (definition.stages.empty()) {
+    platform::fatal(fmt::format("level {} has no normal stage", definition.id.view()));
+  }
+  Level level;
+  level.id = std::move(definition.id);
+  level.name = std::move(definition.name);
+  level.apis = std::make_shared<const ApiMap>(sort_apis_by_kind(definition.apis));
+  level.design_hash = level_design_hash(definition.stages, definition.dark_stages, *level.apis);
+
+  std::size_t index = 0;
+  for (LevelStage& stage : definition.stages) {
+    level.stages.push_back(share(placed(std::move(stage), index++)));
+  }
+  for (LevelStage& stage : definition.dark_stages) {
+    level.dark_stages.push_back(share(placed(std::move(stage), index++)));
+  }
+
+  level.bot = Bot::create(level.stages.front());
+  if (level.apis->contains(CodeableKind::Probe)) {
+    level.probe = Probe::create(level.stages.front());
+  }
+  level.requirement = requirement_of(level.id);
+  if (!definition.companies.empty()) {
+    level.company = CompanyMessage{definition.companies.front(), false};
+  }
+  level.total_scans = std::min(definition.total_scans, definition.unlocks.size());
+  level.unlocks = std::make_shared<const std::vector<LevelUnlock>>(std::move(definition.unlocks));
+  level.total_pre_scans = definition.pre_scan_unlocks.size();
+  level.pre_scan_unlocks =
+      std::make_shared<const std::vector<LevelUnlock>>(std::move(definition.pre_scan_unlocks));
+  level.required_ids = definition.required_ids ? std::move(definition.required_ids)
+                                               : std::make_shared<const LevelIdSet>();
+  level.area = definition.area;
+  level.optional = definition.optional;
+  return level;
+}
+
+Level Level::placeholder() {
+  LevelDefinition definition;
+  definition.id = k_placeholder_level_id;
+  definition.stages.push_back(LevelStage::default_stage());
+  definition.area = 1;
+  return create(std::move(definition));
+}
+
+void Level::restore_progress(const progress::LevelProgress& saved, RestoredRecords records) {
+  const bool same_design = !saved.design_hash || *saved.design_hash == design_hash.view();
+  if (same_design) {
+    if (saved.succeeded) {
+      mark_succeeded();
+    } else {
+      succeeded = false;
+      cheesed = saved.cheesed;
+    }
+    completed_info = std::move(records.completed_info);
+    best_scores = std::move(records.best_scores);
+    solve = {saved.solve.secs, saved.solve.nanos};
+
+    if (saved.satisfied_requirements) {
+      requirement.reset();
+    } else if (requirement) {
+      const auto robot = saved.solutions.find(CodeableKind::Robot);
+      if (robot != saved.solutions.end() && robot->second &&
+          syntax_requirement_met(*requirement, *robot->second)) {
+        requirement.reset();
+      }
+    }
+
+    if (records.stat_summary) {
+      const auto* own = std::get_if<StatSummaryReceived>(&stat_summary);
+      if (own == nullptr || own->parsed < records.stat_summary->parsed) {
+        stat_summary = *records.stat_summary;
+      }
+    }
+    if (saved.company_message_read && company) {
+      company->read = true;
+    }
+  } else {
+    // The layout changed since the save: its completions and scores no longer describe it.
+    completed_info.reset();
+    best_scores.reset();
+  }
+
+  pre_scans_read =
+      restored_read_count(saved.pre_scans_read, saved.total_pre_scans, pre_scan_unlocks->size());
+  scans_read = restored_read_count(saved.scans_read, saved.total_scans, unlocks->size());
+}
+
+void Level::mark_succeeded() {
+  for (auto* list : {&stages, &dark_stages}) {
+    for (SharedStage& stage : *list) {
+      LevelStage solved = stage->fresh_copy();
+      solved.outcome = StageOutcome::Success;
+      stage = share(std::move(solved));
+    }
+  }
+  bot.level = stages.front();
+  if (probe) {
+    probe->level = stages.front();
+  }
+  succeeded = true;
+  cheesed = true;
+}
+
+void Level::reset_stage_runs() {
+  for (auto* list : {&stages, &dark_stages}) {
+    for (SharedStage& stage : *list) {
+      stage = share(stage->fresh_copy());
+    }
+  }
+  move_units_to(stages.front());
+  completed_info.reset();
+  bot.environmental_delays.clear();
+}
+
+void Level::stage_run(std::size_t index) {
+  if (index < stages.size()) {
+    move_units_to(stages[index]);
+  } else if (index - stages.size() < dark_stages.size()) {
+    move_units_to(dark_stages[index - stages.size()]);
+  } else {
+    platform::fatal(fmt::format("level {} has no stage {} ({} normal, {} dark)", id.view(), index,
+                                stages.size(), dark_stages.size()));
+  }
+}
+
+StageExit Level::check_stage_exit() {
+  if (bot.moves || !bot.level->is_powered(bot.tile_key.x, bot.tile_key.y)) {
+    platform::fatal(fmt::format(
+        "level {}: stage exit checked while the robot at ({}, {}) is not on an open exit",
+        id.view(), bot.tile_key.x, bot.tile_key.y));
+  }
+  const auto undecided = [](const SharedStage& stage) { return !stage->outcome.has_value(); };
+  if (!cheesed) {
+    cheesed = std::ranges::all_of(
+        stages, [](const SharedStage& stage) { return stage->outcome == StageOutcome::Success; });
+  }
+
+  const SharedStage* next = nullptr;
+  for (const SharedStage& stage : stages) {
+    if (undecided(stage) && (next == nullptr || stage_height(*stage) >= stage_height(**next))) {
+      next = &stage;
+    }
+  }
+  if (next != nullptr) {
+    move_units_to(*next);
+    return StageExit::NextStage;
+  }
+  if (const auto dark = std::ranges::find_if(dark_stages, undecided); dark != dark_stages.end()) {
+    move_units_to(*dark);
+    return StageExit::NextDarkStage;
+  }
+  succeeded = true;
+  return StageExit::LevelDone;
+}
+
+void Level::set_stage_outcome(StageOutcome outcome) {
+  change_current_stage([outcome](LevelStage& stage) { stage.outcome = outcome; });
+}
+
+void Level::count_direction_use(std::int32_t x, std::int32_t y) {
+  change_current_stage([x, y](LevelStage& stage) { ++stage.used_directions[GridPos{x, y}]; });
+}
+
+void Level::toggle_power_switch(char32_t label) {
+  change_current_stage([label](LevelStage& stage) {
+    if (stage.power_toggles.erase(label) == 0) {
+      stage.power_toggles.insert(label);
+    }
+  });
+}
+
+void Level::add_solve_time(std::chrono::nanoseconds elapsed) {
+  if ((succeeded && !requirement) || elapsed.count() <= 0) {
+    return;
+  }
+  const auto count = static_cast<std::uint64_t>(elapsed.count());
+  const std::uint64_t nanos = solve.nanos + count % k_nanos_per_second;
+  solve.secs += count / k_nanos_per_second + nanos / k_nanos_per_second;
+  solve.nanos = static_cast<std::uint32_t>(nanos % k_nanos_per_second);
+}
+
+UnlockListView Level::scan_view() const {
+  return {unlocks, scans_read, total_scans, !requirement.has_value()};
+}
+
+UnlockListView Level::pre_scan_view() const {
+  return {pre_scan_unlocks, pre_scans_read, total_pre_scans, !requirement.has_value()};
+}
+
+std::span<const LevelUnlock> Level::visible_unlocks() const {
+  return revealed_unlocks(scan_view());
+}
+
+std::span<const LevelUnlock> Level::visible_pre_scan_unlocks() const {
+  return revealed_unlocks(pre_scan_view());
+}
+
+SharedStage* Level::current_stage_slot() {
+  for (auto* list : {&stages, &dark_stages}) {
+    for (SharedStage& stage : *list) {
+      if (stage == bot.level) {
+        return &stage;
+      }
+    }
+  }
+  return nullptr;
+}
+
+void Level::change_current_stage(const std::function<void(LevelStage&)>& change) {
+  SharedStage* slot = current_stage_slot();
+  if (slot == nullptr) {
+    return;
+  }
+  // Published copies of the level may hold the record, so the change goes to a private copy.
+  auto changed = std::make_shared<LevelStage>(**slot);
+  change(*changed);
+  *slot = std::move(changed);
+  bot.level = *slot;
+  if (probe) {
+    probe->level = *slot;
+  }
+}
+
+void Level::move_units_to(const SharedStage& stage) {
+  if (probe) {
+    probe->level = stage;
+    probe->reset_to_start();
+  }
+  bot.level = stage;
+  bot.reset_to_start();
+}
 
 BestScoreUpdate Level::update_best_scores(const CompletedInfo& info, const SharedCodeMap& code) {
   const BestScoreUpdate status = apply_completion(best_scores, info, code);

@@ -50,10 +50,16 @@ std::int32_t floor_div2(std::int64_t value) {
 
 // How many tiles of the list have no neighbour in it.
 std::size_t isolated_tile_count(const std::vector<TriangleTile>& tiles) {
-  std::map<GridPos, const TriangleTile*> by_position;
+  // A sorted array rather than a map: every stage of the document is parsed twice at start.
+  std::vector<const TriangleTile*> by_position;
+  by_position.reserve(tiles.size());
   for (const TriangleTile& tile : tiles) {
-    by_position[tile.pos] = &tile;
+    by_position.push_back(&tile);
   }
+  const auto position_less = [](const TriangleTile* a, const TriangleTile* b) {
+    return a->pos < b->pos;
+  };
+  std::ranges::stable_sort(by_position, position_less);
   std::size_t isolated = 0;
   for (const TriangleTile& tile : tiles) {
     const GridPos candidates[] = {
@@ -62,8 +68,11 @@ std::size_t isolated_tile_count(const std::vector<TriangleTile>& tiles) {
         {tile.pos.x, tile.point_down ? tile.pos.y + 1 : tile.pos.y - 1},
     };
     const bool has_neighbour = std::ranges::any_of(candidates, [&](GridPos pos) {
-      const auto found = by_position.find(pos);
-      return found != by_position.end() && tiles_adjacent(tile, *found->second);
+      // The last tile at a position wins, as a later row's tile replaces an earlier one.
+      const auto after = std::ranges::upper_bound(by_position, pos, std::less<>{},
+                                                   [](const TriangleTile* t) { return t->pos; });
+      return after != by_position.begin() && (*std::prev(after))->pos == pos &&
+             tiles_adjacent(tile, **std::prev(after));
     });
     if (!has_neighbour) {
       ++isolated;

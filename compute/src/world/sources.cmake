@@ -1,4 +1,5 @@
-# The world module: tiles, stages, best scores, unlock queries and their hashes.
+# The world module: tiles, stages, levels and the level document, the robot and the probe, best
+# scores, unlock queries and their hashes.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(TESSARINE_LIBB2 REQUIRED IMPORTED_TARGET libb2)
 pkg_check_modules(TESSARINE_LIBXXHASH REQUIRED IMPORTED_TARGET libxxhash)
@@ -10,13 +11,22 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_stage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/best_scores.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/bot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/probe.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/level_document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_unlock.cpp)
 target_link_libraries(tessarine_compute PUBLIC PkgConfig::TESSARINE_LIBB2 PkgConfig::TESSARINE_LIBXXHASH)
+tessarine_embed(tessarine_compute NAME level_document FILE assets/levels.txt)
 
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_hashing_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_tile_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_stage_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_best_scores_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_unlock_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_unlock_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_model_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp)
+set_source_files_properties(${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp
+  PROPERTIES COMPILE_DEFINITIONS
+    "TESSARINE_LEVEL_FIXTURES=\"${PROJECT_SOURCE_DIR}/compute/tests/data/levels\"")

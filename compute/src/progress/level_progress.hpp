@@ -1,0 +1,54 @@
+// What a profile remembers about one level: its programs, branches, completed run, best scores,
+// score summaries, notices read, flags and play time; with the record's JSON reader and writer.
+// Compute thread builds and writes it; the loading thread reads it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "compute/src/progress/json_reader.hpp"
+#include "compute/src/progress/json_writer.hpp"
+#include "compute/src/progress/savable.hpp"
+#include "compute/src/world/code_map.hpp"
+#include "compute/src/world/level.hpp"
+
+namespace tessarine::compute::progress {
+
+// A level's named branches by name.
+using UserBranches = std::map<world::SharedText, SavableUserBranch>;
+
+// One level's record in a profile.
+struct LevelProgress {
+  world::CodeMap solutions;  // the program kept for each kind
+  std::optional<SavableCompletedInfo> completed_info;
+  std::optional<SavableBestScores> best_scores;
+  std::optional<RawJson> stat_summary;  // the score summaries as last fetched, kept as read
+  std::uint64_t info_pages_read = 0;
+  UserBranches user_branches;
+  std::optional<world::SharedText> current_user_branch;  // the branch selected, if any
+  std::uint64_t pre_scans_read = 0;
+  std::uint64_t total_pre_scans = 0;  // world::k_unknown_unlock_total: not recorded
+  std::uint64_t scans_read = 0;
+  std::uint64_t total_scans = 0;
+  std::optional<std::string> id;
+  std::optional<std::string> design_hash;
+  bool satisfied_requirements = false;
+  bool succeeded = false;
+  bool cheesed = false;
+  world::SolveDuration solve;
+  bool company_message_read = false;
+
+  // Equal by content; shared parts compare by what they hold.
+  friend bool operator==(const LevelProgress& a, const LevelProgress& b);
+};
+
+// Appends the record as one compact JSON object with all 18 members in field order.
+void write_json(JsonWriter& out, const LevelProgress& level);
+
+// Reads one record at the reader's position; errors are left in the reader.
+[[nodiscard]] LevelProgress read_level_progress(JsonReader& in);
+
+}  // namespace tessarine::compute::progress

@@ -1,0 +1,76 @@
+// The player's settings record, the file "profiles.json": screen mode, volumes, UI scale,
+// effects, snowfall, vsync, the current profile slot, the title-screen flag, the last splash
+// and the Steam ID; in memory it also carries the loaded profiles, which the file never holds.
+// Compute thread owns the live record; the main thread reads its own copy before each window.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compute/src/progress/json_reader.hpp"
+#include "compute/src/progress/json_writer.hpp"
+#include "compute/src/progress/progress.hpp"
+#include "compute/src/progress/rfc3339.hpp"
+
+namespace tessarine::compute::progress {
+
+// Profile slots, and so save files: the title screen offers exactly three.
+inline constexpr std::uint64_t k_profile_slots = 3;
+
+// Effects quality. ORDER: k_fx_resolution_names follows it.
+enum class FxResolution : std::uint8_t { Low = 0, Medium = 1, High = 2, Max = 3 };
+inline constexpr std::array<std::string_view, 4> k_fx_resolution_names = {"Low", "Medium", "High",
+                                                                          "Max"};
+
+// Where snow is drawn. ORDER: k_snowfall_names follows it.
+enum class Snowfall : std::uint8_t { On = 0, BackgroundOnly = 1, Off = 2 };
+inline constexpr std::array<std::string_view, 3> k_snowfall_names = {"On", "BackgroundOnly", "Off"};
+
+// The settings record. Default-constructed it is the record used when the file cannot be read.
+struct Profiles {
+  bool fullscreen = true;
+  std::uint32_t sound_vol = 800;  // thousandths
+  std::uint32_t music_vol = 400;  // thousandths
+  std::uint32_t ui_scale = 1150;  // thousandths
+  std::uint64_t current_profile = 0;
+  bool in_title_screen = true;
+  FxResolution fx_resolution = FxResolution::Medium;
+  Snowfall snowfall = Snowfall::On;
+  std::optional<UtcDateTime> last_splash;
+  bool vsync = false;
+  std::optional<std::uint64_t> steam_id;
+  std::vector<Progress> profiles;  // slot n at position n; never written to the file
+
+  friend bool operator==(const Profiles&, const Profiles&) = default;
+};
+
+// A fraction stored in thousandths: times 1000, rounded half away from zero, saturated to the
+// unsigned 32-bit range (negative and NaN give 0).
+[[nodiscard]] std::uint32_t to_thousandths(float value);
+// A stored thousandths value as the fraction.
+[[nodiscard]] float from_thousandths(std::uint32_t thousandths);
+
+// Appends the settings as one compact JSON object: the eleven stored fields in order,
+// `steam_id` only when present.
+void write_json(JsonWriter& out, const Profiles& profiles);
+
+// The settings as the compact JSON text of "profiles.json".
+[[nodiscard]] std::string profiles_to_json(const Profiles& profiles);
+
+// Reads the effects level leniently: any string is accepted, unknown names give Medium and
+// "Native" gives Max; a value of another JSON type is an error.
+[[nodiscard]] FxResolution read_fx_resolution(JsonReader& in);
+
+// Reads the settings at the reader's position; the profile list stays empty. A current profile
+// past the last slot reads as slot 0, since every later use indexes the three slots.
+[[nodiscard]] Profiles read_profiles(JsonReader& in);
+
+// Reads the whole text of "profiles.json".
+[[nodiscard]] std::expected<Profiles, JsonError> profiles_from_json(std::string_view text);
+
+}  // namespace tessarine::compute::progress

@@ -1,0 +1,657 @@
+// The level model: building levels, the level design hash, restoring saved progress, stage
+// events with copy on write, moving between stages and the visible unlock entries.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compute/src/progress/level_progress.hpp"
+#include "compute/src/world/hashing.hpp"
+#include "compute/src/world/level.hpp"
+#include "platform/src/fatal.hpp"
+
+namespace tessarine::compute::world {
+namespace {
+
+using robo_api::Api;
+using robo_api::CodeableKind;
+
+LevelStage stage(std::string_view text) {
+  auto parsed = LevelStage::parse(text);
+  if (!parsed) {
+    ADD_FAILURE() << text << ": " << parsed.error();
+    return LevelStage::default_stage();
+  }
+  return std::move(*parsed);
+}
+
+Api api(std::string_view signature) {
+  return *robo_api::api_by_signature_text(signature);
+}
+
+std::vector<Api> apis(std::initializer_list<std::string_view> signatures) {
+  std::vector<Api> out;
+  for (std::string_view signature : signatures) {
+    out.push_back(api(signature));
+  }
+  return out;
+}
+
+std::vector<LevelUnlock> messages(std::size_t count) {
+  return std::vector<LevelUnlock>(count,
+                                  LevelUnlock{unlock::Message{translation::ColonyId::Power}, ""});
+}
+
+// Two normal stages and one dark stage, each a start and an open exit beside it.
+Level three_stage_level(std::vector<Api> functions = apis({"robo_left()", "robo_forward()"}),
+                        std::string id = "aa01") {
+  LevelDefinition definition;
+  definition.id = id;
+  definition.stages = {stage("s x"), stage("s n x")};
+  definition.dark_stages = {stage("s n n x")};
+  definition.apis = std::move(functions);
+  return Level::create(std::move(definition));
+}
+
+// Puts the robot on the exit of its current stage, as the world step does before asking.
+void stand_on_exit(Level& level) {
+  for (const auto& [pos, tile] : *level.bot.level->tiles) {
+    if (std::holds_alternative<tile_kind::Exit>(tile.variant)) {
+      level.bot.tile_key = pos;
+    }
+  }
+}
+
+TEST(LevelModel, Placeholder) {
+  const Level level = Level::placeholder();
+  EXPECT_EQ(level.id, "0000");
+  EXPECT_EQ(level.name, "No Name");
+  EXPECT_EQ(level.stages.size(), 1U);
+  EXPECT_TRUE(level.dark_stages.empty());
+  EXPECT_TRUE(level.apis->empty());
+  EXPECT_FALSE(level.probe.has_value());
+  EXPECT_EQ(level.area, 1);
+  EXPECT_FALSE(level.requirement.has_value());
+  EXPECT_TRUE(level.required_ids->empty());
+  EXPECT_EQ(level.bot.level, level.stages[0]);
+  // The placeholder is hashed over its one stage's hash alone.
+  EXPECT_EQ(level.design_hash, blake2s_hex(*LevelStage::default_stage().design_hash));
+}
+
+TEST(LevelModel, FunctionsSortIntoKinds) {
+  const ApiMap both = sort_apis_by_kind(apis({"transmit(vv)", "receive(v)"}));
+  EXPECT_EQ(both.at(CodeableKind::Robot), apis({"transmit(vv)", "receive(v)"}));
+  EXPECT_EQ(both.at(CodeableKind::Probe), apis({"transmit(vv)", "receive(v)"}));
+  EXPECT_TRUE(three_stage_level(apis({"transmit(vv)", "receive(v)"})).probe.has_value());
+
+  const ApiMap robot = sort_apis_by_kind(apis({"robo_scan()", "robo_left()"}));
+  EXPECT_EQ(robot.size(), 1U);
+  EXPECT_EQ(robot.at(CodeableKind::Robot), apis({"robo_scan()", "robo_left()"}));
+  EXPECT_FALSE(three_stage_level(apis({"robo_left()"})).probe.has_value());
+
+  const ApiMap mixed = sort_apis_by_kind(apis({"probo_left()", "robo_left()", "receive(v)"}));
+  EXPECT_EQ(mixed.at(CodeableKind::Robot), apis({"robo_left()", "receive(v)"}));
+  EXPECT_EQ(mixed.at(CodeableKind::Probe), apis({"probo_left()", "receive(v)"}));
+}
+
+// Stages and functions, and the pieces the level design hash is fed after the stage hashes.
+struct HashCase {
+  std::string name;
+  std::vector<std::string> stages;
+  std::vector<std::string> dark_stages;
+  std::vector<Api> functions;
+  std::vector<std::string> pieces;
+};
+
+class LevelDesignHash : public ::testing::TestWithParam<HashCase> {};
+
+TEST_P(LevelDesignHash, Feeds) {
+  const HashCase& c = GetParam();
+  LevelDefinition definition;
+  definition.id = "aa01";
+  Blake2s expected;
+  for (const auto* list : {&c.stages, &c.dark_stages}) {
+    for (const std::string& text : *list) {
+      expected.update(*stage(text).design_hash);
+    }
+  }
+  for (const std::string& text : c.stages) {
+    definition.stages.push_back(stage(text));
+  }
+  for (const std::string& text : c.dark_stages) {
+    definition.dark_stages.push_back(stage(text));
+  }
+  for (const std::string& piece : c.pieces) {
+    expected.update(piece);
+  }
+  definition.apis = c.functions;
+  EXPECT_EQ(Level::create(std::move(definition)).design_hash, to_hex(expected.digest()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, LevelDesignHash,
+    ::testing::Values(HashCase{"SortedBySignatureWithPrices",
+                               {"s n x"},
+                               {},
+                               apis({"robo_left()", "robo_forward()"}),
+                               {"Robot", "robo_forward()", "450", "robo_left()", "275"}},
+                      HashCase{"DocumentOrderDoesNotMatter",
+                               {"s n x"},
+                               {},
+                               apis({"robo_forward()", "robo_left()"}),
+                               {"Robot", "robo_forward()", "450", "robo_left()", "275"}},
+                      HashCase{"ProbeAfterRobot",
+                               {"s x"},
+                               {},
+                               apis({"probo_left()", "transmit(vv)", "robo_left()"}),
+                               {"Robot", "robo_left()", "275", "transmit(vv)", "25", "Probe",
+                                "probo_left()", "95", "transmit(vv)", "25"}},
+                      HashCase{"NoFunctions", {"s x"}, {}, {}, {}},
+                      HashCase{"LauncherInADarkStageOnly",
+                               {"s x"},
+                               {"n ^ x\nn s n"},
+                               apis({"robo_left()"}),
+                               {"Robot", "robo_left()", "275", "launcher-delay-cost:805-1000"}},
+                      HashCase{"TileIdLabelsSortedWithRepeats",
+                               {"s kb x na nb"},
+                               {"s ka x na"},
+                               {},
+                               {"usable-tile-id-labels:ab,cost:450"}},
+                      HashCase{"TileIdLabelsRepeatAcrossStages",
+                               {"s ka x na"},
+                               {"s ka x"},
+                               {},
+                               {"usable-tile-id-labels:aa,cost:450"}},
+                      HashCase{"AllExtras",
+                               {"s ⇠⇡ x kz\nn n ^ nz"},
+                               {},
+                               {},
+                               {"launcher-delay-cost:805-1000", "usable-tile-id-labels:z,cost:450",
+                                "usable-directions:50"}}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(LevelModel, StagesLieOneBelowAnother) {
+  const Level level = three_stage_level();
+  const LevelStage reference = stage("s n x");
+  for (const auto& [pos, tile] : *level.stages[1]->tiles) {
+    EXPECT_EQ(tile.level_offset.y, -30.0F);
+  }
+  for (const auto& [pos, tile] : *level.dark_stages[0]->tiles) {
+    EXPECT_EQ(tile.level_offset.y, -60.0F);  // dark stages continue the numbering
+  }
+  EXPECT_EQ(level.stages[0]->tiles->begin()->second.level_offset.y, 0.0F);
+  EXPECT_EQ(*level.stages[1]->design_hash, *reference.design_hash);
+}
+
+TEST(LevelModel, BuiltState) {
+  LevelDefinition definition;
+  definition.id = "24ee";
+  definition.stages = {stage("s x")};
+  definition.unlocks = messages(3);
+  definition.total_scans = 1;
+  definition.pre_scan_unlocks = messages(2);
+  definition.companies = {translation::CompanyId::Arrive, translation::CompanyId::Lower};
+  Level level = Level::create(std::move(definition));
+  EXPECT_EQ(level.requirement, std::optional<bool>(false));
+  EXPECT_EQ(level.company, (CompanyMessage{translation::CompanyId::Arrive, false}));
+  EXPECT_EQ(level.total_scans, 1U);
+  EXPECT_EQ(level.total_pre_scans, 2U);
+  EXPECT_EQ(level.bot.teleport, k_teleport_seconds);
+  EXPECT_EQ(level.bot.pos, (Vec2{-k_tile_width, 0.747F}));
+
+  // Visible while the requirement stands: the first totals; once met, every entry.
+  EXPECT_EQ(level.visible_unlocks().size(), 1U);
+  EXPECT_EQ(level.visible_pre_scan_unlocks().size(), 2U);
+  level.requirement.reset();
+  EXPECT_EQ(level.visible_unlocks().size(), 3U);
+
+  EXPECT_EQ(three_stage_level({}, "8017").requirement, std::optional<bool>(true));
+  EXPECT_FALSE(three_stage_level({}, "8018").requirement.has_value());
+}
+
+TEST(LevelModel, ProbeStartsOverTheStartTile) {
+  const Level level = three_stage_level(apis({"probo_left()"}));
+  ASSERT_TRUE(level.probe.has_value());
+  EXPECT_EQ(level.probe->level, level.stages[0]);
+  EXPECT_EQ(level.probe->tile_key, level.stages[0]->bot_initial.pos);
+  const TriangleTile& start = level.stages[0]->tiles->at(level.stages[0]->bot_initial.pos);
+  EXPECT_EQ(level.probe->pos.y, static_cast<float>(start.pos.y) * k_tile_height + 0.415F);
+}
+
+TEST(LevelModel, RobotTeleportsOnlyWhenResetMovesIt) {
+  Level level = three_stage_level();
+  level.bot.teleport.reset();
+  level.reset_stage_runs();
+  EXPECT_FALSE(level.bot.teleport.has_value());  // already on the start
+  level.stage_run(1);
+  EXPECT_EQ(level.bot.teleport, k_teleport_seconds);  // another stage, 30 units below
+  EXPECT_EQ(level.bot.pos.y, -30.0F + 0.747F);
+  level.bot.teleport.reset();
+  level.bot.fallen = true;
+  level.bot.moves = MoveChain{};
+  level.stage_run(1);
+  EXPECT_FALSE(level.bot.teleport.has_value());
+  EXPECT_FALSE(level.bot.fallen);
+  EXPECT_FALSE(level.bot.moves.has_value());
+}
+
+TEST(LevelModel, CheckStageExitOrder) {
+  Level level = three_stage_level();
+  level.set_stage_outcome(StageOutcome::Success);
+  stand_on_exit(level);
+  EXPECT_EQ(level.check_stage_exit(), StageExit::NextStage);
+  EXPECT_EQ(level.bot.level, level.stages[1]);
+  EXPECT_FALSE(level.cheesed);
+
+  level.set_stage_outcome(StageOutcome::Success);
+  stand_on_exit(level);
+  EXPECT_EQ(level.check_stage_exit(), StageExit::NextDarkStage);
+  EXPECT_EQ(level.bot.level, level.dark_stages[0]);
+  EXPECT_TRUE(level.cheesed);  // every normal stage succeeded
+  EXPECT_FALSE(level.succeeded);
+
+  level.set_stage_outcome(StageOutcome::Success);
+  stand_on_exit(level);
+  EXPECT_EQ(level.check_stage_exit(), StageExit::LevelDone);
+  EXPECT_TRUE(level.succeeded);
+}
+
+TEST(LevelModel, CheckStageExitTakesTheFirstUndecidedNormalStage) {
+  Level level = three_stage_level();
+  level.stage_run(1);
+  level.set_stage_outcome(StageOutcome::Fell);
+  level.stage_run(2);
+  level.set_stage_outcome(StageOutcome::Success);
+  level.stage_run(0);
+  level.set_stage_outcome(StageOutcome::Success);
+  stand_on_exit(level);
+  // Stage 1 has an outcome (a fall) and the dark stage is done: nothing is left undecided.
+  EXPECT_EQ(level.check_stage_exit(), StageExit::LevelDone);
+  EXPECT_FALSE(level.cheesed);
+
+  Level fresh = three_stage_level();
+  fresh.stage_run(2);
+  stand_on_exit(fresh);
+  EXPECT_EQ(fresh.check_stage_exit(), StageExit::NextStage);
+  EXPECT_EQ(fresh.bot.level, fresh.stages[0]);
+}
+
+TEST(LevelModel, BrokenInvariants) {
+  Level level = three_stage_level();
+  EXPECT_THROW((void)level.check_stage_exit(), platform::FatalError);  // the start is no exit
+  EXPECT_THROW(level.stage_run(3), platform::FatalError);
+  EXPECT_THROW((void)Level::create(LevelDefinition{.id = "aa01"}), platform::FatalError);
+}
+
+TEST(LevelModel, StageEventsCopyOnWrite) {
+  Level level = three_stage_level(apis({"robo_left()", "probo_left()"}));
+  const Level published = level;
+  level.stage_run(1);
+  level.set_stage_outcome(StageOutcome::Stopped);
+  level.count_direction_use(2, -1);
+  level.count_direction_use(2, -1);
+  level.toggle_power_switch(U'a');
+  level.toggle_power_switch(U'b');
+  level.toggle_power_switch(U'a');
+
+  const LevelStage& changed = *level.stages[1];
+  EXPECT_EQ(changed.outcome, StageOutcome::Stopped);
+  EXPECT_EQ(changed.used_directions.at(GridPos{2, -1}), 2U);
+  EXPECT_EQ(changed.power_toggles, (std::set<char32_t>{U'b'}));
+  EXPECT_EQ(level.bot.level, level.stages[1]);
+  EXPECT_EQ(level.probe->level, level.stages[1]);
+  // The published copy keeps the records it was given, and the parts that never change.
+  EXPECT_FALSE(published.stages[1]->outcome.has_value());
+  EXPECT_TRUE(published.stages[1]->power_toggles.empty());
+  EXPECT_EQ(published.stages[1]->tiles, changed.tiles);
+  EXPECT_EQ(published.apis, level.apis);
+  EXPECT_EQ(published.unlocks, level.unlocks);
+}
+
+TEST(LevelModel, StageEventsOutsideTheStagesDoNothing) {
+  Level level = three_stage_level();
+  level.bot.level = std::make_shared<const LevelStage>(stage("s x"));
+  level.set_stage_outcome(StageOutcome::Success);
+  EXPECT_FALSE(level.bot.level->outcome.has_value());
+  EXPECT_FALSE(level.stages[0]->outcome.has_value());
+}
+
+TEST(LevelModel, ResetAndMarkSucceeded) {
+  Level level = three_stage_level(apis({"robo_left()", "probo_left()"}));
+  level.stage_run(2);
+  level.set_stage_outcome(StageOutcome::Fell);
+  level.bot.environmental_delays.push_back(delay::UseDirection{});
+  level.completed_info = CompletedInfo{};
+  level.reset_stage_runs();
+  EXPECT_FALSE(level.dark_stages[0]->outcome.has_value());
+  EXPECT_EQ(level.bot.level, level.stages[0]);
+  EXPECT_EQ(level.probe->level, level.stages[0]);
+  EXPECT_TRUE(level.bot.environmental_delays.empty());
+  EXPECT_FALSE(level.completed_info.has_value());
+
+  level.mark_succeeded();
+  EXPECT_TRUE(level.succeeded);
+  EXPECT_TRUE(level.cheesed);
+  for (const auto* list : {&level.stages, &level.dark_stages}) {
+    for (const SharedStage& shared : *list) {
+      EXPECT_EQ(shared->outcome, StageOutcome::Success);
+    }
+  }
+  EXPECT_EQ(level.bot.level, level.stages[0]);
+}
+
+TEST(LevelModel, SolveTimeGrowsWhileUnsolved) {
+  Level level = three_stage_level({}, "24ee");
+  level.add_solve_time(std::chrono::milliseconds(1500));
+  level.add_solve_time(std::chrono::milliseconds(700));
+  EXPECT_EQ(level.solve, (SolveDuration{2, 200'000'000}));
+  level.succeeded = true;  // the requirement still stands
+  level.add_solve_time(std::chrono::seconds(1));
+  EXPECT_EQ(level.solve.secs, 3U);
+  level.requirement.reset();
+  level.add_solve_time(std::chrono::seconds(1));
+  EXPECT_EQ(level.solve.secs, 3U);
+}
+
+// A saved read count and total against the number of entries, and the count kept.
+TEST(LevelModel, RestoredReadCounts) {
+  struct Case {
+    std::uint64_t read, total;
+    std::size_t entries, kept;
+  };
+  const Case cases[] = {
+      {2, 3, 3, 2},
+      {3, 3, 3, 3},
+      {2, 2, 3, 0},  // the list grew: shown again from the
+                     // start
+      {1, 5, 3, 1},
+      {4, 999, 4, 4},
+      {3, 999, 4, 0},
+      {0, 999, 0, 0},
+      {1000, 999, 1000, 0},  // an unknown total keeps only counts up to 999
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(restored_read_count(c.read, c.total, c.entries), c.kept)
+        << c.read << "/" << c.total << " of " << c.entries;
+  }
+}
+
+// A saved record against a level with two pre-scan and three scan entries, and what it restores.
+struct RestoreCase {
+  std::string name;
+  std::string level_id;
+  std::optional<std::string> design_hash;  // "level" stands for the level's own
+  bool succeeded, cheesed, satisfied, company_read;
+  std::vector<std::string> robot_program;
+  std::uint64_t pre_read, pre_total, read, total;
+  // Expected:
+  bool restored;  // completion, scores, time and flags taken over
+  bool level_succeeded, level_cheesed;
+  std::optional<bool> requirement;
+  bool company_marked_read;
+  std::size_t pre_scans_read, scans_read;
+};
+
+class RestoreProgress : public ::testing::TestWithParam<RestoreCase> {};
+
+TEST_P(RestoreProgress, Applies) {
+  const RestoreCase& c = GetParam();
+  LevelDefinition definition;
+  definition.id = c.level_id;
+  definition.stages = {stage("s x"), stage("s n x")};
+  definition.pre_scan_unlocks = messages(2);
+  definition.unlocks = messages(3);
+  definition.total_scans = 2;
+  definition.companies = {translation::CompanyId::Arrive};
+  Level level = Level::create(std::move(definition));
+
+  progress::LevelProgress saved;
+  if (c.design_hash) {
+    saved.design_hash = *c.design_hash == "level" ? level.design_hash.str() : *c.design_hash;
+  }
+  saved.succeeded = c.succeeded;
+  saved.cheesed = c.cheesed;
+  saved.satisfied_requirements = c.satisfied;
+  saved.company_message_read = c.company_read;
+  saved.solve = {42, 7};
+  saved.pre_scans_read = c.pre_read;
+  saved.total_pre_scans = c.pre_total;
+  saved.scans_read = c.read;
+  saved.total_scans = c.total;
+  if (!c.robot_program.empty()) {
+    saved.solutions.emplace(CodeableKind::Robot,
+                            std::make_shared<const std::vector<std::string>>(c.robot_program));
+  }
+  RestoredRecords records;
+  records.completed_info = CompletedInfo{-5.0, std::make_shared<const CompletedStats>()};
+  records.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(1000)}};
+
+  level.restore_progress(saved, records);
+  EXPECT_EQ(level.completed_info.has_value(), c.restored);
+  EXPECT_EQ(std::holds_alternative<StatSummaryReceived>(level.stat_summary), c.restored);
+  EXPECT_EQ(level.solve, (c.restored ? SolveDuration{42, 7} : SolveDuration{}));
+  EXPECT_EQ(level.succeeded, c.level_succeeded);
+  EXPECT_EQ(level.cheesed, c.level_cheesed);
+  EXPECT_EQ(level.requirement, c.requirement);
+  EXPECT_EQ(level.company->read, c.company_marked_read);
+  EXPECT_EQ(level.pre_scans_read, c.pre_scans_read);
+  EXPECT_EQ(level.scans_read, c.scans_read);
+  for (const SharedStage& shared : level.stages) {
+    EXPECT_EQ(shared->outcome.has_value(), c.level_succeeded);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RestoreProgress,
+                         ::testing::Values(RestoreCase{"SameDesign",
+                                                       "aa01",
+                                                       "level",
+                                                       true,
+                                                       true,
+                                                       false,
+                                                       true,
+                                                       {},
+                                                       2,
+                                                       2,
+                                                       3,
+                                                       3,
+                                                       true,
+                                                       true,
+                                                       true,
+                                                       std::nullopt,
+                                                       true,
+                                                       2,
+                                                       3},
+                                           RestoreCase{"NoHashSaved",
+                                                       "aa01",
+                                                       std::nullopt,
+                                                       false,
+                                                       true,
+                                                       false,
+                                                       false,
+                                                       {},
+                                                       1,
+                                                       2,
+                                                       1,
+                                                       3,
+                                                       true,
+                                                       false,
+                                                       true,
+                                                       std::nullopt,
+                                                       false,
+                                                       1,
+                                                       1},
+                                           RestoreCase{"OtherDesignKeepsOnlyReadCounts",
+                                                       "24ee",
+                                                       "0123",
+                                                       true,
+                                                       true,
+                                                       true,
+                                                       true,
+                                                       {"loop"},
+                                                       2,
+                                                       2,
+                                                       2,
+                                                       3,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       2,
+                                                       2},
+                                           RestoreCase{"OtherDesignListGrew",
+                                                       "aa01",
+                                                       "0123",
+                                                       true,
+                                                       true,
+                                                       false,
+                                                       true,
+                                                       {},
+                                                       2,
+                                                       1,
+                                                       3,
+                                                       2,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       std::nullopt,
+                                                       false,
+                                                       0,
+                                                       0},
+                                           RestoreCase{"UnknownTotals",
+                                                       "aa01",
+                                                       "level",
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       {},
+                                                       2,
+                                                       999,
+                                                       2,
+                                                       999,
+                                                       true,
+                                                       false,
+                                                       false,
+                                                       std::nullopt,
+                                                       false,
+                                                       2,
+                                                       0},
+                                           RestoreCase{"SatisfiedFlag",
+                                                       "8017",
+                                                       "level",
+                                                       false,
+                                                       false,
+                                                       true,
+                                                       false,
+                                                       {},
+                                                       0,
+                                                       2,
+                                                       0,
+                                                       3,
+                                                       true,
+                                                       false,
+                                                       false,
+                                                       std::nullopt,
+                                                       false,
+                                                       0,
+                                                       0},
+                                           RestoreCase{"SavedProgramMeetsLoop",
+                                                       "24ee",
+                                                       "level",
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       {"loop", "  robo_left()"},
+                                                       0,
+                                                       2,
+                                                       0,
+                                                       3,
+                                                       true,
+                                                       false,
+                                                       false,
+                                                       std::nullopt,
+                                                       false,
+                                                       0,
+                                                       0},
+                                           RestoreCase{"SavedProgramMissesLoop",
+                                                       "24ee",
+                                                       "level",
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       {"robo_left()"},
+                                                       0,
+                                                       2,
+                                                       0,
+                                                       3,
+                                                       true,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       0,
+                                                       0},
+                                           RestoreCase{"SavedProgramMeetsBranch",
+                                                       "8017",
+                                                       "level",
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       {"while x < 3", "  robo_left()"},
+                                                       0,
+                                                       2,
+                                                       0,
+                                                       3,
+                                                       true,
+                                                       false,
+                                                       false,
+                                                       std::nullopt,
+                                                       false,
+                                                       0,
+                                                       0},
+                                           RestoreCase{"SavedProgramMissesBranch",
+                                                       "8017",
+                                                       "level",
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       false,
+                                                       {"if a and b", "  robo_left()"},
+                                                       0,
+                                                       2,
+                                                       0,
+                                                       3,
+                                                       true,
+                                                       false,
+                                                       false,
+                                                       true,
+                                                       false,
+                                                       0,
+                                                       0}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST(LevelModel, RestoreKeepsANewerOwnSummary) {
+  Level level = three_stage_level();
+  const UtcTime own{std::chrono::seconds(2000)};
+  level.stat_summary = StatSummaryReceived{own};
+  level.restore_progress(
+      progress::LevelProgress{},
+      {.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(1000)}}});
+  EXPECT_EQ(std::get<StatSummaryReceived>(level.stat_summary).parsed, own);
+  level.restore_progress(
+      progress::LevelProgress{},
+      {.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(2000)}}});
+  EXPECT_EQ(std::get<StatSummaryReceived>(level.stat_summary).parsed, own);
+  level.restore_progress(
+      progress::LevelProgress{},
+      {.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(3000)}}});
+  EXPECT_EQ(std::get<StatSummaryReceived>(level.stat_summary).parsed,
+            UtcTime{std::chrono::seconds(3000)});
+}
+
+}  // namespace
+}  // namespace tessarine::compute::world
