@@ -369,6 +369,8 @@ TEST(LevelModel, RestoredReadCounts) {
       {3, 999, 4, 0},
       {0, 999, 0, 0},
       {1000, 999, 1000, 0},  // an unknown total keeps only counts up to 999
+      {7, 9, 4, 4},          // more read than the list holds: cut to the list
+      {3, 2, 2, 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(restored_read_count(c.read, c.total, c.entries), c.kept)

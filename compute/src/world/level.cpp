@@ -161,8 +161,10 @@ std::size_t restored_read_count(std::uint64_t saved_read, std::uint64_t saved_to
                ? static_cast<std::size_t>(saved_read)
                : 0;
   }
-  // A list that grew since the save is shown again from its start.
-  return entries <= saved_total ? static_cast<std::size_t>(saved_read) : 0;
+  // A list that grew since the save is shown again from its start. A count past the list's end
+  // (a save from a longer list, or an edited file) is cut to the list: no entry beyond it exists.
+  if (entries > saved_total) return 0;
+  return static_cast<std::size_t>(std::min<std::uint64_t>(saved_read, entries));
 }
 
 Level Level::create(LevelDefinition definition) {
