@@ -92,6 +92,12 @@ class Scope {
   // Removes `key` if present; true when it was there.
   bool remove(const Token& key);
 
+  // Makes room for `count` entries, so that filling a copy allocates once.
+  void reserve(std::size_t count) {
+    entries_.reserve(count);
+    index_.reserve(count);
+  }
+
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 

@@ -114,6 +114,12 @@ ScopeEntry ScopeStack::to_entry(const Binding& binding) const {
 
 std::vector<Scope> ScopeStack::copy_scopes() const {
   std::vector<Scope> scopes(scope_starts_.size());
+  // Room for each scope's entries first: the game gets a copy at many reports.
+  for (std::size_t scope = 0; scope < scopes.size(); ++scope) {
+    const std::size_t end =
+        scope + 1 < scope_starts_.size() ? scope_starts_[scope + 1] : bindings_.size();
+    scopes[scope].reserve(end - scope_starts_[scope]);
+  }
   for (const Binding& binding : bindings_) {
     scopes[binding.scope].insert(keys_[binding.key], to_entry(binding));
   }

@@ -1,12 +1,16 @@
 // kestrel-run: a developer tool that runs one program file unpaced, with no game functions, and
-// prints its result. The program runs on a thread like the game's runtime thread (8 MiB stack).
+// prints its result. The main thread plays the game: a run controller starts the run on its own
+// "kestrel-exe" thread, and the main thread polls it without pause, draining every report, as
+// the compute loop does for a dark stage.
 //
 //   kestrel-run [--bare] FILE
 //
 // Standard output: one line, the result number or the error as the code editor shows it.
-// Standard error: one line of statistics. Exit status 0 for any result, 2 when the file cannot
-// be read or the arguments are wrong. --bare runs straight through the interpreter with hooks
-// that only count; without it the program also runs that way for now.
+// Standard error: one line of statistics, "nodes: N seconds: S nodes/s: R", where N counts the
+// reports the polls received.
+// Exit status 0 for any result, 2 when the file cannot be read or the arguments are wrong.
+// --bare runs straight through the interpreter on a thread like the runtime thread (8 MiB
+// stack), with hooks that only count, and N counts the nodes the hooks saw.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -16,7 +20,9 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "kestrel_lang/src/controller.hpp"
 #include "kestrel_lang/src/counting_hooks.hpp"
 #include "kestrel_lang/src/interpreter.hpp"
 #include "kestrel_lang/src/parser.hpp"
@@ -33,7 +39,13 @@ struct RunReport {
   double seconds = 0;
 };
 
-RunReport run_text(const std::string& text) {
+// The result as the code editor shows it.
+std::string show(const kestrel::LangResult<std::int32_t>& result) {
+  return result ? std::to_string(*result) : kestrel::to_string(result.error());
+}
+
+// Runs the program with hooks that only count, on the calling thread.
+RunReport run_bare(const std::string& text) {
   RunReport report;
   const kestrel::LangResult<kestrel::AstNode> program = kestrel::parse_program(text);
   if (!program) {
@@ -47,7 +59,31 @@ RunReport run_text(const std::string& text) {
       kestrel::to_run_result(interpreter.eval_node(*program));
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   report.nodes = interpreter.evaluated_nodes();
-  report.line = result ? std::to_string(*result) : kestrel::to_string(result.error());
+  report.line = show(result);
+  return report;
+}
+
+// Runs the program through a run controller, polling it until the result is in; counts the
+// reports the polls received.
+RunReport run_controlled(const std::string& text) {
+  RunReport report;
+  kestrel::LangResult<kestrel::AstNode> program = kestrel::parse_program(text);
+  if (!program) {
+    report.line = kestrel::to_string(program.error());
+    return report;
+  }
+  kestrel::RunController controller(kestrel::PauseDuration{});
+  const auto start = std::chrono::steady_clock::now();
+  controller.start_run(std::move(*program));
+  // Each poll drains every report in order, so the newest id tells how many came in.
+  std::uint64_t received = 0;
+  while (!controller.result()) {
+    controller.poll_run();
+    if (const auto& phase = controller.current_phase()) received = phase->id + 1;
+  }
+  report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  report.nodes = received;
+  report.line = show(*controller.result());
   return report;
 }
 
@@ -55,9 +91,13 @@ RunReport run_text(const std::string& text) {
 
 int main(int argc, char** argv) {
   std::string_view path;
+  bool bare = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--bare") continue;
+    if (arg == "--bare") {
+      bare = true;
+      continue;
+    }
     if (!path.empty() || arg.starts_with("--")) {
       fmt::print(stderr, "usage: kestrel-run [--bare] FILE\n");
       return k_exit_bad_input;
@@ -76,13 +116,17 @@ int main(int argc, char** argv) {
   const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 
   RunReport report;
-  auto thread = tessarine::platform::spawn_named("kestrel-exe", k_runtime_stack_size,
-                                                 [&] { report = run_text(text); });
-  if (!thread) {
-    fmt::print(stderr, "kestrel-run: cannot start the runtime thread: {}\n", thread.error());
-    return k_exit_bad_input;
+  if (bare) {
+    auto thread = tessarine::platform::spawn_named("kestrel-exe", k_runtime_stack_size,
+                                                   [&] { report = run_bare(text); });
+    if (!thread) {
+      fmt::print(stderr, "kestrel-run: cannot start the runtime thread: {}\n", thread.error());
+      return k_exit_bad_input;
+    }
+    if (!thread->join()) return k_exit_bad_input;
+  } else {
+    report = run_controlled(text);
   }
-  if (!thread->join()) return k_exit_bad_input;
 
   fmt::print("{}\n", report.line);
   const double rate = report.seconds > 0 ? static_cast<double>(report.nodes) / report.seconds : 0;

@@ -112,6 +112,16 @@ class Receiver {
     return take_locked(RecvError::Empty);
   }
 
+  // Every queued message at once, oldest first, without waiting; empty when none is queued.
+  // One lock for the lot, for a consumer that drains a busy channel each turn.
+  std::deque<T> try_recv_all() {
+    auto& shared = checked();
+    std::deque<T> taken;
+    std::lock_guard lock(shared.mutex);
+    taken.swap(shared.queue);
+    return taken;
+  }
+
   // The oldest queued message, waiting as long as any sender remains.
   std::expected<T, RecvError> recv() {
     auto& shared = checked();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -22,6 +23,18 @@ TEST(Channel, DeliversInSendingOrder) {
   for (int i = 1; i <= 5; ++i) EXPECT_EQ(rx.try_recv(), i);
   EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::Empty));
   EXPECT_EQ(rx.recv_for(1ms), std::unexpected(RecvError::Timeout));
+}
+
+TEST(Channel, TakesEveryQueuedMessageAtOnceInOrder) {
+  auto [tx, rx] = make_channel<int>();
+  EXPECT_TRUE(rx.try_recv_all().empty());
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(tx.send(i));
+  EXPECT_EQ(rx.try_recv_all(), (std::deque<int>{1, 2, 3, 4}));
+  EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::Empty));
+  ASSERT_TRUE(tx.send(5));
+  { auto gone = std::move(tx); }
+  EXPECT_EQ(rx.try_recv_all(), (std::deque<int>{5}));
+  EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::Disconnected));
 }
 
 TEST(Channel, ReceiverDrainsQueuedMessagesBeforeSeeingDisconnection) {

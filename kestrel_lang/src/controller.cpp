@@ -1,0 +1,235 @@
+// The game-side handle of the runs of one code entry. Runs on the thread that owns the
+// controller; each run gets a thread of its own.
+#include "kestrel_lang/src/controller.hpp"
+
+#include <spdlog/logger.h>
+
+#include <string>
+
+#include "kestrel_lang/src/runtime.hpp"
+#include "platform/src/fatal.hpp"
+#include "platform/src/log.hpp"
+#include "platform/src/thread.hpp"
+
+namespace kestrel {
+
+namespace {
+
+constexpr std::size_t k_runtime_stack_size = 8388608;  // 8 MiB: the 200 levels of nesting fit
+constexpr std::uint64_t k_nanos_per_second = 1'000'000'000;
+
+// The largest whole number of seconds the steady clock can hold.
+constexpr std::uint64_t k_max_steady_seconds = static_cast<std::uint64_t>(
+    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::duration::max())
+        .count());
+
+}  // namespace
+
+PauseDuration PauseDuration::from(std::chrono::nanoseconds duration) {
+  if (duration.count() <= 0) return {};
+  const auto count = static_cast<std::uint64_t>(duration.count());
+  return {count / k_nanos_per_second, static_cast<std::uint32_t>(count % k_nanos_per_second)};
+}
+
+std::chrono::steady_clock::duration PauseDuration::to_steady() const {
+  if (seconds >= k_max_steady_seconds) return std::chrono::steady_clock::duration::max();
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::seconds(static_cast<std::int64_t>(seconds)) + std::chrono::nanoseconds(nanos));
+}
+
+void RunCounts::increment(const SourceSpan& span) {
+  const auto [found, fresh] = index_.try_emplace(span, entries_.size());
+  if (fresh) entries_.emplace_back(span, 0);
+  ++entries_[found->second].second;
+}
+
+std::uint64_t RunCounts::count(const SourceSpan& span) const {
+  const auto found = index_.find(span);
+  return found == index_.end() ? 0 : entries_[found->second].second;
+}
+
+RunController::RunController(PauseDuration pause) : pause_(pause) {
+  // The run's ends are dropped at once: until the first run, nothing answers.
+  (void)connect();
+}
+
+RunController::RunController(RunController&& other) noexcept
+    : pause_(other.pause_),
+      current_phase_(std::move(other.current_phase_)),
+      call_stack_(std::move(other.call_stack_)),
+      result_(std::move(other.result_)),
+      pending_call_(std::move(other.pending_call_)),
+      external_ids_(std::move(other.external_ids_)),
+      run_counts_(std::move(other.run_counts_)),
+      last_counted_phase_(other.last_counted_phase_),
+      cancelled_(other.cancelled_),
+      ends_(std::move(other.ends_)),
+      attention_(std::move(other.attention_)) {
+  other.ends_.reset();
+}
+
+RunController& RunController::operator=(RunController&& other) noexcept {
+  if (this == &other) return *this;
+  let_go();
+  pause_ = other.pause_;
+  current_phase_ = std::move(other.current_phase_);
+  call_stack_ = std::move(other.call_stack_);
+  result_ = std::move(other.result_);
+  pending_call_ = std::move(other.pending_call_);
+  external_ids_ = std::move(other.external_ids_);
+  run_counts_ = std::move(other.run_counts_);
+  last_counted_phase_ = other.last_counted_phase_;
+  cancelled_ = other.cancelled_;
+  ends_ = std::move(other.ends_);
+  attention_ = std::move(other.attention_);
+  other.ends_.reset();
+  return *this;
+}
+
+RunController::~RunController() {
+  let_go();
+}
+
+RuntimeEnds RunController::connect() {
+  auto [message_sender, message_receiver] = tessarine::platform::make_channel<RuntimeMessage>();
+  auto [result_sender, result_receiver] = tessarine::platform::make_channel<RunResult>();
+  auto [control_sender, control_receiver] = tessarine::platform::make_channel<ControlMessage>();
+  auto [pause_publisher, pause_reader] = tessarine::platform::make_watch<PauseDuration>();
+  auto [call_sender, call_receiver] = tessarine::platform::make_channel<ExternalCall>();
+  auto [answer_sender, answer_receiver] = tessarine::platform::make_channel<ExternalCallAnswer>();
+  (void)pause_publisher.publish(pause_);
+  attention_ = std::make_shared<std::atomic<bool>>(false);
+  ends_.emplace(GameEnds{std::move(message_receiver), std::move(result_receiver),
+                         std::move(control_sender), std::move(pause_publisher),
+                         std::move(call_receiver), std::move(answer_sender)});
+  return RuntimeEnds{std::move(pause_reader),
+                     std::move(message_sender),
+                     std::move(control_receiver),
+                     std::move(call_sender),
+                     std::move(answer_receiver),
+                     std::move(result_sender),
+                     attention_};
+}
+
+void RunController::let_go() {
+  ends_.reset();
+  // After the ends are gone, so that the run looks once the disconnection can be seen.
+  raise_attention();
+  attention_.reset();
+}
+
+void RunController::raise_attention() {
+  if (attention_) attention_->store(true, std::memory_order_relaxed);
+}
+
+RuntimeEnds RunController::start_run_by_hand() {
+  let_go();
+  RuntimeEnds run_ends = connect();
+  result_.reset();
+  current_phase_.reset();
+  call_stack_.clear();
+  pending_call_.reset();
+  cancelled_ = false;
+  run_counts_ = RunCounts{};
+  last_counted_phase_.reset();
+  return run_ends;
+}
+
+void RunController::start_run(AstNode program) {
+  RuntimeEnds run_ends = start_run_by_hand();
+
+  // std::function copies its callable, so the move-only ends travel behind a shared pointer.
+  struct Start {
+    RuntimeEnds ends;
+    std::vector<Token> external_ids;
+    AstNode program;
+  };
+  auto start =
+      std::make_shared<Start>(Start{std::move(run_ends), external_ids_, std::move(program)});
+  auto spawned = tessarine::platform::spawn_detached(
+      "kestrel-exe", k_runtime_stack_size, [start = std::move(start)] {
+        run_thread_body(std::move(start->ends), std::move(start->external_ids),
+                        std::move(start->program));
+      });
+  if (!spawned) {
+    tessarine::platform::fatal("Could not start the kestrel runtime thread: " + spawned.error());
+  }
+}
+
+bool RunController::poll_run() {
+  if (result_ || !ends_) return false;
+  if (auto result = ends_->result.try_recv()) {
+    // Reports still queued belong to a run that is over; nobody reads them.
+    result_ = std::move(*result);
+    current_phase_.reset();
+    return true;
+  }
+  const bool changed = drain_runtime_messages();
+  if (auto call = ends_->calls.try_recv()) {
+    // The call's own report was sent before it and belongs in before the call does.
+    drain_runtime_messages();
+    pending_call_ = std::move(*call);
+    return true;
+  }
+  return changed;
+}
+
+bool RunController::drain_runtime_messages() {
+  auto messages = ends_->messages.try_recv_all();
+  for (auto& message : messages) {
+    take_message(std::move(message));
+  }
+  return !messages.empty();
+}
+
+void RunController::take_message(RuntimeMessage message) {
+  if (auto* phase = std::get_if<RuntimeMessage::Phase>(&message.data)) {
+    take_report(std::move(phase->report));
+  } else if (!call_stack_.empty()) {
+    call_stack_.pop_back();
+  }
+}
+
+void RunController::take_report(PhaseReport report) {
+  if (!cancelled_) report.call_stack = call_stack_;
+  // After the copy: a call's own report does not list the call.
+  if (report.kind == PhaseKind::Call) call_stack_.push_back(report.span);
+  if (report.kind != PhaseKind::Assignment && !cancelled_ && last_counted_phase_ != report.id) {
+    run_counts_.increment(report.span);
+    last_counted_phase_ = report.id;
+  }
+  current_phase_ = std::move(report);
+}
+
+void RunController::answer_external_call(ExternalCallAnswer answer) {
+  pending_call_.reset();
+  if (!ends_ || !ends_->answers.send(std::move(answer))) {
+    tessarine::platform::logger("kestrel_lang::controller")
+        ->warn("Comms failure with kestrel runtime when answering external call: {}",
+               "sending on a closed channel");
+  }
+}
+
+void RunController::cancel_run() {
+  if (cancelled_) return;
+  cancelled_ = true;
+  call_stack_.clear();
+  if (ends_) (void)ends_->control.send(ControlMessage{ControlMessage::Cancel{}});
+  raise_attention();
+}
+
+void RunController::unpause_phase() {
+  if (!current_phase_ || current_phase_->unpaused) return;
+  if (ends_) (void)ends_->control.send(ControlMessage{ControlMessage::Unpause{current_phase_->id}});
+  raise_attention();
+  current_phase_->unpaused = true;
+}
+
+void RunController::set_pause(PauseDuration pause) {
+  if (pause == pause_) return;
+  pause_ = pause;
+  if (ends_) (void)ends_->pause.publish(pause);
+  raise_attention();
+}
+
+}  // namespace kestrel

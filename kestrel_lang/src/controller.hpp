@@ -1,0 +1,220 @@
+// The game-side handle of the runs of one code entry: starts each run on its own thread, takes
+// in what the run reports, holds the pending game-function call and the final result, and
+// passes answers, unpauses, cancels and pace changes to the run. Used on the thread that owns
+// it (the compute thread, or a reference demo), one operation at a time; no operation blocks.
+//
+// The messages between a run and its controller:
+//
+//   runtime messages   run -> game   Phase(report) | CallFinished(callee id)
+//   result             run -> game   the final number or error, once
+//   control            game -> run   Unpause(phase id) | Cancel
+//   pause              game -> run   the newest pause length (single value)
+//   external calls     run -> game   one ExternalCall at a time
+//   answers            game -> run   ExternalCallAnswer
+//
+// Every message is owned; the only values both sides hold are the read-only scope snapshots
+// and the attention flag.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "kestrel_lang/src/ast.hpp"
+#include "kestrel_lang/src/lang_error.hpp"
+#include "kestrel_lang/src/run_hooks.hpp"
+#include "kestrel_lang/src/scope.hpp"
+#include "kestrel_lang/src/source_span.hpp"
+#include "kestrel_lang/src/token.hpp"
+#include "platform/src/channel.hpp"
+#include "platform/src/watch.hpp"
+
+namespace kestrel {
+
+// How long each reported node waits: whole seconds and the nanoseconds beyond them.
+struct PauseDuration {
+  std::uint64_t seconds = 0;
+  std::uint32_t nanos = 0;  // below one second
+
+  // The pause of `duration`; negative durations are no pause.
+  static PauseDuration from(std::chrono::nanoseconds duration);
+
+  constexpr bool is_zero() const { return seconds == 0 && nanos == 0; }
+
+  // The pause on the steady clock, saturated at its largest duration.
+  std::chrono::steady_clock::duration to_steady() const;
+
+  friend bool operator==(const PauseDuration&, const PauseDuration&) = default;
+};
+
+// The pause the code editor uses to hold a run until each phase is released by hand.
+inline constexpr PauseDuration k_paused_until_released{999'999'999, 0};
+
+// One reported node of a running program.
+struct PhaseReport {
+  std::uint64_t id = 0;                         // 0 for a run's first report, then one more each
+  std::chrono::steady_clock::time_point start;  // when it was reported; its pause counts from it
+  SourceSpan span;
+  std::vector<SourceSpan> call_stack;  // empty as sent; the controller fills it in
+  ScopeSnapshot scopes;
+  PhaseKind kind = PhaseKind::Other;
+  bool unpaused = false;  // set once the game has released this phase
+};
+
+// A message from a run to the game.
+struct RuntimeMessage {
+  // A reported node.
+  struct Phase {
+    PhaseReport report;
+  };
+  // The evaluation of a call with this callee id has ended, successfully or not.
+  struct CallFinished {
+    Token id;
+  };
+
+  std::variant<Phase, CallFinished> data;
+};
+
+// A message from the game to a run.
+struct ControlMessage {
+  // Releases the phase with this id if it is the one waiting.
+  struct Unpause {
+    std::uint64_t id = 0;
+  };
+  // Stops the run.
+  struct Cancel {};
+
+  std::variant<Unpause, Cancel> data;
+};
+
+// The final result of a run: its number, or the error that ended it.
+using RunResult = LangResult<std::int32_t>;
+
+// How often each span was reported, in the order the spans were first reported.
+class RunCounts {
+ public:
+  // Adds one to the count of `span`, which starts at 0.
+  void increment(const SourceSpan& span);
+
+  // The count of `span`; 0 for a span never counted.
+  std::uint64_t count(const SourceSpan& span) const;
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+  // The spans with their counts, first counted first.
+  const std::vector<std::pair<SourceSpan, std::uint64_t>>& entries() const { return entries_; }
+
+ private:
+  std::vector<std::pair<SourceSpan, std::uint64_t>> entries_;
+  std::unordered_map<SourceSpan, std::size_t> index_;
+};
+
+// The ends of one run's channels that the run's thread keeps, with the flag both sides share.
+struct RuntimeEnds {
+  tessarine::platform::WatchReader<PauseDuration> pause;
+  tessarine::platform::Sender<RuntimeMessage> messages;
+  tessarine::platform::Receiver<ControlMessage> control;
+  tessarine::platform::Sender<ExternalCall> calls;
+  tessarine::platform::Receiver<ExternalCallAnswer> answers;
+  tessarine::platform::Sender<RunResult> result;
+  // Raised by the game whenever it sends a control message, changes the pause or lets go of
+  // the run, so that the run needs to look at its control ends only when it is set.
+  std::shared_ptr<std::atomic<bool>> attention;
+};
+
+// The game-side handle of the runs of one code entry.
+class RunController {
+ public:
+  // A controller with no run yet: polls find nothing, cancels, unpauses and pause changes go
+  // nowhere, and an answer is dropped with a warning.
+  explicit RunController(PauseDuration pause);
+  RunController(RunController&&) noexcept;
+  RunController& operator=(RunController&&) noexcept;
+  // Lets go of the current run, which then ends at its next wait or report.
+  ~RunController();
+
+  // Starts a run of `program` on a new "kestrel-exe" thread, letting go of any earlier run and
+  // starting afresh: no result, phase, call stack, pending call or counts.
+  void start_run(AstNode program);
+
+  // Resets as start_run does but starts no thread: the caller gets the run's ends and plays the
+  // run itself, message by message (protocol tests and tools that script a run).
+  RuntimeEnds start_run_by_hand();
+
+  // Takes in whatever the run has sent; true when anything changed.
+  bool poll_run();
+
+  // Answers the pending call; after the run has ended the answer is dropped with a warning.
+  void answer_external_call(ExternalCallAnswer answer);
+
+  // Asks the run to stop; it ends with "cancelled" at its next reported node (at once when it
+  // waits in a pause, after the answer when a call is pending). Once per run.
+  void cancel_run();
+
+  // Releases the current phase, if it has not been released yet.
+  void unpause_phase();
+
+  // Changes the pause of the nodes reported from now on.
+  void set_pause(PauseDuration pause);
+
+  // The ids of the game functions every later run registers; set before starting a run.
+  void set_external_ids(std::vector<Token> ids) { external_ids_ = std::move(ids); }
+  const std::vector<Token>& external_ids() const { return external_ids_; }
+
+  PauseDuration pause() const { return pause_; }
+  // The newest report; absent before the first one and once the result is in.
+  const std::optional<PhaseReport>& current_phase() const { return current_phase_; }
+  // The spans of the calls in progress, innermost last.
+  const std::vector<SourceSpan>& call_stack() const { return call_stack_; }
+  const std::optional<RunResult>& result() const { return result_; }
+  // The game-function call received and not answered yet.
+  const std::optional<ExternalCall>& pending_call() const { return pending_call_; }
+  // How often each span was reported, assignments excepted.
+  const RunCounts& run_counts() const { return run_counts_; }
+  bool cancelled() const { return cancelled_; }
+
+ private:
+  // Connects the controller to the game's ends of a fresh set of channels and returns the
+  // run's ends.
+  RuntimeEnds connect();
+  // Drops the game's ends, so that a run still going notices it is no longer watched.
+  void let_go();
+  // Tells the run to look at its control ends.
+  void raise_attention();
+  bool drain_runtime_messages();
+  void take_message(RuntimeMessage message);
+  void take_report(PhaseReport report);
+
+  PauseDuration pause_;
+  std::optional<PhaseReport> current_phase_;
+  std::vector<SourceSpan> call_stack_;
+  std::optional<RunResult> result_;
+  std::optional<ExternalCall> pending_call_;
+  std::vector<Token> external_ids_;
+  RunCounts run_counts_;
+  std::optional<std::uint64_t> last_counted_phase_;
+  bool cancelled_ = false;
+
+  // The game's ends of the current run's channels; optional so that letting go can drop them
+  // while the controller lives on.
+  struct GameEnds {
+    tessarine::platform::Receiver<RuntimeMessage> messages;
+    tessarine::platform::Receiver<RunResult> result;
+    tessarine::platform::Sender<ControlMessage> control;
+    tessarine::platform::WatchPublisher<PauseDuration> pause;
+    tessarine::platform::Receiver<ExternalCall> calls;
+    tessarine::platform::Sender<ExternalCallAnswer> answers;
+  };
+  std::optional<GameEnds> ends_;
+  std::shared_ptr<std::atomic<bool>> attention_;
+};
+
+}  // namespace kestrel

@@ -1,0 +1,156 @@
+// The runtime side of a run: reports, pacing, game-function calls and the thread body. Runs
+// on the run's own thread "kestrel-exe".
+#include "kestrel_lang/src/runtime.hpp"
+
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "kestrel_lang/src/interpreter.hpp"
+#include "kestrel_lang/src/scope_stack.hpp"
+
+namespace kestrel {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+using tessarine::platform::RecvError;
+
+// The kinds the game never hears of: plain values and line structure.
+constexpr std::uint32_t kind_bit(AstKind kind) {
+  return std::uint32_t{1} << static_cast<unsigned>(kind);
+}
+constexpr std::uint32_t k_unreported_kinds =
+    kind_bit(AstKind::Num) | kind_bit(AstKind::Refer) | kind_bit(AstKind::ReferSeq) |
+    kind_bit(AstKind::ReferSeqIndex) | kind_bit(AstKind::Line) | kind_bit(AstKind::LinePair) |
+    kind_bit(AstKind::Empty);
+static_assert(k_ast_kind_count <= 32, "the kind mask holds every kind");
+
+// How long before a phase's due time its timed wait ends and the thread keeps looking at the
+// control channel instead: long enough to cover the wake-up delay of a timed wait.
+constexpr std::chrono::microseconds k_spin_window{200};
+
+// `start + pause`, held at the clock's end instead of overflowing for the never-ending pause.
+SteadyClock::time_point deadline_after(SteadyClock::time_point start, SteadyClock::duration pause) {
+  return pause >= SteadyClock::time_point::max() - start ? SteadyClock::time_point::max()
+                                                         : start + pause;
+}
+
+}  // namespace
+
+RuntimeHooks::RuntimeHooks(RuntimeEnds ends, std::vector<Token> external_ids)
+    : ends_(std::move(ends)), external_ids_(std::move(external_ids)) {
+  if (auto first = ends_.pause.take()) {
+    pause_ = *first;
+    pause_steady_ = pause_.to_steady();
+  }
+}
+
+bool RuntimeHooks::node_hook(const AstNode& node, PhaseKind kind, const ScopeStack& scopes) {
+  if ((k_unreported_kinds & kind_bit(node.kind())) != 0) return false;
+  const std::uint64_t id = next_phase_++;
+  const SteadyClock::time_point start = SteadyClock::now();
+  RuntimeMessage message{RuntimeMessage::Phase{
+      PhaseReport{id, start, node.span(), {}, snapshot(scopes), kind, false}}};
+  if (!ends_.messages.send(std::move(message))) return true;  // the game side has gone
+
+  // Unpaced and undisturbed: nothing can be waiting in the control channel or the pause slot,
+  // since the game raises the flag with everything it sends.
+  if (pause_.is_zero() && !ends_.attention->load(std::memory_order_relaxed)) return false;
+
+  Control control = drain_control(id);
+  const SteadyClock::time_point deadline = deadline_after(start, pause_steady_);
+  while (control == Control::Waiting) {
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (now >= deadline) return false;
+    // A timed wait wakes up a little late; its last stretch is spent looking instead.
+    const bool spin = deadline - now <= k_spin_window;
+    const auto got =
+        spin ? ends_.control.try_recv() : ends_.control.recv_for(deadline - now - k_spin_window);
+    if (!got && got.error() != RecvError::Disconnected) {
+      if (spin) std::this_thread::yield();
+      continue;
+    }
+    control = apply_control(got, id);
+  }
+  return control == Control::Cancelled;
+}
+
+void RuntimeHooks::call_notice_hook(const AstNode& call) {
+  if (const auto* node = call.get_if<ast::Call>()) {
+    (void)ends_.messages.send(RuntimeMessage{RuntimeMessage::CallFinished{node->callee}});
+  }
+}
+
+std::optional<ExternalCallAnswer> RuntimeHooks::external_call(ExternalCall call) {
+  if (!ends_.calls.send(std::move(call))) return std::nullopt;
+  // A cancel waits in the control channel until the answer is in; only a game that lets go of
+  // the run ends this wait early.
+  auto answer = ends_.answers.recv();
+  if (!answer) return std::nullopt;
+  return std::move(*answer);
+}
+
+bool RuntimeHooks::poll_cancelled() {
+  // No phase waits between loop passes, and the game only releases phases it has received, so
+  // no unpause can name the next phase: every unpause here is stale.
+  return drain_control(next_phase_) == Control::Cancelled;
+}
+
+const ScopeSnapshot& RuntimeHooks::snapshot(const ScopeStack& scopes) {
+  // Nothing assigned since the last report: the same snapshot without looking inside.
+  if (cached_snapshot_ && cached_stack_ == &scopes && cached_generation_ == scopes.generation()) {
+    return cached_snapshot_;
+  }
+  // Changed back and forth (a scope opened and closed again) still shares the snapshot.
+  if (!cached_snapshot_ || !scopes.matches(*cached_snapshot_)) {
+    // The game takes reports in order, so the oldest snapshots are the first it lets go of.
+    while (!retired_snapshots_.empty() && retired_snapshots_.front().use_count() == 1) {
+      retired_snapshots_.pop_front();
+    }
+    if (cached_snapshot_) retired_snapshots_.push_back(std::move(cached_snapshot_));
+    cached_snapshot_ = std::make_shared<const std::vector<Scope>>(scopes.copy_scopes());
+  }
+  cached_stack_ = &scopes;
+  cached_generation_ = scopes.generation();
+  return cached_snapshot_;
+}
+
+RuntimeHooks::Control RuntimeHooks::drain_control(std::uint64_t waiting_id) {
+  // Lowered before looking, so that whatever the game sends from now on raises it again.
+  ends_.attention->store(false, std::memory_order_relaxed);
+  if (auto newest = ends_.pause.take()) {
+    pause_ = *newest;
+    pause_steady_ = pause_.to_steady();
+  }
+  while (true) {
+    const auto got = ends_.control.try_recv();
+    if (!got && got.error() == RecvError::Empty) return Control::Waiting;
+    const Control control = apply_control(got, waiting_id);
+    if (control != Control::Waiting) return control;
+  }
+}
+
+RuntimeHooks::Control RuntimeHooks::apply_control(
+    const std::expected<ControlMessage, RecvError>& got, std::uint64_t waiting_id) const {
+  if (!got) return Control::Cancelled;  // the game has let go of the run
+  if (const auto* unpause = std::get_if<ControlMessage::Unpause>(&got->data)) {
+    return unpause->id == waiting_id ? Control::Released : Control::Waiting;
+  }
+  return Control::Cancelled;
+}
+
+void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, AstNode program) {
+  // The result goes out last, after the interpreter, the tree and every other end of the run
+  // are gone: once the game has the result, nothing of the run is left to answer or wait.
+  tessarine::platform::Sender<RunResult> result_sender = std::move(ends.result);
+  RunResult result = [&] {
+    const AstNode tree = std::move(program);
+    RuntimeHooks hooks(std::move(ends), std::move(external_ids));
+    Interpreter interpreter(k_game_stack_limit, hooks);
+    return to_run_result(interpreter.eval_node(tree));
+  }();
+  (void)result_sender.send(std::move(result));
+}
+
+}  // namespace kestrel

@@ -1,0 +1,65 @@
+// The runtime side of a run: the hooks through which the interpreter reports to the game, is
+// paced and calls game functions, and the body of the run's own thread "kestrel-exe". Used only
+// on that thread; everything it touches is owned by the thread or shared by reference count, so
+// the controller may go away at any moment.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "kestrel_lang/src/ast.hpp"
+#include "kestrel_lang/src/controller.hpp"
+#include "kestrel_lang/src/run_hooks.hpp"
+#include "kestrel_lang/src/scope.hpp"
+
+namespace kestrel {
+
+// The run's hooks: report and pacing for every reported node, call notices, the game-function
+// exchange and cancellation, over the run's ends of its channels.
+class RuntimeHooks final : public RunHooks {
+ public:
+  RuntimeHooks(RuntimeEnds ends, std::vector<Token> external_ids);
+
+  std::vector<Token> external_ids() const override { return external_ids_; }
+  bool node_hook(const AstNode& node, PhaseKind kind, const ScopeStack& scopes) override;
+  void call_notice_hook(const AstNode& call) override;
+  std::optional<ExternalCallAnswer> external_call(ExternalCall call) override;
+  bool poll_cancelled() override;
+  const std::atomic<bool>& attention() const override { return *ends_.attention; }
+
+ private:
+  // What the control messages read so far ask of the waiting phase.
+  enum class Control : std::uint8_t { Waiting, Released, Cancelled };
+
+  // The snapshot of `scopes`, shared with the previous report when nothing differs.
+  const ScopeSnapshot& snapshot(const ScopeStack& scopes);
+  // Takes the newest pause and every queued control message without waiting.
+  Control drain_control(std::uint64_t waiting_id);
+  // What one control message (or the lack of one) means for the phase `waiting_id`.
+  Control apply_control(const std::expected<ControlMessage, tessarine::platform::RecvError>& got,
+                        std::uint64_t waiting_id) const;
+
+  RuntimeEnds ends_;
+  std::vector<Token> external_ids_;
+  std::uint64_t next_phase_ = 0;
+  PauseDuration pause_;
+  std::chrono::steady_clock::duration pause_steady_{};
+
+  // The last snapshot sent, and the stack and generation it was last known to equal.
+  ScopeSnapshot cached_snapshot_;
+  const ScopeStack* cached_stack_ = nullptr;
+  std::uint64_t cached_generation_ = 0;
+  // Earlier snapshots, oldest first, kept until the game has let go of them so that they are
+  // freed here: freeing them on the game's thread would contend for this thread's allocator.
+  std::deque<ScopeSnapshot> retired_snapshots_;
+};
+
+// The whole body of a run's thread: evaluates `program` with hooks over `ends`, registering
+// `external_ids` as game functions, and sends the result.
+void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, AstNode program);
+
+}  // namespace kestrel

@@ -1,0 +1,164 @@
+// The lives of runtime threads: a controller dropped or restarted wherever its run happens to
+// be lets the thread end on its own, and runs still going when the process exits touch nothing
+// that has been freed. Meant for the sanitizer builds as much as for the plain one.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kestrel_lang/tests/controller_test_support.hpp"
+
+namespace kestrel {
+namespace {
+
+using testing::k_patience;
+using testing::parse;
+using testing::poll_until;
+
+// How many runtime threads this process has right now.
+int runtime_threads() {
+  int count = 0;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "kestrel-exe") ++count;
+  }
+  return count;
+}
+
+// Controllers destroyed only when the process exits, their runs still going.
+std::vector<RunController>& left_running() {
+  static std::vector<RunController> controllers;
+  return controllers;
+}
+
+// Waits until every runtime thread has ended but those left running on purpose; false when
+// another one keeps going.
+bool all_runs_ended() {
+  const auto give_up = std::chrono::steady_clock::now() + k_patience;
+  while (runtime_threads() > static_cast<int>(left_running().size())) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Where a run is when its controller lets go of it.
+struct LifetimeCase {
+  const char* name;
+  const char* text;
+  PauseDuration pause;
+  bool (*ready)(const RunController&);
+  bool ends_by_itself;
+  bool blocks;  // waits without using the processor or filling a queue
+};
+
+bool has_phase(const RunController& controller) {
+  return controller.current_phase().has_value();
+}
+bool has_call(const RunController& controller) {
+  return controller.pending_call().has_value();
+}
+bool deep_in(const RunController& controller) {
+  return controller.call_stack().size() >= 50;
+}
+
+const LifetimeCase k_lifetime_cases[] = {
+    {"waiting_in_a_pause", "var x = 1\n", k_paused_until_released, has_phase, false, true},
+    {"waiting_for_an_answer", "var x = echo(1)\nx = 2\n", PauseDuration{}, has_call, false, true},
+    {"looping_without_reports", "loop\n    5\n", PauseDuration{}, has_phase, false, false},
+    {"reporting_unpaced", "var i = 0\nloop\n    i += 1\n", PauseDuration{}, has_phase, false,
+     false},
+    {"paced_in_a_loop", "var i = 0\nloop\n    i += 1\n", PauseDuration{0, 100'000}, has_phase,
+     false, false},
+    // Paced, so that the polls see the calls pile up before the stack limit ends the run.
+    {"deep_in_recursion", "fun f(n)\n    return f(n + 1)\nf(0)\n", PauseDuration{0, 200'000},
+     deep_in, true, false},
+};
+
+class ControllerLifetime : public ::testing::TestWithParam<LifetimeCase> {};
+
+TEST_P(ControllerLifetime, ADroppedControllerLetsTheRunEnd) {
+  const LifetimeCase& test_case = GetParam();
+  {
+    RunController controller(test_case.pause);
+    controller.set_external_ids(testing::test_game_functions());
+    controller.start_run(parse(test_case.text));
+    ASSERT_TRUE(poll_until(controller, [&] { return test_case.ready(controller); }));
+  }
+  EXPECT_TRUE(all_runs_ended());
+}
+
+TEST_P(ControllerLifetime, ARestartLetsTheEarlierRunEnd) {
+  const LifetimeCase& test_case = GetParam();
+  RunController controller(test_case.pause);
+  controller.set_external_ids(testing::test_game_functions());
+  for (int restart = 0; restart < 5; ++restart) {
+    controller.start_run(parse(test_case.text));
+    ASSERT_TRUE(poll_until(controller, [&] { return test_case.ready(controller); }));
+  }
+  // Only the newest run is left.
+  controller.cancel_run();
+  ASSERT_TRUE(poll_until(controller, [&] {
+    if (controller.pending_call()) controller.answer_external_call({ExternalCallAnswer::Number{}});
+    return controller.result().has_value();
+  }));
+  // A run that ends by itself may have done so before the cancel reached it.
+  if (!test_case.ends_by_itself) {
+    EXPECT_EQ(controller.result()->error().message, "cancelled");
+  }
+  EXPECT_TRUE(all_runs_ended());
+}
+
+TEST_P(ControllerLifetime, AMovedControllerKeepsItsRun) {
+  const LifetimeCase& test_case = GetParam();
+  RunController first(test_case.pause);
+  first.set_external_ids(testing::test_game_functions());
+  first.start_run(parse(test_case.text));
+  ASSERT_TRUE(poll_until(first, [&] { return test_case.ready(first); }));
+  RunController second(std::move(first));
+  RunController third(PauseDuration{});
+  third = std::move(second);
+  third.cancel_run();
+  ASSERT_TRUE(poll_until(third, [&] {
+    if (third.pending_call()) third.answer_external_call({ExternalCallAnswer::Number{}});
+    return third.result().has_value();
+  }));
+  if (!test_case.ends_by_itself) {
+    EXPECT_EQ(third.result()->error().message, "cancelled");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControllerLifetime, ::testing::ValuesIn(k_lifetime_cases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+TEST(ControllerLifetimeAtExit, RunsStillGoingWhenTheProcessEnds) {
+  // Kept by their controllers until the process exits: runs that wait. (One set per process;
+  // an unpolled run that reports or spins would only fill memory or hog a core meanwhile.)
+  if (left_running().empty()) {
+    for (const LifetimeCase& test_case : k_lifetime_cases) {
+      if (!test_case.blocks) continue;
+      RunController controller(test_case.pause);
+      controller.set_external_ids(testing::test_game_functions());
+      controller.start_run(parse(test_case.text));
+      ASSERT_TRUE(poll_until(controller, [&] { return test_case.ready(controller); }));
+      left_running().push_back(std::move(controller));
+    }
+  }
+  // Runs whose controllers are already gone, ending while the process may be ending too.
+  for (const LifetimeCase& test_case : k_lifetime_cases) {
+    RunController controller(test_case.pause);
+    controller.set_external_ids(testing::test_game_functions());
+    controller.start_run(parse(test_case.text));
+  }
+  EXPECT_GE(runtime_threads(), static_cast<int>(left_running().size()));
+}
+
+}  // namespace
+}  // namespace kestrel

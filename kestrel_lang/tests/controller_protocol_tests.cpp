@@ -1,0 +1,336 @@
+// The run controller with real runs on their own threads: phase ids and kinds, call stacks,
+// counts, game-function calls and answers, pausing and unpausing, cancelling, starting over,
+// scope snapshots, and the answer to a run that is over.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kestrel_lang/tests/controller_test_support.hpp"
+#include "platform/src/log.hpp"
+
+namespace kestrel {
+namespace {
+
+using testing::k_quiet_spell;
+using testing::parse;
+using testing::poll_until;
+using testing::show;
+using testing::step_through;
+
+const PauseDuration k_no_pause{};
+
+// A span within one line, as the reports carry it.
+SourceSpan on_line(std::uint64_t line, std::uint64_t start, std::uint64_t end) {
+  return {line, start, line, end};
+}
+
+// Waits until the run reports its first phase.
+bool first_phase(RunController& controller) {
+  return poll_until(controller, [&] { return controller.current_phase().has_value(); });
+}
+
+// Releases every phase before the one at `span`; true once that one is held.
+bool held_at(RunController& controller, const SourceSpan& span) {
+  if (!controller.current_phase()) return false;
+  if (controller.current_phase()->span == span) return true;
+  controller.unpause_phase();
+  return false;
+}
+
+bool finished(RunController& controller) {
+  return poll_until(controller, [&] { return controller.result().has_value(); });
+}
+
+TEST(ControllerPhases, CountFromZeroOverReportedNodesOnly) {
+  RunController controller(k_no_pause);
+  // Numbers, references and line structure are not reported.
+  const std::vector<PhaseReport> phases =
+      step_through(controller, "var x = 1\nx = x + 2\n\n7\nx\n");
+  struct Expected {
+    SourceSpan span;
+    PhaseKind kind;
+  };
+  const std::vector<Expected> expected = {
+      {on_line(1, 1, 10), PhaseKind::Assignment},
+      {on_line(2, 1, 10), PhaseKind::Other},
+      {on_line(2, 5, 10), PhaseKind::Other},
+  };
+  ASSERT_EQ(phases.size(), expected.size());
+  for (std::size_t i = 0; i < phases.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(phases[i].id, i);
+    EXPECT_EQ(phases[i].span, expected[i].span);
+    EXPECT_EQ(phases[i].kind, expected[i].kind);
+    EXPECT_FALSE(phases[i].unpaused);
+  }
+  ASSERT_TRUE(controller.result().has_value());
+  EXPECT_EQ(show(*controller.result()), "3");
+  EXPECT_FALSE(controller.current_phase().has_value());
+}
+
+TEST(ControllerPhases, CallStacksListTheEnclosingCallsOnly) {
+  RunController controller(k_no_pause);
+  const std::vector<PhaseReport> phases =
+      step_through(controller, "fun f()\n    echo(1)\n    return 2\nf()\n");
+  // A call's span runs from its opening parenthesis.
+  const SourceSpan f_call = on_line(4, 2, 4);
+  const SourceSpan echo_call = on_line(2, 9, 12);
+  std::vector<std::pair<SourceSpan, std::vector<SourceSpan>>> stacks;
+  for (const PhaseReport& phase : phases) stacks.emplace_back(phase.span, phase.call_stack);
+  const std::vector<std::pair<SourceSpan, std::vector<SourceSpan>>> expected = {
+      {on_line(1, 1, 8), {}},         // the declaration
+      {f_call, {}},                   // a call's report does not list itself
+      {echo_call, {f_call}},          // inside f
+      {on_line(3, 5, 13), {f_call}},  // the return, after echo has finished
+  };
+  EXPECT_EQ(stacks, expected);
+  EXPECT_EQ(show(*controller.result()), "2");
+}
+
+TEST(ControllerCounts, LeaveOutDeclarationsAndCountEverythingElse) {
+  RunController controller(k_no_pause);
+  step_through(controller, "var i = 0\nwhile i < 5\n    var x = i\n    i = i + 1\n");
+  const RunCounts& counts = controller.run_counts();
+  EXPECT_EQ(counts.count(on_line(1, 1, 10)), 0U);  // var i
+  EXPECT_EQ(counts.count(on_line(3, 5, 14)), 0U);  // var x, five times
+  EXPECT_EQ(counts.count(on_line(4, 5, 14)), 5U);  // i = i + 1
+  EXPECT_EQ(counts.count(on_line(4, 9, 14)), 5U);  // i + 1
+  EXPECT_EQ(counts.count(on_line(2, 7, 12)), 6U);  // i < 5
+  // In the order first reported.
+  std::vector<SourceSpan> order;
+  for (const auto& [span, count] : counts.entries()) order.push_back(span);
+  EXPECT_EQ(order, (std::vector<SourceSpan>{on_line(2, 1, 12), on_line(2, 7, 12), on_line(4, 5, 14),
+                                            on_line(4, 9, 14)}));
+}
+
+TEST(ControllerSnapshots, AreSharedWhileTheScopesAreEqual) {
+  RunController controller(k_no_pause);
+  const std::vector<PhaseReport> phases =
+      step_through(controller, "var x = 1\nif x > 0\n    1\nx = 1\nif x > 0\n    x = 2\n");
+  // var x | if | x > 0 | x = 1 | if | x > 0 | x = 2
+  ASSERT_EQ(phases.size(), 7U);
+  for (const PhaseReport& phase : phases) ASSERT_NE(phase.scopes, nullptr);
+  EXPECT_NE(phases[0].scopes, phases[1].scopes);  // x declared in between
+  EXPECT_EQ(phases[1].scopes, phases[2].scopes);  // nothing happened
+  EXPECT_EQ(phases[2].scopes, phases[3].scopes);  // a block opened and closed again
+  EXPECT_EQ(phases[3].scopes, phases[5].scopes);  // x = 1 changed nothing
+  EXPECT_NE(phases[5].scopes, phases[6].scopes);  // inside the block
+  EXPECT_EQ(phases[6].scopes->size(), 2U);
+
+  const Scope& outer = phases[1].scopes->front();
+  const ScopeEntry* x = outer.find(Token::id("x"));
+  ASSERT_NE(x, nullptr);
+  ASSERT_TRUE(std::holds_alternative<ScopeEntry::Number>(x->data));
+  EXPECT_EQ(std::get<ScopeEntry::Number>(x->data).number, 1);
+  EXPECT_EQ(phases[0].scopes->front().find(Token::id("x")), nullptr);
+  // The game functions are registered in scope 0.
+  EXPECT_NE(outer.find(Token::id("echo(v)")), nullptr);
+}
+
+TEST(ControllerCalls, ArriveAfterTheirOwnReportAndTakeTheGamesAnswer) {
+  // Unpaced, so the call and its report race the polls; the call is never taken in without it.
+  RunController controller(k_no_pause);
+  controller.set_external_ids(testing::test_game_functions());
+  std::string text = "var total = 0\n";
+  for (int i = 1; i <= 40; ++i) text += fmt::format("total = total + echo({})\n", i);
+  controller.start_run(parse(text));
+  int calls = 0;
+  ASSERT_TRUE(poll_until(controller, [&] {
+    if (const auto& call = controller.pending_call()) {
+      ++calls;
+      EXPECT_EQ(to_string(call->id), "echo(v)");
+      EXPECT_EQ(call->args, (std::vector<std::pair<std::int32_t, std::uint8_t>>{{calls, 0}}));
+      EXPECT_TRUE(controller.current_phase().has_value());
+      EXPECT_EQ(controller.current_phase()->kind, PhaseKind::Call);
+      EXPECT_EQ(controller.current_phase()->span.start_line, static_cast<std::uint64_t>(calls + 1));
+      EXPECT_EQ(controller.call_stack().size(), 1U);
+      // Flag 1 on the answer shows that the number came from the game.
+      controller.answer_external_call({ExternalCallAnswer::Number{call->args[0].first * 2, 1}});
+      EXPECT_FALSE(controller.pending_call().has_value());
+    }
+    return controller.result().has_value();
+  }));
+  EXPECT_EQ(calls, 40);
+  EXPECT_EQ(show(*controller.result()), "1640");
+}
+
+TEST(ControllerCalls, AnErrorAnswerEndsTheRunAtTheCall) {
+  RunController controller(k_no_pause);
+  controller.set_external_ids(testing::test_game_functions());
+  controller.start_run(parse("var a = 1\nrefuse(5)\na = 2\n"));
+  ASSERT_TRUE(testing::run_to_end(controller, false).has_value());
+  EXPECT_EQ(show(*controller.result()), "2:[7,10) Interpreter: refused 5");
+}
+
+TEST(ControllerPause, HoldsEachPhaseAtLeastThePause) {
+  RunController controller(PauseDuration::from(std::chrono::milliseconds(500)));
+  controller.start_run(parse("var x = 4\n"));
+  ASSERT_TRUE(first_phase(controller));
+  const auto reported = controller.current_phase()->start;
+  ASSERT_TRUE(finished(controller));
+  EXPECT_EQ(show(*controller.result()), "4");
+  EXPECT_GE(std::chrono::steady_clock::now() - reported, std::chrono::milliseconds(500));
+}
+
+TEST(ControllerPause, AnUnpauseReleasesOnlyTheWaitingPhase) {
+  RunController controller(k_paused_until_released);
+  controller.start_run(parse("var x = 1\nx = 2\nx = 3\n"));
+  ASSERT_TRUE(first_phase(controller));
+  for (std::uint64_t id = 0; id < 3; ++id) {
+    ASSERT_EQ(controller.current_phase()->id, id);
+    // Held until released.
+    std::this_thread::sleep_for(k_quiet_spell);
+    controller.poll_run();
+    ASSERT_EQ(controller.current_phase()->id, id);
+    controller.unpause_phase();
+    EXPECT_TRUE(controller.current_phase()->unpaused);
+    ASSERT_TRUE(poll_until(
+        controller, [&] { return controller.result() || controller.current_phase()->id != id; }));
+  }
+  EXPECT_EQ(show(*controller.result()), "3");
+}
+
+TEST(ControllerPause, AChangeAppliesFromTheNextPhaseOn) {
+  RunController controller(k_paused_until_released);
+  controller.start_run(parse("var x = 1\nx = 2\nx = 3\n"));
+  ASSERT_TRUE(first_phase(controller));
+  controller.set_pause(k_no_pause);
+  EXPECT_EQ(controller.pause(), k_no_pause);
+  std::this_thread::sleep_for(k_quiet_spell);
+  controller.poll_run();
+  EXPECT_EQ(controller.current_phase()->id, 0U);  // still held by the pause it started with
+  controller.unpause_phase();
+  ASSERT_TRUE(finished(controller));  // the rest runs unpaced
+  EXPECT_EQ(show(*controller.result()), "3");
+}
+
+TEST(ControllerCancel, EndsAWaitingPhaseAtOnceWithItsSpan) {
+  RunController controller(k_paused_until_released);
+  controller.set_external_ids(testing::test_game_functions());
+  controller.start_run(parse("fun f()\n    var y = 1\nf()\n"));
+  // Step into f, so that the call stack is not empty.
+  ASSERT_TRUE(poll_until(controller, [&] { return held_at(controller, on_line(2, 5, 14)); }));
+  EXPECT_EQ(controller.call_stack().size(), 1U);
+  const std::size_t counted = controller.run_counts().size();
+  controller.cancel_run();
+  EXPECT_TRUE(controller.cancelled());
+  EXPECT_TRUE(controller.call_stack().empty());
+  ASSERT_TRUE(finished(controller));
+  EXPECT_EQ(show(*controller.result()), "2:[5,14) Interpreter: cancelled");
+  EXPECT_EQ(controller.run_counts().size(), counted);
+  EXPECT_TRUE(controller.cancelled());
+}
+
+TEST(ControllerCancel, WaitsForThePendingCallsAnswer) {
+  RunController controller(k_no_pause);
+  controller.set_external_ids(testing::test_game_functions());
+  controller.start_run(parse("var a = echo(1)\nvar b = a + 1\n"));
+  ASSERT_TRUE(poll_until(controller, [&] { return controller.pending_call().has_value(); }));
+  controller.cancel_run();
+  controller.cancel_run();  // once is enough
+  // The run stays blocked in the call until it is answered.
+  std::this_thread::sleep_for(k_quiet_spell);
+  controller.poll_run();
+  EXPECT_FALSE(controller.result().has_value());
+  controller.answer_external_call({ExternalCallAnswer::Number{5, 0}});
+  ASSERT_TRUE(finished(controller));
+  EXPECT_EQ(show(*controller.result()), "2:[1,14) Interpreter: cancelled");
+}
+
+TEST(ControllerCancel, StopsALoopWhoseBodyReportsNothing) {
+  for (const char* text : {"loop\n    5\n", "while 1\n    7\n", "var i = 0\nloop\n    i\n"}) {
+    SCOPED_TRACE(text);
+    RunController controller(k_no_pause);
+    controller.start_run(parse(text));
+    ASSERT_TRUE(first_phase(controller));
+    controller.cancel_run();
+    ASSERT_TRUE(finished(controller));
+    EXPECT_EQ(controller.result()->error().message, "cancelled");
+  }
+}
+
+TEST(ControllerRestart, StartsTheNewRunFromScratch) {
+  RunController controller(k_paused_until_released);
+  controller.set_external_ids(testing::test_game_functions());
+  controller.start_run(parse("fun f()\n    var y = echo(1)\nf()\n"));
+  // Held inside f, with a call on the stack and counts taken.
+  ASSERT_TRUE(poll_until(controller, [&] { return held_at(controller, on_line(2, 5, 20)); }));
+  ASSERT_FALSE(controller.call_stack().empty());
+  ASSERT_FALSE(controller.run_counts().empty());
+  controller.cancel_run();
+
+  controller.start_run(parse("x = 1\n"));  // fails at its first report
+  EXPECT_FALSE(controller.cancelled());
+  EXPECT_TRUE(controller.call_stack().empty());
+  EXPECT_TRUE(controller.run_counts().empty());
+  EXPECT_FALSE(controller.result().has_value());
+  EXPECT_FALSE(controller.current_phase().has_value());
+  ASSERT_TRUE(first_phase(controller));
+  EXPECT_EQ(controller.current_phase()->id, 0U);
+  EXPECT_EQ(controller.current_phase()->span, on_line(1, 1, 6));
+  EXPECT_EQ(controller.run_counts().entries(),
+            (std::vector<std::pair<SourceSpan, std::uint64_t>>{{on_line(1, 1, 6), 1}}));
+  controller.unpause_phase();
+  ASSERT_TRUE(finished(controller));
+  EXPECT_EQ(controller.result()->error().span, on_line(1, 1, 6));
+}
+
+// Collects what the controller's logger writes while it lives.
+class LogCapture {
+ public:
+  LogCapture() : logger_(tessarine::platform::logger("kestrel_lang::controller")) {
+    sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(text_);
+    sink_->set_pattern("%l %v");
+    logger_->sinks().push_back(sink_);
+  }
+  ~LogCapture() { std::erase(logger_->sinks(), sink_); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::string text() const { return text_.str(); }
+
+ private:
+  std::ostringstream text_;
+  std::shared_ptr<spdlog::logger> logger_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+constexpr const char* k_closed_warning =
+    "warning Comms failure with kestrel runtime when answering external call: sending on a "
+    "closed channel\n";
+
+TEST(ControllerFinished, IgnoresPollsAndWarnsOfAnswers) {
+  RunController controller(k_no_pause);
+  controller.start_run(parse("var x = 1\nx + 1\n"));
+  ASSERT_TRUE(finished(controller));
+  EXPECT_FALSE(controller.poll_run());
+  const LogCapture log;
+  controller.answer_external_call({ExternalCallAnswer::Number{1, 0}});
+  EXPECT_EQ(log.text(), k_closed_warning);
+  EXPECT_FALSE(controller.poll_run());
+  EXPECT_EQ(show(*controller.result()), "2");
+}
+
+TEST(ControllerIdle, HasNothingToPollAndNoOneToAnswer) {
+  RunController controller(PauseDuration::from(std::chrono::milliseconds(15)));
+  EXPECT_EQ(controller.pause(), (PauseDuration{0, 15'000'000}));
+  EXPECT_FALSE(controller.poll_run());
+  controller.cancel_run();
+  controller.unpause_phase();
+  controller.set_pause(k_no_pause);
+  EXPECT_FALSE(controller.poll_run());
+  EXPECT_FALSE(controller.result().has_value());
+  EXPECT_FALSE(controller.current_phase().has_value());
+  const LogCapture log;
+  controller.answer_external_call({ExternalCallAnswer::Error{"no"}});
+  EXPECT_EQ(log.text(), k_closed_warning);
+}
+
+}  // namespace
+}  // namespace kestrel
