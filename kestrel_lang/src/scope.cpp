@@ -27,34 +27,49 @@ std::string display_entry(const ScopeEntry& entry, const Token& key) {
       entry.data);
 }
 
-const ScopeEntry* Scope::find(const Token& key) const {
+std::size_t Scope::position(const Token& key) const {
+  if (index_.empty()) {
+    for (std::size_t at = 0; at < entries_.size(); ++at) {
+      if (entries_[at].first == key) return at;
+    }
+    return k_absent;
+  }
   const auto found = index_.find(key);
-  return found == index_.end() ? nullptr : &entries_[found->second].second;
+  return found == index_.end() ? k_absent : found->second;
+}
+
+const ScopeEntry* Scope::find(const Token& key) const {
+  const std::size_t at = position(key);
+  return at == k_absent ? nullptr : &entries_[at].second;
 }
 
 ScopeEntry* Scope::find(const Token& key) {
-  const auto found = index_.find(key);
-  return found == index_.end() ? nullptr : &entries_[found->second].second;
+  const std::size_t at = position(key);
+  return at == k_absent ? nullptr : &entries_[at].second;
 }
 
 ScopeEntry& Scope::insert(const Token& key, ScopeEntry entry) {
-  const auto [found, fresh] = index_.try_emplace(key, entries_.size());
-  if (!fresh) {
-    entries_[found->second].second = std::move(entry);
-    return entries_[found->second].second;
+  if (const std::size_t at = position(key); at != k_absent) {
+    entries_[at].second = std::move(entry);
+    return entries_[at].second;
   }
   entries_.emplace_back(key, std::move(entry));
+  if (!index_.empty()) {
+    index_.emplace(key, entries_.size() - 1);
+  } else if (entries_.size() > k_unindexed_scope_size) {
+    index_.reserve(entries_.size());
+    for (std::size_t at = 0; at < entries_.size(); ++at) index_.emplace(entries_[at].first, at);
+  }
   return entries_.back().second;
 }
 
 bool Scope::remove(const Token& key) {
-  const auto found = index_.find(key);
-  if (found == index_.end()) return false;
-  const std::size_t gap = found->second;
-  index_.erase(found);
+  const std::size_t gap = position(key);
+  if (gap == k_absent) return false;
+  if (!index_.empty()) index_.erase(key);
   if (gap + 1 != entries_.size()) {
     entries_[gap] = std::move(entries_.back());
-    index_[entries_[gap].first] = gap;
+    if (!index_.empty()) index_[entries_[gap].first] = gap;
   }
   entries_.pop_back();
   return true;

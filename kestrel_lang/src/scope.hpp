@@ -95,7 +95,7 @@ class Scope {
   // Makes room for `count` entries, so that filling a copy allocates once.
   void reserve(std::size_t count) {
     entries_.reserve(count);
-    index_.reserve(count);
+    if (count > k_unindexed_scope_size) index_.reserve(count);
   }
 
   std::size_t size() const { return entries_.size(); }
@@ -108,8 +108,16 @@ class Scope {
   friend bool operator==(const Scope& a, const Scope& b);
 
  private:
+  // Small scopes are searched in order: cheaper than hashing, and a snapshot copy of them
+  // allocates no index. A scope that grows past this size gets its index.
+  static constexpr std::size_t k_unindexed_scope_size = 16;
+  static constexpr std::size_t k_absent = static_cast<std::size_t>(-1);
+
+  // Where `key` stands in entries_, or k_absent.
+  std::size_t position(const Token& key) const;
+
   std::vector<std::pair<Token, ScopeEntry>> entries_;
-  std::unordered_map<Token, std::size_t> index_;
+  std::unordered_map<Token, std::size_t> index_;  // empty while the scope is small
 };
 
 // A read-only copy of a whole scope stack, outermost scope first, shared with the game.

@@ -42,6 +42,28 @@ TEST(InterpreterScope, RemovingMovesTheLastEntryIntoTheGap) {
   EXPECT_EQ(scope.find(Token::id("c")), nullptr);
 }
 
+// Small scopes are searched in order and large ones through an index; both must agree.
+TEST(InterpreterScope, LargeScopesFindReplaceAndRemoveLikeSmallOnes) {
+  Scope scope;
+  constexpr int k_keys = 40;
+  for (int i = 0; i < k_keys; ++i) scope.insert(Token::id("k" + std::to_string(i)), number(i));
+  scope.insert(Token::id("k3"), number(-3));
+  EXPECT_TRUE(scope.remove(Token::id("k5")));   // k39 moves into its place
+  EXPECT_TRUE(scope.remove(Token::id("k39")));  // found at its new place
+  EXPECT_FALSE(scope.remove(Token::id("k39")));
+  EXPECT_EQ(scope.size(), static_cast<std::size_t>(k_keys - 2));
+  for (int i = 0; i < k_keys; ++i) {
+    const ScopeEntry* found = scope.find(Token::id("k" + std::to_string(i)));
+    if (i == 5 || i == 39) {
+      EXPECT_EQ(found, nullptr) << i;
+    } else {
+      ASSERT_NE(found, nullptr) << i;
+      EXPECT_EQ(*found, number(i == 3 ? -3 : i)) << i;
+    }
+  }
+  EXPECT_EQ(to_string(scope.entries()[5].first), "k38");
+}
+
 TEST(InterpreterScope, EqualityIgnoresOrder) {
   Scope first;
   Scope second;
