@@ -6,6 +6,8 @@
 #include <array>
 #include <bitset>
 
+#include "compute/src/progress/migrate/migrate.hpp"
+
 namespace tessarine::compute::progress {
 
 namespace {
@@ -52,6 +54,19 @@ Overlay read_overlay(JsonReader& in) {
 
 Language read_language(JsonReader& in) {
   return static_cast<Language>(read_unit_variant(in, k_language_names));
+}
+
+Progress Progress::create() {
+  Progress progress;
+  progress.profile_id = Uuid::random_v4();
+  progress.preferred_world_speed = 1;
+  progress.viewing_facility = true;
+  progress.version = migrate::migrations().size();
+  progress.migration_hash = migrate::current_migration_hash();
+  progress.autocomplete_while_typing = true;
+  progress.language = Language::En;
+  progress.seen_vault_cutaway = false;
+  return progress;
 }
 
 void write_json(JsonWriter& out, const Progress& progress) {

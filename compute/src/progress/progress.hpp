@@ -35,6 +35,10 @@ struct Progress {
   Language language = Language::En;
   bool seen_vault_cutaway = false;
 
+  // The profile of a new or reset slot: a fresh random id, no levels, the facility view and
+  // the current save version and migration hash.
+  [[nodiscard]] static Progress create();
+
   friend bool operator==(const Progress&, const Progress&) = default;
 };
 

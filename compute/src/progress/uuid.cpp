@@ -1,6 +1,11 @@
 // Profile ids as text. Any thread.
 #include "compute/src/progress/uuid.hpp"
 
+#include <sys/random.h>
+
+#include <cerrno>
+#include <random>
+
 namespace tessarine::compute::progress {
 
 namespace {
@@ -41,6 +46,25 @@ std::optional<Uuid> Uuid::parse(std::string_view text) {
     byte = static_cast<std::uint8_t>(nibble % 2 == 0 ? value << 4 : byte | value);
     ++nibble;
   }
+  return uuid;
+}
+
+Uuid Uuid::random_v4() {
+  Uuid uuid;
+  std::size_t filled = 0;
+  while (filled < uuid.bytes.size()) {
+    const auto got = ::getrandom(uuid.bytes.data() + filled, uuid.bytes.size() - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  // A kernel without getrandom still has the library's device; an id only needs to be unique.
+  if (filled < uuid.bytes.size()) {
+    std::random_device device;
+    for (auto& byte : uuid.bytes) byte = static_cast<std::uint8_t>(device());
+  }
+  uuid.bytes[6] = static_cast<std::uint8_t>((uuid.bytes[6] & 0x0F) | 0x40);
+  uuid.bytes[8] = static_cast<std::uint8_t>((uuid.bytes[8] & 0x3F) | 0x80);
   return uuid;
 }
 

@@ -18,6 +18,10 @@ struct Uuid {
   // "urn:uuid:"; digits in either case. Nothing for any other text.
   [[nodiscard]] static std::optional<Uuid> parse(std::string_view text);
 
+  // A new random version-4 UUID: 16 bytes from the system's cryptographic random source, with
+  // the version and variant bits set.
+  [[nodiscard]] static Uuid random_v4();
+
   // The 8-4-4-4-12 form in lower case.
   [[nodiscard]] std::string text() const;
 

@@ -1,0 +1,64 @@
+// The save files on disk: the per-user save folder, the three slot files with their previous
+// copies and time-stamped backups, and "profiles.json". Reading runs on the compute thread at
+// start (and "profiles.json" also on the main thread before each window); writing runs only on
+// the save writer thread (saver.hpp).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string_view>
+
+#include "compute/src/progress/profiles.hpp"
+#include "compute/src/progress/progress.hpp"
+#include "compute/src/progress/save_error.hpp"
+
+namespace tessarine::compute::progress {
+
+// The logger target of the save files.
+inline constexpr std::string_view k_io_log_target = "tessarine_compute::progress::io";
+
+// The settings file's name in the save folder.
+inline constexpr std::string_view k_profiles_file_name = "profiles.json";
+
+// The save folder: the user's data folder joined with "tessarine", else "./". Looked up anew at
+// every call and never created here.
+[[nodiscard]] std::filesystem::path save_dir();
+
+// "0.save", "1.save" or "2.save" in the save folder; any other slot is a broken invariant.
+[[nodiscard]] std::filesystem::path slot_path(std::uint64_t slot);
+// "old-0.save", "old-1.save" or "old-2.save": the slot file as it was before its last rewrite.
+[[nodiscard]] std::filesystem::path old_slot_path(std::uint64_t slot);
+
+// The settings from "profiles.json", with an empty profile list. Logs nothing.
+[[nodiscard]] std::expected<Profiles, SaveError> load_profiles();
+
+// The settings and the three profiles, slot 0 first. Never fails: an unreadable settings file
+// gives the defaults, an unreadable slot its previous copy or else a new profile (after a
+// warning and a backup of the unreadable file, unless the file is simply missing).
+[[nodiscard]] Profiles load_all_profiles();
+
+// Reads one compressed profile file (a slot file or its previous copy). A profile that had to
+// be migrated gets a backup of the slot file of `slot` first; when that backup fails the
+// profile is still returned, and the slot is held (see is_slot_held).
+[[nodiscard]] std::expected<Progress, SaveError> load_save(std::uint64_t slot,
+                                                           const std::filesystem::path& path);
+
+// Copies the slot file of `slot` to "{slot}-{UTC time}.save.backup"; success when there is no
+// slot file.
+[[nodiscard]] std::expected<void, SaveError> backup_save(std::uint64_t slot);
+
+// Writes `data`, the JSON text of a profile, compressed to the slot file of `slot`, after
+// copying the current slot file to the previous copy. The new file replaces the old one only
+// once it is complete on disk. A held slot is left alone.
+[[nodiscard]] std::expected<void, SaveError> write_save(std::uint64_t slot, std::string_view data);
+
+// Writes `data`, the JSON text of the settings, to "profiles.json", replacing the old file only
+// once the new one is complete on disk.
+[[nodiscard]] std::expected<void, SaveError> write_profiles(std::string_view data);
+
+// Whether the slot file of `slot` must stay as it is until the profiles are loaded again: a
+// backup it needed could not be made, so rewriting it could lose what the player had.
+[[nodiscard]] bool is_slot_held(std::uint64_t slot);
+
+}  // namespace tessarine::compute::progress

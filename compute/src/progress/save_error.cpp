@@ -1,0 +1,61 @@
+// Error values of the save files. Any thread.
+#include "compute/src/progress/save_error.hpp"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <system_error>
+
+namespace tessarine::compute::progress {
+
+std::string_view errno_kind_name(int code) {
+  switch (code) {
+    case ENOENT:
+      return "NotFound";
+    case EACCES:
+    case EPERM:
+      return "PermissionDenied";
+    case EEXIST:
+      return "AlreadyExists";
+    case EISDIR:
+      return "IsADirectory";
+    case ENOTDIR:
+      return "NotADirectory";
+    case ENOSPC:
+      return "StorageFull";
+    case EROFS:
+      return "ReadOnlyFilesystem";
+    case EINTR:
+      return "Interrupted";
+    case EINVAL:
+      return "InvalidInput";
+    case EIO:
+      return "InputOutput";
+    case ENOTSUP:
+      return "Unsupported";
+    default:
+      return "Other";
+  }
+}
+
+SaveError SaveError::from_errno(int code) {
+  std::string reason = std::system_category().message(code);
+  SaveError error;
+  error.kind = SaveErrorKind::Io;
+  error.detail = fmt::format("Io {{ kind: {}, code: {}, message: \"{}\" }}", errno_kind_name(code),
+                             code, reason);
+  error.message = fmt::format("{} (os error {})", reason, code);
+  error.not_found = code == ENOENT;
+  return error;
+}
+
+SaveError SaveError::other(SaveErrorKind kind, std::string message) {
+  constexpr std::string_view k_kind_names[] = {"Io", "Gzip", "Text", "Document", "Held"};
+  SaveError error;
+  error.kind = kind;
+  error.detail = fmt::format("{}({:?})", k_kind_names[static_cast<std::size_t>(kind)], message);
+  error.message = std::move(message);
+  return error;
+}
+
+}  // namespace tessarine::compute::progress

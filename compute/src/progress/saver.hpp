@@ -1,0 +1,54 @@
+// The save writer: the compute thread serialises the settings and the current profile and
+// queues them; a detached thread "save-writer" writes the jobs to disk one at a time, in order.
+// `Saver` lives on the compute thread; the writer's body runs on "save-writer".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compute/src/progress/profiles.hpp"
+#include "platform/src/channel.hpp"
+
+namespace tessarine::compute::progress {
+
+// The writer thread's name, which its error reports carry.
+inline constexpr const char* k_save_writer_thread_name = "save-writer";
+
+// One queued write: the settings for "profiles.json" and the current profile for its slot.
+struct SaveJob {
+  std::string profiles_json;
+  std::uint64_t slot = 0;
+  std::string progress_json;
+};
+
+// The message type of the completion channel: nothing is ever sent, it only closes.
+struct WriterDone {};
+
+// The compute thread's handle of the save writer; at most one exists at a time.
+class Saver {
+ public:
+  // Starts the writer thread; a second Saver while one exists is a broken invariant.
+  Saver();
+  Saver(const Saver&) = delete;
+  Saver& operator=(const Saver&) = delete;
+  // Runs shutdown.
+  ~Saver();
+
+  // Queues the settings and the profile at `current_profile` and returns before anything is
+  // written.
+  void save(const Profiles& profiles);
+
+  // Closes the job queue and waits until the writer has written every queued job and ended.
+  void shutdown();
+
+ private:
+  platform::Sender<SaveJob> jobs_;
+  platform::Receiver<WriterDone> writer_done_;
+  bool shut_down_ = false;
+};
+
+// The body of "save-writer": writes each job from `jobs` until the queue closes, reporting
+// failures, then releases `done`.
+void save_writer_thread(platform::Receiver<SaveJob> jobs, platform::Sender<WriterDone> done);
+
+}  // namespace tessarine::compute::progress

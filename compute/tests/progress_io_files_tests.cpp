@@ -1,0 +1,445 @@
+// The save files without the writer thread: gzip members, the rotation to the previous copy,
+// loading the three slots from folders in every state they can be found in, the backups, the
+// slots held when a backup cannot be made, and a writer killed at random moments.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compute/src/progress/gzip.hpp"
+#include "compute/src/progress/io.hpp"
+#include "compute/src/progress/migrate/migrate.hpp"
+#include "platform/src/fatal.hpp"
+#include "platform/src/log.hpp"
+
+namespace tessarine::compute::progress {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A current profile told apart by its world speed.
+std::string profile_json(std::int32_t marker, std::size_t levels = 0) {
+  Progress progress = Progress::create();
+  progress.preferred_world_speed = marker;
+  for (std::size_t index = 0; index < levels; ++index) {
+    LevelProgress level;
+    level.id = "l" + std::to_string(index);
+    std::vector<std::string> lines;
+    for (std::size_t line = 0; line < 40; ++line) {
+      lines.push_back("robo_forward() # line " + std::to_string(line * index));
+    }
+    level.solutions.emplace(robo_api::CodeableKind::Robot,
+                            std::make_shared<const std::vector<std::string>>(std::move(lines)));
+    progress.levels.push_back(std::move(level));
+  }
+  return progress_to_json(progress);
+}
+
+// The settings file's text with the given volumes.
+std::string settings_json(std::uint32_t sound_vol, std::uint32_t music_vol = Profiles{}.music_vol) {
+  Profiles settings;
+  settings.sound_vol = sound_vol;
+  settings.music_vol = music_vol;
+  return profiles_to_json(settings);
+}
+
+std::vector<fs::path> backups_in(const fs::path& folder) {
+  std::vector<fs::path> found;
+  std::error_code code;
+  for (const auto& entry : fs::directory_iterator(folder, code)) {
+    if (entry.path().string().ends_with(".save.backup") && entry.is_regular_file()) {
+      found.push_back(entry.path());
+    }
+  }
+  return found;
+}
+
+// Points the save folder at a new temporary folder and records the save files' log lines.
+class SaveFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tessarine-saves-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    base_ = pattern;
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    previous_data_home_ = previous ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("XDG_DATA_HOME", base_.c_str(), 1);
+    folder_ = base_ / "tessarine";
+    log_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+    platform::logger(k_io_log_target)->sinks().push_back(log_);
+  }
+
+  void TearDown() override {
+    auto& sinks = platform::logger(k_io_log_target)->sinks();
+    std::erase(sinks, log_);
+    if (previous_data_home_) {
+      ::setenv("XDG_DATA_HOME", previous_data_home_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+    fs::remove_all(base_);
+  }
+
+  [[nodiscard]] std::vector<std::string> log_lines() const { return log_->last_formatted(); }
+
+  fs::path base_;
+  fs::path folder_;
+  std::optional<std::string> previous_data_home_;
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_;
+};
+
+// ---- gzip ----
+
+TEST(GzipTest, WritesTheFixedHeaderAndReadsItBack) {
+  std::string text;
+  for (int line = 0; line < 20000; ++line)
+    text += "line " + std::to_string(line * 7919 % 1000) + "\n";
+  const std::string packed = gzip_compress(text);
+  const std::string header("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 10);
+  EXPECT_EQ(packed.substr(0, 10), header);
+  EXPECT_EQ(gzip_decompress(packed).value(), text);
+  EXPECT_EQ(gzip_decompress(gzip_compress("")).value(), "");
+}
+
+TEST(GzipTest, ReadsMembersWithOtherHeaders) {
+  // A member with a file name, a time and the Unix system byte, as other tools write them.
+  z_stream stream{};
+  ASSERT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  char name[] = "profile.json";
+  gz_header header{};
+  header.time = 1600000000;
+  header.os = 3;
+  header.name = reinterpret_cast<Bytef*>(name);
+  ASSERT_EQ(deflateSetHeader(&stream, &header), Z_OK);
+  std::string text = "{\"a\":1}";
+  std::string out(256, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(text.data());
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  EXPECT_EQ(gzip_decompress(out).value(), text);
+}
+
+TEST(GzipTest, RefusesDamagedStreams) {
+  const std::string packed = gzip_compress("some profile text, long enough to deflate");
+  for (const std::string& damaged :
+       {std::string("plain text"), std::string(), packed.substr(0, packed.size() - 3),
+        packed.substr(0, 12), std::string(packed).replace(packed.size() - 6, 1, "\x01")}) {
+    EXPECT_FALSE(gzip_decompress(damaged).has_value()) << damaged.size();
+  }
+}
+
+TEST(GzipTest, Utf8Check) {
+  for (const std::string_view good : {"", "abc", "\u00E9\u20AC\U0001F600"}) {
+    EXPECT_TRUE(is_utf8(good)) << good;
+  }
+  for (const std::string_view bad :
+       {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF"}) {
+    EXPECT_FALSE(is_utf8(bad));
+  }
+}
+
+// ---- Writing ----
+
+TEST_F(SaveFilesTest, FolderAndNames) {
+  EXPECT_EQ(save_dir(), folder_);
+  EXPECT_EQ(slot_path(2), folder_ / "2.save");
+  EXPECT_EQ(old_slot_path(1), folder_ / "old-1.save");
+  EXPECT_THROW((void)slot_path(3), platform::FatalError);
+  EXPECT_THROW((void)old_slot_path(3), platform::FatalError);
+  ::unsetenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  ::unsetenv("HOME");
+  EXPECT_EQ(save_dir(), fs::path("./"));
+  if (home) ::setenv("HOME", home, 1);
+}
+
+TEST_F(SaveFilesTest, RewritesKeepThePreviousFileAsTheOldCopy) {
+  ASSERT_TRUE(write_save(1, profile_json(5)).has_value());
+  EXPECT_FALSE(fs::exists(old_slot_path(1)));
+  const std::string first = read_bytes(slot_path(1));
+  EXPECT_EQ(first.substr(0, 10), std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 10));
+  ASSERT_TRUE(write_save(1, profile_json(6)).has_value());
+  EXPECT_EQ(read_bytes(old_slot_path(1)), first);
+  EXPECT_EQ(load_save(1, slot_path(1)).value().preferred_world_speed, 6);
+  EXPECT_EQ(load_save(1, old_slot_path(1)).value().preferred_world_speed, 5);
+  ASSERT_TRUE(write_profiles("{\"x\":1}").has_value());
+  EXPECT_EQ(read_bytes(folder_ / "profiles.json"), "{\"x\":1}");
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+  }
+}
+
+TEST_F(SaveFilesTest, AFailedCopyLeavesTheSlotFileAlone) {
+  ASSERT_TRUE(write_save(1, profile_json(5)).has_value());
+  const std::string before = read_bytes(slot_path(1));
+  fs::remove(old_slot_path(1));
+  fs::create_directories(old_slot_path(1));
+  const auto written = write_save(1, profile_json(6));
+  ASSERT_FALSE(written.has_value());
+  EXPECT_NE(written.error().message.find("(os error "), std::string::npos)
+      << written.error().message;
+  EXPECT_EQ(read_bytes(slot_path(1)), before);
+}
+
+TEST_F(SaveFilesTest, BackupsCopyTheSlotFile) {
+  EXPECT_TRUE(backup_save(0).has_value());  // nothing to copy
+  EXPECT_TRUE(backups_in(base_).empty());
+  write_bytes(slot_path(0), "first");
+  ASSERT_TRUE(backup_save(0).has_value());
+  write_bytes(slot_path(0), "second");
+  ASSERT_TRUE(backup_save(0).has_value());
+  const auto found = backups_in(folder_);
+  ASSERT_GE(found.size(), 1u);
+  ASSERT_LE(found.size(), 2u);  // two within one second share a name
+  EXPECT_EQ(read_bytes(found.size() == 1 ? found[0] : std::max(found[0], found[1])), "second");
+  EXPECT_TRUE(found[0].filename().string().starts_with("0-"));
+  EXPECT_EQ(read_bytes(slot_path(0)), "second");
+}
+
+// ---- Loading ----
+
+struct LoadCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> files;  // name in the folder, bytes
+  std::array<std::int32_t, 3> speeds;                      // 1: a new profile
+  std::array<bool, 3> backups;                             // a backup of the slot file exists
+  std::array<bool, 3> warned;                              // a warn line names the slot
+  std::uint32_t sound_vol = Profiles{}.sound_vol;
+};
+
+class LoadAllProfilesTest : public SaveFilesTest, public testing::WithParamInterface<LoadCase> {};
+
+TEST_P(LoadAllProfilesTest, FallsBackSlotBySlot) {
+  const LoadCase& item = GetParam();
+  for (const auto& [name, bytes] : item.files) write_bytes(folder_ / name, bytes);
+  const Profiles loaded = load_all_profiles();
+  EXPECT_EQ(loaded.sound_vol, item.sound_vol);
+  ASSERT_EQ(loaded.profiles.size(), 3u);
+  const auto backups = backups_in(folder_);
+  const auto lines = log_lines();
+  for (std::uint64_t slot = 0; slot < 3; ++slot) {
+    const Progress& progress = loaded.profiles[slot];
+    EXPECT_EQ(progress.preferred_world_speed, item.speeds[slot]) << slot;
+    EXPECT_EQ(progress.version, 10u);
+    EXPECT_FALSE(is_slot_held(slot));
+    const bool backed_up = std::any_of(backups.begin(), backups.end(), [&](const fs::path& path) {
+      return path.filename().string().starts_with(std::to_string(slot) + "-") &&
+             read_bytes(path) == read_bytes(slot_path(slot));
+    });
+    EXPECT_EQ(backed_up, item.backups[slot]) << slot;
+    const std::string words = "Error reading profile-" + std::to_string(slot) + ":";
+    const bool warned = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(words) != std::string::npos;
+    });
+    EXPECT_EQ(warned, item.warned[slot]) << slot;
+  }
+  if (item.files.empty()) {
+    EXPECT_FALSE(fs::exists(folder_));
+  }
+}
+
+std::string fixture(std::string_view name) {
+  return read_bytes(fs::path(TESSARINE_SAVE_FIXTURES) / name);
+}
+
+std::vector<LoadCase> load_cases() {
+  const std::string good_7 = gzip_compress(profile_json(7));
+  const std::string good_8 = gzip_compress(profile_json(8));
+  const std::string old_version = gzip_compress(fixture("unversioned.json"));
+  return {
+      {"EmptyFolder", {}, {1, 1, 1}, {}, {}},
+      {"AllGood",
+       {{"0.save", good_7},
+        {"1.save", good_8},
+        {"2.save", good_7},
+        {"profiles.json", settings_json(123)}},
+       {7, 8, 7},
+       {},
+       {},
+       123},
+      {"PlainTextWithoutOldCopy",
+       {{"0.save", "not gzip"}},
+       {1, 1, 1},
+       {true, false, false},
+       {true, false, false}},
+      {"DamagedWithGoodOldCopy",
+       {{"1.save", "not gzip"}, {"old-1.save", good_8}},
+       {1, 8, 1},
+       {},
+       {}},
+      {"MissingWithDamagedOldCopy", {{"old-2.save", "not gzip"}}, {1, 1, 1}, {}, {}},
+      {"DamagedJsonInside",
+       {{"2.save", gzip_compress("{\"version\":10")}},
+       {1, 1, 1},
+       {false, false, true},
+       {false, false, true}},
+      {"NotUtf8Inside",
+       {{"2.save", gzip_compress("\"\xFF\"")}},
+       {1, 1, 1},
+       {false, false, true},
+       {false, false, true}},
+      {"OldVersionIsMigratedAndBackedUp",
+       {{"0.save", old_version}},
+       {2, 1, 1},
+       {true, false, false},
+       {}},
+      {"DamagedSettingsGiveDefaults",
+       {{"profiles.json", "{"}, {"0.save", good_7}},
+       {7, 1, 1},
+       {},
+       {}},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, LoadAllProfilesTest, testing::ValuesIn(load_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST_F(SaveFilesTest, SettingsAloneAreReadByTheProgramEntry) {
+  EXPECT_TRUE(load_profiles().error().not_found);
+  const std::string settings = settings_json(Profiles{}.sound_vol, 5);
+  write_bytes(folder_ / "profiles.json", settings + "\n ");
+  EXPECT_EQ(load_profiles().value().music_vol, 5u);
+  write_bytes(folder_ / "profiles.json", settings + " x");
+  EXPECT_FALSE(load_profiles().has_value());
+}
+
+// Every backup name the next seconds could take is made a folder, so backups fail.
+void block_backups(const fs::path& folder, std::uint64_t slot) {
+  const UtcDateTime now = UtcDateTime::now();
+  for (std::int64_t second = -1; second < 30; ++second) {
+    fs::create_directories(folder / (std::to_string(slot) + "-" +
+                                     format_file_time({now.seconds + second, 0}) + ".save.backup"));
+  }
+}
+
+TEST_F(SaveFilesTest, MigratedProfileIsKeptAndItsFileHeldWhenNoBackupCanBeMade) {
+  const std::string old_version = gzip_compress(fixture("unversioned.json"));
+  write_bytes(slot_path(0), old_version);
+  block_backups(folder_, 0);
+  const Profiles loaded = load_all_profiles();
+  EXPECT_EQ(loaded.profiles[0].current_level_id, "4c71");
+  EXPECT_TRUE(is_slot_held(0));
+  EXPECT_FALSE(is_slot_held(1));
+  const auto written = write_save(0, profile_json(9));
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().kind, SaveErrorKind::Held);
+  EXPECT_EQ(read_bytes(slot_path(0)), old_version);
+  EXPECT_FALSE(fs::exists(old_slot_path(0)));
+}
+
+TEST_F(SaveFilesTest, UnreadableFileIsHeldWhenNoBackupCanBeMade) {
+  write_bytes(slot_path(1), "damaged");
+  block_backups(folder_, 1);
+  const Profiles loaded = load_all_profiles();
+  EXPECT_EQ(loaded.profiles[1].preferred_world_speed, 1);
+  EXPECT_TRUE(is_slot_held(1));
+  EXPECT_FALSE(write_save(1, profile_json(9)).has_value());
+  EXPECT_EQ(read_bytes(slot_path(1)), "damaged");
+  // Once a backup can be made, the next load lets the slot be written again.
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    if (entry.is_directory()) fs::remove(entry.path());
+  }
+  (void)load_all_profiles();
+  EXPECT_FALSE(is_slot_held(1));
+  EXPECT_TRUE(write_save(1, profile_json(9)).has_value());
+}
+
+// ---- A writer killed at random moments ----
+
+// Runs in the forked child: writes numbered jobs until killed, telling the parent each number
+// once its job is complete. Uses no thread and leaves only by being killed.
+[[noreturn]] void write_until_killed(std::int32_t first, int report_fd) {
+  const std::string text = profile_json(1, 150);
+  const std::string needle = "\"preferred_world_speed\":1,";
+  const std::size_t at = text.find(needle);
+  if (at == std::string::npos) ::_exit(2);
+  for (std::int32_t job = first;; ++job) {
+    std::string json = text;
+    json.replace(at, needle.size(), "\"preferred_world_speed\":" + std::to_string(job) + ",");
+    if (!write_save(0, json)) ::_exit(3);
+    if (!write_profiles(settings_json(static_cast<std::uint32_t>(job)))) ::_exit(4);
+    if (::write(report_fd, &job, sizeof job) != sizeof job) ::_exit(5);
+  }
+}
+
+TEST_F(SaveFilesTest, AKilledWriterLosesNothingButItsUnfinishedJob) {
+  constexpr int k_rounds = 40;                 // a few seconds in all, sanitizers included
+  constexpr int k_longest_run_micros = 30000;  // several jobs' worth
+  std::mt19937 random(20240601);
+  std::optional<std::int32_t> on_disk;  // the profile the slot held after the last round
+  for (int round = 0; round < k_rounds; ++round) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const std::int32_t first = (round + 1) * 100000;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipe_fds[0]);
+      write_until_killed(first, pipe_fds[1]);
+    }
+    ::close(pipe_fds[1]);
+    ::usleep(static_cast<useconds_t>(random() % k_longest_run_micros));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself: " << WEXITSTATUS(status);
+    std::optional<std::int32_t> completed;
+    std::int32_t job = 0;
+    while (::read(pipe_fds[0], &job, sizeof job) == sizeof job) completed = job;
+    ::close(pipe_fds[0]);
+
+    // The slot file and the settings file are never torn: each is the old or the new one whole.
+    if (fs::exists(slot_path(0))) {
+      EXPECT_TRUE(load_save(0, slot_path(0)).has_value()) << round;
+    }
+    if (fs::exists(folder_ / "profiles.json")) {
+      EXPECT_TRUE(load_profiles().has_value()) << round;
+    }
+    const Profiles loaded = load_all_profiles();
+    const std::int32_t speed = loaded.profiles[0].preferred_world_speed;
+    const std::optional<std::int32_t> found =
+        speed == 1 ? std::nullopt : std::optional<std::int32_t>(speed);
+    if (completed) {
+      EXPECT_TRUE(found == *completed || found == *completed + 1) << round << ": " << speed;
+      EXPECT_TRUE(loaded.sound_vol == static_cast<std::uint32_t>(*completed) ||
+                  loaded.sound_vol == static_cast<std::uint32_t>(*completed + 1));
+    } else {
+      EXPECT_TRUE(found == on_disk || found == first) << round << ": " << speed;
+    }
+    EXPECT_TRUE(log_lines().empty());
+    EXPECT_TRUE(backups_in(folder_).empty());
+    on_disk = found;
+  }
+}
+
+}  // namespace
+}  // namespace tessarine::compute::progress
