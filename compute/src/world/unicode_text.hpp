@@ -7,7 +7,7 @@
 
 namespace tessarine::compute::world {
 
-// The code points of a UTF-8 text; a malformed byte becomes U+FFFD and decoding goes on.
+// The code points of a UTF-8 text; a malformed sequence becomes U+FFFD and decoding goes on.
 [[nodiscard]] std::u32string decode_utf8(std::string_view text);
 
 // The UTF-8 form of code points.
