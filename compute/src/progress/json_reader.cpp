@@ -4,8 +4,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
+
+#include "compute/src/progress/json_block_scan.hpp"
+#include "platform/src/utf8.hpp"
 
 namespace tessarine::compute::progress {
 
@@ -19,50 +20,12 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Sixteen bytes as one value of the compiler's vector extension (SSE2 or NEON registers), so
-// the plain stretches of strings, nearly all of a save, are passed over a block at a time.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
-// The number of leading zero bytes of a comparison result (16 when all are zero).
-template <class Mask>
-std::size_t special_prefix(const Mask& mask) {
-  std::uint64_t halves[2];
-  std::memcpy(halves, &mask, sizeof halves);
-  // The first byte in memory is the lowest of a half on little-endian machines.
-  const auto zero_bytes = [](std::uint64_t half) {
-    const int bits = std::endian::native == std::endian::little ? std::countr_zero(half)
-                                                                : std::countl_zero(half);
-    return static_cast<std::size_t>(bits) / 8;
-  };
-  if (halves[0] != 0) return zero_bytes(halves[0]);
-  if (halves[1] != 0) return 8 + zero_bytes(halves[1]);
-  return sizeof halves;
-}
-
 // How many of the 16 bytes at `bytes` are plain string bytes before the first that needs a look
 // of its own: a control character, a quote, a backslash or a byte of a multi-byte character.
 std::size_t plain_prefix(const char* bytes) {
-  Bytes16 block;
-  std::memcpy(&block, bytes, sizeof block);
-  return special_prefix((block < 0x20) | (block >= 0x80) | (block == '"') | (block == '\\'));
-}
-
-void append_utf8(std::string& out, std::uint32_t code_point) {
-  if (code_point < 0x80) {
-    out.push_back(static_cast<char>(code_point));
-  } else if (code_point < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else if (code_point < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
-  }
+  const auto block = json_block_scan::load16(bytes);
+  return json_block_scan::leading_clear_bytes((block < 0x20) | (block >= 0x80) | (block == '"') |
+                                              (block == '\\'));
 }
 
 }  // namespace
@@ -518,7 +481,7 @@ bool JsonReader::read_escape(std::string* out) {
         }
         code_point = 0x10000 + ((code_point - 0xD800) << 10) + (trail - 0xDC00);
       }
-      if (out) append_utf8(*out, code_point);
+      if (out) platform::append_utf8(*out, code_point);
       return true;
     }
     default:
@@ -536,10 +499,10 @@ bool JsonReader::read_string_into(std::string* out) {
     if (out) out->append(text_.substr(run, pos_ - run));
   };
   while (pos_ < text_.size()) {
-    while (pos_ + sizeof(Bytes16) <= text_.size()) {
+    while (pos_ + sizeof(json_block_scan::Bytes16) <= text_.size()) {
       const std::size_t plain = plain_prefix(text_.data() + pos_);
       pos_ += plain;
-      if (plain < sizeof(Bytes16)) break;
+      if (plain < sizeof(json_block_scan::Bytes16)) break;
     }
     if (pos_ >= text_.size()) break;
     const auto c = static_cast<unsigned char>(text_[pos_]);

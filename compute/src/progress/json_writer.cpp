@@ -3,34 +3,17 @@
 
 #include <fmt/format.h>
 
-#include <bit>
-#include <cstring>
+#include "compute/src/progress/json_block_scan.hpp"
 
 namespace tessarine::compute::progress {
 
 namespace {
 
-// Sixteen bytes as one value of the compiler's vector extension (SSE2 or NEON registers), so
-// texts without anything to escape, nearly all of a save, are copied a block at a time.
-using Bytes16 = unsigned char __attribute__((vector_size(16)));
-
 // How many of the 16 bytes at `bytes` come before the first that needs escaping: a control
 // character, a quote or a backslash.
 std::size_t unescaped_prefix(const char* bytes) {
-  Bytes16 block;
-  std::memcpy(&block, bytes, sizeof block);
-  const auto special = (block < 0x20) | (block == '"') | (block == '\\');
-  std::uint64_t halves[2];
-  std::memcpy(halves, &special, sizeof halves);
-  // The first byte in memory is the lowest of a half on little-endian machines.
-  const auto zero_bytes = [](std::uint64_t half) {
-    const int bits = std::endian::native == std::endian::little ? std::countr_zero(half)
-                                                                : std::countl_zero(half);
-    return static_cast<std::size_t>(bits) / 8;
-  };
-  if (halves[0] != 0) return zero_bytes(halves[0]);
-  if (halves[1] != 0) return 8 + zero_bytes(halves[1]);
-  return sizeof halves;
+  const auto block = json_block_scan::load16(bytes);
+  return json_block_scan::leading_clear_bytes((block < 0x20) | (block == '"') | (block == '\\'));
 }
 
 }  // namespace
@@ -40,10 +23,10 @@ void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
   std::size_t run = 0;
   for (std::size_t index = 0; index < text.size(); ++index) {
-    while (index + sizeof(Bytes16) <= text.size()) {
+    while (index + sizeof(json_block_scan::Bytes16) <= text.size()) {
       const std::size_t plain = unescaped_prefix(text.data() + index);
       index += plain;
-      if (plain < sizeof(Bytes16)) break;
+      if (plain < sizeof(json_block_scan::Bytes16)) break;
     }
     if (index >= text.size()) break;
     const auto c = static_cast<unsigned char>(text[index]);
