@@ -22,6 +22,7 @@
 #include "compute/src/progress/io.hpp"
 #include "compute/src/progress/migrate/migrate.hpp"
 #include "platform/src/fatal.hpp"
+#include "platform/tests/test_support.hpp"
 #include "platform/src/log.hpp"
 
 namespace tessarine::compute::progress {
@@ -29,12 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using platform::test_support::read_file;
 
 void write_bytes(const fs::path& path, std::string_view bytes) {
   fs::create_directories(path.parent_path());
@@ -83,12 +79,7 @@ std::vector<fs::path> backups_in(const fs::path& folder) {
 class SaveFilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tessarine-saves-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base_ = pattern;
-    const char* previous = std::getenv("XDG_DATA_HOME");
-    previous_data_home_ = previous ? std::optional<std::string>(previous) : std::nullopt;
-    ::setenv("XDG_DATA_HOME", base_.c_str(), 1);
+    base_ = data_home_.path();
     folder_ = base_ / "tessarine";
     log_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
     platform::logger(k_io_log_target)->sinks().push_back(log_);
@@ -97,19 +88,13 @@ class SaveFilesTest : public testing::Test {
   void TearDown() override {
     auto& sinks = platform::logger(k_io_log_target)->sinks();
     std::erase(sinks, log_);
-    if (previous_data_home_) {
-      ::setenv("XDG_DATA_HOME", previous_data_home_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    fs::remove_all(base_);
   }
 
   [[nodiscard]] std::vector<std::string> log_lines() const { return log_->last_formatted(); }
 
+  platform::test_support::ScopedDataHome data_home_;
   fs::path base_;
   fs::path folder_;
-  std::optional<std::string> previous_data_home_;
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_;
 };
 
@@ -185,14 +170,14 @@ TEST_F(SaveFilesTest, FolderAndNames) {
 TEST_F(SaveFilesTest, RewritesKeepThePreviousFileAsTheOldCopy) {
   ASSERT_TRUE(write_save(1, profile_json(5)).has_value());
   EXPECT_FALSE(fs::exists(old_slot_path(1)));
-  const std::string first = read_bytes(slot_path(1));
+  const std::string first = read_file(slot_path(1));
   EXPECT_EQ(first.substr(0, 10), std::string("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 10));
   ASSERT_TRUE(write_save(1, profile_json(6)).has_value());
-  EXPECT_EQ(read_bytes(old_slot_path(1)), first);
+  EXPECT_EQ(read_file(old_slot_path(1)), first);
   EXPECT_EQ(load_save(1, slot_path(1)).value().preferred_world_speed, 6);
   EXPECT_EQ(load_save(1, old_slot_path(1)).value().preferred_world_speed, 5);
   ASSERT_TRUE(write_profiles("{\"x\":1}").has_value());
-  EXPECT_EQ(read_bytes(folder_ / "profiles.json"), "{\"x\":1}");
+  EXPECT_EQ(read_file(folder_ / "profiles.json"), "{\"x\":1}");
   for (const auto& entry : fs::directory_iterator(folder_)) {
     EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
   }
@@ -200,14 +185,14 @@ TEST_F(SaveFilesTest, RewritesKeepThePreviousFileAsTheOldCopy) {
 
 TEST_F(SaveFilesTest, AFailedCopyLeavesTheSlotFileAlone) {
   ASSERT_TRUE(write_save(1, profile_json(5)).has_value());
-  const std::string before = read_bytes(slot_path(1));
+  const std::string before = read_file(slot_path(1));
   fs::remove(old_slot_path(1));
   fs::create_directories(old_slot_path(1));
   const auto written = write_save(1, profile_json(6));
   ASSERT_FALSE(written.has_value());
   EXPECT_NE(written.error().message.find("(os error "), std::string::npos)
       << written.error().message;
-  EXPECT_EQ(read_bytes(slot_path(1)), before);
+  EXPECT_EQ(read_file(slot_path(1)), before);
 }
 
 TEST_F(SaveFilesTest, BackupsCopyTheSlotFile) {
@@ -220,9 +205,9 @@ TEST_F(SaveFilesTest, BackupsCopyTheSlotFile) {
   const auto found = backups_in(folder_);
   ASSERT_GE(found.size(), 1u);
   ASSERT_LE(found.size(), 2u);  // two within one second share a name
-  EXPECT_EQ(read_bytes(found.size() == 1 ? found[0] : std::max(found[0], found[1])), "second");
+  EXPECT_EQ(read_file(found.size() == 1 ? found[0] : std::max(found[0], found[1])), "second");
   EXPECT_TRUE(found[0].filename().string().starts_with("0-"));
-  EXPECT_EQ(read_bytes(slot_path(0)), "second");
+  EXPECT_EQ(read_file(slot_path(0)), "second");
 }
 
 // ---- Loading ----
@@ -253,7 +238,7 @@ TEST_P(LoadAllProfilesTest, FallsBackSlotBySlot) {
     EXPECT_FALSE(is_slot_held(slot));
     const bool backed_up = std::any_of(backups.begin(), backups.end(), [&](const fs::path& path) {
       return path.filename().string().starts_with(std::to_string(slot) + "-") &&
-             read_bytes(path) == read_bytes(slot_path(slot));
+             read_file(path) == read_file(slot_path(slot));
     });
     EXPECT_EQ(backed_up, item.backups[slot]) << slot;
     const std::string words = "Error reading profile-" + std::to_string(slot) + ":";
@@ -268,7 +253,7 @@ TEST_P(LoadAllProfilesTest, FallsBackSlotBySlot) {
 }
 
 std::string fixture(std::string_view name) {
-  return read_bytes(fs::path(TESSARINE_SAVE_FIXTURES) / name);
+  return read_file(fs::path(TESSARINE_SAVE_FIXTURES) / name);
 }
 
 std::vector<LoadCase> load_cases() {
@@ -352,7 +337,7 @@ TEST_F(SaveFilesTest, MigratedProfileIsKeptAndItsFileHeldWhenNoBackupCanBeMade) 
   const auto written = write_save(0, profile_json(9));
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().kind, SaveErrorKind::Held);
-  EXPECT_EQ(read_bytes(slot_path(0)), old_version);
+  EXPECT_EQ(read_file(slot_path(0)), old_version);
   EXPECT_FALSE(fs::exists(old_slot_path(0)));
 }
 
@@ -363,7 +348,7 @@ TEST_F(SaveFilesTest, UnreadableFileIsHeldWhenNoBackupCanBeMade) {
   EXPECT_EQ(loaded.profiles[1].preferred_world_speed, 1);
   EXPECT_TRUE(is_slot_held(1));
   EXPECT_FALSE(write_save(1, profile_json(9)).has_value());
-  EXPECT_EQ(read_bytes(slot_path(1)), "damaged");
+  EXPECT_EQ(read_file(slot_path(1)), "damaged");
   // Once a backup can be made, the next load lets the slot be written again.
   for (const auto& entry : fs::directory_iterator(folder_)) {
     if (entry.is_directory()) fs::remove(entry.path());

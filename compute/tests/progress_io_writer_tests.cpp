@@ -15,29 +15,20 @@
 #include "compute/src/progress/rfc3339.hpp"
 #include "compute/src/progress/saver.hpp"
 #include "platform/src/fatal.hpp"
+#include "platform/tests/test_support.hpp"
 
 namespace tessarine::compute::progress {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using platform::test_support::read_file;
 
 // Points the save folder and the error log at a new temporary folder.
 class SaveWriterTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tessarine-writer-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    base_ = pattern;
-    const char* previous = std::getenv("XDG_DATA_HOME");
-    previous_data_home_ = previous ? std::optional<std::string>(previous) : std::nullopt;
-    ::setenv("XDG_DATA_HOME", base_.c_str(), 1);
+    base_ = data_home_.path();
     previous_directory_ = fs::current_path();
     fs::current_path(base_);
     profiles_ = load_all_profiles();
@@ -45,12 +36,6 @@ class SaveWriterTest : public testing::Test {
 
   void TearDown() override {
     fs::current_path(previous_directory_);
-    if (previous_data_home_) {
-      ::setenv("XDG_DATA_HOME", previous_data_home_->c_str(), 1);
-    } else {
-      ::unsetenv("XDG_DATA_HOME");
-    }
-    fs::remove_all(base_);
   }
 
   // Queues a job for `slot` whose profile and settings carry `marker`.
@@ -73,9 +58,10 @@ class SaveWriterTest : public testing::Test {
     return settings ? settings->sound_vol : 0;
   }
 
+  platform::test_support::ScopedDataHome data_home_;
   fs::path base_;
   fs::path previous_directory_;
-  std::optional<std::string> previous_data_home_;
+
   Profiles profiles_;
 };
 
@@ -103,12 +89,12 @@ TEST_F(SaveWriterTest, TheSecondJobMovesTheSlotFileToThePreviousCopy) {
     queue(saver, 2, 7);
   }
   EXPECT_FALSE(fs::exists(old_slot_path(2)));
-  const std::string first = read_bytes(slot_path(2));
+  const std::string first = read_file(slot_path(2));
   {
     Saver saver;  // a new writer once the first is gone
     queue(saver, 2, 8);
   }
-  EXPECT_EQ(read_bytes(old_slot_path(2)), first);
+  EXPECT_EQ(read_file(old_slot_path(2)), first);
   EXPECT_EQ(marker_in(slot_path(2), 2), 8);
 }
 
@@ -117,15 +103,15 @@ TEST_F(SaveWriterTest, AFailedCopyIsReportedAndTheSettingsStillWritten) {
     Saver saver;
     queue(saver, 1, 7);
   }
-  const std::string before = read_bytes(slot_path(1));
+  const std::string before = read_file(slot_path(1));
   fs::create_directories(old_slot_path(1));
   {
     Saver saver;
     queue(saver, 1, 8);
   }
-  EXPECT_EQ(read_bytes(slot_path(1)), before);
+  EXPECT_EQ(read_file(slot_path(1)), before);
   EXPECT_EQ(settings_marker(), 8u);
-  const std::string log = read_bytes(base_ / "error.log");
+  const std::string log = read_file(base_ / "error.log");
   EXPECT_NE(log.find("(save-writer) Error writing save (1): "), std::string::npos) << log;
 }
 
@@ -144,9 +130,9 @@ TEST_F(SaveWriterTest, AHeldSlotIsKeptAndReportedOnce) {
     Saver saver;
     for (std::int32_t job = 0; job < 3; ++job) queue(saver, 0, job);
   }
-  EXPECT_EQ(read_bytes(slot_path(0)), "damaged");
+  EXPECT_EQ(read_file(slot_path(0)), "damaged");
   EXPECT_EQ(settings_marker(), 2u);
-  const std::string log = read_bytes(base_ / "error.log");
+  const std::string log = read_file(base_ / "error.log");
   const std::string words = "(save-writer) Error writing save (0): ";
   const auto first = log.find(words);
   EXPECT_NE(first, std::string::npos) << log;

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -38,6 +40,33 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A fresh temporary folder that the per-user data folder points into (through XDG_DATA_HOME) for
+// as long as it lives; the previous setting comes back afterwards.
+class ScopedDataHome {
+ public:
+  ScopedDataHome() {
+    const char* previous = std::getenv("XDG_DATA_HOME");
+    if (previous != nullptr) previous_ = previous;
+    ::setenv("XDG_DATA_HOME", dir_.path().c_str(), 1);
+  }
+  ScopedDataHome(const ScopedDataHome&) = delete;
+  ScopedDataHome& operator=(const ScopedDataHome&) = delete;
+  ~ScopedDataHome() {
+    if (previous_) {
+      ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+  }
+
+  // The folder XDG_DATA_HOME names.
+  const std::filesystem::path& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+  std::optional<std::string> previous_;
 };
 
 // The whole content of a file; empty when it cannot be read.
