@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "kestrel_lang/src/controller.hpp"
-#include "kestrel_lang/src/parser.hpp"
+#include "kestrel_lang/controller.hpp"
+#include "parser.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kestrel_lang/src/counting_hooks.hpp"
-#include "kestrel_lang/src/interpreter.hpp"
-#include "kestrel_lang/src/parser.hpp"
+#include "counting_hooks.hpp"
+#include "interpreter.hpp"
+#include "parser.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "compute/src/world/level_document.hpp"
+#include "world/level_document.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/typical_program.hpp"
-#include "kestrel_lang/src/lexer.hpp"
+#include "typical_program.hpp"
+#include "kestrel_lang/lexer.hpp"
 
 namespace {
 

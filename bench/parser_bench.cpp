@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "bench/typical_program.hpp"
-#include "kestrel_lang/src/parser.hpp"
+#include "typical_program.hpp"
+#include "parser.hpp"
 
 namespace {
 

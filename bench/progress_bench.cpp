@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "compute/src/progress/profiles.hpp"
-#include "compute/src/progress/progress.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 
 namespace {
 

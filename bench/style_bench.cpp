@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "compute/src/style/style.hpp"
-#include "compute/src/style/style_document.hpp"
+#include "tessarine_compute/style/style.hpp"
+#include "style/style_document.hpp"
 #include "embedded/style_document.hpp"
 
 namespace {

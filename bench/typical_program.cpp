@@ -1,5 +1,5 @@
 // The typical player program the language benchmarks read.
-#include "bench/typical_program.hpp"
+#include "typical_program.hpp"
 
 #include <string_view>
 

@@ -9,8 +9,8 @@
 # given),
 #   std::span<const std::byte> <name>_bytes() noexcept;  // the file's bytes, exactly
 #   std::string_view <name>_text() noexcept;             // the same bytes as text
-# and declares them in the header "embedded/<name>.hpp", whose folder the target gets as a
-# public include directory. The source is regenerated at build time whenever the file (or this
+# and declares them in the header "embedded/<name>.hpp", whose folder the target (and its
+# _internal companion) gets as an include directory. The source is regenerated at build time whenever the file (or this
 # script) changes; nothing beyond CMake itself runs.
 #
 # The same file, run with `cmake -P`, is the generator (the branch at the bottom).
@@ -70,7 +70,10 @@ namespace @EMBED_NAMESPACE@ {
       COMMENT "Embedding ${ARG_FILE}"
       VERBATIM)
     target_sources(${target} PRIVATE ${source} ${header})
-    target_include_directories(${target} PUBLIC ${TESSARINE_EMBED_DIR})
+    target_include_directories(${target} PRIVATE ${TESSARINE_EMBED_DIR})
+    if(TARGET ${target}_internal)
+      target_include_directories(${target}_internal INTERFACE ${TESSARINE_EMBED_DIR})
+    endif()
   endfunction()
   return()
 endif()

@@ -31,14 +31,24 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   unset(CMAKE_REQUIRED_FLAGS)
 endif()
 
-# A static library of our own: sources from <dir>/src, include root at the repository top
-# so headers are named by their full path ("kestrel_lang/src/lexer.hpp").
+# A static library of our own. Headers that other libraries may use live in
+# <dir>/include/<name>/ (named "<name>/x.hpp"); everything else stays in <dir>/src/ and is
+# visible to the library alone, so an include across that boundary fails to compile.
+# DEPS are our own libraries whose headers the public headers use (linked PUBLIC);
+# PRIVATE_DEPS are everything the sources alone need.
+# <name>_internal is for the library's own tests, tools, fuzz targets and benchmarks: it adds
+# the src/ folder to the include path.
 function(tessarine_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_include_directories(${name}
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
-  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  add_library(${name}_internal INTERFACE)
+  target_include_directories(${name}_internal INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name}_internal INTERFACE ${name} ${ARG_PRIVATE_DEPS})
 endfunction()
 
 # The test executables labelled "threads", built alone for the ThreadSanitizer run.

@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "kestrel_lang/src/counting_hooks.hpp"
-#include "kestrel_lang/src/interpreter.hpp"
-#include "kestrel_lang/src/parser.hpp"
-#include "platform/src/fatal.hpp"
+#include "counting_hooks.hpp"
+#include "interpreter.hpp"
+#include "parser.hpp"
+#include "platform/fatal.hpp"
 
 namespace {
 

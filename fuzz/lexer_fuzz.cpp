@@ -13,8 +13,8 @@
 
 #include <fmt/format.h>
 
-#include "kestrel_lang/src/lexer.hpp"
-#include "platform/src/fatal.hpp"
+#include "kestrel_lang/lexer.hpp"
+#include "platform/fatal.hpp"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "kestrel_lang/src/ast.hpp"
-#include "kestrel_lang/src/parser.hpp"
-#include "platform/src/fatal.hpp"
+#include "kestrel_lang/ast.hpp"
+#include "parser.hpp"
+#include "platform/fatal.hpp"
 
 namespace {
 

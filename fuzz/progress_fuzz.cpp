@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "compute/src/progress/json_reader.hpp"
-#include "compute/src/progress/profiles.hpp"
-#include "compute/src/progress/progress.hpp"
-#include "platform/src/fatal.hpp"
+#include "tessarine_compute/progress/json_reader.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
+#include "platform/fatal.hpp"
 
 namespace {
 

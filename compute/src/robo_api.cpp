@@ -1,14 +1,14 @@
 // The game-function table, its look-ups, prices and the available-functions markup. The tables
 // are function-local statics (thread-safe one-time initialisation), read lock-free afterwards.
-#include "compute/src/robo_api.hpp"
+#include "tessarine_compute/robo_api.hpp"
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
-#include "compute/src/world/unicode_text.hpp"
-#include "platform/src/fatal.hpp"
-#include "tessarine_translation/src/language.hpp"
+#include "world/unicode_text.hpp"
+#include "platform/fatal.hpp"
+#include "tessarine_translation/language.hpp"
 
 namespace tessarine::compute::robo_api {
 

@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "compute/src/progress/gzip.hpp"
-#include "compute/src/progress/io.hpp"
-#include "compute/src/progress/migrate/migrate.hpp"
-#include "platform/src/fatal.hpp"
-#include "platform/tests/test_support.hpp"
-#include "platform/src/log.hpp"
+#include "progress/gzip.hpp"
+#include "progress/io.hpp"
+#include "progress/migrate/migrate.hpp"
+#include "platform/fatal.hpp"
+#include "test_support.hpp"
+#include "platform/log.hpp"
 
 namespace tessarine::compute::progress {
 namespace {

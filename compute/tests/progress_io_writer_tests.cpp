@@ -11,11 +11,11 @@
 #include <sstream>
 #include <string>
 
-#include "compute/src/progress/io.hpp"
-#include "compute/src/progress/rfc3339.hpp"
-#include "compute/src/progress/saver.hpp"
-#include "platform/src/fatal.hpp"
-#include "platform/tests/test_support.hpp"
+#include "progress/io.hpp"
+#include "tessarine_compute/progress/rfc3339.hpp"
+#include "progress/saver.hpp"
+#include "platform/fatal.hpp"
+#include "test_support.hpp"
 
 namespace tessarine::compute::progress {
 namespace {

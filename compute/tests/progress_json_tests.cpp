@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "compute/src/progress/json_reader.hpp"
-#include "compute/src/progress/json_writer.hpp"
-#include "compute/src/progress/rfc3339.hpp"
-#include "compute/src/progress/uuid.hpp"
+#include "tessarine_compute/progress/json_reader.hpp"
+#include "tessarine_compute/progress/json_writer.hpp"
+#include "tessarine_compute/progress/rfc3339.hpp"
+#include "tessarine_compute/progress/uuid.hpp"
 
 namespace tessarine::compute::progress {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/src/progress/gzip.hpp"
-#include "compute/src/progress/migrate/migrate.hpp"
+#include "progress/gzip.hpp"
+#include "progress/migrate/migrate.hpp"
 
 namespace tessarine::compute::progress::migrate {
 namespace {

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/src/progress/json_value.hpp"
-#include "compute/src/progress/migrate/migrate.hpp"
-#include "compute/src/progress/uuid.hpp"
+#include "progress/json_value.hpp"
+#include "progress/migrate/migrate.hpp"
+#include "tessarine_compute/progress/uuid.hpp"
 
 namespace tessarine::compute::progress {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "compute/src/progress/profiles.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 
 namespace tessarine::compute::progress {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "compute/src/progress/level_progress.hpp"
-#include "compute/src/progress/progress.hpp"
-#include "compute/src/progress/savable.hpp"
+#include "tessarine_compute/progress/level_progress.hpp"
+#include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/progress/savable.hpp"
 
 namespace tessarine::compute::progress {
 namespace {

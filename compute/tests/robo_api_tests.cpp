@@ -1,5 +1,5 @@
 // The game-function table: look-ups, prices, call pricing and the available-functions line.
-#include "compute/src/robo_api.hpp"
+#include "tessarine_compute/robo_api.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::robo_api {
 namespace {

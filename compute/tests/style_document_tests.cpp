@@ -12,12 +12,12 @@
 #include <utility>
 #include <vector>
 
-#include "compute/src/style/style_color.hpp"
-#include "compute/src/style/style_document.hpp"
-#include "compute/src/style/yaml_value.hpp"
-#include "compute/tests/style_test_support.hpp"
+#include "tessarine_compute/style/style_color.hpp"
+#include "style/style_document.hpp"
+#include "tessarine_compute/style/yaml_value.hpp"
+#include "style_test_support.hpp"
 #include "embedded/style_document.hpp"
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::style {
 namespace {

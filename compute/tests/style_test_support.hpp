@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "compute/src/style/style_color.hpp"
+#include "tessarine_compute/style/style_color.hpp"
 
 namespace tessarine::compute::style {
 

@@ -7,10 +7,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "compute/src/style/style.hpp"
-#include "compute/src/style/style_document.hpp"
-#include "compute/src/style/yaml_value.hpp"
-#include "compute/tests/style_test_support.hpp"
+#include "tessarine_compute/style/style.hpp"
+#include "style/style_document.hpp"
+#include "tessarine_compute/style/yaml_value.hpp"
+#include "style_test_support.hpp"
 
 namespace tessarine::compute::style {
 namespace {

@@ -11,9 +11,9 @@
 #include <variant>
 #include <vector>
 
-#include "compute/src/style/style.hpp"
-#include "compute/src/style/style_document.hpp"
-#include "compute/tests/style_test_support.hpp"
+#include "tessarine_compute/style/style.hpp"
+#include "style/style_document.hpp"
+#include "style_test_support.hpp"
 
 namespace tessarine::compute::style {
 namespace {

@@ -1,13 +1,13 @@
 // Cost breakdowns, scores, best-score updates, upload states and score-summary timing.
-#include "compute/src/world/best_scores.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "compute/src/world/level.hpp"
-#include "kestrel_lang/src/source_span.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "kestrel_lang/source_span.hpp"
 
 namespace tessarine::compute::world {
 namespace {

@@ -1,5 +1,5 @@
 // BLAKE2s and XxHash64 digests, and the code-map byte stream behind best-score upload keys.
-#include "compute/src/world/hashing.hpp"
+#include "world/hashing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "compute/src/world/code_map.hpp"
-#include "platform/src/fatal.hpp"
+#include "tessarine_compute/world/code_map.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "compute/src/world/level_document.hpp"
-#include "platform/src/fatal.hpp"
+#include "world/level_document.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 namespace {

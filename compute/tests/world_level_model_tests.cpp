@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "compute/src/progress/level_progress.hpp"
-#include "compute/src/world/hashing.hpp"
-#include "compute/src/world/level.hpp"
-#include "platform/src/fatal.hpp"
+#include "tessarine_compute/progress/level_progress.hpp"
+#include "world/hashing.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 namespace {

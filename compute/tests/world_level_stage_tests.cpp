@@ -1,6 +1,6 @@
 // Stage rows, parity choice, design hashes, location numbers, exits, placement and the
 // program-text checks.
-#include "compute/src/world/level_stage.hpp"
+#include "tessarine_compute/world/level_stage.hpp"
 
 #include <gtest/gtest.h>
 

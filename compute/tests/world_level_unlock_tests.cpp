@@ -1,5 +1,5 @@
 // Revealed unlock entries, the message archive and primer page order.
-#include "compute/src/world/level_unlock.hpp"
+#include "tessarine_compute/world/level_unlock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 namespace {

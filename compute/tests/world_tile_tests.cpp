@@ -1,5 +1,5 @@
 // The tile-token grammar, tile text forms and adjacency.
-#include "compute/src/world/tile.hpp"
+#include "tessarine_compute/world/tile.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The syntax tree: copying, comparing, printing and dismantling nodes without letting long
 // programs or deeply nested expressions deepen the native stack. Any thread.
-#include "kestrel_lang/src/ast.hpp"
+#include "kestrel_lang/ast.hpp"
 
 #include <fmt/ranges.h>
 
 #include <array>
 #include <iterator>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace kestrel {
 namespace {

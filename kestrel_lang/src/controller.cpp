@@ -1,15 +1,15 @@
 // The game-side handle of the runs of one code entry. Runs on the thread that owns the
 // controller; each run gets a thread of its own.
-#include "kestrel_lang/src/controller.hpp"
+#include "kestrel_lang/controller.hpp"
 
 #include <spdlog/logger.h>
 
 #include <string>
 
-#include "kestrel_lang/src/runtime.hpp"
-#include "platform/src/fatal.hpp"
-#include "platform/src/log.hpp"
-#include "platform/src/thread.hpp"
+#include "runtime.hpp"
+#include "platform/fatal.hpp"
+#include "platform/log.hpp"
+#include "platform/thread.hpp"
 
 namespace kestrel {
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "kestrel_lang/src/run_hooks.hpp"
+#include "kestrel_lang/run_hooks.hpp"
 
 namespace kestrel {
 

@@ -1,7 +1,7 @@
 // The kestrel interpreter: building its own form of the tree, the scopes and the evaluation of
 // every node that is not a call or a sequence operation (those are in interpreter_calls.cpp).
 // Runs on the run's own thread.
-#include "kestrel_lang/src/interpreter.hpp"
+#include "interpreter.hpp"
 
 #include <fmt/format.h>
 #include <pthread.h>
@@ -10,10 +10,10 @@
 #include <limits>
 #include <utility>
 
-#include "kestrel_lang/src/interpreter_code.hpp"
-#include "kestrel_lang/src/interpreter_dispatch.hpp"
-#include "kestrel_lang/src/string_distance.hpp"
-#include "platform/src/fatal.hpp"
+#include "interpreter_code.hpp"
+#include "interpreter_dispatch.hpp"
+#include "string_distance.hpp"
+#include "platform/fatal.hpp"
 
 namespace kestrel {
 

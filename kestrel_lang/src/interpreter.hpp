@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "kestrel_lang/src/ast.hpp"
-#include "kestrel_lang/src/lang_error.hpp"
-#include "kestrel_lang/src/run_hooks.hpp"
-#include "kestrel_lang/src/scope_stack.hpp"
-#include "kestrel_lang/src/value.hpp"
+#include "kestrel_lang/ast.hpp"
+#include "kestrel_lang/lang_error.hpp"
+#include "kestrel_lang/run_hooks.hpp"
+#include "scope_stack.hpp"
+#include "kestrel_lang/value.hpp"
 
 namespace kestrel {
 

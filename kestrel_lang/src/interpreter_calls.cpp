@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <utility>
 
-#include "kestrel_lang/src/interpreter.hpp"
-#include "kestrel_lang/src/interpreter_code.hpp"
-#include "kestrel_lang/src/interpreter_dispatch.hpp"
-#include "platform/src/fatal.hpp"
+#include "interpreter.hpp"
+#include "interpreter_code.hpp"
+#include "interpreter_dispatch.hpp"
+#include "platform/fatal.hpp"
 
 namespace kestrel {
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "kestrel_lang/src/ast.hpp"
-#include "kestrel_lang/src/run_hooks.hpp"
-#include "kestrel_lang/src/scope_stack.hpp"
+#include "kestrel_lang/ast.hpp"
+#include "kestrel_lang/run_hooks.hpp"
+#include "scope_stack.hpp"
 
 namespace kestrel::detail {
 

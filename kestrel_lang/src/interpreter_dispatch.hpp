@@ -3,8 +3,8 @@
 // the compiler and sanitizers do with tail calls. Runtime thread.
 #pragma once
 
-#include "kestrel_lang/src/interpreter.hpp"
-#include "kestrel_lang/src/interpreter_code.hpp"
+#include "interpreter.hpp"
+#include "interpreter_code.hpp"
 
 namespace kestrel {
 

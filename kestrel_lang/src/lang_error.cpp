@@ -1,9 +1,9 @@
 // Display forms of language errors, as the code editor shows them. Plain values, any thread.
-#include "kestrel_lang/src/lang_error.hpp"
+#include "kestrel_lang/lang_error.hpp"
 
 #include <fmt/format.h>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace kestrel {
 

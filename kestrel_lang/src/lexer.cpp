@@ -11,7 +11,7 @@
 //
 // The text is read once, decoding UTF-8 on the way; no token list is built. Runs on whichever
 // thread parses.
-#include "kestrel_lang/src/lexer.hpp"
+#include "kestrel_lang/lexer.hpp"
 
 #include <limits>
 #include <optional>
@@ -19,7 +19,7 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
-#include "platform/src/utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace kestrel {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <fmt/format.h>
 
-#include "kestrel_lang/src/parser.hpp"
-#include "kestrel_lang/src/parser_internal.hpp"
+#include "parser.hpp"
+#include "parser_internal.hpp"
 
 namespace kestrel {
 namespace {

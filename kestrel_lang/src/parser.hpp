@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "kestrel_lang/src/ast.hpp"
-#include "kestrel_lang/src/lang_error.hpp"
-#include "kestrel_lang/src/lexer.hpp"
-#include "kestrel_lang/src/source_span.hpp"
-#include "kestrel_lang/src/token.hpp"
+#include "kestrel_lang/ast.hpp"
+#include "kestrel_lang/lang_error.hpp"
+#include "kestrel_lang/lexer.hpp"
+#include "kestrel_lang/source_span.hpp"
+#include "kestrel_lang/token.hpp"
 
 namespace kestrel {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "kestrel_lang/src/parser.hpp"
+#include "parser.hpp"
 
 // Appends the line number so that several results in one function get distinct names.
 #define KESTREL_PARSER_CONCAT_INNER(a, b) a##b

@@ -1,13 +1,13 @@
 // The runtime side of a run: reports, pacing, game-function calls and the thread body. Runs
 // on the run's own thread "kestrel-exe".
-#include "kestrel_lang/src/runtime.hpp"
+#include "runtime.hpp"
 
 #include <memory>
 #include <thread>
 #include <utility>
 
-#include "kestrel_lang/src/interpreter.hpp"
-#include "kestrel_lang/src/scope_stack.hpp"
+#include "interpreter.hpp"
+#include "scope_stack.hpp"
 
 namespace kestrel {
 

@@ -11,10 +11,10 @@
 #include <optional>
 #include <vector>
 
-#include "kestrel_lang/src/ast.hpp"
-#include "kestrel_lang/src/controller.hpp"
-#include "kestrel_lang/src/run_hooks.hpp"
-#include "kestrel_lang/src/scope.hpp"
+#include "kestrel_lang/ast.hpp"
+#include "kestrel_lang/controller.hpp"
+#include "kestrel_lang/run_hooks.hpp"
+#include "kestrel_lang/scope.hpp"
 
 namespace kestrel {
 

@@ -1,5 +1,5 @@
 // The scopes of a running program as the game sees them. Plain values, any thread.
-#include "kestrel_lang/src/scope.hpp"
+#include "kestrel_lang/scope.hpp"
 
 #include <fmt/format.h>
 

@@ -1,10 +1,10 @@
 // The interpreter's scope stack and its conversion to the scopes the game sees. Runtime thread.
-#include "kestrel_lang/src/scope_stack.hpp"
+#include "scope_stack.hpp"
 
 #include <set>
 
-#include "kestrel_lang/src/interpreter_code.hpp"
-#include "platform/src/fatal.hpp"
+#include "interpreter_code.hpp"
+#include "platform/fatal.hpp"
 
 namespace kestrel {
 

@@ -9,10 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kestrel_lang/src/scope.hpp"
-#include "kestrel_lang/src/source_span.hpp"
-#include "kestrel_lang/src/token.hpp"
-#include "kestrel_lang/src/value.hpp"
+#include "kestrel_lang/scope.hpp"
+#include "kestrel_lang/source_span.hpp"
+#include "kestrel_lang/token.hpp"
+#include "kestrel_lang/value.hpp"
 
 namespace kestrel {
 

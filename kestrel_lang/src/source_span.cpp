@@ -1,5 +1,5 @@
 // Display and hashing of source spans. Plain values, any thread.
-#include "kestrel_lang/src/source_span.hpp"
+#include "kestrel_lang/source_span.hpp"
 
 #include <fmt/format.h>
 

@@ -16,9 +16,9 @@
 
 #include <fmt/format.h>
 
-#include "kestrel_lang/src/parser.hpp"
-#include "kestrel_lang/src/parser_internal.hpp"
-#include "platform/src/fatal.hpp"
+#include "parser.hpp"
+#include "parser_internal.hpp"
+#include "platform/fatal.hpp"
 
 namespace kestrel {
 namespace {

@@ -1,5 +1,5 @@
 // Edit distance between two texts, for "did you mean" suggestions. Pure functions, any thread.
-#include "kestrel_lang/src/string_distance.hpp"
+#include "string_distance.hpp"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,13 +1,13 @@
 // Tokens of the kestrel language: construction, display forms, descriptions, matching and
 // hashing. Plain values, any thread.
-#include "kestrel_lang/src/token.hpp"
+#include "kestrel_lang/token.hpp"
 
 #include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace kestrel {
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "kestrel_lang/src/ast.hpp"
+#include "kestrel_lang/ast.hpp"
 
 namespace kestrel {
 namespace {

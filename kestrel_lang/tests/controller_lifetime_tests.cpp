@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "kestrel_lang/tests/controller_test_support.hpp"
+#include "controller_test_support.hpp"
 
 namespace kestrel {
 namespace {

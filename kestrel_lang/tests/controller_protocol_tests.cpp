@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "kestrel_lang/tests/controller_test_support.hpp"
-#include "platform/src/log.hpp"
+#include "controller_test_support.hpp"
+#include "platform/log.hpp"
 
 namespace kestrel {
 namespace {

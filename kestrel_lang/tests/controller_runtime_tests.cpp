@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "kestrel_lang/src/runtime.hpp"
-#include "kestrel_lang/tests/controller_test_support.hpp"
-#include "platform/src/thread.hpp"
+#include "runtime.hpp"
+#include "controller_test_support.hpp"
+#include "platform/thread.hpp"
 
 namespace kestrel {
 namespace {

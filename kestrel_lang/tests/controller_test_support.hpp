@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "kestrel_lang/src/controller.hpp"
-#include "kestrel_lang/src/parser.hpp"
+#include "kestrel_lang/controller.hpp"
+#include "parser.hpp"
 
 namespace kestrel {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "kestrel_lang/tests/interpreter_test_support.hpp"
+#include "interpreter_test_support.hpp"
 
 namespace kestrel {
 namespace {

@@ -11,10 +11,10 @@
 #include <ostream>
 #include <string>
 
-#include "kestrel_lang/src/counting_hooks.hpp"
-#include "kestrel_lang/src/interpreter.hpp"
-#include "kestrel_lang/src/parser.hpp"
-#include "platform/src/thread.hpp"
+#include "counting_hooks.hpp"
+#include "interpreter.hpp"
+#include "parser.hpp"
+#include "platform/thread.hpp"
 
 namespace kestrel {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "kestrel_lang/src/scope.hpp"
-#include "kestrel_lang/src/string_distance.hpp"
+#include "kestrel_lang/scope.hpp"
+#include "string_distance.hpp"
 
 namespace kestrel {
 namespace {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "kestrel_lang/src/interpreter.hpp"
-#include "kestrel_lang/src/parser.hpp"
-#include "kestrel_lang/src/run_hooks.hpp"
-#include "kestrel_lang/src/scope_stack.hpp"
+#include "interpreter.hpp"
+#include "parser.hpp"
+#include "kestrel_lang/run_hooks.hpp"
+#include "scope_stack.hpp"
 
 namespace kestrel::testing {
 

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "kestrel_lang/src/lexer.hpp"
+#include "kestrel_lang/lexer.hpp"
 
 namespace kestrel {
 

@@ -27,7 +27,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "kestrel_lang/src/parser.hpp"
+#include "parser.hpp"
 
 namespace kestrel {
 namespace {

@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "kestrel_lang/src/parser.hpp"
-#include "platform/src/thread.hpp"
+#include "parser.hpp"
+#include "platform/thread.hpp"
 
 namespace kestrel {
 namespace {

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "kestrel_lang/src/lang_error.hpp"
-#include "kestrel_lang/src/source_span.hpp"
-#include "kestrel_lang/src/token.hpp"
+#include "kestrel_lang/lang_error.hpp"
+#include "kestrel_lang/source_span.hpp"
+#include "kestrel_lang/token.hpp"
 
 namespace kestrel {
 namespace {

@@ -22,11 +22,11 @@
 #include <string_view>
 #include <utility>
 
-#include "kestrel_lang/src/controller.hpp"
-#include "kestrel_lang/src/counting_hooks.hpp"
-#include "kestrel_lang/src/interpreter.hpp"
-#include "kestrel_lang/src/parser.hpp"
-#include "platform/src/thread.hpp"
+#include "kestrel_lang/controller.hpp"
+#include "counting_hooks.hpp"
+#include "interpreter.hpp"
+#include "parser.hpp"
+#include "platform/thread.hpp"
 
 namespace {
 

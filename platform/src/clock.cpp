@@ -1,5 +1,5 @@
 // The process-wide start instant. Any thread.
-#include "platform/src/clock.hpp"
+#include "platform/clock.hpp"
 
 namespace tessarine::platform {
 

@@ -1,5 +1,5 @@
 // Where the per-user data folder is. Any thread.
-#include "platform/src/data_folder.hpp"
+#include "platform/data_folder.hpp"
 
 #include <fmt/core.h>
 

@@ -1,6 +1,6 @@
 // The error reporter. It takes no lock: each call opens, appends in one write and closes on its
 // own, so entries from different threads never interleave within an entry. Any thread.
-#include "platform/src/error_reporter.hpp"
+#include "platform/error_reporter.hpp"
 
 #include <fcntl.h>
 #include <fmt/core.h>
@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <ctime>
 
-#include "platform/src/data_folder.hpp"
-#include "platform/src/log.hpp"
-#include "platform/src/thread.hpp"
+#include "platform/data_folder.hpp"
+#include "platform/log.hpp"
+#include "platform/thread.hpp"
 
 namespace tessarine::platform {
 namespace {

@@ -1,6 +1,6 @@
 // The failure mechanism: raising a broken invariant, capturing the backtrace, and the
 // process-wide hook every thread's failure reaches. Any thread.
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 #include <cxxabi.h>
 #include <execinfo.h>

@@ -1,5 +1,5 @@
 // The shared console sink and the registry of module loggers. Any thread.
-#include "platform/src/log.hpp"
+#include "platform/log.hpp"
 
 #include <spdlog/cfg/helpers.h>
 #include <spdlog/sinks/stdout_color_sinks.h>

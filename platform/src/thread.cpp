@@ -1,6 +1,6 @@
 // Named threads on POSIX threads (std::thread cannot choose a stack size, and the program-run
 // threads need a large one) and the failure guard. Any thread.
-#include "platform/src/thread.hpp"
+#include "platform/thread.hpp"
 
 #include <cxxabi.h>
 #include <fmt/core.h>
@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::platform {
 namespace {

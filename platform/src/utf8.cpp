@@ -1,5 +1,5 @@
 // UTF-8 decoding and encoding. Any thread.
-#include "platform/src/utf8.hpp"
+#include "platform/utf8.hpp"
 
 namespace tessarine::platform {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/src/channel.hpp"
+#include "platform/channel.hpp"
 
 namespace tessarine::platform {
 namespace {

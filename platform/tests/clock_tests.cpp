@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/src/clock.hpp"
+#include "platform/clock.hpp"
 
 namespace tessarine::platform {
 namespace {

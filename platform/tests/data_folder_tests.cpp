@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/src/data_folder.hpp"
-#include "platform/tests/test_support.hpp"
+#include "platform/data_folder.hpp"
+#include "test_support.hpp"
 
 namespace tessarine::platform {
 namespace {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/src/error_reporter.hpp"
-#include "platform/src/thread.hpp"
-#include "platform/tests/test_support.hpp"
+#include "platform/error_reporter.hpp"
+#include "platform/thread.hpp"
+#include "test_support.hpp"
 
 namespace tessarine::platform {
 namespace {

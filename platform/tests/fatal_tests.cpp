@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/src/fatal.hpp"
-#include "platform/tests/test_support.hpp"
+#include "platform/fatal.hpp"
+#include "test_support.hpp"
 
 namespace tessarine::platform::fatal_test {
 

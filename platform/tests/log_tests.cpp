@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/src/log.hpp"
+#include "platform/log.hpp"
 
 namespace tessarine::platform {
 namespace {

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/src/channel.hpp"
-#include "platform/src/fatal.hpp"
+#include "platform/channel.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::platform::test_support {
 

@@ -7,9 +7,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/src/channel.hpp"
-#include "platform/src/thread.hpp"
-#include "platform/tests/test_support.hpp"
+#include "platform/channel.hpp"
+#include "platform/thread.hpp"
+#include "test_support.hpp"
 
 namespace tessarine::platform {
 namespace {

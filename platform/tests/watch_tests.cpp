@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/src/watch.hpp"
+#include "platform/watch.hpp"
 
 namespace tessarine::platform {
 namespace {

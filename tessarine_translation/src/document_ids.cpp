@@ -1,5 +1,5 @@
 // Text forms and parsers of the document ids. Pure functions over constant tables; any thread.
-#include "tessarine_translation/src/document_ids.hpp"
+#include "tessarine_translation/document_ids.hpp"
 
 #include <optional>
 

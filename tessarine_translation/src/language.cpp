@@ -1,6 +1,6 @@
 // The current language and the text lookups. Any thread; the language is written by the
 // compute thread only.
-#include "tessarine_translation/src/language.hpp"
+#include "tessarine_translation/language.hpp"
 
 #include <mutex>
 #include <utility>

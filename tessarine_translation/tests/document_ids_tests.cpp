@@ -1,5 +1,5 @@
 // Id texts and parsers of the document ids.
-#include "tessarine_translation/src/document_ids.hpp"
+#include "tessarine_translation/document_ids.hpp"
 
 #include <gtest/gtest.h>
 

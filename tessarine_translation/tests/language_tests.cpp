@@ -1,5 +1,5 @@
 // The current language and the interface-text lookup.
-#include "tessarine_translation/src/language.hpp"
+#include "tessarine_translation/language.hpp"
 
 #include <gtest/gtest.h>
 

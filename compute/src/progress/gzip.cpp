@@ -1,6 +1,6 @@
 // gzip members on zlib's raw deflate, with the header and trailer written here so their bytes
 // are exactly ours. Any thread.
-#include "compute/src/progress/gzip.hpp"
+#include "progress/gzip.hpp"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::progress {
 

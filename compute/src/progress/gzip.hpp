@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "compute/src/progress/save_error.hpp"
+#include "progress/save_error.hpp"
 
 namespace tessarine::compute::progress {
 

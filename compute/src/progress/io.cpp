@@ -2,7 +2,7 @@
 // folder that is flushed to disk and renamed over its target, so a crash or a kill in the
 // middle never leaves a torn slot file or settings file. Compute thread (reading) and the save
 // writer thread (writing); is_slot_held is shared between them through one atomic.
-#include "compute/src/progress/io.hpp"
+#include "progress/io.hpp"
 
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -15,12 +15,12 @@
 #include <string>
 #include <system_error>
 
-#include "compute/src/progress/gzip.hpp"
-#include "compute/src/progress/migrate/migrate.hpp"
-#include "compute/src/progress/rfc3339.hpp"
-#include "platform/src/data_folder.hpp"
-#include "platform/src/fatal.hpp"
-#include "platform/src/log.hpp"
+#include "progress/gzip.hpp"
+#include "progress/migrate/migrate.hpp"
+#include "tessarine_compute/progress/rfc3339.hpp"
+#include "platform/data_folder.hpp"
+#include "platform/fatal.hpp"
+#include "platform/log.hpp"
 
 namespace tessarine::compute::progress {
 

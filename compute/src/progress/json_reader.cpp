@@ -1,12 +1,12 @@
 // The strict JSON pull reader behind every typed save reader. Any thread, one reader per thread.
-#include "compute/src/progress/json_reader.hpp"
+#include "tessarine_compute/progress/json_reader.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
-#include "compute/src/progress/json_block_scan.hpp"
-#include "platform/src/utf8.hpp"
+#include "progress/json_block_scan.hpp"
+#include "platform/utf8.hpp"
 
 namespace tessarine::compute::progress {
 

@@ -1,10 +1,10 @@
 // The JSON value tree of save migration. Any thread.
-#include "compute/src/progress/json_value.hpp"
+#include "progress/json_value.hpp"
 
 #include <algorithm>
 #include <charconv>
 
-#include "compute/src/progress/json_writer.hpp"
+#include "tessarine_compute/progress/json_writer.hpp"
 
 namespace tessarine::compute::progress {
 

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "compute/src/progress/json_reader.hpp"
+#include "tessarine_compute/progress/json_reader.hpp"
 
 namespace tessarine::compute::progress {
 

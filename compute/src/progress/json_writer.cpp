@@ -1,9 +1,9 @@
 // The compact JSON writer of the save files. Any thread.
-#include "compute/src/progress/json_writer.hpp"
+#include "tessarine_compute/progress/json_writer.hpp"
 
 #include <fmt/format.h>
 
-#include "compute/src/progress/json_block_scan.hpp"
+#include "progress/json_block_scan.hpp"
 
 namespace tessarine::compute::progress {
 

@@ -1,5 +1,5 @@
 // JSON form of a level's record. Any thread that owns the record.
-#include "compute/src/progress/level_progress.hpp"
+#include "tessarine_compute/progress/level_progress.hpp"
 
 #include <array>
 #include <bitset>

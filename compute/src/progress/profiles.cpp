@@ -1,6 +1,6 @@
 // JSON form of the settings record and the thousandths of its fractional settings. Any thread
 // that owns the record.
-#include "compute/src/progress/profiles.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 
 #include <bitset>
 #include <cmath>

@@ -1,12 +1,12 @@
 // JSON form of a player profile, the save document. Any thread that owns the record.
-#include "compute/src/progress/progress.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 
 #include <fmt/format.h>
 
 #include <array>
 #include <bitset>
 
-#include "compute/src/progress/migrate/migrate.hpp"
+#include "progress/migrate/migrate.hpp"
 
 namespace tessarine::compute::progress {
 

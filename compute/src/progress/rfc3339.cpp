@@ -1,5 +1,5 @@
 // RFC 3339 text of UTC instants for the save files. Any thread.
-#include "compute/src/progress/rfc3339.hpp"
+#include "tessarine_compute/progress/rfc3339.hpp"
 
 #include <fmt/format.h>
 

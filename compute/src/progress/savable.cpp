@@ -1,5 +1,5 @@
 // JSON forms of the saved completions, best scores and branches. Any thread that owns the record.
-#include "compute/src/progress/savable.hpp"
+#include "tessarine_compute/progress/savable.hpp"
 
 #include <fmt/format.h>
 

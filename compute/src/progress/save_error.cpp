@@ -1,5 +1,5 @@
 // Error values of the save files. Any thread.
-#include "compute/src/progress/save_error.hpp"
+#include "progress/save_error.hpp"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 // The save writer thread and its handle. The handle runs on the compute thread; the body on
 // "save-writer". They share only the two channels and the singleton flag.
-#include "compute/src/progress/saver.hpp"
+#include "progress/saver.hpp"
 
 #include <fmt/format.h>
 
@@ -9,10 +9,10 @@
 #include <memory>
 #include <utility>
 
-#include "compute/src/progress/io.hpp"
-#include "platform/src/error_reporter.hpp"
-#include "platform/src/fatal.hpp"
-#include "platform/src/thread.hpp"
+#include "progress/io.hpp"
+#include "platform/error_reporter.hpp"
+#include "platform/fatal.hpp"
+#include "platform/thread.hpp"
 
 namespace tessarine::compute::progress {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "compute/src/progress/profiles.hpp"
-#include "platform/src/channel.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "platform/channel.hpp"
 
 namespace tessarine::compute::progress {
 

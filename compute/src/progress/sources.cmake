@@ -27,7 +27,8 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/migrate/alpha_1_12.cpp
   ${CMAKE_CURRENT_LIST_DIR}/migrate/alpha_1_13.cpp
   ${CMAKE_CURRENT_LIST_DIR}/migrate/alpha_1_16.cpp)
-target_link_libraries(tessarine_compute PUBLIC ZLIB::ZLIB)
+target_link_libraries(tessarine_compute PRIVATE ZLIB::ZLIB)
+target_link_libraries(tessarine_compute_internal INTERFACE ZLIB::ZLIB)
 
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_json_tests.cpp
@@ -48,5 +49,5 @@ set_source_files_properties(
 # The save writer's tests start its thread, so they also run under ThreadSanitizer.
 tessarine_tests(tessarine_compute_thread_tests
   SOURCES ${PROJECT_SOURCE_DIR}/compute/tests/progress_io_writer_tests.cpp
-  DEPS tessarine_compute
+  DEPS tessarine_compute_internal platform_test_support
   LABELS threads)

@@ -1,5 +1,5 @@
 // Profile ids as text. Any thread.
-#include "compute/src/progress/uuid.hpp"
+#include "tessarine_compute/progress/uuid.hpp"
 
 #include <sys/random.h>
 

@@ -7,6 +7,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/style_document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/style.cpp)
 target_link_libraries(tessarine_compute PRIVATE yaml-cpp)
+target_link_libraries(tessarine_compute_internal INTERFACE yaml-cpp)
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/style_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/style_document_tests.cpp

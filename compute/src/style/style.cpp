@@ -1,5 +1,5 @@
 // Building the style record from the style document. Compute thread, at relayout.
-#include "compute/src/style/style.hpp"
+#include "tessarine_compute/style/style.hpp"
 
 namespace tessarine::compute::style {
 namespace {

@@ -1,5 +1,5 @@
 // Colour parsing for the style readers. Compute thread (at relayout), or any thread.
-#include "compute/src/style/style_color.hpp"
+#include "tessarine_compute/style/style_color.hpp"
 
 #include <array>
 

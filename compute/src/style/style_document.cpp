@@ -1,10 +1,10 @@
 // The one-time parse of the embedded style document. First use is on the compute thread.
-#include "compute/src/style/style_document.hpp"
+#include "style/style_document.hpp"
 
 #include <fmt/format.h>
 
 #include "embedded/style_document.hpp"
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::style {
 

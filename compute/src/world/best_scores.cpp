@@ -1,5 +1,5 @@
 // Scores, cost breakdowns and best-score updates. Compute thread.
-#include "compute/src/world/best_scores.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,9 +8,9 @@
 
 #include <fmt/format.h>
 
-#include "platform/src/clock.hpp"
-#include "platform/src/fatal.hpp"
-#include "platform/src/log.hpp"
+#include "platform/clock.hpp"
+#include "platform/fatal.hpp"
+#include "platform/log.hpp"
 
 namespace tessarine::compute::world {
 

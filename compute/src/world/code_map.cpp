@@ -1,7 +1,7 @@
 // Code maps: building, comparison and their byte stream for digests. Any thread.
-#include "compute/src/world/code_map.hpp"
+#include "tessarine_compute/world/code_map.hpp"
 
-#include "compute/src/world/hashing.hpp"
+#include "world/hashing.hpp"
 
 namespace tessarine::compute::world {
 

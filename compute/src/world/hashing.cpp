@@ -1,5 +1,5 @@
 // BLAKE2s and XxHash64 over the system libraries. Any thread; each hasher belongs to one.
-#include "compute/src/world/hashing.hpp"
+#include "world/hashing.hpp"
 
 #include <blake2.h>
 #define XXH_STATIC_LINKING_ONLY  // the state lives inside our own object
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 

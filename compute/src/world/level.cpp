@@ -1,6 +1,6 @@
 // Building levels, their design hash, restoring saved progress, moving between stages and the
 // stage events of the world step. Compute thread.
-#include "compute/src/world/level.hpp"
+#include "tessarine_compute/world/level.hpp"
 
 #include <fmt/format.h>
 
@@ -8,10 +8,10 @@
 #include <cstddef>
 #include <utility>
 
-#include "compute/src/progress/level_progress.hpp"
-#include "compute/src/world/hashing.hpp"
-#include "compute/src/world/unicode_text.hpp"
-#include "platform/src/fatal.hpp"
+#include "tessarine_compute/progress/level_progress.hpp"
+#include "world/hashing.hpp"
+#include "world/unicode_text.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 

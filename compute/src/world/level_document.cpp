@@ -1,6 +1,6 @@
 // The level document parser: chunks per level, directives and their attributes, stages, unlock
 // entries and the checks over the whole document. Compute thread.
-#include "compute/src/world/level_document.hpp"
+#include "world/level_document.hpp"
 
 #include <fmt/format.h>
 
@@ -12,9 +12,9 @@
 #include <utility>
 #include <variant>
 
-#include "compute/src/world/unicode_text.hpp"
+#include "world/unicode_text.hpp"
 #include "embedded/level_document.hpp"
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 

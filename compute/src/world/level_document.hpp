@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/src/world/level.hpp"
+#include "tessarine_compute/world/level.hpp"
 
 namespace tessarine::compute::world {
 

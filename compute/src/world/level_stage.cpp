@@ -1,7 +1,7 @@
 // Stage parsing, location numbers, exits, placement and the program-text checks. Stage
 // parsing runs on the compute thread (and the reference's demos); location numbers are handed
 // out on the compute thread and read from the render thread.
-#include "compute/src/world/level_stage.hpp"
+#include "tessarine_compute/world/level_stage.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,9 +12,9 @@
 
 #include <fmt/format.h>
 
-#include "compute/src/world/hashing.hpp"
-#include "compute/src/world/unicode_text.hpp"
-#include "platform/src/fatal.hpp"
+#include "world/hashing.hpp"
+#include "world/unicode_text.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 

@@ -1,5 +1,5 @@
 // Revealed unlock entries, the message archive and the primer pages. Compute thread.
-#include "compute/src/world/level_unlock.hpp"
+#include "tessarine_compute/world/level_unlock.hpp"
 
 #include <cmath>
 #include <limits>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 

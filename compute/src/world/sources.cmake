@@ -16,7 +16,9 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/level.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_unlock.cpp)
-target_link_libraries(tessarine_compute PUBLIC PkgConfig::TESSARINE_LIBB2 PkgConfig::TESSARINE_LIBXXHASH)
+target_link_libraries(tessarine_compute PRIVATE PkgConfig::TESSARINE_LIBB2 PkgConfig::TESSARINE_LIBXXHASH)
+target_link_libraries(tessarine_compute_internal INTERFACE PkgConfig::TESSARINE_LIBB2
+                      PkgConfig::TESSARINE_LIBXXHASH)
 tessarine_embed(tessarine_compute NAME level_document FILE assets/levels.txt)
 
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES

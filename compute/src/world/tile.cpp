@@ -7,15 +7,15 @@
 //             left and its last one is not a dashed arrow
 //   body   := "n" | "s" | "" | "." | "x" | "^" | "🡦" | "🡧" | "k" | "p0" | "p1" | arrow+
 //   arrow  := "⇠" | "⇡" | "⇢" | "⇣"
-#include "compute/src/world/tile.hpp"
+#include "tessarine_compute/world/tile.hpp"
 
 #include <type_traits>
 #include <variant>
 
 #include <fmt/format.h>
 
-#include "compute/src/world/unicode_text.hpp"
-#include "platform/src/fatal.hpp"
+#include "world/unicode_text.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 

@@ -1,7 +1,7 @@
 // UTF-8 decoding, encoding and white-space trimming for the level texts. Any thread.
-#include "compute/src/world/unicode_text.hpp"
+#include "world/unicode_text.hpp"
 
-#include "platform/src/utf8.hpp"
+#include "platform/utf8.hpp"
 
 #include <cstddef>
 #include <cstdint>

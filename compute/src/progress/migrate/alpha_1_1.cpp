@@ -2,7 +2,7 @@
 // version 1 on each level record carries its level id. Any thread.
 #include <array>
 
-#include "compute/src/progress/migrate/migrator.hpp"
+#include "progress/migrate/migrator.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

@@ -1,6 +1,6 @@
 // The sixth migration: completions gain the delays the environment added; a completion without
 // its time was only made an object by the step before and becomes null again. Any thread.
-#include "compute/src/progress/migrate/migrator.hpp"
+#include "progress/migrate/migrator.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

@@ -1,6 +1,6 @@
 // The seventh migration: the profile gains its id, a fresh random one. Any thread.
-#include "compute/src/progress/migrate/migrator.hpp"
-#include "compute/src/progress/uuid.hpp"
+#include "progress/migrate/migrator.hpp"
+#include "tessarine_compute/progress/uuid.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

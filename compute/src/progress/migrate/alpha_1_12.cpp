@@ -2,7 +2,7 @@
 // measurement apart; summaries saved before it did not have it. Any thread.
 #include <array>
 
-#include "compute/src/progress/migrate/migrator.hpp"
+#include "progress/migrate/migrator.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

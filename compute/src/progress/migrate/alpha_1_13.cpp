@@ -1,7 +1,7 @@
 // The ninth migration: levels gain programs for more than one kind of unit; the one program of
 // an older record becomes the robot's. The completion and score records of the old format are
 // dropped, since they describe a single program. Any thread.
-#include "compute/src/progress/migrate/migrator.hpp"
+#include "progress/migrate/migrator.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

@@ -1,5 +1,5 @@
 // The tenth migration: profiles start in the facility view. Any thread.
-#include "compute/src/progress/migrate/migrator.hpp"
+#include "progress/migrate/migrator.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

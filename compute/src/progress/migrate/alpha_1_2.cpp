@@ -1,5 +1,5 @@
 // The second migration: every level record gains the requirements flag. Any thread.
-#include "compute/src/progress/migrate/migrator.hpp"
+#include "progress/migrate/migrator.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

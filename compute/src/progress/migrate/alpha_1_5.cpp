@@ -2,7 +2,7 @@
 // of every program; they are taken out again, with the empty lines around them. Any thread.
 #include <vector>
 
-#include "compute/src/progress/migrate/migrator.hpp"
+#include "progress/migrate/migrator.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

@@ -1,5 +1,5 @@
 // The fourth migration: the document gains the screen mode flag. Any thread.
-#include "compute/src/progress/migrate/migrator.hpp"
+#include "progress/migrate/migrator.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

@@ -1,6 +1,6 @@
 // The fifth migration: completions gain the node counts of the program that completed the
 // level. Any thread.
-#include "compute/src/progress/migrate/migrator.hpp"
+#include "progress/migrate/migrator.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

@@ -1,5 +1,5 @@
 // Save versions and the migration of old slot documents. Any thread.
-#include "compute/src/progress/migrate/migrate.hpp"
+#include "progress/migrate/migrate.hpp"
 
 #include <fmt/format.h>
 
@@ -7,9 +7,9 @@
 #include <array>
 #include <vector>
 
-#include "compute/src/progress/rfc3339.hpp"
-#include "compute/src/world/hashing.hpp"
-#include "platform/src/fatal.hpp"
+#include "tessarine_compute/progress/rfc3339.hpp"
+#include "world/hashing.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "compute/src/progress/migrate/migrator.hpp"
-#include "compute/src/progress/progress.hpp"
+#include "progress/migrate/migrator.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

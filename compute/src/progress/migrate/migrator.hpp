@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "compute/src/progress/json_value.hpp"
+#include "progress/json_value.hpp"
 
 namespace tessarine::compute::progress::migrate {
 

@@ -1,5 +1,5 @@
 // Creation and reset of the robot. Compute thread.
-#include "compute/src/world/codeable/bot.hpp"
+#include "tessarine_compute/world/codeable/bot.hpp"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 

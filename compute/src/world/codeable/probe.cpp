@@ -1,9 +1,9 @@
 // Creation and reset of the probe. Compute thread.
-#include "compute/src/world/codeable/probe.hpp"
+#include "tessarine_compute/world/codeable/probe.hpp"
 
 #include <fmt/format.h>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/src/world/tile.hpp"
+#include "tessarine_compute/world/tile.hpp"
 
 namespace tessarine::compute::world {
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/src/progress/json_reader.hpp"
-#include "compute/src/progress/json_writer.hpp"
-#include "compute/src/progress/progress.hpp"
-#include "compute/src/progress/rfc3339.hpp"
+#include "tessarine_compute/progress/json_reader.hpp"
+#include "tessarine_compute/progress/json_writer.hpp"
+#include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/progress/rfc3339.hpp"
 
 namespace tessarine::compute::progress {
 

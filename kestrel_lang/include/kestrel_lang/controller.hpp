@@ -27,14 +27,14 @@
 #include <variant>
 #include <vector>
 
-#include "kestrel_lang/src/ast.hpp"
-#include "kestrel_lang/src/lang_error.hpp"
-#include "kestrel_lang/src/run_hooks.hpp"
-#include "kestrel_lang/src/scope.hpp"
-#include "kestrel_lang/src/source_span.hpp"
-#include "kestrel_lang/src/token.hpp"
-#include "platform/src/channel.hpp"
-#include "platform/src/watch.hpp"
+#include "kestrel_lang/ast.hpp"
+#include "kestrel_lang/lang_error.hpp"
+#include "kestrel_lang/run_hooks.hpp"
+#include "kestrel_lang/scope.hpp"
+#include "kestrel_lang/source_span.hpp"
+#include "kestrel_lang/token.hpp"
+#include "platform/channel.hpp"
+#include "platform/watch.hpp"
 
 namespace kestrel {
 

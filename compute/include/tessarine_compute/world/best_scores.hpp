@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "compute/src/robo_api.hpp"
-#include "compute/src/world/code_map.hpp"
-#include "compute/src/world/environmental_delay.hpp"
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/code_map.hpp"
+#include "tessarine_compute/world/environmental_delay.hpp"
 
 namespace tessarine::compute::world {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "compute/src/style/style_color.hpp"
-#include "compute/src/style/style_fields.hpp"
-#include "compute/src/style/yaml_value.hpp"
+#include "tessarine_compute/style/style_color.hpp"
+#include "tessarine_compute/style/style_fields.hpp"
+#include "tessarine_compute/style/yaml_value.hpp"
 
 namespace tessarine::compute::style {
 

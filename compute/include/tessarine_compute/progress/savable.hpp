@@ -14,13 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "compute/src/progress/json_reader.hpp"
-#include "compute/src/progress/json_writer.hpp"
-#include "compute/src/progress/rfc3339.hpp"
-#include "compute/src/robo_api.hpp"
-#include "compute/src/world/code_map.hpp"
-#include "compute/src/world/environmental_delay.hpp"
-#include "compute/src/world/level.hpp"
+#include "tessarine_compute/progress/json_reader.hpp"
+#include "tessarine_compute/progress/json_writer.hpp"
+#include "tessarine_compute/progress/rfc3339.hpp"
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/code_map.hpp"
+#include "tessarine_compute/world/environmental_delay.hpp"
+#include "tessarine_compute/world/level.hpp"
 
 namespace tessarine::compute::progress {
 

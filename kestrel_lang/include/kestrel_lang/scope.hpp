@@ -12,10 +12,10 @@
 #include <variant>
 #include <vector>
 
-#include "kestrel_lang/src/ast.hpp"
-#include "kestrel_lang/src/source_span.hpp"
-#include "kestrel_lang/src/token.hpp"
-#include "kestrel_lang/src/value.hpp"
+#include "kestrel_lang/ast.hpp"
+#include "kestrel_lang/source_span.hpp"
+#include "kestrel_lang/token.hpp"
+#include "kestrel_lang/value.hpp"
 
 namespace kestrel {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::platform {
 

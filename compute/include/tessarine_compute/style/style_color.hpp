@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/src/style/yaml_value.hpp"
+#include "tessarine_compute/style/yaml_value.hpp"
 
 namespace tessarine::compute::style {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/src/robo_api.hpp"
+#include "tessarine_compute/robo_api.hpp"
 
 namespace tessarine::compute::world {
 

@@ -18,8 +18,8 @@
 
 #include <fmt/format.h>
 
-#include "kestrel_lang/src/run_hooks.hpp"
-#include "tessarine_translation/src/document_ids.hpp"
+#include "kestrel_lang/run_hooks.hpp"
+#include "tessarine_translation/document_ids.hpp"
 
 namespace tessarine::compute::robo_api {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "compute/src/progress/json_reader.hpp"
-#include "compute/src/progress/json_writer.hpp"
-#include "compute/src/progress/savable.hpp"
-#include "compute/src/world/code_map.hpp"
-#include "compute/src/world/level.hpp"
+#include "tessarine_compute/progress/json_reader.hpp"
+#include "tessarine_compute/progress/json_writer.hpp"
+#include "tessarine_compute/progress/savable.hpp"
+#include "tessarine_compute/world/code_map.hpp"
+#include "tessarine_compute/world/level.hpp"
 
 namespace tessarine::compute::progress {
 

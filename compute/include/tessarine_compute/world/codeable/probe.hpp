@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "compute/src/world/codeable/bot.hpp"
+#include "tessarine_compute/world/codeable/bot.hpp"
 
 namespace tessarine::compute::world {
 

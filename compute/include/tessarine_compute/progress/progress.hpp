@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "compute/src/progress/json_reader.hpp"
-#include "compute/src/progress/json_writer.hpp"
-#include "compute/src/progress/language.hpp"
-#include "compute/src/progress/level_progress.hpp"
-#include "compute/src/progress/overlay.hpp"
-#include "compute/src/progress/uuid.hpp"
+#include "tessarine_compute/progress/json_reader.hpp"
+#include "tessarine_compute/progress/json_writer.hpp"
+#include "tessarine_compute/progress/language.hpp"
+#include "tessarine_compute/progress/level_progress.hpp"
+#include "tessarine_compute/progress/overlay.hpp"
+#include "tessarine_compute/progress/uuid.hpp"
 
 namespace tessarine::compute::progress {
 

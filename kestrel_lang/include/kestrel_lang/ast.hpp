@@ -15,8 +15,8 @@
 #include <variant>
 #include <vector>
 
-#include "kestrel_lang/src/source_span.hpp"
-#include "kestrel_lang/src/token.hpp"
+#include "kestrel_lang/source_span.hpp"
+#include "kestrel_lang/token.hpp"
 
 namespace kestrel {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "kestrel_lang/src/lang_error.hpp"
-#include "kestrel_lang/src/source_span.hpp"
-#include "kestrel_lang/src/token.hpp"
+#include "kestrel_lang/lang_error.hpp"
+#include "kestrel_lang/source_span.hpp"
+#include "kestrel_lang/token.hpp"
 
 namespace kestrel {
 

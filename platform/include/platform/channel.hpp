@@ -12,7 +12,7 @@
 #include <mutex>
 #include <utility>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::platform {
 

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "tessarine_translation/src/document_ids.hpp"
+#include "tessarine_translation/document_ids.hpp"
 
 namespace tessarine::compute::world {
 

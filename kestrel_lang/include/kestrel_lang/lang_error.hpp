@@ -5,7 +5,7 @@
 #include <expected>
 #include <string>
 
-#include "kestrel_lang/src/source_span.hpp"
+#include "kestrel_lang/source_span.hpp"
 
 namespace kestrel {
 

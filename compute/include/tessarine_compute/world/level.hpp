@@ -20,15 +20,15 @@
 #include <variant>
 #include <vector>
 
-#include "compute/src/robo_api.hpp"
-#include "compute/src/world/best_scores.hpp"
-#include "compute/src/world/code_map.hpp"
-#include "compute/src/world/codeable/bot.hpp"
-#include "compute/src/world/codeable/probe.hpp"
-#include "compute/src/world/level_stage.hpp"
-#include "compute/src/world/level_unlock.hpp"
-#include "compute/src/world/shared_text.hpp"
-#include "tessarine_translation/src/document_ids.hpp"
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/code_map.hpp"
+#include "tessarine_compute/world/codeable/bot.hpp"
+#include "tessarine_compute/world/codeable/probe.hpp"
+#include "tessarine_compute/world/level_stage.hpp"
+#include "tessarine_compute/world/level_unlock.hpp"
+#include "tessarine_compute/world/shared_text.hpp"
+#include "tessarine_translation/document_ids.hpp"
 
 namespace tessarine::compute::progress {
 struct LevelProgress;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_translation/src/document_ids.hpp"
+#include "tessarine_translation/document_ids.hpp"
 
 namespace tessarine::translation {
 

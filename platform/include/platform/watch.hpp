@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/src/fatal.hpp"
+#include "platform/fatal.hpp"
 
 namespace tessarine::platform {
 
