@@ -1,0 +1,40 @@
+// Seconds-and-nanoseconds spans: splitting, carrying, saturation. Test thread.
+#include "platform/duration.hpp"
+
+#include <gtest/gtest.h>
+
+namespace tessarine::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Duration, SplitsNanosecondsIntoSecondsAndTheRest) {
+  EXPECT_EQ(Duration::from_nanos(0), (Duration{0, 0}));
+  EXPECT_EQ(Duration::from_nanos(1'999'999'999), (Duration{1, 999'999'999}));
+  EXPECT_EQ(Duration::from(2500ms), (Duration{2, 500'000'000}));
+  EXPECT_EQ(Duration::from(-5ns), Duration{});
+  EXPECT_EQ(Duration::from_nanos(UINT64_MAX),
+            (Duration{UINT64_MAX / k_nanos_per_second, UINT64_MAX % k_nanos_per_second}));
+}
+
+TEST(Duration, CarriesWholeSecondsAndRefusesOverflow) {
+  EXPECT_EQ(Duration::carried(1, 3'000'000'001), (Duration{4, 1}));
+  EXPECT_EQ(Duration::carried(UINT64_MAX, 999'999'999), (Duration{UINT64_MAX, 999'999'999}));
+  EXPECT_EQ(Duration::carried(UINT64_MAX, 1'000'000'000), std::nullopt);
+}
+
+TEST(Duration, AddsWithCarryAndSaturates) {
+  EXPECT_EQ((Duration{1, 600'000'000}.saturating_add({2, 700'000'000})), (Duration{4, 300'000'000}));
+  const Duration max{UINT64_MAX, k_nanos_per_second - 1};
+  EXPECT_EQ((Duration{UINT64_MAX, 999'999'999}.saturating_add({0, 1})), max);
+  EXPECT_EQ((Duration{UINT64_MAX - 1, 0}.saturating_add({1, 0})), (Duration{UINT64_MAX, 0}));
+}
+
+TEST(Duration, SteadyClockFormSaturates) {
+  EXPECT_EQ((Duration{1, 5}.to_steady()), std::chrono::steady_clock::duration(1s + 5ns));
+  EXPECT_EQ((Duration{UINT64_MAX, 0}.to_steady()), std::chrono::steady_clock::duration::max());
+  EXPECT_TRUE(Duration{}.is_zero());
+}
+
+}  // namespace
+}  // namespace tessarine::platform
