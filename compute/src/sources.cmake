@@ -1,4 +1,7 @@
 # The game-function table; the compute library also takes the localised-text ids from here.
 target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/robo_api.cpp)
 target_link_libraries(tessarine_compute PUBLIC tessarine_translation)
+if(TARGET tessarine_compute_common)
+  target_link_libraries(tessarine_compute PUBLIC tessarine_compute_common)
+endif()
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES ${PROJECT_SOURCE_DIR}/compute/tests/robo_api_tests.cpp)
