@@ -1,6 +1,10 @@
 # Shared build settings: warnings, sanitizers and the helpers that every library uses.
 
 set(TESSARINE_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wimplicit-fallthrough)
+option(TESSARINE_WERROR "Treat warnings in our own code as errors (the test presets)" OFF)
+if(TESSARINE_WERROR)
+  list(APPEND TESSARINE_WARNINGS -Werror)
+endif()
 
 if(TESSARINE_SANITIZE)
   string(REPLACE "," ";" _sanitizers "${TESSARINE_SANITIZE}")
