@@ -66,7 +66,7 @@ TEST_F(Layout, SingleLineKeepsEverythingOnOneLine) {
 TEST_F(Layout, WrappingBreaksAtSpacesWithinTheWidth) {
   const float width = 120.0F;
   TextSection section = section_of(k_sentence);
-  section.bounds.x = width;
+  section.bounds.width = width;
   const auto layout = calculator_.lay_out(section);
   ASSERT_GE(layout->lines.size(), 3u);
   EXPECT_EQ(layout->glyphs.size(), k_sentence.size()) << "no glyph is lost to wrapping";
@@ -100,7 +100,7 @@ TEST_P(Breaks, OfALongWord) {
   const std::string_view word = "abcdefghijklmnopqrstuvwxyz";
   TextSection section = section_of(word);
   section.layout.breaks = GetParam().breaks;
-  section.bounds.x = 100.0F;
+  section.bounds.width = 100.0F;
   const auto layout = calculator_.lay_out(section);
   EXPECT_GE(layout->lines.size(), GetParam().lines_at_least);
   EXPECT_LE(layout->lines.size(), GetParam().lines_at_most);
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Breaks,
 
 TEST_F(Layout, AnyCharBreaksFillLinesToTheWidth) {
   TextSection section = section_of(k_sentence);
-  section.bounds.x = 120.0F;
+  section.bounds.width = 120.0F;
   section.layout.breaks = LineBreaks::AnyChar;
   const auto any = calculator_.lay_out(section);
   section.layout.breaks = LineBreaks::Unicode;
@@ -265,7 +265,7 @@ TEST_F(Layout, ChineseWrapsBetweenIdeographs) {
   const float size = 20.0F;
   const float width = 7.5F * advance(k_chinese, U'我', size);
   TextSection section = section_of(text, k_chinese, size);
-  section.bounds.x = width;
+  section.bounds.width = width;
   const auto layout = calculator_.lay_out(section);
   EXPECT_EQ(layout->glyphs.size(), 26u);
   ASSERT_EQ(layout->lines.size(), 4u);
@@ -301,7 +301,7 @@ TEST_F(Layout, TheClipHeightDropsLinesBelowIt) {
   TextSection section = section_of("one\ntwo\nthree\nfour", k_body, 20.0F);
   const auto full = calculator_.lay_out(section);
   ASSERT_EQ(full->lines.size(), 4u);
-  section.bounds.y = full->lines[1].box.bottom - full->lines[0].box.top - 1.0F;
+  section.bounds.height = full->lines[1].box.bottom - full->lines[0].box.top - 1.0F;
   const auto clipped = calculator_.lay_out(section);
   EXPECT_EQ(line_texts(*clipped), (std::vector<std::u32string>{U"one", U"two"}));
 }
@@ -339,7 +339,7 @@ TEST(FixedPitch, WrapsWithExactNumbers) {
   FixedPitchMeasurer measurer(2);
   TextSection section;
   section.position = {10.0F, 20.0F};
-  section.bounds.x = 30.0F;
+  section.bounds.width = 30.0F;
   section.texts = {TextRun{.text = "aaaa bbbb", .scale = {10.0F, 10.0F}, .font = 1}};
   const auto layout = measurer.lay_out(section);
   ASSERT_EQ(line_texts(*layout), (std::vector<std::u32string>{U"aaaa ", U"bbbb"}));

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,116 +30,60 @@ inline std::vector<std::byte> lz4_frame(std::string_view text) {
   return lz4_frame(std::as_bytes(std::span(text.data(), text.size())));
 }
 
-// Builds big-endian sfnt tables.
-class TableWriter {
- public:
-  TableWriter& u16(std::uint32_t value) {
-    bytes_.push_back(static_cast<std::byte>(value >> 8));
-    bytes_.push_back(static_cast<std::byte>(value));
-    return *this;
+// Big-endian 16-bit words, then `zeros` zero bytes: the pieces of an sfnt table.
+inline std::vector<std::byte> words(std::initializer_list<std::uint16_t> values,
+                                    std::size_t zeros = 0) {
+  std::vector<std::byte> bytes;
+  for (const std::uint16_t value : values) {
+    bytes.push_back(static_cast<std::byte>(value >> 8));
+    bytes.push_back(static_cast<std::byte>(value & 0xFF));
   }
-  TableWriter& u32(std::uint32_t value) { return u16(value >> 16).u16(value & 0xFFFF); }
-  TableWriter& zeros(std::size_t count) {
-    bytes_.insert(bytes_.end(), count, std::byte{0});
-    return *this;
-  }
-  [[nodiscard]] std::vector<std::byte> take() { return std::move(bytes_); }
-
- private:
-  std::vector<std::byte> bytes_;
-};
+  bytes.insert(bytes.end(), zeros, std::byte{0});
+  return bytes;
+}
 
 // A TrueType file of `glyph_count` empty glyphs (advance 500 of 1000 units per em, ascent 800,
 // descent 200) that maps only the characters first..last, to glyphs 1, 2, ...
 inline std::vector<std::byte> sparse_truetype(std::uint16_t glyph_count, char16_t first,
                                               char16_t last) {
-  std::vector<std::pair<std::string, std::vector<std::byte>>> tables;
-  // cmap: one Windows Unicode subtable of format 4, one segment and the closing one.
+  const std::uint16_t count = glyph_count;
   const auto delta = static_cast<std::uint16_t>(1 - first);
-  tables.emplace_back("cmap", TableWriter{}
-                                  .u16(0)
-                                  .u16(1)
-                                  .u16(3)
-                                  .u16(1)
-                                  .u32(12)
-                                  .u16(4)
-                                  .u16(32)
-                                  .u16(0)
-                                  .u16(4)
-                                  .u16(4)
-                                  .u16(1)
-                                  .u16(0)
-                                  .u16(last)
-                                  .u16(0xFFFF)
-                                  .u16(0)
-                                  .u16(first)
-                                  .u16(0xFFFF)
-                                  .u16(delta)
-                                  .u16(1)
-                                  .u16(0)
-                                  .u16(0)
-                                  .take());
-  tables.emplace_back("glyf", TableWriter{}.zeros(4).take());
-  tables.emplace_back("head", TableWriter{}
-                                  .u32(0x00010000)
-                                  .u32(0x00010000)
-                                  .u32(0)
-                                  .u32(0x5F0F3CF5)
-                                  .u16(0x000B)
-                                  .u16(1000)
-                                  .zeros(16)
-                                  .u16(0)
-                                  .u16(0xFF38)
-                                  .u16(500)
-                                  .u16(800)
-                                  .u16(0)
-                                  .u16(8)
-                                  .u16(2)
-                                  .u16(0)
-                                  .u16(0)
-                                  .take());
-  tables.emplace_back("hhea", TableWriter{}
-                                  .u32(0x00010000)
-                                  .u16(800)
-                                  .u16(0xFF38)
-                                  .u16(0)
-                                  .u16(500)
-                                  .u16(0)
-                                  .u16(0)
-                                  .u16(500)
-                                  .u16(1)
-                                  .u16(0)
-                                  .u16(0)
-                                  .zeros(8)
-                                  .u16(0)
-                                  .u16(1)
-                                  .take());
-  TableWriter hmtx;
-  hmtx.u16(500).u16(0).zeros((glyph_count - 1u) * 2u);
-  tables.emplace_back("hmtx", hmtx.take());
-  TableWriter loca;
-  loca.zeros((glyph_count + 1u) * 2u);
-  tables.emplace_back("loca", loca.take());
-  tables.emplace_back("maxp", TableWriter{}.u32(0x00010000).u16(glyph_count).zeros(26).take());
-
-  TableWriter file;
-  file.u32(0x00010000).u16(static_cast<std::uint32_t>(tables.size())).u16(64).u16(2).u16(48);
-  std::size_t offset = 12 + 16 * tables.size();
+  // In tag order, as the table directory wants them.
+  const std::pair<std::string_view, std::vector<std::byte>> tables[] = {
+      // One Windows Unicode subtable of format 4: one segment and the closing one.
+      {"cmap", words({0,     1,      3, 1,     0,      12,     // header, encoding record
+                      4,     32,     0, 4,     4,      1,  0,  // format, length, segment search
+                      last,  0xFFFF, 0, first, 0xFFFF,         // ends, pad, starts
+                      delta, 1,      0, 0})},                  // deltas, range offsets
+      {"glyf", words({}, 4)},
+      // Versions, magic, flags, units per em, two zero dates, box, style, smallest size,
+      // direction, short offsets.
+      {"head", words({1, 0, 1, 0, 0, 0,      0x5F0F, 0x3CF5, 0x000B, 1000, 0, 0, 0, 0,
+                      0, 0, 0, 0, 0, 0xFF38, 500,    800,    0,      8,    2, 0, 0})},
+      // Version, ascent, descent, gap, widths and extents, caret, reserved, one long metric.
+      {"hhea", words({1, 0, 800, 0xFF38, 0, 500, 0, 0, 500, 1, 0, 0, 0, 0, 0, 0, 0, 1})},
+      {"hmtx", words({500, 0}, (count - 1u) * 2u)},
+      {"loca", words({}, (count + 1u) * 2u)},
+      {"maxp", words({1, 0, count}, 26)},
+  };
+  std::vector<std::byte> file = words({1, 0, 7, 64, 2, 48});
+  std::vector<std::byte> body;
+  const std::size_t directory_size = 12 + 16 * std::size(tables);
   for (const auto& [tag, table] : tables) {
-    file.u32((std::uint32_t(std::uint8_t(tag[0])) << 24) |
-             (std::uint32_t(std::uint8_t(tag[1])) << 16) |
-             (std::uint32_t(std::uint8_t(tag[2])) << 8) | std::uint32_t(std::uint8_t(tag[3])));
-    file.u32(0)
-        .u32(static_cast<std::uint32_t>(offset))
-        .u32(static_cast<std::uint32_t>(table.size()));
-    offset += (table.size() + 3) / 4 * 4;
+    const auto offset = static_cast<std::uint32_t>(directory_size + body.size());
+    const auto length = static_cast<std::uint32_t>(table.size());
+    const auto tag_bytes = std::as_bytes(std::span(tag.data(), 4));
+    file.insert(file.end(), tag_bytes.begin(), tag_bytes.end());
+    const auto record = words({0, 0, static_cast<std::uint16_t>(offset >> 16),
+                               static_cast<std::uint16_t>(offset & 0xFFFF),
+                               static_cast<std::uint16_t>(length >> 16),
+                               static_cast<std::uint16_t>(length & 0xFFFF)});
+    file.insert(file.end(), record.begin(), record.end());
+    body.insert(body.end(), table.begin(), table.end());
+    body.resize((body.size() + 3) / 4 * 4, std::byte{0});
   }
-  std::vector<std::byte> bytes = file.take();
-  for (const auto& entry : tables) {
-    bytes.insert(bytes.end(), entry.second.begin(), entry.second.end());
-    bytes.resize((bytes.size() + 3) / 4 * 4, std::byte{0});
-  }
-  return bytes;
+  file.insert(file.end(), body.begin(), body.end());
+  return file;
 }
 
 }  // namespace tessarine::compute::font::testing

@@ -34,7 +34,7 @@ const FontHandle& LazyFont::get() const {
   return *handle_;
 }
 
-// ORDER: the failure names are the stored files' names; the README's font table lists the same.
+// Each name is the stored file's, as failure texts give it; the README lists the faces.
 const LazyFont DEJAVU_SANS_MONO{"DejaVuSansMono.ttf.lz4", FontStorage::Lz4Frame,
                                 &embedded::font_dejavu_sans_mono_bytes};
 const LazyFont DEJAVU_SANS_MONO_OBLIQUE{"DejaVuSansMono-Oblique.ttf.lz4", FontStorage::Lz4Frame,

@@ -82,7 +82,7 @@ class LineFiller {
   void place_word(const std::vector<Char>& chars, std::size_t begin, std::size_t end) {
     if (section_.layout.wrap && line_.has_chars && line_.caret > 0.0F) {
       const float width = word_width(chars, begin, end);
-      if (line_.caret + width > section_.bounds.x) close_line();
+      if (line_.caret + width > section_.bounds.width) close_line();
     }
     for (std::size_t i = begin; i < end; ++i) place(chars[i]);
   }
@@ -99,8 +99,9 @@ class LineFiller {
         .first_glyph = static_cast<std::uint32_t>(line_.first_glyph),
         .glyph_count = static_cast<std::uint32_t>(glyphs_.size() - line_.first_glyph),
     });
-    for (std::size_t g = line_.first_glyph; g < glyphs_.size(); ++g)
+    for (std::size_t g = line_.first_glyph; g < glyphs_.size(); ++g) {
       glyphs_[g].position.y = baseline;
+    }
     next_top_ = bottom + line_.line_gap;
     line_ = OpenLine{};
     line_.first_glyph = glyphs_.size();
@@ -157,13 +158,15 @@ class LineFiller {
 
   // The rectangle the bounds span from the position, placed as the alignment places the text.
   Rect clip_rect() const {
-    const Point bounds = section_.bounds;
-    const float left = section_.position.x - aligned_offset(bounds.x, section_.layout.horizontal);
-    const float top = section_.position.y - aligned_offset(bounds.y, section_.layout.vertical);
+    const Size bounds = section_.bounds;
+    const float left =
+        section_.position.x - aligned_offset(bounds.width, section_.layout.horizontal);
+    const float top = section_.position.y - aligned_offset(bounds.height, section_.layout.vertical);
     // An unbounded side spans everything, whichever way the alignment shifts it.
-    return Rect{std::isinf(bounds.x) ? -k_infinity : left, std::isinf(bounds.y) ? -k_infinity : top,
-                std::isinf(bounds.x) ? k_infinity : left + bounds.x,
-                std::isinf(bounds.y) ? k_infinity : top + bounds.y};
+    return Rect{std::isinf(bounds.width) ? -k_infinity : left,
+                std::isinf(bounds.height) ? -k_infinity : top,
+                std::isinf(bounds.width) ? k_infinity : left + bounds.width,
+                std::isinf(bounds.height) ? k_infinity : top + bounds.height};
   }
 
   // The pen distance from the current caret to the end of the word's last glyph that is not

@@ -35,6 +35,14 @@ struct Point {
   friend bool operator==(const Point&, const Point&) = default;
 };
 
+// A width and a height in pixels; infinite where unbounded.
+struct Size {
+  float width = 0.0F;
+  float height = 0.0F;
+
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
 // A rectangle in window pixels.
 struct Rect {
   float left = 0.0F;
@@ -88,7 +96,7 @@ struct TextSection {
   Point position;
   // The wrapping width and the clip height; glyphs wholly outside the rectangle that the bounds
   // span from the aligned position are dropped.
-  Point bounds{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+  Size bounds{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
   SectionLayoutMode layout;
   std::vector<TextRun> texts;
 };
