@@ -22,8 +22,9 @@ constexpr std::size_t k_code_point_count = 0x110000;
 
 GarblePicker::GarblePicker(FontHandle font)
     : font_(std::move(font)), mapped_bits_(k_code_point_count / 64, 0) {
-  for (const char32_t c : font_->mapped_chars())
+  for (const char32_t c : font_->mapped_chars()) {
     mapped_bits_[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
 }
 
 std::optional<char32_t> GarblePicker::random_garble_char() {
@@ -49,7 +50,8 @@ std::vector<char32_t> build_candidate_list(const FontHandle& font) {
 }
 
 const std::vector<std::vector<char32_t>>& font_char_samples() {
-  // Never freed: the prefetch thread may still be building while the process exits.
+  // Never freed: the prefetch thread may still be building while the process exits, and the
+  // lists are reachable from this pointer until then.
   static const auto* const k_samples = [] {
     auto* samples = new std::vector<std::vector<char32_t>>();
     for (const FontHandle& font : reference_fonts()) {
