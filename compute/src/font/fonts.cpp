@@ -20,8 +20,6 @@
 
 namespace tessarine::compute::font {
 
-namespace embedded = tessarine::compute::font::embedded;
-
 const FontHandle& LazyFont::get() const {
   std::call_once(once_, [this] {
     const std::span<const std::byte> stored = stored_();
