@@ -47,7 +47,5 @@ set_source_files_properties(
     "TESSARINE_SAVE_FIXTURES=\"${PROJECT_SOURCE_DIR}/compute/tests/data/saves\"")
 
 # The save writer's tests start its thread, so they also run under ThreadSanitizer.
-tessarine_tests(tessarine_compute_thread_tests
-  SOURCES ${PROJECT_SOURCE_DIR}/compute/tests/progress_io_writer_tests.cpp
-  DEPS tessarine_compute_internal platform_test_support
-  LABELS threads)
+list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/progress_io_writer_tests.cpp)
