@@ -334,7 +334,12 @@ void TextEntry::move_lines_up() {
     std::rotate(all.begin() + static_cast<std::ptrdiff_t>(first - 1),
                 all.begin() + static_cast<std::ptrdiff_t>(first),
                 all.begin() + static_cast<std::ptrdiff_t>(last + 1));
-    cursor.line -= 1;
+    // The caret stays on its text: up with the block, or down past it from the line above.
+    if (cursor.line >= first && cursor.line <= last) {
+      cursor.line -= 1;
+    } else if (cursor.line == first - 1) {
+      cursor.line = last;
+    }
     if (selection) {
       selection = Selection::span({selection->start.col, selection->start.line - 1},
                                   {selection->end.col, selection->end.line - 1});
@@ -352,7 +357,11 @@ void TextEntry::move_lines_down() {
     std::rotate(all.begin() + static_cast<std::ptrdiff_t>(first),
                 all.begin() + static_cast<std::ptrdiff_t>(last + 1),
                 all.begin() + static_cast<std::ptrdiff_t>(last + 2));
-    cursor.line += 1;
+    if (cursor.line >= first && cursor.line <= last) {
+      cursor.line += 1;
+    } else if (cursor.line == last + 1) {
+      cursor.line = first;
+    }
     if (selection) {
       selection = Selection::span({selection->start.col, selection->start.line + 1},
                                   {selection->end.col, selection->end.line + 1});
