@@ -31,14 +31,22 @@ SharedLines::SharedLines(world::ProgramLines lines)
     : lines_(lines ? std::move(lines) : make_own({}, own_)) {}
 
 std::vector<std::string>& SharedLines::make_mut() {
-  if (own_ != nullptr && lines_.use_count() == 1) {
-    // Pairs with the release of the last other holder, which may have read the list on another
-    // thread just before letting it go.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return *own_;
-  }
+  if (own_ != nullptr && sole_holder()) return *own_;
   lines_ = make_own(*lines_, own_);
   return *own_;
+}
+
+bool SharedLines::sole_holder() const {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer cannot follow the fence below, so its builds copy on every change instead.
+  return false;
+#else
+  if (lines_.use_count() != 1) return false;
+  // The count is read relaxed; this pairs with the release of the last other holder, which may
+  // have read the list on the render thread just before letting it go.
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return true;
+#endif
 }
 
 }  // namespace tessarine::compute::codeinput

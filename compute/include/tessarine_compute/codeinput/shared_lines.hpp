@@ -53,6 +53,9 @@ class SharedLines {
   [[nodiscard]] bool shares_with(const SharedLines& other) const { return lines_ == other.lines_; }
 
  private:
+  // Whether no other holder (on any thread) shares the list, so it may change in place.
+  [[nodiscard]] bool sole_holder() const;
+
   // Declared first: the constructors set it while they make lines_.
   std::vector<std::string>* own_ = nullptr;  // lines_ as writable, when this side allocated it
   world::ProgramLines lines_;                // never null
