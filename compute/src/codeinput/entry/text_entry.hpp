@@ -109,20 +109,33 @@ struct TextEntry : TextEntryView {
   // spaces, and when n is 0).
   [[nodiscard]] bool only_spaces_before(std::uint64_t n, std::uint64_t line) const;
 
-  void cursor_left();   // by a character, or to the previous tab stop within leading spaces
-  void cursor_right();  // by a character, or to the next tab stop over spaces
-  void home();          // to the first non-space, then to column 0
+  // By a character, or back to the previous tab stop within leading spaces; at a line start to
+  // the end of the line above.
+  void cursor_left();
+  // By a character, or over spaces to the next tab stop; at a line end to the next line.
+  void cursor_right();
+  // To the first non-space of the line; from there (or inside the indentation) to column 0.
+  void home();
+  // To the end of the line; a column already past it stays.
   void line_end();
+  // Over a run of one character class (spaces with the word before them), across line starts.
   void word_left();
+  // Over a run of one character class (spaces with the word after them), across line ends.
   void word_right();
-  void select_word_left();  // the word move, growing or shrinking the selection
+  // The word moves, growing or shrinking the selection (or starting one).
+  void select_word_left();
   void select_word_right();
-  void cursor_up();  // by a display row, keeping the column
+  // By one display row, keeping the display column: wrapped rows count, short lines keep the
+  // column even past their end.
+  void cursor_up();
   void cursor_down();
-  void page_up();  // by `rows` lines
+  // By `rows` lines, keeping the column.
+  void page_up();
   void page_down();
+  // To the start or the end of the text.
   void text_start();
   void text_end();
+  // Selects everything, leaving the caret at the end.
   void select_all();
 
   // Scrolls so that the display row of `position` is visible; the caret stays.
@@ -131,27 +144,44 @@ struct TextEntry : TextEntryView {
   // --- Edits: each runs inside start_edit/finish_edit, except undo, redo, copy and the
   // building blocks ----------------------------------------------------------------------
 
+  // Restores the newest undo step, keeping the current state for redo.
   void undo();
+  // Restores the newest redo step; the next edit starts a step of its own.
   void redo();
-  void insert_char(char32_t c);  // `c` is not a line break
-  void split_line();             // Enter, with automatic indentation
+  // Types `c` (not a line break), replacing the selection.
+  void insert_char(char32_t c);
+  // Breaks the line at the caret, indenting the new line by the block the old one opens or leaves.
+  void split_line();
+  // Removes the selection, or the character (or indentation up to a tab stop) before the caret.
   void backspace();
+  // Removes the selection, or the character (or indentation up to a tab stop) after the caret.
   void delete_forward();
+  // Removes the selection, or the word move's span before or after the caret.
   void delete_word_left();
   void delete_word_right();
+  // Moves the selection, or else the whole caret line, to the clipboard.
   void cut(compute_common::Clipboard& clipboard);
+  // Puts the selection on the clipboard; without one, nothing happens.
   void copy(compute_common::Clipboard& clipboard) const;
+  // Inserts the clipboard's lines at the caret, replacing the selection.
   void paste(compute_common::Clipboard& clipboard);
+  // Indents the selected lines by one unit, or inserts spaces up to the next tab stop.
   void indent();
+  // Takes up to one unit of leading spaces from the caret line or the selected lines.
   void unindent();
+  // Comments the caret line or selected lines, or uncomments them when all carry the marker.
   void toggle_comment();
+  // Copies the caret line or the selected lines below themselves, selecting the copy.
   void duplicate_lines();
+  // Swaps the caret line or the selected block with the line above or below it.
   void move_lines_up();
   void move_lines_down();
 
-  // Building blocks.
-  void insert_str(std::string_view text);  // `text` holds no line break
+  // Building blocks, without the edit frame. Inserts `text` (no line break) at the caret.
+  void insert_str(std::string_view text);
+  // The body of backspace.
   void remove_backward();
+  // Empties `line` when it holds nothing but spaces.
   void clear_blank_line(std::uint64_t line);
 
  private:
