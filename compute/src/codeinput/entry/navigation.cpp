@@ -1,0 +1,250 @@
+// Caret navigation of a code entry: by characters and tab stops, words, display rows (the
+// wrapped rows of line constraining), pages and the text's ends, and the scrolling that keeps
+// a position in view. Compute thread.
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "codeinput/entry/text_entry.hpp"
+#include "codeinput/text_columns.hpp"
+
+namespace tessarine::compute::codeinput {
+namespace {
+
+// What a word move passes over in one go.
+enum class CharClass : std::uint8_t { Space, Word, Other };
+
+CharClass char_class(char32_t c) {
+  if (c == U' ') return CharClass::Space;
+  if ((c < 0x80 && (std::isalnum(static_cast<int>(c)) != 0)) || c == U'_') return CharClass::Word;
+  if (c >= 0x80 &&
+      (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) || is_numeric_char(c))) {
+    return CharClass::Word;
+  }
+  return CharClass::Other;
+}
+
+// The display row of a position and its column within that row.
+struct RowPlace {
+  std::uint64_t row = 0;
+  std::uint64_t col = 0;
+};
+
+RowPlace row_of(const ConstrainedLines& layout, Position p) {
+  RowPlace place{p.line, p.col};
+  for (const auto& wrap : layout.wraps) {
+    if (wrap.line > p.line) break;
+    if (wrap.line < p.line) {
+      ++place.row;
+    } else if (p.col >= wrap.column) {
+      place = {wrap.row, p.col - wrap.column};
+    }
+  }
+  return place;
+}
+
+// a + b, or the largest value when that overflows (page sizes may be saturated layout values).
+constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  return b > std::numeric_limits<std::uint64_t>::max() - a
+             ? std::numeric_limits<std::uint64_t>::max()
+             : a + b;
+}
+
+}  // namespace
+
+std::uint64_t TextEntry::cursor_line_chars() const {
+  return char_count(lines[cursor.line]);
+}
+
+bool TextEntry::only_spaces_before(std::uint64_t n, std::uint64_t line) const {
+  // Spaces are single bytes, so n leading spaces are n leading bytes.
+  const std::string_view text = lines[line];
+  return leading_spaces(text.substr(0, std::min<std::uint64_t>(n, text.size()))) ==
+         std::min<std::uint64_t>(n, text.size());
+}
+
+void TextEntry::cursor_left() {
+  auto& col = cursor.col;
+  if (col > 0 && only_spaces_before(col, cursor.line)) {
+    col -= col % k_indent_width == 0 ? k_indent_width : col % k_indent_width;
+  } else if (col > 0) {
+    col = std::min(col, cursor_line_chars()) - 1;
+  } else if (cursor.line > 0) {
+    --cursor.line;
+    col = cursor_line_chars();
+  }
+}
+
+void TextEntry::cursor_right() {
+  const auto count = cursor_line_chars();
+  auto& col = cursor.col;
+  if (col < count && only_spaces_before(col + 2, cursor.line)) {
+    const std::string_view text = lines[cursor.line];
+    const auto stop = col + (k_indent_width - col % k_indent_width);
+    while (col < stop && col < count && text[col] == ' ') ++col;
+  } else if (col < count) {
+    ++col;
+  } else if (cursor.line + 1 < lines.size()) {
+    cursor = {0, cursor.line + 1};
+  }
+}
+
+void TextEntry::home() {
+  if (cursor.col == 0) return;
+  cursor.col = only_spaces_before(cursor.col, cursor.line) ? 0 : leading_spaces(lines[cursor.line]);
+}
+
+void TextEntry::line_end() {
+  cursor.col = std::max(cursor.col, cursor_line_chars());
+}
+
+void TextEntry::word_left() {
+  for (;;) {
+    const auto chars = decode_chars(lines[cursor.line]);
+    cursor.col = std::min<std::uint64_t>(cursor.col, chars.size());
+    if (cursor.col == 0) {
+      cursor_left();
+      // Went to the end of a non-empty previous line: the move goes on from there.
+      if (cursor.col != 0) continue;
+      return;
+    }
+    const auto passed = char_class(chars[cursor.col - 1]);
+    while (cursor.col > 0 && char_class(chars[cursor.col - 1]) == passed) --cursor.col;
+    // Spaces and the word before them are passed together.
+    if (passed != CharClass::Space) return;
+  }
+}
+
+void TextEntry::word_right() {
+  for (;;) {
+    const auto chars = decode_chars(lines[cursor.line]);
+    if (cursor.col >= chars.size()) {
+      if (cursor.line + 1 >= lines.size()) return;
+      cursor_right();
+      if (lines[cursor.line].empty()) return;
+      continue;
+    }
+    const auto passed = char_class(chars[cursor.col]);
+    while (cursor.col < chars.size() && char_class(chars[cursor.col]) == passed) ++cursor.col;
+    if (passed != CharClass::Space) return;
+  }
+}
+
+namespace {
+
+// The selection after a word move from `before` to `after`.
+std::optional<Selection> selection_after_move(const std::optional<Selection>& selection,
+                                              Position before, Position after) {
+  if (before == after) return selection;
+  const auto from = std::min(before, after);
+  const auto to = std::max(before, after);
+  return selection ? selection->extend(from, to) : Selection::span(from, to);
+}
+
+}  // namespace
+
+void TextEntry::select_word_left() {
+  const auto before = cursor;
+  word_left();
+  selection = selection_after_move(selection, before, cursor);
+}
+
+void TextEntry::select_word_right() {
+  const auto before = cursor;
+  word_right();
+  selection = selection_after_move(selection, before, cursor);
+}
+
+void TextEntry::move_to_row(const ConstrainedLines& layout, std::uint64_t row, std::uint64_t x) {
+  const auto wrap = std::ranges::find(layout.wraps, row, &WrapPoint::row);
+  if (wrap == layout.wraps.end()) {
+    // The first row of its line.
+    const auto before = static_cast<std::uint64_t>(
+        std::ranges::count_if(layout.wraps, [row](const WrapPoint& w) { return w.row < row; }));
+    cursor = {x, row - before};
+    return;
+  }
+  const auto& target = layout.rows[row];
+  const auto indent = target.indent;
+  const auto width = indent + char_count(target.text);
+  const auto last = width == 0 ? 0 : width - 1;
+  const auto shown = std::min(last, std::max(indent, x));
+  cursor = {wrap->column + shown >= indent ? wrap->column + shown - indent : 0, wrap->line};
+}
+
+void TextEntry::cursor_up() {
+  if (cursor_line_chars() < columns) {
+    if (cursor.line == 0) return;
+    if (char_count(lines[cursor.line - 1]) < columns) {
+      --cursor.line;
+      scroll_to_cursor(cursor);
+      return;
+    }
+  }
+  const auto layout = constrained();
+  const auto place = row_of(layout, cursor);
+  const auto& row = layout.rows[place.row];
+  const auto x = std::min(place.col, char_count(row.text)) + row.indent;
+  if (place.row > 0) move_to_row(layout, place.row - 1, x);
+  scroll_to_cursor(cursor);
+}
+
+void TextEntry::cursor_down() {
+  if (cursor_line_chars() < columns) {
+    if (cursor.line + 1 >= lines.size()) return;
+    if (char_count(lines[cursor.line + 1]) < columns) {
+      ++cursor.line;
+      scroll_to_cursor(cursor);
+      return;
+    }
+  }
+  const auto layout = constrained();
+  const auto place = row_of(layout, cursor);
+  const auto& row = layout.rows[place.row];
+  const auto x = std::min(place.col, char_count(row.text)) + row.indent;
+  if (place.row + 1 < layout.rows.size()) move_to_row(layout, place.row + 1, x);
+  scroll_to_cursor(cursor);
+}
+
+void TextEntry::page_up() {
+  cursor.line = cursor.line > rows ? cursor.line - rows : 0;
+  scroll_to_cursor(cursor);
+}
+
+void TextEntry::page_down() {
+  cursor.line = std::min<std::uint64_t>(saturating_add(cursor.line, rows), lines.size() - 1);
+  scroll_to_cursor(cursor);
+}
+
+void TextEntry::text_start() {
+  if (cursor == Position{}) return;
+  cursor = {};
+  scroll_to_cursor(cursor);
+}
+
+void TextEntry::text_end() {
+  const auto last = lines.size() - 1;
+  const Position end{char_count(lines[last]), last};
+  if (cursor == end) return;
+  cursor = end;
+  scroll_to_cursor(cursor);
+}
+
+void TextEntry::select_all() {
+  const auto last = lines.size() - 1;
+  cursor = {char_count(lines[last]), last};
+  selection = Selection::span({}, cursor);
+}
+
+void TextEntry::scroll_to_cursor(Position position) {
+  const auto layout = constrained();
+  const auto row = row_of(layout, position).row;
+  const auto total = static_cast<std::uint64_t>(layout.rows.size());
+  auto top = std::min(scroll, row);
+  if (saturating_add(scroll, rows) < row + 1) top = row + 1 - rows;
+  scroll = std::min(top, total > rows ? total - rows : 0);
+}
+
+}  // namespace tessarine::compute::codeinput

@@ -1,0 +1,99 @@
+// The whole-text operations of a code entry: construction, replacing the text, the completion
+// vocabulary, span clamping, snapshots and the edit frame that groups quick edits into one undo
+// step. Compute thread.
+#include "codeinput/entry/text_entry.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "codeinput/text_columns.hpp"
+#include "platform/fatal.hpp"
+
+namespace tessarine::compute::codeinput {
+
+TextEntry::TextEntry(EditClockSource clock) : clock_(std::move(clock)) {
+  const auto long_ago = clock_() - k_ungrouped_edit_age;
+  last_edit = long_ago;
+  last_action = long_ago;
+}
+
+void TextEntry::set_lines(SharedLines replacement) {
+  lines = std::move(replacement);
+  if (lines.size() == 0) lines.make_mut().emplace_back();
+  const auto count = lines.size();
+  if (cursor.line >= count) {
+    selection.reset();
+    const Position end{char_count(lines[count - 1]), count - 1};
+    if (end != cursor) {
+      cursor = end;
+      scroll_to_cursor(cursor);
+    }
+  }
+  if (selection && (selection->start.line >= count || selection->end.line >= count))
+    selection.reset();
+  refresh_vocabulary();
+}
+
+void TextEntry::refresh_vocabulary() {
+  suggestions.clear();
+  suggestion_index = 0;
+  suggestion_moved = false;
+
+  std::string joined;
+  for (const auto& line : *lines) {
+    if (&line != &lines->front()) joined += '\n';
+    joined += line;
+  }
+  auto declared = kestrel::lex_all(joined);
+  if (!declared) return;
+  vocabulary = std::move(*declared);
+  if (features.offers_pause()) vocabulary.emplace("pause", NameKind::Fun);
+  for (const auto& api : available_functions) {
+    const auto bracket = api.signature.find('(');
+    if (bracket == std::string_view::npos) {
+      platform::fatal(fmt::format("Game function signature without a bracket: {}", api.signature));
+    }
+    vocabulary.emplace(std::string(api.signature.substr(0, bracket)), NameKind::Fun);
+  }
+}
+
+kestrel::SourceSpan TextEntry::clamp_span(kestrel::SourceSpan span) const {
+  const auto count = static_cast<std::uint64_t>(lines.size());
+  const auto clamp_line = [count](std::uint64_t line) {
+    return std::clamp<std::uint64_t>(line, 1, count);
+  };
+  const auto clamp_column = [this](std::uint64_t line, std::uint64_t column) {
+    return std::min(column, char_count(lines[line - 1]) + 1);
+  };
+  span.start_line = clamp_line(span.start_line);
+  span.end_line = clamp_line(span.end_line);
+  span.start_column = clamp_column(span.start_line, span.start_column);
+  span.end_column = clamp_column(span.end_line, span.end_column);
+  return span;
+}
+
+void TextEntry::reset_history() {
+  history.clear();
+  selection.reset();
+}
+
+HistoryEntry TextEntry::snapshot() const {
+  return {lines, text_hash(*lines), cursor, selection};
+}
+
+void TextEntry::start_edit() {
+  const auto now = clock_();
+  if (now - last_edit > k_edit_grouping) history.push(snapshot());
+  last_edit = now;
+}
+
+void TextEntry::finish_edit() {
+  history.drop_if_unchanged(text_hash(*lines));
+  refresh_vocabulary();
+}
+
+ConstrainedLines TextEntry::constrained() const {
+  return constrain_lines(*lines, *annotations, columns);
+}
+
+}  // namespace tessarine::compute::codeinput

@@ -1,0 +1,203 @@
+// The text of a code entry with everything that edits it: the lines, caret and selection, the
+// undo history and its grouping of quick edits, the completion vocabulary, the navigation and
+// edit operations bound to keys, and the copy published for drawing. Compute thread; the
+// published copy shares the lines and is never edited.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codeinput/entry/edit_history.hpp"
+#include "kestrel_lang/lexer.hpp"
+#include "kestrel_lang/source_span.hpp"
+#include "tessarine_compute/codeinput/constrain.hpp"
+#include "tessarine_compute/codeinput/text_entry_view.hpp"
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute_common/clipboard.hpp"
+
+namespace tessarine::compute::codeinput {
+
+// The indentation unit; tab stops lie at the columns it divides.
+inline constexpr std::uint64_t k_indent_width = 4;
+inline constexpr std::string_view k_indent_unit = "    ";
+
+// What a commented line starts with.
+inline constexpr std::string_view k_comment_marker = "# ";
+
+// Edits at most this far apart form one undo step.
+inline constexpr std::chrono::nanoseconds k_edit_grouping{333'000'000};
+
+// An age of the last edit that always starts a new undo step (just over the grouping time).
+inline constexpr std::chrono::nanoseconds k_ungrouped_edit_age{334'000'000};
+
+// How a name of the completion vocabulary was declared: Var 0, Fun 1, Seq 2.
+using NameKind = kestrel::DeclKind;
+
+// The names completion offers, each with how it was declared; one name may come with two kinds.
+using Vocabulary = kestrel::Declarations;
+
+// What a level that limits the language lets completion offer.
+struct LimitedFeatures {
+  bool comparisons = false;  // the comparison operators
+  bool pause = false;        // the function "pause()"
+  std::set<std::string, std::less<>> keywords;
+};
+
+// What the current level lets the player use: everything, or a limited set.
+struct LanguageFeatures {
+  std::optional<LimitedFeatures> limited;  // none: everything
+
+  // Whether completion offers "pause()".
+  [[nodiscard]] bool offers_pause() const { return !limited || limited->pause; }
+};
+
+// Reads the monotonic clock; tests pass their own so that grouping never needs real waiting.
+using EditClockSource = std::function<EditorClock::time_point()>;
+
+// A code entry's text and its editing. The fields that drawing reads are the TextEntryView part.
+struct TextEntry : TextEntryView {
+  // A text of one empty line; both instants lie k_ungrouped_edit_age before now, so the first
+  // edit always records an undo step.
+  explicit TextEntry(EditClockSource clock = [] { return EditorClock::now(); });
+
+  EditHistory history;
+  std::vector<robo_api::Api> available_functions;  // what this entry's programs may call
+  Vocabulary vocabulary;
+  LanguageFeatures features;
+
+  // --- The whole text -------------------------------------------------------------------
+
+  // The copy that goes into the drawing snapshot: it shares the lines and annotations.
+  [[nodiscard]] TextEntryView display_copy() const { return *this; }
+
+  // Makes `lines` the text (an empty list becomes one empty line), moving the caret to the end
+  // when its line is gone and dropping a selection whose lines are gone. The history stays.
+  void set_lines(SharedLines lines);
+
+  // Closes the completion list and collects the names the text declares, plus "pause" when the
+  // level allows it and the available game functions; a text that does not lex keeps the old.
+  void refresh_vocabulary();
+
+  // A source span (1-based) inside the text: lines kept within the text, columns at most one
+  // past their line's end.
+  [[nodiscard]] kestrel::SourceSpan clamp_span(kestrel::SourceSpan span) const;
+
+  // Forgets every undo and redo step and the selection.
+  void reset_history();
+
+  // The current state as an undo step; shares the lines.
+  [[nodiscard]] HistoryEntry snapshot() const;
+
+  // Opens an edit: records an undo step unless the previous edit was at most k_edit_grouping ago.
+  void start_edit();
+
+  // Closes an edit: an edit group that restored the text leaves no step; refreshes the vocabulary.
+  void finish_edit();
+
+  // The text wrapped to `columns`, with its annotations.
+  [[nodiscard]] ConstrainedLines constrained() const;
+
+  // --- Navigation: moves the caret; none changes the text or the history ---------------
+
+  // Whether the first n characters of `line` are spaces (also when the line is shorter and all
+  // spaces, and when n is 0).
+  [[nodiscard]] bool only_spaces_before(std::uint64_t n, std::uint64_t line) const;
+
+  // By a character, or back to the previous tab stop within leading spaces; at a line start to
+  // the end of the line above.
+  void cursor_left();
+  // By a character, or over spaces to the next tab stop; at a line end to the next line.
+  void cursor_right();
+  // To the first non-space of the line; from there (or inside the indentation) to column 0.
+  void home();
+  // To the end of the line; a column already past it stays.
+  void line_end();
+  // Over a run of one character class (spaces with the word before them), across line starts.
+  void word_left();
+  // Over a run of one character class (spaces with the word after them), across line ends.
+  void word_right();
+  // The word moves, growing or shrinking the selection (or starting one).
+  void select_word_left();
+  void select_word_right();
+  // By one display row, keeping the display column: wrapped rows count, short lines keep the
+  // column even past their end.
+  void cursor_up();
+  void cursor_down();
+  // By `rows` lines, keeping the column.
+  void page_up();
+  void page_down();
+  // To the start or the end of the text.
+  void text_start();
+  void text_end();
+  // Selects everything, leaving the caret at the end.
+  void select_all();
+
+  // Scrolls so that the display row of `position` is visible; the caret stays.
+  void scroll_to_cursor(Position position);
+
+  // --- Edits: each runs inside start_edit/finish_edit, except undo, redo, copy and the
+  // building blocks ----------------------------------------------------------------------
+
+  // Restores the newest undo step, keeping the current state for redo.
+  void undo();
+  // Restores the newest redo step; the next edit starts a step of its own.
+  void redo();
+  // Types `c` (not a line break), replacing the selection.
+  void insert_char(char32_t c);
+  // Breaks the line at the caret, indenting the new line by the block the old one opens or leaves.
+  void split_line();
+  // Removes the selection, or the character (or indentation up to a tab stop) before the caret.
+  void backspace();
+  // Removes the selection, or the character (or indentation up to a tab stop) after the caret.
+  void delete_forward();
+  // Removes the selection, or the word move's span before or after the caret.
+  void delete_word_left();
+  void delete_word_right();
+  // Moves the selection, or else the whole caret line, to the clipboard.
+  void cut(compute_common::Clipboard& clipboard);
+  // Puts the selection on the clipboard; without one, nothing happens.
+  void copy(compute_common::Clipboard& clipboard) const;
+  // Inserts the clipboard's lines at the caret, replacing the selection.
+  void paste(compute_common::Clipboard& clipboard);
+  // Indents the selected lines by one unit, or inserts spaces up to the next tab stop.
+  void indent();
+  // Takes up to one unit of leading spaces from the caret line or the selected lines.
+  void unindent();
+  // Comments the caret line or selected lines, or uncomments them when all carry the marker.
+  void toggle_comment();
+  // Copies the caret line or the selected lines below themselves, selecting the copy.
+  void duplicate_lines();
+  // Swaps the caret line or the selected block with the line above or below it.
+  void move_lines_up();
+  void move_lines_down();
+
+  // Building blocks, without the edit frame. Inserts `text` (no line break) at the caret.
+  void insert_str(std::string_view text);
+  // The body of backspace.
+  void remove_backward();
+  // Empties `line` when it holds nothing but spaces.
+  void clear_blank_line(std::uint64_t line);
+
+ private:
+  // The caret line's character count.
+  [[nodiscard]] std::uint64_t cursor_line_chars() const;
+
+  // Removes the selection when there is one, putting the caret at its start.
+  void remove_selection();
+
+  // Moves the caret to display row `row` at display column `x`.
+  void move_to_row(const ConstrainedLines& layout, std::uint64_t row, std::uint64_t x);
+
+  // The first and last line the selection touches, or the caret line twice.
+  [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> touched_lines() const;
+
+  EditClockSource clock_;
+};
+
+}  // namespace tessarine::compute::codeinput

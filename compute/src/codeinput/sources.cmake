@@ -1,0 +1,21 @@
+# The code editor: text entries with their editing, navigation and undo, line constraining and
+# syntax colouring.
+target_sources(tessarine_compute PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/text_columns.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shared_lines.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/constrain.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/syntax_color.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/selection.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/edit_history.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/text_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/navigation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/edit.cpp)
+target_link_libraries(tessarine_compute PRIVATE ICU::uc)
+target_link_libraries(tessarine_compute_internal INTERFACE ICU::uc)
+
+list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_constrain_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_syntax_color_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_text_model_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_navigation_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_edit_tests.cpp)

@@ -1,0 +1,11 @@
+// The limits of the compute side, each with the reason for its value. Compute thread.
+#pragma once
+
+#include <cstddef>
+
+namespace tessarine::compute {
+
+// Undo steps kept per code entry; each holds a snapshot that may pin a full copy of the text.
+inline constexpr std::size_t k_max_undo_steps = 100;
+
+}  // namespace tessarine::compute

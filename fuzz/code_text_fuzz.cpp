@@ -1,0 +1,149 @@
+// Fuzz target for the code editor's text routines over player text: colours the text, wraps it
+// to a width, then drives a text entry through edit and navigation operations chosen by the
+// input, checking what must hold for any text: sections and rows cover the text exactly, the
+// caret line exists, a selection is never empty. Invalid UTF-8 is fed on purpose.
+//
+//   input := width:u8 operation_count:u8 operation:u8{operation_count} text
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codeinput/entry/text_entry.hpp"
+#include "platform/fatal.hpp"
+#include "tessarine_compute/codeinput/constrain.hpp"
+#include "tessarine_compute/codeinput/syntax_color.hpp"
+
+namespace {
+
+using namespace tessarine::compute::codeinput;
+
+void check(bool holds, std::string_view what) {
+  if (!holds) tessarine::platform::fatal(fmt::format("code text invariant broken: {}", what));
+}
+
+void check_colors(std::string_view text) {
+  std::size_t covered = 0;
+  for (const auto& section : syntax_color(text)) {
+    check(section.text.data() == text.data() + covered, "sections not consecutive");
+    check(!section.text.empty(), "empty section");
+    covered += section.text.size();
+  }
+  check(covered == text.size(), "sections do not cover the text");
+}
+
+void check_rows(const std::vector<std::string>& lines, const LineAnnotations& annotations,
+                std::uint64_t max) {
+  const auto layout = constrain_lines(lines, annotations, max);
+  std::size_t row = 0;
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    check(row < layout.rows.size() && !layout.rows[row].continued, "line without a first row");
+    std::string rebuilt(layout.rows[row].text);
+    for (++row; row < layout.rows.size() && layout.rows[row].continued; ++row)
+      rebuilt += layout.rows[row].text;
+    check(rebuilt == lines[line], "rows do not rebuild their line");
+  }
+  check(row == layout.rows.size(), "rows beyond the lines");
+  for (const auto& wrap : layout.wraps)
+    check(wrap.row < layout.rows.size(), "wrap point past the rows");
+}
+
+void check_entry(const TextEntry& entry) {
+  check(entry.lines.size() > 0, "no lines");
+  check(entry.cursor.line < entry.lines.size(), "caret line outside the text");
+  if (entry.selection)
+    check(entry.selection->start < entry.selection->end, "empty or reversed selection");
+}
+
+void apply(TextEntry& entry, std::uint8_t operation,
+           tessarine::compute_common::Clipboard& clipboard) {
+  using Op = void (*)(TextEntry&);
+  static constexpr Op k_operations[] = {
+      [](TextEntry& e) { e.cursor_left(); },
+      [](TextEntry& e) { e.cursor_right(); },
+      [](TextEntry& e) { e.home(); },
+      [](TextEntry& e) { e.line_end(); },
+      [](TextEntry& e) { e.word_left(); },
+      [](TextEntry& e) { e.word_right(); },
+      [](TextEntry& e) { e.select_word_left(); },
+      [](TextEntry& e) { e.select_word_right(); },
+      [](TextEntry& e) { e.cursor_up(); },
+      [](TextEntry& e) { e.cursor_down(); },
+      [](TextEntry& e) { e.page_up(); },
+      [](TextEntry& e) { e.page_down(); },
+      [](TextEntry& e) { e.text_start(); },
+      [](TextEntry& e) { e.text_end(); },
+      [](TextEntry& e) { e.select_all(); },
+      [](TextEntry& e) { e.undo(); },
+      [](TextEntry& e) { e.redo(); },
+      [](TextEntry& e) { e.split_line(); },
+      [](TextEntry& e) { e.backspace(); },
+      [](TextEntry& e) { e.delete_forward(); },
+      [](TextEntry& e) { e.delete_word_left(); },
+      [](TextEntry& e) { e.delete_word_right(); },
+      [](TextEntry& e) { e.indent(); },
+      [](TextEntry& e) { e.unindent(); },
+      [](TextEntry& e) { e.toggle_comment(); },
+      [](TextEntry& e) { e.duplicate_lines(); },
+      [](TextEntry& e) { e.move_lines_up(); },
+      [](TextEntry& e) { e.move_lines_down(); },
+  };
+  constexpr std::size_t k_count = std::size(k_operations);
+  if (operation < k_count) {
+    k_operations[operation](entry);
+  } else if (operation == k_count) {
+    entry.cut(clipboard);
+  } else if (operation == k_count + 1) {
+    entry.copy(clipboard);
+  } else if (operation == k_count + 2) {
+    entry.paste(clipboard);
+  } else if (operation == k_count + 3) {
+    entry.cursor.col += 7;  // as a vertical move or the pointer may leave it past the line end
+  } else {
+    entry.insert_char(static_cast<char32_t>(operation) * 31);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return 0;
+  const std::uint64_t width = data[0];
+  const std::size_t count = std::min<std::size_t>(data[1], size - 2);
+  const std::uint8_t* operations = data + 2;
+  const std::string_view text(reinterpret_cast<const char*>(data + 2 + count), size - 2 - count);
+  try {
+    check_colors(text);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0;;) {
+      const auto feed = text.find('\n', start);
+      lines.emplace_back(text.substr(start, feed == std::string_view::npos ? feed : feed - start));
+      if (feed == std::string_view::npos) break;
+      start = feed + 1;
+    }
+    LineAnnotations annotations;
+    for (std::size_t line = 0; line < lines.size(); line += 2)
+      annotations[line] = lines[lines.size() - 1 - line];
+    check_rows(lines, annotations, width);
+
+    tessarine::compute_common::MemoryClipboard clipboard(
+        std::string(text.substr(0, text.size() / 3)));
+    TextEntry entry;
+    entry.columns = width;
+    entry.rows = width / 4;
+    entry.annotations = std::make_shared<const LineAnnotations>(annotations);
+    entry.set_lines(SharedLines(lines));
+    for (std::size_t i = 0; i < count; ++i) {
+      apply(entry, operations[i], clipboard);
+      check_entry(entry);
+    }
+  } catch (const tessarine::platform::FatalError& error) {
+    tessarine::platform::call_failure_hook(error.failure());
+    std::terminate();
+  }
+  return 0;
+}
