@@ -8,4 +8,7 @@ namespace tessarine::compute {
 // Undo steps kept per code entry; each holds a snapshot that may pin a full copy of the text.
 inline constexpr std::size_t k_max_undo_steps = 100;
 
+// Rows of the completion list; it hangs under the token and must not hide much of the code.
+inline constexpr std::size_t k_max_suggestions = 6;
+
 }  // namespace tessarine::compute

@@ -202,4 +202,17 @@ ConstrainedLines constrain_lines(std::string_view text, const LineAnnotations& a
   return constrain_all(split_text_lines(text), annotations, max);
 }
 
+DisplayPlace display_place(const ConstrainedLines& layout, Position p) {
+  DisplayPlace place{p.line, p.col};
+  for (const auto& wrap : layout.wraps) {
+    if (wrap.line > p.line) break;
+    if (wrap.line < p.line) {
+      ++place.row;
+    } else if (p.col >= wrap.column) {
+      place = {wrap.row, p.col - wrap.column};
+    }
+  }
+  return place;
+}
+
 }  // namespace tessarine::compute::codeinput

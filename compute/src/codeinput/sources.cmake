@@ -1,5 +1,5 @@
-# The code editor: text entries with their editing, navigation and undo, line constraining and
-# syntax colouring.
+# The code editor: text entries with their editing, navigation, undo, completion and key input,
+# line constraining and syntax colouring.
 target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/text_columns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shared_lines.cpp
@@ -9,7 +9,9 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/entry/edit_history.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/text_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/navigation.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/entry/edit.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/entry/edit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/completion.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/key_input.cpp)
 target_link_libraries(tessarine_compute PRIVATE ICU::uc)
 target_link_libraries(tessarine_compute_internal INTERFACE ICU::uc)
 
@@ -18,4 +20,6 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_syntax_color_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_text_model_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_navigation_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_edit_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_edit_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_completion_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_key_input_tests.cpp)

@@ -3,12 +3,20 @@
 
 #include <unicode/uchar.h>
 
+#include <utility>
+
 #include "platform/utf8.hpp"
 
 namespace tessarine::compute::codeinput {
 
 std::u32string decode_chars(std::string_view text) {
   std::u32string chars;
+  decode_chars_into(text, chars);
+  return chars;
+}
+
+void decode_chars_into(std::string_view text, std::u32string& chars) {
+  chars.clear();
   chars.reserve(text.size());
   std::size_t at = 0;
   while (at < text.size() && !starts_char(text[at])) ++at;
@@ -19,7 +27,58 @@ std::u32string decode_chars(std::string_view text) {
     chars.push_back(platform::decode_utf8_next(cursor, text.data() + next));
     at = next;
   }
-  return chars;
+}
+
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  return u_isUWhiteSpace(static_cast<UChar32>(c)) != 0;
+}
+
+namespace {
+
+// The byte range of `text` from its first to past its last character that is not white space;
+// `text.size()` twice when every character is. Malformed bytes count as text.
+std::pair<std::size_t, std::size_t> non_white_range(std::string_view text, bool whole) {
+  std::size_t first = text.size();
+  std::size_t last_end = text.size();
+  std::size_t at = 0;
+  while (at < text.size()) {
+    auto next = at + 1;
+    while (next < text.size() && !starts_char(text[next])) ++next;
+    const char* cursor = text.data() + at;
+    const auto c = platform::decode_utf8_next(cursor, text.data() + next);
+    if (!is_white_space(c)) {
+      if (first == text.size()) first = at;
+      last_end = next;
+      if (!whole) break;
+    }
+    at = next;
+  }
+  return {first, whole ? last_end : text.size()};
+}
+
+}  // namespace
+
+std::string_view trim_white_space(std::string_view text) {
+  const auto [from, to] = non_white_range(text, true);
+  return from < to ? text.substr(from, to - from) : std::string_view();
+}
+
+std::string_view trim_white_space_start(std::string_view text) {
+  return text.substr(non_white_range(text, false).first);
+}
+
+CharClass char_class(char32_t c) {
+  if (c == U' ') return CharClass::Space;
+  if (c < 0x80) {
+    const bool alnum =
+        (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9');
+    return alnum || c == U'_' ? CharClass::Word : CharClass::Other;
+  }
+  if (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) || is_numeric_char(c)) {
+    return CharClass::Word;
+  }
+  return CharClass::Other;
 }
 
 bool is_numeric_char(char32_t c) {

@@ -44,6 +44,28 @@ namespace tessarine::compute::codeinput {
 // a malformed sequence reads as U+FFFD.
 [[nodiscard]] std::u32string decode_chars(std::string_view text);
 
+// As decode_chars, into `out` (emptied first), so a caller that decodes many texts reuses one
+// buffer.
+void decode_chars_into(std::string_view text, std::u32string& out);
+
+// Whether a character has the Unicode White_Space property (tab to carriage return, space,
+// no-break space, the ideographic space and the rest).
+[[nodiscard]] bool is_white_space(char32_t c);
+
+// `text` without white space (as is_white_space) at either end.
+[[nodiscard]] std::string_view trim_white_space(std::string_view text);
+
+// `text` without white space at its start.
+[[nodiscard]] std::string_view trim_white_space_start(std::string_view text);
+
+// What word moves, word selection and completion treat as one run: spaces (U+0020 only), word
+// characters (ASCII letters and digits, "_", and characters alphabetic or numeric in Unicode)
+// and everything else.
+enum class CharClass : std::uint8_t { Space, Word, Other };
+
+// The class of a character.
+[[nodiscard]] CharClass char_class(char32_t c);
+
 // Whether a character is a number of any script: a decimal digit, a letter number (Roman
 // numerals) or another number (fractions, superscripts).
 [[nodiscard]] bool is_numeric_char(char32_t c);

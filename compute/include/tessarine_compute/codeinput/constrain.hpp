@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tessarine_compute/codeinput/shared_lines.hpp"
+#include "tessarine_compute/codeinput/text_position.hpp"
 
 namespace tessarine::compute::codeinput {
 
@@ -75,6 +76,19 @@ struct ConstrainedLines {
   std::vector<ConstrainedRow> rows;
   std::vector<WrapPoint> wraps;
 };
+
+// Where a text position is shown: its display row and its column within that row's text.
+struct DisplayPlace {
+  std::uint64_t row = 0;
+  std::uint64_t col = 0;
+
+  friend bool operator==(const DisplayPlace&, const DisplayPlace&) = default;
+};
+
+// The display place of `p` in `layout`: the line's first row plus the rows of the lines before
+// it, or the last continuation row of its line that starts at or before its column. Scrolling,
+// the completion list and drawing all place positions this way.
+[[nodiscard]] DisplayPlace display_place(const ConstrainedLines& layout, Position p);
 
 // Wraps `lines` so that each row's text, indent and annotation (with a two-character gap when
 // an annotation is split) fit `max` characters. A piece wider than a row stays whole on a row

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,21 @@ struct ScrollbarDrag {
 
   friend bool operator==(const ScrollbarDrag&, const ScrollbarDrag&) = default;
 };
+
+// A pointer position in pixels from the window's top left.
+struct PixelPoint {
+  float x = 0.0F;
+  float y = 0.0F;
+};
+
+// The pixel position of window coordinates (x and y from -1 to 1, y pointing up) in a window of
+// `width` x `height` pixels.
+[[nodiscard]] constexpr PixelPoint window_to_pixels(float x, float y, std::uint32_t width,
+                                                    std::uint32_t height) {
+  const auto w = static_cast<float>(width);
+  const auto h = static_cast<float>(height);
+  return {(x + 1.0F) / 2.0F * w, h - (y + 1.0F) / 2.0F * h};
+}
 
 // The published part of a text entry.
 struct TextEntryView {
@@ -56,6 +72,14 @@ struct TextEntryView {
   std::uint32_t text_top_px = 15;  // top of the first row, from the window top
   std::optional<ScrollbarDrag> scrollbar_drag;
   float autocomplete_hpad = 0.0F;  // widening of the completion list's hit area, in columns
+
+  // Height of one line of text in pixels. Pointer handling and drawing both place rows by these
+  // three lengths.
+  [[nodiscard]] float line_height_px() const { return std::ceil(ascent - descent); }
+  // The blank between two display rows, in pixels.
+  [[nodiscard]] float row_gap_px() const { return std::ceil(font_px.y / 3.0F + line_gap); }
+  // The distance from one display row to the next, in pixels.
+  [[nodiscard]] float row_step_px() const { return line_height_px() + row_gap_px(); }
 };
 
 }  // namespace tessarine::compute::codeinput

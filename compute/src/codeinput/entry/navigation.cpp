@@ -1,10 +1,7 @@
 // Caret navigation of a code entry: by characters and tab stops, words, display rows (the
 // wrapped rows of line constraining), pages and the text's ends, and the scrolling that keeps
 // a position in view. Compute thread.
-#include <unicode/uchar.h>
-
 #include <algorithm>
-#include <cctype>
 #include <limits>
 
 #include "codeinput/entry/text_entry.hpp"
@@ -12,38 +9,6 @@
 
 namespace tessarine::compute::codeinput {
 namespace {
-
-// What a word move passes over in one go.
-enum class CharClass : std::uint8_t { Space, Word, Other };
-
-CharClass char_class(char32_t c) {
-  if (c == U' ') return CharClass::Space;
-  if ((c < 0x80 && (std::isalnum(static_cast<int>(c)) != 0)) || c == U'_') return CharClass::Word;
-  if (c >= 0x80 &&
-      (u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) || is_numeric_char(c))) {
-    return CharClass::Word;
-  }
-  return CharClass::Other;
-}
-
-// The display row of a position and its column within that row.
-struct RowPlace {
-  std::uint64_t row = 0;
-  std::uint64_t col = 0;
-};
-
-RowPlace row_of(const ConstrainedLines& layout, Position p) {
-  RowPlace place{p.line, p.col};
-  for (const auto& wrap : layout.wraps) {
-    if (wrap.line > p.line) break;
-    if (wrap.line < p.line) {
-      ++place.row;
-    } else if (p.col >= wrap.column) {
-      place = {wrap.row, p.col - wrap.column};
-    }
-  }
-  return place;
-}
 
 // a + b, or the largest value when that overflows (page sizes may be saturated layout values).
 constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
@@ -132,29 +97,23 @@ void TextEntry::word_right() {
   }
 }
 
-namespace {
-
-// The selection after a word move from `before` to `after`.
-std::optional<Selection> selection_after_move(const std::optional<Selection>& selection,
-                                              Position before, Position after) {
-  if (before == after) return selection;
-  const auto from = std::min(before, after);
-  const auto to = std::max(before, after);
-  return selection ? selection->extend(from, to) : Selection::span(from, to);
+void TextEntry::extend_selection(Position before) {
+  if (before == cursor) return;
+  const auto from = std::min(before, cursor);
+  const auto to = std::max(before, cursor);
+  selection = selection ? selection->extend(from, to) : Selection::span(from, to);
 }
-
-}  // namespace
 
 void TextEntry::select_word_left() {
   const auto before = cursor;
   word_left();
-  selection = selection_after_move(selection, before, cursor);
+  extend_selection(before);
 }
 
 void TextEntry::select_word_right() {
   const auto before = cursor;
   word_right();
-  selection = selection_after_move(selection, before, cursor);
+  extend_selection(before);
 }
 
 void TextEntry::move_to_row(const ConstrainedLines& layout, std::uint64_t row, std::uint64_t x) {
@@ -184,7 +143,7 @@ void TextEntry::cursor_up() {
     }
   }
   const auto layout = constrained();
-  const auto place = row_of(layout, cursor);
+  const auto place = display_place(layout, cursor);
   const auto& row = layout.rows[place.row];
   const auto x = std::min(place.col, char_count(row.text)) + row.indent;
   if (place.row > 0) move_to_row(layout, place.row - 1, x);
@@ -201,7 +160,7 @@ void TextEntry::cursor_down() {
     }
   }
   const auto layout = constrained();
-  const auto place = row_of(layout, cursor);
+  const auto place = display_place(layout, cursor);
   const auto& row = layout.rows[place.row];
   const auto x = std::min(place.col, char_count(row.text)) + row.indent;
   if (place.row + 1 < layout.rows.size()) move_to_row(layout, place.row + 1, x);
@@ -240,7 +199,7 @@ void TextEntry::select_all() {
 
 void TextEntry::scroll_to_cursor(Position position) {
   const auto layout = constrained();
-  const auto row = row_of(layout, position).row;
+  const auto row = display_place(layout, position).row;
   const auto total = static_cast<std::uint64_t>(layout.rows.size());
   auto top = std::min(scroll, row);
   if (saturating_add(scroll, rows) < row + 1) top = row + 1 - rows;

@@ -34,10 +34,14 @@ void TextEntry::set_lines(SharedLines replacement) {
   refresh_vocabulary();
 }
 
-void TextEntry::refresh_vocabulary() {
+void TextEntry::close_suggestions() {
   suggestions.clear();
   suggestion_index = 0;
   suggestion_moved = false;
+}
+
+void TextEntry::refresh_vocabulary() {
+  close_suggestions();
 
   std::string joined;
   for (const auto& line : *lines) {

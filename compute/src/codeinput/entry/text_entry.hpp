@@ -20,6 +20,7 @@
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
+#include "tessarine_compute_common/input_event.hpp"
 
 namespace tessarine::compute::codeinput {
 
@@ -40,6 +41,8 @@ inline constexpr std::chrono::nanoseconds k_ungrouped_edit_age{334'000'000};
 using NameKind = kestrel::DeclKind;
 
 // The names completion offers, each with how it was declared; one name may come with two kinds.
+// An ordered set (by name, then kind), never a hash set: completion lists equally scored names
+// in this order, so the same text must always give the same list.
 using Vocabulary = kestrel::Declarations;
 
 // What a level that limits the language lets completion offer.
@@ -103,6 +106,43 @@ struct TextEntry : TextEntryView {
   // The text wrapped to `columns`, with its annotations.
   [[nodiscard]] ConstrainedLines constrained() const;
 
+  // --- Keys and typed characters --------------------------------------------------------
+
+  // One key press with the modifiers held: the editing and navigation bindings for no
+  // modifier, Shift, Ctrl and Ctrl+Shift; any combination with Alt does nothing. Every press
+  // counts as an action and ends a pointer drag; a caret that moved closes the completion list.
+  void key_pressed(compute_common::VirtualKey key, compute_common::Modifiers modifiers,
+                   compute_common::Clipboard& clipboard);
+
+  // One typed character: carriage return splits the line (or takes the completion the player
+  // picked with the keys), tab and control, surrogate and private-use characters are dropped,
+  // anything else is inserted. With `autocomplete` the list then opens for the word being typed,
+  // unless the character is white space or the line has a comment marker before the caret.
+  void char_typed(char32_t c, bool autocomplete);
+
+  // --- Completion -----------------------------------------------------------------------
+
+  // Opens the completion list for the token before the caret (closing it when nothing fits):
+  // declared names, game functions, allowed keywords and operators, best matches first.
+  void refresh_suggestions();
+
+  // Replaces the token at the list's anchor with the highlighted suggestion (taking in a " = ",
+  // "()" or "[]" already there), closes the list and, after "loop", "break", "continue" or a
+  // function declaration, starts a new line. Outside the edit frame: a press on a list row uses
+  // it directly.
+  void apply_suggestion();
+
+  // apply_suggestion inside the edit frame, as Tab and Enter use it.
+  void accept_suggestion();
+
+  // The list row under a window position (x and y from -1 to 1) in a window of the given size;
+  // none when the list is closed or the position misses it.
+  [[nodiscard]] std::optional<std::uint64_t> suggestion_at(float x, float y, std::uint32_t width,
+                                                           std::uint32_t height) const;
+
+  // Closes the completion list.
+  void close_suggestions();
+
   // --- Navigation: moves the caret; none changes the text or the history ---------------
 
   // Whether the first n characters of `line` are spaces (also when the line is shorter and all
@@ -137,6 +177,10 @@ struct TextEntry : TextEntryView {
   void text_end();
   // Selects everything, leaving the caret at the end.
   void select_all();
+
+  // Grows, shrinks or starts the selection by the caret's move from `before` to where it is
+  // now, as Shift with a movement key does; a caret that did not move changes nothing.
+  void extend_selection(Position before);
 
   // Scrolls so that the display row of `position` is visible; the caret stays.
   void scroll_to_cursor(Position position);

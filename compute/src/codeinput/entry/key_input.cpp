@@ -1,0 +1,243 @@
+// Key presses and typed characters of a code entry: the key table for each modifier class
+// (none, Shift, Ctrl, Ctrl+Shift; Alt disables every binding), Shift's selection extension, the
+// completion list's own keys, and the filter and completion-while-typing of typed characters.
+// Compute thread.
+#include "codeinput/entry/text_entry.hpp"
+#include "codeinput/text_columns.hpp"
+
+namespace tessarine::compute::codeinput {
+namespace {
+
+using compute_common::Clipboard;
+using compute_common::Modifier;
+using compute_common::Modifiers;
+using compute_common::VirtualKey;
+
+using Move = void (TextEntry::*)();
+
+// The list row the highlight goes to for Up (-1) or Down (+1), wrapping at both ends.
+std::uint64_t wrapped_index(std::uint64_t index, std::uint64_t count, bool up) {
+  return up ? (index + count - 1) % count : (index + 1) % count;
+}
+
+// A movement that drops the selection: plain arrows, Home and End.
+void move_clearing(TextEntry& entry, Move move) {
+  (entry.*move)();
+  entry.selection.reset();
+}
+
+// A Shift movement: the selection follows the caret.
+void move_extending(TextEntry& entry, Move move) {
+  const auto before = entry.cursor;
+  (entry.*move)();
+  entry.extend_selection(before);
+}
+
+// Up or Down: the list's highlight while it is open, else the caret by a display row.
+void vertical_key(TextEntry& entry, bool up) {
+  if (entry.suggestions.empty()) {
+    (entry.*(up ? &TextEntry::cursor_up : &TextEntry::cursor_down))();
+  } else {
+    entry.suggestion_index = wrapped_index(entry.suggestion_index, entry.suggestions.size(), up);
+    entry.suggestion_moved = true;
+  }
+  entry.selection.reset();
+}
+
+// Page Up or Page Down: the list's first or last row while it is open, else the caret by a
+// page. The selection stays either way.
+void page_key(TextEntry& entry, bool up) {
+  if (entry.suggestions.empty()) {
+    (entry.*(up ? &TextEntry::page_up : &TextEntry::page_down))();
+    return;
+  }
+  const auto target = up ? 0 : entry.suggestions.size() - 1;
+  entry.suggestion_moved = target != entry.suggestion_index;
+  entry.suggestion_index = target;
+}
+
+void plain_key(TextEntry& entry, VirtualKey key) {
+  switch (key) {
+    case VirtualKey::Home:
+      return move_clearing(entry, &TextEntry::home);
+    case VirtualKey::End:
+      return move_clearing(entry, &TextEntry::line_end);
+    case VirtualKey::Left:
+      return move_clearing(entry, &TextEntry::cursor_left);
+    case VirtualKey::Right:
+      return move_clearing(entry, &TextEntry::cursor_right);
+    case VirtualKey::Up:
+      return vertical_key(entry, true);
+    case VirtualKey::Down:
+      return vertical_key(entry, false);
+    case VirtualKey::PageUp:
+      return page_key(entry, true);
+    case VirtualKey::PageDown:
+      return page_key(entry, false);
+    case VirtualKey::Back:
+      return entry.backspace();
+    case VirtualKey::Delete:
+      return entry.delete_forward();
+    case VirtualKey::Tab:
+      return entry.suggestions.empty() ? entry.indent() : entry.accept_suggestion();
+    default:
+      return;
+  }
+}
+
+void shift_key(TextEntry& entry, VirtualKey key, Clipboard& clipboard) {
+  switch (key) {
+    case VirtualKey::Insert:
+      entry.paste(clipboard);
+      return entry.scroll_to_cursor(entry.cursor);
+    case VirtualKey::Delete:
+      return entry.cut(clipboard);
+    case VirtualKey::Back:
+      return entry.backspace();
+    case VirtualKey::Tab:
+      return entry.unindent();
+    case VirtualKey::Home:
+      return move_extending(entry, &TextEntry::home);
+    case VirtualKey::End:
+      return move_extending(entry, &TextEntry::line_end);
+    case VirtualKey::Left:
+      return move_extending(entry, &TextEntry::cursor_left);
+    case VirtualKey::Right:
+      return move_extending(entry, &TextEntry::cursor_right);
+    case VirtualKey::Up:
+      return move_extending(entry, &TextEntry::cursor_up);
+    case VirtualKey::Down:
+      return move_extending(entry, &TextEntry::cursor_down);
+    default:
+      return;
+  }
+}
+
+void ctrl_key(TextEntry& entry, VirtualKey key, Clipboard& clipboard) {
+  switch (key) {
+    case VirtualKey::A:
+      return entry.select_all();
+    case VirtualKey::C:
+    case VirtualKey::Insert:
+      return entry.copy(clipboard);
+    case VirtualKey::V:
+      entry.paste(clipboard);
+      return entry.scroll_to_cursor(entry.cursor);
+    case VirtualKey::X:
+      return entry.cut(clipboard);
+    case VirtualKey::Z:
+      entry.undo();
+      return entry.scroll_to_cursor(entry.cursor);
+    case VirtualKey::Y:
+      entry.redo();
+      return entry.scroll_to_cursor(entry.cursor);
+    case VirtualKey::D:
+      return entry.duplicate_lines();
+    case VirtualKey::Up:
+      return entry.move_lines_up();
+    case VirtualKey::Down:
+      return entry.move_lines_down();
+    // Word moves keep the selection as it is.
+    case VirtualKey::Left:
+      return entry.word_left();
+    case VirtualKey::Right:
+      return entry.word_right();
+    case VirtualKey::Home:
+      return move_clearing(entry, &TextEntry::text_start);
+    case VirtualKey::End:
+      return move_clearing(entry, &TextEntry::text_end);
+    case VirtualKey::Back:
+      return entry.delete_word_left();
+    case VirtualKey::Delete:
+      return entry.delete_word_right();
+    case VirtualKey::Space:
+      return entry.refresh_suggestions();
+    case VirtualKey::Slash:
+      return entry.toggle_comment();
+    default:
+      return;
+  }
+}
+
+void ctrl_shift_key(TextEntry& entry, VirtualKey key) {
+  switch (key) {
+    case VirtualKey::Z:
+      entry.redo();
+      return entry.scroll_to_cursor(entry.cursor);
+    case VirtualKey::Tab:
+      return entry.unindent();
+    case VirtualKey::Home:
+      return move_extending(entry, &TextEntry::text_start);
+    case VirtualKey::End: {
+      // A second Ctrl+Shift+End lets go of what the first one selected.
+      const auto last = entry.lines.size() - 1;
+      if (entry.cursor == Position{char_count(entry.lines[last]), last}) {
+        entry.selection.reset();
+        return;
+      }
+      return move_extending(entry, &TextEntry::text_end);
+    }
+    case VirtualKey::Left:
+      return entry.select_word_left();
+    case VirtualKey::Right:
+      return entry.select_word_right();
+    default:
+      return;
+  }
+}
+
+// Whether a typed character may enter the text: not a control character, surrogate or
+// private-use character, and a Unicode scalar value at all.
+bool is_typeable(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return false;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;
+  if ((c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) ||
+      (c >= 0x100000 && c <= 0x10FFFD)) {
+    return false;
+  }
+  return c <= 0x10FFFF;
+}
+
+}  // namespace
+
+void TextEntry::key_pressed(VirtualKey key, Modifiers modifiers, Clipboard& clipboard) {
+  last_action = clock_();
+  drag_anchor.reset();
+  const auto before = cursor;
+  const auto held = modifiers.for_keys();
+  if (held == Modifiers{}) {
+    plain_key(*this, key);
+  } else if (held == Modifiers{Modifier::Shift}) {
+    shift_key(*this, key, clipboard);
+  } else if (held == Modifiers{Modifier::Ctrl}) {
+    ctrl_key(*this, key, clipboard);
+  } else if (held == Modifiers{Modifier::Ctrl, Modifier::Shift}) {
+    ctrl_shift_key(*this, key);
+  }
+  // Any combination with Alt binds nothing here: those keys belong to the game's shortcuts.
+  if (cursor != before) close_suggestions();
+}
+
+void TextEntry::char_typed(char32_t c, bool autocomplete) {
+  // Tab arrives as a key as well; as a character it would put a tab into the text.
+  if (c == U'\t') return;
+  last_action = clock_();
+  if (c == U'\r') {
+    if (!suggestions.empty() && suggestion_moved) {
+      accept_suggestion();
+    } else {
+      split_line();
+    }
+    return;
+  }
+  if (!is_typeable(c)) return;
+  insert_char(c);
+  if (!autocomplete || is_white_space(c)) return;
+  const std::string_view line = lines[cursor.line];
+  // No completion inside a comment.
+  if (line.substr(0, char_to_byte(line, cursor.col)).find('#') == std::string_view::npos) {
+    refresh_suggestions();
+  }
+}
+
+}  // namespace tessarine::compute::codeinput
