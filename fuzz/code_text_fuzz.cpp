@@ -1,14 +1,18 @@
 // Fuzz target for the code editor's text routines over player text: colours the text, wraps it
-// to a width, then drives a text entry through edit and navigation operations chosen by the
-// input, checking what must hold for any text: sections and rows cover the text exactly, the
-// caret line exists, a selection is never empty. Invalid UTF-8 is fed on purpose.
+// to a width, then drives a text entry through edit and navigation operations, key presses with
+// any modifiers, typed characters (control, surrogate and out-of-range ones included) and the
+// completion list, all chosen by the input, checking what must hold for any text: sections and
+// rows cover the text exactly, the caret line exists, a selection is never empty, the list has
+// at most six rows anchored in the text. Invalid UTF-8 is fed on purpose.
 //
-//   input := width:u8 operation_count:u8 operation:u8{operation_count} text
+//   input := width:u8 operation_bytes:u8 operations text
+//   operations := operation_bytes bytes: an operation byte, then its argument bytes
 #include <fmt/format.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +25,9 @@
 namespace {
 
 using namespace tessarine::compute::codeinput;
+using tessarine::compute_common::Modifier;
+using tessarine::compute_common::Modifiers;
+using tessarine::compute_common::VirtualKey;
 
 void check(bool holds, std::string_view what) {
   if (!holds) tessarine::platform::fatal(fmt::format("code text invariant broken: {}", what));
@@ -57,11 +64,33 @@ void check_entry(const TextEntry& entry) {
   check(entry.cursor.line < entry.lines.size(), "caret line outside the text");
   if (entry.selection)
     check(entry.selection->start < entry.selection->end, "empty or reversed selection");
+  check(entry.suggestions.size() <= 6, "more than six suggestions");
+  if (!entry.suggestions.empty())
+    check(entry.suggestion_anchor.line < entry.lines.size(), "completion anchor outside the text");
 }
 
-void apply(TextEntry& entry, std::uint8_t operation,
+// The operation bytes, read one at a time; operations that need arguments read them from the
+// following bytes, and a missing byte reads as 0.
+class OperationReader {
+ public:
+  explicit OperationReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  [[nodiscard]] bool done() const { return at_ >= bytes_.size(); }
+  std::uint8_t next() { return at_ < bytes_.size() ? bytes_[at_++] : 0; }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t at_ = 0;
+};
+
+void press(TextEntry& entry, VirtualKey key, Modifiers modifiers) {
+  static tessarine::compute_common::MemoryClipboard unused;
+  entry.key_pressed(key, modifiers, unused);
+}
+
+void apply(TextEntry& entry, OperationReader& reader,
            tessarine::compute_common::Clipboard& clipboard) {
   using Op = void (*)(TextEntry&);
+  // Undo and redo go through their keys, which close a completion list whose anchor they move.
   static constexpr Op k_operations[] = {
       [](TextEntry& e) { e.cursor_left(); },
       [](TextEntry& e) { e.cursor_right(); },
@@ -78,8 +107,8 @@ void apply(TextEntry& entry, std::uint8_t operation,
       [](TextEntry& e) { e.text_start(); },
       [](TextEntry& e) { e.text_end(); },
       [](TextEntry& e) { e.select_all(); },
-      [](TextEntry& e) { e.undo(); },
-      [](TextEntry& e) { e.redo(); },
+      [](TextEntry& e) { press(e, VirtualKey::Z, {Modifier::Ctrl}); },
+      [](TextEntry& e) { press(e, VirtualKey::Y, {Modifier::Ctrl}); },
       [](TextEntry& e) { e.split_line(); },
       [](TextEntry& e) { e.backspace(); },
       [](TextEntry& e) { e.delete_forward(); },
@@ -91,8 +120,10 @@ void apply(TextEntry& entry, std::uint8_t operation,
       [](TextEntry& e) { e.duplicate_lines(); },
       [](TextEntry& e) { e.move_lines_up(); },
       [](TextEntry& e) { e.move_lines_down(); },
+      [](TextEntry& e) { e.refresh_suggestions(); },
   };
   constexpr std::size_t k_count = std::size(k_operations);
+  const auto operation = reader.next();
   if (operation < k_count) {
     k_operations[operation](entry);
   } else if (operation == k_count) {
@@ -103,8 +134,31 @@ void apply(TextEntry& entry, std::uint8_t operation,
     entry.paste(clipboard);
   } else if (operation == k_count + 3) {
     entry.cursor.col += 7;  // as a vertical move or the pointer may leave it past the line end
+  } else if (operation == k_count + 4) {
+    // key:u8 modifiers:u8 (the low four bits)
+    const auto key =
+        static_cast<VirtualKey>(reader.next() % tessarine::compute_common::k_virtual_key_count);
+    entry.key_pressed(key, Modifiers(reader.next() & 0x0FU), clipboard);
+  } else if (operation == k_count + 5) {
+    // flags:u8 (bit 7: complete while typing; bits 0-4: the top of the code point) u8 u8; code
+    // points above the last character come through too.
+    const auto flags = reader.next();
+    const auto high = static_cast<char32_t>(flags & 0x1FU) << 16U;
+    const auto middle = static_cast<char32_t>(reader.next()) << 8U;
+    entry.char_typed(high | middle | reader.next(), (flags & 0x80U) != 0);
+  } else if (operation == k_count + 6) {
+    // row:u8, then a press on that list row (which may not exist)
+    entry.suggestion_index = reader.next();
+    entry.apply_suggestion();
+  } else if (operation == k_count + 7) {
+    // x:u8 y:u8 across the window
+    const auto x = static_cast<float>(reader.next()) / 127.5F - 1.0F;
+    const auto y = static_cast<float>(reader.next()) / 127.5F - 1.0F;
+    const auto row = entry.suggestion_at(x, y, 800, 600);
+    check(!row || *row < entry.suggestions.size(), "pointer on a list row that does not exist");
   } else {
-    entry.insert_char(static_cast<char32_t>(operation) * 31);
+    // Typed text, with completion while typing on every other character.
+    entry.char_typed(static_cast<char32_t>(operation) * 31, operation % 2 == 0);
   }
 }
 
@@ -137,8 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entry.rows = width / 4;
     entry.annotations = std::make_shared<const LineAnnotations>(annotations);
     entry.set_lines(SharedLines(lines));
-    for (std::size_t i = 0; i < count; ++i) {
-      apply(entry, operations[i], clipboard);
+    OperationReader reader({operations, count});
+    while (!reader.done()) {
+      apply(entry, reader, clipboard);
       check_entry(entry);
     }
   } catch (const tessarine::platform::FatalError& error) {
