@@ -1,8 +1,10 @@
 // The code editor's per-keystroke and per-layout costs on the typical 500-line program: wrapping
-// every line to the editor's width (done for each layout and each move between rows), and one
-// typed character with its undo snapshot, copy-on-write and vocabulary refresh. Each should stay
-// well under 0.5 ms, since the compute thread runs them inside one turn.
+// every line to the editor's width (done for each layout and each move between rows), one typed
+// character with its undo snapshot, copy-on-write and vocabulary refresh, and the completion list
+// built over a 300-name vocabulary. Each should stay well under 0.5 ms (the list under 0.2 ms),
+// since the compute thread runs them inside one turn.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <chrono>
 #include <memory>
@@ -75,5 +77,43 @@ void keystroke_in_typical_program(benchmark::State& state) {
   state.counters["lines"] = static_cast<double>(entry.lines.size());
 }
 BENCHMARK(keystroke_in_typical_program)->Unit(benchmark::kMicrosecond);
+
+// A vocabulary of 300 names as a long program declares them: functions, variables and sequences
+// with numbered parts.
+Vocabulary large_vocabulary() {
+  Vocabulary vocabulary;
+  for (int i = 0; i < 100; ++i) {
+    vocabulary.emplace(fmt::format("walk_{}", i), NameKind::Fun);
+    vocabulary.emplace(fmt::format("total_{}", i), NameKind::Var);
+    vocabulary.emplace(fmt::format("path_{}", i), NameKind::Seq);
+  }
+  return vocabulary;
+}
+
+// The completion list for the token at the end of line 250 of the program, which is replaced by
+// the text of each case: a word being typed, a token with "_" (whose parts are compared too), and
+// an empty line (every candidate kept, functions first).
+void refresh_suggestions_typical_program(benchmark::State& state) {
+  static constexpr std::string_view k_lines[] = {"        if tot", "        wa_4", ""};
+  const auto line = k_lines[state.range(0)];
+  auto lines = typical_lines();
+  lines[250] = std::string(line);
+  TextEntry entry;
+  entry.set_lines(SharedLines(std::move(lines)));
+  entry.vocabulary = large_vocabulary();
+  entry.cursor = {line.size(), 250};
+  for (auto _ : state) {
+    entry.refresh_suggestions();
+    benchmark::DoNotOptimize(entry.suggestions);
+  }
+  state.counters["vocabulary"] = static_cast<double>(entry.vocabulary.size());
+  state.counters["rows"] = static_cast<double>(entry.suggestions.size());
+}
+BENCHMARK(refresh_suggestions_typical_program)
+    ->ArgName("line")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
