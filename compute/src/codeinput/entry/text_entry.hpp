@@ -1,6 +1,7 @@
 // The text of a code entry with everything that edits it: the lines, caret and selection, the
-// undo history and its grouping of quick edits, the completion vocabulary, the navigation and
-// edit operations bound to keys, and the copy published for drawing. Compute thread; the
+// undo history and its grouping of quick edits, the completion vocabulary and list, the
+// navigation and edit operations, the key and character input that drives them, and the copy
+// published for drawing. Compute thread; the
 // published copy shares the lines and is never edited.
 #pragma once
 
@@ -127,9 +128,9 @@ struct TextEntry : TextEntryView {
   void refresh_suggestions();
 
   // Replaces the token at the list's anchor with the highlighted suggestion (taking in a " = ",
-  // "()" or "[]" already there), closes the list and, after "loop", "break", "continue" or a
-  // function declaration, starts a new line. Outside the edit frame: a press on a list row uses
-  // it directly.
+  // "()" or "[]" already there), drops the selection (its columns no longer fit the line), closes
+  // the list and, after "loop", "break", "continue" or a function declaration, starts a new
+  // line. Outside the edit frame: a press on a list row uses it directly.
   void apply_suggestion();
 
   // apply_suggestion inside the edit frame, as Tab and Enter use it.
