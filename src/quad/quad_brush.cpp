@@ -2,6 +2,7 @@
 #include "quad/quad_brush.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <utility>
@@ -22,6 +23,24 @@ std::uint32_t depth_order(float z) {
   if (z == 0.0F) z = 0.0F;
   const auto bits = std::bit_cast<std::uint32_t>(z);
   return (bits & 0x80000000U) != 0 ? ~bits : bits | 0x80000000U;
+}
+
+// Sorts `keys` by their upper 32 bits, keeping equal ones in their order (a least significant
+// digit first radix sort, which is stable); `scratch` is the room it needs, kept between calls.
+void sort_by_upper_half(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch) {
+  constexpr int k_digit_bits = 11;
+  constexpr std::uint64_t k_digit_mask = (1U << k_digit_bits) - 1;
+  scratch.resize(keys.size());
+  for (int shift = 32; shift < 64; shift += k_digit_bits) {
+    std::array<std::uint32_t, std::size_t{1} << k_digit_bits> counts{};
+    for (const std::uint64_t key : keys) ++counts[(key >> shift) & k_digit_mask];
+    // A digit that all keys share orders nothing.
+    if (std::ranges::find(counts, keys.size()) != counts.end()) continue;
+    std::uint32_t offset = 0;
+    for (std::uint32_t& count : counts) offset += std::exchange(count, offset);
+    for (const std::uint64_t key : keys) scratch[counts[(key >> shift) & k_digit_mask]++] = key;
+    keys.swap(scratch);
+  }
 }
 
 gpu::BufferHandle create_instance_buffer(gpu::Device& device, std::size_t quads) {
@@ -86,12 +105,12 @@ std::size_t QuadBrush::capacity() const {
 void QuadBrush::flush(gpu::Device& device) {
   if (queue_.empty()) return;
 
-  // Stable by construction: the queue position breaks ties between equal depths.
+  // Each key holds the depth order above the queue position.
   keys_.clear();
   for (std::size_t i = 0; i < queue_.size(); ++i) {
     keys_.push_back(std::uint64_t{depth_order(queue_[i].left_top[2])} << 32 | i);
   }
-  std::ranges::sort(keys_);
+  if (!std::ranges::is_sorted(keys_)) sort_by_upper_half(keys_, scratch_);
   sorted_.clear();
   for (const std::uint64_t key : keys_) sorted_.push_back(queue_[key & 0xFFFFFFFFU]);
 

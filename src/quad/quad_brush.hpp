@@ -61,6 +61,7 @@ class QuadBrush {
   // Kept between frames so a steady frame allocates nothing.
   std::vector<QuadInstance> sorted_;
   std::vector<std::uint64_t> keys_;
+  std::vector<std::uint64_t> scratch_;
   bool dirty_ = true;
 };
 

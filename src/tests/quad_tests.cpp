@@ -2,9 +2,12 @@
 // depth sort, an empty flush, buffer growth and when the resolution is uploaded. Test thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <random>
 
 #include "quad/quad.hpp"
 #include "quad/quad_brush.hpp"
@@ -129,6 +132,32 @@ TEST_F(QuadBrushTest, FlushSortsByDepthStablyWithNaNLast) {
       EXPECT_EQ(drawn[i].top_color[0], c.markers_in_draw_order[i]) << "draw position " << i;
     }
     EXPECT_TRUE(brush_.queued().empty());
+  }
+}
+
+TEST_F(QuadBrushTest, LargeQueuesSortLikeAStableSortByDepth) {
+  std::mt19937 random(3);
+  std::uniform_int_distribution<int> pick(0, 40);
+  std::vector<float> depths;
+  for (int i = 0; i < 5000; ++i) {
+    const int n = pick(random);
+    // Few distinct depths, so most have company; some negative, some NaN.
+    depths.push_back(n == 40 ? std::numeric_limits<float>::quiet_NaN()
+                             : static_cast<float>(n - 20) / 16.0F);
+    queue_at(depths.back(), static_cast<float>(i));
+  }
+  std::vector<int> expected(depths.size());
+  std::iota(expected.begin(), expected.end(), 0);
+  std::ranges::stable_sort(expected, [&](int a, int b) {
+    const float za = depths[static_cast<std::size_t>(a)];
+    const float zb = depths[static_cast<std::size_t>(b)];
+    return !std::isnan(za) && (std::isnan(zb) || za < zb);
+  });
+  brush_.flush(device_);
+  const std::vector<QuadInstance> drawn = uploaded();
+  ASSERT_EQ(drawn.size(), expected.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    ASSERT_EQ(drawn[i].top_color[0], static_cast<float>(expected[i])) << "draw position " << i;
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -82,7 +83,7 @@ std::expected<StartedDisplay, std::string> spawn_xvfb(bool detached) {
 }
 
 bool is_xvfb(pid_t pid) {
-  std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+  std::ifstream comm(fmt::format("/proc/{}/comm", pid));
   std::string name;
   std::getline(comm, name);
   return name == "Xvfb";
@@ -129,7 +130,7 @@ std::expected<std::unique_ptr<GlSession>, std::string> GlSession::open(
     if (!started) return std::unexpected(started.error());
     display_number = started->number;
   }
-  ::setenv("DISPLAY", (":" + std::to_string(display_number)).c_str(), 1);
+  ::setenv("DISPLAY", fmt::format(":{}", display_number).c_str(), 1);
   ::setenv("SDL_VIDEODRIVER", "x11", 1);
   // Mesa's software rasterizer, whatever GPU the machine has.
   set_default_env("LIBGL_ALWAYS_SOFTWARE", "1");
