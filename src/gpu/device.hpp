@@ -269,7 +269,9 @@ class Device {
   // Clears the stencil of a depth target.
   virtual void clear_stencil(const DepthTarget& target, std::uint8_t value) = 0;
 
-  // Writes `data` into a dynamic buffer at `offset`.
+  // Writes `data` into a dynamic buffer at `offset`. A write at offset 0 starts the buffer
+  // afresh: what lies beyond the data is undefined afterwards, and the GPU need not wait for
+  // draws still reading the old contents (every game upload rewrites a buffer from its start).
   virtual Result<void> update_buffer(const Buffer& buffer, std::size_t offset,
                                      std::span<const std::byte> data) = 0;
 

@@ -43,6 +43,18 @@ TEST(GlDevice, ClearStoresTheSrgbEncodingOfTheLinearColour) {
   EXPECT_EQ(pixels.at(7, 7), (std::array<std::uint8_t, 4>{48, 48, 48, 0}));
 }
 
+TEST(GlDevice, WindowBuffersAreClearedReadAndCopiedLikeTextureTargets) {
+  const WindowTargets window = gl_device().window_targets(64, 64);
+  gl_device().clear_color(*window.color, {0.03F, 0.03F, 0.03F, 0.0F});
+  gl_device().clear_depth(*window.depth, 1.0F);
+  const Pixels pixels(*window.color);
+  EXPECT_TRUE(near_bytes(pixels.at(5, 60), {48, 48, 48, 0}));
+
+  const OffscreenTargets copy = make_offscreen_targets(gl_device(), 64, 64);
+  or_fatal(gl_device().copy_to_texture(*window.color, *copy.color_texture));
+  EXPECT_EQ(Pixels(*copy.color).bytes(), pixels.bytes());
+}
+
 // ---- Instanced triangle strips with an integer attribute --------------------------------------
 
 constexpr std::string_view k_cell_vertex = R"(#version 330 core
