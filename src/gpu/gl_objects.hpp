@@ -29,6 +29,7 @@ struct GlShared {
   void forget_target(std::uint64_t serial);
 };
 
+// A GL buffer object.
 class GlBuffer final : public Buffer {
  public:
   GlBuffer(const Device* owner, BufferDesc desc, GLuint gl_name,
@@ -40,6 +41,7 @@ class GlBuffer final : public Buffer {
   const std::shared_ptr<GlShared> shared;
 };
 
+// A GL texture object.
 class GlTexture final : public Texture {
  public:
   GlTexture(const Device* owner, TextureDesc desc, GLuint gl_name,
@@ -56,12 +58,14 @@ class GlTexture final : public Texture {
   mutable LevelRange bound_levels;
 };
 
+// A level range of a texture; GL 3.3 has no view objects, the range is set when bound.
 class GlShaderView final : public ShaderView {
  public:
   GlShaderView(const Device* owner, TextureHandle texture, LevelRange levels)
       : ShaderView(owner, std::move(texture), levels) {}
 };
 
+// A colour target; its framebuffers go when it goes.
 class GlRenderTarget final : public RenderTarget {
  public:
   GlRenderTarget(const Device* owner, TextureHandle texture, std::uint16_t width,
@@ -73,6 +77,7 @@ class GlRenderTarget final : public RenderTarget {
   const std::shared_ptr<GlShared> shared;
 };
 
+// A depth-stencil target; its framebuffers go when it goes.
 class GlDepthTarget final : public DepthTarget {
  public:
   GlDepthTarget(const Device* owner, TextureHandle texture, std::uint16_t width,
@@ -83,6 +88,7 @@ class GlDepthTarget final : public DepthTarget {
   const std::shared_ptr<GlShared> shared;
 };
 
+// A GL sampler object.
 class GlSampler final : public Sampler {
  public:
   GlSampler(const Device* owner, SamplerDesc desc, GLuint gl_name,
@@ -94,6 +100,7 @@ class GlSampler final : public Sampler {
   const std::shared_ptr<GlShared> shared;
 };
 
+// A linked GL program with what it reads and writes.
 class GlProgram final : public Program {
  public:
   GlProgram(const Device* owner, GLuint gl_name, ProgramInterface reflected,
@@ -111,6 +118,7 @@ class GlProgram final : public Program {
   mutable std::uint64_t configured_for = 0;
 };
 
+// A program matched to its definition, with a vertex array of its own.
 class GlPipeline final : public Pipeline {
  public:
   GlPipeline(const Device* owner, Primitive primitive, Rasterizer rasterizer, PipelineInit init,

@@ -12,7 +12,7 @@
 
 namespace tessarine::gpu {
 
-// ORDER: format_name in types.cpp follows this order.
+// The texel formats of textures and targets.
 enum class Format : std::uint8_t {
   Rgba8Srgb,        // 8-bit RGBA, sRGB-encoded: colour targets and effect textures
   Rgba8Unorm,       // 8-bit RGBA, linear
@@ -134,8 +134,11 @@ struct SamplerDesc {
 // How vertices are assembled.
 enum class Primitive : std::uint8_t { PointList, LineList, LineStrip, TriangleList, TriangleStrip };
 
+// How triangles are filled.
 enum class PolygonMode : std::uint8_t { Fill, Line, Point };
+// The winding of front-facing triangles.
 enum class FrontFace : std::uint8_t { CounterClockwise, Clockwise };
+// Which faces are not drawn.
 enum class CullFace : std::uint8_t { Nothing, Front, Back };
 
 // A constant and slope-scaled depth bias.
@@ -165,6 +168,7 @@ enum class Compare : std::uint8_t {
   Always
 };
 
+// What a blended colour or alpha is multiplied by.
 enum class BlendFactor : std::uint8_t {
   Zero,
   One,
@@ -178,6 +182,7 @@ enum class BlendFactor : std::uint8_t {
   OneMinusDstAlpha,
 };
 
+// How the weighted source and destination are combined.
 enum class BlendOp : std::uint8_t { Add, Subtract, ReverseSubtract, Min, Max };
 
 // result = source x `src` (op) destination x `dst`.
@@ -207,6 +212,7 @@ struct ColorMask {
   bool alpha = true;
 };
 
+// What a stencil test outcome does to the stored value.
 enum class StencilOp : std::uint8_t {
   Keep,
   Zero,
