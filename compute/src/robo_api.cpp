@@ -6,7 +6,7 @@
 #include <array>
 #include <unordered_map>
 
-#include "world/unicode_text.hpp"
+#include "platform/unicode_text.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_translation/language.hpp"
 
@@ -206,7 +206,7 @@ std::expected<Api, std::string> api_by_signature_text(std::string_view text) {
 }
 
 std::expected<Api, std::string> api_by_trimmed_signature_text(std::string_view text) {
-  return api_by_signature_text(world::trim_white_space(text));
+  return api_by_signature_text(platform::trim_white_space(text));
 }
 
 std::expected<Api, std::string> api_by_signature(const kestrel::ExternalCall& call) {

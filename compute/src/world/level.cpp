@@ -10,7 +10,7 @@
 
 #include "tessarine_compute/progress/level_progress.hpp"
 #include "world/hashing.hpp"
-#include "world/unicode_text.hpp"
+#include "platform/unicode_text.hpp"
 #include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
@@ -145,7 +145,7 @@ std::string level_design_hash(std::span<const LevelStage> stages,
   }
   if (!tile_id_labels.empty()) {
     std::ranges::sort(tile_id_labels);
-    hasher.update(fmt::format("usable-tile-id-labels:{},cost:{}", encode_utf8(tile_id_labels),
+    hasher.update(fmt::format("usable-tile-id-labels:{},cost:{}", platform::encode_utf8(tile_id_labels),
                               k_use_tile_id_cost));
   }
   if (has_direction) {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <variant>
 
-#include "world/unicode_text.hpp"
+#include "platform/unicode_text.hpp"
 #include "embedded/level_document.hpp"
 #include "platform/fatal.hpp"
 
@@ -76,7 +76,7 @@ std::vector<std::string_view> list_items(std::string_view value) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = value.find(',', start);
-    items.push_back(trim_white_space(
+    items.push_back(platform::trim_white_space(
         value.substr(start, comma == std::string_view::npos ? comma : comma - start)));
     if (comma == std::string_view::npos) {
       return items;
@@ -361,7 +361,7 @@ std::string_view parse_level_id(std::string_view line) {
 bool has_stage_rows(std::string_view text) {
   Lines lines(text);
   while (const auto line = lines.next()) {
-    if (!line->empty() && !line->starts_with('#') && !trim_white_space(*line).empty()) {
+    if (!line->empty() && !line->starts_with('#') && !platform::trim_white_space(*line).empty()) {
       return true;
     }
   }

@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 
 #include "world/hashing.hpp"
-#include "world/unicode_text.hpp"
+#include "platform/unicode_text.hpp"
 #include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
@@ -26,14 +26,14 @@ constexpr std::size_t k_failed_parse_score = 999999;  // worse than any layout c
 std::vector<std::string> split_tokens(std::string_view row) {
   std::vector<std::string> tokens;
   std::string token;
-  for (char32_t c : decode_utf8(row)) {
-    if (is_white_space(c)) {
+  for (char32_t c : platform::decode_utf8(row)) {
+    if (platform::is_white_space(c)) {
       if (!token.empty()) {
         tokens.push_back(std::move(token));
         token.clear();
       }
     } else {
-      token += encode_utf8(c);
+      token += platform::encode_utf8(c);
     }
   }
   if (!token.empty()) {
@@ -42,7 +42,7 @@ std::vector<std::string> split_tokens(std::string_view row) {
   return tokens;
 }
 
-bool is_blank_row(std::string_view line) { return trim_white_space(line).empty(); }
+bool is_blank_row(std::string_view line) { return platform::trim_white_space(line).empty(); }
 
 std::int32_t floor_div2(std::int64_t value) {
   return static_cast<std::int32_t>(value >= 0 ? value / 2 : -((-value + 1) / 2));
@@ -165,7 +165,7 @@ std::expected<TileRows, std::string> parse_tile_rows(std::string_view text, int 
 std::string normalise_stage_text(std::string_view text) {
   std::string collapsed;
   collapsed.reserve(text.size());
-  for (char c : trim_white_space(text)) {
+  for (char c : platform::trim_white_space(text)) {
     if (c == '\r' || (c == ' ' && collapsed.ends_with(' '))) {
       continue;
     }
@@ -377,10 +377,10 @@ bool lines_contain_comparison(std::span<const std::string> lines) {
 
 bool syntax_requirement_met(bool flag, std::span<const std::string> lines) {
   if (!flag) {
-    return std::ranges::any_of(lines, [](const std::string& line) { return trim_white_space(line) == "loop"; });
+    return std::ranges::any_of(lines, [](const std::string& line) { return platform::trim_white_space(line) == "loop"; });
   }
   const bool has_branch_or_loop = std::ranges::any_of(lines, [](const std::string& line) {
-    const std::string_view trimmed = trim_white_space(line);
+    const std::string_view trimmed = platform::trim_white_space(line);
     return trimmed.starts_with("else") || trimmed.starts_with("while");
   });
   if (!has_branch_or_loop) {

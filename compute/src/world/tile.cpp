@@ -14,7 +14,7 @@
 
 #include <fmt/format.h>
 
-#include "world/unicode_text.hpp"
+#include "platform/unicode_text.hpp"
 #include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
@@ -45,7 +45,7 @@ std::optional<StoreDirection> arrow_direction(char32_t c) {
   }
 }
 
-std::string quoted_char(char32_t c) { return fmt::format("'{}'", encode_utf8(c)); }
+std::string quoted_char(char32_t c) { return fmt::format("'{}'", platform::encode_utf8(c)); }
 
 std::string to_string(const Usable& usable) {
   return std::visit(
@@ -74,17 +74,17 @@ std::expected<TileKind, std::string> parse_direction_body(const std::u32string& 
   for (char32_t c : body) {
     const auto direction = arrow_direction(c);
     if (!direction) {
-      return std::unexpected(fmt::format("Unexpected direction `{}` in {}", encode_utf8(c), encode_utf8(body)));
+      return std::unexpected(fmt::format("Unexpected direction `{}` in {}", platform::encode_utf8(c), platform::encode_utf8(body)));
     }
     store.directions.push_back(*direction);
   }
   // The first arrow may not point away from the triangle's flat side.
   const char32_t first = body.front();
   if (point_down && first == k_arrow_down) {
-    return std::unexpected(fmt::format("Invalid initial direction `{}` for point-down", encode_utf8(first)));
+    return std::unexpected(fmt::format("Invalid initial direction `{}` for point-down", platform::encode_utf8(first)));
   }
   if (!point_down && first == k_arrow_up) {
-    return std::unexpected(fmt::format("Invalid initial direction `{}` for point-up", encode_utf8(first)));
+    return std::unexpected(fmt::format("Invalid initial direction `{}` for point-up", platform::encode_utf8(first)));
   }
   return tile_kind::Usable{std::move(store)};
 }
@@ -133,7 +133,7 @@ std::string to_string(const TriangleTile& tile) {
 }
 
 std::expected<void, std::string> parse_tile_token(TriangleTile& tile, std::string_view token) {
-  std::u32string rest = decode_utf8(token);
+  std::u32string rest = platform::decode_utf8(token);
   if (!rest.empty() && rest.back() == U'?') {
     tile.unknown = true;
     rest.pop_back();
@@ -180,7 +180,7 @@ std::expected<void, std::string> parse_tile_token(TriangleTile& tile, std::strin
     }
     tile.variant = std::move(*kind);
   } else {
-    return std::unexpected(fmt::format("Unknown tile `{}`", encode_utf8(body)));
+    return std::unexpected(fmt::format("Unknown tile `{}`", platform::encode_utf8(body)));
   }
 
   if (tile.point_down && std::holds_alternative<tile_kind::Launcher>(tile.variant)) {
