@@ -8,8 +8,6 @@ namespace tessarine::compute::progress {
 
 namespace {
 
-constexpr std::uint32_t k_nanos_per_second = 1'000'000'000;
-
 // ORDER: the fields of LevelProgress; the writer and the reader's cases follow it.
 constexpr std::array<std::string_view, 18> k_keys = {"solutions",
                                                      "completed_info",
@@ -59,12 +57,12 @@ world::SolveDuration read_play_duration(JsonReader& in) {
     }
   });
   require_fields(in, seen, std::bitset<2>("11"), k_duration_keys);
-  const std::uint64_t carried = nanos / k_nanos_per_second;
-  if (secs > ~std::uint64_t{0} - carried) {
+  const auto duration = world::SolveDuration::carried(secs, nanos);
+  if (!duration) {
     in.fail("overflow deserializing Duration");
     return {};
   }
-  return world::SolveDuration{secs + carried, nanos % k_nanos_per_second};
+  return *duration;
 }
 
 UserBranches read_user_branches(JsonReader& in) {

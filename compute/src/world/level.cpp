@@ -20,8 +20,6 @@ namespace {
 using robo_api::Api;
 using robo_api::CodeableKind;
 
-constexpr std::uint32_t k_nanos_per_second = 1'000'000'000;
-
 // The syntax requirement a level starts with, by its id.
 std::optional<bool> requirement_of(std::string_view id) {
   if (id == k_level_keep_going) {
@@ -224,7 +222,7 @@ void Level::restore_progress(const progress::LevelProgress& saved, RestoredRecor
     }
     completed_info = std::move(records.completed_info);
     best_scores = std::move(records.best_scores);
-    solve = {saved.solve.secs, saved.solve.nanos};
+    solve = saved.solve;
 
     if (saved.satisfied_requirements) {
       requirement.reset();
@@ -341,13 +339,10 @@ void Level::toggle_power_switch(char32_t label) {
 }
 
 void Level::add_solve_time(std::chrono::nanoseconds elapsed) {
-  if ((succeeded && !requirement) || elapsed.count() <= 0) {
+  if (succeeded && !requirement) {
     return;
   }
-  const auto count = static_cast<std::uint64_t>(elapsed.count());
-  const std::uint64_t nanos = solve.nanos + count % k_nanos_per_second;
-  solve.secs += count / k_nanos_per_second + nanos / k_nanos_per_second;
-  solve.nanos = static_cast<std::uint32_t>(nanos % k_nanos_per_second);
+  solve = solve.saturating_add(SolveDuration::from(elapsed));
 }
 
 UnlockListView Level::scan_view() const {

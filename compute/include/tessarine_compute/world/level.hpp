@@ -28,6 +28,7 @@
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
 #include "tessarine_compute/world/shared_text.hpp"
+#include "platform/duration.hpp"
 #include "tessarine_translation/document_ids.hpp"
 
 namespace tessarine::compute::progress {
@@ -87,12 +88,7 @@ inline constexpr std::chrono::seconds k_stat_summary_max_age{3600};
 inline constexpr std::chrono::seconds k_stat_summary_best_settle{5};
 
 // Time a level has been played while unsolved: whole seconds and the nanoseconds beyond them.
-struct SolveDuration {
-  std::uint64_t secs = 0;
-  std::uint32_t nanos = 0;  // below 1,000,000,000
-
-  friend bool operator==(const SolveDuration&, const SolveDuration&) = default;
-};
+using SolveDuration = platform::Duration;
 
 // The company message a level delivers and whether the player has read it.
 struct CompanyMessage {
