@@ -230,8 +230,8 @@ LevelProgress read_level_progress(JsonReader& in) {
     }
   });
   require_fields(in, seen, k_required, k_keys);
-  if (!seen[8]) level.total_pre_scans = world::k_unknown_unlock_total;
-  if (!seen[10]) level.total_scans = world::k_unknown_unlock_total;
+  if (!seen[8]) level.total_pre_scans = k_unknown_unlock_total;
+  if (!seen[10]) level.total_scans = k_unknown_unlock_total;
   return level;
 }
 

@@ -17,6 +17,9 @@
 
 namespace tessarine::compute::progress {
 
+// A saved total of this value stands for a total the save does not hold.
+inline constexpr std::uint64_t k_unknown_unlock_total = 999;
+
 // A level's named branches by name.
 using UserBranches = std::map<world::SharedText, SavableUserBranch>;
 
@@ -30,7 +33,7 @@ struct LevelProgress {
   UserBranches user_branches;
   std::optional<world::SharedText> current_user_branch;  // the branch selected, if any
   std::uint64_t pre_scans_read = 0;
-  std::uint64_t total_pre_scans = 0;  // world::k_unknown_unlock_total: not recorded
+  std::uint64_t total_pre_scans = 0;  // k_unknown_unlock_total: not recorded
   std::uint64_t scans_read = 0;
   std::uint64_t total_scans = 0;
   std::optional<std::string> id;
