@@ -1,7 +1,8 @@
 // One level of the level document: its layout (normal and dark stages), the game functions its
 // programs may call, the robot and probe on its current stage, the unlock entries it reveals and
-// what the player has achieved on it (saved records are applied by the progress module). Compute thread; copies travel to the render thread with the
-// game state and share every part that does not change during play.
+// what the player has achieved on it (the progress module applies saved records). Compute thread;
+// copies travel to the render thread with the game state and share every part that does not
+// change during play.
 #pragma once
 
 #include <chrono>
