@@ -23,7 +23,7 @@ struct ApiRow {
 };
 
 // ORDER: the table order is how every list of all functions is walked.
-constexpr std::array<ApiRow, 16> k_api_rows{{
+constexpr auto k_api_rows = std::to_array<ApiRow>({
     {{"robo_left()", "`robo_left()`", FunctionDocId::ShortLeft, "rl"}, "24ee"},
     {{"robo_forward()", "`robo_forward()`", FunctionDocId::ShortForward, "rf"}, "24ee"},
     {{"robo_scan()", "`robo_scan()`", FunctionDocId::ShortScan, "rs"}, "8017"},
@@ -40,11 +40,13 @@ constexpr std::array<ApiRow, 16> k_api_rows{{
     {{"probo_use()", "`probo_use()`", FunctionDocId::ShortProboUse, "pu"}, "4af3"},
     {{"transmit(vv)", "`transmit(subject,data)`", FunctionDocId::ShortTransmit, "t"}, "def4"},
     {{"receive(v)", "`receive(subject)`", FunctionDocId::ShortReceive, "r"}, "def4"},
-}};
+});
 
-const std::array<Api, 16>& api_array() {
-  static const std::array<Api, 16> apis = [] {
-    std::array<Api, 16> out{};
+using ApiArray = std::array<Api, k_api_rows.size()>;
+
+const ApiArray& api_array() {
+  static const ApiArray apis = [] {
+    ApiArray out{};
     std::ranges::transform(k_api_rows, out.begin(), &ApiRow::api);
     return out;
   }();
@@ -133,7 +135,7 @@ std::optional<FunctionDocId> level_specific_doc(const Api& api, std::string_view
     std::string_view level_id;
     FunctionDocId doc;
   };
-  static constexpr std::array<Override, 7> k_overrides{{
+  static constexpr auto k_overrides = std::to_array<Override>({
       {"robo_use()", "key1", FunctionDocId::ShortUseU2},
       {"robo_use()", "dir1", FunctionDocId::ShortUseU3},
       {"robo_use()", "dir2", FunctionDocId::ShortUseU4},
@@ -141,7 +143,7 @@ std::optional<FunctionDocId> level_specific_doc(const Api& api, std::string_view
       {"robo_scan()", "key1", FunctionDocId::ShortScanU2},
       {"robo_scan()", "dir1", FunctionDocId::ShortScanU3},
       {"robo_scan()", "cab9", FunctionDocId::ShortScanU4},
-  }};
+  });
   for (const Override& entry : k_overrides) {
     if (entry.signature == api.signature && entry.level_id == level_id) {
       return entry.doc;
@@ -178,13 +180,11 @@ bool Api::is_move() const {
 }
 
 std::string_view kind_text(CodeableKind kind) {
-  switch (kind) {
-    case CodeableKind::Robot:
-      return "Robot";
-    case CodeableKind::Probe:
-      return "Probe";
+  const auto index = static_cast<std::size_t>(kind);
+  if (index >= k_codeable_kind_names.size()) {
+    platform::fatal(fmt::format("unknown codeable kind {}", index));
   }
-  platform::fatal(fmt::format("unknown codeable kind {}", static_cast<int>(kind)));
+  return k_codeable_kind_names[index];
 }
 
 std::span<const Api> all_apis() { return api_array(); }

@@ -489,7 +489,7 @@ TEST(ProfileFixture, WritesBackByteForByteAndReadsBackEqual) {
   EXPECT_FALSE(second.best_scores->last_best_solution.has_value());
   EXPECT_TRUE(second.best_scores->last_best_run.has_value());
   EXPECT_EQ(second.solve, (world::SolveDuration{18446744073709551615u, 999'999'999}));
-  EXPECT_EQ(profile->language, Language::ZhTw);
+  EXPECT_EQ(profile->language, translation::Language::ZhTw);
   EXPECT_EQ(profile->preferred_world_speed, -1);
 }
 

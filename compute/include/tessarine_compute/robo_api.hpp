@@ -3,6 +3,7 @@
 // shows. The tables are built once on first use and read from any thread without locks.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -38,14 +39,26 @@ struct Api {
   friend auto operator<=>(const Api&, const Api&) = default;
 };
 
-// A programmable unit kind. ORDER: Robot before Probe wherever a kind keys an ordered map;
-// saved data names them by `kind_text`.
-enum class CodeableKind : std::uint8_t { Robot = 0, Probe = 1 };
+// The programmable unit kinds by member name, which is also their text form.
+// ORDER: the value is the position in this table; Robot before Probe wherever a kind keys an
+// ordered map.
+#define TESSARINE_CODEABLE_KINDS(X) X(Robot) X(Probe)
+
+#define TESSARINE_CODEABLE_KIND_ENUMERATOR(member) member,
+// A programmable unit kind.
+enum class CodeableKind : std::uint8_t { TESSARINE_CODEABLE_KINDS(TESSARINE_CODEABLE_KIND_ENUMERATOR) };
+#undef TESSARINE_CODEABLE_KIND_ENUMERATOR
+
+#define TESSARINE_CODEABLE_KIND_NAME(member) std::string_view(#member),
+// The text form of each kind, in table order, as stored data and messages name them.
+inline constexpr auto k_codeable_kind_names =
+    std::to_array({TESSARINE_CODEABLE_KINDS(TESSARINE_CODEABLE_KIND_NAME)});
+#undef TESSARINE_CODEABLE_KIND_NAME
 
 // The kind's text form in stored data and messages: "Robot" or "Probe".
 [[nodiscard]] std::string_view kind_text(CodeableKind kind);
 
-// All sixteen game functions, in table order.
+// All game functions, in table order.
 [[nodiscard]] std::span<const Api> all_apis();
 
 // The game function for a bare name such as "robo_left".

@@ -52,8 +52,8 @@ Overlay read_overlay(JsonReader& in) {
   return static_cast<Overlay>(read_unit_variant(in, k_overlay_names));
 }
 
-Language read_language(JsonReader& in) {
-  return static_cast<Language>(read_unit_variant(in, k_language_names));
+translation::Language read_language(JsonReader& in) {
+  return static_cast<translation::Language>(read_unit_variant(in, translation::k_language_names));
 }
 
 Progress Progress::create() {
@@ -64,7 +64,7 @@ Progress Progress::create() {
   progress.version = migrate::migrations().size();
   progress.migration_hash = migrate::current_migration_hash();
   progress.autocomplete_while_typing = true;
-  progress.language = Language::En;
+  progress.language = translation::Language::En;
   progress.seen_vault_cutaway = false;
   return progress;
 }
@@ -100,7 +100,7 @@ void write_json(JsonWriter& out, const Progress& progress) {
   out.key(k_keys[9]);
   out.boolean(progress.autocomplete_while_typing);
   out.key(k_keys[10]);
-  out.string(language_name(progress.language));
+  out.string(translation::language_name(progress.language));
   out.key(k_keys[11]);
   out.boolean(progress.seen_vault_cutaway);
   out.end_object();

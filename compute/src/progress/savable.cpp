@@ -202,7 +202,7 @@ void write_json(JsonWriter& out, const SavableBestScores& best) {
 }
 
 CodeableKind read_codeable_kind_key(JsonReader& in, std::string_view key) {
-  const auto& names = k_codeable_kind_names;
+  const auto& names = robo_api::k_codeable_kind_names;
   const auto found = std::find(names.begin(), names.end(), key);
   if (found == names.end()) {
     in.fail(unknown_variant_message(key, names));

@@ -22,14 +22,28 @@ namespace tessarine::compute::progress {
 // Profile slots, and so save files: the title screen offers exactly three.
 inline constexpr std::uint64_t k_profile_slots = 3;
 
-// Effects quality. ORDER: k_fx_resolution_names follows it.
-enum class FxResolution : std::uint8_t { Low = 0, Medium = 1, High = 2, Max = 3 };
-inline constexpr std::array<std::string_view, 4> k_fx_resolution_names = {"Low", "Medium", "High",
-                                                                          "Max"};
+#define TESSARINE_ENUMERATOR(member) member,
+#define TESSARINE_NAME(member) std::string_view(#member),
 
-// Where snow is drawn. ORDER: k_snowfall_names follows it.
-enum class Snowfall : std::uint8_t { On = 0, BackgroundOnly = 1, Off = 2 };
-inline constexpr std::array<std::string_view, 3> k_snowfall_names = {"On", "BackgroundOnly", "Off"};
+// Effects qualities by member name, which is also the saved name.
+// ORDER: the value is the position in this table.
+#define TESSARINE_FX_RESOLUTIONS(X) X(Low) X(Medium) X(High) X(Max)
+// Effects quality.
+enum class FxResolution : std::uint8_t { TESSARINE_FX_RESOLUTIONS(TESSARINE_ENUMERATOR) };
+// The saved name of each effects quality, in table order.
+inline constexpr auto k_fx_resolution_names =
+    std::to_array({TESSARINE_FX_RESOLUTIONS(TESSARINE_NAME)});
+
+// Where snow is drawn, by member name, which is also the saved name.
+// ORDER: the value is the position in this table.
+#define TESSARINE_SNOWFALLS(X) X(On) X(BackgroundOnly) X(Off)
+// Where snow is drawn.
+enum class Snowfall : std::uint8_t { TESSARINE_SNOWFALLS(TESSARINE_ENUMERATOR) };
+// The saved name of each snowfall setting, in table order.
+inline constexpr auto k_snowfall_names = std::to_array({TESSARINE_SNOWFALLS(TESSARINE_NAME)});
+
+#undef TESSARINE_ENUMERATOR
+#undef TESSARINE_NAME
 
 // The settings record. Default-constructed it is the record used when the file cannot be read.
 struct Profiles {

@@ -13,7 +13,7 @@
 
 #include "tessarine_compute/progress/json_reader.hpp"
 #include "tessarine_compute/progress/json_writer.hpp"
-#include "tessarine_compute/progress/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "tessarine_compute/progress/level_progress.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
 #include "tessarine_compute/progress/uuid.hpp"
@@ -32,7 +32,7 @@ struct Progress {
   std::uint64_t version = 0;  // migrations the document has been through
   std::optional<std::string> migration_hash;
   bool autocomplete_while_typing = true;
-  Language language = Language::En;
+  translation::Language language = translation::Language::En;
   bool seen_vault_cutaway = false;
 
   // The profile of a new or reset slot: a fresh random id, no levels, the facility view and
@@ -57,6 +57,6 @@ void write_json(JsonWriter& out, const Progress& progress);
 // Reads an overlay name (or its one-member object form).
 [[nodiscard]] Overlay read_overlay(JsonReader& in);
 // Reads a language name (or its one-member object form).
-[[nodiscard]] Language read_language(JsonReader& in);
+[[nodiscard]] translation::Language read_language(JsonReader& in);
 
 }  // namespace tessarine::compute::progress

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tessarine_compute/progress/json_reader.hpp"
@@ -27,11 +28,11 @@ namespace tessarine::compute::progress {
 // Whether two shared code maps hold the same programs; an absent map equals an empty one.
 [[nodiscard]] bool same_code(const world::SharedCodeMap& a, const world::SharedCodeMap& b);
 
-// The saved names of the programmable kinds. ORDER: as robo_api::CodeableKind.
-inline constexpr std::array<std::string_view, 2> k_codeable_kind_names = {"Robot", "Probe"};
-// The saved names of the environmental delays. ORDER: as world::EnvironmentalDelay.
-inline constexpr std::array<std::string_view, 4> k_environmental_delay_names = {"Launch", "Kind2",
-                                                                                "Kind3", "Kind4"};
+// The saved names of the environmental delays. ORDER: as the alternatives of
+// world::EnvironmentalDelay.
+inline constexpr auto k_environmental_delay_names =
+    std::to_array<std::string_view>({"Launch", "Kind2", "Kind3", "Kind4"});
+static_assert(k_environmental_delay_names.size() == std::variant_size_v<world::EnvironmentalDelay>);
 
 // What one unit's program did in a completed run.
 struct SavableSourceCompletedInfo {
