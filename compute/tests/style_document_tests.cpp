@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "tessarine_compute/style/style_color.hpp"
+#include "style/style_reader.hpp"
 #include "style/style_document.hpp"
-#include "tessarine_compute/style/yaml_value.hpp"
+#include "style/yaml_value.hpp"
 #include "style_test_support.hpp"
 #include "embedded/style_document.hpp"
 #include "platform/fatal.hpp"

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "tessarine_compute/style/style.hpp"
+#include "style/style_reader.hpp"
 #include "style/style_document.hpp"
 #include "style_test_support.hpp"
 
@@ -439,7 +439,7 @@ StyleColor as_color(const std::array<double, 5>& values) {
 const Style& shipped_style() {
   static const Style style = [] {
     Style built;
-    Style::from_document(built, style_document());
+    read_style(built, style_document());
     return built;
   }();
   return style;

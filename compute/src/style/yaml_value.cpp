@@ -2,7 +2,7 @@
 // from its events, scalars resolved by our own rules, because yaml-cpp hands every scalar over
 // as text and the style rules tell `1` from `1.0`. Runs on whichever thread parses (the compute
 // thread in the game).
-#include "tessarine_compute/style/yaml_value.hpp"
+#include "style/yaml_value.hpp"
 
 #include <fmt/format.h>
 #include <yaml-cpp/eventhandler.h>
