@@ -9,6 +9,7 @@
 
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
+#include "progress/save_json.hpp"
 
 namespace {
 

@@ -10,9 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/progress/json_reader.hpp"
+#include "progress/json_reader.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
+#include "progress/save_json.hpp"
 #include "platform/fatal.hpp"
 
 namespace {

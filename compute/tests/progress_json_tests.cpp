@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/progress/json_reader.hpp"
-#include "tessarine_compute/progress/json_writer.hpp"
+#include "progress/json_reader.hpp"
+#include "progress/json_fields.hpp"
+#include "progress/json_writer.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/progress/uuid.hpp"
 
@@ -149,9 +150,9 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"-1.0", 'i',
                     "invalid type: floating point `-1.0`, expected i32 at line 1 column 4"}));
 
-TEST(JsonReader, OptionOrNullReadsNullOrAnUnsigned32BitNumber) {
+TEST(JsonFields, OptionalReadsNullOrTheValue) {
   const auto read = [](std::string_view text) {
-    return read_json_document(text, [](JsonReader& in) { return deserialize_option_or_null(in); });
+    return read_json_document(text, read_as<std::optional<std::uint32_t>>);
   };
   EXPECT_EQ(read(" null").value(), std::nullopt);
   EXPECT_EQ(read("7").value(), std::optional<std::uint32_t>(7));

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/progress/profiles.hpp"
+#include "progress/save_json.hpp"
 
 namespace tessarine::compute::progress {
 namespace {

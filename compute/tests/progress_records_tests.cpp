@@ -8,9 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/progress/level_progress.hpp"
-#include "tessarine_compute/progress/progress.hpp"
-#include "tessarine_compute/progress/savable.hpp"
+#include "progress/save_json.hpp"
 
 namespace tessarine::compute::progress {
 namespace {
@@ -74,7 +72,7 @@ std::string level_written(std::string_view from, std::string_view to) {
 class LevelProgressRead : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(LevelProgressRead, ReadsAndWritesBack) {
-  EXPECT_EQ(read_and_write(GetParam().input, read_level_progress), GetParam().written);
+  EXPECT_EQ(read_and_write(GetParam().input, read_as<LevelProgress>), GetParam().written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,15 +191,15 @@ TEST_P(SavableRead, ReadsAndWritesBack) {
   const RecordCase& test = GetParam();
   std::string got;
   if (test.name.starts_with("Source")) {
-    got = read_and_write(test.input, read_savable_source_completed_info);
+    got = read_and_write(test.input, read_as<SavableSourceCompletedInfo>);
   } else if (test.name.starts_with("Run")) {
-    got = read_and_write(test.input, read_savable_completed_info);
+    got = read_and_write(test.input, read_as<SavableCompletedInfo>);
   } else if (test.name.starts_with("Branch")) {
-    got = read_and_write(test.input, read_savable_user_branch);
+    got = read_and_write(test.input, read_as<SavableUserBranch>);
   } else if (test.name.starts_with("Entry")) {
-    got = read_and_write(test.input, read_savable_upload_aware_completed_info);
+    got = read_and_write(test.input, read_as<SavableUploadAwareCompletedInfo>);
   } else {
-    got = read_and_write(test.input, read_savable_best_scores);
+    got = read_and_write(test.input, read_as<SavableBestScores>);
   }
   EXPECT_EQ(got, test.written);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "world_test_support.hpp"
+
 #include "progress/restore.hpp"
 
 namespace tessarine::compute::progress {
@@ -12,32 +14,17 @@ namespace {
 
 using robo_api::CodeableKind;
 using world::Level;
-using world::LevelStage;
 using world::StatSummaryReceived;
 using world::UtcTime;
-
-LevelStage stage(std::string_view text) {
-  auto parsed = LevelStage::parse(text);
-  if (!parsed) {
-    ADD_FAILURE() << text << ": " << parsed.error();
-    return LevelStage::default_stage();
-  }
-  return std::move(*parsed);
-}
-
-std::vector<world::LevelUnlock> messages(std::size_t count) {
-  return std::vector<world::LevelUnlock>(
-      count, world::LevelUnlock{world::unlock::Message{translation::ColonyId::Power}, ""});
-}
 
 // Two normal stages, two pre-scan and three scan entries (two visible before the requirement)
 // and a company message.
 Level level_with_lists(std::string id) {
   world::LevelDefinition definition;
   definition.id = std::move(id);
-  definition.stages = {stage("s x"), stage("s n x")};
-  definition.pre_scan_unlocks = messages(2);
-  definition.unlocks = messages(3);
+  definition.stages = {world::stage_from_text("s x"), world::stage_from_text("s n x")};
+  definition.pre_scan_unlocks = world::message_unlocks(2);
+  definition.unlocks = world::message_unlocks(3);
   definition.total_scans = 2;
   definition.companies = {translation::CompanyId::Arrive};
   return Level::create(std::move(definition));

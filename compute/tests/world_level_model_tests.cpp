@@ -8,6 +8,7 @@
 #include "world/hashing.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "platform/fatal.hpp"
+#include "world_test_support.hpp"
 
 namespace tessarine::compute::world {
 namespace {
@@ -15,14 +16,6 @@ namespace {
 using robo_api::Api;
 using robo_api::CodeableKind;
 
-LevelStage stage(std::string_view text) {
-  auto parsed = LevelStage::parse(text);
-  if (!parsed) {
-    ADD_FAILURE() << text << ": " << parsed.error();
-    return LevelStage::default_stage();
-  }
-  return std::move(*parsed);
-}
 
 Api api(std::string_view signature) {
   return *robo_api::api_by_signature_text(signature);
@@ -36,18 +29,13 @@ std::vector<Api> apis(std::initializer_list<std::string_view> signatures) {
   return out;
 }
 
-std::vector<LevelUnlock> messages(std::size_t count) {
-  return std::vector<LevelUnlock>(count,
-                                  LevelUnlock{unlock::Message{translation::ColonyId::Power}, ""});
-}
-
 // Two normal stages and one dark stage, each a start and an open exit beside it.
 Level three_stage_level(std::vector<Api> functions = apis({"robo_left()", "robo_forward()"}),
                         std::string id = "aa01") {
   LevelDefinition definition;
   definition.id = id;
-  definition.stages = {stage("s x"), stage("s n x")};
-  definition.dark_stages = {stage("s n n x")};
+  definition.stages = {stage_from_text("s x"), stage_from_text("s n x")};
+  definition.dark_stages = {stage_from_text("s n n x")};
   definition.apis = std::move(functions);
   return Level::create(std::move(definition));
 }
@@ -111,14 +99,14 @@ TEST_P(LevelDesignHash, Feeds) {
   Blake2s expected;
   for (const auto* list : {&c.stages, &c.dark_stages}) {
     for (const std::string& text : *list) {
-      expected.update(*stage(text).design_hash);
+      expected.update(*stage_from_text(text).design_hash);
     }
   }
   for (const std::string& text : c.stages) {
-    definition.stages.push_back(stage(text));
+    definition.stages.push_back(stage_from_text(text));
   }
   for (const std::string& text : c.dark_stages) {
-    definition.dark_stages.push_back(stage(text));
+    definition.dark_stages.push_back(stage_from_text(text));
   }
   for (const std::string& piece : c.pieces) {
     expected.update(piece);
@@ -171,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LevelModel, StagesLieOneBelowAnother) {
   const Level level = three_stage_level();
-  const LevelStage reference = stage("s n x");
+  const LevelStage reference = stage_from_text("s n x");
   for (const auto& [pos, tile] : *level.stages[1]->tiles) {
     EXPECT_EQ(tile.level_offset.y, -30.0F);
   }
@@ -185,10 +173,10 @@ TEST(LevelModel, StagesLieOneBelowAnother) {
 TEST(LevelModel, BuiltState) {
   LevelDefinition definition;
   definition.id = "24ee";
-  definition.stages = {stage("s x")};
-  definition.unlocks = messages(3);
+  definition.stages = {stage_from_text("s x")};
+  definition.unlocks = message_unlocks(3);
   definition.total_scans = 1;
-  definition.pre_scan_unlocks = messages(2);
+  definition.pre_scan_unlocks = message_unlocks(2);
   definition.companies = {translation::CompanyId::Arrive, translation::CompanyId::Lower};
   Level level = Level::create(std::move(definition));
   EXPECT_EQ(level.requirement, std::optional<bool>(false));
@@ -309,7 +297,7 @@ TEST(LevelModel, StageEventsCopyOnWrite) {
 
 TEST(LevelModel, StageEventsOutsideTheStagesDoNothing) {
   Level level = three_stage_level();
-  level.bot.level = std::make_shared<const LevelStage>(stage("s x"));
+  level.bot.level = std::make_shared<const LevelStage>(stage_from_text("s x"));
   level.set_stage_outcome(StageOutcome::Success);
   EXPECT_FALSE(level.bot.level->outcome.has_value());
   EXPECT_FALSE(level.stages[0]->outcome.has_value());

@@ -10,19 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "world_test_support.hpp"
+
 namespace tessarine::compute::world {
 namespace {
 
 constexpr std::string_view k_default_hash = "d92bcf23f99dac3ea927cd39019f6dd4f3f84c925f6bd4af1f35fa96d38046c5";
 
-LevelStage parsed(std::string_view text) {
-  auto stage = LevelStage::parse(text);
-  if (!stage) {
-    ADD_FAILURE() << text << ": " << stage.error();
-    return LevelStage::default_stage();
-  }
-  return std::move(*stage);
-}
 
 const TriangleTile& tile_at(const LevelStage& stage, GridPos pos) { return stage.tiles->at(pos); }
 
@@ -108,7 +102,7 @@ TEST(LevelStage, DefaultStageIsTheStageOfN) {
   EXPECT_TRUE(stage.used_directions.empty());
   EXPECT_TRUE(stage.power_toggles.empty());
 
-  const LevelStage from_text = parsed("  n \r\n");
+  const LevelStage from_text = stage_from_text("  n \r\n");
   EXPECT_EQ(*from_text.tiles, *stage.tiles);
   EXPECT_EQ(*from_text.design_hash, k_default_hash);
   EXPECT_EQ(from_text.bot_initial, stage.bot_initial);
@@ -126,7 +120,7 @@ class Normalisation : public ::testing::TestWithParam<NormaliseCase> {};
 TEST_P(Normalisation, HashesFollowTheNormalisedText) {
   const NormaliseCase& c = GetParam();
   EXPECT_EQ(normalise_stage_text(c.a) == normalise_stage_text(c.b), c.same);
-  EXPECT_EQ(*parsed(c.a).design_hash == *parsed(c.b).design_hash, c.same);
+  EXPECT_EQ(*stage_from_text(c.a).design_hash == *stage_from_text(c.b).design_hash, c.same);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,7 +138,7 @@ TEST(LevelStage, NormalisedLineLayout) {
 }
 
 TEST(LevelStage, ParityZeroKeptWhenItLeavesNoTileIsolated) {
-  const LevelStage stage = parsed("x n\nn n\nn n n\n. n");
+  const LevelStage stage = stage_from_text("x n\nn n\nn n n\n. n");
   const TriangleTile& exit = tile_at(stage, {-1, 1});
   EXPECT_TRUE(exit.point_down);
   EXPECT_EQ(to_string(exit.variant), "Exit(true)");
@@ -168,7 +162,7 @@ TEST(LevelStage, ParityChoice) {
       {"n n\nn .", {-1, 0}, false, {{-1, -1}, Facing::North}},   // no "s": last tile of the last row
   };
   for (const ParityCase& c : cases) {
-    const LevelStage stage = parsed(c.text);
+    const LevelStage stage = stage_from_text(c.text);
     EXPECT_EQ(tile_at(stage, c.top_left).point_down, c.top_left_down) << c.text;
     EXPECT_EQ(stage.bot_initial, c.robot) << c.text;
   }
@@ -195,7 +189,7 @@ TEST(LevelStage, Errors) {
 }
 
 TEST(LevelStage, LabelsPointAtTheLastTileWithTheLabel) {
-  const LevelStage stage = parsed("na nb\nka na");
+  const LevelStage stage = stage_from_text("na nb\nka na");
   EXPECT_EQ(stage.label_tiles->at(U'a'), (GridPos{0, -1}));
   EXPECT_EQ(stage.tile_by_label(U'b')->pos, (GridPos{0, 0}));
   EXPECT_FALSE(stage.tile_by_label(U'z').has_value());
@@ -204,7 +198,7 @@ TEST(LevelStage, LabelsPointAtTheLastTileWithTheLabel) {
 
 TEST(LevelStage, LocationNumbersAreStableUniqueAndInRange) {
   seed_location_numbers(42);
-  const LevelStage stage = parsed("n n n\nn n n");
+  const LevelStage stage = stage_from_text("n n n\nn n n");
   std::set<std::uint32_t> numbers;
   for (std::int32_t x = -5; x <= 5; ++x) {
     for (std::int32_t y = -5; y <= 5; ++y) {
@@ -229,10 +223,10 @@ TEST(LevelStage, LocationNumbersAreStableUniqueAndInRange) {
 
   // The same seed replays the same numbers.
   seed_location_numbers(7);
-  const LevelStage first = parsed("n");
+  const LevelStage first = stage_from_text("n");
   const auto a = *first.location_id(3, 4);
   seed_location_numbers(7);
-  const LevelStage second = parsed("n");
+  const LevelStage second = stage_from_text("n");
   EXPECT_EQ(*second.location_id(3, 4), a);
 }
 
@@ -271,7 +265,7 @@ TEST(LevelStage, NumbersHandedOutWhileAnotherThreadReads) {
 }
 
 TEST(LevelStage, TileIdPositions) {
-  LevelStage stage = parsed("n n\nn n");  // parity 0: (-1, 0) points down
+  LevelStage stage = stage_from_text("n n\nn n");  // parity 0: (-1, 0) points down
   const std::uint32_t inside = *stage.location_id(0, 0);
   const std::uint32_t outside = *stage.location_id(3, -2);
   const auto at_inside = stage.tile_id_position(inside);
@@ -286,7 +280,7 @@ TEST(LevelStage, TileIdPositions) {
 }
 
 TEST(LevelStage, IsPowered) {
-  LevelStage stage = parsed("p0a xa x n p1b xb");
+  LevelStage stage = stage_from_text("p0a xa x n p1b xb");
   struct Case {
     std::set<char32_t> toggles;
     GridPos pos;
@@ -312,7 +306,7 @@ TEST(LevelStage, IsPowered) {
 TEST(LevelStage, Bounds) {
   EXPECT_EQ(stage_bounds(LevelStage::default_stage()),
             (StageBounds{{-k_tile_width, 0.0F}, {k_tile_width, k_tile_height}}));
-  const LevelStage wide = parsed("n n n\nn n n");
+  const LevelStage wide = stage_from_text("n n n\nn n n");
   EXPECT_EQ(stage_bounds(wide), (StageBounds{{-2 * k_tile_width, -k_tile_height}, {2 * k_tile_width, k_tile_height}}));
   LevelStage empty = LevelStage::default_stage();
   empty.tiles = std::make_shared<const TileMap>();

@@ -17,6 +17,7 @@
 
 #include "progress/gzip.hpp"
 #include "progress/migrate/migrate.hpp"
+#include "progress/save_json.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/fatal.hpp"

@@ -1,5 +1,5 @@
 // The strict JSON pull reader behind every typed save reader. Any thread, one reader per thread.
-#include "tessarine_compute/progress/json_reader.hpp"
+#include "progress/json_reader.hpp"
 
 #include <fmt/format.h>
 
@@ -644,13 +644,6 @@ std::size_t read_unit_variant(JsonReader& in, std::span<const std::string_view> 
       in.fail_invalid_type("variant identifier");
       return 0;
   }
-}
-
-std::optional<std::uint32_t> deserialize_option_or_null(JsonReader& in) {
-  if (in.take_null()) return std::nullopt;
-  const std::uint32_t value = in.read_u32();
-  if (in.failed()) return std::nullopt;
-  return value;
 }
 
 }  // namespace tessarine::compute::progress

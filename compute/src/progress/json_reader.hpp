@@ -38,14 +38,6 @@ struct JsonError {
 // The kind of the value that starts at the reader's position.
 enum class JsonKind : std::uint8_t { Null, Bool, Number, String, Array, Object, Invalid, End };
 
-// A compact, validated JSON value kept as text, for parts of a save that this program carries
-// through unchanged.
-struct RawJson {
-  std::string text;
-
-  friend bool operator==(const RawJson&, const RawJson&) = default;
-};
-
 // Reads one JSON text from front to back.
 class JsonReader {
  public:
@@ -139,48 +131,6 @@ class JsonReader {
 // Reads an enumeration value without data: its name as a string, or an object of one member
 // whose key is the name and whose value is null. Returns the index of the name in `names`.
 std::size_t read_unit_variant(JsonReader& in, std::span<const std::string_view> names);
-
-// Reads an optional unsigned 32-bit value: null gives nothing, anything else must be the number.
-std::optional<std::uint32_t> deserialize_option_or_null(JsonReader& in);
-
-// Reads an object with the known keys `keys`: each known key's value is read by
-// `on_field(index)`, unknown keys are skipped, a key given twice fails with "duplicate field
-// `{}`". Returns the keys seen. `record` names the expected thing for a value that is no object.
-template <std::size_t N, class OnField>
-std::bitset<N> read_fields(JsonReader& in, std::string_view record,
-                           const std::array<std::string_view, N>& keys, OnField&& on_field) {
-  std::bitset<N> seen;
-  if (!in.begin_object(record)) return seen;
-  while (const auto key = in.next_member()) {
-    std::size_t index = 0;
-    while (index < N && keys[index] != *key) ++index;
-    if (index == N) {
-      in.skip_value();
-      continue;
-    }
-    if (seen[index]) {
-      in.fail("duplicate field `" + std::string(keys[index]) + "`");
-      break;
-    }
-    seen[index] = true;
-    on_field(index);
-  }
-  return seen;
-}
-
-// Fails with "missing field `{}`" for the first key, in declaration order, that is required
-// and was not seen.
-template <std::size_t N>
-void require_fields(JsonReader& in, const std::bitset<N>& seen, const std::bitset<N>& required,
-                    const std::array<std::string_view, N>& keys) {
-  if (in.failed()) return;
-  for (std::size_t index = 0; index < N; ++index) {
-    if (required[index] && !seen[index]) {
-      in.fail("missing field `" + std::string(keys[index]) + "`");
-      return;
-    }
-  }
-}
 
 // Reads a whole document with `read` (a function of the reader returning the value) and
 // requires that nothing but white space follows it.

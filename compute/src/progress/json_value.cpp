@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "tessarine_compute/progress/json_writer.hpp"
+#include "progress/json_writer.hpp"
 
 namespace tessarine::compute::progress {
 

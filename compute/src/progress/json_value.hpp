@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "tessarine_compute/progress/json_reader.hpp"
+#include "progress/json_reader.hpp"
 
 namespace tessarine::compute::progress {
 

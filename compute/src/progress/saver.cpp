@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "progress/io.hpp"
+#include "progress/save_json.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/fatal.hpp"
 #include "platform/thread.hpp"

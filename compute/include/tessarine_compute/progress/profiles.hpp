@@ -6,14 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tessarine_compute/progress/json_reader.hpp"
-#include "tessarine_compute/progress/json_writer.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 
@@ -68,23 +65,5 @@ struct Profiles {
 [[nodiscard]] std::uint32_t to_thousandths(float value);
 // A stored thousandths value as the fraction.
 [[nodiscard]] float from_thousandths(std::uint32_t thousandths);
-
-// Appends the settings as one compact JSON object: the eleven stored fields in order,
-// `steam_id` only when present.
-void write_json(JsonWriter& out, const Profiles& profiles);
-
-// The settings as the compact JSON text of "profiles.json".
-[[nodiscard]] std::string profiles_to_json(const Profiles& profiles);
-
-// Reads the effects level leniently: any string is accepted, unknown names give Medium and
-// "Native" gives Max; a value of another JSON type is an error.
-[[nodiscard]] FxResolution read_fx_resolution(JsonReader& in);
-
-// Reads the settings at the reader's position; the profile list stays empty. A current profile
-// past the last slot reads as slot 0, since every later use indexes the three slots.
-[[nodiscard]] Profiles read_profiles(JsonReader& in);
-
-// Reads the whole text of "profiles.json".
-[[nodiscard]] std::expected<Profiles, JsonError> profiles_from_json(std::string_view text);
 
 }  // namespace tessarine::compute::progress
