@@ -47,6 +47,9 @@ std::string encode_utf8(char32_t c) {
 }
 
 bool is_white_space(char32_t c) {
+  // Document rows are mostly ASCII, where the property holds for tab to carriage return and the
+  // space alone; answering those here keeps stage parsing off the property lookup.
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
 }
 
