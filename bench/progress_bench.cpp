@@ -101,7 +101,7 @@ void BM_ProgressRead(benchmark::State& state) {
     benchmark::DoNotOptimize(progress);
     // Freeing the profile is not part of reading it.
     state.PauseTiming();
-    progress = std::unexpected(JsonError{});
+    progress = std::unexpected(ReadError{});
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exercise(level);
       }
     } else {
-      check(!levels.error().empty(), "an empty error text");
+      check(!levels.error().message.empty(), "an empty error text");
     }
   } catch (const tessarine::platform::FatalError&) {
     // Broken embedded content: the expected end of such a document.

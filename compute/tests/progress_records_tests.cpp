@@ -28,7 +28,7 @@ std::string case_name(const testing::TestParamInfo<RecordCase>& info) {
 template <class Read>
 std::string read_and_write(std::string_view text, Read read) {
   const auto value = read_json_document(text, read);
-  if (!value) return "error: " + value.error().text();
+  if (!value) return "error: " + value.error().message;
   std::string written;
   JsonWriter out(written);
   write_json(out, *value);
@@ -359,7 +359,7 @@ class ProgressRead : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(ProgressRead, ReadsAndWritesBack) {
   const auto value = progress_from_json(GetParam().input);
-  const std::string got = value ? progress_to_json(*value) : "error: " + value.error().text();
+  const std::string got = value ? progress_to_json(*value) : "error: " + value.error().message;
   EXPECT_EQ(got, GetParam().written);
   if (value) {
     EXPECT_EQ(progress_from_json(got).value(), *value);
@@ -470,7 +470,7 @@ TEST(ProfileFixture, WritesBackByteForByteAndReadsBackEqual) {
   const std::string text = read_fixture("profile.json");
   ASSERT_FALSE(text.empty());
   const auto profile = progress_from_json(text);
-  ASSERT_TRUE(profile.has_value()) << profile.error().text();
+  ASSERT_TRUE(profile.has_value()) << profile.error().message;
   EXPECT_EQ(progress_to_json(*profile), text);
   EXPECT_EQ(progress_from_json(progress_to_json(*profile)).value(), *profile);
 
@@ -494,7 +494,7 @@ TEST(ProfileFixture, WritesBackByteForByteAndReadsBackEqual) {
 TEST(ProfileFixture, WhiteSpaceBetweenTokensReadsTheSameProfile) {
   const auto compact = progress_from_json(read_fixture("profile.json"));
   const auto pretty = progress_from_json(read_fixture("profile_pretty.json"));
-  ASSERT_TRUE(pretty.has_value()) << pretty.error().text();
+  ASSERT_TRUE(pretty.has_value()) << pretty.error().message;
   EXPECT_EQ(*pretty, compact.value());
   EXPECT_EQ(progress_to_json(*pretty), read_fixture("profile.json"));
 }

@@ -25,7 +25,7 @@ namespace {
 YamlValue parse(std::string_view text) {
   auto parsed = parse_yaml(text);
   if (!parsed) {
-    ADD_FAILURE() << text << ": " << parsed.error();
+    ADD_FAILURE() << text << ": " << parsed.error().message;
     return YamlValue();
   }
   return std::move(*parsed);
@@ -146,12 +146,19 @@ TEST(YamlParse, BrokenOrHostileTextsAreErrors) {
     for (int i = 0; i < 10; ++i) laughs += fmt::format("{}*a{}", i == 0 ? "" : ", ", level - 1);
     laughs += "]\n";
   }
-  const std::string_view texts[] = {"a: [1, 2", "a: b: c",  "\"open", deep,
-                                    "&a [*a]",  "*missing", laughs};
-  for (auto text : texts) {
+  const std::pair<std::string_view, ReadErrorKind> cases[] = {
+      {"a: [1, 2", ReadErrorKind::Syntax}, {"a: b: c", ReadErrorKind::Syntax},
+      {"\"open", ReadErrorKind::Syntax},   {deep, ReadErrorKind::Limit},
+      {"&a [*a]", ReadErrorKind::Content},  {"*missing", ReadErrorKind::Syntax},
+      {laughs, ReadErrorKind::Limit}};
+  for (const auto& [text, kind] : cases) {
     auto parsed = parse_yaml(text);
     ASSERT_FALSE(parsed.has_value()) << text;
-    EXPECT_FALSE(parsed.error().empty());
+    EXPECT_EQ(parsed.error().kind, kind) << text;
+    EXPECT_GE(parsed.error().line, 1U) << text;
+    EXPECT_NE(parsed.error().message.find(fmt::format("line {}", parsed.error().line)),
+              std::string::npos)
+        << parsed.error().message;
   }
 }
 

@@ -18,7 +18,7 @@ namespace {
 YamlValue parse(std::string_view text) {
   auto parsed = parse_yaml(text);
   if (!parsed) {
-    ADD_FAILURE() << text << ": " << parsed.error();
+    ADD_FAILURE() << text << ": " << parsed.error().message;
     return YamlValue();
   }
   return std::move(*parsed);

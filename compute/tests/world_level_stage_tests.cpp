@@ -22,7 +22,7 @@ const TriangleTile& tile_at(const LevelStage& stage, GridPos pos) { return stage
 
 TEST(TileRows, PositionsCentreOnTheWidestRowAndMiddleRow) {
   const auto rows = parse_tile_rows("n n n n\nn\nn . n\nn", 0);
-  ASSERT_TRUE(rows.has_value()) << rows.error();
+  ASSERT_TRUE(rows.has_value()) << rows.error().message;
   std::vector<std::pair<GridPos, bool>> placed;
   for (const TriangleTile& tile : rows->tiles) {
     placed.emplace_back(tile.pos, tile.point_down);
@@ -53,10 +53,10 @@ TEST_P(TileRowsCases, StartTilesAndErrors) {
   const auto rows = parse_tile_rows(c.text, c.parity);
   if (!c.error.empty()) {
     ASSERT_FALSE(rows.has_value());
-    EXPECT_EQ(rows.error(), c.error);
+    EXPECT_EQ(rows.error().message, c.error);
     return;
   }
-  ASSERT_TRUE(rows.has_value()) << rows.error();
+  ASSERT_TRUE(rows.has_value()) << rows.error().message;
   EXPECT_EQ(rows->start, c.start);
   EXPECT_EQ(rows->tiles.size(), c.tiles);
 }
@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TileRows, OffSwitchesCloseTheirExits) {
   const auto rows = parse_tile_rows("xa x p0a xb\nxa p1b xc", 0);
-  ASSERT_TRUE(rows.has_value()) << rows.error();
+  ASSERT_TRUE(rows.has_value()) << rows.error().message;
   std::vector<std::string> kinds;
   for (const TriangleTile& tile : rows->tiles) {
     kinds.push_back(to_string(tile.variant));
@@ -168,23 +168,28 @@ TEST(LevelStage, ParityChoice) {
   }
 }
 
-// A stage text that does not parse and its error.
+// A stage text that does not parse and its error. Only a text without rows is an empty level,
+// which a level document passes over.
 struct StageErrorCase {
   std::string text;
+  ReadErrorKind kind;
   std::string error;
 };
 
 TEST(LevelStage, Errors) {
   const StageErrorCase cases[] = {
-      {" \r\n ", "Empty Level"},
-      {"zz", "Unknown tile `z`"},
-      {"\u21E3\nn \u21E1", "Invalid initial direction `\u21E3` for point-down"},  // both fail: parity 0 reports
-      {". .\n.", "Stage has no tiles: every token of its rows is \".\""},
+      {" \r\n ", ReadErrorKind::EmptyLevel, "Empty Level"},
+      {"zz", ReadErrorKind::Content, "Unknown tile `z`"},
+      // Both parities fail: parity 0 reports.
+      {"\u21E3\nn \u21E1", ReadErrorKind::Content,
+       "Invalid initial direction `\u21E3` for point-down"},
+      {". .\n.", ReadErrorKind::Content, "Stage has no tiles: every token of its rows is \".\""},
   };
   for (const StageErrorCase& c : cases) {
     const auto stage = LevelStage::parse(c.text);
     ASSERT_FALSE(stage.has_value()) << c.text;
-    EXPECT_EQ(stage.error(), c.error);
+    EXPECT_EQ(stage.error().message, c.error);
+    EXPECT_EQ(stage.error().kind, c.kind) << c.text;
   }
 }
 

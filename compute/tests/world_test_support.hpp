@@ -16,7 +16,7 @@ namespace tessarine::compute::world {
 inline LevelStage stage_from_text(std::string_view text) {
   auto parsed = LevelStage::parse(text);
   if (!parsed) {
-    ADD_FAILURE() << text << ": " << parsed.error();
+    ADD_FAILURE() << text << ": " << parsed.error().message;
     return LevelStage::default_stage();
   }
   return std::move(*parsed);

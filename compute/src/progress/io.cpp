@@ -188,7 +188,7 @@ std::expected<Profiles, SaveError> load_profiles() {
   }
   auto profiles = profiles_from_json(text);
   if (!profiles)
-    return std::unexpected(SaveError::other(SaveErrorKind::Document, profiles.error().text()));
+    return std::unexpected(SaveError::other(SaveErrorKind::Document, profiles.error().message));
   return std::move(*profiles);
 }
 

@@ -2,7 +2,8 @@
 // checked against RFC 8259 as it is read, numbers keep their written form so integer fields can
 // refuse fractions and exponents, and every error carries the line and column where the reader
 // stood. The first error sticks: afterwards every read returns a default value and the reader
-// stands at the end of the text, so a typed reader checks `failed()` once, at its boundary.
+// stands at the end of the text, so a typed reader checks `failed()` once, at its boundary. Error
+// messages end "at line {line} column {column}".
 // A reader is a plain value used by one thread at a time.
 #pragma once
 
@@ -17,23 +18,13 @@
 #include <string_view>
 #include <utility>
 
+#include "tessarine_compute/read_error.hpp"
+
 namespace tessarine::compute::progress {
 
 // Arrays and objects may nest this deep, minus one; deeper text is refused before any deeper
 // value is read, so no reader recursion runs away on hostile saves.
 inline constexpr std::size_t k_max_json_depth = 128;
-
-// Why and where a JSON text could not be read.
-struct JsonError {
-  std::string message;       // what went wrong, without the place
-  std::uint64_t line = 0;    // counted from 1
-  std::uint64_t column = 0;  // bytes into the line up to the last one read, counted from 1
-
-  // "{message} at line {line} column {column}".
-  [[nodiscard]] std::string text() const;
-
-  friend bool operator==(const JsonError&, const JsonError&) = default;
-};
 
 // The kind of the value that starts at the reader's position.
 enum class JsonKind : std::uint8_t { Null, Bool, Number, String, Array, Object, Invalid, End };
@@ -47,8 +38,9 @@ class JsonReader {
   // Whether an error has been recorded.
   [[nodiscard]] bool failed() const { return error_.has_value(); }
   // The first error; only valid when `failed()`.
-  [[nodiscard]] const JsonError& error() const { return *error_; }
-  // Records `message` at the last byte read, unless an error is already recorded.
+  [[nodiscard]] const ReadError& error() const { return *error_; }
+  // Records `message` as a Content error at the last byte read, unless an error is already
+  // recorded: the typed readers' faults of well-formed text.
   void fail(std::string message);
   // Records the wrong-type error for the value at the position ("invalid type: {found},
   // expected {expected}"), reading that value to name it.
@@ -98,7 +90,8 @@ class JsonReader {
     std::uint64_t magnitude = 0;
   };
 
-  void fail_at(std::size_t offset, std::string message);
+  void fail_at(std::size_t offset, ReadErrorKind kind, std::string_view message);
+  void fail_syntax(std::string_view message);
   void skip_white_space();
   bool enter();
   bool read_literal(std::string_view word);
@@ -121,7 +114,7 @@ class JsonReader {
   std::string scratch_;                  // the decoded key handed out by next_member
   std::size_t key_begin_ = 0;            // the raw key token next_member read, quotes included
   std::size_t key_end_ = 0;
-  std::optional<JsonError> error_;
+  std::optional<ReadError> error_;
 };
 
 // "unknown variant `{name}`, expected ..." listing `names` the way the error texts do.
@@ -136,7 +129,7 @@ std::size_t read_unit_variant(JsonReader& in, std::span<const std::string_view> 
 // requires that nothing but white space follows it.
 template <class Read>
 auto read_json_document(std::string_view text, Read&& read)
-    -> std::expected<decltype(read(std::declval<JsonReader&>())), JsonError> {
+    -> std::expected<decltype(read(std::declval<JsonReader&>())), ReadError> {
   JsonReader in(text);
   auto value = read(in);
   in.finish();

@@ -74,7 +74,7 @@ JsonValue JsonValue::from_number_text(std::string text) {
   return value;
 }
 
-std::expected<JsonValue, JsonError> JsonValue::parse(std::string_view text) {
+std::expected<JsonValue, ReadError> JsonValue::parse(std::string_view text) {
   return read_json_document(text, read_value);
 }
 

@@ -77,7 +77,7 @@ std::string profiles_to_json(const Profiles& profiles) {
   return text;
 }
 
-std::expected<Profiles, JsonError> profiles_from_json(std::string_view text) {
+std::expected<Profiles, ReadError> profiles_from_json(std::string_view text) {
   return read_json_document(text, read_as<Profiles>);
 }
 

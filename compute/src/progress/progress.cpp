@@ -91,7 +91,7 @@ std::string progress_to_json(const Progress& progress) {
   return text;
 }
 
-std::expected<Progress, JsonError> progress_from_json(std::string_view text) {
+std::expected<Progress, ReadError> progress_from_json(std::string_view text) {
   return read_json_document(text, read_as<Progress>);
 }
 

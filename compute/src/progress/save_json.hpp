@@ -114,7 +114,7 @@ void read_json(JsonReader& in, Progress& progress);
 [[nodiscard]] std::string progress_to_json(const Progress& progress);
 
 // Reads a whole save document: one profile with nothing but white space around it.
-[[nodiscard]] std::expected<Progress, JsonError> progress_from_json(std::string_view text);
+[[nodiscard]] std::expected<Progress, ReadError> progress_from_json(std::string_view text);
 
 // ---- The settings, "profiles.json" (profiles.cpp) ----
 
@@ -134,6 +134,6 @@ void read_json(JsonReader& in, Profiles& profiles);
 [[nodiscard]] std::string profiles_to_json(const Profiles& profiles);
 
 // Reads the whole text of "profiles.json".
-[[nodiscard]] std::expected<Profiles, JsonError> profiles_from_json(std::string_view text);
+[[nodiscard]] std::expected<Profiles, ReadError> profiles_from_json(std::string_view text);
 
 }  // namespace tessarine::compute::progress

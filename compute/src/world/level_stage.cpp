@@ -22,6 +22,10 @@ namespace {
 
 constexpr std::size_t k_failed_parse_score = 999999;  // worse than any layout can score
 
+ReadError content_error(std::string message) {
+  return ReadError{.kind = ReadErrorKind::Content, .message = std::move(message)};
+}
+
 // A row's tokens: its runs of characters that are not Unicode white space.
 std::vector<std::string> split_tokens(std::string_view row) {
   std::vector<std::string> tokens;
@@ -98,7 +102,7 @@ std::mt19937_64& location_generator() {
 
 }  // namespace
 
-std::expected<TileRows, std::string> parse_tile_rows(std::string_view text, int parity) {
+std::expected<TileRows, ReadError> parse_tile_rows(std::string_view text, int parity) {
   std::vector<std::vector<std::string>> rows;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -113,7 +117,7 @@ std::expected<TileRows, std::string> parse_tile_rows(std::string_view text, int 
     start = end + 1;
   }
   if (rows.empty()) {
-    return std::unexpected(std::string("Empty Level"));
+    return std::unexpected(ReadError{.kind = ReadErrorKind::EmptyLevel, .message = "Empty Level"});
   }
 
   const auto row_count = static_cast<std::int64_t>(rows.size());
@@ -135,7 +139,7 @@ std::expected<TileRows, std::string> parse_tile_rows(std::string_view text, int 
       tile.pos = {static_cast<std::int32_t>(c - column_count / 2), floor_div2(row_count - 1) - static_cast<std::int32_t>(r)};
       tile.point_down = (r + c + parity) % 2 == 0;
       if (auto parsed = parse_tile_token(tile, token); !parsed) {
-        return std::unexpected(std::move(parsed.error()));
+        return std::unexpected(content_error(std::move(parsed.error())));
       }
       if (const auto* kind = std::get_if<tile_kind::Usable>(&tile.variant)) {
         if (const auto* power = std::get_if<usable::PowerSwitch>(&kind->usable); power && !power->initially_on) {
@@ -144,7 +148,7 @@ std::expected<TileRows, std::string> parse_tile_rows(std::string_view text, int 
       }
       if (token == "s" && !result.start) {
         if (!tile.point_down) {
-          return std::unexpected(std::string("Start tile must be point-down"));
+          return std::unexpected(content_error("Start tile must be point-down"));
         }
         result.start = result.tiles.size();
       }
@@ -243,7 +247,7 @@ void TileIds::store(GridPos pos, std::uint32_t number) {
   by_number_[number] = pos;
 }
 
-std::expected<LevelStage, std::string> LevelStage::parse(std::string_view text) {
+std::expected<LevelStage, ReadError> LevelStage::parse(std::string_view text) {
   const std::string normalised = normalise_stage_text(text);
 
   // Orient the layout so its tiles touch as much as possible; a failed parity never wins.
@@ -257,7 +261,7 @@ std::expected<LevelStage, std::string> LevelStage::parse(std::string_view text) 
   }
   TileRows& rows = *kept;
   if (rows.tiles.empty()) {
-    return std::unexpected(std::string("Stage has no tiles: every token of its rows is \".\""));
+    return std::unexpected(content_error("Stage has no tiles: every token of its rows is \".\""));
   }
 
   LevelStage stage;
@@ -282,7 +286,7 @@ std::expected<LevelStage, std::string> LevelStage::parse(std::string_view text) 
 LevelStage LevelStage::default_stage() {
   auto stage = parse("n");
   if (!stage) {
-    platform::fatal(fmt::format("the default stage does not parse: {}", stage.error()));
+    platform::fatal(fmt::format("the default stage does not parse: {}", stage.error().message));
   }
   return std::move(*stage);
 }
