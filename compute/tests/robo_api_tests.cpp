@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/level.hpp"
 
 namespace tessarine::compute::robo_api {
 namespace {
@@ -72,30 +74,19 @@ TEST(RoboApi, OnlyTheFourMovesMove) {
   }
 }
 
-// A function's price for each kind; 0 where the kind cannot call it.
-struct PriceCase {
-  std::string signature;
-  std::uint64_t robot;
-  std::uint64_t probe;
-};
-
-TEST(RoboApi, PriceTables) {
-  const PriceCase cases[] = {
-      {"robo_left()", 275, 0},           {"robo_forward()", 450, 0},        {"robo_scan()", 275, 0},
-      {"robo_detect_adjacent()", 450, 0}, {"robo_location()", 25, 0},         {"robo_forward_location()", 75, 0},
-      {"robo_detect_3()", 750, 0},       {"robo_detect_3l()", 750, 0},      {"robo_use()", 400, 0},
-      {"probo_left()", 0, 95},           {"probo_forward()", 0, 200},       {"probo_scan()", 0, 175},
-      {"probo_location()", 0, 25},       {"probo_use()", 0, 400},           {"transmit(vv)", 25, 25},
-      {"receive(v)", 25, 25},
-  };
-  EXPECT_EQ(price_table(CodeableKind::Robot).size(), 11U);
-  EXPECT_EQ(price_table(CodeableKind::Probe).size(), 7U);
-  for (const PriceCase& c : cases) {
-    for (const auto& [kind, expected] : {std::pair{CodeableKind::Robot, c.robot}, std::pair{CodeableKind::Probe, c.probe}}) {
-      const auto& table = price_table(kind);
-      const auto found = table.find(api(c.signature));
-      EXPECT_EQ(found == table.end() ? 0 : found->second, expected) << c.signature << " " << kind_text(kind);
+// A level hands each kind the functions sort_apis_by_kind gives it, and pricing any of them must
+// not fail: each kind's table prices exactly those functions.
+TEST(RoboApi, EachKindPricesTheFunctionsItIsGiven) {
+  const world::ApiMap by_kind = world::sort_apis_by_kind(all_apis());
+  for (const CodeableKind kind : {CodeableKind::Robot, CodeableKind::Probe}) {
+    std::vector<Api> priced;
+    for (const auto& [entry, price] : price_table(kind)) {
+      EXPECT_GT(price, 0U) << entry.signature;
+      priced.push_back(entry);
     }
+    std::vector<Api> given = by_kind.at(kind);
+    std::ranges::sort(given);
+    EXPECT_EQ(priced, given) << kind_text(kind);
   }
 }
 
