@@ -1,7 +1,8 @@
-// The JSON form of saved records as data: each record type has one table of its members (key,
-// whether the text must hold it, how it is written and read), and one writer and one reader walk
-// any such table, so the member order, the keys and the read rules have a single source. Also
-// the codecs of the plain values the tables are made of. Any thread; the tables are constants.
+// The JSON form of saved records as data: each record type lists its members once (name, which
+// is also the key, whether the text must hold it, and how it is read when not by its type), the
+// list becomes a table, and one writer and one reader walk any table; so member order, keys and
+// read rules have a single source. Also the codecs of the plain values the tables are made of.
+// Any thread; the tables are constants.
 //
 //   record := "{" member ("," member)* "}"    members written in table order; read in any order,
 //                                             unknown keys skipped, a key given twice refused
@@ -11,6 +12,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <set>
 #include <string>
@@ -136,6 +138,22 @@ template <class T>
   return value;
 }
 
+// One whole JSON document holding a value of type `T`, nothing but white space around it.
+template <class T>
+[[nodiscard]] std::expected<T, ReadError> from_json(std::string_view text) {
+  return read_json_document(text, read_as<T>);
+}
+
+// The compact JSON text of a value, with `reserve` bytes set aside up front.
+template <class T>
+[[nodiscard]] std::string to_json(const T& value, std::size_t reserve = 0) {
+  std::string text;
+  text.reserve(reserve);
+  JsonWriter out(text);
+  write_json(out, value);
+  return text;
+}
+
 // ---- Tables ----
 
 namespace detail {
@@ -228,3 +246,35 @@ void read_record(JsonReader& in, std::string_view expected,
 }
 
 }  // namespace tessarine::compute::progress
+
+// A record's member table from its member list. LIST(FIELD, FIELD_OR, FIELD_BY) names each
+// member in the order the text holds them:
+//   FIELD(member, need)              read and written by the codecs of the member's type
+//   FIELD_OR(member, value)          optional; a text without it sets the member to `value`
+//   FIELD_BY(member, need, codec)    read and written by read_codec and write_codec
+// `need` is a Presence.
+// ORDER: a list is the one place its record's members are ordered for the text.
+#define TESSARINE_JSON_FIELDS(RecordType, LIST)                                          \
+  [] {                                                                                   \
+    using Record = RecordType;                                                           \
+    return std::to_array<::tessarine::compute::progress::JsonField<Record>>(             \
+        {LIST(TESSARINE_JSON_FIELD, TESSARINE_JSON_FIELD_OR, TESSARINE_JSON_FIELD_BY)}); \
+  }()
+#define TESSARINE_JSON_FIELD(member, need) field<&Record::member>(#member, Presence::need),
+#define TESSARINE_JSON_FIELD_OR(member, value) field_missing_as<&Record::member, value>(#member),
+#define TESSARINE_JSON_FIELD_BY(member, need, codec) \
+  JsonField<Record>{                                 \
+      .key = #member, .presence = Presence::need, .write = write_##codec, .read = read_##codec},
+
+// Defines write_json and read_json of `Type`, a record of the progress namespace, by its member
+// list; a value that is no object is refused as not a "struct {Type}".
+#define TESSARINE_JSON_RECORD(Type, LIST)                               \
+  namespace {                                                           \
+  constexpr auto k_##Type##_fields = TESSARINE_JSON_FIELDS(Type, LIST); \
+  }                                                                     \
+  void write_json(JsonWriter& out, const Type& record) {                \
+    write_record(out, record, k_##Type##_fields);                       \
+  }                                                                     \
+  void read_json(JsonReader& in, Type& record) {                        \
+    read_record(in, "struct " #Type, k_##Type##_fields, record);        \
+  }

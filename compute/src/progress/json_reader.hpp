@@ -7,7 +7,6 @@
 // A reader is a plain value used by one thread at a time.
 #pragma once
 
-#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>

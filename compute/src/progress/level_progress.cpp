@@ -7,10 +7,13 @@ namespace tessarine::compute::progress {
 
 namespace {
 
-constexpr auto k_duration_fields = std::to_array<JsonField<world::SolveDuration>>({
-    field<&world::SolveDuration::secs>("secs", Presence::Required),
-    field<&world::SolveDuration::nanos>("nanos", Presence::Required),
-});
+// ORDER: the members of a play time in the saves.
+#define TESSARINE_DURATION_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
+  FIELD(secs, Required)                                      \
+  FIELD(nanos, Required)
+
+constexpr auto k_duration_fields =
+    TESSARINE_JSON_FIELDS(world::SolveDuration, TESSARINE_DURATION_FIELDS);
 
 // The score summaries as last fetched: any object, kept as its compact text.
 void write_stat_summary(JsonWriter& out, const LevelProgress& level) {
@@ -34,30 +37,6 @@ void read_stat_summary(JsonReader& in, LevelProgress& level) {
   in.read_raw(raw.text);
   level.stat_summary = std::move(raw);
 }
-
-constexpr auto k_level_fields = std::to_array<JsonField<LevelProgress>>({
-    field<&LevelProgress::solutions>("solutions", Presence::Required),
-    field<&LevelProgress::completed_info>("completed_info", Presence::Optional),
-    field<&LevelProgress::best_scores>("best_scores", Presence::Optional),
-    {.key = "stat_summary",
-     .presence = Presence::Optional,
-     .write = write_stat_summary,
-     .read = read_stat_summary},
-    field<&LevelProgress::info_pages_read>("info_pages_read", Presence::Required),
-    field<&LevelProgress::user_branches>("user_branches", Presence::Optional),
-    field<&LevelProgress::current_user_branch>("current_user_branch", Presence::Optional),
-    field<&LevelProgress::pre_scans_read>("pre_scans_read", Presence::Optional),
-    field_missing_as<&LevelProgress::total_pre_scans, k_unknown_unlock_total>("total_pre_scans"),
-    field<&LevelProgress::scans_read>("scans_read", Presence::Optional),
-    field_missing_as<&LevelProgress::total_scans, k_unknown_unlock_total>("total_scans"),
-    field<&LevelProgress::id>("id", Presence::Optional),
-    field<&LevelProgress::design_hash>("design_hash", Presence::Optional),
-    field<&LevelProgress::satisfied_requirements>("satisfied_requirements", Presence::Required),
-    field<&LevelProgress::succeeded>("succeeded", Presence::Required),
-    field<&LevelProgress::cheesed>("cheesed", Presence::Optional),
-    field<&LevelProgress::solve>("solve", Presence::Optional),
-    field<&LevelProgress::company_message_read>("company_message_read", Presence::Optional),
-});
 
 }  // namespace
 
@@ -108,12 +87,27 @@ void read_json(JsonReader& in, UserBranches& branches) {
   }
 }
 
-void write_json(JsonWriter& out, const LevelProgress& level) {
-  write_record(out, level, k_level_fields);
-}
+// ORDER: the members of a level's record in the saves.
+#define TESSARINE_LEVEL_PROGRESS_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
+  FIELD(solutions, Required)                                       \
+  FIELD(completed_info, Optional)                                  \
+  FIELD(best_scores, Optional)                                     \
+  FIELD_BY(stat_summary, Optional, stat_summary)                   \
+  FIELD(info_pages_read, Required)                                 \
+  FIELD(user_branches, Optional)                                   \
+  FIELD(current_user_branch, Optional)                             \
+  FIELD(pre_scans_read, Optional)                                  \
+  FIELD_OR(total_pre_scans, k_unknown_unlock_total)                \
+  FIELD(scans_read, Optional)                                      \
+  FIELD_OR(total_scans, k_unknown_unlock_total)                    \
+  FIELD(id, Optional)                                              \
+  FIELD(design_hash, Optional)                                     \
+  FIELD(satisfied_requirements, Required)                          \
+  FIELD(succeeded, Required)                                       \
+  FIELD(cheesed, Optional)                                         \
+  FIELD(solve, Optional)                                           \
+  FIELD(company_message_read, Optional)
 
-void read_json(JsonReader& in, LevelProgress& level) {
-  read_record(in, "struct LevelProgress", k_level_fields, level);
-}
+TESSARINE_JSON_RECORD(LevelProgress, TESSARINE_LEVEL_PROGRESS_FIELDS)
 
 }  // namespace tessarine::compute::progress

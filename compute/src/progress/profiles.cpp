@@ -10,19 +10,21 @@ namespace tessarine::compute::progress {
 
 namespace {
 
-constexpr auto k_profiles_fields = std::to_array<JsonField<Profiles>>({
-    field<&Profiles::fullscreen>("fullscreen", Presence::Required),
-    field<&Profiles::sound_vol>("sound_vol", Presence::Optional),
-    field<&Profiles::music_vol>("music_vol", Presence::Optional),
-    field<&Profiles::ui_scale>("ui_scale", Presence::Optional),
-    field<&Profiles::current_profile>("current_profile", Presence::Required),
-    field<&Profiles::in_title_screen>("in_title_screen", Presence::Optional),
-    field<&Profiles::fx_resolution>("fx_resolution", Presence::Optional),
-    field<&Profiles::snowfall>("snowfall", Presence::Optional),
-    field<&Profiles::last_splash>("last_splash", Presence::Optional),
-    field<&Profiles::vsync>("vsync", Presence::Optional),
-    field<&Profiles::steam_id>("steam_id", Presence::Omittable),
-});
+// ORDER: the stored members of the settings as "profiles.json" holds them.
+#define TESSARINE_PROFILES_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
+  FIELD(fullscreen, Required)                                \
+  FIELD(sound_vol, Optional)                                 \
+  FIELD(music_vol, Optional)                                 \
+  FIELD(ui_scale, Optional)                                  \
+  FIELD(current_profile, Required)                           \
+  FIELD(in_title_screen, Optional)                           \
+  FIELD(fx_resolution, Optional)                             \
+  FIELD(snowfall, Optional)                                  \
+  FIELD(last_splash, Optional)                               \
+  FIELD(vsync, Optional)                                     \
+  FIELD(steam_id, Omittable)
+
+constexpr auto k_profiles_fields = TESSARINE_JSON_FIELDS(Profiles, TESSARINE_PROFILES_FIELDS);
 
 }  // namespace
 
@@ -71,14 +73,11 @@ void read_json(JsonReader& in, Profiles& profiles) {
 }
 
 std::string profiles_to_json(const Profiles& profiles) {
-  std::string text;
-  JsonWriter out(text);
-  write_json(out, profiles);
-  return text;
+  return to_json(profiles);
 }
 
 std::expected<Profiles, ReadError> profiles_from_json(std::string_view text) {
-  return read_json_document(text, read_as<Profiles>);
+  return from_json<Profiles>(text);
 }
 
 }  // namespace tessarine::compute::progress

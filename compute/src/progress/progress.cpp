@@ -9,25 +9,6 @@
 
 namespace tessarine::compute::progress {
 
-namespace {
-
-constexpr auto k_progress_fields = std::to_array<JsonField<Progress>>({
-    field<&Progress::profile_id>("profile_id", Presence::Required),
-    field<&Progress::levels>("levels", Presence::Required),
-    field<&Progress::current_level_id>("current_level_id", Presence::Optional),
-    field<&Progress::preferred_world_speed>("preferred_world_speed", Presence::Required),
-    field<&Progress::viewing_facility>("viewing_facility", Presence::Required),
-    field<&Progress::shown_overlays>("shown_overlays", Presence::Optional),
-    field<&Progress::current_overlay>("current_overlay", Presence::Optional),
-    field<&Progress::version>("version", Presence::Required),
-    field<&Progress::migration_hash>("migration_hash", Presence::Optional),
-    field<&Progress::autocomplete_while_typing>("autocomplete_while_typing", Presence::Optional),
-    field<&Progress::language>("language", Presence::Optional),
-    field<&Progress::seen_vault_cutaway>("seen_vault_cutaway", Presence::Optional),
-});
-
-}  // namespace
-
 Progress Progress::create() {
   Progress progress;
   progress.profile_id = Uuid::random_v4();
@@ -72,27 +53,32 @@ void read_json(JsonReader& in, Uuid& uuid) {
   in.fail(fmt::format("invalid value: string \"{}\", expected a UUID", text));
 }
 
-void write_json(JsonWriter& out, const Progress& progress) {
-  write_record(out, progress, k_progress_fields);
-}
+// ORDER: the members of a profile in the save document.
+#define TESSARINE_PROGRESS_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
+  FIELD(profile_id, Required)                                \
+  FIELD(levels, Required)                                    \
+  FIELD(current_level_id, Optional)                          \
+  FIELD(preferred_world_speed, Required)                     \
+  FIELD(viewing_facility, Required)                          \
+  FIELD(shown_overlays, Optional)                            \
+  FIELD(current_overlay, Optional)                           \
+  FIELD(version, Required)                                   \
+  FIELD(migration_hash, Optional)                            \
+  FIELD(autocomplete_while_typing, Optional)                 \
+  FIELD(language, Optional)                                  \
+  FIELD(seen_vault_cutaway, Optional)
 
-void read_json(JsonReader& in, Progress& progress) {
-  read_record(in, "struct Progress", k_progress_fields, progress);
-}
+TESSARINE_JSON_RECORD(Progress, TESSARINE_PROGRESS_FIELDS)
 
 std::string progress_to_json(const Progress& progress) {
   // A played level's record with its programs takes a few KiB; reserving for that up front
   // spares the text most of its regrowth copies.
   constexpr std::size_t k_reserved_bytes_per_level = 8 * 1024;
-  std::string text;
-  text.reserve(k_reserved_bytes_per_level * (progress.levels.size() + 1));
-  JsonWriter out(text);
-  write_json(out, progress);
-  return text;
+  return to_json(progress, k_reserved_bytes_per_level * (progress.levels.size() + 1));
 }
 
 std::expected<Progress, ReadError> progress_from_json(std::string_view text) {
-  return read_json_document(text, read_as<Progress>);
+  return from_json<Progress>(text);
 }
 
 }  // namespace tessarine::compute::progress

@@ -35,41 +35,6 @@ std::size_t find_delay_name(JsonReader& in, std::string_view name) {
   return static_cast<std::size_t>(found - names.begin());
 }
 
-constexpr auto k_source_fields = std::to_array<JsonField<SavableSourceCompletedInfo>>({
-    field<&SavableSourceCompletedInfo::call_stats>("call_stats", Presence::Required),
-    field<&SavableSourceCompletedInfo::environmental_delays>("environmental_delays",
-                                                             Presence::Required),
-    field<&SavableSourceCompletedInfo::distinct_node_count>("distinct_node_count",
-                                                            Presence::Required),
-    field<&SavableSourceCompletedInfo::total_node_count>("total_node_count", Presence::Required),
-});
-
-constexpr auto k_completed_fields = std::to_array<JsonField<SavableCompletedInfo>>({
-    field<&SavableCompletedInfo::completed>("completed", Presence::Required),
-    field<&SavableCompletedInfo::stats>("stats", Presence::Required),
-});
-
-constexpr auto k_branch_fields = std::to_array<JsonField<SavableUserBranch>>({
-    field<&SavableUserBranch::name>("name", Presence::Required),
-    field<&SavableUserBranch::code>("code", Presence::Required),
-    field<&SavableUserBranch::info>("info", Presence::Optional),
-});
-
-constexpr auto k_upload_aware_fields = std::to_array<JsonField<SavableUploadAwareCompletedInfo>>({
-    field<&SavableUploadAwareCompletedInfo::info>("info", Presence::Required),
-    field<&SavableUploadAwareCompletedInfo::uploaded>("uploaded", Presence::Required),
-    field<&SavableUploadAwareCompletedInfo::code>("code", Presence::Required),
-});
-
-constexpr auto k_best_fields = std::to_array<JsonField<SavableBestScores>>({
-    field<&SavableBestScores::tu>("tu", Presence::Required),
-    field<&SavableBestScores::solution>("solution", Presence::Required),
-    field<&SavableBestScores::run>("run", Presence::Required),
-    field<&SavableBestScores::last_best_time>("last_best_time", Presence::Omittable),
-    field<&SavableBestScores::last_best_solution>("last_best_solution", Presence::Omittable),
-    field<&SavableBestScores::last_best_run>("last_best_run", Presence::Omittable),
-});
-
 }  // namespace
 
 bool same_code(const world::SharedCodeMap& a, const world::SharedCodeMap& b) {
@@ -218,44 +183,35 @@ void read_json(JsonReader& in, world::EnvironmentalDelay& delay) {
   }
 }
 
-void write_json(JsonWriter& out, const SavableSourceCompletedInfo& source) {
-  write_record(out, source, k_source_fields);
-}
+// ORDER: each list is its record's member order in the saves.
+#define TESSARINE_SOURCE_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
+  FIELD(call_stats, Required)                              \
+  FIELD(environmental_delays, Required)                    \
+  FIELD(distinct_node_count, Required)                     \
+  FIELD(total_node_count, Required)
+#define TESSARINE_COMPLETED_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
+  FIELD(completed, Required)                                  \
+  FIELD(stats, Required)
+#define TESSARINE_BRANCH_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
+  FIELD(name, Required)                                    \
+  FIELD(code, Required)                                    \
+  FIELD(info, Optional)
+#define TESSARINE_UPLOAD_AWARE_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
+  FIELD(info, Required)                                          \
+  FIELD(uploaded, Required)                                      \
+  FIELD(code, Required)
+#define TESSARINE_BEST_SCORES_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
+  FIELD(tu, Required)                                           \
+  FIELD(solution, Required)                                     \
+  FIELD(run, Required)                                          \
+  FIELD(last_best_time, Omittable)                              \
+  FIELD(last_best_solution, Omittable)                          \
+  FIELD(last_best_run, Omittable)
 
-void read_json(JsonReader& in, SavableSourceCompletedInfo& source) {
-  read_record(in, "struct SavableSourceCompletedInfo", k_source_fields, source);
-}
-
-void write_json(JsonWriter& out, const SavableCompletedInfo& info) {
-  write_record(out, info, k_completed_fields);
-}
-
-void read_json(JsonReader& in, SavableCompletedInfo& info) {
-  read_record(in, "struct SavableCompletedInfo", k_completed_fields, info);
-}
-
-void write_json(JsonWriter& out, const SavableUserBranch& branch) {
-  write_record(out, branch, k_branch_fields);
-}
-
-void read_json(JsonReader& in, SavableUserBranch& branch) {
-  read_record(in, "struct SavableUserBranch", k_branch_fields, branch);
-}
-
-void write_json(JsonWriter& out, const SavableUploadAwareCompletedInfo& entry) {
-  write_record(out, entry, k_upload_aware_fields);
-}
-
-void read_json(JsonReader& in, SavableUploadAwareCompletedInfo& entry) {
-  read_record(in, "struct SavableUploadAwareCompletedInfo", k_upload_aware_fields, entry);
-}
-
-void write_json(JsonWriter& out, const SavableBestScores& best) {
-  write_record(out, best, k_best_fields);
-}
-
-void read_json(JsonReader& in, SavableBestScores& best) {
-  read_record(in, "struct SavableBestScores", k_best_fields, best);
-}
+TESSARINE_JSON_RECORD(SavableSourceCompletedInfo, TESSARINE_SOURCE_FIELDS)
+TESSARINE_JSON_RECORD(SavableCompletedInfo, TESSARINE_COMPLETED_FIELDS)
+TESSARINE_JSON_RECORD(SavableUserBranch, TESSARINE_BRANCH_FIELDS)
+TESSARINE_JSON_RECORD(SavableUploadAwareCompletedInfo, TESSARINE_UPLOAD_AWARE_FIELDS)
+TESSARINE_JSON_RECORD(SavableBestScores, TESSARINE_BEST_SCORES_FIELDS)
 
 }  // namespace tessarine::compute::progress
