@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "progress/save_json.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
-#include "progress/save_json.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "style/style_reader.hpp"
-#include "style/style_document.hpp"
 #include "embedded/style_document.hpp"
+#include "style/style_document.hpp"
+#include "style/style_reader.hpp"
 
 namespace {
 

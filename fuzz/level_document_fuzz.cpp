@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "world/level_document.hpp"
 #include "platform/fatal.hpp"
+#include "world/level_document.hpp"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fatal.hpp"
 #include "progress/json_reader.hpp"
+#include "progress/save_json.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
-#include "progress/save_json.hpp"
-#include "platform/fatal.hpp"
 
 namespace {
 

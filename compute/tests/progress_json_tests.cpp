@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "progress/json_reader.hpp"
 #include "progress/json_fields.hpp"
+#include "progress/json_reader.hpp"
 #include "progress/json_writer.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/progress/uuid.hpp"

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "world_test_support.hpp"
-
 #include "progress/restore.hpp"
+#include "world_test_support.hpp"
 
 namespace tessarine::compute::progress {
 namespace {
@@ -37,9 +36,14 @@ TEST(RestoreProgress, ReadCounts) {
     std::size_t entries, kept;
   };
   const Case cases[] = {
-      {2, 3, 3, 2},         {3, 3, 3, 3},   {2, 2, 3, 0},  // the list grew: shown again from the
-                                                           // start
-      {1, 5, 3, 1},         {4, 999, 4, 4}, {3, 999, 4, 0}, {0, 999, 0, 0},
+      {2, 3, 3, 2},
+      {3, 3, 3, 3},
+      {2, 2, 3, 0},  // the list grew: shown again from the
+                     // start
+      {1, 5, 3, 1},
+      {4, 999, 4, 4},
+      {3, 999, 4, 0},
+      {0, 999, 0, 0},
       {1000, 999, 1000, 0},  // an unknown total keeps only counts up to 999
       {7, 9, 4, 4},          // more read than the list holds: cut to the list
       {3, 2, 2, 2},

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "style/style_reader.hpp"
-#include "style/style_document.hpp"
-#include "style/yaml_value.hpp"
-#include "style_test_support.hpp"
 #include "embedded/style_document.hpp"
 #include "platform/fatal.hpp"
+#include "style/style_document.hpp"
+#include "style/style_reader.hpp"
+#include "style/yaml_value.hpp"
+#include "style_test_support.hpp"
 
 namespace tessarine::compute::style {
 namespace {
@@ -148,7 +148,7 @@ TEST(YamlParse, BrokenOrHostileTextsAreErrors) {
   const std::pair<std::string_view, ReadErrorKind> cases[] = {
       {"a: [1, 2", ReadErrorKind::Syntax}, {"a: b: c", ReadErrorKind::Syntax},
       {"\"open", ReadErrorKind::Syntax},   {deep, ReadErrorKind::Limit},
-      {"&a [*a]", ReadErrorKind::Content},  {"*missing", ReadErrorKind::Syntax},
+      {"&a [*a]", ReadErrorKind::Content}, {"*missing", ReadErrorKind::Syntax},
       {laughs, ReadErrorKind::Limit}};
   for (const auto& [text, kind] : cases) {
     auto parsed = parse_yaml(text);

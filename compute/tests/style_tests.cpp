@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "style/style_reader.hpp"
 #include "style/style_document.hpp"
+#include "style/style_reader.hpp"
 #include "style/yaml_value.hpp"
 #include "style_test_support.hpp"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "world/level_document.hpp"
 #include "platform/fatal.hpp"
+#include "world/level_document.hpp"
 
 namespace tessarine::compute::world {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "world/hashing.hpp"
-#include "tessarine_compute/world/level.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "world/hashing.hpp"
 #include "world_test_support.hpp"
 
 namespace tessarine::compute::world {
@@ -15,7 +15,6 @@ namespace {
 
 using robo_api::Api;
 using robo_api::CodeableKind;
-
 
 Api api(std::string_view signature) {
   return *robo_api::api_by_signature_text(signature);

@@ -1,24 +1,25 @@
 // Stage rows, parity choice, design hashes, location numbers, exits, placement and the
 // program-text checks.
-#include "tessarine_compute/world/level_stage.hpp"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tessarine_compute/world/level_stage.hpp"
 #include "world_test_support.hpp"
 
 namespace tessarine::compute::world {
 namespace {
 
-constexpr std::string_view k_default_hash = "d92bcf23f99dac3ea927cd39019f6dd4f3f84c925f6bd4af1f35fa96d38046c5";
+constexpr std::string_view k_default_hash =
+    "d92bcf23f99dac3ea927cd39019f6dd4f3f84c925f6bd4af1f35fa96d38046c5";
 
-
-const TriangleTile& tile_at(const LevelStage& stage, GridPos pos) { return stage.tiles->at(pos); }
+const TriangleTile& tile_at(const LevelStage& stage, GridPos pos) {
+  return stage.tiles->at(pos);
+}
 
 TEST(TileRows, PositionsCentreOnTheWidestRowAndMiddleRow) {
   const auto rows = parse_tile_rows("n n n n\nn\nn . n\nn", 0);
@@ -28,9 +29,10 @@ TEST(TileRows, PositionsCentreOnTheWidestRowAndMiddleRow) {
     placed.emplace_back(tile.pos, tile.point_down);
   }
   const std::vector<std::pair<GridPos, bool>> expected{
-      {{-2, 1}, true}, {{-1, 1}, false}, {{0, 1}, true}, {{1, 1}, false},  // four columns: x = -2 .. 1
-      {{-2, 0}, false},                                                    // rows: y = 1, 0, -1, -2
-      {{-2, -1}, true}, {{0, -1}, true},                                   // "." keeps its column
+      {{-2, 1}, true},   {{-1, 1}, false},
+      {{0, 1}, true},    {{1, 1}, false},  // four columns: x = -2 .. 1
+      {{-2, 0}, false},                    // rows: y = 1, 0, -1, -2
+      {{-2, -1}, true},  {{0, -1}, true},  // "." keeps its column
       {{-2, -2}, false},
   };
   EXPECT_EQ(placed, expected);
@@ -65,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, TileRowsCases,
     ::testing::Values(RowsCase{"", 0, std::nullopt, 0, "Empty Level"},
                       RowsCase{"# only a comment\r\n  \t\n\n", 0, std::nullopt, 0, "Empty Level"},
-                      RowsCase{"n s\r\n# s s\ns n", 1, 1, 4, ""},   // comment lines are no rows
+                      RowsCase{"n s\r\n# s s\ns n", 1, 1, 4, ""},  // comment lines are no rows
                       RowsCase{"n s", 0, std::nullopt, 0, "Start tile must be point-down"},
                       RowsCase{"s n s", 0, 0, 3, ""},               // a later "s" is a plain tile
                       RowsCase{"sA s? n", 1, std::nullopt, 3, ""},  // labelled or unknown: no start
@@ -79,10 +81,11 @@ TEST(TileRows, OffSwitchesCloseTheirExits) {
   for (const TriangleTile& tile : rows->tiles) {
     kinds.push_back(to_string(tile.variant));
   }
-  EXPECT_EQ(kinds, (std::vector<std::string>{"Exit(false)", "Exit(true)",
-                                             "Usable(PowerSwitch { label: 'a', initially_on: false })", "Exit(true)",
-                                             "Exit(false)", "Usable(PowerSwitch { label: 'b', initially_on: true })",
-                                             "Exit(true)"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{
+                       "Exit(false)", "Exit(true)",
+                       "Usable(PowerSwitch { label: 'a', initially_on: false })", "Exit(true)",
+                       "Exit(false)", "Usable(PowerSwitch { label: 'b', initially_on: true })",
+                       "Exit(true)"}));
 }
 
 TEST(LevelStage, DefaultStageIsTheStageOfN) {
@@ -128,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NormaliseCase{"n  n \r\nn n", "n n\nn n", true},
                       NormaliseCase{"   n    n   \n   n n   ", "n n\nn n", true},
                       NormaliseCase{"\n\n n n\n\n", "n n", true},
-                      NormaliseCase{"n\tn", "n n", false},                 // tabs stay
+                      NormaliseCase{"n\tn", "n n", false},                   // tabs stay
                       NormaliseCase{"n n\n# note\nn n", "n n\nn n", false},  // comments are hashed
-                      NormaliseCase{"n n\n\nn n", "n n\nn n", false}));    // so are inner blank lines
+                      NormaliseCase{"n n\n\nn n", "n n\nn n", false}));  // so are inner blank lines
 
 TEST(LevelStage, NormalisedLineLayout) {
   EXPECT_EQ(normalise_stage_text("a  b \r\nc"), "a b\nc");
@@ -156,10 +159,10 @@ struct ParityCase {
 
 TEST(LevelStage, ParityChoice) {
   const ParityCase cases[] = {
-      {"n s", {-1, 0}, false, {{0, 0}, Facing::North}},          // "s" would point up under parity 0
-      {"n n", {-1, 0}, true, {{0, 0}, Facing::North}},           // a tie keeps parity 0
-      {"n n\nn", {-1, 0}, false, {{-1, -1}, Facing::North}},     // parity 1 joins the lower tile
-      {"n n\nn .", {-1, 0}, false, {{-1, -1}, Facing::North}},   // no "s": last tile of the last row
+      {"n s", {-1, 0}, false, {{0, 0}, Facing::North}},         // "s" would point up under parity 0
+      {"n n", {-1, 0}, true, {{0, 0}, Facing::North}},          // a tie keeps parity 0
+      {"n n\nn", {-1, 0}, false, {{-1, -1}, Facing::North}},    // parity 1 joins the lower tile
+      {"n n\nn .", {-1, 0}, false, {{-1, -1}, Facing::North}},  // no "s": last tile of the last row
   };
   for (const ParityCase& c : cases) {
     const LevelStage stage = stage_from_text(c.text);
@@ -254,7 +257,8 @@ TEST(LevelStage, NumbersHandedOutWhileAnotherThreadReads) {
   std::thread reader([&] {
     while (!done.load()) {
       const LevelStage copy = *stage;  // the render side copies the state it draws
-      for (std::uint32_t number = k_first_location_number; number < k_first_location_number + 50; ++number) {
+      for (std::uint32_t number = k_first_location_number; number < k_first_location_number + 50;
+           ++number) {
         if (const auto pos = copy.tile_ids.position_of(number)) {
           EXPECT_EQ(copy.tile_ids.number_at(*pos), number);
         }
@@ -280,7 +284,8 @@ TEST(LevelStage, TileIdPositions) {
   const auto at_outside = stage.tile_id_position(outside);
   ASSERT_TRUE(at_outside.has_value());
   EXPECT_EQ(at_outside->point, (Vec2{3 * k_tile_width, -2 * k_tile_height}));
-  EXPECT_EQ(at_outside->point_down, tile_at(stage, {-1, 0}).point_down != ((3 + 1 + 2 + 0) % 2 == 1));
+  EXPECT_EQ(at_outside->point_down,
+            tile_at(stage, {-1, 0}).point_down != ((3 + 1 + 2 + 0) % 2 == 1));
   EXPECT_FALSE(stage.tile_id_position(1).has_value());
 }
 
@@ -292,15 +297,13 @@ TEST(LevelStage, IsPowered) {
     bool powered;
   };
   const Case cases[] = {
-      {{}, {-2, 0}, false},          // labelled by an off switch: closed
-      {{U'a'}, {-2, 0}, true},       // until that switch is flipped
-      {{}, {-1, 0}, true},           // an unlabelled exit is always open
-      {{U'a', U'b'}, {-1, 0}, true},
-      {{}, {2, 0}, true},            // labelled by an on switch: open
-      {{U'b'}, {2, 0}, false},
-      {{}, {0, 0}, false},           // not an exit
-      {{}, {-3, 0}, false},          // a switch is no exit
-      {{}, {9, 9}, false},           // no tile
+      {{}, {-2, 0}, false},                                // labelled by an off switch: closed
+      {{U'a'}, {-2, 0}, true},                             // until that switch is flipped
+      {{}, {-1, 0}, true},                                 // an unlabelled exit is always open
+      {{U'a', U'b'}, {-1, 0}, true}, {{}, {2, 0}, true},   // labelled by an on switch: open
+      {{U'b'}, {2, 0}, false},       {{}, {0, 0}, false},  // not an exit
+      {{}, {-3, 0}, false},                                // a switch is no exit
+      {{}, {9, 9}, false},                                 // no tile
   };
   for (const Case& c : cases) {
     stage.power_toggles = c.toggles;
@@ -312,7 +315,8 @@ TEST(LevelStage, Bounds) {
   EXPECT_EQ(stage_bounds(LevelStage::default_stage()),
             (StageBounds{{-k_tile_width, 0.0F}, {k_tile_width, k_tile_height}}));
   const LevelStage wide = stage_from_text("n n n\nn n n");
-  EXPECT_EQ(stage_bounds(wide), (StageBounds{{-2 * k_tile_width, -k_tile_height}, {2 * k_tile_width, k_tile_height}}));
+  EXPECT_EQ(stage_bounds(wide),
+            (StageBounds{{-2 * k_tile_width, -k_tile_height}, {2 * k_tile_width, k_tile_height}}));
   LevelStage empty = LevelStage::default_stage();
   empty.tiles = std::make_shared<const TileMap>();
   EXPECT_EQ(stage_bounds(empty), StageBounds{});
@@ -322,8 +326,8 @@ TEST(LevelStage, Bounds) {
 // A program and whether it meets each requirement flag and holds a comparison.
 struct SyntaxCase {
   std::vector<std::string> lines;
-  bool loop_met;        // flag false
-  bool branch_met;      // flag true
+  bool loop_met;    // flag false
+  bool branch_met;  // flag true
   bool comparison;
 };
 
@@ -338,18 +342,23 @@ TEST_P(SyntaxRequirements, Checks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, SyntaxRequirements,
-    ::testing::Values(SyntaxCase{{}, false, false, false},
-                      SyntaxCase{{"  loop  ", "    robo_forward()"}, true, false, false},
-                      SyntaxCase{{"loop robo_forward()"}, false, false, false},
-                      SyntaxCase{{"if a > 1 and b", "    robo_left()"}, false, false, true},
-                      SyntaxCase{{"if robo_scan() is 2", "  robo_left()", "else", "  robo_forward()"}, false, false,
-                                 false},
-                      SyntaxCase{{"if robo_scan() is 2", "  robo_left()", "else", "  robo_forward()", "# x > 3"},
-                                 false, true, true},
-                      SyntaxCase{{"while a or b", "  robo_left()"}, false, true, false},
-                      SyntaxCase{{"while not a", "  robo_left()", "x = a and b"}, false, true, false},
-                      SyntaxCase{{"\telse if x < y"}, false, true, true},
-                      SyntaxCase{{"while x", "y = a andb"}, false, false, false}));
+    ::testing::Values(
+        SyntaxCase{{}, false, false, false},
+        SyntaxCase{{"  loop  ", "    robo_forward()"}, true, false, false},
+        SyntaxCase{{"loop robo_forward()"}, false, false, false},
+        SyntaxCase{{"if a > 1 and b", "    robo_left()"}, false, false, true},
+        SyntaxCase{{"if robo_scan() is 2", "  robo_left()", "else", "  robo_forward()"},
+                   false,
+                   false,
+                   false},
+        SyntaxCase{{"if robo_scan() is 2", "  robo_left()", "else", "  robo_forward()", "# x > 3"},
+                   false,
+                   true,
+                   true},
+        SyntaxCase{{"while a or b", "  robo_left()"}, false, true, false},
+        SyntaxCase{{"while not a", "  robo_left()", "x = a and b"}, false, true, false},
+        SyntaxCase{{"\telse if x < y"}, false, true, true},
+        SyntaxCase{{"while x", "y = a andb"}, false, false, false}));
 
 }  // namespace
 }  // namespace tessarine::compute::world

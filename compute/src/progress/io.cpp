@@ -15,13 +15,13 @@
 #include <string>
 #include <system_error>
 
+#include "platform/data_folder.hpp"
+#include "platform/fatal.hpp"
+#include "platform/log.hpp"
 #include "progress/gzip.hpp"
 #include "progress/migrate/migrate.hpp"
 #include "progress/save_json.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
-#include "platform/data_folder.hpp"
-#include "platform/fatal.hpp"
-#include "platform/log.hpp"
 
 namespace tessarine::compute::progress {
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "progress/json_block_scan.hpp"
 #include "platform/utf8.hpp"
+#include "progress/json_block_scan.hpp"
 
 namespace tessarine::compute::progress {
 
@@ -39,8 +39,8 @@ void JsonReader::fail_at(std::size_t offset, ReadErrorKind kind, std::string_vie
   const std::size_t line_start = last_newline == std::string_view::npos ? 0 : last_newline + 1;
   const std::uint64_t line = newlines + 1;
   const std::uint64_t column = offset - line_start;
-  error_ = ReadError{kind, fmt::format("{} at line {} column {}", message, line, column), line,
-                     column};
+  error_ =
+      ReadError{kind, fmt::format("{} at line {} column {}", message, line, column), line, column};
   pos_ = text_.size();
 }
 
@@ -520,7 +520,8 @@ bool JsonReader::read_string_into(std::string* out) {
       if (!read_escape(out)) return false;
       run = pos_;
     } else if (c < 0x20) {
-      fail_at(pos_ + 1, ReadErrorKind::Syntax, "control character (\\u0000-\\u001F) found while parsing a string");
+      fail_at(pos_ + 1, ReadErrorKind::Syntax,
+              "control character (\\u0000-\\u001F) found while parsing a string");
       return false;
     } else if (c >= 0x80) {
       if (!check_utf8_sequence()) return false;

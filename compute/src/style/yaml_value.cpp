@@ -178,9 +178,9 @@ class TreeBuilder final : public YAML::EventHandler {
   };
 
   [[noreturn]] static void fail(const YAML::Mark& mark, ReadErrorKind kind, std::string_view what) {
-    BuildError failure{{.kind = kind,
-                        .message = fmt::format("line {}, column {}: {}", mark.line + 1,
-                                               mark.column + 1, what)}};
+    BuildError failure{
+        {.kind = kind,
+         .message = fmt::format("line {}, column {}: {}", mark.line + 1, mark.column + 1, what)}};
     place_at(failure.error, mark);
     throw failure;
   }

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "world/hashing.hpp"
-#include "platform/unicode_text.hpp"
 #include "platform/fatal.hpp"
+#include "platform/unicode_text.hpp"
+#include "world/hashing.hpp"
 
 namespace tessarine::compute::world {
 
@@ -142,8 +142,8 @@ std::string level_design_hash(std::span<const LevelStage> stages,
   }
   if (!tile_id_labels.empty()) {
     std::ranges::sort(tile_id_labels);
-    hasher.update(fmt::format("usable-tile-id-labels:{},cost:{}", platform::encode_utf8(tile_id_labels),
-                              k_use_tile_id_cost));
+    hasher.update(fmt::format("usable-tile-id-labels:{},cost:{}",
+                              platform::encode_utf8(tile_id_labels), k_use_tile_id_cost));
   }
   if (has_direction) {
     hasher.update(fmt::format("usable-directions:{}", k_use_direction_cost));

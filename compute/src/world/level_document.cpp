@@ -12,9 +12,9 @@
 #include <utility>
 #include <variant>
 
-#include "platform/unicode_text.hpp"
 #include "embedded/level_document.hpp"
 #include "platform/fatal.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace tessarine::compute::world {
 
@@ -57,8 +57,7 @@ bool contains(std::string_view text, std::string_view part) {
 
 // The text between `open` (its first occurrence) and the next "}", or the error of whichever is
 // missing.
-std::expected<std::string_view, ReadError> attribute(std::string_view line,
-                                                     std::string_view open) {
+std::expected<std::string_view, ReadError> attribute(std::string_view line, std::string_view open) {
   const std::size_t start = line.find(open);
   if (start == std::string_view::npos) {
     return std::unexpected(error_of(ReadErrorKind::Syntax, fmt::format("`{}` not found", open)));

@@ -34,8 +34,7 @@ namespace tessarine::compute::world {
 // its message prefixed "{line}: " and its line set to the line of the "#!next" that ended the
 // failing level (the last level's errors carry neither). Levels without tile rows are left out;
 // a document left without levels is a NoLevels error.
-[[nodiscard]] std::expected<std::vector<Level>, ReadError> parse_levels(
-    std::string_view document);
+[[nodiscard]] std::expected<std::vector<Level>, ReadError> parse_levels(std::string_view document);
 
 // One level from its chunk: its lines each followed by a line feed, the "#!next" line first. A
 // level without stages is an EmptyLevel error.

@@ -3,6 +3,8 @@
 // out on the compute thread and read from the render thread.
 #include "tessarine_compute/world/level_stage.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,11 +12,9 @@
 #include <mutex>
 #include <random>
 
-#include <fmt/format.h>
-
-#include "world/hashing.hpp"
-#include "platform/unicode_text.hpp"
 #include "platform/fatal.hpp"
+#include "platform/unicode_text.hpp"
+#include "world/hashing.hpp"
 
 namespace tessarine::compute::world {
 
@@ -46,7 +46,9 @@ std::vector<std::string> split_tokens(std::string_view row) {
   return tokens;
 }
 
-bool is_blank_row(std::string_view line) { return platform::trim_white_space(line).empty(); }
+bool is_blank_row(std::string_view line) {
+  return platform::trim_white_space(line).empty();
+}
 
 std::int32_t floor_div2(std::int64_t value) {
   return static_cast<std::int32_t>(value >= 0 ? value / 2 : -((-value + 1) / 2));
@@ -74,7 +76,7 @@ std::size_t isolated_tile_count(const std::vector<TriangleTile>& tiles) {
     const bool has_neighbour = std::ranges::any_of(candidates, [&](GridPos pos) {
       // The last tile at a position wins, as a later row's tile replaces an earlier one.
       const auto after = std::ranges::upper_bound(by_position, pos, std::less<>{},
-                                                   [](const TriangleTile* t) { return t->pos; });
+                                                  [](const TriangleTile* t) { return t->pos; });
       return after != by_position.begin() && (*std::prev(after))->pos == pos &&
              tiles_adjacent(tile, **std::prev(after));
     });
@@ -87,7 +89,8 @@ std::size_t isolated_tile_count(const std::vector<TriangleTile>& tiles) {
 
 // The world point of grid position `pos` on a stage whose tiles lie at `offset`.
 Vec2 world_point(GridPos pos, Vec2 offset) {
-  return {static_cast<float>(pos.x) * k_tile_width + offset.x, static_cast<float>(pos.y) * k_tile_height + offset.y};
+  return {static_cast<float>(pos.x) * k_tile_width + offset.x,
+          static_cast<float>(pos.y) * k_tile_height + offset.y};
 }
 
 // Each thread draws location numbers from a generator of its own, seeded by the operating
@@ -136,13 +139,15 @@ std::expected<TileRows, ReadError> parse_tile_rows(std::string_view text, int pa
         continue;
       }
       TriangleTile tile;
-      tile.pos = {static_cast<std::int32_t>(c - column_count / 2), floor_div2(row_count - 1) - static_cast<std::int32_t>(r)};
+      tile.pos = {static_cast<std::int32_t>(c - column_count / 2),
+                  floor_div2(row_count - 1) - static_cast<std::int32_t>(r)};
       tile.point_down = (r + c + parity) % 2 == 0;
       if (auto parsed = parse_tile_token(tile, token); !parsed) {
         return std::unexpected(content_error(std::move(parsed.error())));
       }
       if (const auto* kind = std::get_if<tile_kind::Usable>(&tile.variant)) {
-        if (const auto* power = std::get_if<usable::PowerSwitch>(&kind->usable); power && !power->initially_on) {
+        if (const auto* power = std::get_if<usable::PowerSwitch>(&kind->usable);
+            power && !power->initially_on) {
           off_switches.push_back(power->label);
         }
       }
@@ -316,21 +321,24 @@ std::optional<TileIdPosition> LevelStage::tile_id_position(std::uint32_t number)
   }
   // Every tile of a stage shares one offset, and orientation alternates with each grid step.
   const TriangleTile& reference = tiles->begin()->second;
-  const std::int64_t steps = std::llabs(std::int64_t{pos->x} - reference.pos.x) + std::llabs(std::int64_t{pos->y} - reference.pos.y);
+  const std::int64_t steps = std::llabs(std::int64_t{pos->x} - reference.pos.x) +
+                             std::llabs(std::int64_t{pos->y} - reference.pos.y);
   return TileIdPosition{world_point(*pos, reference.level_offset),
                         steps % 2 == 0 ? reference.point_down : !reference.point_down};
 }
 
-std::expected<std::uint32_t, std::string> LevelStage::location_id(std::int32_t x, std::int32_t y) const {
+std::expected<std::uint32_t, std::string> LevelStage::location_id(std::int32_t x,
+                                                                  std::int32_t y) const {
   const GridPos pos{x, y};
   if (const auto number = tile_ids.number_at(pos)) {
     return *number;
   }
   if (tile_ids.size() >= k_location_number_count) {
-    return std::unexpected(fmt::format("No location number left for ({}, {}): all {} are in use", x, y,
-                                       k_location_number_count));
+    return std::unexpected(fmt::format("No location number left for ({}, {}): all {} are in use", x,
+                                       y, k_location_number_count));
   }
-  std::uniform_int_distribution<std::uint32_t> draw(k_first_location_number, k_last_location_number);
+  std::uniform_int_distribution<std::uint32_t> draw(k_first_location_number,
+                                                    k_last_location_number);
   std::uint32_t number = draw(location_generator());
   while (tile_ids.contains(number)) {
     number = draw(location_generator());
@@ -339,7 +347,9 @@ std::expected<std::uint32_t, std::string> LevelStage::location_id(std::int32_t x
   return number;
 }
 
-void seed_location_numbers(std::uint64_t seed) { location_generator().seed(seed); }
+void seed_location_numbers(std::uint64_t seed) {
+  location_generator().seed(seed);
+}
 
 bool LevelStage::is_powered(std::int32_t x, std::int32_t y) const {
   const auto tile = tiles->find(GridPos{x, y});
@@ -374,14 +384,14 @@ StageBounds stage_bounds(const LevelStage& stage) {
 }
 
 bool lines_contain_comparison(std::span<const std::string> lines) {
-  return std::ranges::any_of(lines, [](const std::string& line) {
-    return line.find_first_of("<>") != std::string::npos;
-  });
+  return std::ranges::any_of(
+      lines, [](const std::string& line) { return line.find_first_of("<>") != std::string::npos; });
 }
 
 bool syntax_requirement_met(bool flag, std::span<const std::string> lines) {
   if (!flag) {
-    return std::ranges::any_of(lines, [](const std::string& line) { return platform::trim_white_space(line) == "loop"; });
+    return std::ranges::any_of(
+        lines, [](const std::string& line) { return platform::trim_white_space(line) == "loop"; });
   }
   const bool has_branch_or_loop = std::ranges::any_of(lines, [](const std::string& line) {
     const std::string_view trimmed = platform::trim_white_space(line);

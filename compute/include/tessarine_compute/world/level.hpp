@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/duration.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/code_map.hpp"
@@ -29,7 +30,6 @@
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
 #include "tessarine_compute/world/shared_text.hpp"
-#include "platform/duration.hpp"
 #include "tessarine_translation/document_ids.hpp"
 
 namespace tessarine::compute::world {

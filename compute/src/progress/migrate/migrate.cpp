@@ -7,9 +7,9 @@
 #include <array>
 #include <vector>
 
+#include "platform/fatal.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "world/hashing.hpp"
-#include "platform/fatal.hpp"
 
 namespace tessarine::compute::progress::migrate {
 
