@@ -30,7 +30,7 @@ namespace tessarine::compute::progress {
 enum class Presence : std::uint8_t {
   Required,   // a text without it fails to read with "missing field"
   Optional,   // a text without it leaves the member as the record starts it
-  Omittable,  // optional, and left out of the written text when empty
+  Omittable,  // optional, and left out of the written text when an empty optional
 };
 
 // One member of a saved record: its key, its presence and its codec.
@@ -40,7 +40,7 @@ struct JsonField {
   Presence presence = Presence::Required;
   void (*write)(JsonWriter& out, const Record& record) = nullptr;
   void (*read)(JsonReader& in, Record& record) = nullptr;
-  // Omittable members: whether the member is empty, and so left out of the text.
+  // Omittable optional members: whether the member is empty, and so left out of the text.
   bool (*empty)(const Record& record) = nullptr;
   // Optional members: what the member becomes when the text lacks it; none keeps the default.
   void (*missing)(Record& record) = nullptr;
@@ -185,7 +185,9 @@ template <auto Member>
       .write = [](JsonWriter& out, const Record& record) { write_json(out, record.*Member); },
       .read = [](JsonReader& in, Record& record) { read_json(in, record.*Member); }};
   if constexpr (detail::k_is_optional<typename detail::MemberOf<Member>::ValueType>) {
-    row.empty = [](const Record& record) { return !(record.*Member).has_value(); };
+    if (presence == Presence::Omittable) {
+      row.empty = [](const Record& record) { return !(record.*Member).has_value(); };
+    }
   }
   return row;
 }
@@ -204,7 +206,7 @@ void write_record(JsonWriter& out, const Record& record,
                   const std::array<JsonField<Record>, N>& fields) {
   out.begin_object();
   for (const JsonField<Record>& field : fields) {
-    if (field.presence == Presence::Omittable && field.empty(record)) continue;
+    if (field.empty != nullptr && field.empty(record)) continue;
     out.key(field.key);
     field.write(out, record);
   }
