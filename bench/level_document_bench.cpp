@@ -82,7 +82,7 @@ void parse_level_document(benchmark::State& state) {
   for (auto _ : state) {
     auto levels = parse_levels(document);
     if (!levels) {
-      state.SkipWithError(levels.error().c_str());
+      state.SkipWithError(levels.error().message.c_str());
       return;
     }
     benchmark::DoNotOptimize(levels);
@@ -113,7 +113,7 @@ BENCHMARK(parse_document_stages)->Unit(benchmark::kMillisecond);
 void copy_parsed_levels(benchmark::State& state) {
   const auto levels = parse_levels(generated_document());
   if (!levels) {
-    state.SkipWithError(levels.error().c_str());
+    state.SkipWithError(levels.error().message.c_str());
     return;
   }
   for (auto _ : state) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "progress/save_json.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 
@@ -100,7 +101,7 @@ void BM_ProgressRead(benchmark::State& state) {
     benchmark::DoNotOptimize(progress);
     // Freeing the profile is not part of reading it.
     state.PauseTiming();
-    progress = std::unexpected(JsonError{});
+    progress = std::unexpected(ReadError{});
     state.ResumeTiming();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "tessarine_compute/style/style.hpp"
-#include "style/style_document.hpp"
 #include "embedded/style_document.hpp"
+#include "style/style_document.hpp"
+#include "style/style_reader.hpp"
 
 namespace {
 
@@ -28,7 +28,7 @@ void build_style_record(benchmark::State& state) {
   const auto& document = tessarine::compute::style::style_document();
   Style style;
   for (auto _ : state) {
-    Style::from_document(style, document);
+    read_style(style, document);
     benchmark::DoNotOptimize(style);
   }
 }
@@ -36,7 +36,7 @@ BENCHMARK(build_style_record)->Unit(benchmark::kMicrosecond);
 
 void copy_style_record(benchmark::State& state) {
   Style style;
-  Style::from_document(style, tessarine::compute::style::style_document());
+  read_style(style, tessarine::compute::style::style_document());
   for (auto _ : state) {
     Style copy = style;
     benchmark::DoNotOptimize(copy);

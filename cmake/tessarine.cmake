@@ -41,17 +41,21 @@ endif()
 # DEPS are our own libraries whose headers the public headers use (linked PUBLIC);
 # PRIVATE_DEPS are everything the sources alone need.
 # <name>_internal is for the library's own tests, tools, fuzz targets and benchmarks: it adds
-# the src/ folder to the include path.
+# the src/ folder to the include path. PRIVATE_ROOT names another folder for the private
+# sources (the game, whose own folder is src/, keeps them at its top).
 function(tessarine_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "PRIVATE_ROOT" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  if(NOT ARG_PRIVATE_ROOT)
+    set(ARG_PRIVATE_ROOT ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
-    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+    PRIVATE ${ARG_PRIVATE_ROOT})
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   add_library(${name}_internal INTERFACE)
-  target_include_directories(${name}_internal INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_include_directories(${name}_internal INTERFACE ${ARG_PRIVATE_ROOT})
   target_link_libraries(${name}_internal INTERFACE ${name} ${ARG_PRIVATE_DEPS})
 endfunction()
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "world/level_document.hpp"
 #include "platform/fatal.hpp"
+#include "world/level_document.hpp"
 
 namespace {
 
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exercise(level);
       }
     } else {
-      check(!levels.error().empty(), "an empty error text");
+      check(!levels.error().message.empty(), "an empty error text");
     }
   } catch (const tessarine::platform::FatalError&) {
     // Broken embedded content: the expected end of such a document.

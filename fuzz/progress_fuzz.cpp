@@ -10,10 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/progress/json_reader.hpp"
+#include "platform/fatal.hpp"
+#include "progress/json_reader.hpp"
+#include "progress/save_json.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
-#include "platform/fatal.hpp"
 
 namespace {
 
@@ -23,7 +24,7 @@ void check(bool holds, std::string_view what) {
   if (!holds) tessarine::platform::fatal(fmt::format("save reader invariant broken: {}", what));
 }
 
-void check_place(const JsonError& error, std::string_view text) {
+void check_place(const tessarine::compute::ReadError& error, std::string_view text) {
   check(error.line >= 1, "error line counts from 1");
   check(error.column <= text.size(), "error column within the text");
   check(!error.message.empty(), "error without a message");

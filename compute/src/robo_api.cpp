@@ -6,8 +6,8 @@
 #include <array>
 #include <unordered_map>
 
-#include "world/unicode_text.hpp"
 #include "platform/fatal.hpp"
+#include "platform/unicode_text.hpp"
 #include "tessarine_translation/language.hpp"
 
 namespace tessarine::compute::robo_api {
@@ -23,13 +23,17 @@ struct ApiRow {
 };
 
 // ORDER: the table order is how every list of all functions is walked.
-constexpr std::array<ApiRow, 16> k_api_rows{{
+constexpr auto k_api_rows = std::to_array<ApiRow>({
     {{"robo_left()", "`robo_left()`", FunctionDocId::ShortLeft, "rl"}, "24ee"},
     {{"robo_forward()", "`robo_forward()`", FunctionDocId::ShortForward, "rf"}, "24ee"},
     {{"robo_scan()", "`robo_scan()`", FunctionDocId::ShortScan, "rs"}, "8017"},
-    {{"robo_detect_adjacent()", "`robo_detect_adjacent()`", FunctionDocId::ShortDetectAdjacent, "rda"}, "6292"},
+    {{"robo_detect_adjacent()", "`robo_detect_adjacent()`", FunctionDocId::ShortDetectAdjacent,
+      "rda"},
+     "6292"},
     {{"robo_location()", "`robo_location()`", FunctionDocId::ShortLocation, "rlo"}, "4b98"},
-    {{"robo_forward_location()", "`robo_forward_location()`", FunctionDocId::ShortForwardLocation, "rfl"}, "4b98"},
+    {{"robo_forward_location()", "`robo_forward_location()`", FunctionDocId::ShortForwardLocation,
+      "rfl"},
+     "4b98"},
     {{"robo_detect_3()", "`robo_detect_3()`", FunctionDocId::ShortDetect3, "rd3"}, "9d26"},
     {{"robo_detect_3l()", "`robo_detect_3l()`", FunctionDocId::ShortDetect3L, "rd3l"}, "9d26"},
     {{"robo_use()", "`robo_use()`", FunctionDocId::ShortUse, "ru"}, "key1"},
@@ -40,11 +44,13 @@ constexpr std::array<ApiRow, 16> k_api_rows{{
     {{"probo_use()", "`probo_use()`", FunctionDocId::ShortProboUse, "pu"}, "4af3"},
     {{"transmit(vv)", "`transmit(subject,data)`", FunctionDocId::ShortTransmit, "t"}, "def4"},
     {{"receive(v)", "`receive(subject)`", FunctionDocId::ShortReceive, "r"}, "def4"},
-}};
+});
 
-const std::array<Api, 16>& api_array() {
-  static const std::array<Api, 16> apis = [] {
-    std::array<Api, 16> out{};
+using ApiArray = std::array<Api, k_api_rows.size()>;
+
+const ApiArray& api_array() {
+  static const ApiArray apis = [] {
+    ApiArray out{};
     std::ranges::transform(k_api_rows, out.begin(), &ApiRow::api);
     return out;
   }();
@@ -61,7 +67,9 @@ const Api& api_named(std::string_view signature) {
   platform::fatal(fmt::format("no game function with signature {}", signature));
 }
 
-std::string_view bare_name(std::string_view signature) { return signature.substr(0, signature.find('(')); }
+std::string_view bare_name(std::string_view signature) {
+  return signature.substr(0, signature.find('('));
+}
 
 using ApiIndex = std::unordered_map<std::string_view, Api>;
 
@@ -133,7 +141,7 @@ std::optional<FunctionDocId> level_specific_doc(const Api& api, std::string_view
     std::string_view level_id;
     FunctionDocId doc;
   };
-  static constexpr std::array<Override, 7> k_overrides{{
+  static constexpr auto k_overrides = std::to_array<Override>({
       {"robo_use()", "key1", FunctionDocId::ShortUseU2},
       {"robo_use()", "dir1", FunctionDocId::ShortUseU3},
       {"robo_use()", "dir2", FunctionDocId::ShortUseU4},
@@ -141,7 +149,7 @@ std::optional<FunctionDocId> level_specific_doc(const Api& api, std::string_view
       {"robo_scan()", "key1", FunctionDocId::ShortScanU2},
       {"robo_scan()", "dir1", FunctionDocId::ShortScanU3},
       {"robo_scan()", "cab9", FunctionDocId::ShortScanU4},
-  }};
+  });
   for (const Override& entry : k_overrides) {
     if (entry.signature == api.signature && entry.level_id == level_id) {
       return entry.doc;
@@ -151,8 +159,9 @@ std::optional<FunctionDocId> level_specific_doc(const Api& api, std::string_view
 }
 
 MarkupPiece doc_piece(FunctionDocId id) {
-  return {translation::with_current_language(
-              [id](std::string_view language) { return std::string(translation::function_doc(language, id)); }),
+  return {translation::with_current_language([id](std::string_view language) {
+            return std::string(translation::function_doc(language, id));
+          }),
           true};
 }
 
@@ -178,16 +187,16 @@ bool Api::is_move() const {
 }
 
 std::string_view kind_text(CodeableKind kind) {
-  switch (kind) {
-    case CodeableKind::Robot:
-      return "Robot";
-    case CodeableKind::Probe:
-      return "Probe";
+  const auto index = static_cast<std::size_t>(kind);
+  if (index >= k_codeable_kind_names.size()) {
+    platform::fatal(fmt::format("unknown codeable kind {}", index));
   }
-  platform::fatal(fmt::format("unknown codeable kind {}", static_cast<int>(kind)));
+  return k_codeable_kind_names[index];
 }
 
-std::span<const Api> all_apis() { return api_array(); }
+std::span<const Api> all_apis() {
+  return api_array();
+}
 
 std::expected<Api, std::string> api_by_name(std::string_view name) {
   const auto found = apis_by_name().find(name);
@@ -206,12 +215,13 @@ std::expected<Api, std::string> api_by_signature_text(std::string_view text) {
 }
 
 std::expected<Api, std::string> api_by_trimmed_signature_text(std::string_view text) {
-  return api_by_signature_text(world::trim_white_space(text));
+  return api_by_signature_text(platform::trim_white_space(text));
 }
 
 std::expected<Api, std::string> api_by_signature(const kestrel::ExternalCall& call) {
   if (!call.id.is(kestrel::TokenKind::Id)) {
-    platform::fatal(fmt::format("external call with a non-identifier id {}", kestrel::to_string(call.id)));
+    platform::fatal(
+        fmt::format("external call with a non-identifier id {}", kestrel::to_string(call.id)));
   }
   return api_by_signature_text(call.id.id_text().view());
 }
@@ -267,8 +277,9 @@ std::vector<MarkupPiece> api_list_markup(std::span<const Api> apis, const LevelO
 
   std::vector<MarkupPiece> out;
   out.reserve(2 * pieces.size() + 2);
-  out.push_back({translation::with_current_language(
-                     [](std::string_view language) { return std::string(translation::translate(language, "Available:")); }),
+  out.push_back({translation::with_current_language([](std::string_view language) {
+                   return std::string(translation::translate(language, "Available:"));
+                 }),
                  false});
   out.push_back({" ", false});
   for (std::size_t index = 0; index < pieces.size(); ++index) {
@@ -287,7 +298,9 @@ std::vector<MarkupPiece> api_list_markup(std::span<const Api> apis, const LevelO
 std::size_t std::hash<tessarine::compute::robo_api::Api>::operator()(
     const tessarine::compute::robo_api::Api& api) const noexcept {
   std::size_t seed = std::hash<std::string_view>{}(api.signature);
-  const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2); };
+  const auto mix = [&seed](std::size_t value) {
+    seed ^= value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2);
+  };
   mix(std::hash<std::string_view>{}(api.markup_name));
   mix(static_cast<std::size_t>(api.short_doc_id));
   mix(std::hash<std::string_view>{}(api.shorthand));

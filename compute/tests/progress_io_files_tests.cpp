@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/fatal.hpp"
+#include "platform/log.hpp"
 #include "progress/gzip.hpp"
 #include "progress/io.hpp"
 #include "progress/migrate/migrate.hpp"
-#include "platform/fatal.hpp"
 #include "test_support.hpp"
-#include "platform/log.hpp"
 
 namespace tessarine::compute::progress {
 namespace {

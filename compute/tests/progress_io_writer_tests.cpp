@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "progress/io.hpp"
-#include "tessarine_compute/progress/rfc3339.hpp"
-#include "progress/saver.hpp"
 #include "platform/fatal.hpp"
+#include "progress/io.hpp"
+#include "progress/saver.hpp"
+#include "tessarine_compute/progress/rfc3339.hpp"
 #include "test_support.hpp"
 
 namespace tessarine::compute::progress {
@@ -34,9 +34,7 @@ class SaveWriterTest : public testing::Test {
     profiles_ = load_all_profiles();
   }
 
-  void TearDown() override {
-    fs::current_path(previous_directory_);
-  }
+  void TearDown() override { fs::current_path(previous_directory_); }
 
   // Queues a job for `slot` whose profile and settings carry `marker`.
   void queue(Saver& saver, std::uint64_t slot, std::int32_t marker) {

@@ -7,8 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/progress/json_reader.hpp"
-#include "tessarine_compute/progress/json_writer.hpp"
+#include "progress/json_fields.hpp"
+#include "progress/json_reader.hpp"
+#include "progress/json_writer.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/progress/uuid.hpp"
 
@@ -22,7 +23,7 @@ std::string raw_or_error(std::string_view text) {
     in.read_raw(out);
     return out;
   });
-  return result ? *result : "error: " + result.error().text();
+  return result ? *result : "error: " + result.error().message;
 }
 
 struct TextCase {
@@ -111,7 +112,7 @@ TEST_P(JsonIntegers, RefuseFractionsExponentsAndRange) {
         return std::to_string(in.read_i32());
     }
   });
-  EXPECT_EQ(result ? *result : result.error().text(), test.expected) << test.input;
+  EXPECT_EQ(result ? *result : result.error().message, test.expected) << test.input;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,15 +150,39 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerCase{"-1.0", 'i',
                     "invalid type: floating point `-1.0`, expected i32 at line 1 column 4"}));
 
-TEST(JsonReader, OptionOrNullReadsNullOrAnUnsigned32BitNumber) {
+TEST(JsonFields, OptionalReadsNullOrTheValue) {
   const auto read = [](std::string_view text) {
-    return read_json_document(text, [](JsonReader& in) { return deserialize_option_or_null(in); });
+    return read_json_document(text, read_as<std::optional<std::uint32_t>>);
   };
   EXPECT_EQ(read(" null").value(), std::nullopt);
   EXPECT_EQ(read("7").value(), std::optional<std::uint32_t>(7));
   EXPECT_EQ(read("4294967296").error().message,
-            "invalid value: integer `4294967296`, expected u32");
-  EXPECT_EQ(read("\"7\"").error().message, "invalid type: string \"7\", expected u32");
+            "invalid value: integer `4294967296`, expected u32 at line 1 column 10");
+  EXPECT_EQ(read("\"7\"").error().message,
+            "invalid type: string \"7\", expected u32 at line 1 column 3");
+}
+
+// Broken JSON, JSON nested too deep and JSON of the wrong shape are told apart by kind.
+TEST(JsonReader, ErrorKinds) {
+  const auto kind_of = [](std::string_view text, auto read) {
+    const auto result = read_json_document(text, read);
+    EXPECT_FALSE(result.has_value()) << text;
+    return result ? ReadErrorKind::Syntax : result.error().kind;
+  };
+  const auto raw = [](JsonReader& in) {
+    std::string out;
+    in.read_raw(out);
+    return out;
+  };
+  EXPECT_EQ(kind_of("", raw), ReadErrorKind::Syntax);
+  EXPECT_EQ(kind_of("[1,]", raw), ReadErrorKind::Syntax);
+  EXPECT_EQ(kind_of(R"(["\x"])", raw), ReadErrorKind::Syntax);
+  EXPECT_EQ(kind_of("7 8", raw), ReadErrorKind::Syntax);
+  EXPECT_EQ(kind_of(std::string(k_max_json_depth, '['), raw), ReadErrorKind::Limit);
+  const auto number = read_as<std::optional<std::uint32_t>>;
+  EXPECT_EQ(kind_of("[7]", number), ReadErrorKind::Content);
+  EXPECT_EQ(kind_of("-1", number), ReadErrorKind::Content);
+  EXPECT_EQ(kind_of("7.5", number), ReadErrorKind::Content);
 }
 
 TEST(JsonReader, UnitVariantsAsNamesOrSingleMemberObjects) {
@@ -165,7 +190,7 @@ TEST(JsonReader, UnitVariantsAsNamesOrSingleMemberObjects) {
   const auto read = [](std::string_view text) -> std::string {
     auto result =
         read_json_document(text, [](JsonReader& in) { return read_unit_variant(in, k_names); });
-    return result ? std::to_string(*result) : result.error().text();
+    return result ? std::to_string(*result) : result.error().message;
   };
   EXPECT_EQ(read("\"Off\""), "2");
   EXPECT_EQ(read(" { \"BackgroundOnly\" : null } "), "1");

@@ -101,7 +101,7 @@ TEST(JsonValueTest, RefusesTextThatIsNotJson) {
   for (const std::string_view text : {"", "{", "[1,]", "{\"a\" 1}", "nul", "1 2"}) {
     EXPECT_FALSE(JsonValue::parse(text).has_value()) << text;
   }
-  EXPECT_EQ(JsonValue::parse("[1,]").error().text(), "trailing comma at line 1 column 4");
+  EXPECT_EQ(JsonValue::parse("[1,]").error().message, "trailing comma at line 1 column 4");
 }
 
 // ---- The steps ----

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/progress/profiles.hpp"
+#include "progress/save_json.hpp"
 
 namespace tessarine::compute::progress {
 namespace {
@@ -34,7 +34,7 @@ TEST_P(ProfilesRead, ReadsAndWritesBack) {
   const ReadCase& test = GetParam();
   const auto profiles = profiles_from_json(test.input);
   const std::string got =
-      profiles ? profiles_to_json(*profiles) : "error: " + profiles.error().text();
+      profiles ? profiles_to_json(*profiles) : "error: " + profiles.error().message;
   EXPECT_EQ(got, test.written) << test.input;
   if (profiles) {
     EXPECT_TRUE(profiles->profiles.empty());

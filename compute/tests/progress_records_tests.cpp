@@ -8,9 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/progress/level_progress.hpp"
-#include "tessarine_compute/progress/progress.hpp"
-#include "tessarine_compute/progress/savable.hpp"
+#include "progress/save_json.hpp"
 
 namespace tessarine::compute::progress {
 namespace {
@@ -30,7 +28,7 @@ std::string case_name(const testing::TestParamInfo<RecordCase>& info) {
 template <class Read>
 std::string read_and_write(std::string_view text, Read read) {
   const auto value = read_json_document(text, read);
-  if (!value) return "error: " + value.error().text();
+  if (!value) return "error: " + value.error().message;
   std::string written;
   JsonWriter out(written);
   write_json(out, *value);
@@ -74,7 +72,7 @@ std::string level_written(std::string_view from, std::string_view to) {
 class LevelProgressRead : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(LevelProgressRead, ReadsAndWritesBack) {
-  EXPECT_EQ(read_and_write(GetParam().input, read_level_progress), GetParam().written);
+  EXPECT_EQ(read_and_write(GetParam().input, read_as<LevelProgress>), GetParam().written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,15 +191,15 @@ TEST_P(SavableRead, ReadsAndWritesBack) {
   const RecordCase& test = GetParam();
   std::string got;
   if (test.name.starts_with("Source")) {
-    got = read_and_write(test.input, read_savable_source_completed_info);
+    got = read_and_write(test.input, read_as<SavableSourceCompletedInfo>);
   } else if (test.name.starts_with("Run")) {
-    got = read_and_write(test.input, read_savable_completed_info);
+    got = read_and_write(test.input, read_as<SavableCompletedInfo>);
   } else if (test.name.starts_with("Branch")) {
-    got = read_and_write(test.input, read_savable_user_branch);
+    got = read_and_write(test.input, read_as<SavableUserBranch>);
   } else if (test.name.starts_with("Entry")) {
-    got = read_and_write(test.input, read_savable_upload_aware_completed_info);
+    got = read_and_write(test.input, read_as<SavableUploadAwareCompletedInfo>);
   } else {
-    got = read_and_write(test.input, read_savable_best_scores);
+    got = read_and_write(test.input, read_as<SavableBestScores>);
   }
   EXPECT_EQ(got, test.written);
 }
@@ -361,7 +359,7 @@ class ProgressRead : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(ProgressRead, ReadsAndWritesBack) {
   const auto value = progress_from_json(GetParam().input);
-  const std::string got = value ? progress_to_json(*value) : "error: " + value.error().text();
+  const std::string got = value ? progress_to_json(*value) : "error: " + value.error().message;
   EXPECT_EQ(got, GetParam().written);
   if (value) {
     EXPECT_EQ(progress_from_json(got).value(), *value);
@@ -472,7 +470,7 @@ TEST(ProfileFixture, WritesBackByteForByteAndReadsBackEqual) {
   const std::string text = read_fixture("profile.json");
   ASSERT_FALSE(text.empty());
   const auto profile = progress_from_json(text);
-  ASSERT_TRUE(profile.has_value()) << profile.error().text();
+  ASSERT_TRUE(profile.has_value()) << profile.error().message;
   EXPECT_EQ(progress_to_json(*profile), text);
   EXPECT_EQ(progress_from_json(progress_to_json(*profile)).value(), *profile);
 
@@ -489,14 +487,14 @@ TEST(ProfileFixture, WritesBackByteForByteAndReadsBackEqual) {
   EXPECT_FALSE(second.best_scores->last_best_solution.has_value());
   EXPECT_TRUE(second.best_scores->last_best_run.has_value());
   EXPECT_EQ(second.solve, (world::SolveDuration{18446744073709551615u, 999'999'999}));
-  EXPECT_EQ(profile->language, Language::ZhTw);
+  EXPECT_EQ(profile->language, translation::Language::ZhTw);
   EXPECT_EQ(profile->preferred_world_speed, -1);
 }
 
 TEST(ProfileFixture, WhiteSpaceBetweenTokensReadsTheSameProfile) {
   const auto compact = progress_from_json(read_fixture("profile.json"));
   const auto pretty = progress_from_json(read_fixture("profile_pretty.json"));
-  ASSERT_TRUE(pretty.has_value()) << pretty.error().text();
+  ASSERT_TRUE(pretty.has_value()) << pretty.error().message;
   EXPECT_EQ(*pretty, compact.value());
   EXPECT_EQ(progress_to_json(*pretty), read_fixture("profile.json"));
 }

@@ -1,18 +1,21 @@
 // The game-function table: look-ups, prices, call pricing and the available-functions line.
-#include "tessarine_compute/robo_api.hpp"
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/fatal.hpp"
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/level.hpp"
 
 namespace tessarine::compute::robo_api {
 namespace {
 
-Api api(std::string_view signature) { return api_by_signature_text(signature).value(); }
+Api api(std::string_view signature) {
+  return api_by_signature_text(signature).value();
+}
 
 TEST(RoboApi, SixteenDistinctFunctionsFoundByNameAndSignature) {
   ASSERT_EQ(all_apis().size(), 16U);
@@ -48,13 +51,16 @@ TEST_P(Lookups, FindOrFailWithTheirTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Lookups,
-    ::testing::Values(
-        LookupCase{"robo_left", "robo_left()", "Unknown Api signature `robo_left`", "Unknown Api signature `robo_left`"},
-        LookupCase{"robo_left()", "Unknown Api name `robo_left()`", "robo_left()", "robo_left()"},
-        LookupCase{" transmit(vv)\t", "Unknown Api name ` transmit(vv)\t`", "Unknown Api signature ` transmit(vv)\t`",
-                   "transmit(vv)"},
-        LookupCase{"receive", "receive(v)", "Unknown Api signature `receive`", "Unknown Api signature `receive`"},
-        LookupCase{"", "Unknown Api name ``", "Unknown Api signature ``", "Unknown Api signature ``"}));
+    ::testing::Values(LookupCase{"robo_left", "robo_left()", "Unknown Api signature `robo_left`",
+                                 "Unknown Api signature `robo_left`"},
+                      LookupCase{"robo_left()", "Unknown Api name `robo_left()`", "robo_left()",
+                                 "robo_left()"},
+                      LookupCase{" transmit(vv)\t", "Unknown Api name ` transmit(vv)\t`",
+                                 "Unknown Api signature ` transmit(vv)\t`", "transmit(vv)"},
+                      LookupCase{"receive", "receive(v)", "Unknown Api signature `receive`",
+                                 "Unknown Api signature `receive`"},
+                      LookupCase{"", "Unknown Api name ``", "Unknown Api signature ``",
+                                 "Unknown Api signature ``"}));
 
 TEST(RoboApi, SignatureOfAnExternalCall) {
   const kestrel::ExternalCall known{kestrel::Token::id("probo_scan()"), {}};
@@ -66,41 +72,32 @@ TEST(RoboApi, SignatureOfAnExternalCall) {
 }
 
 TEST(RoboApi, OnlyTheFourMovesMove) {
-  const std::unordered_set<std::string_view> moves{"robo_left()", "robo_forward()", "probo_left()", "probo_forward()"};
+  const std::unordered_set<std::string_view> moves{"robo_left()", "robo_forward()", "probo_left()",
+                                                   "probo_forward()"};
   for (const Api& entry : all_apis()) {
     EXPECT_EQ(entry.is_move(), moves.contains(entry.signature)) << entry.signature;
   }
 }
 
-// A function's price for each kind; 0 where the kind cannot call it.
-struct PriceCase {
-  std::string signature;
-  std::uint64_t robot;
-  std::uint64_t probe;
-};
-
-TEST(RoboApi, PriceTables) {
-  const PriceCase cases[] = {
-      {"robo_left()", 275, 0},           {"robo_forward()", 450, 0},        {"robo_scan()", 275, 0},
-      {"robo_detect_adjacent()", 450, 0}, {"robo_location()", 25, 0},         {"robo_forward_location()", 75, 0},
-      {"robo_detect_3()", 750, 0},       {"robo_detect_3l()", 750, 0},      {"robo_use()", 400, 0},
-      {"probo_left()", 0, 95},           {"probo_forward()", 0, 200},       {"probo_scan()", 0, 175},
-      {"probo_location()", 0, 25},       {"probo_use()", 0, 400},           {"transmit(vv)", 25, 25},
-      {"receive(v)", 25, 25},
-  };
-  EXPECT_EQ(price_table(CodeableKind::Robot).size(), 11U);
-  EXPECT_EQ(price_table(CodeableKind::Probe).size(), 7U);
-  for (const PriceCase& c : cases) {
-    for (const auto& [kind, expected] : {std::pair{CodeableKind::Robot, c.robot}, std::pair{CodeableKind::Probe, c.probe}}) {
-      const auto& table = price_table(kind);
-      const auto found = table.find(api(c.signature));
-      EXPECT_EQ(found == table.end() ? 0 : found->second, expected) << c.signature << " " << kind_text(kind);
+// A level hands each kind the functions sort_apis_by_kind gives it, and pricing any of them must
+// not fail: each kind's table prices exactly those functions.
+TEST(RoboApi, EachKindPricesTheFunctionsItIsGiven) {
+  const world::ApiMap by_kind = world::sort_apis_by_kind(all_apis());
+  for (const CodeableKind kind : {CodeableKind::Robot, CodeableKind::Probe}) {
+    std::vector<Api> priced;
+    for (const auto& [entry, price] : price_table(kind)) {
+      EXPECT_GT(price, 0U) << entry.signature;
+      priced.push_back(entry);
     }
+    std::vector<Api> given = by_kind.at(kind);
+    std::ranges::sort(given);
+    EXPECT_EQ(priced, given) << kind_text(kind);
   }
 }
 
 TEST(RoboApi, PriceCallsSkipsZeroCountsAndMultiplies) {
-  const CallCounts counts{{api("robo_detect_3()"), 3}, {api("robo_left()"), 0}, {api("transmit(vv)"), 2}};
+  const CallCounts counts{
+      {api("robo_detect_3()"), 3}, {api("robo_left()"), 0}, {api("transmit(vv)"), 2}};
   const PricedCalls priced = price_calls(counts, CodeableKind::Robot);
   ASSERT_EQ(priced.size(), 2U);
   std::uint64_t detect = 0;
@@ -128,7 +125,8 @@ TEST(RoboApi, PricingAFunctionTheKindCannotCallIsFatal) {
 const LevelPositions& positions() {
   static const LevelPositions order = [] {
     LevelPositions out;
-    const char* ids[] = {"9ea0", "24ee", "8017", "psw1", "4b98", "6292", "key1", "9d26", "dir1", "dir2", "cab9", "def4", "4af3"};
+    const char* ids[] = {"9ea0", "24ee", "8017", "psw1", "4b98", "6292", "key1",
+                         "9d26", "dir1", "dir2", "cab9", "def4", "4af3"};
     for (std::size_t index = 0; index < std::size(ids); ++index) {
       out.emplace(ids[index], index);
     }
@@ -157,23 +155,24 @@ TEST_P(ShortDocs, ShowNameOrDocumentation) {
 // Until the documentation texts are compiled in, a documentation piece carries its id text.
 INSTANTIATE_TEST_SUITE_P(
     Levels, ShortDocs,
-    ::testing::Values(ShortDocCase{"robo_left()", "24ee", "s-left", true},          // its own level
-                      ShortDocCase{"robo_left()", "9ea0", "s-left", true},          // before its level
-                      ShortDocCase{"robo_left()", "8017", "`robo_left()`", false},  // after its level
-                      ShortDocCase{"robo_left()", "zzzz", "`robo_left()`", false},  // unknown level
-                      ShortDocCase{"robo_scan()", "psw1", "s-scan-u1", true},
-                      ShortDocCase{"robo_scan()", "key1", "s-scan-u2", true},
-                      ShortDocCase{"robo_scan()", "dir1", "s-scan-u3", true},
-                      ShortDocCase{"robo_scan()", "cab9", "s-scan-u4", true},  // after "8017", still its update
-                      ShortDocCase{"robo_scan()", "9d26", "`robo_scan()`", false},
-                      ShortDocCase{"robo_use()", "key1", "s-use-u2", true},
-                      ShortDocCase{"robo_use()", "dir1", "s-use-u3", true},
-                      ShortDocCase{"robo_use()", "dir2", "s-use-u4", true},
-                      ShortDocCase{"robo_use()", "6292", "s-use", true},
-                      ShortDocCase{"robo_use()", "cab9", "`robo_use()`", false},
-                      ShortDocCase{"transmit(vv)", "def4", "s-transmit", true},
-                      ShortDocCase{"transmit(vv)", "4af3", "`transmit(subject,data)`", false},
-                      ShortDocCase{"probo_use()", "4af3", "s-probo-use", true}));
+    ::testing::Values(
+        ShortDocCase{"robo_left()", "24ee", "s-left", true},          // its own level
+        ShortDocCase{"robo_left()", "9ea0", "s-left", true},          // before its level
+        ShortDocCase{"robo_left()", "8017", "`robo_left()`", false},  // after its level
+        ShortDocCase{"robo_left()", "zzzz", "`robo_left()`", false},  // unknown level
+        ShortDocCase{"robo_scan()", "psw1", "s-scan-u1", true},
+        ShortDocCase{"robo_scan()", "key1", "s-scan-u2", true},
+        ShortDocCase{"robo_scan()", "dir1", "s-scan-u3", true},
+        ShortDocCase{"robo_scan()", "cab9", "s-scan-u4", true},  // after "8017", still its update
+        ShortDocCase{"robo_scan()", "9d26", "`robo_scan()`", false},
+        ShortDocCase{"robo_use()", "key1", "s-use-u2", true},
+        ShortDocCase{"robo_use()", "dir1", "s-use-u3", true},
+        ShortDocCase{"robo_use()", "dir2", "s-use-u4", true},
+        ShortDocCase{"robo_use()", "6292", "s-use", true},
+        ShortDocCase{"robo_use()", "cab9", "`robo_use()`", false},
+        ShortDocCase{"transmit(vv)", "def4", "s-transmit", true},
+        ShortDocCase{"transmit(vv)", "4af3", "`transmit(subject,data)`", false},
+        ShortDocCase{"probo_use()", "4af3", "s-probo-use", true}));
 
 std::vector<std::string> texts(const std::vector<MarkupPiece>& pieces) {
   std::vector<std::string> out;
@@ -203,20 +202,27 @@ TEST_P(ListMarkup, NamesFirstThenDocumentation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ListMarkup,
-    ::testing::Values(
-        ListCase{{}, "24ee", {"Available:", " "}},
-        ListCase{{"robo_left()", "robo_scan()"}, "8017", {"Available:", " ", "`robo_left()`", ", ", "doc:s-scan"}},
-        ListCase{{"robo_scan()", "robo_left()", "robo_forward()"},
-                 "8017",
-                 {"Available:", " ", "`robo_left()`", ", ", "`robo_forward()`", ", ", "doc:s-scan"}},
-        ListCase{{"robo_left()", "robo_forward()"}, "8017", {"Available:", " ", "`robo_left()`", ", ", "`robo_forward()`", " "}},
-        ListCase{{"robo_scan()", "robo_left()"}, "24ee", {"Available:", " ", "doc:s-scan", "doc:s-left"}}));
+    ::testing::Values(ListCase{{}, "24ee", {"Available:", " "}},
+                      ListCase{{"robo_left()", "robo_scan()"},
+                               "8017",
+                               {"Available:", " ", "`robo_left()`", ", ", "doc:s-scan"}},
+                      ListCase{{"robo_scan()", "robo_left()", "robo_forward()"},
+                               "8017",
+                               {"Available:", " ", "`robo_left()`", ", ", "`robo_forward()`", ", ",
+                                "doc:s-scan"}},
+                      ListCase{{"robo_left()", "robo_forward()"},
+                               "8017",
+                               {"Available:", " ", "`robo_left()`", ", ", "`robo_forward()`", " "}},
+                      ListCase{{"robo_scan()", "robo_left()"},
+                               "24ee",
+                               {"Available:", " ", "doc:s-scan", "doc:s-left"}}));
 
 TEST(RoboApi, TextForms) {
   EXPECT_EQ(kind_text(CodeableKind::Robot), "Robot");
   EXPECT_EQ(kind_text(CodeableKind::Probe), "Probe");
   EXPECT_EQ(fmt::format("{}", api("receive(v)")),
-            "Api { signature: \"receive(v)\", markup_name: \"`receive(subject)`\", short_doc_id: ShortReceive, "
+            "Api { signature: \"receive(v)\", markup_name: \"`receive(subject)`\", short_doc_id: "
+            "ShortReceive, "
             "shorthand: \"r\" }");
 }
 

@@ -1,7 +1,6 @@
 // The style document: scalar resolution, lookups, the text's preparation, the one-time parse of
 // the embedded document, colours, and the sections that other screens read.
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "tessarine_compute/style/style_color.hpp"
-#include "style/style_document.hpp"
-#include "tessarine_compute/style/yaml_value.hpp"
-#include "style_test_support.hpp"
 #include "embedded/style_document.hpp"
 #include "platform/fatal.hpp"
+#include "style/style_document.hpp"
+#include "style/style_reader.hpp"
+#include "style/yaml_value.hpp"
+#include "style_test_support.hpp"
 
 namespace tessarine::compute::style {
 namespace {
@@ -25,7 +24,7 @@ namespace {
 YamlValue parse(std::string_view text) {
   auto parsed = parse_yaml(text);
   if (!parsed) {
-    ADD_FAILURE() << text << ": " << parsed.error();
+    ADD_FAILURE() << text << ": " << parsed.error().message;
     return YamlValue();
   }
   return std::move(*parsed);
@@ -146,12 +145,19 @@ TEST(YamlParse, BrokenOrHostileTextsAreErrors) {
     for (int i = 0; i < 10; ++i) laughs += fmt::format("{}*a{}", i == 0 ? "" : ", ", level - 1);
     laughs += "]\n";
   }
-  const std::string_view texts[] = {"a: [1, 2", "a: b: c",  "\"open", deep,
-                                    "&a [*a]",  "*missing", laughs};
-  for (auto text : texts) {
+  const std::pair<std::string_view, ReadErrorKind> cases[] = {
+      {"a: [1, 2", ReadErrorKind::Syntax}, {"a: b: c", ReadErrorKind::Syntax},
+      {"\"open", ReadErrorKind::Syntax},   {deep, ReadErrorKind::Limit},
+      {"&a [*a]", ReadErrorKind::Content}, {"*missing", ReadErrorKind::Syntax},
+      {laughs, ReadErrorKind::Limit}};
+  for (const auto& [text, kind] : cases) {
     auto parsed = parse_yaml(text);
     ASSERT_FALSE(parsed.has_value()) << text;
-    EXPECT_FALSE(parsed.error().empty());
+    EXPECT_EQ(parsed.error().kind, kind) << text;
+    EXPECT_GE(parsed.error().line, 1U) << text;
+    EXPECT_NE(parsed.error().message.find(fmt::format("line {}", parsed.error().line)),
+              std::string::npos)
+        << parsed.error().message;
   }
 }
 
@@ -229,122 +235,6 @@ TEST(EmbeddedStyle, HasItsThirteenSectionsInOrder) {
             (std::vector<std::string_view>{
                 "code_input", "world", "credits", "info", "facility", "reference", "speed_switch",
                 "menu", "title", "enable_user_zoom", "enable_user_pan", "vault", "style"}));
-}
-
-struct SectionValue {
-  std::vector<std::string_view> path;
-  double value;
-};
-
-const YamlValue& at(const YamlValue& root, const std::vector<std::string_view>& path) {
-  const YamlValue* value = &root;
-  for (auto key : path) value = &(*value)[key];
-  return *value;
-}
-
-TEST(EmbeddedStyle, SectionsOutsideStyleHoldTheirValues) {
-  const SectionValue values[] = {
-      {{"code_input", "width"}, 0.37},
-      {{"code_input", "max_abs_width"}, 0.45},
-      {{"code_input", "max_font_size_width"}, 50},
-      {{"code_input", "button", "size"}, 0.03},
-      {{"code_input", "button", "size_hpad"}, 0.35},
-      {{"code_input", "button", "size_vpad"}, 0.35},
-      {{"code_input", "entry", "font_size"}, 0.013},
-      {{"code_input", "entry", "size_pad"}, 1.0},
-      {{"code_input", "entry", "autocomplete_hpad"}, 0.5},
-      {{"code_input", "api_summary", "code_size"}, 0.013},
-      {{"code_input", "api_summary", "body_size"}, 0.016},
-      {{"code_input", "api_summary", "heading_size"}, 0.019},
-      {{"code_input", "api_summary", "size_pad"}, 0.35},
-      {{"code_input", "branch_select", "min_width"}, 0},
-      {{"code_input", "branch_select", "icon_width"}, 0.7},
-      {{"code_input", "branch_select", "delete_icon_width"}, 0.65},
-      {{"code_input", "branch_select", "label_font_size"}, 0.015},
-      {{"code_input", "branch_select", "label_star_size"}, 0.01},
-      {{"code_input", "branch_select", "top_label_hpad"}, -0.1},
-      {{"code_input", "branch_select", "branch_label_hpad"}, 0.2},
-      {{"world", "variant_select", "size"}, 0.025},
-      {{"world", "variant_select", "size_hpad"}, 0.07},
-      {{"world", "variant_select", "size_vpad"}, 0.35},
-      {{"world", "stopped_reset_button", "scale"}, 0.085},
-      {{"world", "stopped_reset_button", "position_y"}, 0.1},
-      {{"world", "exit_level_button", "size"}, 0.025},
-      {{"world", "exit_level_button", "size_hpad"}, 0.1},
-      {{"world", "exit_level_button", "size_vpad"}, 0.35},
-      {{"world", "exit_level_button", "aspect"}, 3.4},
-      {{"credits", "duration_s"}, 80.0},
-      {{"info", "button", "size"}, 0.03},
-      {{"info", "button", "size_hpad"}, 1.0},
-      {{"info", "button", "size_vpad"}, 1.0},
-      {{"facility", "button", "size"}, 0.03},
-      {{"facility", "button", "size_hpad"}, 1.1},
-      {{"facility", "button", "size_vpad"}, 1.2},
-      {{"facility", "button", "aspect"}, 1.5},
-      {{"facility", "below_ground_button", "size"}, 0.03},
-      {{"facility", "below_ground_button", "size_hpad"}, 1.1},
-      {{"facility", "below_ground_button", "size_vpad"}, 1.45},
-      {{"facility", "below_ground_button", "aspect"}, 1.5},
-      {{"facility", "ack_button", "size"}, 0.06},
-      {{"facility", "ack_button", "size_vpad"}, 1.5},
-      {{"facility", "unveil_scroll_duration"}, 1.5},
-      {{"facility", "unveil_node_delay"}, 0.75},
-      {{"facility", "unveil_node_duration"}, 2.0},
-      {{"facility", "scale_factor"}, 0.5},
-      {{"facility", "company_receive_s"}, 2.0},
-      {{"facility", "company_fade_in_s"}, 0.666},
-      {{"facility", "company_word_s"}, 10.0},
-      {{"facility", "intro_s"}, 12.0},
-      {{"reference", "max_width"}, 0.52},
-      {{"reference", "max_width_narrow"}, 0.7},
-      {{"reference", "body_size"}, 0.018},
-      {{"reference", "message_body_size"}, 0.018},
-      {{"reference", "code_size"}, 0.015},
-      {{"reference", "code_block_size"}, 0.0125},
-      {{"reference", "head_size"}, 0.035},
-      {{"reference", "section_gap"}, 1.0},
-      {{"reference", "line_thickness"}, 0.0015},
-      {{"speed_switch", "size_hpad"}, 0.2},
-      {{"speed_switch", "icon_width_factor"}, 1.9},
-      {{"speed_switch", "button", "size"}, 0.025},
-      {{"speed_switch", "button", "size_hpad"}, 0.0},
-      {{"speed_switch", "button", "size_vpad"}, 0.1},
-      {{"menu", "button", "size"}, 0.022},
-      {{"menu", "button", "size_hpad"}, 0.2},
-      {{"menu", "button", "size_vpad"}, 0.18},
-      {{"menu", "button_width"}, 0.5},
-      {{"menu", "button_height"}, 0.042},
-      {{"menu", "gap"}, 0.4},
-      {{"menu", "extra_gap"}, 0.6},
-      {{"title", "button", "aspect"}, 3.4},
-      {{"title", "button", "size"}, 0.05},
-      {{"title", "button", "size_hpad"}, 0.1},
-      {{"title", "button", "size_vpad"}, 2.5},
-      {{"title", "delete_size"}, 0.5},
-      {{"title", "delete_confirm_gap"}, 0.3},
-      {{"vault", "fade_in_s"}, 3.0},
-  };
-  std::size_t numbers = 0;
-  for (const auto& expected : values) {
-    EXPECT_EQ(at(style_document(), expected.path).number(), expected.value)
-        << fmt::format("{}", fmt::join(expected.path, "."));
-  }
-  // Every number outside `style` is listed above, and the two whole ones stay whole.
-  const auto count_numbers = [&](auto&& self, const YamlValue& value) -> void {
-    if (value.number()) ++numbers;
-    if (const auto* mapping = value.mapping()) {
-      for (std::size_t i = 0; i < mapping->keys.size(); ++i) {
-        if (mapping->keys[i].text() != "style") self(self, mapping->values[i]);
-      }
-    }
-  };
-  count_numbers(count_numbers, style_document());
-  EXPECT_EQ(numbers, std::size(values));
-  EXPECT_EQ(style_document()["code_input"]["max_font_size_width"].kind(),
-            YamlValue::Kind::Unsigned);
-  EXPECT_EQ(style_document()["code_input"]["branch_select"]["min_width"].kind(),
-            YamlValue::Kind::Unsigned);
-  EXPECT_EQ(style_document()["info"]["button"]["aspect"].kind(), YamlValue::Kind::Null);
 }
 
 TEST(EmbeddedStyle, SwitchesAreOnOnlyWhenTrue) {

@@ -7,9 +7,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "tessarine_compute/style/style.hpp"
 #include "style/style_document.hpp"
-#include "tessarine_compute/style/yaml_value.hpp"
+#include "style/style_reader.hpp"
+#include "style/yaml_value.hpp"
 #include "style_test_support.hpp"
 
 namespace tessarine::compute::style {
@@ -18,7 +18,7 @@ namespace {
 YamlValue parse(std::string_view text) {
   auto parsed = parse_yaml(text);
   if (!parsed) {
-    ADD_FAILURE() << text << ": " << parsed.error();
+    ADD_FAILURE() << text << ": " << parsed.error().message;
     return YamlValue();
   }
   return std::move(*parsed);
@@ -26,7 +26,7 @@ YamlValue parse(std::string_view text) {
 
 Style built_from(std::string_view text) {
   Style style;
-  Style::from_document(style, parse(text));
+  read_style(style, parse(text));
   return style;
 }
 
@@ -129,12 +129,12 @@ TEST(Style, CopyTakenBeforeARebuildKeepsTheOldTextAndList) {
   const auto first = parse("style: {temp_str: first, highlight_colors: [[0.1, 0.1, 0.1]]}");
   const auto second = parse("style: {temp_str: second, highlight_colors: []}");
   Style style;
-  Style::from_document(style, first);
+  read_style(style, first);
   const Style copy = style;
   EXPECT_EQ(copy.temp_str, style.temp_str);  // shared, not copied
   EXPECT_EQ(copy.highlight_colors, style.highlight_colors);
 
-  Style::from_document(style, second);
+  read_style(style, second);
   EXPECT_EQ(*style.temp_str, "second");
   EXPECT_TRUE(style.highlight_colors->empty());
   EXPECT_EQ(*copy.temp_str, "first");
@@ -145,9 +145,9 @@ TEST(Style, CopyTakenBeforeARebuildKeepsTheOldTextAndList) {
 
 TEST(Style, RebuildsFromOneDocumentAreEqualWithNewHandles) {
   Style style;
-  Style::from_document(style, style_document());
+  read_style(style, style_document());
   const Style before = style;
-  Style::from_document(style, style_document());
+  read_style(style, style_document());
   EXPECT_EQ(style, before);
   EXPECT_NE(style.temp_str, before.temp_str);
   EXPECT_NE(style.highlight_colors, before.highlight_colors);

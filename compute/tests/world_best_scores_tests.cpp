@@ -1,13 +1,12 @@
 // Cost breakdowns, scores, best-score updates, upload states and score-summary timing.
-#include "tessarine_compute/world/best_scores.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tessarine_compute/world/level.hpp"
 #include "kestrel_lang/source_span.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/level.hpp"
 
 namespace tessarine::compute::world {
 namespace {
@@ -15,7 +14,9 @@ namespace {
 using robo_api::CodeableKind;
 using std::chrono::seconds;
 
-robo_api::Api api(std::string_view signature) { return robo_api::api_by_signature_text(signature).value(); }
+robo_api::Api api(std::string_view signature) {
+  return robo_api::api_by_signature_text(signature).value();
+}
 
 TEST(CompletedInfo, RobotCostsAndScores) {
   const std::vector<std::pair<kestrel::SourceSpan, std::uint64_t>> robot_runs{
@@ -23,10 +24,12 @@ TEST(CompletedInfo, RobotCostsAndScores) {
   const std::vector<std::pair<kestrel::SourceSpan, std::uint64_t>> probe_runs{{{1, 1, 1, 5}, 7}};
   const CompletedInfo info = completed_info(
       12.5, {{CodeableKind::Robot,
-              source_completed_info(CodeableKind::Robot, {{api("robo_forward()"), 3}, {api("robo_left()"), 1}},
+              source_completed_info(CodeableKind::Robot,
+                                    {{api("robo_forward()"), 3}, {api("robo_left()"), 1}},
                                     robot_runs, {})},
              {CodeableKind::Probe,
-              source_completed_info(CodeableKind::Probe, {{api("probo_forward()"), 4}}, probe_runs, {})}});
+              source_completed_info(CodeableKind::Probe, {{api("probo_forward()"), 4}}, probe_runs,
+                                    {})}});
   const SourceCompletedInfo& robot = info.stats->at(CodeableKind::Robot);
   EXPECT_EQ(robot.costs, (CostBreakdown{{"robo_forward()", 1350}, {"robo_left()", 275}}));
   EXPECT_EQ(robot.distinct_node_count, 3U);
@@ -47,7 +50,10 @@ struct CostCase {
 
 TEST(CompletedInfo, EnvironmentalDelaysAreBookedApart) {
   const CostCase cases[] = {
-      {CodeableKind::Robot, {{api("robo_use()"), 1}}, {delay::UsePowerSwitch{}}, {{"robo_use()", 400}, {"robo_use", 1000}}},
+      {CodeableKind::Robot,
+       {{api("robo_use()"), 1}},
+       {delay::UsePowerSwitch{}},
+       {{"robo_use()", 400}, {"robo_use", 1000}}},
       {CodeableKind::Robot,
        {},
        {delay::Launch{805}, delay::UseTileId{}, delay::Launch{5}, delay::UseDirection{}},
@@ -63,10 +69,12 @@ TEST(CompletedInfo, EnvironmentalDelaysAreBookedApart) {
 }
 
 // A completion whose robot has exactly the given scores.
-CompletedInfo completion(double when, std::uint64_t time, std::uint64_t solution, std::uint64_t run) {
-  return completed_info(when, {{CodeableKind::Robot,
-                                source_completed_info_from_counts(CodeableKind::Robot, {}, solution, run,
-                                                                  {delay::Launch{time - k_launch_delay_cost}})}});
+CompletedInfo completion(double when, std::uint64_t time, std::uint64_t solution,
+                         std::uint64_t run) {
+  return completed_info(
+      when, {{CodeableKind::Robot,
+              source_completed_info_from_counts(CodeableKind::Robot, {}, solution, run,
+                                                {delay::Launch{time - k_launch_delay_cost}})}});
 }
 
 SharedCodeMap code(std::string_view line) {
@@ -78,7 +86,8 @@ TEST(BestScores, FirstCompletionFillsAllThree) {
   const CompletedInfo first = completion(5.0, 2000, 10, 100);
   EXPECT_EQ(level.update_best_scores(first, code("a")), BestScoreUpdate::NewBest);
   ASSERT_TRUE(level.best_scores.has_value());
-  for (const UploadAwareCompletedInfo* record : {&level.best_scores->tu, &level.best_scores->solution, &level.best_scores->run}) {
+  for (const UploadAwareCompletedInfo* record :
+       {&level.best_scores->tu, &level.best_scores->solution, &level.best_scores->run}) {
     EXPECT_EQ(record->info.completed, 5.0);
     EXPECT_EQ(record->uploaded, 0);
     EXPECT_TRUE(code_maps_equal(*record->code, *code("a")));
@@ -118,18 +127,21 @@ UploadAwareCompletedInfo record_of(const Record& record) {
 TEST_P(BestScoreUpdates, StatusAndReplacedRecords) {
   const UpdateCase& c = GetParam();
   Level level{.id = "8017"};
-  level.best_scores = BestScores{record_of(c.tu), record_of(c.solution), record_of(c.run),
-                                 completion(0.5, 9000, 90, 900), std::nullopt, std::nullopt};
+  level.best_scores = BestScores{record_of(c.tu),  record_of(c.solution),
+                                 record_of(c.run), completion(0.5, 9000, 90, 900),
+                                 std::nullopt,     std::nullopt};
   const CompletedInfo fresh = completion(c.fresh.when, c.fresh.time, c.fresh.solution, c.fresh.run);
   EXPECT_EQ(level.update_best_scores(fresh, code(c.fresh.code)), c.status);
   EXPECT_EQ(level.completed_info->completed, c.fresh.when);
 
   const BestScores& best = *level.best_scores;
-  const auto check = [&](const UploadAwareCompletedInfo& record, const std::optional<CompletedInfo>& last_best,
-                         const Record& before, bool replaced, std::string_view which) {
+  const auto check = [&](const UploadAwareCompletedInfo& record,
+                         const std::optional<CompletedInfo>& last_best, const Record& before,
+                         bool replaced, std::string_view which) {
     EXPECT_EQ(record.info.completed, replaced ? c.fresh.when : before.when) << which;
     EXPECT_EQ(record.uploaded, replaced ? 0 : 2) << which;
-    EXPECT_EQ(record.code->at(CodeableKind::Robot)->front(), replaced ? c.fresh.code : before.code) << which;
+    EXPECT_EQ(record.code->at(CodeableKind::Robot)->front(), replaced ? c.fresh.code : before.code)
+        << which;
     ASSERT_EQ(last_best.has_value(), replaced) << which;
     if (replaced) {
       EXPECT_EQ(last_best->completed, before.when) << which;
@@ -142,27 +154,91 @@ TEST_P(BestScoreUpdates, StatusAndReplacedRecords) {
 
 const Record k_a{1.0, 2000, 10, 100, "a"};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rules, BestScoreUpdates,
-    ::testing::Values(
-        UpdateCase{"BetterRunOnly", k_a, k_a, k_a, {2.0, 3000, 20, 50, "b"}, BestScoreUpdate::NewBest, false, false, true},
-        UpdateCase{"BetterTimeTiesSolution", k_a, k_a, k_a, {2.0, 1500, 10, 120, "b"}, BestScoreUpdate::NewBest, true,
-                   true, false},
-        UpdateCase{"BetterTimeTiesAll", k_a, k_a, k_a, {2.0, 1500, 10, 100, "b"}, BestScoreUpdate::NewBest, true, true,
-                   true},
-        UpdateCase{"TieWithSameCodeStays", k_a, {1.0, 2500, 10, 100, "c"}, k_a, {2.0, 1500, 10, 100, "c"},
-                   BestScoreUpdate::NewBest, true, false, true},
-        UpdateCase{"EqualLaterOtherCode", k_a, k_a, k_a, {2.0, 2000, 10, 100, "b"}, BestScoreUpdate::Refreshed, true,
-                   true, true},
-        UpdateCase{"EqualEarlierOtherCode", k_a, k_a, k_a, {0.5, 2000, 10, 100, "b"}, BestScoreUpdate::Unchanged, false,
-                   false, false},
-        UpdateCase{"EqualSameCode", k_a, k_a, k_a, {2.0, 2000, 10, 100, "a"}, BestScoreUpdate::Unchanged, false, false,
-                   false},
-        UpdateCase{"DominatesTuOnly", k_a, {1.0, 3000, 5, 200, "s"}, {1.0, 2500, 12, 90, "r"},
-                   {2.0, 2000, 8, 100, "b"}, BestScoreUpdate::Refreshed, true, false, false},
-        UpdateCase{"WorseEverywhere", k_a, k_a, k_a, {2.0, 2500, 11, 101, "b"}, BestScoreUpdate::Unchanged, false,
-                   false, false}),
-    [](const ::testing::TestParamInfo<UpdateCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Rules, BestScoreUpdates,
+                         ::testing::Values(UpdateCase{"BetterRunOnly",
+                                                      k_a,
+                                                      k_a,
+                                                      k_a,
+                                                      {2.0, 3000, 20, 50, "b"},
+                                                      BestScoreUpdate::NewBest,
+                                                      false,
+                                                      false,
+                                                      true},
+                                           UpdateCase{"BetterTimeTiesSolution",
+                                                      k_a,
+                                                      k_a,
+                                                      k_a,
+                                                      {2.0, 1500, 10, 120, "b"},
+                                                      BestScoreUpdate::NewBest,
+                                                      true,
+                                                      true,
+                                                      false},
+                                           UpdateCase{"BetterTimeTiesAll",
+                                                      k_a,
+                                                      k_a,
+                                                      k_a,
+                                                      {2.0, 1500, 10, 100, "b"},
+                                                      BestScoreUpdate::NewBest,
+                                                      true,
+                                                      true,
+                                                      true},
+                                           UpdateCase{"TieWithSameCodeStays",
+                                                      k_a,
+                                                      {1.0, 2500, 10, 100, "c"},
+                                                      k_a,
+                                                      {2.0, 1500, 10, 100, "c"},
+                                                      BestScoreUpdate::NewBest,
+                                                      true,
+                                                      false,
+                                                      true},
+                                           UpdateCase{"EqualLaterOtherCode",
+                                                      k_a,
+                                                      k_a,
+                                                      k_a,
+                                                      {2.0, 2000, 10, 100, "b"},
+                                                      BestScoreUpdate::Refreshed,
+                                                      true,
+                                                      true,
+                                                      true},
+                                           UpdateCase{"EqualEarlierOtherCode",
+                                                      k_a,
+                                                      k_a,
+                                                      k_a,
+                                                      {0.5, 2000, 10, 100, "b"},
+                                                      BestScoreUpdate::Unchanged,
+                                                      false,
+                                                      false,
+                                                      false},
+                                           UpdateCase{"EqualSameCode",
+                                                      k_a,
+                                                      k_a,
+                                                      k_a,
+                                                      {2.0, 2000, 10, 100, "a"},
+                                                      BestScoreUpdate::Unchanged,
+                                                      false,
+                                                      false,
+                                                      false},
+                                           UpdateCase{"DominatesTuOnly",
+                                                      k_a,
+                                                      {1.0, 3000, 5, 200, "s"},
+                                                      {1.0, 2500, 12, 90, "r"},
+                                                      {2.0, 2000, 8, 100, "b"},
+                                                      BestScoreUpdate::Refreshed,
+                                                      true,
+                                                      false,
+                                                      false},
+                                           UpdateCase{"WorseEverywhere",
+                                                      k_a,
+                                                      k_a,
+                                                      k_a,
+                                                      {2.0, 2500, 11, 101, "b"},
+                                                      BestScoreUpdate::Unchanged,
+                                                      false,
+                                                      false,
+                                                      false}),
+                         [](const ::testing::TestParamInfo<UpdateCase>& param) {
+                           return param.param.name;
+                         });
 
 TEST(BestScores, UploadStatesFollowTheKey) {
   BestScores best{{code("a"), completion(1.0, 2000, 1, 1), 0},
@@ -183,7 +259,8 @@ TEST(BestScores, UploadStatesFollowTheKey) {
   EXPECT_EQ(best.run.uploaded, 1);
 }
 
-const UtcTime k_utc_now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 12} + std::chrono::hours{19};
+const UtcTime k_utc_now =
+    std::chrono::sys_days{std::chrono::year{2026} / 12 / 12} + std::chrono::hours{19};
 const Now k_now{10000.0, k_utc_now};
 
 TEST(BestScores, LatestBestTime) {
@@ -196,7 +273,8 @@ TEST(BestScores, LatestBestTime) {
   EXPECT_EQ(latest_best_time(best, k_now), k_utc_now - seconds(9));
   best.solution.info.completed = -3.0;
   best.tu.info.completed = -1.0;
-  EXPECT_EQ(latest_best_time(best, k_now), k_utc_now - seconds(10000));  // earlier sessions: the start
+  EXPECT_EQ(latest_best_time(best, k_now),
+            k_utc_now - seconds(10000));  // earlier sessions: the start
 }
 
 // A score-summary state, the latest best completion (process seconds) and whether a fetch is due.
@@ -222,12 +300,17 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, StatSummaryDue,
     ::testing::Values(
         DueCase{"NeverAsked", StatSummaryPending{}, std::nullopt, true},
-        DueCase{"AskedRecentlyNoBest", StatSummaryPending{k_utc_now - seconds(600)}, std::nullopt, false},
+        DueCase{"AskedRecentlyNoBest", StatSummaryPending{k_utc_now - seconds(600)}, std::nullopt,
+                false},
         DueCase{"AskedLongAgo", StatSummaryPending{k_utc_now - seconds(3601)}, std::nullopt, true},
-        DueCase{"Fetched59MinutesAgoOlderBest", StatSummaryReceived{k_utc_now - seconds(59 * 60)}, 6000.0, false},
-        DueCase{"Fetched61MinutesAgo", StatSummaryReceived{k_utc_now - seconds(61 * 60)}, 6000.0, true},
-        DueCase{"BestTenSecondsOldAfterFetch", StatSummaryReceived{k_utc_now - seconds(59 * 60)}, 9990.0, true},
-        DueCase{"BestThreeSecondsOldAfterFetch", StatSummaryReceived{k_utc_now - seconds(59 * 60)}, 9997.0, false},
+        DueCase{"Fetched59MinutesAgoOlderBest", StatSummaryReceived{k_utc_now - seconds(59 * 60)},
+                6000.0, false},
+        DueCase{"Fetched61MinutesAgo", StatSummaryReceived{k_utc_now - seconds(61 * 60)}, 6000.0,
+                true},
+        DueCase{"BestTenSecondsOldAfterFetch", StatSummaryReceived{k_utc_now - seconds(59 * 60)},
+                9990.0, true},
+        DueCase{"BestThreeSecondsOldAfterFetch", StatSummaryReceived{k_utc_now - seconds(59 * 60)},
+                9997.0, false},
         DueCase{"AskedAfterBest", StatSummaryPending{k_utc_now - seconds(5)}, 9980.0, false},
         DueCase{"AskedBeforeBest", StatSummaryPending{k_utc_now - seconds(30)}, 9980.0, true}),
     [](const ::testing::TestParamInfo<DueCase>& param) { return param.param.name; });

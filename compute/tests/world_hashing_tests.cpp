@@ -1,14 +1,12 @@
 // BLAKE2s and XxHash64 digests, and the code-map byte stream behind best-score upload keys.
-#include "world/hashing.hpp"
-
 #include <gtest/gtest.h>
-
 #include <xxhash.h>
 
 #include <string>
 
-#include "tessarine_compute/world/code_map.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/code_map.hpp"
+#include "world/hashing.hpp"
 
 namespace tessarine::compute::world {
 namespace {
@@ -56,7 +54,8 @@ TEST(Hashing, XxHash64MatchesOneShot) {
 }
 
 TEST(CodeMap, ByteStreamLayout) {
-  const SharedCodeMap code = make_code_map({{CodeableKind::Probe, {"b"}}, {CodeableKind::Robot, {"a", ""}}});
+  const SharedCodeMap code =
+      make_code_map({{CodeableKind::Probe, {"b"}}, {CodeableKind::Robot, {"a", ""}}});
   std::string bytes;
   append_code_map_bytes(bytes, *code);
   const std::string expected = std::string("\x00", 1) + std::string("\x02\0\0\0\0\0\0\0", 8) +
@@ -78,17 +77,38 @@ struct UploadKeyCase {
 
 TEST(CodeMap, UploadKeys) {
   const UploadKeyCase cases[] = {
-      {{{CodeableKind::Robot, {"robo_left()"}}}, "24ee", {{CodeableKind::Robot, {"robo_left()"}}}, "24ee", true, true},
-      {{{CodeableKind::Robot, {"robo_left()"}}}, "24ee", {{CodeableKind::Robot, {"robo_left()"}}}, "8017", false, true},
-      {{{CodeableKind::Robot, {"ab"}}}, "24ee", {{CodeableKind::Robot, {"a", "b"}}}, "24ee", false, false},
-      {{{CodeableKind::Robot, {"a"}}}, "24ee", {{CodeableKind::Probe, {"a"}}}, "24ee", false, false},
+      {{{CodeableKind::Robot, {"robo_left()"}}},
+       "24ee",
+       {{CodeableKind::Robot, {"robo_left()"}}},
+       "24ee",
+       true,
+       true},
+      {{{CodeableKind::Robot, {"robo_left()"}}},
+       "24ee",
+       {{CodeableKind::Robot, {"robo_left()"}}},
+       "8017",
+       false,
+       true},
+      {{{CodeableKind::Robot, {"ab"}}},
+       "24ee",
+       {{CodeableKind::Robot, {"a", "b"}}},
+       "24ee",
+       false,
+       false},
+      {{{CodeableKind::Robot, {"a"}}},
+       "24ee",
+       {{CodeableKind::Probe, {"a"}}},
+       "24ee",
+       false,
+       false},
       {{{CodeableKind::Robot, {"a"}}}, "bc", {{CodeableKind::Robot, {"ab"}}}, "c", false, false},
       {{}, "24ee", {}, "24ee", true, true},
   };
   for (const UploadKeyCase& c : cases) {
     const SharedCodeMap a = make_code_map(c.a);
     const SharedCodeMap b = make_code_map(c.b);
-    EXPECT_EQ(best_score_upload_key(*a, c.level_a) == best_score_upload_key(*b, c.level_b), c.same) << c.level_a;
+    EXPECT_EQ(best_score_upload_key(*a, c.level_a) == best_score_upload_key(*b, c.level_b), c.same)
+        << c.level_a;
     EXPECT_EQ(code_maps_equal(*a, *b), c.same_code);
   }
   // The key covers the code bytes, the level id and a closing 0xFF, hashed with seed 0.

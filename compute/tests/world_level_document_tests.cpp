@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "world/level_document.hpp"
 #include "platform/fatal.hpp"
+#include "world/level_document.hpp"
 
 namespace tessarine::compute::world {
 namespace {
@@ -30,7 +30,7 @@ std::string fixture(const std::string& name) {
 std::vector<Level> levels_of(std::string_view document) {
   auto levels = parse_levels(document);
   if (!levels) {
-    ADD_FAILURE() << levels.error();
+    ADD_FAILURE() << levels.error().message;
     return {};
   }
   return std::move(*levels);
@@ -76,10 +76,13 @@ TEST(LevelDocument, TwoRoomsExample) {
   EXPECT_EQ(*level.dark_stages[0]->design_hash, *LevelStage::parse("x n ?\ns n .")->design_hash);
 }
 
-// A document and the error its parse ends with.
+// A document and the error its parse ends with: kind, text and the line it names (that of the
+// "#!next" ending the failing level; none for the last level).
 struct ErrorCase {
   std::string file;
+  ReadErrorKind kind;
   std::string error;
+  std::uint64_t line = 0;
 };
 
 class LevelDocumentErrors : public ::testing::TestWithParam<ErrorCase> {};
@@ -87,26 +90,33 @@ class LevelDocumentErrors : public ::testing::TestWithParam<ErrorCase> {};
 TEST_P(LevelDocumentErrors, ReportsTheAuthorMistake) {
   const auto levels = parse_levels(fixture(GetParam().file));
   ASSERT_FALSE(levels.has_value());
-  EXPECT_EQ(levels.error(), GetParam().error);
+  EXPECT_EQ(levels.error().message, GetParam().error);
+  EXPECT_EQ(levels.error().kind, GetParam().kind);
+  EXPECT_EQ(levels.error().line, GetParam().line);
 }
+
+constexpr ReadErrorKind k_syntax = ReadErrorKind::Syntax;
+constexpr ReadErrorKind k_content = ReadErrorKind::Content;
+constexpr ReadErrorKind k_no_levels = ReadErrorKind::NoLevels;
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LevelDocumentErrors,
-    ::testing::Values(ErrorCase{"error_api_missing.txt", "`api{` not found"},
-                      ErrorCase{"error_api_missing_mid.txt", "3: `api{` not found"},
-                      ErrorCase{"error_api_unclosed.txt", "`}` not found"},
-                      ErrorCase{"error_name_unclosed.txt", "`}` not found"},
-                      ErrorCase{"error_requires_unclosed.txt", "`}` not found"},
-                      ErrorCase{"error_api_unknown.txt", "Unknown Api signature `robo_jump()`"},
-                      ErrorCase{"error_api_empty.txt", "Unknown Api signature ``"},
-                      ErrorCase{"error_stage_third_level.txt", "10: Unknown tile `q`"},
-                      ErrorCase{"error_stage_last_level.txt", "Unknown tile `z`"},
-                      ErrorCase{"error_start_point_up.txt", "Start tile must be point-down"},
-                      ErrorCase{"empty_document.txt", "Empty Levels"},
-                      ErrorCase{"empty_header_only.txt", "Empty Levels"},
-                      ErrorCase{"empty_last_level_blank_stage.txt", "Empty Levels"},
-                      ErrorCase{"empty_last_level_unlock_only.txt", "Empty Levels"},
-                      ErrorCase{"empty_dark_only.txt", "Empty Levels"}),
+    ::testing::Values(
+        ErrorCase{"error_api_missing.txt", k_syntax, "`api{` not found"},
+        ErrorCase{"error_api_missing_mid.txt", k_syntax, "3: `api{` not found", 3},
+        ErrorCase{"error_api_unclosed.txt", k_syntax, "`}` not found"},
+        ErrorCase{"error_name_unclosed.txt", k_syntax, "`}` not found"},
+        ErrorCase{"error_requires_unclosed.txt", k_syntax, "`}` not found"},
+        ErrorCase{"error_api_unknown.txt", k_content, "Unknown Api signature `robo_jump()`"},
+        ErrorCase{"error_api_empty.txt", k_content, "Unknown Api signature ``"},
+        ErrorCase{"error_stage_third_level.txt", k_content, "10: Unknown tile `q`", 10},
+        ErrorCase{"error_stage_last_level.txt", k_content, "Unknown tile `z`"},
+        ErrorCase{"error_start_point_up.txt", k_content, "Start tile must be point-down"},
+        ErrorCase{"empty_document.txt", k_no_levels, "Empty Levels"},
+        ErrorCase{"empty_header_only.txt", k_no_levels, "Empty Levels"},
+        ErrorCase{"empty_last_level_blank_stage.txt", k_no_levels, "Empty Levels"},
+        ErrorCase{"empty_last_level_unlock_only.txt", k_no_levels, "Empty Levels"},
+        ErrorCase{"empty_dark_only.txt", k_no_levels, "Empty Levels"}),
     [](const auto& param_info) {
       return param_info.param.file.substr(0, param_info.param.file.find('.'));
     });
@@ -114,10 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LevelDocument, DuplicateIdsSuggestAFreshOne) {
   const auto levels = parse_levels(fixture("error_duplicate_ids.txt"));
   ASSERT_FALSE(levels.has_value());
+  EXPECT_EQ(levels.error().kind, ReadErrorKind::DuplicateIds);
   constexpr std::string_view k_prefix = "Not all ids are unique, how about: ";
-  ASSERT_EQ(levels.error().size(), k_prefix.size() + 4) << levels.error();
-  EXPECT_TRUE(levels.error().starts_with(k_prefix)) << levels.error();
-  const std::string suggestion = levels.error().substr(k_prefix.size());
+  ASSERT_EQ(levels.error().message.size(), k_prefix.size() + 4) << levels.error().message;
+  EXPECT_TRUE(levels.error().message.starts_with(k_prefix)) << levels.error().message;
+  const std::string suggestion = levels.error().message.substr(k_prefix.size());
   EXPECT_EQ(suggestion.find_first_not_of("0123456789abcdef"), std::string::npos) << suggestion;
 }
 
@@ -202,7 +213,7 @@ TEST(LevelDocument, NextLineAttributes) {
   for (const NextLineCase& c : cases) {
     SCOPED_TRACE(c.line);
     const auto level = parse_level(c.line + "\nn\n");
-    ASSERT_TRUE(level.has_value()) << level.error();
+    ASSERT_TRUE(level.has_value()) << level.error().message;
     EXPECT_EQ(level->id, "aa01");
     EXPECT_EQ(level->name, c.name);
     EXPECT_EQ(level->optional, c.optional);
@@ -228,7 +239,7 @@ TEST(LevelDocument, UnlockEntries) {
       "#!company id{c-lower}\n"
       "ignored\n"
       "#!company id{c-final}\n");
-  ASSERT_TRUE(level.has_value()) << level.error();
+  ASSERT_TRUE(level.has_value()) << level.error().message;
   EXPECT_EQ(*level->pre_scan_unlocks,
             (std::vector<LevelUnlock>{{unlock::FunctionLost{}, "`robo_scan()`\n"},
                                       {unlock::Function{FunctionDocId::Probo, true}, ""}}));
@@ -255,7 +266,7 @@ TEST(LevelDocument, StageItems) {
       "n s\n"
       "#!unknown directive opens a normal stage\n"
       "x s\n");
-  ASSERT_TRUE(level.has_value()) << level.error();
+  ASSERT_TRUE(level.has_value()) << level.error().message;
   ASSERT_EQ(level->stages.size(), 2U);
   ASSERT_EQ(level->dark_stages.size(), 1U);
   EXPECT_EQ(*level->stages[0]->design_hash,

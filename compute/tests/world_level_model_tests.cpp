@@ -1,29 +1,20 @@
-// The level model: building levels, the level design hash, restoring saved progress, stage
-// events with copy on write, moving between stages and the visible unlock entries.
+// The level model: building levels, the level design hash, stage events with copy on write,
+// moving between stages and the visible unlock entries.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "tessarine_compute/progress/level_progress.hpp"
-#include "world/hashing.hpp"
-#include "tessarine_compute/world/level.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "world/hashing.hpp"
+#include "world_test_support.hpp"
 
 namespace tessarine::compute::world {
 namespace {
 
 using robo_api::Api;
 using robo_api::CodeableKind;
-
-LevelStage stage(std::string_view text) {
-  auto parsed = LevelStage::parse(text);
-  if (!parsed) {
-    ADD_FAILURE() << text << ": " << parsed.error();
-    return LevelStage::default_stage();
-  }
-  return std::move(*parsed);
-}
 
 Api api(std::string_view signature) {
   return *robo_api::api_by_signature_text(signature);
@@ -37,18 +28,13 @@ std::vector<Api> apis(std::initializer_list<std::string_view> signatures) {
   return out;
 }
 
-std::vector<LevelUnlock> messages(std::size_t count) {
-  return std::vector<LevelUnlock>(count,
-                                  LevelUnlock{unlock::Message{translation::ColonyId::Power}, ""});
-}
-
 // Two normal stages and one dark stage, each a start and an open exit beside it.
 Level three_stage_level(std::vector<Api> functions = apis({"robo_left()", "robo_forward()"}),
                         std::string id = "aa01") {
   LevelDefinition definition;
   definition.id = id;
-  definition.stages = {stage("s x"), stage("s n x")};
-  definition.dark_stages = {stage("s n n x")};
+  definition.stages = {stage_from_text("s x"), stage_from_text("s n x")};
+  definition.dark_stages = {stage_from_text("s n n x")};
   definition.apis = std::move(functions);
   return Level::create(std::move(definition));
 }
@@ -112,14 +98,14 @@ TEST_P(LevelDesignHash, Feeds) {
   Blake2s expected;
   for (const auto* list : {&c.stages, &c.dark_stages}) {
     for (const std::string& text : *list) {
-      expected.update(*stage(text).design_hash);
+      expected.update(*stage_from_text(text).design_hash);
     }
   }
   for (const std::string& text : c.stages) {
-    definition.stages.push_back(stage(text));
+    definition.stages.push_back(stage_from_text(text));
   }
   for (const std::string& text : c.dark_stages) {
-    definition.dark_stages.push_back(stage(text));
+    definition.dark_stages.push_back(stage_from_text(text));
   }
   for (const std::string& piece : c.pieces) {
     expected.update(piece);
@@ -172,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LevelModel, StagesLieOneBelowAnother) {
   const Level level = three_stage_level();
-  const LevelStage reference = stage("s n x");
+  const LevelStage reference = stage_from_text("s n x");
   for (const auto& [pos, tile] : *level.stages[1]->tiles) {
     EXPECT_EQ(tile.level_offset.y, -30.0F);
   }
@@ -186,10 +172,10 @@ TEST(LevelModel, StagesLieOneBelowAnother) {
 TEST(LevelModel, BuiltState) {
   LevelDefinition definition;
   definition.id = "24ee";
-  definition.stages = {stage("s x")};
-  definition.unlocks = messages(3);
+  definition.stages = {stage_from_text("s x")};
+  definition.unlocks = message_unlocks(3);
   definition.total_scans = 1;
-  definition.pre_scan_unlocks = messages(2);
+  definition.pre_scan_unlocks = message_unlocks(2);
   definition.companies = {translation::CompanyId::Arrive, translation::CompanyId::Lower};
   Level level = Level::create(std::move(definition));
   EXPECT_EQ(level.requirement, std::optional<bool>(false));
@@ -310,7 +296,7 @@ TEST(LevelModel, StageEventsCopyOnWrite) {
 
 TEST(LevelModel, StageEventsOutsideTheStagesDoNothing) {
   Level level = three_stage_level();
-  level.bot.level = std::make_shared<const LevelStage>(stage("s x"));
+  level.bot.level = std::make_shared<const LevelStage>(stage_from_text("s x"));
   level.set_stage_outcome(StageOutcome::Success);
   EXPECT_FALSE(level.bot.level->outcome.has_value());
   EXPECT_FALSE(level.stages[0]->outcome.has_value());
@@ -351,308 +337,6 @@ TEST(LevelModel, SolveTimeGrowsWhileUnsolved) {
   level.requirement.reset();
   level.add_solve_time(std::chrono::seconds(1));
   EXPECT_EQ(level.solve.secs, 3U);
-}
-
-// A saved read count and total against the number of entries, and the count kept.
-TEST(LevelModel, RestoredReadCounts) {
-  struct Case {
-    std::uint64_t read, total;
-    std::size_t entries, kept;
-  };
-  const Case cases[] = {
-      {2, 3, 3, 2},
-      {3, 3, 3, 3},
-      {2, 2, 3, 0},  // the list grew: shown again from the
-                     // start
-      {1, 5, 3, 1},
-      {4, 999, 4, 4},
-      {3, 999, 4, 0},
-      {0, 999, 0, 0},
-      {1000, 999, 1000, 0},  // an unknown total keeps only counts up to 999
-      {7, 9, 4, 4},          // more read than the list holds: cut to the list
-      {3, 2, 2, 2},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(restored_read_count(c.read, c.total, c.entries), c.kept)
-        << c.read << "/" << c.total << " of " << c.entries;
-  }
-}
-
-// A saved record against a level with two pre-scan and three scan entries, and what it restores.
-struct RestoreCase {
-  std::string name;
-  std::string level_id;
-  std::optional<std::string> design_hash;  // "level" stands for the level's own
-  bool succeeded, cheesed, satisfied, company_read;
-  std::vector<std::string> robot_program;
-  std::uint64_t pre_read, pre_total, read, total;
-  // Expected:
-  bool restored;  // completion, scores, time and flags taken over
-  bool level_succeeded, level_cheesed;
-  std::optional<bool> requirement;
-  bool company_marked_read;
-  std::size_t pre_scans_read, scans_read;
-};
-
-class RestoreProgress : public ::testing::TestWithParam<RestoreCase> {};
-
-TEST_P(RestoreProgress, Applies) {
-  const RestoreCase& c = GetParam();
-  LevelDefinition definition;
-  definition.id = c.level_id;
-  definition.stages = {stage("s x"), stage("s n x")};
-  definition.pre_scan_unlocks = messages(2);
-  definition.unlocks = messages(3);
-  definition.total_scans = 2;
-  definition.companies = {translation::CompanyId::Arrive};
-  Level level = Level::create(std::move(definition));
-
-  progress::LevelProgress saved;
-  if (c.design_hash) {
-    saved.design_hash = *c.design_hash == "level" ? level.design_hash.str() : *c.design_hash;
-  }
-  saved.succeeded = c.succeeded;
-  saved.cheesed = c.cheesed;
-  saved.satisfied_requirements = c.satisfied;
-  saved.company_message_read = c.company_read;
-  saved.solve = {42, 7};
-  saved.pre_scans_read = c.pre_read;
-  saved.total_pre_scans = c.pre_total;
-  saved.scans_read = c.read;
-  saved.total_scans = c.total;
-  if (!c.robot_program.empty()) {
-    saved.solutions.emplace(CodeableKind::Robot,
-                            std::make_shared<const std::vector<std::string>>(c.robot_program));
-  }
-  RestoredRecords records;
-  records.completed_info = CompletedInfo{-5.0, std::make_shared<const CompletedStats>()};
-  records.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(1000)}};
-
-  level.restore_progress(saved, records);
-  EXPECT_EQ(level.completed_info.has_value(), c.restored);
-  EXPECT_EQ(std::holds_alternative<StatSummaryReceived>(level.stat_summary), c.restored);
-  EXPECT_EQ(level.solve, (c.restored ? SolveDuration{42, 7} : SolveDuration{}));
-  EXPECT_EQ(level.succeeded, c.level_succeeded);
-  EXPECT_EQ(level.cheesed, c.level_cheesed);
-  EXPECT_EQ(level.requirement, c.requirement);
-  EXPECT_EQ(level.company->read, c.company_marked_read);
-  EXPECT_EQ(level.pre_scans_read, c.pre_scans_read);
-  EXPECT_EQ(level.scans_read, c.scans_read);
-  for (const SharedStage& shared : level.stages) {
-    EXPECT_EQ(shared->outcome.has_value(), c.level_succeeded);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, RestoreProgress,
-                         ::testing::Values(RestoreCase{"SameDesign",
-                                                       "aa01",
-                                                       "level",
-                                                       true,
-                                                       true,
-                                                       false,
-                                                       true,
-                                                       {},
-                                                       2,
-                                                       2,
-                                                       3,
-                                                       3,
-                                                       true,
-                                                       true,
-                                                       true,
-                                                       std::nullopt,
-                                                       true,
-                                                       2,
-                                                       3},
-                                           RestoreCase{"NoHashSaved",
-                                                       "aa01",
-                                                       std::nullopt,
-                                                       false,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       {},
-                                                       1,
-                                                       2,
-                                                       1,
-                                                       3,
-                                                       true,
-                                                       false,
-                                                       true,
-                                                       std::nullopt,
-                                                       false,
-                                                       1,
-                                                       1},
-                                           RestoreCase{"OtherDesignKeepsOnlyReadCounts",
-                                                       "24ee",
-                                                       "0123",
-                                                       true,
-                                                       true,
-                                                       true,
-                                                       true,
-                                                       {"loop"},
-                                                       2,
-                                                       2,
-                                                       2,
-                                                       3,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       2,
-                                                       2},
-                                           RestoreCase{"OtherDesignListGrew",
-                                                       "aa01",
-                                                       "0123",
-                                                       true,
-                                                       true,
-                                                       false,
-                                                       true,
-                                                       {},
-                                                       2,
-                                                       1,
-                                                       3,
-                                                       2,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       std::nullopt,
-                                                       false,
-                                                       0,
-                                                       0},
-                                           RestoreCase{"UnknownTotals",
-                                                       "aa01",
-                                                       "level",
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       {},
-                                                       2,
-                                                       999,
-                                                       2,
-                                                       999,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       std::nullopt,
-                                                       false,
-                                                       2,
-                                                       0},
-                                           RestoreCase{"SatisfiedFlag",
-                                                       "8017",
-                                                       "level",
-                                                       false,
-                                                       false,
-                                                       true,
-                                                       false,
-                                                       {},
-                                                       0,
-                                                       2,
-                                                       0,
-                                                       3,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       std::nullopt,
-                                                       false,
-                                                       0,
-                                                       0},
-                                           RestoreCase{"SavedProgramMeetsLoop",
-                                                       "24ee",
-                                                       "level",
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       {"loop", "  robo_left()"},
-                                                       0,
-                                                       2,
-                                                       0,
-                                                       3,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       std::nullopt,
-                                                       false,
-                                                       0,
-                                                       0},
-                                           RestoreCase{"SavedProgramMissesLoop",
-                                                       "24ee",
-                                                       "level",
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       {"robo_left()"},
-                                                       0,
-                                                       2,
-                                                       0,
-                                                       3,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       0,
-                                                       0},
-                                           RestoreCase{"SavedProgramMeetsBranch",
-                                                       "8017",
-                                                       "level",
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       {"while x < 3", "  robo_left()"},
-                                                       0,
-                                                       2,
-                                                       0,
-                                                       3,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       std::nullopt,
-                                                       false,
-                                                       0,
-                                                       0},
-                                           RestoreCase{"SavedProgramMissesBranch",
-                                                       "8017",
-                                                       "level",
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       false,
-                                                       {"if a and b", "  robo_left()"},
-                                                       0,
-                                                       2,
-                                                       0,
-                                                       3,
-                                                       true,
-                                                       false,
-                                                       false,
-                                                       true,
-                                                       false,
-                                                       0,
-                                                       0}),
-                         [](const auto& param_info) { return param_info.param.name; });
-
-TEST(LevelModel, RestoreKeepsANewerOwnSummary) {
-  Level level = three_stage_level();
-  const UtcTime own{std::chrono::seconds(2000)};
-  level.stat_summary = StatSummaryReceived{own};
-  level.restore_progress(
-      progress::LevelProgress{},
-      {.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(1000)}}});
-  EXPECT_EQ(std::get<StatSummaryReceived>(level.stat_summary).parsed, own);
-  level.restore_progress(
-      progress::LevelProgress{},
-      {.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(2000)}}});
-  EXPECT_EQ(std::get<StatSummaryReceived>(level.stat_summary).parsed, own);
-  level.restore_progress(
-      progress::LevelProgress{},
-      {.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(3000)}}});
-  EXPECT_EQ(std::get<StatSummaryReceived>(level.stat_summary).parsed,
-            UtcTime{std::chrono::seconds(3000)});
 }
 
 }  // namespace

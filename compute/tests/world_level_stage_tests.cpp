@@ -1,42 +1,38 @@
 // Stage rows, parity choice, design hashes, location numbers, exits, placement and the
 // program-text checks.
-#include "tessarine_compute/world/level_stage.hpp"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <set>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "tessarine_compute/world/level_stage.hpp"
+#include "world_test_support.hpp"
 
 namespace tessarine::compute::world {
 namespace {
 
-constexpr std::string_view k_default_hash = "d92bcf23f99dac3ea927cd39019f6dd4f3f84c925f6bd4af1f35fa96d38046c5";
+constexpr std::string_view k_default_hash =
+    "d92bcf23f99dac3ea927cd39019f6dd4f3f84c925f6bd4af1f35fa96d38046c5";
 
-LevelStage parsed(std::string_view text) {
-  auto stage = LevelStage::parse(text);
-  if (!stage) {
-    ADD_FAILURE() << text << ": " << stage.error();
-    return LevelStage::default_stage();
-  }
-  return std::move(*stage);
+const TriangleTile& tile_at(const LevelStage& stage, GridPos pos) {
+  return stage.tiles->at(pos);
 }
-
-const TriangleTile& tile_at(const LevelStage& stage, GridPos pos) { return stage.tiles->at(pos); }
 
 TEST(TileRows, PositionsCentreOnTheWidestRowAndMiddleRow) {
   const auto rows = parse_tile_rows("n n n n\nn\nn . n\nn", 0);
-  ASSERT_TRUE(rows.has_value()) << rows.error();
+  ASSERT_TRUE(rows.has_value()) << rows.error().message;
   std::vector<std::pair<GridPos, bool>> placed;
   for (const TriangleTile& tile : rows->tiles) {
     placed.emplace_back(tile.pos, tile.point_down);
   }
   const std::vector<std::pair<GridPos, bool>> expected{
-      {{-2, 1}, true}, {{-1, 1}, false}, {{0, 1}, true}, {{1, 1}, false},  // four columns: x = -2 .. 1
-      {{-2, 0}, false},                                                    // rows: y = 1, 0, -1, -2
-      {{-2, -1}, true}, {{0, -1}, true},                                   // "." keeps its column
+      {{-2, 1}, true},   {{-1, 1}, false},
+      {{0, 1}, true},    {{1, 1}, false},  // four columns: x = -2 .. 1
+      {{-2, 0}, false},                    // rows: y = 1, 0, -1, -2
+      {{-2, -1}, true},  {{0, -1}, true},  // "." keeps its column
       {{-2, -2}, false},
   };
   EXPECT_EQ(placed, expected);
@@ -59,10 +55,10 @@ TEST_P(TileRowsCases, StartTilesAndErrors) {
   const auto rows = parse_tile_rows(c.text, c.parity);
   if (!c.error.empty()) {
     ASSERT_FALSE(rows.has_value());
-    EXPECT_EQ(rows.error(), c.error);
+    EXPECT_EQ(rows.error().message, c.error);
     return;
   }
-  ASSERT_TRUE(rows.has_value()) << rows.error();
+  ASSERT_TRUE(rows.has_value()) << rows.error().message;
   EXPECT_EQ(rows->start, c.start);
   EXPECT_EQ(rows->tiles.size(), c.tiles);
 }
@@ -71,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, TileRowsCases,
     ::testing::Values(RowsCase{"", 0, std::nullopt, 0, "Empty Level"},
                       RowsCase{"# only a comment\r\n  \t\n\n", 0, std::nullopt, 0, "Empty Level"},
-                      RowsCase{"n s\r\n# s s\ns n", 1, 1, 4, ""},   // comment lines are no rows
+                      RowsCase{"n s\r\n# s s\ns n", 1, 1, 4, ""},  // comment lines are no rows
                       RowsCase{"n s", 0, std::nullopt, 0, "Start tile must be point-down"},
                       RowsCase{"s n s", 0, 0, 3, ""},               // a later "s" is a plain tile
                       RowsCase{"sA s? n", 1, std::nullopt, 3, ""},  // labelled or unknown: no start
@@ -80,15 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TileRows, OffSwitchesCloseTheirExits) {
   const auto rows = parse_tile_rows("xa x p0a xb\nxa p1b xc", 0);
-  ASSERT_TRUE(rows.has_value()) << rows.error();
+  ASSERT_TRUE(rows.has_value()) << rows.error().message;
   std::vector<std::string> kinds;
   for (const TriangleTile& tile : rows->tiles) {
     kinds.push_back(to_string(tile.variant));
   }
-  EXPECT_EQ(kinds, (std::vector<std::string>{"Exit(false)", "Exit(true)",
-                                             "Usable(PowerSwitch { label: 'a', initially_on: false })", "Exit(true)",
-                                             "Exit(false)", "Usable(PowerSwitch { label: 'b', initially_on: true })",
-                                             "Exit(true)"}));
+  EXPECT_EQ(kinds, (std::vector<std::string>{
+                       "Exit(false)", "Exit(true)",
+                       "Usable(PowerSwitch { label: 'a', initially_on: false })", "Exit(true)",
+                       "Exit(false)", "Usable(PowerSwitch { label: 'b', initially_on: true })",
+                       "Exit(true)"}));
 }
 
 TEST(LevelStage, DefaultStageIsTheStageOfN) {
@@ -108,7 +105,7 @@ TEST(LevelStage, DefaultStageIsTheStageOfN) {
   EXPECT_TRUE(stage.used_directions.empty());
   EXPECT_TRUE(stage.power_toggles.empty());
 
-  const LevelStage from_text = parsed("  n \r\n");
+  const LevelStage from_text = stage_from_text("  n \r\n");
   EXPECT_EQ(*from_text.tiles, *stage.tiles);
   EXPECT_EQ(*from_text.design_hash, k_default_hash);
   EXPECT_EQ(from_text.bot_initial, stage.bot_initial);
@@ -126,7 +123,7 @@ class Normalisation : public ::testing::TestWithParam<NormaliseCase> {};
 TEST_P(Normalisation, HashesFollowTheNormalisedText) {
   const NormaliseCase& c = GetParam();
   EXPECT_EQ(normalise_stage_text(c.a) == normalise_stage_text(c.b), c.same);
-  EXPECT_EQ(*parsed(c.a).design_hash == *parsed(c.b).design_hash, c.same);
+  EXPECT_EQ(*stage_from_text(c.a).design_hash == *stage_from_text(c.b).design_hash, c.same);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,9 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NormaliseCase{"n  n \r\nn n", "n n\nn n", true},
                       NormaliseCase{"   n    n   \n   n n   ", "n n\nn n", true},
                       NormaliseCase{"\n\n n n\n\n", "n n", true},
-                      NormaliseCase{"n\tn", "n n", false},                 // tabs stay
+                      NormaliseCase{"n\tn", "n n", false},                   // tabs stay
                       NormaliseCase{"n n\n# note\nn n", "n n\nn n", false},  // comments are hashed
-                      NormaliseCase{"n n\n\nn n", "n n\nn n", false}));    // so are inner blank lines
+                      NormaliseCase{"n n\n\nn n", "n n\nn n", false}));  // so are inner blank lines
 
 TEST(LevelStage, NormalisedLineLayout) {
   EXPECT_EQ(normalise_stage_text("a  b \r\nc"), "a b\nc");
@@ -144,7 +141,7 @@ TEST(LevelStage, NormalisedLineLayout) {
 }
 
 TEST(LevelStage, ParityZeroKeptWhenItLeavesNoTileIsolated) {
-  const LevelStage stage = parsed("x n\nn n\nn n n\n. n");
+  const LevelStage stage = stage_from_text("x n\nn n\nn n n\n. n");
   const TriangleTile& exit = tile_at(stage, {-1, 1});
   EXPECT_TRUE(exit.point_down);
   EXPECT_EQ(to_string(exit.variant), "Exit(true)");
@@ -162,40 +159,45 @@ struct ParityCase {
 
 TEST(LevelStage, ParityChoice) {
   const ParityCase cases[] = {
-      {"n s", {-1, 0}, false, {{0, 0}, Facing::North}},          // "s" would point up under parity 0
-      {"n n", {-1, 0}, true, {{0, 0}, Facing::North}},           // a tie keeps parity 0
-      {"n n\nn", {-1, 0}, false, {{-1, -1}, Facing::North}},     // parity 1 joins the lower tile
-      {"n n\nn .", {-1, 0}, false, {{-1, -1}, Facing::North}},   // no "s": last tile of the last row
+      {"n s", {-1, 0}, false, {{0, 0}, Facing::North}},         // "s" would point up under parity 0
+      {"n n", {-1, 0}, true, {{0, 0}, Facing::North}},          // a tie keeps parity 0
+      {"n n\nn", {-1, 0}, false, {{-1, -1}, Facing::North}},    // parity 1 joins the lower tile
+      {"n n\nn .", {-1, 0}, false, {{-1, -1}, Facing::North}},  // no "s": last tile of the last row
   };
   for (const ParityCase& c : cases) {
-    const LevelStage stage = parsed(c.text);
+    const LevelStage stage = stage_from_text(c.text);
     EXPECT_EQ(tile_at(stage, c.top_left).point_down, c.top_left_down) << c.text;
     EXPECT_EQ(stage.bot_initial, c.robot) << c.text;
   }
 }
 
-// A stage text that does not parse and its error.
+// A stage text that does not parse and its error. Only a text without rows is an empty level,
+// which a level document passes over.
 struct StageErrorCase {
   std::string text;
+  ReadErrorKind kind;
   std::string error;
 };
 
 TEST(LevelStage, Errors) {
   const StageErrorCase cases[] = {
-      {" \r\n ", "Empty Level"},
-      {"zz", "Unknown tile `z`"},
-      {"\u21E3\nn \u21E1", "Invalid initial direction `\u21E3` for point-down"},  // both fail: parity 0 reports
-      {". .\n.", "Stage has no tiles: every token of its rows is \".\""},
+      {" \r\n ", ReadErrorKind::EmptyLevel, "Empty Level"},
+      {"zz", ReadErrorKind::Content, "Unknown tile `z`"},
+      // Both parities fail: parity 0 reports.
+      {"\u21E3\nn \u21E1", ReadErrorKind::Content,
+       "Invalid initial direction `\u21E3` for point-down"},
+      {". .\n.", ReadErrorKind::Content, "Stage has no tiles: every token of its rows is \".\""},
   };
   for (const StageErrorCase& c : cases) {
     const auto stage = LevelStage::parse(c.text);
     ASSERT_FALSE(stage.has_value()) << c.text;
-    EXPECT_EQ(stage.error(), c.error);
+    EXPECT_EQ(stage.error().message, c.error);
+    EXPECT_EQ(stage.error().kind, c.kind) << c.text;
   }
 }
 
 TEST(LevelStage, LabelsPointAtTheLastTileWithTheLabel) {
-  const LevelStage stage = parsed("na nb\nka na");
+  const LevelStage stage = stage_from_text("na nb\nka na");
   EXPECT_EQ(stage.label_tiles->at(U'a'), (GridPos{0, -1}));
   EXPECT_EQ(stage.tile_by_label(U'b')->pos, (GridPos{0, 0}));
   EXPECT_FALSE(stage.tile_by_label(U'z').has_value());
@@ -204,7 +206,7 @@ TEST(LevelStage, LabelsPointAtTheLastTileWithTheLabel) {
 
 TEST(LevelStage, LocationNumbersAreStableUniqueAndInRange) {
   seed_location_numbers(42);
-  const LevelStage stage = parsed("n n n\nn n n");
+  const LevelStage stage = stage_from_text("n n n\nn n n");
   std::set<std::uint32_t> numbers;
   for (std::int32_t x = -5; x <= 5; ++x) {
     for (std::int32_t y = -5; y <= 5; ++y) {
@@ -229,10 +231,10 @@ TEST(LevelStage, LocationNumbersAreStableUniqueAndInRange) {
 
   // The same seed replays the same numbers.
   seed_location_numbers(7);
-  const LevelStage first = parsed("n");
+  const LevelStage first = stage_from_text("n");
   const auto a = *first.location_id(3, 4);
   seed_location_numbers(7);
-  const LevelStage second = parsed("n");
+  const LevelStage second = stage_from_text("n");
   EXPECT_EQ(*second.location_id(3, 4), a);
 }
 
@@ -255,7 +257,8 @@ TEST(LevelStage, NumbersHandedOutWhileAnotherThreadReads) {
   std::thread reader([&] {
     while (!done.load()) {
       const LevelStage copy = *stage;  // the render side copies the state it draws
-      for (std::uint32_t number = k_first_location_number; number < k_first_location_number + 50; ++number) {
+      for (std::uint32_t number = k_first_location_number; number < k_first_location_number + 50;
+           ++number) {
         if (const auto pos = copy.tile_ids.position_of(number)) {
           EXPECT_EQ(copy.tile_ids.number_at(*pos), number);
         }
@@ -271,7 +274,7 @@ TEST(LevelStage, NumbersHandedOutWhileAnotherThreadReads) {
 }
 
 TEST(LevelStage, TileIdPositions) {
-  LevelStage stage = parsed("n n\nn n");  // parity 0: (-1, 0) points down
+  LevelStage stage = stage_from_text("n n\nn n");  // parity 0: (-1, 0) points down
   const std::uint32_t inside = *stage.location_id(0, 0);
   const std::uint32_t outside = *stage.location_id(3, -2);
   const auto at_inside = stage.tile_id_position(inside);
@@ -281,27 +284,26 @@ TEST(LevelStage, TileIdPositions) {
   const auto at_outside = stage.tile_id_position(outside);
   ASSERT_TRUE(at_outside.has_value());
   EXPECT_EQ(at_outside->point, (Vec2{3 * k_tile_width, -2 * k_tile_height}));
-  EXPECT_EQ(at_outside->point_down, tile_at(stage, {-1, 0}).point_down != ((3 + 1 + 2 + 0) % 2 == 1));
+  EXPECT_EQ(at_outside->point_down,
+            tile_at(stage, {-1, 0}).point_down != ((3 + 1 + 2 + 0) % 2 == 1));
   EXPECT_FALSE(stage.tile_id_position(1).has_value());
 }
 
 TEST(LevelStage, IsPowered) {
-  LevelStage stage = parsed("p0a xa x n p1b xb");
+  LevelStage stage = stage_from_text("p0a xa x n p1b xb");
   struct Case {
     std::set<char32_t> toggles;
     GridPos pos;
     bool powered;
   };
   const Case cases[] = {
-      {{}, {-2, 0}, false},          // labelled by an off switch: closed
-      {{U'a'}, {-2, 0}, true},       // until that switch is flipped
-      {{}, {-1, 0}, true},           // an unlabelled exit is always open
-      {{U'a', U'b'}, {-1, 0}, true},
-      {{}, {2, 0}, true},            // labelled by an on switch: open
-      {{U'b'}, {2, 0}, false},
-      {{}, {0, 0}, false},           // not an exit
-      {{}, {-3, 0}, false},          // a switch is no exit
-      {{}, {9, 9}, false},           // no tile
+      {{}, {-2, 0}, false},                                // labelled by an off switch: closed
+      {{U'a'}, {-2, 0}, true},                             // until that switch is flipped
+      {{}, {-1, 0}, true},                                 // an unlabelled exit is always open
+      {{U'a', U'b'}, {-1, 0}, true}, {{}, {2, 0}, true},   // labelled by an on switch: open
+      {{U'b'}, {2, 0}, false},       {{}, {0, 0}, false},  // not an exit
+      {{}, {-3, 0}, false},                                // a switch is no exit
+      {{}, {9, 9}, false},                                 // no tile
   };
   for (const Case& c : cases) {
     stage.power_toggles = c.toggles;
@@ -312,8 +314,9 @@ TEST(LevelStage, IsPowered) {
 TEST(LevelStage, Bounds) {
   EXPECT_EQ(stage_bounds(LevelStage::default_stage()),
             (StageBounds{{-k_tile_width, 0.0F}, {k_tile_width, k_tile_height}}));
-  const LevelStage wide = parsed("n n n\nn n n");
-  EXPECT_EQ(stage_bounds(wide), (StageBounds{{-2 * k_tile_width, -k_tile_height}, {2 * k_tile_width, k_tile_height}}));
+  const LevelStage wide = stage_from_text("n n n\nn n n");
+  EXPECT_EQ(stage_bounds(wide),
+            (StageBounds{{-2 * k_tile_width, -k_tile_height}, {2 * k_tile_width, k_tile_height}}));
   LevelStage empty = LevelStage::default_stage();
   empty.tiles = std::make_shared<const TileMap>();
   EXPECT_EQ(stage_bounds(empty), StageBounds{});
@@ -323,8 +326,8 @@ TEST(LevelStage, Bounds) {
 // A program and whether it meets each requirement flag and holds a comparison.
 struct SyntaxCase {
   std::vector<std::string> lines;
-  bool loop_met;        // flag false
-  bool branch_met;      // flag true
+  bool loop_met;    // flag false
+  bool branch_met;  // flag true
   bool comparison;
 };
 
@@ -339,18 +342,23 @@ TEST_P(SyntaxRequirements, Checks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, SyntaxRequirements,
-    ::testing::Values(SyntaxCase{{}, false, false, false},
-                      SyntaxCase{{"  loop  ", "    robo_forward()"}, true, false, false},
-                      SyntaxCase{{"loop robo_forward()"}, false, false, false},
-                      SyntaxCase{{"if a > 1 and b", "    robo_left()"}, false, false, true},
-                      SyntaxCase{{"if robo_scan() is 2", "  robo_left()", "else", "  robo_forward()"}, false, false,
-                                 false},
-                      SyntaxCase{{"if robo_scan() is 2", "  robo_left()", "else", "  robo_forward()", "# x > 3"},
-                                 false, true, true},
-                      SyntaxCase{{"while a or b", "  robo_left()"}, false, true, false},
-                      SyntaxCase{{"while not a", "  robo_left()", "x = a and b"}, false, true, false},
-                      SyntaxCase{{"\telse if x < y"}, false, true, true},
-                      SyntaxCase{{"while x", "y = a andb"}, false, false, false}));
+    ::testing::Values(
+        SyntaxCase{{}, false, false, false},
+        SyntaxCase{{"  loop  ", "    robo_forward()"}, true, false, false},
+        SyntaxCase{{"loop robo_forward()"}, false, false, false},
+        SyntaxCase{{"if a > 1 and b", "    robo_left()"}, false, false, true},
+        SyntaxCase{{"if robo_scan() is 2", "  robo_left()", "else", "  robo_forward()"},
+                   false,
+                   false,
+                   false},
+        SyntaxCase{{"if robo_scan() is 2", "  robo_left()", "else", "  robo_forward()", "# x > 3"},
+                   false,
+                   true,
+                   true},
+        SyntaxCase{{"while a or b", "  robo_left()"}, false, true, false},
+        SyntaxCase{{"while not a", "  robo_left()", "x = a and b"}, false, true, false},
+        SyntaxCase{{"\telse if x < y"}, false, true, true},
+        SyntaxCase{{"while x", "y = a andb"}, false, false, false}));
 
 }  // namespace
 }  // namespace tessarine::compute::world

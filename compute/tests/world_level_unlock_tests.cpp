@@ -1,6 +1,4 @@
 // Revealed unlock entries, the message archive and primer page order.
-#include "tessarine_compute/world/level_unlock.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/level_unlock.hpp"
 
 namespace tessarine::compute::world {
 namespace {
@@ -40,8 +39,10 @@ UnlockTexts fake_texts(int* primer_lookups = nullptr) {
 TEST(LevelUnlock, TextForms) {
   EXPECT_EQ(to_string(UnlockKind{unlock::Message{ColonyId::Vault}}), "Message(vault)");
   EXPECT_EQ(to_string(UnlockKind{unlock::Primer{PrimerId::Loops}}), "Primer(loops)");
-  EXPECT_EQ(to_string(UnlockKind{unlock::Function{FunctionDocId::Scan, true}}), "Function(scan, true)");
-  EXPECT_EQ(to_string(UnlockKind{unlock::FunctionUpdate{FunctionDocId::ScanU1}}), "FunctionUpdate(scan-u1)");
+  EXPECT_EQ(to_string(UnlockKind{unlock::Function{FunctionDocId::Scan, true}}),
+            "Function(scan, true)");
+  EXPECT_EQ(to_string(UnlockKind{unlock::FunctionUpdate{FunctionDocId::ScanU1}}),
+            "FunctionUpdate(scan-u1)");
   EXPECT_EQ(to_string(UnlockKind{unlock::FunctionUnavailable{}}), "FunctionUnavailable");
   EXPECT_EQ(to_string(UnlockKind{unlock::Debugging{ColonyId::Pause}}), "Debugging(pause)");
   EXPECT_EQ(to_string(UnlockKind{unlock::FunctionLost{}}), "FunctionLost");
@@ -58,15 +59,14 @@ struct RevealCase {
 };
 
 TEST(LevelUnlock, RevealedEntries) {
-  const UnlockList entries = list({unlock::Message{ColonyId::Power}, unlock::Primer{PrimerId::Loops},
-                                   unlock::Message{ColonyId::Pause}, unlock::FunctionLost{}});
+  const UnlockList entries =
+      list({unlock::Message{ColonyId::Power}, unlock::Primer{PrimerId::Loops},
+            unlock::Message{ColonyId::Pause}, unlock::FunctionLost{}});
   const RevealCase cases[] = {
       {0, 2, false, 2, false},  // requirement present: only the first `total`
-      {2, 2, false, 2, true},
-      {2, 2, true, 4, false},   // once met, all of them, and all must be read
-      {4, 2, true, 4, true},
-      {0, 0, false, 0, true},
-      {0, 4, false, 4, false},
+      {2, 2, false, 2, true},  {2, 2, true, 4, false},  // once met, all of them, and all must be
+                                                        // read
+      {4, 2, true, 4, true},   {0, 0, false, 0, true}, {0, 4, false, 4, false},
   };
   for (const RevealCase& c : cases) {
     const UnlockListView view{entries, c.read, c.total, c.satisfied};
@@ -83,11 +83,14 @@ TEST(LevelUnlock, RevealedEntries) {
 std::vector<UnlockListView> two_levels() {
   return {
       {list({unlock::Message{ColonyId::PrimerIntro}, unlock::Primer{PrimerId::Loops}}), 2, 2, true},
-      {list({unlock::Function{FunctionDocId::LeftForward, false}, unlock::Debugging{ColonyId::Pathfinders},
-             unlock::Message{ColonyId::Power}, unlock::Primer{PrimerId::Comments}}),
+      {list({unlock::Function{FunctionDocId::LeftForward, false},
+             unlock::Debugging{ColonyId::Pathfinders}, unlock::Message{ColonyId::Power},
+             unlock::Primer{PrimerId::Comments}}),
        4, 4, true},
-      {list({unlock::Primer{PrimerId::Conditionals}, unlock::Message{ColonyId::Pause}}), 2, 2, true},
-      {list({unlock::Message{ColonyId::Vault}, unlock::Message{ColonyId::Launch}, unlock::Primer{PrimerId::Variables}}),
+      {list({unlock::Primer{PrimerId::Conditionals}, unlock::Message{ColonyId::Pause}}), 2, 2,
+       true},
+      {list({unlock::Message{ColonyId::Vault}, unlock::Message{ColonyId::Launch},
+             unlock::Primer{PrimerId::Variables}}),
        1, 1, false},  // requirement present: only the first entry is revealed
   };
 }
@@ -100,10 +103,12 @@ TEST(LevelUnlock, ArchiveRunsFromTheLastViewToTheFirst) {
     texts.push_back(piece.text);
   }
   const std::string rule(k_archive_rule);
-  EXPECT_EQ(texts, (std::vector<std::string>{"letter vault", rule, "letter pause", rule, "letter pathfinders", rule,
-                                             "letter power", rule, "letter primer-intro", rule}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"letter vault", rule, "letter pause", rule,
+                                             "letter pathfinders", rule, "letter power", rule,
+                                             "letter primer-intro", rule}));
   EXPECT_TRUE(message_archive({}, fake_texts()).empty());
-  const std::vector<UnlockListView> no_letters{{list({unlock::Primer{PrimerId::Loops}, unlock::FunctionRestored{}}), 2, 2, true}};
+  const std::vector<UnlockListView> no_letters{
+      {list({unlock::Primer{PrimerId::Loops}, unlock::FunctionRestored{}}), 2, 2, true}};
   EXPECT_TRUE(message_archive(no_letters, fake_texts()).empty());
 }
 

@@ -1,9 +1,9 @@
 // The tile-token grammar, tile text forms and adjacency.
-#include "tessarine_compute/world/tile.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "tessarine_compute/world/tile.hpp"
 
 namespace tessarine::compute::world {
 namespace {
@@ -60,23 +60,30 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"^", k_up, "Launcher(North)", false, "", ""},
         TokenCase{"\U0001F866", k_up, "Launcher(SouthEast)", false, "", ""},
         TokenCase{"\U0001F867b", k_up, "Launcher(SouthWest)", false, "b", ""},
-        TokenCase{"^", k_down, "", false, "", "Invalid variant Launcher(North) for point-down tile"},
-        TokenCase{"\U0001F867", k_down, "", false, "", "Invalid variant Launcher(SouthWest) for point-down tile"},
+        TokenCase{"^", k_down, "", false, "",
+                  "Invalid variant Launcher(North) for point-down tile"},
+        TokenCase{"\U0001F867", k_down, "", false, "",
+                  "Invalid variant Launcher(SouthWest) for point-down tile"},
         TokenCase{"kb", k_down, "Usable(TileId { label: 'b' })", false, "", ""},
         TokenCase{"kb?", k_up, "Usable(TileId { label: 'b' })", true, "", ""},
         TokenCase{"k", k_down, "", false, "", "`k_` must have a label to be the key of"},
         TokenCase{"k?", k_down, "", false, "", "`k_` must have a label to be the key of"},
         TokenCase{"p0", k_down, "", false, "", "Unknown tile `p`"},
-        TokenCase{"p0a", k_down, "Usable(PowerSwitch { label: 'a', initially_on: false })", false, "", ""},
-        TokenCase{"p1a", k_up, "Usable(PowerSwitch { label: 'a', initially_on: true })", false, "", ""},
+        TokenCase{"p0a", k_down, "Usable(PowerSwitch { label: 'a', initially_on: false })", false,
+                  "", ""},
+        TokenCase{"p1a", k_up, "Usable(PowerSwitch { label: 'a', initially_on: true })", false, "",
+                  ""},
         TokenCase{"\u21E3\u21E2", k_up, "Usable(Direction([Down, Right]))", false, "", ""},
-        TokenCase{"\u21E3\u21E2", k_down, "", false, "", "Invalid initial direction `\u21E3` for point-down"},
+        TokenCase{"\u21E3\u21E2", k_down, "", false, "",
+                  "Invalid initial direction `\u21E3` for point-down"},
         TokenCase{"\u21E1", k_up, "", false, "", "Invalid initial direction `\u21E1` for point-up"},
         TokenCase{"\u21E1\u21E0", k_down, "Usable(Direction([Up, Left]))", false, "", ""},
         TokenCase{"\u21E1x", k_down, "Usable(Direction([Up]))", false, "x", ""},
         TokenCase{"\u21E1\u21E2x", k_down, "Usable(Direction([Up, Right]))", false, "x", ""},
-        TokenCase{"\u21E1x\u21E2", k_down, "", false, "", "Unexpected direction `x` in \u21E1x\u21E2"},
-        TokenCase{"\u21E1x\u21E2", k_up, "", false, "", "Unexpected direction `x` in \u21E1x\u21E2"},
+        TokenCase{"\u21E1x\u21E2", k_down, "", false, "",
+                  "Unexpected direction `x` in \u21E1x\u21E2"},
+        TokenCase{"\u21E1x\u21E2", k_up, "", false, "",
+                  "Unexpected direction `x` in \u21E1x\u21E2"},
         TokenCase{"zz", k_down, "", false, "", "Unknown tile `z`"},
         TokenCase{"qqq?", k_down, "", false, "", "Unknown tile `qq`"}));
 
@@ -87,7 +94,8 @@ TEST(Tile, NonAsciiLabelAndTextForm) {
   ASSERT_TRUE(parse_tile_token(tile, "x\u00E9").has_value());
   EXPECT_EQ(tile.label, U'\u00E9');
   EXPECT_EQ(to_string(tile),
-            "TriangleTile { pos: (-1, 1), level_offset: (0, 0), point_down: true, variant: Exit(true), unknown: false, "
+            "TriangleTile { pos: (-1, 1), level_offset: (0, 0), point_down: true, variant: "
+            "Exit(true), unknown: false, "
             "label: Some('\u00E9') }");
 }
 
@@ -109,8 +117,7 @@ TEST(Tile, Adjacency) {
       {{0, 0}, true, {0, 1}, false, true},    // flat top of a point-down tile
       {{0, 0}, true, {0, -1}, false, false},  // a point-down tile has no flat bottom
       {{0, 0}, false, {0, -1}, true, true},   // flat bottom of a point-up tile
-      {{0, 0}, false, {0, 1}, true, false},
-      {{0, 0}, true, {1, 1}, false, false},   // diagonal
+      {{0, 0}, false, {0, 1}, true, false},  {{0, 0}, true, {1, 1}, false, false},  // diagonal
   };
   for (const AdjacencyCase& c : cases) {
     TriangleTile a{c.a, {}, c.a_down, tile_kind::Normal{}, false, std::nullopt};

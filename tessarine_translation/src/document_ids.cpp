@@ -1,9 +1,9 @@
 // Text forms and parsers of the document ids. Pure functions over constant tables; any thread.
 #include "tessarine_translation/document_ids.hpp"
 
-#include <optional>
-
 #include <fmt/format.h>
+
+#include <optional>
 
 namespace tessarine::translation {
 
@@ -49,14 +49,28 @@ std::optional<Id> find_id(const std::array<IdRow, N>& rows, std::string_view tex
 
 }  // namespace
 
-std::string_view id_text(ColonyId id) { return row_of(k_colony_rows, id).text; }
-std::string_view id_text(PrimerId id) { return row_of(k_primer_rows, id).text; }
-std::string_view id_text(CompanyId id) { return row_of(k_company_rows, id).text; }
-std::string_view id_text(FunctionDocId id) { return row_of(k_function_doc_rows, id).text; }
+std::string_view id_text(ColonyId id) {
+  return row_of(k_colony_rows, id).text;
+}
+std::string_view id_text(PrimerId id) {
+  return row_of(k_primer_rows, id).text;
+}
+std::string_view id_text(CompanyId id) {
+  return row_of(k_company_rows, id).text;
+}
+std::string_view id_text(FunctionDocId id) {
+  return row_of(k_function_doc_rows, id).text;
+}
 
-std::string_view debug_name(ColonyId id) { return row_of(k_colony_rows, id).name; }
-std::string_view debug_name(PrimerId id) { return row_of(k_primer_rows, id).name; }
-std::string_view debug_name(FunctionDocId id) { return row_of(k_function_doc_rows, id).name; }
+std::string_view debug_name(ColonyId id) {
+  return row_of(k_colony_rows, id).name;
+}
+std::string_view debug_name(PrimerId id) {
+  return row_of(k_primer_rows, id).name;
+}
+std::string_view debug_name(FunctionDocId id) {
+  return row_of(k_function_doc_rows, id).name;
+}
 
 template <>
 std::expected<ColonyId, std::string> from_str<ColonyId>(std::string_view text) {

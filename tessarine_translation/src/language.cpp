@@ -23,9 +23,13 @@ CurrentLanguage& current_language() {
 
 }  // namespace
 
-std::shared_mutex& detail::current_language_mutex() { return current_language().mutex; }
+std::shared_mutex& detail::current_language_mutex() {
+  return current_language().mutex;
+}
 
-const std::string& detail::current_language_text() { return current_language().tag; }
+const std::string& detail::current_language_text() {
+  return current_language().tag;
+}
 
 void set_language(std::string_view tag) {
   std::string copy(tag);
@@ -35,7 +39,9 @@ void set_language(std::string_view tag) {
 
 // No translated interface texts are compiled into the game yet, so every language shows the
 // English source text, which is exactly what an untranslated text gives.
-std::string_view translate(std::string_view /*language*/, std::string_view text) { return text; }
+std::string_view translate(std::string_view /*language*/, std::string_view text) {
+  return text;
+}
 
 // The documentation texts are not compiled into the game yet; the id text stands in for them,
 // so callers can already lay out and tell apart which documentation they show.

@@ -1,10 +1,10 @@
 // Id texts and parsers of the document ids.
-#include "tessarine_translation/document_ids.hpp"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+
+#include "tessarine_translation/document_ids.hpp"
 
 namespace tessarine::translation {
 namespace {
@@ -73,16 +73,17 @@ TEST_P(UnknownIds, FailWithTheParsersTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, UnknownIds,
-    ::testing::Values(UnknownCase{"Vault", "Unknown colony id: Vault", "Unknown function doc id: `Vault`"},
-                      UnknownCase{" vault", "Unknown colony id:  vault", "Unknown function doc id: ` vault`"},
-                      UnknownCase{"", "Unknown colony id: ", "Unknown function doc id: ``"},
-                      UnknownCase{"direction-", "Unknown colony id: direction-",
-                                  "Unknown function doc id: `direction-`"},
-                      UnknownCase{"ack", "Unknown colony id: ack", "Unknown function doc id: `ack`"},
-                      UnknownCase{"LEFT-FORWARD", "Unknown colony id: LEFT-FORWARD",
-                                  "Unknown function doc id: `LEFT-FORWARD`"},
-                      UnknownCase{" s-left", "Unknown colony id:  s-left",
-                                  "Unknown function doc id: ` s-left`"}));
+    ::testing::Values(
+        UnknownCase{"Vault", "Unknown colony id: Vault", "Unknown function doc id: `Vault`"},
+        UnknownCase{" vault", "Unknown colony id:  vault", "Unknown function doc id: ` vault`"},
+        UnknownCase{"", "Unknown colony id: ", "Unknown function doc id: ``"},
+        UnknownCase{"direction-", "Unknown colony id: direction-",
+                    "Unknown function doc id: `direction-`"},
+        UnknownCase{"ack", "Unknown colony id: ack", "Unknown function doc id: `ack`"},
+        UnknownCase{"LEFT-FORWARD", "Unknown colony id: LEFT-FORWARD",
+                    "Unknown function doc id: `LEFT-FORWARD`"},
+        UnknownCase{" s-left", "Unknown colony id:  s-left",
+                    "Unknown function doc id: ` s-left`"}));
 
 }  // namespace
 }  // namespace tessarine::translation

@@ -1,11 +1,11 @@
 // The current language and the interface-text lookup.
-#include "tessarine_translation/language.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tessarine_translation/language.hpp"
 
 namespace tessarine::translation {
 namespace {

@@ -3,6 +3,9 @@
 // shows. The tables are built once on first use and read from any thread without locks.
 #pragma once
 
+#include <fmt/format.h>
+
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +18,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "kestrel_lang/run_hooks.hpp"
 #include "tessarine_translation/document_ids.hpp"
@@ -38,14 +39,28 @@ struct Api {
   friend auto operator<=>(const Api&, const Api&) = default;
 };
 
-// A programmable unit kind. ORDER: Robot before Probe wherever a kind keys an ordered map;
-// saved data names them by `kind_text`.
-enum class CodeableKind : std::uint8_t { Robot = 0, Probe = 1 };
+// The programmable unit kinds by member name, which is also their text form.
+// ORDER: the value is the position in this table; Robot before Probe wherever a kind keys an
+// ordered map.
+#define TESSARINE_CODEABLE_KINDS(X) X(Robot) X(Probe)
+
+#define TESSARINE_CODEABLE_KIND_ENUMERATOR(member) member,
+// A programmable unit kind.
+enum class CodeableKind : std::uint8_t {
+  TESSARINE_CODEABLE_KINDS(TESSARINE_CODEABLE_KIND_ENUMERATOR)
+};
+#undef TESSARINE_CODEABLE_KIND_ENUMERATOR
+
+#define TESSARINE_CODEABLE_KIND_NAME(member) std::string_view(#member),
+// The text form of each kind, in table order, as stored data and messages name them.
+inline constexpr auto k_codeable_kind_names =
+    std::to_array({TESSARINE_CODEABLE_KINDS(TESSARINE_CODEABLE_KIND_NAME)});
+#undef TESSARINE_CODEABLE_KIND_NAME
 
 // The kind's text form in stored data and messages: "Robot" or "Probe".
 [[nodiscard]] std::string_view kind_text(CodeableKind kind);
 
-// All sixteen game functions, in table order.
+// All game functions, in table order.
 [[nodiscard]] std::span<const Api> all_apis();
 
 // The game function for a bare name such as "robo_left".
@@ -104,7 +119,8 @@ struct MarkupPiece {
 
 // The "Available: ..." line for a list of functions: names first, joined by ", ", then the
 // documentation pieces, each group keeping the given order.
-[[nodiscard]] std::vector<MarkupPiece> api_list_markup(std::span<const Api> apis, const LevelOrder& level);
+[[nodiscard]] std::vector<MarkupPiece> api_list_markup(std::span<const Api> apis,
+                                                       const LevelOrder& level);
 
 }  // namespace tessarine::compute::robo_api
 
@@ -117,14 +133,18 @@ template <>
 struct fmt::formatter<tessarine::compute::robo_api::Api> {
   constexpr auto parse(format_parse_context& ctx) { return ctx.begin(); }
   auto format(const tessarine::compute::robo_api::Api& api, format_context& ctx) const {
-    return fmt::format_to(ctx.out(), "Api {{ signature: {:?}, markup_name: {:?}, short_doc_id: {}, shorthand: {:?} }}",
-                          api.signature, api.markup_name, api.short_doc_id, api.shorthand);
+    return fmt::format_to(
+        ctx.out(),
+        "Api {{ signature: {:?}, markup_name: {:?}, short_doc_id: {}, shorthand: {:?} }}",
+        api.signature, api.markup_name, api.short_doc_id, api.shorthand);
   }
 };
 
 template <>
-struct fmt::formatter<tessarine::compute::robo_api::CodeableKind> : fmt::formatter<std::string_view> {
+struct fmt::formatter<tessarine::compute::robo_api::CodeableKind>
+    : fmt::formatter<std::string_view> {
   auto format(tessarine::compute::robo_api::CodeableKind kind, format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(tessarine::compute::robo_api::kind_text(kind), ctx);
+    return fmt::formatter<std::string_view>::format(tessarine::compute::robo_api::kind_text(kind),
+                                                    ctx);
   }
 };

@@ -6,7 +6,7 @@
 
 #include "codeinput/text_columns.hpp"
 #include "platform/utf8.hpp"
-#include "world/unicode_text.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 16> k_keywords = {
 constexpr std::string_view k_punctuation_separators = "%()+,-./<=>[]";
 
 bool is_separator(char32_t c) {
-  return world::is_white_space(c) ||
+  return platform::is_white_space(c) ||
          (c < 0x80 &&
           k_punctuation_separators.find(static_cast<char>(c)) != std::string_view::npos);
 }
@@ -79,7 +79,7 @@ std::vector<ColoredSection> syntax_color(std::string_view text) {
     std::optional<char32_t> next;
     for (std::size_t look = word_end; !scanner.at_end(look);) {
       const char32_t c = scanner.take(look);
-      if (!world::is_white_space(c)) {
+      if (!platform::is_white_space(c)) {
         next = c;
         break;
       }

@@ -11,7 +11,7 @@
 #include "platform/fatal.hpp"
 #include "platform/utf8.hpp"
 #include "tessarine_compute/font/text_measurer.hpp"
-#include "world/unicode_text.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace tessarine::compute::font {
 
@@ -283,7 +283,7 @@ SectionLayout TextMeasurer::lay_out_uncached(const TextSection& section) const {
       const char32_t c = platform::decode_utf8_next(cursor, end);
       Char ch{.c = c, .run = r, .byte_index = byte_index};
       ch.drawn = !takes_no_glyph(c);
-      ch.blank = world::is_white_space(c);
+      ch.blank = platform::is_white_space(c);
       if (ch.drawn) {
         ch.glyph = glyph_id(run.font, c);
         ch.advance = static_cast<float>(glyph_metrics(run.font, ch.glyph).advance) * scales[r].sx;

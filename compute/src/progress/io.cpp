@@ -15,12 +15,13 @@
 #include <string>
 #include <system_error>
 
-#include "progress/gzip.hpp"
-#include "progress/migrate/migrate.hpp"
-#include "tessarine_compute/progress/rfc3339.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
+#include "progress/gzip.hpp"
+#include "progress/migrate/migrate.hpp"
+#include "progress/save_json.hpp"
+#include "tessarine_compute/progress/rfc3339.hpp"
 
 namespace tessarine::compute::progress {
 
@@ -187,7 +188,7 @@ std::expected<Profiles, SaveError> load_profiles() {
   }
   auto profiles = profiles_from_json(text);
   if (!profiles)
-    return std::unexpected(SaveError::other(SaveErrorKind::Document, profiles.error().text()));
+    return std::unexpected(SaveError::other(SaveErrorKind::Document, profiles.error().message));
   return std::move(*profiles);
 }
 

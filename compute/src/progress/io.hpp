@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string_view>
 
+#include "progress/save_error.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
-#include "progress/save_error.hpp"
 
 namespace tessarine::compute::progress {
 

@@ -1,12 +1,12 @@
 // The strict JSON pull reader behind every typed save reader. Any thread, one reader per thread.
-#include "tessarine_compute/progress/json_reader.hpp"
+#include "progress/json_reader.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 
-#include "progress/json_block_scan.hpp"
 #include "platform/utf8.hpp"
+#include "progress/json_block_scan.hpp"
 
 namespace tessarine::compute::progress {
 
@@ -30,23 +30,26 @@ std::size_t plain_prefix(const char* bytes) {
 
 }  // namespace
 
-std::string JsonError::text() const {
-  return fmt::format("{} at line {} column {}", message, line, column);
-}
-
-void JsonReader::fail_at(std::size_t offset, std::string message) {
+void JsonReader::fail_at(std::size_t offset, ReadErrorKind kind, std::string_view message) {
   if (error_) return;
   offset = std::min(offset, text_.size());
   const std::string_view before = text_.substr(0, offset);
   const auto newlines = static_cast<std::uint64_t>(std::count(before.begin(), before.end(), '\n'));
   const std::size_t last_newline = before.rfind('\n');
   const std::size_t line_start = last_newline == std::string_view::npos ? 0 : last_newline + 1;
-  error_ = JsonError{std::move(message), newlines + 1, offset - line_start};
+  const std::uint64_t line = newlines + 1;
+  const std::uint64_t column = offset - line_start;
+  error_ =
+      ReadError{kind, fmt::format("{} at line {} column {}", message, line, column), line, column};
   pos_ = text_.size();
 }
 
 void JsonReader::fail(std::string message) {
-  fail_at(pos_, std::move(message));
+  fail_at(pos_, ReadErrorKind::Content, message);
+}
+
+void JsonReader::fail_syntax(std::string_view message) {
+  fail_at(pos_, ReadErrorKind::Syntax, message);
 }
 
 void JsonReader::skip_white_space() {
@@ -77,10 +80,10 @@ JsonKind JsonReader::peek_kind() {
 void JsonReader::fail_invalid_type(std::string_view expected) {
   switch (peek_kind()) {
     case JsonKind::End:
-      fail("EOF while parsing a value");
+      fail_syntax("EOF while parsing a value");
       return;
     case JsonKind::Invalid:
-      fail_at(pos_ + 1, "expected value");
+      fail_at(pos_ + 1, ReadErrorKind::Syntax, "expected value");
       return;
     default:
       break;
@@ -119,7 +122,7 @@ std::string JsonReader::describe_value() {
 
 bool JsonReader::enter() {
   if (depth_ + 1 >= k_max_json_depth) {
-    fail_at(pos_ + 1, "recursion limit exceeded");
+    fail_at(pos_ + 1, ReadErrorKind::Limit, "recursion limit exceeded");
     return false;
   }
   ++pos_;
@@ -146,7 +149,7 @@ std::optional<std::string_view> JsonReader::next_member() {
   if (error_) return std::nullopt;
   skip_white_space();
   if (pos_ >= text_.size()) {
-    fail("EOF while parsing an object");
+    fail_syntax("EOF while parsing an object");
     return std::nullopt;
   }
   if (text_[pos_] == '}') {
@@ -157,23 +160,23 @@ std::optional<std::string_view> JsonReader::next_member() {
   const std::size_t level = depth_ - 1;
   if (!first_[level]) {
     if (text_[pos_] != ',') {
-      fail_at(pos_ + 1, "expected `,` or `}`");
+      fail_at(pos_ + 1, ReadErrorKind::Syntax, "expected `,` or `}`");
       return std::nullopt;
     }
     ++pos_;
     skip_white_space();
     if (pos_ >= text_.size()) {
-      fail("EOF while parsing an object");
+      fail_syntax("EOF while parsing an object");
       return std::nullopt;
     }
     if (text_[pos_] == '}') {
-      fail_at(pos_ + 1, "trailing comma");
+      fail_at(pos_ + 1, ReadErrorKind::Syntax, "trailing comma");
       return std::nullopt;
     }
   }
   first_[level] = false;
   if (text_[pos_] != '"') {
-    fail_at(pos_ + 1, "key must be a string");
+    fail_at(pos_ + 1, ReadErrorKind::Syntax, "key must be a string");
     return std::nullopt;
   }
   key_begin_ = pos_;
@@ -182,11 +185,11 @@ std::optional<std::string_view> JsonReader::next_member() {
   key_end_ = pos_;
   skip_white_space();
   if (pos_ >= text_.size()) {
-    fail("EOF while parsing an object");
+    fail_syntax("EOF while parsing an object");
     return std::nullopt;
   }
   if (text_[pos_] != ':') {
-    fail_at(pos_ + 1, "expected `:`");
+    fail_at(pos_ + 1, ReadErrorKind::Syntax, "expected `:`");
     return std::nullopt;
   }
   ++pos_;
@@ -197,12 +200,12 @@ void JsonReader::end_object() {
   if (error_) return;
   skip_white_space();
   if (pos_ >= text_.size()) {
-    fail("EOF while parsing an object");
+    fail_syntax("EOF while parsing an object");
   } else if (text_[pos_] == '}') {
     ++pos_;
     --depth_;
   } else {
-    fail_at(pos_ + 1, "expected `}`");
+    fail_at(pos_ + 1, ReadErrorKind::Syntax, "expected `}`");
   }
 }
 
@@ -210,7 +213,7 @@ bool JsonReader::next_element() {
   if (error_) return false;
   skip_white_space();
   if (pos_ >= text_.size()) {
-    fail("EOF while parsing a list");
+    fail_syntax("EOF while parsing a list");
     return false;
   }
   if (text_[pos_] == ']') {
@@ -221,13 +224,13 @@ bool JsonReader::next_element() {
   const std::size_t level = depth_ - 1;
   if (!first_[level]) {
     if (text_[pos_] != ',') {
-      fail_at(pos_ + 1, "expected `,` or `]`");
+      fail_at(pos_ + 1, ReadErrorKind::Syntax, "expected `,` or `]`");
       return false;
     }
     ++pos_;
     skip_white_space();
     if (pos_ < text_.size() && text_[pos_] == ']') {
-      fail_at(pos_ + 1, "trailing comma");
+      fail_at(pos_ + 1, ReadErrorKind::Syntax, "trailing comma");
       return false;
     }
   }
@@ -238,11 +241,11 @@ bool JsonReader::next_element() {
 bool JsonReader::read_literal(std::string_view word) {
   for (const char expected : word) {
     if (pos_ >= text_.size()) {
-      fail("EOF while parsing a value");
+      fail_syntax("EOF while parsing a value");
       return false;
     }
     if (text_[pos_] != expected) {
-      fail_at(pos_ + 1, "expected ident");
+      fail_at(pos_ + 1, ReadErrorKind::Syntax, "expected ident");
       return false;
     }
     ++pos_;
@@ -269,7 +272,7 @@ bool JsonReader::read_bool() {
 bool JsonReader::scan_number(Number& number) {
   const std::size_t start = pos_;
   const auto invalid = [&] {
-    fail_at(pos_ + 1, "invalid number");
+    fail_at(pos_ + 1, ReadErrorKind::Syntax, "invalid number");
     return false;
   };
   if (text_[pos_] == '-') {
@@ -400,7 +403,7 @@ bool JsonReader::check_utf8_sequence() {
     valid = index == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
   }
   if (!valid) {
-    fail_at(pos_ + 1, "invalid unicode code point");
+    fail_at(pos_ + 1, ReadErrorKind::Syntax, "invalid unicode code point");
     return false;
   }
   pos_ += length;
@@ -411,7 +414,7 @@ bool JsonReader::read_hex4(std::uint32_t& value) {
   value = 0;
   for (int index = 0; index < 4; ++index) {
     if (pos_ >= text_.size()) {
-      fail("EOF while parsing a string");
+      fail_syntax("EOF while parsing a string");
       return false;
     }
     const char c = text_[pos_];
@@ -423,7 +426,7 @@ bool JsonReader::read_hex4(std::uint32_t& value) {
     } else if (c >= 'A' && c <= 'F') {
       digit = static_cast<std::uint32_t>(c - 'A' + 10);
     } else {
-      fail_at(pos_ + 1, "invalid escape");
+      fail_at(pos_ + 1, ReadErrorKind::Syntax, "invalid escape");
       return false;
     }
     value = value * 16 + digit;
@@ -434,7 +437,7 @@ bool JsonReader::read_hex4(std::uint32_t& value) {
 
 bool JsonReader::read_escape(std::string* out) {
   if (pos_ >= text_.size()) {
-    fail("EOF while parsing a string");
+    fail_syntax("EOF while parsing a string");
     return false;
   }
   const char c = text_[pos_++];
@@ -464,19 +467,19 @@ bool JsonReader::read_escape(std::string* out) {
       std::uint32_t code_point = 0;
       if (!read_hex4(code_point)) return false;
       if (code_point >= 0xDC00 && code_point <= 0xDFFF) {
-        fail("lone leading surrogate in hex escape");
+        fail_syntax("lone leading surrogate in hex escape");
         return false;
       }
       if (code_point >= 0xD800 && code_point <= 0xDBFF) {
         if (text_.substr(pos_, 2) != "\\u") {
-          fail_at(pos_ + 1, "unexpected end of hex escape");
+          fail_at(pos_ + 1, ReadErrorKind::Syntax, "unexpected end of hex escape");
           return false;
         }
         pos_ += 2;
         std::uint32_t trail = 0;
         if (!read_hex4(trail)) return false;
         if (trail < 0xDC00 || trail > 0xDFFF) {
-          fail("lone leading surrogate in hex escape");
+          fail_syntax("lone leading surrogate in hex escape");
           return false;
         }
         code_point = 0x10000 + ((code_point - 0xD800) << 10) + (trail - 0xDC00);
@@ -485,7 +488,7 @@ bool JsonReader::read_escape(std::string* out) {
       return true;
     }
     default:
-      fail("invalid escape");
+      fail_syntax("invalid escape");
       return false;
   }
   if (out) out->push_back(plain);
@@ -517,7 +520,8 @@ bool JsonReader::read_string_into(std::string* out) {
       if (!read_escape(out)) return false;
       run = pos_;
     } else if (c < 0x20) {
-      fail_at(pos_ + 1, "control character (\\u0000-\\u001F) found while parsing a string");
+      fail_at(pos_ + 1, ReadErrorKind::Syntax,
+              "control character (\\u0000-\\u001F) found while parsing a string");
       return false;
     } else if (c >= 0x80) {
       if (!check_utf8_sequence()) return false;
@@ -525,17 +529,17 @@ bool JsonReader::read_string_into(std::string* out) {
       ++pos_;
     }
   }
-  fail("EOF while parsing a string");
+  fail_syntax("EOF while parsing a string");
   return false;
 }
 
 void JsonReader::copy_value(std::string* out) {
   switch (peek_kind()) {
     case JsonKind::End:
-      if (!error_) fail("EOF while parsing a value");
+      if (!error_) fail_syntax("EOF while parsing a value");
       return;
     case JsonKind::Invalid:
-      fail_at(pos_ + 1, "expected value");
+      fail_at(pos_ + 1, ReadErrorKind::Syntax, "expected value");
       return;
     case JsonKind::Null:
       if (read_literal("null") && out) out->append("null");
@@ -597,7 +601,7 @@ void JsonReader::read_raw(std::string& out) {
 void JsonReader::finish() {
   if (error_) return;
   skip_white_space();
-  if (pos_ < text_.size()) fail_at(pos_ + 1, "trailing characters");
+  if (pos_ < text_.size()) fail_at(pos_ + 1, ReadErrorKind::Syntax, "trailing characters");
 }
 
 std::string unknown_variant_message(std::string_view name,
@@ -644,13 +648,6 @@ std::size_t read_unit_variant(JsonReader& in, std::span<const std::string_view> 
       in.fail_invalid_type("variant identifier");
       return 0;
   }
-}
-
-std::optional<std::uint32_t> deserialize_option_or_null(JsonReader& in) {
-  if (in.take_null()) return std::nullopt;
-  const std::uint32_t value = in.read_u32();
-  if (in.failed()) return std::nullopt;
-  return value;
 }
 
 }  // namespace tessarine::compute::progress

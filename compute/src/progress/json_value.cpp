@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "tessarine_compute/progress/json_writer.hpp"
+#include "progress/json_writer.hpp"
 
 namespace tessarine::compute::progress {
 
@@ -74,7 +74,7 @@ JsonValue JsonValue::from_number_text(std::string text) {
   return value;
 }
 
-std::expected<JsonValue, JsonError> JsonValue::parse(std::string_view text) {
+std::expected<JsonValue, ReadError> JsonValue::parse(std::string_view text) {
   return read_json_document(text, read_value);
 }
 

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "tessarine_compute/progress/json_reader.hpp"
+#include "progress/json_reader.hpp"
 
 namespace tessarine::compute::progress {
 
@@ -47,7 +47,7 @@ class JsonValue {
   // A number with the written form `text`, which must be a valid JSON number.
   [[nodiscard]] static JsonValue from_number_text(std::string text);
   // Reads one whole JSON document; a key given twice keeps its first place and its last value.
-  [[nodiscard]] static std::expected<JsonValue, JsonError> parse(std::string_view text);
+  [[nodiscard]] static std::expected<JsonValue, ReadError> parse(std::string_view text);
 
   // The value under `key`; null when the key is absent or this is no object. Reads chain.
   [[nodiscard]] const JsonValue& get(std::string_view key) const;

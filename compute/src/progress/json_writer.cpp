@@ -1,5 +1,5 @@
 // The compact JSON writer of the save files. Any thread.
-#include "tessarine_compute/progress/json_writer.hpp"
+#include "progress/json_writer.hpp"
 
 #include <fmt/format.h>
 

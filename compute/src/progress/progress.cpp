@@ -1,60 +1,13 @@
-// JSON form of a player profile, the save document. Any thread that owns the record.
+// A player profile: a new profile and the JSON form of the save document. Any thread that owns
+// the record.
 #include "tessarine_compute/progress/progress.hpp"
 
 #include <fmt/format.h>
 
-#include <array>
-#include <bitset>
-
 #include "progress/migrate/migrate.hpp"
+#include "progress/save_json.hpp"
 
 namespace tessarine::compute::progress {
-
-namespace {
-
-// ORDER: the fields of Progress; the writer and the reader's cases follow it.
-constexpr std::array<std::string_view, 12> k_keys = {
-    "profile_id",       "levels",
-    "current_level_id", "preferred_world_speed",
-    "viewing_facility", "shown_overlays",
-    "current_overlay",  "version",
-    "migration_hash",   "autocomplete_while_typing",
-    "language",         "seen_vault_cutaway"};
-
-// Keys whose absence fails the read: profile_id, levels, preferred_world_speed,
-// viewing_facility and version (bit n stands for k_keys[n]).
-const std::bitset<12> k_required("000010011011");
-
-void write_optional_text(JsonWriter& out, const std::optional<std::string>& text) {
-  if (text) {
-    out.string(*text);
-  } else {
-    out.null();
-  }
-}
-
-std::optional<std::string> read_optional_text(JsonReader& in) {
-  if (in.take_null()) return std::nullopt;
-  return in.read_string();
-}
-
-Uuid read_uuid(JsonReader& in) {
-  const std::string text = in.read_string("a UUID string");
-  if (in.failed()) return {};
-  if (auto uuid = Uuid::parse(text)) return *uuid;
-  in.fail(fmt::format("invalid value: string \"{}\", expected a UUID", text));
-  return {};
-}
-
-}  // namespace
-
-Overlay read_overlay(JsonReader& in) {
-  return static_cast<Overlay>(read_unit_variant(in, k_overlay_names));
-}
-
-Language read_language(JsonReader& in) {
-  return static_cast<Language>(read_unit_variant(in, k_language_names));
-}
 
 Progress Progress::create() {
   Progress progress;
@@ -64,111 +17,68 @@ Progress Progress::create() {
   progress.version = migrate::migrations().size();
   progress.migration_hash = migrate::current_migration_hash();
   progress.autocomplete_while_typing = true;
-  progress.language = Language::En;
+  progress.language = translation::Language::En;
   progress.seen_vault_cutaway = false;
   return progress;
 }
 
-void write_json(JsonWriter& out, const Progress& progress) {
-  out.begin_object();
-  out.key(k_keys[0]);
-  out.string(progress.profile_id.text());
-  out.key(k_keys[1]);
-  out.begin_array();
-  for (const LevelProgress& level : progress.levels) write_json(out, level);
-  out.end_array();
-  out.key(k_keys[2]);
-  write_optional_text(out, progress.current_level_id);
-  out.key(k_keys[3]);
-  out.i64(progress.preferred_world_speed);
-  out.key(k_keys[4]);
-  out.boolean(progress.viewing_facility);
-  out.key(k_keys[5]);
-  out.begin_array();
-  for (const Overlay overlay : progress.shown_overlays) out.string(overlay_name(overlay));
-  out.end_array();
-  out.key(k_keys[6]);
-  if (progress.current_overlay) {
-    out.string(overlay_name(*progress.current_overlay));
-  } else {
-    out.null();
-  }
-  out.key(k_keys[7]);
-  out.u64(progress.version);
-  out.key(k_keys[8]);
-  write_optional_text(out, progress.migration_hash);
-  out.key(k_keys[9]);
-  out.boolean(progress.autocomplete_while_typing);
-  out.key(k_keys[10]);
-  out.string(language_name(progress.language));
-  out.key(k_keys[11]);
-  out.boolean(progress.seen_vault_cutaway);
-  out.end_object();
+void write_json(JsonWriter& out, Overlay overlay) {
+  out.string(overlay_name(overlay));
 }
+
+void read_json(JsonReader& in, Overlay& overlay) {
+  overlay = static_cast<Overlay>(read_unit_variant(in, k_overlay_names));
+}
+
+void write_json(JsonWriter& out, translation::Language language) {
+  out.string(translation::language_name(language));
+}
+
+void read_json(JsonReader& in, translation::Language& language) {
+  language =
+      static_cast<translation::Language>(read_unit_variant(in, translation::k_language_names));
+}
+
+void write_json(JsonWriter& out, const Uuid& uuid) {
+  out.string(uuid.text());
+}
+
+void read_json(JsonReader& in, Uuid& uuid) {
+  const std::string text = in.read_string("a UUID string");
+  if (in.failed()) return;
+  if (auto parsed = Uuid::parse(text)) {
+    uuid = *parsed;
+    return;
+  }
+  in.fail(fmt::format("invalid value: string \"{}\", expected a UUID", text));
+}
+
+// ORDER: the members of a profile in the save document.
+#define TESSARINE_PROGRESS_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
+  FIELD(profile_id, Required)                                \
+  FIELD(levels, Required)                                    \
+  FIELD(current_level_id, Optional)                          \
+  FIELD(preferred_world_speed, Required)                     \
+  FIELD(viewing_facility, Required)                          \
+  FIELD(shown_overlays, Optional)                            \
+  FIELD(current_overlay, Optional)                           \
+  FIELD(version, Required)                                   \
+  FIELD(migration_hash, Optional)                            \
+  FIELD(autocomplete_while_typing, Optional)                 \
+  FIELD(language, Optional)                                  \
+  FIELD(seen_vault_cutaway, Optional)
+
+TESSARINE_JSON_RECORD(Progress, TESSARINE_PROGRESS_FIELDS)
 
 std::string progress_to_json(const Progress& progress) {
   // A played level's record with its programs takes a few KiB; reserving for that up front
   // spares the text most of its regrowth copies.
   constexpr std::size_t k_reserved_bytes_per_level = 8 * 1024;
-  std::string text;
-  text.reserve(k_reserved_bytes_per_level * (progress.levels.size() + 1));
-  JsonWriter out(text);
-  write_json(out, progress);
-  return text;
+  return to_json(progress, k_reserved_bytes_per_level * (progress.levels.size() + 1));
 }
 
-Progress read_progress(JsonReader& in) {
-  Progress progress;
-  const auto seen = read_fields(in, "struct Progress", k_keys, [&](std::size_t field) {
-    switch (field) {
-      case 0:
-        progress.profile_id = read_uuid(in);
-        break;
-      case 1:
-        if (in.begin_array("a sequence")) {
-          while (in.next_element()) progress.levels.push_back(read_level_progress(in));
-        }
-        break;
-      case 2:
-        progress.current_level_id = read_optional_text(in);
-        break;
-      case 3:
-        progress.preferred_world_speed = in.read_i32();
-        break;
-      case 4:
-        progress.viewing_facility = in.read_bool();
-        break;
-      case 5:
-        if (in.begin_array("a sequence")) {
-          while (in.next_element()) progress.shown_overlays.insert(read_overlay(in));
-        }
-        break;
-      case 6:
-        progress.current_overlay = read_optional(in, read_overlay);
-        break;
-      case 7:
-        progress.version = in.read_u64();
-        break;
-      case 8:
-        progress.migration_hash = read_optional_text(in);
-        break;
-      case 9:
-        progress.autocomplete_while_typing = in.read_bool();
-        break;
-      case 10:
-        progress.language = read_language(in);
-        break;
-      default:
-        progress.seen_vault_cutaway = in.read_bool();
-        break;
-    }
-  });
-  require_fields(in, seen, k_required, k_keys);
-  return progress;
-}
-
-std::expected<Progress, JsonError> progress_from_json(std::string_view text) {
-  return read_json_document(text, read_progress);
+std::expected<Progress, ReadError> progress_from_json(std::string_view text) {
+  return from_json<Progress>(text);
 }
 
 }  // namespace tessarine::compute::progress

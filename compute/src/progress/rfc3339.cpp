@@ -5,12 +5,15 @@
 
 #include <limits>
 
+#include "platform/duration.hpp"
+
 namespace tessarine::compute::progress {
 
 namespace {
 
+using platform::k_nanos_per_second;
+
 constexpr std::int64_t k_seconds_per_day = 86'400;
-constexpr std::uint32_t k_nanos_per_second = 1'000'000'000;
 
 struct CivilDate {
   std::int64_t year = 1970;

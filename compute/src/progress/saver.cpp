@@ -9,10 +9,11 @@
 #include <memory>
 #include <utility>
 
-#include "progress/io.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/fatal.hpp"
 #include "platform/thread.hpp"
+#include "progress/io.hpp"
+#include "progress/save_json.hpp"
 
 namespace tessarine::compute::progress {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "tessarine_compute/progress/profiles.hpp"
 #include "platform/channel.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 
 namespace tessarine::compute::progress {
 

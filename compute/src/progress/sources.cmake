@@ -12,6 +12,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/level_progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profiles.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/restore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gzip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io.cpp
@@ -34,6 +35,7 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_json_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_profiles_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_records_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/progress_restore_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_migrate_steps_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_migrate_save_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_io_files_tests.cpp)

@@ -1,5 +1,5 @@
 // Building the style record from the style document. Compute thread, at relayout.
-#include "tessarine_compute/style/style.hpp"
+#include "style/style_reader.hpp"
 
 namespace tessarine::compute::style {
 namespace {
@@ -31,7 +31,7 @@ Style::Style()
     : temp_str(std::make_shared<const std::string>()),
       highlight_colors(std::make_shared<const StyleColorList>()) {}
 
-void Style::from_document(Style& style, const YamlValue& root) {
+void read_style(Style& style, const YamlValue& root) {
   const YamlValue& section = root["style"];
 #define TESSARINE_STYLE_READ_COLOR(name) style.name = read_color(section[#name]);
 #define TESSARINE_STYLE_READ_NUMBER(name) style.name = read_number(section[#name]);

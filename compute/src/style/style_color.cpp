@@ -1,7 +1,7 @@
 // Colour parsing for the style readers. Compute thread (at relayout), or any thread.
-#include "tessarine_compute/style/style_color.hpp"
-
 #include <array>
+
+#include "style/style_reader.hpp"
 
 namespace tessarine::compute::style {
 

@@ -28,7 +28,8 @@ std::string prepare_style_text(std::string_view text) {
 YamlValue parse_style_text(std::string_view text) {
   auto parsed = parse_yaml(prepare_style_text(text));
   if (!parsed) {
-    platform::fatal(fmt::format("called `Result::unwrap()` on an `Err` value: {}", parsed.error()));
+    platform::fatal(
+        fmt::format("called `Result::unwrap()` on an `Err` value: {}", parsed.error().message));
   }
   return std::move(*parsed);
 }

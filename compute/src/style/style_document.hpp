@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/style/yaml_value.hpp"
+#include "style/yaml_value.hpp"
 
 namespace tessarine::compute::style {
 

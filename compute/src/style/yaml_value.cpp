@@ -2,7 +2,7 @@
 // from its events, scalars resolved by our own rules, because yaml-cpp hands every scalar over
 // as text and the style rules tell `1` from `1.0`. Runs on whichever thread parses (the compute
 // thread in the game).
-#include "tessarine_compute/style/yaml_value.hpp"
+#include "style/yaml_value.hpp"
 
 #include <fmt/format.h>
 #include <yaml-cpp/eventhandler.h>
@@ -99,8 +99,15 @@ std::optional<YamlValue> parse_whole(std::string_view digits, bool negative, int
 
 // Why a parse stopped early; raised inside the event handler, caught in parse_yaml.
 struct BuildError {
-  std::string message;
+  ReadError error;
 };
+
+// The place of a mark, counted from 1; none for a mark yaml-cpp leaves unset.
+void place_at(ReadError& error, const YAML::Mark& mark) {
+  if (mark.is_null()) return;
+  error.line = static_cast<std::uint64_t>(mark.line) + 1;
+  error.column = static_cast<std::uint64_t>(mark.column) + 1;
+}
 
 // Builds the tree straight from yaml-cpp's parse events: cheaper than building yaml-cpp's own
 // node graph and converting it, and aliases are resolved here, against complete values only.
@@ -117,7 +124,9 @@ class TreeBuilder final : public YAML::EventHandler {
 
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
     auto found = anchored_.find(anchor);
-    if (found == anchored_.end()) fail(mark, "alias to a value that is not complete");
+    if (found == anchored_.end()) {
+      fail(mark, ReadErrorKind::Content, "alias to a value that is not complete");
+    }
     complete(mark, found->second.value, found->second.nodes, found->second.nodes, 0);
   }
 
@@ -168,13 +177,17 @@ class TreeBuilder final : public YAML::EventHandler {
     std::size_t nodes = 0;
   };
 
-  [[noreturn]] static void fail(const YAML::Mark& mark, std::string_view what) {
-    throw BuildError{fmt::format("line {}, column {}: {}", mark.line + 1, mark.column + 1, what)};
+  [[noreturn]] static void fail(const YAML::Mark& mark, ReadErrorKind kind, std::string_view what) {
+    BuildError failure{
+        {.kind = kind,
+         .message = fmt::format("line {}, column {}: {}", mark.line + 1, mark.column + 1, what)}};
+    place_at(failure.error, mark);
+    throw failure;
   }
 
   void open(const YAML::Mark& mark, YAML::anchor_t anchor) {
     if (open_.size() >= k_max_depth) {
-      fail(mark, fmt::format("nesting deeper than {} levels", k_max_depth));
+      fail(mark, ReadErrorKind::Limit, fmt::format("nesting deeper than {} levels", k_max_depth));
     }
     open_.push_back(Frame{.mark = mark, .anchor = anchor, .items = {}, .nodes = 0});
   }
@@ -190,7 +203,7 @@ class TreeBuilder final : public YAML::EventHandler {
   void complete(const YAML::Mark& mark, YamlValue value, std::size_t nodes, std::size_t added,
                 YAML::anchor_t anchor) {
     if (added > k_max_nodes - total_nodes_) {
-      fail(mark, fmt::format("more than {} values", k_max_nodes));
+      fail(mark, ReadErrorKind::Limit, fmt::format("more than {} values", k_max_nodes));
     }
     total_nodes_ += added;
     if (anchor != 0) anchored_.insert_or_assign(anchor, Anchored{value, nodes});
@@ -307,16 +320,18 @@ YamlValue resolve_plain_scalar(std::string_view text) {
   return YamlValue(std::string(text));
 }
 
-std::expected<YamlValue, std::string> parse_yaml(std::string_view text) {
+std::expected<YamlValue, ReadError> parse_yaml(std::string_view text) {
   std::istringstream input{std::string(text)};
   TreeBuilder builder;
   try {
     YAML::Parser parser(input);
     parser.HandleNextDocument(builder);
-  } catch (const YAML::Exception& error) {
-    return std::unexpected(std::string(error.what()));
-  } catch (const BuildError& error) {
-    return std::unexpected(error.message);
+  } catch (const YAML::Exception& exception) {
+    ReadError error{.kind = ReadErrorKind::Syntax, .message = exception.what()};
+    place_at(error, exception.mark);
+    return std::unexpected(std::move(error));
+  } catch (const BuildError& failure) {
+    return std::unexpected(failure.error);
   }
   // An empty text holds no document: its root is null.
   return builder.take_root().value_or(YamlValue());

@@ -1,12 +1,12 @@
 // Scores, cost breakdowns and best-score updates. Compute thread.
 #include "tessarine_compute/world/best_scores.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
@@ -35,7 +35,9 @@ struct Scores {
   std::uint64_t run = 0;
 };
 
-Scores scores_of(const CompletedInfo& info) { return {tu_score(info), solution_score(info), run_score(info)}; }
+Scores scores_of(const CompletedInfo& info) {
+  return {tu_score(info), solution_score(info), run_score(info)};
+}
 
 const CompletedStats& stats_of(const CompletedInfo& info) {
   if (!info.stats) {
@@ -61,11 +63,13 @@ void replace_record(UploadAwareCompletedInfo& record, std::optional<CompletedInf
 
 // Whether `fresh` is at least as good as `kept` in every score and better in one, or equal in
 // all and newer.
-bool dominates(const Scores& fresh, double fresh_completed, const Scores& kept, double kept_completed) {
+bool dominates(const Scores& fresh, double fresh_completed, const Scores& kept,
+               double kept_completed) {
   if (fresh.time > kept.time || fresh.solution > kept.solution || fresh.run > kept.run) {
     return false;
   }
-  const bool all_equal = fresh.time == kept.time && fresh.solution == kept.solution && fresh.run == kept.run;
+  const bool all_equal =
+      fresh.time == kept.time && fresh.solution == kept.solution && fresh.run == kept.run;
   return !all_equal || fresh_completed > kept_completed;
 }
 
@@ -98,7 +102,8 @@ CostBreakdown cost_breakdown(CodeableKind kind, const robo_api::CallCounts& call
   return costs;
 }
 
-SourceCompletedInfo source_completed_info_from_counts(CodeableKind kind, robo_api::CallCounts call_stats,
+SourceCompletedInfo source_completed_info_from_counts(CodeableKind kind,
+                                                      robo_api::CallCounts call_stats,
                                                       std::uint64_t distinct_node_count,
                                                       std::uint64_t total_node_count,
                                                       std::vector<EnvironmentalDelay> delays) {
@@ -176,7 +181,8 @@ BestScoreUpdate apply_completion(std::optional<BestScores>& best, const Complete
     if (!same_code(kept.tu.code, code) && fresh.time == old_time) {
       replace_record(kept.tu, kept.last_best_time, info, code);
     }
-    if (!same_code(kept.solution.code, code) && fresh.solution == solution_score(kept.solution.info)) {
+    if (!same_code(kept.solution.code, code) &&
+        fresh.solution == solution_score(kept.solution.info)) {
       replace_record(kept.solution, kept.last_best_solution, info, code);
     }
     if (!same_code(kept.run.code, code) && fresh.run == run_score(kept.run.info)) {
@@ -202,10 +208,12 @@ BestScoreUpdate apply_completion(std::optional<BestScores>& best, const Complete
   if (replace_run) {
     replace_record(kept.run, kept.last_best_run, info, code);
   }
-  return replace_tu || replace_solution || replace_run ? BestScoreUpdate::Refreshed : BestScoreUpdate::Unchanged;
+  return replace_tu || replace_solution || replace_run ? BestScoreUpdate::Refreshed
+                                                       : BestScoreUpdate::Unchanged;
 }
 
-void BestScores::update_upload_states(std::string_view level_id, std::uint64_t key, std::uint8_t state) {
+void BestScores::update_upload_states(std::string_view level_id, std::uint64_t key,
+                                      std::uint8_t state) {
   bool updated = false;
   for (UploadAwareCompletedInfo* record : {&tu, &solution, &run}) {
     const CodeMap empty;
@@ -215,7 +223,8 @@ void BestScores::update_upload_states(std::string_view level_id, std::uint64_t k
     }
   }
   if (!updated) {
-    platform::logger("tessarine_compute::world::best_scores")->warn("No best score upload-states were updated");
+    platform::logger("tessarine_compute::world::best_scores")
+        ->warn("No best score upload-states were updated");
   }
 }
 
@@ -224,11 +233,12 @@ Now Now::current() {
 }
 
 UtcTime latest_best_time(const BestScores& best, const Now& now) {
-  const double latest =
-      std::max({0.0, best.tu.info.completed, best.solution.info.completed, best.run.info.completed});
+  const double latest = std::max(
+      {0.0, best.tu.info.completed, best.solution.info.completed, best.run.info.completed});
   const double elapsed = std::floor(now.seconds_since_start - latest);
   if (elapsed < 0.0) {
-    platform::fatal(fmt::format("best score completed {} s after now ({} s)", latest, now.seconds_since_start));
+    platform::fatal(
+        fmt::format("best score completed {} s after now ({} s)", latest, now.seconds_since_start));
   }
   return now.utc - std::chrono::seconds(static_cast<std::int64_t>(elapsed));
 }

@@ -20,7 +20,8 @@ const std::vector<std::string>& lines_of(const ProgramLines& lines) {
 
 }  // namespace
 
-SharedCodeMap make_code_map(const std::map<robo_api::CodeableKind, std::vector<std::string>>& programs) {
+SharedCodeMap make_code_map(
+    const std::map<robo_api::CodeableKind, std::vector<std::string>>& programs) {
   CodeMap code;
   for (const auto& [kind, lines] : programs) {
     code.emplace(kind, std::make_shared<const std::vector<std::string>>(lines));

@@ -3,9 +3,8 @@
 
 #include <blake2.h>
 #define XXH_STATIC_LINKING_ONLY  // the state lives inside our own object
-#include <xxhash.h>
-
 #include <fmt/format.h>
+#include <xxhash.h>
 
 #include "platform/fatal.hpp"
 
@@ -89,8 +88,12 @@ XxHash64& XxHash64::operator=(const XxHash64& other) {
 
 XxHash64::~XxHash64() = default;
 
-void XxHash64::update(std::string_view bytes) { XXH64_update(&state_->state, bytes.data(), bytes.size()); }
+void XxHash64::update(std::string_view bytes) {
+  XXH64_update(&state_->state, bytes.data(), bytes.size());
+}
 
-std::uint64_t XxHash64::digest() const { return XXH64_digest(&state_->state); }
+std::uint64_t XxHash64::digest() const {
+  return XXH64_digest(&state_->state);
+}
 
 }  // namespace tessarine::compute::world

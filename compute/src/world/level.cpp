@@ -1,5 +1,5 @@
-// Building levels, their design hash, restoring saved progress, moving between stages and the
-// stage events of the world step. Compute thread.
+// Building levels, their design hash, moving between stages and the stage events of the world
+// step. Compute thread.
 #include "tessarine_compute/world/level.hpp"
 
 #include <fmt/format.h>
@@ -8,10 +8,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "tessarine_compute/progress/level_progress.hpp"
-#include "world/hashing.hpp"
-#include "world/unicode_text.hpp"
 #include "platform/fatal.hpp"
+#include "platform/unicode_text.hpp"
+#include "world/hashing.hpp"
 
 namespace tessarine::compute::world {
 
@@ -19,8 +18,6 @@ namespace {
 
 using robo_api::Api;
 using robo_api::CodeableKind;
-
-constexpr std::uint32_t k_nanos_per_second = 1'000'000'000;
 
 // The syntax requirement a level starts with, by its id.
 std::optional<bool> requirement_of(std::string_view id) {
@@ -145,26 +142,13 @@ std::string level_design_hash(std::span<const LevelStage> stages,
   }
   if (!tile_id_labels.empty()) {
     std::ranges::sort(tile_id_labels);
-    hasher.update(fmt::format("usable-tile-id-labels:{},cost:{}", encode_utf8(tile_id_labels),
-                              k_use_tile_id_cost));
+    hasher.update(fmt::format("usable-tile-id-labels:{},cost:{}",
+                              platform::encode_utf8(tile_id_labels), k_use_tile_id_cost));
   }
   if (has_direction) {
     hasher.update(fmt::format("usable-directions:{}", k_use_direction_cost));
   }
   return to_hex(hasher.digest());
-}
-
-std::size_t restored_read_count(std::uint64_t saved_read, std::uint64_t saved_total,
-                                std::size_t entries) {
-  if (saved_total == k_unknown_unlock_total) {
-    return saved_read == entries && saved_read <= k_unknown_unlock_total
-               ? static_cast<std::size_t>(saved_read)
-               : 0;
-  }
-  // A list that grew since the save is shown again from its start. A count past the list's end
-  // (a save from a longer list, or an edited file) is cut to the list: no entry beyond it exists.
-  if (entries > saved_total) return 0;
-  return static_cast<std::size_t>(std::min<std::uint64_t>(saved_read, entries));
 }
 
 Level Level::create(LevelDefinition definition) {
@@ -211,49 +195,6 @@ Level Level::placeholder() {
   definition.stages.push_back(LevelStage::default_stage());
   definition.area = 1;
   return create(std::move(definition));
-}
-
-void Level::restore_progress(const progress::LevelProgress& saved, RestoredRecords records) {
-  const bool same_design = !saved.design_hash || *saved.design_hash == design_hash.view();
-  if (same_design) {
-    if (saved.succeeded) {
-      mark_succeeded();
-    } else {
-      succeeded = false;
-      cheesed = saved.cheesed;
-    }
-    completed_info = std::move(records.completed_info);
-    best_scores = std::move(records.best_scores);
-    solve = {saved.solve.secs, saved.solve.nanos};
-
-    if (saved.satisfied_requirements) {
-      requirement.reset();
-    } else if (requirement) {
-      const auto robot = saved.solutions.find(CodeableKind::Robot);
-      if (robot != saved.solutions.end() && robot->second &&
-          syntax_requirement_met(*requirement, *robot->second)) {
-        requirement.reset();
-      }
-    }
-
-    if (records.stat_summary) {
-      const auto* own = std::get_if<StatSummaryReceived>(&stat_summary);
-      if (own == nullptr || own->parsed < records.stat_summary->parsed) {
-        stat_summary = *records.stat_summary;
-      }
-    }
-    if (saved.company_message_read && company) {
-      company->read = true;
-    }
-  } else {
-    // The layout changed since the save: its completions and scores no longer describe it.
-    completed_info.reset();
-    best_scores.reset();
-  }
-
-  pre_scans_read =
-      restored_read_count(saved.pre_scans_read, saved.total_pre_scans, pre_scan_unlocks->size());
-  scans_read = restored_read_count(saved.scans_read, saved.total_scans, unlocks->size());
 }
 
 void Level::mark_succeeded() {
@@ -341,13 +282,10 @@ void Level::toggle_power_switch(char32_t label) {
 }
 
 void Level::add_solve_time(std::chrono::nanoseconds elapsed) {
-  if ((succeeded && !requirement) || elapsed.count() <= 0) {
+  if (succeeded && !requirement) {
     return;
   }
-  const auto count = static_cast<std::uint64_t>(elapsed.count());
-  const std::uint64_t nanos = solve.nanos + count % k_nanos_per_second;
-  solve.secs += count / k_nanos_per_second + nanos / k_nanos_per_second;
-  solve.nanos = static_cast<std::uint32_t>(nanos % k_nanos_per_second);
+  solve = solve.saturating_add(SolveDuration::from(elapsed));
 }
 
 UnlockListView Level::scan_view() const {

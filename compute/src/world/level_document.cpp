@@ -12,9 +12,9 @@
 #include <utility>
 #include <variant>
 
-#include "world/unicode_text.hpp"
 #include "embedded/level_document.hpp"
 #include "platform/fatal.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace tessarine::compute::world {
 
@@ -22,8 +22,9 @@ namespace {
 
 using robo_api::Api;
 
-constexpr std::string_view k_empty_level = "Empty Level";
-constexpr std::string_view k_empty_levels = "Empty Levels";
+ReadError error_of(ReadErrorKind kind, std::string message) {
+  return ReadError{.kind = kind, .message = std::move(message)};
+}
 
 // Walks the lines of a text: a line ends at a line feed, one carriage return before it is
 // dropped, and a final line feed opens no further line.
@@ -56,16 +57,15 @@ bool contains(std::string_view text, std::string_view part) {
 
 // The text between `open` (its first occurrence) and the next "}", or the error of whichever is
 // missing.
-std::expected<std::string_view, std::string> attribute(std::string_view line,
-                                                       std::string_view open) {
+std::expected<std::string_view, ReadError> attribute(std::string_view line, std::string_view open) {
   const std::size_t start = line.find(open);
   if (start == std::string_view::npos) {
-    return std::unexpected(fmt::format("`{}` not found", open));
+    return std::unexpected(error_of(ReadErrorKind::Syntax, fmt::format("`{}` not found", open)));
   }
   const std::size_t value = start + open.size();
   const std::size_t close = line.find('}', value);
   if (close == std::string_view::npos) {
-    return std::unexpected(std::string("`}` not found"));
+    return std::unexpected(error_of(ReadErrorKind::Syntax, "`}` not found"));
   }
   return line.substr(value, close - value);
 }
@@ -76,7 +76,7 @@ std::vector<std::string_view> list_items(std::string_view value) {
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = value.find(',', start);
-    items.push_back(trim_white_space(
+    items.push_back(platform::trim_white_space(
         value.substr(start, comma == std::string_view::npos ? comma : comma - start)));
     if (comma == std::string_view::npos) {
       return items;
@@ -188,7 +188,7 @@ bool last_stage_has_content(std::string_view text) {
 class LevelReader {
  public:
   // Reads one line of the chunk.
-  std::expected<void, std::string> read_line(std::string_view line) {
+  std::expected<void, ReadError> read_line(std::string_view line) {
     if (line.size() < 2 || !line.starts_with("#!")) {
       pending_ += line;
       pending_ += '\n';
@@ -224,12 +224,12 @@ class LevelReader {
   }
 
   // Finishes the chunk into its level.
-  std::expected<Level, std::string> finish() {
+  std::expected<Level, ReadError> finish() {
     if (auto finished = finish_item(true); !finished) {
       return std::unexpected(std::move(finished.error()));
     }
     if (definition_.stages.empty()) {
-      return std::unexpected(std::string(k_empty_level));
+      return std::unexpected(error_of(ReadErrorKind::EmptyLevel, "Empty Level"));
     }
     if (!has_id_) {
       platform::fatal("level id not found");
@@ -245,7 +245,7 @@ class LevelReader {
 
  private:
   // The attributes of the "#!next" line.
-  std::expected<void, std::string> next_line(std::string_view line) {
+  std::expected<void, ReadError> next_line(std::string_view line) {
     if (definition_.apis.empty()) {
       auto list = attribute(line, "api{");
       if (!list) {
@@ -254,7 +254,7 @@ class LevelReader {
       for (std::string_view signature : list_items(*list)) {
         auto api = robo_api::api_by_trimmed_signature_text(signature);
         if (!api) {
-          return std::unexpected(std::move(api.error()));
+          return std::unexpected(error_of(ReadErrorKind::Content, std::move(api.error())));
         }
         definition_.apis.push_back(*api);
       }
@@ -290,7 +290,7 @@ class LevelReader {
   }
 
   // Puts the pending text where the current item says.
-  std::expected<void, std::string> finish_item(bool at_end) {
+  std::expected<void, ReadError> finish_item(bool at_end) {
     if (auto* entry = std::get_if<UnlockItem>(&item_)) {
       auto& list = entry->pre_scan ? definition_.pre_scan_unlocks : definition_.unlocks;
       list.push_back(LevelUnlock{std::move(entry->kind), std::move(pending_)});
@@ -361,14 +361,14 @@ std::string_view parse_level_id(std::string_view line) {
 bool has_stage_rows(std::string_view text) {
   Lines lines(text);
   while (const auto line = lines.next()) {
-    if (!line->empty() && !line->starts_with('#') && !trim_white_space(*line).empty()) {
+    if (!line->empty() && !line->starts_with('#') && !platform::trim_white_space(*line).empty()) {
       return true;
     }
   }
   return false;
 }
 
-std::expected<Level, std::string> parse_level(std::string_view chunk) {
+std::expected<Level, ReadError> parse_level(std::string_view chunk) {
   LevelReader reader;
   Lines lines(chunk);
   while (const auto line = lines.next()) {
@@ -379,7 +379,7 @@ std::expected<Level, std::string> parse_level(std::string_view chunk) {
   return reader.finish();
 }
 
-std::expected<std::vector<Level>, std::string> parse_levels(std::string_view document) {
+std::expected<std::vector<Level>, ReadError> parse_levels(std::string_view document) {
   std::vector<Level> levels;
   std::uint8_t area = 0;
   const auto keep = [&](Level level) {
@@ -399,8 +399,11 @@ std::expected<std::vector<Level>, std::string> parse_levels(std::string_view doc
         auto level = parse_level(collected);
         if (level) {
           keep(std::move(*level));
-        } else if (level.error() != k_empty_level) {
-          return std::unexpected(fmt::format("{}: {}", number, level.error()));
+        } else if (level.error().kind != ReadErrorKind::EmptyLevel) {
+          ReadError error = std::move(level.error());
+          error.message = fmt::format("{}: {}", number, error.message);
+          error.line = number;
+          return std::unexpected(std::move(error));
         }
       }
       collected.clear();
@@ -413,21 +416,22 @@ std::expected<std::vector<Level>, std::string> parse_levels(std::string_view doc
     auto level = parse_level(collected);
     if (level) {
       keep(std::move(*level));
-    } else if (level.error() == k_empty_level) {
-      return std::unexpected(std::string(k_empty_levels));
+    } else if (level.error().kind == ReadErrorKind::EmptyLevel) {
+      return std::unexpected(error_of(ReadErrorKind::NoLevels, "Empty Levels"));
     } else {
       return std::unexpected(std::move(level.error()));
     }
   }
 
   if (levels.empty()) {
-    return std::unexpected(std::string(k_empty_levels));
+    return std::unexpected(error_of(ReadErrorKind::NoLevels, "Empty Levels"));
   }
   std::set<std::string_view> ids;
   for (const Level& level : levels) {
     if (!ids.insert(level.id.view()).second) {
       return std::unexpected(
-          fmt::format("Not all ids are unique, how about: {}", fresh_id_suggestion()));
+          error_of(ReadErrorKind::DuplicateIds,
+                   fmt::format("Not all ids are unique, how about: {}", fresh_id_suggestion())));
     }
   }
   return levels;

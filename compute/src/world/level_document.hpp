@@ -25,18 +25,20 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_compute/read_error.hpp"
 #include "tessarine_compute/world/level.hpp"
 
 namespace tessarine::compute::world {
 
 // The levels of a whole document in document order, with their areas set; or the first error,
-// prefixed "{line}: " with the line of the "#!next" that ended the failing level (the last
-// level's errors carry no prefix).
-[[nodiscard]] std::expected<std::vector<Level>, std::string> parse_levels(
-    std::string_view document);
+// its message prefixed "{line}: " and its line set to the line of the "#!next" that ended the
+// failing level (the last level's errors carry neither). Levels without tile rows are left out;
+// a document left without levels is a NoLevels error.
+[[nodiscard]] std::expected<std::vector<Level>, ReadError> parse_levels(std::string_view document);
 
-// One level from its chunk: its lines each followed by a line feed, the "#!next" line first.
-[[nodiscard]] std::expected<Level, std::string> parse_level(std::string_view chunk);
+// One level from its chunk: its lines each followed by a line feed, the "#!next" line first. A
+// level without stages is an EmptyLevel error.
+[[nodiscard]] std::expected<Level, ReadError> parse_level(std::string_view chunk);
 
 // The text between the first "id{" of a directive line and the "}" after it. A line without
 // one is a broken invariant of the document.

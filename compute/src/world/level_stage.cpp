@@ -3,6 +3,8 @@
 // out on the compute thread and read from the render thread.
 #include "tessarine_compute/world/level_stage.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -10,11 +12,9 @@
 #include <mutex>
 #include <random>
 
-#include <fmt/format.h>
-
-#include "world/hashing.hpp"
-#include "world/unicode_text.hpp"
 #include "platform/fatal.hpp"
+#include "platform/unicode_text.hpp"
+#include "world/hashing.hpp"
 
 namespace tessarine::compute::world {
 
@@ -22,18 +22,22 @@ namespace {
 
 constexpr std::size_t k_failed_parse_score = 999999;  // worse than any layout can score
 
+ReadError content_error(std::string message) {
+  return ReadError{.kind = ReadErrorKind::Content, .message = std::move(message)};
+}
+
 // A row's tokens: its runs of characters that are not Unicode white space.
 std::vector<std::string> split_tokens(std::string_view row) {
   std::vector<std::string> tokens;
   std::string token;
-  for (char32_t c : decode_utf8(row)) {
-    if (is_white_space(c)) {
+  for (char32_t c : platform::decode_utf8(row)) {
+    if (platform::is_white_space(c)) {
       if (!token.empty()) {
         tokens.push_back(std::move(token));
         token.clear();
       }
     } else {
-      token += encode_utf8(c);
+      token += platform::encode_utf8(c);
     }
   }
   if (!token.empty()) {
@@ -42,7 +46,9 @@ std::vector<std::string> split_tokens(std::string_view row) {
   return tokens;
 }
 
-bool is_blank_row(std::string_view line) { return trim_white_space(line).empty(); }
+bool is_blank_row(std::string_view line) {
+  return platform::trim_white_space(line).empty();
+}
 
 std::int32_t floor_div2(std::int64_t value) {
   return static_cast<std::int32_t>(value >= 0 ? value / 2 : -((-value + 1) / 2));
@@ -70,7 +76,7 @@ std::size_t isolated_tile_count(const std::vector<TriangleTile>& tiles) {
     const bool has_neighbour = std::ranges::any_of(candidates, [&](GridPos pos) {
       // The last tile at a position wins, as a later row's tile replaces an earlier one.
       const auto after = std::ranges::upper_bound(by_position, pos, std::less<>{},
-                                                   [](const TriangleTile* t) { return t->pos; });
+                                                  [](const TriangleTile* t) { return t->pos; });
       return after != by_position.begin() && (*std::prev(after))->pos == pos &&
              tiles_adjacent(tile, **std::prev(after));
     });
@@ -83,7 +89,8 @@ std::size_t isolated_tile_count(const std::vector<TriangleTile>& tiles) {
 
 // The world point of grid position `pos` on a stage whose tiles lie at `offset`.
 Vec2 world_point(GridPos pos, Vec2 offset) {
-  return {static_cast<float>(pos.x) * k_tile_width + offset.x, static_cast<float>(pos.y) * k_tile_height + offset.y};
+  return {static_cast<float>(pos.x) * k_tile_width + offset.x,
+          static_cast<float>(pos.y) * k_tile_height + offset.y};
 }
 
 // Each thread draws location numbers from a generator of its own, seeded by the operating
@@ -98,7 +105,7 @@ std::mt19937_64& location_generator() {
 
 }  // namespace
 
-std::expected<TileRows, std::string> parse_tile_rows(std::string_view text, int parity) {
+std::expected<TileRows, ReadError> parse_tile_rows(std::string_view text, int parity) {
   std::vector<std::vector<std::string>> rows;
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -113,7 +120,7 @@ std::expected<TileRows, std::string> parse_tile_rows(std::string_view text, int 
     start = end + 1;
   }
   if (rows.empty()) {
-    return std::unexpected(std::string("Empty Level"));
+    return std::unexpected(ReadError{.kind = ReadErrorKind::EmptyLevel, .message = "Empty Level"});
   }
 
   const auto row_count = static_cast<std::int64_t>(rows.size());
@@ -132,19 +139,21 @@ std::expected<TileRows, std::string> parse_tile_rows(std::string_view text, int 
         continue;
       }
       TriangleTile tile;
-      tile.pos = {static_cast<std::int32_t>(c - column_count / 2), floor_div2(row_count - 1) - static_cast<std::int32_t>(r)};
+      tile.pos = {static_cast<std::int32_t>(c - column_count / 2),
+                  floor_div2(row_count - 1) - static_cast<std::int32_t>(r)};
       tile.point_down = (r + c + parity) % 2 == 0;
       if (auto parsed = parse_tile_token(tile, token); !parsed) {
-        return std::unexpected(std::move(parsed.error()));
+        return std::unexpected(content_error(std::move(parsed.error())));
       }
       if (const auto* kind = std::get_if<tile_kind::Usable>(&tile.variant)) {
-        if (const auto* power = std::get_if<usable::PowerSwitch>(&kind->usable); power && !power->initially_on) {
+        if (const auto* power = std::get_if<usable::PowerSwitch>(&kind->usable);
+            power && !power->initially_on) {
           off_switches.push_back(power->label);
         }
       }
       if (token == "s" && !result.start) {
         if (!tile.point_down) {
-          return std::unexpected(std::string("Start tile must be point-down"));
+          return std::unexpected(content_error("Start tile must be point-down"));
         }
         result.start = result.tiles.size();
       }
@@ -165,7 +174,7 @@ std::expected<TileRows, std::string> parse_tile_rows(std::string_view text, int 
 std::string normalise_stage_text(std::string_view text) {
   std::string collapsed;
   collapsed.reserve(text.size());
-  for (char c : trim_white_space(text)) {
+  for (char c : platform::trim_white_space(text)) {
     if (c == '\r' || (c == ' ' && collapsed.ends_with(' '))) {
       continue;
     }
@@ -243,7 +252,7 @@ void TileIds::store(GridPos pos, std::uint32_t number) {
   by_number_[number] = pos;
 }
 
-std::expected<LevelStage, std::string> LevelStage::parse(std::string_view text) {
+std::expected<LevelStage, ReadError> LevelStage::parse(std::string_view text) {
   const std::string normalised = normalise_stage_text(text);
 
   // Orient the layout so its tiles touch as much as possible; a failed parity never wins.
@@ -257,7 +266,7 @@ std::expected<LevelStage, std::string> LevelStage::parse(std::string_view text) 
   }
   TileRows& rows = *kept;
   if (rows.tiles.empty()) {
-    return std::unexpected(std::string("Stage has no tiles: every token of its rows is \".\""));
+    return std::unexpected(content_error("Stage has no tiles: every token of its rows is \".\""));
   }
 
   LevelStage stage;
@@ -282,7 +291,7 @@ std::expected<LevelStage, std::string> LevelStage::parse(std::string_view text) 
 LevelStage LevelStage::default_stage() {
   auto stage = parse("n");
   if (!stage) {
-    platform::fatal(fmt::format("the default stage does not parse: {}", stage.error()));
+    platform::fatal(fmt::format("the default stage does not parse: {}", stage.error().message));
   }
   return std::move(*stage);
 }
@@ -312,21 +321,24 @@ std::optional<TileIdPosition> LevelStage::tile_id_position(std::uint32_t number)
   }
   // Every tile of a stage shares one offset, and orientation alternates with each grid step.
   const TriangleTile& reference = tiles->begin()->second;
-  const std::int64_t steps = std::llabs(std::int64_t{pos->x} - reference.pos.x) + std::llabs(std::int64_t{pos->y} - reference.pos.y);
+  const std::int64_t steps = std::llabs(std::int64_t{pos->x} - reference.pos.x) +
+                             std::llabs(std::int64_t{pos->y} - reference.pos.y);
   return TileIdPosition{world_point(*pos, reference.level_offset),
                         steps % 2 == 0 ? reference.point_down : !reference.point_down};
 }
 
-std::expected<std::uint32_t, std::string> LevelStage::location_id(std::int32_t x, std::int32_t y) const {
+std::expected<std::uint32_t, std::string> LevelStage::location_id(std::int32_t x,
+                                                                  std::int32_t y) const {
   const GridPos pos{x, y};
   if (const auto number = tile_ids.number_at(pos)) {
     return *number;
   }
   if (tile_ids.size() >= k_location_number_count) {
-    return std::unexpected(fmt::format("No location number left for ({}, {}): all {} are in use", x, y,
-                                       k_location_number_count));
+    return std::unexpected(fmt::format("No location number left for ({}, {}): all {} are in use", x,
+                                       y, k_location_number_count));
   }
-  std::uniform_int_distribution<std::uint32_t> draw(k_first_location_number, k_last_location_number);
+  std::uniform_int_distribution<std::uint32_t> draw(k_first_location_number,
+                                                    k_last_location_number);
   std::uint32_t number = draw(location_generator());
   while (tile_ids.contains(number)) {
     number = draw(location_generator());
@@ -335,7 +347,9 @@ std::expected<std::uint32_t, std::string> LevelStage::location_id(std::int32_t x
   return number;
 }
 
-void seed_location_numbers(std::uint64_t seed) { location_generator().seed(seed); }
+void seed_location_numbers(std::uint64_t seed) {
+  location_generator().seed(seed);
+}
 
 bool LevelStage::is_powered(std::int32_t x, std::int32_t y) const {
   const auto tile = tiles->find(GridPos{x, y});
@@ -370,17 +384,17 @@ StageBounds stage_bounds(const LevelStage& stage) {
 }
 
 bool lines_contain_comparison(std::span<const std::string> lines) {
-  return std::ranges::any_of(lines, [](const std::string& line) {
-    return line.find_first_of("<>") != std::string::npos;
-  });
+  return std::ranges::any_of(
+      lines, [](const std::string& line) { return line.find_first_of("<>") != std::string::npos; });
 }
 
 bool syntax_requirement_met(bool flag, std::span<const std::string> lines) {
   if (!flag) {
-    return std::ranges::any_of(lines, [](const std::string& line) { return trim_white_space(line) == "loop"; });
+    return std::ranges::any_of(
+        lines, [](const std::string& line) { return platform::trim_white_space(line) == "loop"; });
   }
   const bool has_branch_or_loop = std::ranges::any_of(lines, [](const std::string& line) {
-    const std::string_view trimmed = trim_white_space(line);
+    const std::string_view trimmed = platform::trim_white_space(line);
     return trimmed.starts_with("else") || trimmed.starts_with("while");
   });
   if (!has_branch_or_loop) {

@@ -1,11 +1,11 @@
 // Revealed unlock entries, the message archive and the primer pages. Compute thread.
 #include "tessarine_compute/world/level_unlock.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
 #include <type_traits>
-
-#include <fmt/format.h>
 
 #include "platform/fatal.hpp"
 
@@ -46,14 +46,18 @@ std::span<const LevelUnlock> revealed_unlocks(const UnlockListView& view) {
     return all;
   }
   if (view.total > all.size()) {
-    platform::fatal(fmt::format("unlock total {} beyond the {} entries of the list", view.total, all.size()));
+    platform::fatal(
+        fmt::format("unlock total {} beyond the {} entries of the list", view.total, all.size()));
   }
   return all.first(view.total);
 }
 
-bool unlock_view_read(const UnlockListView& view) { return view.read >= revealed_unlocks(view).size(); }
+bool unlock_view_read(const UnlockListView& view) {
+  return view.read >= revealed_unlocks(view).size();
+}
 
-std::vector<ReferencePiece> message_archive(std::span<const UnlockListView> views, const UnlockTexts& texts) {
+std::vector<ReferencePiece> message_archive(std::span<const UnlockListView> views,
+                                            const UnlockTexts& texts) {
   std::vector<ReferencePiece> pieces;
   for (auto view = views.rbegin(); view != views.rend(); ++view) {
     for (const LevelUnlock& entry : revealed_unlocks(*view)) {
@@ -81,10 +85,12 @@ std::uint32_t primer_heading_number(std::string_view page, float heading_size) {
     return 0;
   }
   constexpr double k_largest = std::numeric_limits<std::uint32_t>::max();
-  return rounded >= k_largest ? std::numeric_limits<std::uint32_t>::max() : static_cast<std::uint32_t>(rounded);
+  return rounded >= k_largest ? std::numeric_limits<std::uint32_t>::max()
+                              : static_cast<std::uint32_t>(rounded);
 }
 
-PrimerPages::PrimerPages(std::span<const UnlockListView> views, float heading_size, const UnlockTexts& texts)
+PrimerPages::PrimerPages(std::span<const UnlockListView> views, float heading_size,
+                         const UnlockTexts& texts)
     : views_(views), heading_size_(heading_size), texts_(&texts) {}
 
 std::optional<ReferencePiece> PrimerPages::next() {
@@ -104,7 +110,8 @@ std::optional<ReferencePiece> PrimerPages::next() {
   return std::nullopt;
 }
 
-PrimerPages primer_pages(std::span<const UnlockListView> views, float heading_size, const UnlockTexts& texts) {
+PrimerPages primer_pages(std::span<const UnlockListView> views, float heading_size,
+                         const UnlockTexts& texts) {
   return PrimerPages(views, heading_size, texts);
 }
 

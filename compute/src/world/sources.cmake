@@ -5,7 +5,6 @@ pkg_check_modules(TESSARINE_LIBB2 REQUIRED IMPORTED_TARGET libb2)
 pkg_check_modules(TESSARINE_LIBXXHASH REQUIRED IMPORTED_TARGET libxxhash)
 
 target_sources(tessarine_compute PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/unicode_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/hashing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/code_map.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tile.cpp

@@ -9,13 +9,13 @@
 //   arrow  := "⇠" | "⇡" | "⇢" | "⇣"
 #include "tessarine_compute/world/tile.hpp"
 
+#include <fmt/format.h>
+
 #include <type_traits>
 #include <variant>
 
-#include <fmt/format.h>
-
-#include "world/unicode_text.hpp"
 #include "platform/fatal.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace tessarine::compute::world {
 
@@ -28,7 +28,9 @@ constexpr char32_t k_arrow_down = U'\u21E3';
 constexpr char32_t k_launcher_south_east = U'\U0001F866';
 constexpr char32_t k_launcher_south_west = U'\U0001F867';
 
-bool is_dashed_arrow(char32_t c) { return c >= k_arrow_left && c <= k_arrow_down; }
+bool is_dashed_arrow(char32_t c) {
+  return c >= k_arrow_left && c <= k_arrow_down;
+}
 
 std::optional<StoreDirection> arrow_direction(char32_t c) {
   switch (c) {
@@ -45,7 +47,9 @@ std::optional<StoreDirection> arrow_direction(char32_t c) {
   }
 }
 
-std::string quoted_char(char32_t c) { return fmt::format("'{}'", encode_utf8(c)); }
+std::string quoted_char(char32_t c) {
+  return fmt::format("'{}'", platform::encode_utf8(c));
+}
 
 std::string to_string(const Usable& usable) {
   return std::visit(
@@ -61,30 +65,34 @@ std::string to_string(const Usable& usable) {
           }
           return fmt::format("Direction([{}])", list);
         } else {
-          return fmt::format("PowerSwitch {{ label: {}, initially_on: {} }}", quoted_char(kind.label),
-                             kind.initially_on);
+          return fmt::format("PowerSwitch {{ label: {}, initially_on: {} }}",
+                             quoted_char(kind.label), kind.initially_on);
         }
       },
       usable);
 }
 
 // The direction tile a body of arrows makes, or the error for its first bad character.
-std::expected<TileKind, std::string> parse_direction_body(const std::u32string& body, bool point_down) {
+std::expected<TileKind, std::string> parse_direction_body(const std::u32string& body,
+                                                          bool point_down) {
   usable::Direction store;
   for (char32_t c : body) {
     const auto direction = arrow_direction(c);
     if (!direction) {
-      return std::unexpected(fmt::format("Unexpected direction `{}` in {}", encode_utf8(c), encode_utf8(body)));
+      return std::unexpected(fmt::format("Unexpected direction `{}` in {}",
+                                         platform::encode_utf8(c), platform::encode_utf8(body)));
     }
     store.directions.push_back(*direction);
   }
   // The first arrow may not point away from the triangle's flat side.
   const char32_t first = body.front();
   if (point_down && first == k_arrow_down) {
-    return std::unexpected(fmt::format("Invalid initial direction `{}` for point-down", encode_utf8(first)));
+    return std::unexpected(
+        fmt::format("Invalid initial direction `{}` for point-down", platform::encode_utf8(first)));
   }
   if (!point_down && first == k_arrow_up) {
-    return std::unexpected(fmt::format("Invalid initial direction `{}` for point-up", encode_utf8(first)));
+    return std::unexpected(
+        fmt::format("Invalid initial direction `{}` for point-up", platform::encode_utf8(first)));
   }
   return tile_kind::Usable{std::move(store)};
 }
@@ -92,7 +100,8 @@ std::expected<TileKind, std::string> parse_direction_body(const std::u32string& 
 }  // namespace
 
 std::string_view to_string(Facing facing) {
-  static constexpr std::string_view k_names[] = {"North", "NorthEast", "SouthEast", "South", "SouthWest", "NorthWest"};
+  static constexpr std::string_view k_names[] = {"North", "NorthEast", "SouthEast",
+                                                 "South", "SouthWest", "NorthWest"};
   return k_names[static_cast<std::size_t>(facing)];
 }
 
@@ -127,13 +136,15 @@ std::string to_string(const TileKind& kind) {
 
 std::string to_string(const TriangleTile& tile) {
   return fmt::format(
-      "TriangleTile {{ pos: ({}, {}), level_offset: ({}, {}), point_down: {}, variant: {}, unknown: {}, label: {} }}",
-      tile.pos.x, tile.pos.y, tile.level_offset.x, tile.level_offset.y, tile.point_down, to_string(tile.variant),
-      tile.unknown, tile.label ? fmt::format("Some({})", quoted_char(*tile.label)) : std::string("None"));
+      "TriangleTile {{ pos: ({}, {}), level_offset: ({}, {}), point_down: {}, variant: {}, "
+      "unknown: {}, label: {} }}",
+      tile.pos.x, tile.pos.y, tile.level_offset.x, tile.level_offset.y, tile.point_down,
+      to_string(tile.variant), tile.unknown,
+      tile.label ? fmt::format("Some({})", quoted_char(*tile.label)) : std::string("None"));
 }
 
 std::expected<void, std::string> parse_tile_token(TriangleTile& tile, std::string_view token) {
-  std::u32string rest = decode_utf8(token);
+  std::u32string rest = platform::decode_utf8(token);
   if (!rest.empty() && rest.back() == U'?') {
     tile.unknown = true;
     rest.pop_back();
@@ -180,11 +191,12 @@ std::expected<void, std::string> parse_tile_token(TriangleTile& tile, std::strin
     }
     tile.variant = std::move(*kind);
   } else {
-    return std::unexpected(fmt::format("Unknown tile `{}`", encode_utf8(body)));
+    return std::unexpected(fmt::format("Unknown tile `{}`", platform::encode_utf8(body)));
   }
 
   if (tile.point_down && std::holds_alternative<tile_kind::Launcher>(tile.variant)) {
-    return std::unexpected(fmt::format("Invalid variant {} for point-down tile", to_string(tile.variant)));
+    return std::unexpected(
+        fmt::format("Invalid variant {} for point-down tile", to_string(tile.variant)));
   }
   return {};
 }

@@ -3,6 +3,8 @@
 // Plain values, any thread.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,115 +12,113 @@
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
-
 namespace tessarine::translation {
 
 // Colony letters: member name and id text.
 // ORDER: the value is the position in this table; the level document and saves rely on it.
-#define TESSARINE_COLONY_IDS(X)              \
-  X(PrimerIntro, "primer-intro")             \
-  X(Pathfinders, "pathfinders")              \
-  X(ScansUnreliable, "scans-unreliable")     \
-  X(Power, "power")                          \
-  X(Pause, "pause")                          \
-  X(DataStore, "data-store")                 \
-  X(IHaveAPlan, "i-have-a-plan")             \
-  X(PauseFun, "pause-fun")                   \
-  X(MushroomsAgain, "mushrooms-again")       \
-  X(Direction, "direction")                  \
-  X(Direction2, "direction-2")               \
-  X(Orientation, "orientation")              \
-  X(HotAir, "hot-air")                       \
-  X(FatalityReport, "fatality-report")       \
-  X(Launch, "launch")                        \
-  X(FallingApart, "falling-apart")           \
-  X(Distress, "distress")                    \
-  X(ProtoProbe, "proto-probe")               \
+#define TESSARINE_COLONY_IDS(X)          \
+  X(PrimerIntro, "primer-intro")         \
+  X(Pathfinders, "pathfinders")          \
+  X(ScansUnreliable, "scans-unreliable") \
+  X(Power, "power")                      \
+  X(Pause, "pause")                      \
+  X(DataStore, "data-store")             \
+  X(IHaveAPlan, "i-have-a-plan")         \
+  X(PauseFun, "pause-fun")               \
+  X(MushroomsAgain, "mushrooms-again")   \
+  X(Direction, "direction")              \
+  X(Direction2, "direction-2")           \
+  X(Orientation, "orientation")          \
+  X(HotAir, "hot-air")                   \
+  X(FatalityReport, "fatality-report")   \
+  X(Launch, "launch")                    \
+  X(FallingApart, "falling-apart")       \
+  X(Distress, "distress")                \
+  X(ProtoProbe, "proto-probe")           \
   X(Vault, "vault")
 
 // Primer pages: member name and id text.
 // ORDER: the value is the position in this table.
-#define TESSARINE_PRIMER_IDS(X)        \
-  X(Loops, "loops")                    \
-  X(Comments, "comments")              \
-  X(Conditionals, "conditionals")      \
-  X(Variables, "variables")            \
-  X(Conditionals2, "conditionals-2")   \
-  X(Is, "is")                          \
-  X(Comparison, "comparison")          \
-  X(Conditionals3, "conditionals-3")   \
-  X(ElseIf, "else-if")                 \
-  X(Scope, "scope")                    \
-  X(Loops2, "loops-2")                 \
-  X(Loops3, "loops-3")                 \
-  X(Fun, "fun")                        \
-  X(FunB, "fun-b")                     \
-  X(Fun2, "fun-2")                     \
-  X(Bool, "bool")                      \
-  X(Seq, "seq")                        \
-  X(SeqB, "seq-b")                     \
-  X(LoopSeq, "loop-seq")               \
-  X(Fun3, "fun-3")                     \
+#define TESSARINE_PRIMER_IDS(X)      \
+  X(Loops, "loops")                  \
+  X(Comments, "comments")            \
+  X(Conditionals, "conditionals")    \
+  X(Variables, "variables")          \
+  X(Conditionals2, "conditionals-2") \
+  X(Is, "is")                        \
+  X(Comparison, "comparison")        \
+  X(Conditionals3, "conditionals-3") \
+  X(ElseIf, "else-if")               \
+  X(Scope, "scope")                  \
+  X(Loops2, "loops-2")               \
+  X(Loops3, "loops-3")               \
+  X(Fun, "fun")                      \
+  X(FunB, "fun-b")                   \
+  X(Fun2, "fun-2")                   \
+  X(Bool, "bool")                    \
+  X(Seq, "seq")                      \
+  X(SeqB, "seq-b")                   \
+  X(LoopSeq, "loop-seq")             \
+  X(Fun3, "fun-3")                   \
   X(DotCall, "dot-call")
 
 // Company texts: member name and id text.
 // ORDER: the value is the position in this table.
-#define TESSARINE_COMPANY_IDS(X)      \
-  X(Await, "c-await")                 \
-  X(Receiving, "c-receiving")         \
-  X(Ack, "c-ack")                     \
-  X(Arrive, "c-arrive")               \
-  X(Underground, "c-underground")     \
-  X(Lower, "c-lower")                 \
-  X(Final, "c-final")                 \
+#define TESSARINE_COMPANY_IDS(X)  \
+  X(Await, "c-await")             \
+  X(Receiving, "c-receiving")     \
+  X(Ack, "c-ack")                 \
+  X(Arrive, "c-arrive")           \
+  X(Underground, "c-underground") \
+  X(Lower, "c-lower")             \
+  X(Final, "c-final")             \
   X(Promotion, "c-promotion")
 
 // Function documentation: pages (the first 20) and one-line summaries (the rest).
 // ORDER: the value is the position in this table.
-#define TESSARINE_FUNCTION_DOC_IDS(X)                 \
-  X(LeftForward, "left-forward")                      \
-  X(Scan, "scan")                                     \
-  X(ScanU1, "scan-u1")                                \
-  X(ScanU2, "scan-u2")                                \
-  X(ScanU3, "scan-u3")                                \
-  X(ScanU4, "scan-u4")                                \
-  X(Use, "use")                                       \
-  X(UseU1, "use-u1")                                  \
-  X(UseU2, "use-u2")                                  \
-  X(UseU3, "use-u3")                                  \
-  X(UseU4, "use-u4")                                  \
-  X(ForwardLocation, "forward-location")              \
-  X(Location, "location")                             \
-  X(DetectAdjacent, "detect-adjacent")                \
-  X(Detect3, "detect-3")                              \
-  X(Detect3L, "detect-3l")                            \
-  X(Probo, "probo")                                   \
-  X(ProboScanU1, "probo-scan-u1")                     \
-  X(Transmit, "transmit")                             \
-  X(ProboUse, "probo-use")                            \
-  X(ShortLeft, "s-left")                              \
-  X(ShortForward, "s-forward")                        \
-  X(ShortScan, "s-scan")                              \
-  X(ShortScanU1, "s-scan-u1")                         \
-  X(ShortScanU2, "s-scan-u2")                         \
-  X(ShortScanU3, "s-scan-u3")                         \
-  X(ShortScanU4, "s-scan-u4")                         \
-  X(ShortUse, "s-use")                                \
-  X(ShortUseU2, "s-use-u2")                           \
-  X(ShortUseU3, "s-use-u3")                           \
-  X(ShortUseU4, "s-use-u4")                           \
-  X(ShortDetectAdjacent, "s-detect-adjacent")         \
-  X(ShortLocation, "s-location")                      \
-  X(ShortForwardLocation, "s-forward-location")       \
-  X(ShortDetect3, "s-detect-3")                       \
-  X(ShortDetect3L, "s-detect-3l")                     \
-  X(ShortProboLeft, "s-probo-left")                   \
-  X(ShortProboForward, "s-probo-forward")             \
-  X(ShortProboScan, "s-probo-scan")                   \
-  X(ShortProboLocation, "s-probo-location")           \
-  X(ShortProboUse, "s-probo-use")                     \
-  X(ShortTransmit, "s-transmit")                      \
+#define TESSARINE_FUNCTION_DOC_IDS(X)           \
+  X(LeftForward, "left-forward")                \
+  X(Scan, "scan")                               \
+  X(ScanU1, "scan-u1")                          \
+  X(ScanU2, "scan-u2")                          \
+  X(ScanU3, "scan-u3")                          \
+  X(ScanU4, "scan-u4")                          \
+  X(Use, "use")                                 \
+  X(UseU1, "use-u1")                            \
+  X(UseU2, "use-u2")                            \
+  X(UseU3, "use-u3")                            \
+  X(UseU4, "use-u4")                            \
+  X(ForwardLocation, "forward-location")        \
+  X(Location, "location")                       \
+  X(DetectAdjacent, "detect-adjacent")          \
+  X(Detect3, "detect-3")                        \
+  X(Detect3L, "detect-3l")                      \
+  X(Probo, "probo")                             \
+  X(ProboScanU1, "probo-scan-u1")               \
+  X(Transmit, "transmit")                       \
+  X(ProboUse, "probo-use")                      \
+  X(ShortLeft, "s-left")                        \
+  X(ShortForward, "s-forward")                  \
+  X(ShortScan, "s-scan")                        \
+  X(ShortScanU1, "s-scan-u1")                   \
+  X(ShortScanU2, "s-scan-u2")                   \
+  X(ShortScanU3, "s-scan-u3")                   \
+  X(ShortScanU4, "s-scan-u4")                   \
+  X(ShortUse, "s-use")                          \
+  X(ShortUseU2, "s-use-u2")                     \
+  X(ShortUseU3, "s-use-u3")                     \
+  X(ShortUseU4, "s-use-u4")                     \
+  X(ShortDetectAdjacent, "s-detect-adjacent")   \
+  X(ShortLocation, "s-location")                \
+  X(ShortForwardLocation, "s-forward-location") \
+  X(ShortDetect3, "s-detect-3")                 \
+  X(ShortDetect3L, "s-detect-3l")               \
+  X(ShortProboLeft, "s-probo-left")             \
+  X(ShortProboForward, "s-probo-forward")       \
+  X(ShortProboScan, "s-probo-scan")             \
+  X(ShortProboLocation, "s-probo-location")     \
+  X(ShortProboUse, "s-probo-use")               \
+  X(ShortTransmit, "s-transmit")                \
   X(ShortReceive, "s-receive")
 
 #define TESSARINE_ID_ENUMERATOR(member, text) member,
@@ -139,7 +139,8 @@ enum class FunctionDocId : std::uint8_t { TESSARINE_FUNCTION_DOC_IDS(TESSARINE_I
 inline constexpr std::size_t k_colony_id_count = 0 TESSARINE_COLONY_IDS(TESSARINE_ID_COUNT);
 inline constexpr std::size_t k_primer_id_count = 0 TESSARINE_PRIMER_IDS(TESSARINE_ID_COUNT);
 inline constexpr std::size_t k_company_id_count = 0 TESSARINE_COMPANY_IDS(TESSARINE_ID_COUNT);
-inline constexpr std::size_t k_function_doc_id_count = 0 TESSARINE_FUNCTION_DOC_IDS(TESSARINE_ID_COUNT);
+inline constexpr std::size_t k_function_doc_id_count =
+    0 TESSARINE_FUNCTION_DOC_IDS(TESSARINE_ID_COUNT);
 #undef TESSARINE_ID_COUNT
 
 // The kebab-case id text, as the level document writes it ("primer-intro").
@@ -166,7 +167,8 @@ template <>
 template <>
 [[nodiscard]] std::expected<CompanyId, std::string> from_str<CompanyId>(std::string_view text);
 template <>
-[[nodiscard]] std::expected<FunctionDocId, std::string> from_str<FunctionDocId>(std::string_view text);
+[[nodiscard]] std::expected<FunctionDocId, std::string> from_str<FunctionDocId>(
+    std::string_view text);
 
 }  // namespace tessarine::translation
 

@@ -1,5 +1,5 @@
 // What a profile remembers about one level: its programs, branches, completed run, best scores,
-// score summaries, notices read, flags and play time; with the record's JSON reader and writer.
+// score summaries, notices read, flags and play time.
 // Compute thread builds and writes it; the loading thread reads it.
 #pragma once
 
@@ -9,13 +9,22 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/progress/json_reader.hpp"
-#include "tessarine_compute/progress/json_writer.hpp"
 #include "tessarine_compute/progress/savable.hpp"
 #include "tessarine_compute/world/code_map.hpp"
 #include "tessarine_compute/world/level.hpp"
 
 namespace tessarine::compute::progress {
+
+// A saved total of this value stands for a total the save does not hold.
+inline constexpr std::uint64_t k_unknown_unlock_total = 999;
+
+// A compact, validated JSON value kept as text, for parts of a save that this program carries
+// through unchanged.
+struct RawJson {
+  std::string text;
+
+  friend bool operator==(const RawJson&, const RawJson&) = default;
+};
 
 // A level's named branches by name.
 using UserBranches = std::map<world::SharedText, SavableUserBranch>;
@@ -30,7 +39,7 @@ struct LevelProgress {
   UserBranches user_branches;
   std::optional<world::SharedText> current_user_branch;  // the branch selected, if any
   std::uint64_t pre_scans_read = 0;
-  std::uint64_t total_pre_scans = 0;  // world::k_unknown_unlock_total: not recorded
+  std::uint64_t total_pre_scans = 0;  // k_unknown_unlock_total: not recorded
   std::uint64_t scans_read = 0;
   std::uint64_t total_scans = 0;
   std::optional<std::string> id;
@@ -44,11 +53,5 @@ struct LevelProgress {
   // Equal by content; shared parts compare by what they hold.
   friend bool operator==(const LevelProgress& a, const LevelProgress& b);
 };
-
-// Appends the record as one compact JSON object with all 18 members in field order.
-void write_json(JsonWriter& out, const LevelProgress& level);
-
-// Reads one record at the reader's position; errors are left in the reader.
-[[nodiscard]] LevelProgress read_level_progress(JsonReader& in);
 
 }  // namespace tessarine::compute::progress

@@ -6,14 +6,11 @@
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "tessarine_compute/progress/json_reader.hpp"
-#include "tessarine_compute/progress/json_writer.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 
@@ -22,14 +19,28 @@ namespace tessarine::compute::progress {
 // Profile slots, and so save files: the title screen offers exactly three.
 inline constexpr std::uint64_t k_profile_slots = 3;
 
-// Effects quality. ORDER: k_fx_resolution_names follows it.
-enum class FxResolution : std::uint8_t { Low = 0, Medium = 1, High = 2, Max = 3 };
-inline constexpr std::array<std::string_view, 4> k_fx_resolution_names = {"Low", "Medium", "High",
-                                                                          "Max"};
+#define TESSARINE_ENUMERATOR(member) member,
+#define TESSARINE_NAME(member) std::string_view(#member),
 
-// Where snow is drawn. ORDER: k_snowfall_names follows it.
-enum class Snowfall : std::uint8_t { On = 0, BackgroundOnly = 1, Off = 2 };
-inline constexpr std::array<std::string_view, 3> k_snowfall_names = {"On", "BackgroundOnly", "Off"};
+// Effects qualities by member name, which is also the saved name.
+// ORDER: the value is the position in this table.
+#define TESSARINE_FX_RESOLUTIONS(X) X(Low) X(Medium) X(High) X(Max)
+// Effects quality.
+enum class FxResolution : std::uint8_t { TESSARINE_FX_RESOLUTIONS(TESSARINE_ENUMERATOR) };
+// The saved name of each effects quality, in table order.
+inline constexpr auto k_fx_resolution_names =
+    std::to_array({TESSARINE_FX_RESOLUTIONS(TESSARINE_NAME)});
+
+// Where snow is drawn, by member name, which is also the saved name.
+// ORDER: the value is the position in this table.
+#define TESSARINE_SNOWFALLS(X) X(On) X(BackgroundOnly) X(Off)
+// Where snow is drawn.
+enum class Snowfall : std::uint8_t { TESSARINE_SNOWFALLS(TESSARINE_ENUMERATOR) };
+// The saved name of each snowfall setting, in table order.
+inline constexpr auto k_snowfall_names = std::to_array({TESSARINE_SNOWFALLS(TESSARINE_NAME)});
+
+#undef TESSARINE_ENUMERATOR
+#undef TESSARINE_NAME
 
 // The settings record. Default-constructed it is the record used when the file cannot be read.
 struct Profiles {
@@ -54,23 +65,5 @@ struct Profiles {
 [[nodiscard]] std::uint32_t to_thousandths(float value);
 // A stored thousandths value as the fraction.
 [[nodiscard]] float from_thousandths(std::uint32_t thousandths);
-
-// Appends the settings as one compact JSON object: the eleven stored fields in order,
-// `steam_id` only when present.
-void write_json(JsonWriter& out, const Profiles& profiles);
-
-// The settings as the compact JSON text of "profiles.json".
-[[nodiscard]] std::string profiles_to_json(const Profiles& profiles);
-
-// Reads the effects level leniently: any string is accepted, unknown names give Medium and
-// "Native" gives Max; a value of another JSON type is an error.
-[[nodiscard]] FxResolution read_fx_resolution(JsonReader& in);
-
-// Reads the settings at the reader's position; the profile list stays empty. A current profile
-// past the last slot reads as slot 0, since every later use indexes the three slots.
-[[nodiscard]] Profiles read_profiles(JsonReader& in);
-
-// Reads the whole text of "profiles.json".
-[[nodiscard]] std::expected<Profiles, JsonError> profiles_from_json(std::string_view text);
 
 }  // namespace tessarine::compute::progress

@@ -1,10 +1,8 @@
-// The saved forms of a level's completed runs, best scores and named code branches, with their
-// JSON readers and writers. The code maps and branch names are the shared values the live game
-// holds, so building these records copies no program text. Compute thread builds and writes
-// them; the loading thread reads them.
+// The saved forms of a level's completed runs, best scores and named code branches. The code maps
+// and branch names are the shared values the live game holds, so building these records copies no
+// program text. Compute thread builds and writes them; the loading thread reads them.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,24 +12,16 @@
 #include <utility>
 #include <vector>
 
-#include "tessarine_compute/progress/json_reader.hpp"
-#include "tessarine_compute/progress/json_writer.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/code_map.hpp"
 #include "tessarine_compute/world/environmental_delay.hpp"
-#include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute/world/shared_text.hpp"
 
 namespace tessarine::compute::progress {
 
 // Whether two shared code maps hold the same programs; an absent map equals an empty one.
 [[nodiscard]] bool same_code(const world::SharedCodeMap& a, const world::SharedCodeMap& b);
-
-// The saved names of the programmable kinds. ORDER: as robo_api::CodeableKind.
-inline constexpr std::array<std::string_view, 2> k_codeable_kind_names = {"Robot", "Probe"};
-// The saved names of the environmental delays. ORDER: as world::EnvironmentalDelay.
-inline constexpr std::array<std::string_view, 4> k_environmental_delay_names = {"Launch", "Kind2",
-                                                                                "Kind3", "Kind4"};
 
 // What one unit's program did in a completed run.
 struct SavableSourceCompletedInfo {
@@ -86,34 +76,5 @@ struct SavableBestScores {
 
   friend bool operator==(const SavableBestScores&, const SavableBestScores&) = default;
 };
-
-// Writers: one compact JSON object each, members in field order.
-void write_json(JsonWriter& out, const world::CodeMap& code);
-void write_json(JsonWriter& out, const world::EnvironmentalDelay& delay);
-void write_json(JsonWriter& out, const SavableSourceCompletedInfo& source);
-void write_json(JsonWriter& out, const SavableCompletedInfo& info);
-void write_json(JsonWriter& out, const SavableUserBranch& branch);
-void write_json(JsonWriter& out, const SavableUploadAwareCompletedInfo& entry);
-void write_json(JsonWriter& out, const SavableBestScores& best);
-
-// Readers: one value at the reader's position; errors are left in the reader.
-[[nodiscard]] robo_api::CodeableKind read_codeable_kind_key(JsonReader& in, std::string_view key);
-[[nodiscard]] world::CodeMap read_code_map(JsonReader& in);
-[[nodiscard]] world::EnvironmentalDelay read_environmental_delay(JsonReader& in);
-[[nodiscard]] SavableSourceCompletedInfo read_savable_source_completed_info(JsonReader& in);
-[[nodiscard]] SavableCompletedInfo read_savable_completed_info(JsonReader& in);
-[[nodiscard]] SavableUserBranch read_savable_user_branch(JsonReader& in);
-[[nodiscard]] SavableUploadAwareCompletedInfo read_savable_upload_aware_completed_info(
-    JsonReader& in);
-[[nodiscard]] SavableBestScores read_savable_best_scores(JsonReader& in);
-
-// Reads null as nothing and anything else with `read`.
-template <class Read>
-auto read_optional(JsonReader& in, Read&& read) -> std::optional<decltype(read(in))> {
-  if (in.take_null()) return std::nullopt;
-  auto value = read(in);
-  if (in.failed()) return std::nullopt;
-  return value;
-}
 
 }  // namespace tessarine::compute::progress

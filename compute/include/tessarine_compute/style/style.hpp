@@ -11,7 +11,6 @@
 
 #include "tessarine_compute/style/style_color.hpp"
 #include "tessarine_compute/style/style_fields.hpp"
-#include "tessarine_compute/style/yaml_value.hpp"
 
 namespace tessarine::compute::style {
 
@@ -42,10 +41,6 @@ struct Style {
   // Every field at its fallback: colours (0.3, 0.3, 0.3, 1.0) without noise, numbers 1.0, the
   // flag off, an empty text and an empty list, each in a handle of its own.
   Style();
-
-  // Rewrites every field of `style` from the `style` section of the document root `root`;
-  // missing keys and values of the wrong kind give the fallbacks, silently.
-  static void from_document(Style& style, const YamlValue& root);
 
   // Calls visit(name, field) for every field in record order; the text and the list are passed
   // as their shared handles.

@@ -2,12 +2,7 @@
 // that the rectangle renderer spreads over a filled area. Plain values, any thread.
 #pragma once
 
-#include <expected>
-#include <span>
-#include <string_view>
 #include <vector>
-
-#include "tessarine_compute/style/yaml_value.hpp"
 
 namespace tessarine::compute::style {
 
@@ -25,17 +20,5 @@ struct StyleColor {
 
 // An ordered list of colours.
 using StyleColorList = std::vector<StyleColor>;
-
-// The three ways a value fails to be a colour. Callers pick their own fallback and show none.
-inline constexpr std::string_view k_color_not_vec = "not vec";
-inline constexpr std::string_view k_color_not_floats = "dodgy color vec contents, not floats";
-inline constexpr std::string_view k_color_bad_length = "dodgy color vec length";
-
-// Reads [r, g, b], [r, g, b, a] or [r, g, b, a, noise]; every element must be written as a
-// float (`1` is refused where `1.0` is meant), and the elements are checked before the length.
-[[nodiscard]] std::expected<StyleColor, std::string_view> parse_color(const YamlValue& value);
-
-// The colours of the elements that parse, in order; elements that fail are left out.
-[[nodiscard]] StyleColorList parse_color_list(std::span<const YamlValue> elements);
 
 }  // namespace tessarine::compute::style

@@ -81,19 +81,19 @@ struct BestScores {
 // Builds one kind's statistics from its call counts, the counts of its evaluated phrases and
 // the delays it met. `RunCounts` is any range of (span, count) pairs.
 template <class RunCounts>
-[[nodiscard]] SourceCompletedInfo source_completed_info(robo_api::CodeableKind kind, robo_api::CallCounts call_stats,
+[[nodiscard]] SourceCompletedInfo source_completed_info(robo_api::CodeableKind kind,
+                                                        robo_api::CallCounts call_stats,
                                                         const RunCounts& run_counts,
                                                         std::vector<EnvironmentalDelay> delays);
 
 // As source_completed_info, with the phrase counts already summed up.
-[[nodiscard]] SourceCompletedInfo source_completed_info_from_counts(robo_api::CodeableKind kind,
-                                                                    robo_api::CallCounts call_stats,
-                                                                    std::uint64_t distinct_node_count,
-                                                                    std::uint64_t total_node_count,
-                                                                    std::vector<EnvironmentalDelay> delays);
+[[nodiscard]] SourceCompletedInfo source_completed_info_from_counts(
+    robo_api::CodeableKind kind, robo_api::CallCounts call_stats, std::uint64_t distinct_node_count,
+    std::uint64_t total_node_count, std::vector<EnvironmentalDelay> delays);
 
 // The cost breakdown of one kind: priced calls, then environmental delays.
-[[nodiscard]] CostBreakdown cost_breakdown(robo_api::CodeableKind kind, const robo_api::CallCounts& call_stats,
+[[nodiscard]] CostBreakdown cost_breakdown(robo_api::CodeableKind kind,
+                                           const robo_api::CallCounts& call_stats,
                                            const std::vector<EnvironmentalDelay>& delays);
 
 // A completion at `now` with the given statistics.
@@ -107,7 +107,8 @@ template <class RunCounts>
 [[nodiscard]] std::uint64_t run_score(const CompletedInfo& info);
 
 // Applies a new completion to a level's best scores (creating them for the first completion).
-[[nodiscard]] BestScoreUpdate apply_completion(std::optional<BestScores>& best, const CompletedInfo& info,
+[[nodiscard]] BestScoreUpdate apply_completion(std::optional<BestScores>& best,
+                                               const CompletedInfo& info,
                                                const SharedCodeMap& code);
 
 // UTC date-times, as the score service stamps summaries.
@@ -128,15 +129,18 @@ struct Now {
 [[nodiscard]] UtcTime latest_best_time(const BestScores& best, const Now& now);
 
 template <class RunCounts>
-SourceCompletedInfo source_completed_info(robo_api::CodeableKind kind, robo_api::CallCounts call_stats,
-                                          const RunCounts& run_counts, std::vector<EnvironmentalDelay> delays) {
+SourceCompletedInfo source_completed_info(robo_api::CodeableKind kind,
+                                          robo_api::CallCounts call_stats,
+                                          const RunCounts& run_counts,
+                                          std::vector<EnvironmentalDelay> delays) {
   std::uint64_t distinct = 0;
   std::uint64_t total = 0;
   for (const auto& entry : run_counts) {
     ++distinct;
     total += entry.second;
   }
-  return source_completed_info_from_counts(kind, std::move(call_stats), distinct, total, std::move(delays));
+  return source_completed_info_from_counts(kind, std::move(call_stats), distinct, total,
+                                           std::move(delays));
 }
 
 }  // namespace tessarine::compute::world

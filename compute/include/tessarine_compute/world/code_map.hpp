@@ -25,7 +25,8 @@ using CodeMap = std::map<robo_api::CodeableKind, ProgramLines>;
 using SharedCodeMap = std::shared_ptr<const CodeMap>;
 
 // Builds a shared code map from plain lines, one entry per kind given.
-[[nodiscard]] SharedCodeMap make_code_map(const std::map<robo_api::CodeableKind, std::vector<std::string>>& programs);
+[[nodiscard]] SharedCodeMap make_code_map(
+    const std::map<robo_api::CodeableKind, std::vector<std::string>>& programs);
 
 // Whether two code maps hold the same kinds with the same lines; an absent list equals an
 // empty one.

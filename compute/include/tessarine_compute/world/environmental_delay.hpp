@@ -29,6 +29,7 @@ struct UsePowerSwitch {
 }  // namespace delay
 
 // ORDER: Launch, UseTileId, UseDirection, UsePowerSwitch, as saved statistics store them.
-using EnvironmentalDelay = std::variant<delay::Launch, delay::UseTileId, delay::UseDirection, delay::UsePowerSwitch>;
+using EnvironmentalDelay =
+    std::variant<delay::Launch, delay::UseTileId, delay::UseDirection, delay::UsePowerSwitch>;
 
 }  // namespace tessarine::compute::world

@@ -1,7 +1,8 @@
 // One level of the level document: its layout (normal and dark stages), the game functions its
 // programs may call, the robot and probe on its current stage, the unlock entries it reveals and
-// what the player has achieved on it. Compute thread; copies travel to the render thread with the
-// game state and share every part that does not change during play.
+// what the player has achieved on it (the progress module applies saved records). Compute thread;
+// copies travel to the render thread with the game state and share every part that does not
+// change during play.
 #pragma once
 
 #include <chrono>
@@ -20,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/duration.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/code_map.hpp"
@@ -29,10 +31,6 @@
 #include "tessarine_compute/world/level_unlock.hpp"
 #include "tessarine_compute/world/shared_text.hpp"
 #include "tessarine_translation/document_ids.hpp"
-
-namespace tessarine::compute::progress {
-struct LevelProgress;
-}
 
 namespace tessarine::compute::world {
 
@@ -56,9 +54,6 @@ inline constexpr std::string_view k_unnamed_level = "No Name";
 // Each further stage lies this far below the previous one in the world, more than any stage is
 // tall, so stages never overlap and the highest undecided stage is the first in order.
 inline constexpr float k_stage_spacing = 30.0F;
-
-// A saved total of this value stands for a total the save does not hold.
-inline constexpr std::uint64_t k_unknown_unlock_total = 999;
 
 // The ids of the levels to solve before a level; ordered, looked up by plain text.
 using LevelIdSet = std::set<std::string, std::less<>>;
@@ -87,12 +82,7 @@ inline constexpr std::chrono::seconds k_stat_summary_max_age{3600};
 inline constexpr std::chrono::seconds k_stat_summary_best_settle{5};
 
 // Time a level has been played while unsolved: whole seconds and the nanoseconds beyond them.
-struct SolveDuration {
-  std::uint64_t secs = 0;
-  std::uint32_t nanos = 0;  // below 1,000,000,000
-
-  friend bool operator==(const SolveDuration&, const SolveDuration&) = default;
-};
+using SolveDuration = platform::Duration;
 
 // The company message a level delivers and whether the player has read it.
 struct CompanyMessage {
@@ -123,13 +113,6 @@ struct LevelDefinition {
   std::uint8_t area = 1;
   bool optional = false;
   SharedText name = k_unnamed_level;
-};
-
-// The records of a saved level that the progress module turns into the level's own types.
-struct RestoredRecords {
-  std::optional<CompletedInfo> completed_info{};
-  std::optional<BestScores> best_scores{};
-  std::optional<StatSummaryReceived> stat_summary{};
 };
 
 // One level of the level document. Levels are built by `create` (or `placeholder`); a
@@ -169,10 +152,6 @@ struct Level {
 
   // The level the world holds before the level document is read, or when reading it fails.
   [[nodiscard]] static Level placeholder();
-
-  // Applies a player's saved record to a freshly built level; a record saved for another design
-  // keeps only its read counts.
-  void restore_progress(const progress::LevelProgress& saved, RestoredRecords records);
 
   // Marks every stage solved and the level succeeded; the units stay where they are.
   void mark_succeeded();
@@ -230,10 +209,5 @@ struct Level {
 // The functions of a level sorted into kinds: "robo" functions to the robot, "probo" functions to
 // the probe, the others to both.
 [[nodiscard]] ApiMap sort_apis_by_kind(std::span<const robo_api::Api> apis);
-
-// The read count a restored list keeps: the saved one when the saved total still fits the list
-// (an unknown total only when the saved count equals the list), else 0.
-[[nodiscard]] std::size_t restored_read_count(std::uint64_t saved_read, std::uint64_t saved_total,
-                                              std::size_t entries);
 
 }  // namespace tessarine::compute::world

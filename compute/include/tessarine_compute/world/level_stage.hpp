@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_compute/read_error.hpp"
 #include "tessarine_compute/world/tile.hpp"
 
 namespace tessarine::compute::world {
@@ -30,7 +31,8 @@ inline constexpr float k_tile_height = 0.83F;
 // Location numbers are four-digit so players can read and type them.
 inline constexpr std::uint32_t k_first_location_number = 1000;
 inline constexpr std::uint32_t k_last_location_number = 9999;
-inline constexpr std::size_t k_location_number_count = k_last_location_number - k_first_location_number + 1;
+inline constexpr std::size_t k_location_number_count =
+    k_last_location_number - k_first_location_number + 1;
 
 // How a stage run ended; a stage without one is undecided.
 enum class StageOutcome : std::uint8_t { Success, Fell, Stopped };
@@ -43,8 +45,9 @@ struct TileRows {
 };
 
 // Parses the rows of a stage text; `parity` (0 or 1) chooses whether the first token of the top
-// row points down (0) or up (1).
-[[nodiscard]] std::expected<TileRows, std::string> parse_tile_rows(std::string_view text, int parity);
+// row points down (0) or up (1). A text without rows is an EmptyLevel error, a bad tile or start
+// a Content error.
+[[nodiscard]] std::expected<TileRows, ReadError> parse_tile_rows(std::string_view text, int parity);
 
 // The normalised form of a stage text that its design hash covers: trimmed, without carriage
 // returns, runs of spaces made one, no space at the start or end of a line. Tabs stay.
@@ -116,8 +119,8 @@ struct LevelStage {
   std::set<char32_t> power_toggles;  // labels of switches flipped from their initial state
 
   // Reads a stage from its text, choosing the tile orientation that leaves the fewest tiles
-  // without a neighbour.
-  [[nodiscard]] static std::expected<LevelStage, std::string> parse(std::string_view text);
+  // without a neighbour. Errors as parse_tile_rows; rows of "." alone are a Content error.
+  [[nodiscard]] static std::expected<LevelStage, ReadError> parse(std::string_view text);
 
   // One normal point-down tile at the origin: the stage of the text "n".
   [[nodiscard]] static LevelStage default_stage();
@@ -135,7 +138,8 @@ struct LevelStage {
   // The location number of a grid position (with or without a tile), handing out an unused
   // random one on the first request. Fails only when every number of the range is taken: a
   // program can ask for more positions than there are four-digit numbers.
-  [[nodiscard]] std::expected<std::uint32_t, std::string> location_id(std::int32_t x, std::int32_t y) const;
+  [[nodiscard]] std::expected<std::uint32_t, std::string> location_id(std::int32_t x,
+                                                                      std::int32_t y) const;
 
   // Whether the exit at a grid position is open; false where there is no exit.
   [[nodiscard]] bool is_powered(std::int32_t x, std::int32_t y) const;

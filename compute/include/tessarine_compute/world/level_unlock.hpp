@@ -62,9 +62,9 @@ struct FunctionRestored {
 
 // ORDER: Message, Primer, Function, FunctionUpdate, FunctionUnavailable, Debugging,
 // FunctionLost, FunctionRestored (values 0 to 7).
-using UnlockKind = std::variant<unlock::Message, unlock::Primer, unlock::Function, unlock::FunctionUpdate,
-                                unlock::FunctionUnavailable, unlock::Debugging, unlock::FunctionLost,
-                                unlock::FunctionRestored>;
+using UnlockKind = std::variant<unlock::Message, unlock::Primer, unlock::Function,
+                                unlock::FunctionUpdate, unlock::FunctionUnavailable,
+                                unlock::Debugging, unlock::FunctionLost, unlock::FunctionRestored>;
 
 // The text form of a kind: its name with its payload ids, "Primer(loops)".
 [[nodiscard]] std::string to_string(const UnlockKind& kind);
@@ -83,8 +83,8 @@ using UnlockList = std::shared_ptr<const std::vector<LevelUnlock>>;
 // One entry list as the reference sees it.
 struct UnlockListView {
   UnlockList entries;
-  std::size_t read = 0;   // entries the player has been shown
-  std::size_t total = 0;  // entries revealed while the level's requirement is unmet
+  std::size_t read = 0;    // entries the player has been shown
+  std::size_t total = 0;   // entries revealed while the level's requirement is unmet
   bool satisfied = false;  // the level has no syntax requirement left
 };
 

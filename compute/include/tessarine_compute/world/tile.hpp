@@ -2,6 +2,8 @@
 // triangles share a side. Pure values and functions; any thread.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <compare>
 #include <cstdint>
 #include <expected>
@@ -10,8 +12,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <fmt/format.h>
 
 namespace tessarine::compute::world {
 
@@ -93,8 +93,8 @@ struct Exit {
 }  // namespace tile_kind
 
 // ORDER: Normal, Launcher, Usable, Absent, Exit, as logs and saved layouts know them.
-using TileKind = std::variant<tile_kind::Normal, tile_kind::Launcher, tile_kind::Usable, tile_kind::Absent,
-                              tile_kind::Exit>;
+using TileKind = std::variant<tile_kind::Normal, tile_kind::Launcher, tile_kind::Usable,
+                              tile_kind::Absent, tile_kind::Exit>;
 
 // One triangle of a stage.
 struct TriangleTile {
@@ -102,8 +102,8 @@ struct TriangleTile {
   Vec2 level_offset;  // the stage's place in the world; set for all tiles when a level is built
   bool point_down = false;
   TileKind variant = tile_kind::Normal{};
-  bool unknown = false;                // written with `?`: scans do not reveal it
-  std::optional<char32_t> label;       // kept only when the kind does not take it over
+  bool unknown = false;           // written with `?`: scans do not reveal it
+  std::optional<char32_t> label;  // kept only when the kind does not take it over
 
   friend bool operator==(const TriangleTile&, const TriangleTile&) = default;
 };
@@ -119,7 +119,8 @@ struct TriangleTile {
 
 // Reads one tile token into a tile whose `pos` and `point_down` are set (no label, not
 // unknown); the error names the offending token part.
-[[nodiscard]] std::expected<void, std::string> parse_tile_token(TriangleTile& tile, std::string_view token);
+[[nodiscard]] std::expected<void, std::string> parse_tile_token(TriangleTile& tile,
+                                                                std::string_view token);
 
 // Whether two tiles share a side; the stage offsets are not looked at.
 [[nodiscard]] bool tiles_adjacent(const TriangleTile& a, const TriangleTile& b);
@@ -129,6 +130,7 @@ struct TriangleTile {
 template <>
 struct fmt::formatter<tessarine::compute::world::TriangleTile> : fmt::formatter<std::string_view> {
   auto format(const tessarine::compute::world::TriangleTile& tile, format_context& ctx) const {
-    return fmt::formatter<std::string_view>::format(tessarine::compute::world::to_string(tile), ctx);
+    return fmt::formatter<std::string_view>::format(tessarine::compute::world::to_string(tile),
+                                                    ctx);
   }
 };

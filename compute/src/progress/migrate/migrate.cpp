@@ -7,9 +7,9 @@
 #include <array>
 #include <vector>
 
+#include "platform/fatal.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "world/hashing.hpp"
-#include "platform/fatal.hpp"
 
 namespace tessarine::compute::progress::migrate {
 
@@ -134,7 +134,7 @@ std::expected<bool, std::string> migrate_document(JsonValue& document) {
 
 std::expected<MigratedSave, std::string> migrate_save(std::string_view text) {
   auto document = JsonValue::parse(text);
-  if (!document) return std::unexpected(document.error().text());
+  if (!document) return std::unexpected(document.error().message);
   const auto migrated = migrate_document(*document);
   if (!migrated) return std::unexpected(migrated.error());
 
@@ -150,7 +150,7 @@ std::expected<MigratedSave, std::string> migrate_save(std::string_view text) {
   auto progress = progress_from_json(read_text);
   if (!progress) {
     return std::unexpected(
-        message_with_excerpt(progress.error().text(), read_text, progress.error().column));
+        message_with_excerpt(progress.error().message, read_text, progress.error().column));
   }
   return MigratedSave{std::move(*progress), *migrated};
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "progress/migrate/migrator.hpp"
+#include "progress/save_json.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 
 namespace tessarine::compute::progress::migrate {

@@ -9,11 +9,11 @@
 #include <variant>
 #include <vector>
 
+#include "kestrel_lang/value.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/environmental_delay.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/tile.hpp"
-#include "kestrel_lang/value.hpp"
 
 namespace tessarine::compute::world {
 

@@ -1,21 +1,20 @@
-// UTF-8 decoding, encoding and white-space trimming for the level texts. Any thread.
-#include "world/unicode_text.hpp"
+// UTF-8 decoding, encoding and white-space trimming for document texts. Any thread.
+#include "platform/unicode_text.hpp"
+
+#include <unicode/uchar.h>
+
+#include <cstddef>
 
 #include "platform/utf8.hpp"
 
-#include <cstddef>
-#include <cstdint>
-
-namespace tessarine::compute::world {
+namespace tessarine::platform {
 
 namespace {
-
-using platform::append_utf8;
 
 // Decodes the code point at `index`, advancing it; malformed input yields U+FFFD.
 char32_t next_code_point(std::string_view text, std::size_t& index) {
   const char* cursor = text.data() + index;
-  const char32_t c = platform::decode_utf8_next(cursor, text.data() + text.size());
+  const char32_t c = decode_utf8_next(cursor, text.data() + text.size());
   index = static_cast<std::size_t>(cursor - text.data());
   return c;
 }
@@ -47,6 +46,13 @@ std::string encode_utf8(char32_t c) {
   return out;
 }
 
+bool is_white_space(char32_t c) {
+  // Document rows are mostly ASCII, where the property holds for tab to carriage return and the
+  // space alone; answering those here keeps stage parsing off the property lookup.
+  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
+  return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE) != 0;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   // Walk code points so multi-byte blanks (U+00A0, U+3000 ...) are trimmed too.
   std::size_t begin = 0;
@@ -68,4 +74,4 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-}  // namespace tessarine::compute::world
+}  // namespace tessarine::platform

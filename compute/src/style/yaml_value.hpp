@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include "tessarine_compute/read_error.hpp"
+
 namespace tessarine::compute::style {
 
 class YamlValue;
@@ -92,7 +94,9 @@ class YamlValue {
 // What a plain (unquoted) scalar means: null, a switch, one of the three number forms, or text.
 [[nodiscard]] YamlValue resolve_plain_scalar(std::string_view text);
 
-// Parses one YAML document into a tree; the error is the reader's description of the failure.
-[[nodiscard]] std::expected<YamlValue, std::string> parse_yaml(std::string_view text);
+// Parses one YAML document into a tree. Errors: Syntax for text that is not YAML (the message
+// is the YAML library's), Limit for nesting or alias copies past the reader's limits, Content for
+// an alias to a value still open; messages name the place.
+[[nodiscard]] std::expected<YamlValue, ReadError> parse_yaml(std::string_view text);
 
 }  // namespace tessarine::compute::style

@@ -2,11 +2,11 @@
 // checked against RFC 8259 as it is read, numbers keep their written form so integer fields can
 // refuse fractions and exponents, and every error carries the line and column where the reader
 // stood. The first error sticks: afterwards every read returns a default value and the reader
-// stands at the end of the text, so a typed reader checks `failed()` once, at its boundary.
+// stands at the end of the text, so a typed reader checks `failed()` once, at its boundary. Error
+// messages end "at line {line} column {column}".
 // A reader is a plain value used by one thread at a time.
 #pragma once
 
-#include <array>
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
@@ -17,34 +17,16 @@
 #include <string_view>
 #include <utility>
 
+#include "tessarine_compute/read_error.hpp"
+
 namespace tessarine::compute::progress {
 
 // Arrays and objects may nest this deep, minus one; deeper text is refused before any deeper
 // value is read, so no reader recursion runs away on hostile saves.
 inline constexpr std::size_t k_max_json_depth = 128;
 
-// Why and where a JSON text could not be read.
-struct JsonError {
-  std::string message;       // what went wrong, without the place
-  std::uint64_t line = 0;    // counted from 1
-  std::uint64_t column = 0;  // bytes into the line up to the last one read, counted from 1
-
-  // "{message} at line {line} column {column}".
-  [[nodiscard]] std::string text() const;
-
-  friend bool operator==(const JsonError&, const JsonError&) = default;
-};
-
 // The kind of the value that starts at the reader's position.
 enum class JsonKind : std::uint8_t { Null, Bool, Number, String, Array, Object, Invalid, End };
-
-// A compact, validated JSON value kept as text, for parts of a save that this program carries
-// through unchanged.
-struct RawJson {
-  std::string text;
-
-  friend bool operator==(const RawJson&, const RawJson&) = default;
-};
 
 // Reads one JSON text from front to back.
 class JsonReader {
@@ -55,8 +37,9 @@ class JsonReader {
   // Whether an error has been recorded.
   [[nodiscard]] bool failed() const { return error_.has_value(); }
   // The first error; only valid when `failed()`.
-  [[nodiscard]] const JsonError& error() const { return *error_; }
-  // Records `message` at the last byte read, unless an error is already recorded.
+  [[nodiscard]] const ReadError& error() const { return *error_; }
+  // Records `message` as a Content error at the last byte read, unless an error is already
+  // recorded: the typed readers' faults of well-formed text.
   void fail(std::string message);
   // Records the wrong-type error for the value at the position ("invalid type: {found},
   // expected {expected}"), reading that value to name it.
@@ -106,7 +89,8 @@ class JsonReader {
     std::uint64_t magnitude = 0;
   };
 
-  void fail_at(std::size_t offset, std::string message);
+  void fail_at(std::size_t offset, ReadErrorKind kind, std::string_view message);
+  void fail_syntax(std::string_view message);
   void skip_white_space();
   bool enter();
   bool read_literal(std::string_view word);
@@ -129,7 +113,7 @@ class JsonReader {
   std::string scratch_;                  // the decoded key handed out by next_member
   std::size_t key_begin_ = 0;            // the raw key token next_member read, quotes included
   std::size_t key_end_ = 0;
-  std::optional<JsonError> error_;
+  std::optional<ReadError> error_;
 };
 
 // "unknown variant `{name}`, expected ..." listing `names` the way the error texts do.
@@ -140,53 +124,11 @@ class JsonReader {
 // whose key is the name and whose value is null. Returns the index of the name in `names`.
 std::size_t read_unit_variant(JsonReader& in, std::span<const std::string_view> names);
 
-// Reads an optional unsigned 32-bit value: null gives nothing, anything else must be the number.
-std::optional<std::uint32_t> deserialize_option_or_null(JsonReader& in);
-
-// Reads an object with the known keys `keys`: each known key's value is read by
-// `on_field(index)`, unknown keys are skipped, a key given twice fails with "duplicate field
-// `{}`". Returns the keys seen. `record` names the expected thing for a value that is no object.
-template <std::size_t N, class OnField>
-std::bitset<N> read_fields(JsonReader& in, std::string_view record,
-                           const std::array<std::string_view, N>& keys, OnField&& on_field) {
-  std::bitset<N> seen;
-  if (!in.begin_object(record)) return seen;
-  while (const auto key = in.next_member()) {
-    std::size_t index = 0;
-    while (index < N && keys[index] != *key) ++index;
-    if (index == N) {
-      in.skip_value();
-      continue;
-    }
-    if (seen[index]) {
-      in.fail("duplicate field `" + std::string(keys[index]) + "`");
-      break;
-    }
-    seen[index] = true;
-    on_field(index);
-  }
-  return seen;
-}
-
-// Fails with "missing field `{}`" for the first key, in declaration order, that is required
-// and was not seen.
-template <std::size_t N>
-void require_fields(JsonReader& in, const std::bitset<N>& seen, const std::bitset<N>& required,
-                    const std::array<std::string_view, N>& keys) {
-  if (in.failed()) return;
-  for (std::size_t index = 0; index < N; ++index) {
-    if (required[index] && !seen[index]) {
-      in.fail("missing field `" + std::string(keys[index]) + "`");
-      return;
-    }
-  }
-}
-
 // Reads a whole document with `read` (a function of the reader returning the value) and
 // requires that nothing but white space follows it.
 template <class Read>
 auto read_json_document(std::string_view text, Read&& read)
-    -> std::expected<decltype(read(std::declval<JsonReader&>())), JsonError> {
+    -> std::expected<decltype(read(std::declval<JsonReader&>())), ReadError> {
   JsonReader in(text);
   auto value = read(in);
   in.finish();

@@ -1,0 +1,38 @@
+// Easing curves: each maps a time t in [0, duration] onto a value that starts at `begin` and
+// reaches `begin + change`. Records store them as plain function values, so the curve of an
+// animation is chosen by storing another function. Pure functions; any thread.
+#pragma once
+
+namespace tessarine::compute::common {
+
+// An easing curve in double precision: (t, begin, change, duration) -> value at t.
+using Easing = double (*)(double t, double begin, double change, double duration);
+
+// An easing curve in single precision.
+using EasingF32 = float (*)(float t, float begin, float change, float duration);
+
+// None of the curves clamps t: outside [0, duration] they continue. A duration of exactly 0 has
+// no curve to follow; every curve then returns `begin` instead of dividing by zero.
+
+// A straight line.
+[[nodiscard]] double ease_linear(double t, double begin, double change, double duration);
+// A straight line, single precision.
+[[nodiscard]] float ease_linear_f32(float t, float begin, float change, float duration);
+// Starts slowly and speeds up quadratically.
+[[nodiscard]] double ease_quad_in(double t, double begin, double change, double duration);
+// Starts slowly and speeds up quadratically, single precision.
+[[nodiscard]] float ease_quad_in_f32(float t, float begin, float change, float duration);
+// Starts fast and slows down quadratically.
+[[nodiscard]] double ease_quad_out(double t, double begin, double change, double duration);
+// Starts slowly and speeds up cubically.
+[[nodiscard]] double ease_cubic_in(double t, double begin, double change, double duration);
+// Starts slowly and speeds up cubically, single precision.
+[[nodiscard]] float ease_cubic_in_f32(float t, float begin, float change, float duration);
+// Starts fast and slows down cubically.
+[[nodiscard]] double ease_cubic_out(double t, double begin, double change, double duration);
+// Starts fast and slows down cubically, single precision.
+[[nodiscard]] float ease_cubic_out_f32(float t, float begin, float change, float duration);
+// Slow at both ends, fastest at half the duration.
+[[nodiscard]] double ease_cubic_in_out(double t, double begin, double change, double duration);
+
+}  // namespace tessarine::compute::common

@@ -1,0 +1,66 @@
+// Easing curves. Pure functions; any thread.
+#include "tessarine_compute_common/easing.hpp"
+
+namespace tessarine::compute::common {
+
+double ease_linear(double t, double begin, double change, double duration) {
+  if (duration == 0.0) return begin;
+  return t * change / duration + begin;
+}
+
+float ease_linear_f32(float t, float begin, float change, float duration) {
+  if (duration == 0.0F) return begin;
+  return t * change / duration + begin;
+}
+
+double ease_quad_in(double t, double begin, double change, double duration) {
+  if (duration == 0.0) return begin;
+  const double u = t / duration;
+  return u * (change * u) + begin;
+}
+
+float ease_quad_in_f32(float t, float begin, float change, float duration) {
+  if (duration == 0.0F) return begin;
+  const float u = t / duration;
+  return u * (change * u) + begin;
+}
+
+double ease_quad_out(double t, double begin, double change, double duration) {
+  if (duration == 0.0) return begin;
+  const double u = t / duration;
+  return begin - change * u * (u - 2.0);
+}
+
+double ease_cubic_in(double t, double begin, double change, double duration) {
+  if (duration == 0.0) return begin;
+  const double u = t / duration;
+  return change * u * u * u + begin;
+}
+
+float ease_cubic_in_f32(float t, float begin, float change, float duration) {
+  if (duration == 0.0F) return begin;
+  const float u = t / duration;
+  return change * u * u * u + begin;
+}
+
+double ease_cubic_out(double t, double begin, double change, double duration) {
+  if (duration == 0.0) return begin;
+  const double v = t / duration - 1.0;
+  return change * (v * v * v + 1.0) + begin;
+}
+
+float ease_cubic_out_f32(float t, float begin, float change, float duration) {
+  if (duration == 0.0F) return begin;
+  const float v = t / duration - 1.0F;
+  return change * (v * v * v + 1.0F) + begin;
+}
+
+double ease_cubic_in_out(double t, double begin, double change, double duration) {
+  if (duration == 0.0) return begin;
+  const double v = t / (duration / 2.0);
+  if (v < 1.0) return change / 2.0 * v * v * v + begin;
+  const double w = v - 2.0;
+  return change / 2.0 * (w * w * w + 2.0) + begin;
+}
+
+}  // namespace tessarine::compute::common

@@ -1,0 +1,77 @@
+// Easing curves and tweens: end points, midpoints, values beyond the span and a zero duration.
+// Test thread.
+#include <gtest/gtest.h>
+
+#include <string_view>
+
+#include "tessarine_compute_common/easing.hpp"
+#include "tessarine_compute_common/tween.hpp"
+
+namespace tessarine::compute::common {
+namespace {
+
+struct CurveCase {
+  std::string_view name;
+  Easing curve;
+  double at_half;  // value at t = duration / 2 for begin 10, change 4, duration 2
+};
+
+// begin 10, change 4, duration 2: u = 0.5 at t = 1.
+constexpr CurveCase k_curves[] = {
+    {"linear", ease_linear, 12.0},       {"quad_in", ease_quad_in, 11.0},
+    {"quad_out", ease_quad_out, 13.0},   {"cubic_in", ease_cubic_in, 10.5},
+    {"cubic_out", ease_cubic_out, 13.5}, {"cubic_in_out", ease_cubic_in_out, 12.0},
+};
+
+TEST(Easing, EveryCurveRunsFromBeginToBeginPlusChange) {
+  for (const auto& c : k_curves) {
+    SCOPED_TRACE(c.name);
+    EXPECT_DOUBLE_EQ(c.curve(0.0, 10.0, 4.0, 2.0), 10.0);
+    EXPECT_DOUBLE_EQ(c.curve(1.0, 10.0, 4.0, 2.0), c.at_half);
+    EXPECT_DOUBLE_EQ(c.curve(2.0, 10.0, 4.0, 2.0), 14.0);
+  }
+}
+
+TEST(Easing, ZeroDurationGivesTheBeginValue) {
+  for (const auto& c : k_curves) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.curve(0.0, 10.0, 4.0, 0.0), 10.0);
+    EXPECT_EQ(c.curve(3.0, 10.0, 4.0, 0.0), 10.0);
+  }
+  EXPECT_EQ(ease_linear_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
+  EXPECT_EQ(ease_quad_in_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
+  EXPECT_EQ(ease_cubic_in_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
+  EXPECT_EQ(ease_cubic_out_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
+}
+
+TEST(Easing, CurvesAreNotClampedOutsideTheirSpan) {
+  EXPECT_DOUBLE_EQ(ease_quad_in(4.0, 1.0, 2.0, 2.0), 1.0 + 4.0 * 2.0);
+  EXPECT_DOUBLE_EQ(ease_linear(-2.0, 1.0, 2.0, 2.0), -1.0);
+  EXPECT_DOUBLE_EQ(ease_cubic_in(4.0, 0.0, 1.0, 2.0), 8.0);
+}
+
+TEST(Easing, SinglePrecisionFormsFollowTheirDoubleForms) {
+  EXPECT_FLOAT_EQ(ease_linear_f32(1.0F, 10.0F, 4.0F, 2.0F), 12.0F);
+  EXPECT_FLOAT_EQ(ease_quad_in_f32(1.0F, 10.0F, 4.0F, 2.0F), 11.0F);
+  EXPECT_FLOAT_EQ(ease_cubic_in_f32(1.0F, 10.0F, 4.0F, 2.0F), 10.5F);
+  EXPECT_FLOAT_EQ(ease_cubic_out_f32(1.0F, 10.0F, 4.0F, 2.0F), 13.5F);
+  EXPECT_FLOAT_EQ(ease_cubic_out_f32(2.0F, 10.0F, 4.0F, 2.0F), 14.0F);
+}
+
+TEST(MultiTween, HoldsItsEndsAndEasesBetweenThem) {
+  const MultiTween tween{5.0, 2.0, {{0.0, 10.0}, {4.0, 2.0}}, ease_linear};
+  EXPECT_EQ(tween.values_at(4.0), (std::vector<double>{0.0, 4.0}));
+  EXPECT_EQ(tween.values_at(5.0), (std::vector<double>{0.0, 4.0}));
+  EXPECT_EQ(tween.values_at(6.0), (std::vector<double>{5.0, 3.0}));
+  EXPECT_EQ(tween.values_at(7.0), (std::vector<double>{10.0, 2.0}));
+  EXPECT_EQ(tween.values_at(100.0), (std::vector<double>{10.0, 2.0}));
+}
+
+TEST(MultiTween, ZeroDurationJumpsRightAfterTheStart) {
+  const MultiTween tween{1.0, 0.0, {{1.0, 2.0}}, ease_cubic_out};
+  EXPECT_EQ(tween.values_at(1.0), std::vector<double>{1.0});
+  EXPECT_EQ(tween.values_at(1.0 + 1e-9), std::vector<double>{2.0});
+}
+
+}  // namespace
+}  // namespace tessarine::compute::common

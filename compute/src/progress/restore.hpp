@@ -1,0 +1,31 @@
+// Applying a profile's saved record of a level to the level freshly built from the level
+// document. Compute thread, when a profile is loaded or taken over.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "tessarine_compute/progress/level_progress.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/level.hpp"
+
+namespace tessarine::compute::progress {
+
+// The parts of a saved level record already turned into the level's own types.
+struct RestoredRecords {
+  std::optional<world::CompletedInfo> completed_info{};
+  std::optional<world::BestScores> best_scores{};
+  std::optional<world::StatSummaryReceived> stat_summary{};
+};
+
+// Applies a player's saved record to a freshly built level; a record saved for another design
+// keeps only its read counts.
+void restore_progress(world::Level& level, const LevelProgress& saved, RestoredRecords records);
+
+// The read count a restored list keeps: the saved one when the saved total still fits the list
+// (an unknown total only when the saved count equals the list), else 0.
+[[nodiscard]] std::size_t restored_read_count(std::uint64_t saved_read, std::uint64_t saved_total,
+                                              std::size_t entries);
+
+}  // namespace tessarine::compute::progress

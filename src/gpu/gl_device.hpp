@@ -1,0 +1,67 @@
+// The GPU device over OpenGL 3.3 core, loaded through libepoxy. Main thread only: every call
+// needs the GL context that was current when the device was made.
+#pragma once
+
+#include <memory>
+
+#include "gpu/device.hpp"
+
+namespace tessarine::gpu {
+
+struct GlShared;
+
+// The device of the GL context current on the calling thread. Objects it made may outlive it;
+// once it is gone they no longer touch GL.
+class GlDevice final : public Device {
+ public:
+  // A device over the current context; fails when there is none or it is older than 3.3 core.
+  static Result<std::shared_ptr<GlDevice>> create();
+
+  ~GlDevice() override;
+
+  [[nodiscard]] const Capabilities& capabilities() const override { return capabilities_; }
+  Result<BufferHandle> create_buffer(const BufferDesc& desc,
+                                     std::span<const std::byte> data) override;
+  Result<TextureHandle> create_texture(const TextureDesc& desc,
+                                       std::span<const std::span<const std::byte>> levels) override;
+  Result<ShaderViewHandle> create_shader_view(const TextureHandle& texture,
+                                              LevelRange levels) override;
+  Result<RenderTargetHandle> create_render_target(const TextureHandle& texture) override;
+  Result<DepthTargetHandle> create_depth_target(const TextureHandle& texture) override;
+  WindowTargets window_targets(std::uint16_t width, std::uint16_t height) override;
+  Result<SamplerHandle> create_sampler(const SamplerDesc& desc) override;
+  Result<ProgramHandle> link_program(std::string_view vertex_source,
+                                     std::string_view fragment_source) override;
+  Result<PipelineHandle> create_pipeline(const ProgramHandle& program, Primitive primitive,
+                                         const Rasterizer& rasterizer,
+                                         const PipelineInit& init) override;
+  void clear_color(const RenderTarget& target, const std::array<float, 4>& color) override;
+  void clear_depth(const DepthTarget& target, float depth) override;
+  void clear_stencil(const DepthTarget& target, std::uint8_t value) override;
+  Result<void> update_buffer(const Buffer& buffer, std::size_t offset,
+                             std::span<const std::byte> data) override;
+  Result<void> update_texture(const Texture& texture, std::uint8_t level, Rect region,
+                              std::span<const std::byte> data) override;
+  Result<void> copy_to_texture(const RenderTarget& source, const Texture& destination) override;
+  void draw(const Pipeline& pipeline, const DrawBindings& bindings,
+            const DrawSlice& slice) override;
+  Result<std::vector<std::uint8_t>> read_pixels(const RenderTarget& target, Rect rect) override;
+  void submit() override;
+  void finish() override;
+
+ private:
+  GlDevice(std::shared_ptr<GlShared> shared, Capabilities capabilities, bool has_s3tc);
+
+  // The framebuffer drawing into `color` and `depth` (either may be null), bound for drawing.
+  void bind_draw_targets(const RenderTarget* color, const DepthTarget* depth);
+  // The framebuffer reading `color`, bound for reading.
+  void bind_read_target(const RenderTarget& color);
+  template <typename T>
+  const T& own(const Resource& resource, const char* what) const;
+
+  std::shared_ptr<GlShared> shared_;
+  Capabilities capabilities_;
+  bool has_s3tc_;
+};
+
+}  // namespace tessarine::gpu

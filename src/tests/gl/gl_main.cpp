@@ -1,0 +1,63 @@
+// Entry of the GL tests: starts or stops the Xvfb display that one ctest run shares
+// (--start-display, --stop-display), or runs the tests on a GL context opened on that display
+// (or on a private one when run by hand). Test thread.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "embedded/gl_leak_suppressions.hpp"
+#include "gl_harness.hpp"
+#include "gl_session.hpp"
+
+// Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours are reported.
+extern "C" const char* __lsan_default_suppressions() {
+  // The embedded text is followed by a terminating zero.
+  return tessarine::gpu::test_support::gl_leak_suppressions_text().data();
+}
+
+namespace tessarine::gpu::test_support {
+namespace {
+
+// Mesa's rasterizer threads per test process; several test processes run at once.
+constexpr int k_rasterizer_threads = 2;
+
+std::unique_ptr<GlSession> g_session;
+
+class GlEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    auto session = GlSession::open(TESSARINE_GL_DISPLAY_STATE, k_rasterizer_threads);
+    if (!session) {
+      std::fprintf(stderr, "No GL context for the GL tests: %s\n", session.error().c_str());
+      std::exit(1);
+    }
+    g_session = std::move(*session);
+  }
+  void TearDown() override { g_session.reset(); }
+};
+
+}  // namespace
+
+GlDevice& gl_device() {
+  return g_session->device();
+}
+
+}  // namespace tessarine::gpu::test_support
+
+int main(int argc, char** argv) {
+  using namespace tessarine::gpu::test_support;
+  if (argc == 2 && std::string_view(argv[1]) == "--start-display") {
+    const auto started = start_shared_display(TESSARINE_GL_DISPLAY_STATE);
+    if (!started) std::fprintf(stderr, "%s\n", started.error().c_str());
+    return started ? 0 : 1;
+  }
+  if (argc == 2 && std::string_view(argv[1]) == "--stop-display") {
+    stop_shared_display(TESSARINE_GL_DISPLAY_STATE);
+    return 0;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new GlEnvironment);
+  return RUN_ALL_TESTS();
+}
