@@ -8,4 +8,8 @@ namespace tessarine::compute {
 // Undo steps kept per code entry; each holds a snapshot that may pin a full copy of the text.
 inline constexpr std::size_t k_max_undo_steps = 100;
 
+// Events one robot or probe turn can report: a launch's extra cost, a finished call with its
+// transmission, the exit's answer and outcome and a new call's two use events make seven.
+inline constexpr std::size_t k_max_unit_events_per_turn = 8;
+
 }  // namespace tessarine::compute

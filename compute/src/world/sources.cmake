@@ -10,8 +10,13 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_stage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/best_scores.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/codeable/bot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/external_call.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/unit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/robot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/robot_turn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/launcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codeable/probe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/probe_turn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_unlock.cpp)
