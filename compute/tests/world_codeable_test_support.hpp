@@ -24,6 +24,11 @@
 
 namespace tessarine::compute::world {
 
+// Usable tiles around the start (0, -1): a switch (-1, 1) for the open exit (1, 1), a direction
+// store (Up, Left) at (-1, 0), a location store (1, 0) for the tile labelled b at (-1, -1), and
+// a switch (1, -1) whose label no tile carries.
+inline constexpr std::string_view k_usable_grid = "p1a n xa\n\u21E1\u21E0 n kb\nnb s p0c";
+
 // The stage of `text`, shared as units hold it.
 inline SharedStage shared_stage(std::string_view text) {
   return std::make_shared<const LevelStage>(stage_from_text(text));
@@ -199,7 +204,6 @@ class RobotDriver : public UnitDriver<Bot, RobotEvent> {
     return event_list(
         robot_external_call(unit, units_per_turn / 1000.0, speed, std::move(call), stop, queues));
   }
-
 };
 
 // The probe on the start of a stage.

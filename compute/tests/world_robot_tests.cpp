@@ -1,14 +1,13 @@
 // The robot turn by turn at fixed time steps: its records and timing, poses after moves, the
 // answers of its game functions with their flags, labels and extra costs, partial grants, the
 // exit and falls, and the protocol failures. Test thread.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "world_codeable_test_support.hpp"
 
@@ -135,6 +134,20 @@ TEST(RobotTiming, ForwardWalksTwoEqualLegsThroughTheBendPoint) {
   EXPECT_EQ(answered.turns, 225U);
   EXPECT_EQ(answered.answer->answer, ok(0));
   EXPECT_FALSE(answered.answer->label.has_value());
+  EXPECT_EQ(driver.unit.pos, to);
+}
+
+TEST(RobotTiming, ForwardWithoutABendPointGoesStraightInOneLeg) {
+  RobotDriver driver(k_two_rows);
+  // At its tile's centre the robot has no direction to leave in, so no bend point exists.
+  driver.unit.pos = {0.0F, -k_tile_height + 0.415F};
+  (void)driver.turn(robot_call("robo_forward()"));
+  const Vec2 to = pose_at({0, 0}, Facing::NorthEast);
+  ASSERT_EQ(driver.unit.moves->moves.size(), 1U);
+  EXPECT_EQ(driver.unit.moves->moves[0], (Move{to, 450}));
+  (void)driver.idle(225);
+  EXPECT_TRUE(std::isfinite(driver.unit.pos.x) && std::isfinite(driver.unit.pos.y));
+  EXPECT_EQ(driver.play(std::nullopt).answer->answer, ok(0));
   EXPECT_EQ(driver.unit.pos, to);
 }
 
@@ -270,7 +283,8 @@ TEST(RobotMoves, ForwardOffTheFloorFallsOnTheNextTurn) {
 TEST(RobotMoves, StopEndsAnUndecidedStageOnly) {
   RobotDriver driver(k_two_rows);
   driver.stop = true;
-  EXPECT_EQ(driver.turn(), std::vector<RobotEvent>{unit_event::StageOutcome{StageOutcome::Stopped}});
+  EXPECT_EQ(driver.turn(),
+            std::vector<RobotEvent>{unit_event::StageOutcome{StageOutcome::Stopped}});
   apply_stage_events(driver.unit.level, driver.turn());
   EXPECT_TRUE(driver.turn().empty());  // the stage has its outcome
 }
@@ -289,8 +303,8 @@ struct ScanCase {
 
 TEST(RobotFunctions, ScanCodesOfTheTileAhead) {
   const ScanCase cases[] = {
-      {"n", 1},    {"x", 2},      {"^", 3},       {"\U0001F866", 4}, {"\U0001F867", 5},
-      {"p0a", 10}, {"ka", 11},    {"\u21E2", 12}, {".", -1},         {".b", -1},
+      {"n", 1},     {"x", 2},     {"^", 3},       {"\U0001F866", 4}, {"\U0001F867", 5},
+      {"p0a", 10},  {"ka", 11},   {"\u21E2", 12}, {".", -1},         {".b", -1},
       {"n?", -999}, {"^?", -999}, {"x?", -999},
   };
   for (const ScanCase& c : cases) {
@@ -336,11 +350,6 @@ TEST(RobotFunctions, DetectorsCountFloorAlongTheirPaths) {
     }
   }
 }
-
-// Usable tiles around the start (0, -1): a switch (-1, 1) for the open exit (1, 1), a direction
-// store (Up, Left) at (-1, 0), a location store (1, 0) for the tile labelled b at (-1, -1), and
-// a switch (1, -1) whose label no tile carries.
-constexpr std::string_view k_usable_grid = "p1a n xa\n\u21E1\u21E0 n kb\nnb s p0c";
 
 // Uses the tile under the robot: the first piece granted the use price, the rest once the
 // extra cost is known. The events of the whole call.
@@ -410,8 +419,7 @@ TEST(RobotFunctions, UseOnALocationStoreTellsTheLabelledTilesLocation) {
   ASSERT_TRUE(expected.has_value());
   EXPECT_EQ(used.answer->answer, ok(static_cast<std::int32_t>(*expected), k_flag_location));
   EXPECT_EQ(used.events[0], RobotEvent(unit_event::ExtraCost{true, 450}));
-  EXPECT_EQ(driver.unit.environmental_delays,
-            std::vector<EnvironmentalDelay>{delay::UseTileId{}});
+  EXPECT_EQ(driver.unit.environmental_delays, std::vector<EnvironmentalDelay>{delay::UseTileId{}});
 }
 
 TEST(RobotFunctions, UseExtraCostFitsOnlyWhenThePriceWasGranted) {
@@ -448,8 +456,7 @@ TEST(RobotFunctions, LocationsOfTheTileAndOfThePlaceAhead) {
 TEST(RobotFunctions, ALocationWithoutNumbersLeftEndsTheRunWithTheReason) {
   RobotDriver driver("n s n");
   std::int32_t x = 100;
-  for (std::uint32_t number = k_first_location_number; number <= k_last_location_number;
-       ++number) {
+  for (std::uint32_t number = k_first_location_number; number <= k_last_location_number; ++number) {
     driver.unit.level->tile_ids.store({x++, 100}, number);
   }
   for (const std::string_view function : {"robo_location()", "robo_forward_location()"}) {
@@ -512,22 +519,53 @@ struct FatalCase {
 
 TEST(RobotFunctions, ProtocolViolationsAreBrokenInvariants) {
   const FatalCase cases[] = {
-      {"call in the turn the previous finishes", k_two_rows, {robot_call("robo_scan()")}, 274,
+      {"call in the turn the previous finishes",
+       k_two_rows,
+       {robot_call("robo_scan()")},
+       274,
        robot_call("robo_scan()"),
        "overlapping external_call before returning ApiCallFinished: PricedExternalCall {"},
-      {"left while busy", k_two_rows, {robot_call("robo_scan()")}, 0, robot_call("robo_left()"),
+      {"left while busy",
+       k_two_rows,
+       {robot_call("robo_scan()")},
+       0,
+       robot_call("robo_left()"),
        "Should not call robot#do_left_move when busy"},
-      {"forward while busy", k_two_rows, {robot_call("robo_scan()")}, 0,
-       robot_call("robo_forward()"), "Should not call robot#do_forward_move when busy"},
-      {"receive without its subject", k_two_rows, {}, 0, robot_call("receive(v)", {}),
+      {"forward while busy",
+       k_two_rows,
+       {robot_call("robo_scan()")},
+       0,
+       robot_call("robo_forward()"),
+       "Should not call robot#do_forward_move when busy"},
+      {"receive without its subject",
+       k_two_rows,
+       {},
+       0,
+       robot_call("receive(v)", {}),
        "index out of range"},
-      {"a call during a move", k_two_rows, {robot_call("robo_left()")}, 0,
-       robot_call("robo_scan()"), "a call arrived while the robot is moving"},
-      {"transmit with one argument", k_two_rows, {}, 0, robot_call("transmit(vv)", {{1, 0}}),
+      {"a call during a move",
+       k_two_rows,
+       {robot_call("robo_left()")},
+       0,
+       robot_call("robo_scan()"),
+       "a call arrived while the robot is moving"},
+      {"transmit with one argument",
+       k_two_rows,
+       {},
+       0,
+       robot_call("transmit(vv)", {{1, 0}}),
        "index out of range"},
-      {"a location store without its tile", "kz\ns", {}, 0, robot_call("robo_use()"),
+      {"a location store without its tile",
+       "kz\ns",
+       {},
+       0,
+       robot_call("robo_use()"),
        "no tile with Usable::TileId label"},
-      {"a switch without its tile", k_usable_grid, {}, 0, robot_call("robo_use()"),
+      {"a switch without its tile",
+       k_usable_grid,
+       {},
+       0,
+       robot_call("robo_use()"),
        "power switch at (1, -1) has no tile labelled"},
   };
   for (const FatalCase& c : cases) {

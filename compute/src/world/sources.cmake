@@ -33,7 +33,11 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_unlock_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_model_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_launcher_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_probe_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_external_call_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_walk_tests.cpp)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp
   PROPERTIES COMPILE_DEFINITIONS
     "TESSARINE_LEVEL_FIXTURES=\"${PROJECT_SOURCE_DIR}/compute/tests/data/levels\"")
