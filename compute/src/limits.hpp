@@ -11,4 +11,8 @@ inline constexpr std::size_t k_max_undo_steps = 100;
 // Rows of the completion list; it hangs under the token and must not hide much of the code.
 inline constexpr std::size_t k_max_suggestions = 6;
 
+// Events one robot or probe turn can report: a launch's extra cost, a finished call with its
+// transmission, the exit's answer and outcome and a new call's two use events make seven.
+inline constexpr std::size_t k_max_unit_events_per_turn = 8;
+
 }  // namespace tessarine::compute

@@ -1,6 +1,8 @@
 // Easing curves. Pure functions; any thread.
 #include "tessarine_compute_common/easing.hpp"
 
+#include <cmath>
+
 namespace tessarine::compute::common {
 
 double ease_linear(double t, double begin, double change, double duration) {
@@ -61,6 +63,21 @@ double ease_cubic_in_out(double t, double begin, double change, double duration)
   if (v < 1.0) return change / 2.0 * v * v * v + begin;
   const double w = v - 2.0;
   return change / 2.0 * (w * w * w + 2.0) + begin;
+}
+
+namespace {
+// A quarter turn as the single-precision value the sine curves are defined with.
+constexpr float k_half_pi_f32 = 1.5707964F;
+}  // namespace
+
+float ease_sine_out_f32(float t, float begin, float change, float duration) {
+  if (duration == 0.0F) return begin;
+  return std::sin(t / duration * k_half_pi_f32) * change + begin;
+}
+
+float ease_sine_in_f32(float t, float begin, float change, float duration) {
+  if (duration == 0.0F) return begin;
+  return change - std::cos(t / duration * k_half_pi_f32) * change + begin;
 }
 
 }  // namespace tessarine::compute::common

@@ -58,6 +58,18 @@ TEST(Easing, SinglePrecisionFormsFollowTheirDoubleForms) {
   EXPECT_FLOAT_EQ(ease_cubic_out_f32(2.0F, 10.0F, 4.0F, 2.0F), 14.0F);
 }
 
+TEST(Easing, SineCurvesRiseFastOrSlowAndMeetAtTheirEnds) {
+  EXPECT_EQ(ease_sine_out_f32(0.0F, 1.0F, 2.0F, 4.0F), 1.0F);
+  EXPECT_FLOAT_EQ(ease_sine_out_f32(4.0F, 1.0F, 2.0F, 4.0F), 3.0F);
+  EXPECT_FLOAT_EQ(ease_sine_in_f32(0.0F, 1.0F, 2.0F, 4.0F), 1.0F);
+  EXPECT_FLOAT_EQ(ease_sine_in_f32(4.0F, 1.0F, 2.0F, 4.0F), 3.0F);
+  // Halfway: sin(pi/4) of the change for the rising curve, 1 - cos(pi/4) for the falling one.
+  EXPECT_FLOAT_EQ(ease_sine_out_f32(2.0F, 0.0F, 1.0F, 4.0F), 0.70710677F);
+  EXPECT_FLOAT_EQ(ease_sine_in_f32(2.0F, 0.0F, 1.0F, 4.0F), 0.29289323F);
+  EXPECT_EQ(ease_sine_out_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
+  EXPECT_EQ(ease_sine_in_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
+}
+
 TEST(MultiTween, HoldsItsEndsAndEasesBetweenThem) {
   const MultiTween tween{5.0, 2.0, {{0.0, 10.0}, {4.0, 2.0}}, ease_linear};
   EXPECT_EQ(tween.values_at(4.0), (std::vector<double>{0.0, 4.0}));

@@ -10,8 +10,13 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_stage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/best_scores.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/codeable/bot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/external_call.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/unit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/robot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/robot_turn.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/launcher.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codeable/probe.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/codeable/probe_turn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_unlock.cpp)
@@ -27,7 +32,12 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_best_scores_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_unlock_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_model_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_launcher_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_probe_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_external_call_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_walk_tests.cpp)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp
   PROPERTIES COMPILE_DEFINITIONS
     "TESSARINE_LEVEL_FIXTURES=\"${PROJECT_SOURCE_DIR}/compute/tests/data/levels\"")

@@ -34,5 +34,9 @@ using EasingF32 = float (*)(float t, float begin, float change, float duration);
 [[nodiscard]] float ease_cubic_out_f32(float t, float begin, float change, float duration);
 // Slow at both ends, fastest at half the duration.
 [[nodiscard]] double ease_cubic_in_out(double t, double begin, double change, double duration);
+// A quarter sine wave that starts fast and slows down, single precision: a unit thrown upwards.
+[[nodiscard]] float ease_sine_out_f32(float t, float begin, float change, float duration);
+// A quarter cosine wave that starts slowly and speeds up, single precision: a unit falling back.
+[[nodiscard]] float ease_sine_in_f32(float t, float begin, float change, float duration);
 
 }  // namespace tessarine::compute::common

@@ -25,7 +25,7 @@
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/code_map.hpp"
-#include "tessarine_compute/world/codeable/bot.hpp"
+#include "tessarine_compute/world/codeable/robot.hpp"
 #include "tessarine_compute/world/codeable/probe.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"

@@ -7,6 +7,12 @@
 
 namespace tessarine::compute::world {
 
+float probe_y_offset(Facing facing) {
+  const bool point_down =
+      facing == Facing::North || facing == Facing::SouthEast || facing == Facing::SouthWest;
+  return point_down ? k_probe_y_offset_down : k_probe_y_offset_up;
+}
+
 Probe Probe::create(SharedStage stage) {
   Probe probe;
   probe.level = std::move(stage);
