@@ -8,7 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "typical_program.hpp"
-#include "kestrel_lang/lexer.hpp"
+#include "kestrel_lang/parse.hpp"
+#include "lexer.hpp"
 
 namespace {
 

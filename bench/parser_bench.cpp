@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "typical_program.hpp"
-#include "parser.hpp"
+#include "kestrel_lang/kestrel.hpp"
 
 namespace {
 

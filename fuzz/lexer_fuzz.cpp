@@ -13,7 +13,8 @@
 
 #include <fmt/format.h>
 
-#include "kestrel_lang/lexer.hpp"
+#include "kestrel_lang/parse.hpp"
+#include "lexer.hpp"
 #include "platform/fatal.hpp"
 
 namespace {

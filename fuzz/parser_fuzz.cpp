@@ -10,8 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrel_lang/ast.hpp"
-#include "parser.hpp"
+#include "kestrel_lang/kestrel.hpp"
 #include "platform/fatal.hpp"
 
 namespace {

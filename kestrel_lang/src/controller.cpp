@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include "run_channels.hpp"
 #include "runtime.hpp"
+#include "platform/channel.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "platform/thread.hpp"
+#include "platform/watch.hpp"
 
 namespace kestrel {
 
@@ -47,6 +50,15 @@ std::uint64_t RunCounts::count(const SourceSpan& span) const {
   const auto found = index_.find(span);
   return found == index_.end() ? 0 : entries_[found->second].second;
 }
+
+struct RunController::GameEnds {
+  tessarine::platform::Receiver<RuntimeMessage> messages;
+  tessarine::platform::Receiver<RunResult> result;
+  tessarine::platform::Sender<ControlMessage> control;
+  tessarine::platform::WatchPublisher<PauseDuration> pause;
+  tessarine::platform::Receiver<ExternalCall> calls;
+  tessarine::platform::Sender<ExternalCallAnswer> answers;
+};
 
 RunController::RunController(PauseDuration pause) : pause_(pause) {
   // The run's ends are dropped at once: until the first run, nothing answers.
@@ -99,9 +111,10 @@ RuntimeEnds RunController::connect() {
   auto [answer_sender, answer_receiver] = tessarine::platform::make_channel<ExternalCallAnswer>();
   (void)pause_publisher.publish(pause_);
   attention_ = std::make_shared<std::atomic<bool>>(false);
-  ends_.emplace(GameEnds{std::move(message_receiver), std::move(result_receiver),
-                         std::move(control_sender), std::move(pause_publisher),
-                         std::move(call_receiver), std::move(answer_sender)});
+  ends_ = std::make_unique<GameEnds>(GameEnds{std::move(message_receiver),
+                                               std::move(result_receiver), std::move(control_sender),
+                                               std::move(pause_publisher), std::move(call_receiver),
+                                               std::move(answer_sender)});
   return RuntimeEnds{std::move(pause_reader),
                      std::move(message_sender),
                      std::move(control_receiver),
@@ -122,7 +135,7 @@ void RunController::raise_attention() {
   if (attention_) attention_->store(true, std::memory_order_relaxed);
 }
 
-RuntimeEnds RunController::start_run_by_hand() {
+RuntimeEnds RunController::restart() {
   let_go();
   RuntimeEnds run_ends = connect();
   result_.reset();
@@ -135,8 +148,12 @@ RuntimeEnds RunController::start_run_by_hand() {
   return run_ends;
 }
 
+RuntimeEnds start_run_by_hand(RunController& controller) {
+  return controller.restart();
+}
+
 void RunController::start_run(AstNode program) {
-  RuntimeEnds run_ends = start_run_by_hand();
+  RuntimeEnds run_ends = restart();
 
   // std::function copies its callable, so the move-only ends travel behind a shared pointer.
   struct Start {

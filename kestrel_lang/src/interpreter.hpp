@@ -14,7 +14,7 @@
 
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
-#include "kestrel_lang/run_hooks.hpp"
+#include "run_hooks.hpp"
 #include "scope_stack.hpp"
 #include "kestrel_lang/value.hpp"
 

@@ -11,7 +11,7 @@
 //
 // The text is read once, decoding UTF-8 on the way; no token list is built. Runs on whichever
 // thread parses.
-#include "kestrel_lang/lexer.hpp"
+#include "lexer.hpp"
 
 #include <limits>
 #include <optional>
@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include "kestrel_lang/parse.hpp"
 #include "platform/utf8.hpp"
 
 namespace kestrel {

@@ -18,9 +18,10 @@
 
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
-#include "kestrel_lang/lexer.hpp"
+#include "kestrel_lang/parse.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "kestrel_lang/token.hpp"
+#include "lexer.hpp"
 
 namespace kestrel {
 
@@ -137,10 +138,6 @@ using AllowedKeywords = std::shared_ptr<const std::vector<AllowedKeyword>>;
 // The statement of one line at `depth`, with the block of a compound statement.
 LangResult<AstNode> parse_statement(ParserState& state, std::uint64_t depth,
                                     AllowedKeywords allowed);
-
-// The tree of a whole program text: Empty when it holds no statement, else a Line or a
-// right-leaning LinePair chain of its top-level lines; or the first error met.
-LangResult<AstNode> parse_program(std::string_view text);
 
 // The top-level lines of the program, up to the end of the text.
 LangResult<AstNode> parse_lines(ParserState& state);

@@ -198,7 +198,7 @@ const SourceSpan k_span_b{2, 1, 2, 9};
 
 TEST(ControllerPoll, TakesTheResultAndLeavesLaterReportsUnread) {
   RunController controller(PauseDuration{});
-  RuntimeEnds run = controller.start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(controller);
   ASSERT_TRUE(run.messages.send({RuntimeMessage::Phase{report(0, k_span_a, PhaseKind::Other)}}));
   EXPECT_TRUE(controller.poll_run());
   ASSERT_TRUE(run.messages.send({RuntimeMessage::Phase{report(1, k_span_b, PhaseKind::Other)}}));
@@ -213,7 +213,7 @@ TEST(ControllerPoll, TakesTheResultAndLeavesLaterReportsUnread) {
 
 TEST(ControllerPoll, CountsANoticeForAnEmptyStackAsAChange) {
   RunController controller(PauseDuration{});
-  RuntimeEnds run = controller.start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(controller);
   EXPECT_FALSE(controller.poll_run());
   ASSERT_TRUE(run.messages.send({RuntimeMessage::CallFinished{Token::id("echo(v)")}}));
   EXPECT_TRUE(controller.poll_run());
@@ -223,7 +223,7 @@ TEST(ControllerPoll, CountsANoticeForAnEmptyStackAsAChange) {
 
 TEST(ControllerPoll, KeepsEachCallWithItsReport) {
   RunController controller(PauseDuration{});
-  RuntimeEnds run = controller.start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(controller);
   ASSERT_TRUE(run.messages.send({RuntimeMessage::Phase{report(0, k_span_a, PhaseKind::Call)}}));
   ASSERT_TRUE(run.calls.send(ExternalCall{Token::id("echo(v)"), {{3, 1}}}));
   EXPECT_TRUE(controller.poll_run());
@@ -245,7 +245,7 @@ TEST(ControllerPoll, KeepsEachCallWithItsReport) {
 
 TEST(ControllerPoll, CountsEachPhaseOnceAndAssignmentsNever) {
   RunController controller(PauseDuration{});
-  RuntimeEnds run = controller.start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(controller);
   for (const PhaseReport& sent :
        {report(0, k_span_a, PhaseKind::Other), report(0, k_span_a, PhaseKind::Other),
         report(1, k_span_b, PhaseKind::Assignment), report(2, k_span_a, PhaseKind::Call)}) {
@@ -259,7 +259,7 @@ TEST(ControllerPoll, CountsEachPhaseOnceAndAssignmentsNever) {
 
 TEST(ControllerControl, SendsUnpausesCancelsAndPausesOnce) {
   RunController controller(PauseDuration{});
-  RuntimeEnds run = controller.start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(controller);
   controller.unpause_phase();  // no phase yet
   ASSERT_TRUE(run.messages.send({RuntimeMessage::Phase{report(4, k_span_a, PhaseKind::Other)}}));
   controller.poll_run();
@@ -288,7 +288,7 @@ TEST(ControllerControl, SendsUnpausesCancelsAndPausesOnce) {
 
 TEST(ControllerControl, LetsGoOfTheRunWhenDropped) {
   std::optional<RunController> controller(std::in_place, PauseDuration{});
-  RuntimeEnds run = controller->start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(*controller);
   controller.reset();
   EXPECT_TRUE(run.attention->load());
   EXPECT_EQ(run.control.try_recv().error(), tessarine::platform::RecvError::Disconnected);

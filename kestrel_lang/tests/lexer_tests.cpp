@@ -7,7 +7,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "kestrel_lang/lexer.hpp"
+#include "kestrel_lang/parse.hpp"
+#include "lexer.hpp"
 
 namespace kestrel {
 

@@ -22,10 +22,9 @@
 #include <string_view>
 #include <utility>
 
-#include "kestrel_lang/controller.hpp"
+#include "kestrel_lang/kestrel.hpp"
 #include "counting_hooks.hpp"
 #include "interpreter.hpp"
-#include "parser.hpp"
 #include "platform/thread.hpp"
 
 namespace {

@@ -18,7 +18,7 @@
 
 #include <fmt/format.h>
 
-#include "kestrel_lang/run_hooks.hpp"
+#include "kestrel_lang/run_protocol.hpp"
 #include "tessarine_translation/document_ids.hpp"
 
 namespace tessarine::compute::robo_api {
