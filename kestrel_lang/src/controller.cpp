@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "limits.hpp"
 #include "run_channels.hpp"
 #include "runtime.hpp"
 #include "platform/channel.hpp"
@@ -15,30 +16,6 @@
 #include "platform/watch.hpp"
 
 namespace kestrel {
-
-namespace {
-
-constexpr std::size_t k_runtime_stack_size = 8388608;  // 8 MiB: the 200 levels of nesting fit
-constexpr std::uint64_t k_nanos_per_second = 1'000'000'000;
-
-// The largest whole number of seconds the steady clock can hold.
-constexpr std::uint64_t k_max_steady_seconds = static_cast<std::uint64_t>(
-    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::duration::max())
-        .count());
-
-}  // namespace
-
-PauseDuration PauseDuration::from(std::chrono::nanoseconds duration) {
-  if (duration.count() <= 0) return {};
-  const auto count = static_cast<std::uint64_t>(duration.count());
-  return {count / k_nanos_per_second, static_cast<std::uint32_t>(count % k_nanos_per_second)};
-}
-
-std::chrono::steady_clock::duration PauseDuration::to_steady() const {
-  if (seconds >= k_max_steady_seconds) return std::chrono::steady_clock::duration::max();
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::seconds(static_cast<std::int64_t>(seconds)) + std::chrono::nanoseconds(nanos));
-}
 
 void RunCounts::increment(const SourceSpan& span) {
   const auto [found, fresh] = index_.try_emplace(span, entries_.size());

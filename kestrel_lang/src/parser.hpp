@@ -22,13 +22,9 @@
 #include "kestrel_lang/source_span.hpp"
 #include "kestrel_lang/token.hpp"
 #include "lexer.hpp"
+#include "limits.hpp"
 
 namespace kestrel {
-
-// How deep brackets, calls, blocks and operator chains may nest: every level costs the parser
-// up to 2.5 KiB of stack in optimised builds (about three times that with sanitizers), so 200
-// levels stay under 1 MiB on the thread that parses; no hand-written program comes near it.
-inline constexpr std::size_t k_max_nesting_depth = 200;
 
 // Where the parser stands in the token stream: enough to read the same tokens again.
 struct TokenCursor {

@@ -19,7 +19,6 @@
 namespace kestrel {
 namespace {
 
-constexpr std::size_t k_runtime_stack = 8 * 1024 * 1024;  // the game's runtime thread
 constexpr std::int32_t k_deepest_call = 198;  // f(198) runs its deepest line at depth 200
 
 // A recursive function whose every level nests `n` times around the recursive call.
@@ -120,9 +119,9 @@ TEST_P(InterpreterDeepestPrograms, FitTheRuntimeStack) {
   const Shape& shape = GetParam();
   const int n = deepest_nesting(shape);
   ASSERT_GT(n, static_cast<int>(k_max_nesting_depth) / 3) << "the parser admits too little";
-  const ThreadRun run = run_on_thread(program(shape, n), k_runtime_stack);
+  const ThreadRun run = run_on_thread(program(shape, n), k_runtime_stack_size);
   // A larger stack than asked for would make the test prove less than it claims.
-  EXPECT_LE(run.stack_size, k_runtime_stack + 64 * 1024);
+  EXPECT_LE(run.stack_size, k_runtime_stack_size + 64 * 1024);
   EXPECT_EQ(run.result, std::to_string(shape.value(n))) << "nesting " << n;
 }
 
@@ -153,7 +152,7 @@ TEST(InterpreterDeepestPrograms, NestedBlocksFitTheRuntimeStack) {
       if (parse_program(text)) break;
     }
     ASSERT_GT(n, 100) << header;
-    EXPECT_EQ(run_on_thread(text, k_runtime_stack).result, "7") << header << " x " << n;
+    EXPECT_EQ(run_on_thread(text, k_runtime_stack_size).result, "7") << header << " x " << n;
   }
 }
 

@@ -33,24 +33,13 @@
 #include "kestrel_lang/scope.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "kestrel_lang/token.hpp"
+#include "platform/duration.hpp"
 
 namespace kestrel {
 
-// How long each reported node waits: whole seconds and the nanoseconds beyond them.
-struct PauseDuration {
-  std::uint64_t seconds = 0;
-  std::uint32_t nanos = 0;  // below one second
-
-  // The pause of `duration`; negative durations are no pause.
-  static PauseDuration from(std::chrono::nanoseconds duration);
-
-  constexpr bool is_zero() const { return seconds == 0 && nanos == 0; }
-
-  // The pause on the steady clock, saturated at its largest duration.
-  std::chrono::steady_clock::duration to_steady() const;
-
-  friend bool operator==(const PauseDuration&, const PauseDuration&) = default;
-};
+// How long each reported node waits: whole seconds and the nanoseconds beyond them, the form the
+// code editor's rate table and the saves hold.
+using PauseDuration = tessarine::platform::Duration;
 
 // The pause the code editor uses to hold a run until each phase is released by hand.
 inline constexpr PauseDuration k_paused_until_released{999'999'999, 0};

@@ -1,0 +1,33 @@
+// The limits of the kestrel language and of the thread that runs it, each with the reason for
+// its value. Constants only; read on any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrel {
+
+// The deepest line a game run may reach, counting blocks and calls alike: scopes 0 to 200 can be
+// in use, which the runtime thread's stack holds together with the deepest expressions the
+// parser admits at every level.
+inline constexpr std::uint64_t k_game_stack_limit = 200;
+
+// The stack of the runtime thread "kestrel-exe": the evaluator's frames for 200 levels of lines,
+// each with the deepest expression the parser admits, fit in it with room to spare.
+inline constexpr std::size_t k_runtime_stack_size = std::size_t{8} * 1024 * 1024;
+
+// Room the evaluator keeps free at the end of the native stack for what runs between two lines:
+// one line's expressions (at most the parser's nesting), the hooks and an error message. A line
+// that would start below it fails with "stack overflow" instead of overrunning the stack.
+inline constexpr std::size_t k_native_stack_reserve = std::size_t{256} * 1024;
+
+// How deep brackets, calls, blocks and operator chains may nest: every level costs the parser
+// up to 2.5 KiB of stack in optimised builds (about three times that with sanitizers), so 200
+// levels stay under 1 MiB on the thread that parses; no hand-written program comes near it.
+inline constexpr std::size_t k_max_nesting_depth = 200;
+
+// The longest sequence: add(sv) fails on a stored sequence this long, so that a length plus
+// one still fits the language's 32-bit numbers.
+inline constexpr std::size_t k_max_sequence_length = 2147483646;
+
+}  // namespace kestrel
