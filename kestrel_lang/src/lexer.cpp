@@ -13,6 +13,8 @@
 // thread parses.
 #include "lexer.hpp"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <optional>
 
@@ -153,16 +155,37 @@ LangResult<Scanned> scan(LexerState& state) {
   }
 }
 
-// Names spelled exactly so (lower case only) are keywords rather than identifiers.
-constexpr std::pair<std::string_view, TokenKind> k_keywords[] = {
-    {"var", TokenKind::Var},         {"if", TokenKind::If},       {"else", TokenKind::Else},
-    {"and", TokenKind::And},         {"or", TokenKind::Or},       {"not", TokenKind::Not},
-    {"is", TokenKind::Is},           {"loop", TokenKind::Loop},   {"while", TokenKind::While},
-    {"for", TokenKind::For},         {"in", TokenKind::In},       {"break", TokenKind::Break},
-    {"continue", TokenKind::Continue}, {"fun", TokenKind::Fun},   {"return", TokenKind::Return},
-    {"seq", TokenKind::Seq},
+// The keywords are the token kinds whose spelling is a word: names spelled exactly so (lower case
+// only) are keywords rather than identifiers.
+struct Spelling {
+  std::string_view text;
+  TokenKind kind = TokenKind::Id;
 };
-constexpr std::size_t k_longest_keyword = 8;  // "continue"
+
+constexpr bool is_lower_case_word(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+constexpr Spelling k_token_spellings[] = {
+#define KESTREL_TOKEN_SPELLING(name, text, description) {text, TokenKind::name},
+    KESTREL_TOKEN_KINDS(KESTREL_TOKEN_SPELLING)
+#undef KESTREL_TOKEN_SPELLING
+};
+
+constexpr std::size_t k_keyword_count = static_cast<std::size_t>(std::ranges::count_if(
+    k_token_spellings, [](const Spelling& spelling) { return is_lower_case_word(spelling.text); }));
+
+constexpr std::array<Spelling, k_keyword_count> k_keywords = [] {
+  std::array<Spelling, k_keyword_count> keywords{};
+  std::size_t next = 0;
+  for (const Spelling& spelling : k_token_spellings) {
+    if (is_lower_case_word(spelling.text)) keywords[next++] = spelling;
+  }
+  return keywords;
+}();
+
+constexpr std::size_t k_longest_keyword = std::ranges::max(
+    k_keywords, {}, [](const Spelling& keyword) { return keyword.text.size(); }).text.size();
 
 std::optional<TokenKind> keyword_kind(std::string_view text) {
   if (text.size() > k_longest_keyword || text.empty() || text[0] < 'a' || text[0] > 'z') {
