@@ -593,7 +593,7 @@ std::vector<std::string> describe_expected(std::span<const Token> expected) {
 }
 
 LangResult<AstNode> parse_expression(ParserState& state) {
-  NestingGuard guard(state);
+  NestingGuard guard(state.nesting_depth, k_max_nesting_depth);
   if (guard.too_deep()) return std::unexpected(too_deeply_nested(state.current_span));
   return parse_chain<parse_and, true>(state, tokens_of<TokenKind::Or>());
 }
@@ -604,7 +604,7 @@ LangResult<AstNode> parse_primary(ParserState& state) {
 }
 
 LangResult<SeqValue> parse_seq_value(ParserState& state) {
-  NestingGuard guard(state);
+  NestingGuard guard(state.nesting_depth, k_max_nesting_depth);
   if (guard.too_deep()) return std::unexpected(too_deeply_nested(state.current_span));
   const SourcePos start = state.current_span.start();
   {

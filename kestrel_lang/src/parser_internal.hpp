@@ -74,22 +74,23 @@ inline std::span<const Token> statement_end() {
 // What may open a line: a line end (a blank line) or its indentation.
 std::span<const Token> line_start_tokens();
 
-// The error of a program nested deeper than k_max_nesting_depth, at `span`.
+// The error of a program nested deeper than k_max_nesting_depth or k_max_block_depth, at `span`.
 LangError too_deeply_nested(SourceSpan span);
 
-// Counts one nesting level for as long as it lives; the owner checks too_deep() at once and
-// gives up the parse when it is set.
+// Counts one level of `depth` (one of the parser state's depths) for as long as it lives; the
+// owner checks too_deep() at once and gives up the parse when it is set.
 class NestingGuard {
  public:
-  explicit NestingGuard(ParserState& state) : state_(state) { ++state_.nesting_depth; }
-  ~NestingGuard() { --state_.nesting_depth; }
+  NestingGuard(std::size_t& depth, std::size_t limit) : depth_(depth), limit_(limit) { ++depth_; }
+  ~NestingGuard() { --depth_; }
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;
 
-  bool too_deep() const { return state_.nesting_depth > k_max_nesting_depth; }
+  bool too_deep() const { return depth_ > limit_; }
 
  private:
-  ParserState& state_;
+  std::size_t& depth_;
+  std::size_t limit_;
 };
 
 }  // namespace kestrel::parser_detail

@@ -1,11 +1,13 @@
 // The statement parser: the statement of one line, chosen by its first token (and, after a
 // name, the kind of the token that follows), with the headers and blocks of compound
 // statements. Which of break, continue, return and else may start a line is decided by the
-// AllowedKeywords the enclosing blocks pass down. Runs on whichever thread parses.
+// AllowedKeywords the enclosing blocks pass down, and return besides only inside a function
+// body. Runs on whichever thread parses.
 //
 // Blocks nest by recursion (statement, block, line, statement), so every function on that path
 // adds its frame once per level: the statement parsers stay out of line ([[gnu::noinline]]) so
 // that the dispatcher and the compound statements keep small frames.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -37,9 +39,18 @@ bool allows(const AllowedKeywords& allowed, const Token& token, std::uint64_t de
   return false;
 }
 
-// The list with `extra` entries before or after the enclosing ones.
+bool holds(const AllowedKeywords& allowed, const AllowedKeyword& entry) {
+  return allowed && std::ranges::find(*allowed, entry) != allowed->end();
+}
+
+// The list with `extra` entries before or after the enclosing ones. An entry the list already
+// holds is not added again: the line after a block keeps the block's list, so a long run of
+// sibling blocks would otherwise grow it by one copy per block.
 AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyword> before,
                          std::vector<AllowedKeyword> after) {
+  std::erase_if(before, [&](const AllowedKeyword& entry) { return holds(allowed, entry); });
+  std::erase_if(after, [&](const AllowedKeyword& entry) { return holds(allowed, entry); });
+  if (before.empty() && after.empty()) return allowed;
   std::vector<AllowedKeyword> entries = std::move(before);
   if (allowed) entries.insert(entries.end(), allowed->begin(), allowed->end());
   entries.insert(entries.end(), after.begin(), after.end());
@@ -262,14 +273,17 @@ LangError empty_block(std::string message, SourcePos start) {
 }
 
 // The line that ended an if's block is its else branch when it is an else line at the if's own
-// depth; otherwise it stays pending for the enclosing block.
-[[gnu::noinline]] void take_else_branch(ParserState& state, std::uint64_t depth, AstNode& node) {
-  if (state.pending_lines.empty()) return;
-  const auto* line = state.pending_lines.back().get_if<ast::Line>();
-  const auto* branch = line != nullptr ? line->statement->get_if<ast::If>() : nullptr;
-  if (line == nullptr || line->depth != depth || branch == nullptr || !branch->else_if) return;
-  node.get_if<ast::If>()->else_node = std::move(state.pending_lines.back());
-  state.pending_lines.pop_back();
+// depth; otherwise it stays pending for the enclosing block. The branch nests in the if, as
+// deep as a block: a chain of else ifs is as deep as it is long.
+[[gnu::noinline]] LangResult<void> take_else_branch(ParserState& state, std::uint64_t depth,
+                                                    AstNode& node) {
+  if (!state.pending_line || state.pending_line->depth != depth || !state.current.is(Else)) {
+    return {};
+  }
+  parser_detail::NestingGuard guard(state.block_depth, k_max_block_depth);
+  const LineStart start = *std::exchange(state.pending_line, std::nullopt);
+  KESTREL_TRY_ASSIGN(node.get_if<ast::If>()->else_node, parse_line(state, start));
+  return {};
 }
 
 // Each level of nested blocks adds one frame of each of these to the stack.
@@ -280,7 +294,9 @@ LangError empty_block(std::string message, SourcePos start) {
   if (!node) return node;
   auto block = parse_block(state, depth, conditional_keywords(allowed, depth));
   if (attach_block(node, block, start, "Expected line after `if,else` with exactly +1 indent")) {
-    take_else_branch(state, depth, *node);
+    if (auto branch = take_else_branch(state, depth, *node); !branch) {
+      node = std::unexpected(std::move(branch.error()));
+    }
   }
   return node;
 }
@@ -299,6 +315,7 @@ LangError empty_block(std::string message, SourcePos start) {
   const SourcePos start = state.current_span.start();
   auto node = parse_function_header(state, start);
   if (!node) return node;
+  parser_detail::NestingGuard body(state.function_bodies, k_max_block_depth);
   auto block = parse_block(state, depth, function_keywords(depth));
   attach_block(node, block, start, "Expected line after `fun` declaration with exactly +1 indent");
   return node;
@@ -351,7 +368,9 @@ LangResult<AstNode> parse_statement(ParserState& state, std::uint64_t depth,
   const Token& first = state.current;
   if (allows(allowed, first, depth)) {
     if (first.is(Break) || first.is(Continue)) return parse_loop_nav(state);
-    if (first.is(Return)) return parse_return(state);
+    // The line after a function body is read with the body's keywords, and so are the blocks
+    // that start on it: only the count of open bodies tells that it is outside the function.
+    if (first.is(Return) && state.function_bodies > 0) return parse_return(state);
   }
   if (first.is(Var)) return parse_declaration(state);
   if (first.is(Id)) return parse_id_statement(state);
