@@ -22,14 +22,15 @@ inline constexpr std::size_t k_runtime_stack_size = std::size_t{8} * 1024 * 1024
 inline constexpr std::size_t k_native_stack_reserve = std::size_t{256} * 1024;
 
 // How deep brackets, calls, sequence values and operator chains may nest within a statement:
-// every level costs the parser up to 2.5 KiB of stack in optimised builds (about three times
-// that with sanitizers), so 200 levels stay under 1 MiB on the thread that parses; no
-// hand-written program comes near it.
+// every level costs the parser about 1.7 KiB of stack in optimised builds (3.4 KiB with
+// sanitizers), so 200 levels stay under 700 KiB on the thread that parses; no hand-written
+// program comes near it.
 inline constexpr std::size_t k_max_nesting_depth = 200;
 
 // How deep blocks (and the else branches of an if chain) may nest: as deep as a game run's lines
-// reach, for a deeper line could never run. A level costs the parser about 4 KiB of stack with
-// sanitizers, so the deepest blocks and the deepest expression inside them stay under 2 MiB.
+// reach, for a deeper line could never run. A level costs the parser about 1.7 KiB of stack in
+// optimised builds (4.2 KiB with sanitizers), so the deepest blocks with the deepest expression
+// inside them stay under 1.6 MiB.
 inline constexpr std::size_t k_max_block_depth = k_game_stack_limit;
 static_assert(k_max_block_depth == k_max_nesting_depth,
               "one limit is named for brackets, blocks and operators alike in the parser's error");

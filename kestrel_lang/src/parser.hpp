@@ -39,10 +39,10 @@ struct TokenCursor {
 // here for that second reading, so that nested bracketed arguments are not read again at every
 // level (which would take time exponential in their depth).
 struct BracketReadAhead {
-  SourcePos open;            // where the "(" starts
-  std::size_t depth = 0;     // the nesting depth outside the brackets
-  AstNode expression;        // what the brackets hold
-  TokenCursor after;         // the state after that expression
+  SourcePos open;         // where the "(" starts
+  std::size_t depth = 0;  // the nesting depth outside the brackets
+  AstNode expression;     // what the brackets hold
+  TokenCursor after;      // the state after that expression
 };
 
 // Written as the upper bound of an AllowedKeyword that holds at every deeper line.
@@ -83,10 +83,10 @@ struct ParserState {
   // A state whose current token is `first`, the first token read from `lexer_state`.
   ParserState(LexerState lexer_state, SpannedToken first);
 
-  LexerState lexer;                    // positioned after the current token
-  Token current;                       // the next token to be consumed
-  std::optional<Token> previous;       // the token consumed last; none before the first
-  SourceSpan current_span;             // where `current` was read from
+  LexerState lexer;                       // positioned after the current token
+  Token current;                          // the next token to be consumed
+  std::optional<Token> previous;          // the token consumed last; none before the first
+  SourceSpan current_span;                // where `current` was read from
   std::optional<LineStart> pending_line;  // the line that ended the innermost block, if unread
   std::size_t nesting_depth = 0;          // open expressions and sequence values
   std::size_t block_depth = 0;            // open blocks and else branches
