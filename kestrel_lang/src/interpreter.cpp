@@ -12,6 +12,7 @@
 
 #include "interpreter_code.hpp"
 #include "interpreter_dispatch.hpp"
+#include "scope_display.hpp"
 #include "string_distance.hpp"
 #include "platform/fatal.hpp"
 

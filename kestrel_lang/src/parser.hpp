@@ -21,6 +21,7 @@
 #include "kestrel_lang/parse.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "kestrel_lang/token.hpp"
+#include "ast_build.hpp"
 #include "lexer.hpp"
 #include "limits.hpp"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kestrel_lang/ast.hpp"
+#include "ast_build.hpp"
 
 namespace kestrel {
 namespace {

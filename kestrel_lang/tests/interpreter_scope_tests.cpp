@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kestrel_lang/scope.hpp"
+#include "scope_display.hpp"
 #include "string_distance.hpp"
 
 namespace kestrel {
