@@ -37,7 +37,7 @@ class TreeDump {
 
  private:
   std::string at(const AstNode& node) const {
-    return spans_ ? "@" + to_string(node.span()) : std::string();
+    return spans_ ? fmt::format("@{}", node.span()) : std::string();
   }
 
   std::string list(const std::vector<AstNode>& nodes) {
