@@ -287,8 +287,8 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
   state.current_span = cursor.current_span;
 }
 
-// The sequence reference an argument starts with, appended to `args`; false when it starts
-// with none.
+// seq-argument := seq-ref, when an argument starts with one: appended to `args`; false when the
+// argument starts with none.
 [[gnu::noinline]] LangResult<bool> parse_seq_argument(ParserState& state,
                                                       std::vector<AstNode>& args) {
   KESTREL_TRY_DECLARE(SeqRef & seq_ref, parse_seq_ref(state, false));
