@@ -7,13 +7,13 @@
 #include <string>
 
 #include "limits.hpp"
-#include "run_channels.hpp"
-#include "runtime.hpp"
 #include "platform/channel.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "platform/thread.hpp"
 #include "platform/watch.hpp"
+#include "run_channels.hpp"
+#include "runtime.hpp"
 
 namespace kestrel {
 
@@ -88,10 +88,9 @@ RuntimeEnds RunController::connect() {
   auto [answer_sender, answer_receiver] = tessarine::platform::make_channel<ExternalCallAnswer>();
   (void)pause_publisher.publish(pause_);
   attention_ = std::make_shared<std::atomic<bool>>(false);
-  ends_ = std::make_unique<GameEnds>(GameEnds{std::move(message_receiver),
-                                               std::move(result_receiver), std::move(control_sender),
-                                               std::move(pause_publisher), std::move(call_receiver),
-                                               std::move(answer_sender)});
+  ends_ = std::make_unique<GameEnds>(
+      GameEnds{std::move(message_receiver), std::move(result_receiver), std::move(control_sender),
+               std::move(pause_publisher), std::move(call_receiver), std::move(answer_sender)});
   return RuntimeEnds{std::move(pause_reader),
                      std::move(message_sender),
                      std::move(control_receiver),

@@ -12,9 +12,9 @@
 
 #include "interpreter_code.hpp"
 #include "interpreter_dispatch.hpp"
+#include "platform/fatal.hpp"
 #include "scope_display.hpp"
 #include "string_distance.hpp"
-#include "platform/fatal.hpp"
 
 namespace kestrel {
 

@@ -14,10 +14,10 @@
 
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
-#include "run_hooks.hpp"
-#include "limits.hpp"
-#include "scope_stack.hpp"
 #include "kestrel_lang/value.hpp"
+#include "limits.hpp"
+#include "run_hooks.hpp"
+#include "scope_stack.hpp"
 
 namespace kestrel {
 

@@ -13,13 +13,13 @@
 // thread parses.
 #include "lexer.hpp"
 
+#include <fmt/format.h>
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <optional>
-
-#include <fmt/format.h>
-#include <unicode/uchar.h>
 
 #include "kestrel_lang/parse.hpp"
 #include "platform/utf8.hpp"
@@ -29,7 +29,7 @@ namespace {
 
 using tessarine::platform::append_utf8;
 
-constexpr std::uint64_t k_indent_width = 4;      // spaces per indentation level
+constexpr std::uint64_t k_indent_width = 4;  // spaces per indentation level
 
 // The character at `cursor`, or k_end_of_text at `end`; moves past it.
 char32_t decode_next(const char*& cursor, const char* end) {
@@ -37,10 +37,13 @@ char32_t decode_next(const char*& cursor, const char* end) {
   return tessarine::platform::decode_utf8_next(cursor, end);
 }
 
+bool is_ascii_digit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
 
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_letter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Only for characters, never k_end_of_text.
 bool is_blank(char32_t c) {
@@ -123,16 +126,26 @@ LangResult<Scanned> scan(LexerState& state) {
     if (is_ascii_digit(c)) return Scanned{TokenKind::Num};
     if (is_name_start(c)) return Scanned{TokenKind::Id};
     switch (c) {
-      case '%': return Scanned{TokenKind::Mod};
-      case '(': return Scanned{TokenKind::OpenParen};
-      case ')': return Scanned{TokenKind::CloseParen};
-      case ',': return Scanned{TokenKind::Comma};
-      case '.': return Scanned{TokenKind::Dot};
-      case '=': return Scanned{TokenKind::Assign};
-      case ']': return Scanned{TokenKind::CloseSquare};
-      case '<': return Scanned{peek_char(state) == '=' ? TokenKind::LtEq : TokenKind::Lt};
-      case '>': return Scanned{peek_char(state) == '=' ? TokenKind::GtEq : TokenKind::Gt};
-      case '[': return Scanned{peek_char(state) == ']' ? TokenKind::Square : TokenKind::OpenSquare};
+      case '%':
+        return Scanned{TokenKind::Mod};
+      case '(':
+        return Scanned{TokenKind::OpenParen};
+      case ')':
+        return Scanned{TokenKind::CloseParen};
+      case ',':
+        return Scanned{TokenKind::Comma};
+      case '.':
+        return Scanned{TokenKind::Dot};
+      case '=':
+        return Scanned{TokenKind::Assign};
+      case ']':
+        return Scanned{TokenKind::CloseSquare};
+      case '<':
+        return Scanned{peek_char(state) == '=' ? TokenKind::LtEq : TokenKind::Lt};
+      case '>':
+        return Scanned{peek_char(state) == '=' ? TokenKind::GtEq : TokenKind::Gt};
+      case '[':
+        return Scanned{peek_char(state) == ']' ? TokenKind::Square : TokenKind::OpenSquare};
       case '+':
       case '-':
       case '*':
@@ -148,8 +161,8 @@ LangResult<Scanned> scan(LexerState& state) {
         std::string shown;
         append_utf8(shown, c);
         const SourcePos at = state.position();
-        return std::unexpected(lexer_error(fmt::format("Unexpected char: `{}`", shown), at,
-                                           {at.line, at.column + 1}));
+        return std::unexpected(
+            lexer_error(fmt::format("Unexpected char: `{}`", shown), at, {at.line, at.column + 1}));
       }
     }
   }
@@ -184,8 +197,10 @@ constexpr std::array<Spelling, k_keyword_count> k_keywords = [] {
   return keywords;
 }();
 
-constexpr std::size_t k_longest_keyword = std::ranges::max(
-    k_keywords, {}, [](const Spelling& keyword) { return keyword.text.size(); }).text.size();
+constexpr std::size_t k_longest_keyword =
+    std::ranges::max(k_keywords, {}, [](const Spelling& keyword) {
+      return keyword.text.size();
+    }).text.size();
 
 std::optional<TokenKind> keyword_kind(std::string_view text) {
   if (text.size() > k_longest_keyword || text.empty() || text[0] < 'a' || text[0] > 'z') {
@@ -210,8 +225,7 @@ LangResult<Token> read_number(LexerState& state, SourcePos start) {
   }
   if (too_large) {
     return std::unexpected(lexer_error(
-        "could not parse number: number too large to fit in target type", start,
-        state.position()));
+        "could not parse number: number too large to fit in target type", start, state.position()));
   }
   return Token::num(static_cast<std::int32_t>(value));
 }
@@ -342,10 +356,18 @@ LangResult<Declarations> lex_all(std::string_view text) {
       continue;
     }
     switch (token.kind()) {
-      case TokenKind::Var: declaring = DeclKind::Var; break;
-      case TokenKind::Fun: declaring = DeclKind::Fun; break;
-      case TokenKind::Seq: declaring = DeclKind::Seq; break;
-      default: declaring.reset(); break;
+      case TokenKind::Var:
+        declaring = DeclKind::Var;
+        break;
+      case TokenKind::Fun:
+        declaring = DeclKind::Fun;
+        break;
+      case TokenKind::Seq:
+        declaring = DeclKind::Seq;
+        break;
+      default:
+        declaring.reset();
+        break;
     }
   }
 }

@@ -28,8 +28,8 @@ struct LexerState {
   // read as U+FFFD.
   explicit LexerState(std::string_view text = {});
 
-  const char* cursor = nullptr;  // first byte not yet decoded
-  const char* end = nullptr;     // one past the last byte of the text
+  const char* cursor = nullptr;        // first byte not yet decoded
+  const char* end = nullptr;           // one past the last byte of the text
   char32_t peeked = k_nothing_peeked;  // the character after `current`, once decoded
   std::uint64_t line = 1;              // 1-based line of `current`
   std::uint64_t column = 1;            // 1-based column of `current`, counted in characters

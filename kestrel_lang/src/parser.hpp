@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "ast_build.hpp"
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
 #include "kestrel_lang/parse.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "kestrel_lang/token.hpp"
-#include "ast_build.hpp"
 #include "lexer.hpp"
 #include "limits.hpp"
 

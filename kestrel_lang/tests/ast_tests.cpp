@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "kestrel_lang/ast.hpp"
 #include "ast_build.hpp"
+#include "kestrel_lang/ast.hpp"
 
 namespace kestrel {
 namespace {

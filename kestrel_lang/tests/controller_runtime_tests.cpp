@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "limits.hpp"
-#include "runtime.hpp"
 #include "controller_test_support.hpp"
+#include "limits.hpp"
 #include "platform/thread.hpp"
+#include "runtime.hpp"
 
 namespace kestrel {
 namespace {
@@ -54,9 +54,10 @@ struct HandRun {
     pause.emplace(std::move(pause_publisher));
     calls.emplace(std::move(call_receiver));
     answers.emplace(std::move(answer_sender));
-    auto spawned = tessarine::platform::spawn_named("kestrel-exe", k_runtime_stack_size, [ends, program] {
-      run_thread_body(std::move(*ends), testing::test_game_functions(), std::move(*program));
-    });
+    auto spawned =
+        tessarine::platform::spawn_named("kestrel-exe", k_runtime_stack_size, [ends, program] {
+          run_thread_body(std::move(*ends), testing::test_game_functions(), std::move(*program));
+        });
     if (!spawned) ADD_FAILURE() << spawned.error();
     if (spawned) thread.emplace(std::move(*spawned));
   }

@@ -141,9 +141,9 @@ std::string nested_blocks(const char* header, int levels, const char* innermost,
 TEST(InterpreterDeepestPrograms, BlocksReachingTheStackLimitRun) {
   constexpr int k_deepest_line = static_cast<int>(k_game_stack_limit);
   // At the top level, and inside a function body (one level), for every kind of block.
-  EXPECT_EQ(run_on_thread(nested_blocks("if 1", k_deepest_line, "7", 0), k_runtime_stack_size)
-                .result,
-            "7");
+  EXPECT_EQ(
+      run_on_thread(nested_blocks("if 1", k_deepest_line, "7", 0), k_runtime_stack_size).result,
+      "7");
   for (const char* header : {"if 1", "while 1", "for x in 1, 2"}) {
     const std::string text =
         "fun f()\n" + nested_blocks(header, k_deepest_line - 1, "return 7", 1) + "f()\n";

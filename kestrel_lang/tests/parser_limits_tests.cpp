@@ -1,14 +1,14 @@
 // Limits of the parser: nesting deep enough to exhaust a thread's stack must fail cleanly with
 // the nesting error, while long but flat programs and nesting within the limit still parse.
 // Run under AddressSanitizer, a stack overflow here is a crash, not a failed expectation.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include "parser.hpp"
 #include "platform/thread.hpp"
@@ -65,7 +65,9 @@ struct LimitCase {
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ParserLimits : public ::testing::TestWithParam<LimitCase> {};
 
@@ -130,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return repeated("(", 150) + "x" + repeated(")", 150); }, true},
         LimitCase{"BlocksWithinLimit", [] { return nested_blocks(150); }, true},
         // Lines run at most k_game_stack_limit deep; the parser admits every one of them.
-        LimitCase{"BlocksAtTheStackLimit", [] { return nested_blocks(k_game_stack_limit); },
-                  true},
+        LimitCase{"BlocksAtTheStackLimit", [] { return nested_blocks(k_game_stack_limit); }, true},
         LimitCase{"DeepestBracketsInsideDeepestBlocks",
                   [] {
                     return nested_blocks(k_game_stack_limit) + " + " +

@@ -22,9 +22,9 @@
 #include <string_view>
 #include <utility>
 
-#include "kestrel_lang/kestrel.hpp"
 #include "counting_hooks.hpp"
 #include "interpreter.hpp"
+#include "kestrel_lang/kestrel.hpp"
 #include "limits.hpp"
 #include "platform/thread.hpp"
 
