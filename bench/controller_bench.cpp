@@ -10,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "kestrel_lang/controller.hpp"
-#include "parser.hpp"
+#include "kestrel_lang/kestrel.hpp"
 
 namespace {
 

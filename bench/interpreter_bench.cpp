@@ -8,7 +8,7 @@
 
 #include "counting_hooks.hpp"
 #include "interpreter.hpp"
-#include "parser.hpp"
+#include "kestrel_lang/parse.hpp"
 
 namespace {
 

@@ -1,14 +1,15 @@
 // Lexing speed on typical program text: a player program of about 500 lines with functions,
 // loops, conditions, sequences, comments and indentation, read token by token as the parser
 // pulls it. Single-threaded.
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include <benchmark/benchmark.h>
-
+#include "kestrel_lang/parse.hpp"
+#include "lexer.hpp"
 #include "typical_program.hpp"
-#include "kestrel_lang/lexer.hpp"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Parsing speed on typical program text: a player program of about 500 lines with functions,
 // loops, conditions, sequences, calls, comments and indentation, parsed whole as the code editor
 // does at every compile. Single-threaded.
+#include <benchmark/benchmark.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include <benchmark/benchmark.h>
-
+#include "kestrel_lang/kestrel.hpp"
 #include "typical_program.hpp"
-#include "parser.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "counting_hooks.hpp"
 #include "interpreter.hpp"
-#include "parser.hpp"
+#include "kestrel_lang/parse.hpp"
 #include "platform/fatal.hpp"
 
 namespace {

@@ -2,6 +2,8 @@
 // and lex_all, and checks what must hold for every text: spans ordered and in text order, each
 // token moving the lexer forward, look-ahead agreeing with reading, failures of stage Lexer.
 // Invalid UTF-8 is fed on purpose: the lexer must read it safely as U+FFFD.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
-
-#include "kestrel_lang/lexer.hpp"
+#include "kestrel_lang/parse.hpp"
+#include "lexer.hpp"
 #include "platform/fatal.hpp"
 
 namespace {
@@ -24,10 +25,13 @@ bool precedes(SourcePos a, SourcePos b) {
   return a.line < b.line || (a.line == b.line && a.column < b.column);
 }
 
-bool not_after(SourcePos a, SourcePos b) { return !precedes(b, a); }
+bool not_after(SourcePos a, SourcePos b) {
+  return !precedes(b, a);
+}
 
 void check(bool holds, std::string_view what, const SourceSpan& span) {
-  if (!holds) tessarine::platform::fatal(fmt::format("lexer invariant broken at {}: {}", span, what));
+  if (!holds)
+    tessarine::platform::fatal(fmt::format("lexer invariant broken at {}: {}", span, what));
 }
 
 void check_error(const LangError& error, SourcePos earliest) {
@@ -40,10 +44,22 @@ void check_error(const LangError& error, SourcePos earliest) {
 // Kinds that scanning reports as Id, since it looks only at the first character.
 bool is_keyword(TokenKind kind) {
   switch (kind) {
-    case TokenKind::Var: case TokenKind::If: case TokenKind::Else: case TokenKind::And:
-    case TokenKind::Or: case TokenKind::Not: case TokenKind::Is: case TokenKind::Loop:
-    case TokenKind::While: case TokenKind::For: case TokenKind::In: case TokenKind::Break:
-    case TokenKind::Continue: case TokenKind::Fun: case TokenKind::Return: case TokenKind::Seq:
+    case TokenKind::Var:
+    case TokenKind::If:
+    case TokenKind::Else:
+    case TokenKind::And:
+    case TokenKind::Or:
+    case TokenKind::Not:
+    case TokenKind::Is:
+    case TokenKind::Loop:
+    case TokenKind::While:
+    case TokenKind::For:
+    case TokenKind::In:
+    case TokenKind::Break:
+    case TokenKind::Continue:
+    case TokenKind::Fun:
+    case TokenKind::Return:
+    case TokenKind::Seq:
       return true;
     default:
       return false;

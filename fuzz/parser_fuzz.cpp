@@ -3,15 +3,14 @@
 // the layout the line parser promises (top-level lines at depth 0, a block's lines one level
 // below their header, else branches at their if's depth, LinePair chains leaning right), copies
 // equal to itself, and parsing is deterministic. Deep nesting must fail cleanly, not overflow.
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <string_view>
 
-#include <fmt/format.h>
-
-#include "kestrel_lang/ast.hpp"
-#include "parser.hpp"
+#include "kestrel_lang/kestrel.hpp"
 #include "platform/fatal.hpp"
 
 namespace {

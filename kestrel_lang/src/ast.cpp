@@ -7,6 +7,7 @@
 #include <array>
 #include <iterator>
 
+#include "ast_build.hpp"
 #include "platform/fatal.hpp"
 
 namespace kestrel {

@@ -6,36 +6,16 @@
 
 #include <string>
 
-#include "runtime.hpp"
+#include "limits.hpp"
+#include "platform/channel.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "platform/thread.hpp"
+#include "platform/watch.hpp"
+#include "run_channels.hpp"
+#include "runtime.hpp"
 
 namespace kestrel {
-
-namespace {
-
-constexpr std::size_t k_runtime_stack_size = 8388608;  // 8 MiB: the 200 levels of nesting fit
-constexpr std::uint64_t k_nanos_per_second = 1'000'000'000;
-
-// The largest whole number of seconds the steady clock can hold.
-constexpr std::uint64_t k_max_steady_seconds = static_cast<std::uint64_t>(
-    std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::duration::max())
-        .count());
-
-}  // namespace
-
-PauseDuration PauseDuration::from(std::chrono::nanoseconds duration) {
-  if (duration.count() <= 0) return {};
-  const auto count = static_cast<std::uint64_t>(duration.count());
-  return {count / k_nanos_per_second, static_cast<std::uint32_t>(count % k_nanos_per_second)};
-}
-
-std::chrono::steady_clock::duration PauseDuration::to_steady() const {
-  if (seconds >= k_max_steady_seconds) return std::chrono::steady_clock::duration::max();
-  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-      std::chrono::seconds(static_cast<std::int64_t>(seconds)) + std::chrono::nanoseconds(nanos));
-}
 
 void RunCounts::increment(const SourceSpan& span) {
   const auto [found, fresh] = index_.try_emplace(span, entries_.size());
@@ -47,6 +27,15 @@ std::uint64_t RunCounts::count(const SourceSpan& span) const {
   const auto found = index_.find(span);
   return found == index_.end() ? 0 : entries_[found->second].second;
 }
+
+struct RunController::GameEnds {
+  tessarine::platform::Receiver<RuntimeMessage> messages;
+  tessarine::platform::Receiver<RunResult> result;
+  tessarine::platform::Sender<ControlMessage> control;
+  tessarine::platform::WatchPublisher<PauseDuration> pause;
+  tessarine::platform::Receiver<ExternalCall> calls;
+  tessarine::platform::Sender<ExternalCallAnswer> answers;
+};
 
 RunController::RunController(PauseDuration pause) : pause_(pause) {
   // The run's ends are dropped at once: until the first run, nothing answers.
@@ -99,9 +88,9 @@ RuntimeEnds RunController::connect() {
   auto [answer_sender, answer_receiver] = tessarine::platform::make_channel<ExternalCallAnswer>();
   (void)pause_publisher.publish(pause_);
   attention_ = std::make_shared<std::atomic<bool>>(false);
-  ends_.emplace(GameEnds{std::move(message_receiver), std::move(result_receiver),
-                         std::move(control_sender), std::move(pause_publisher),
-                         std::move(call_receiver), std::move(answer_sender)});
+  ends_ = std::make_unique<GameEnds>(
+      GameEnds{std::move(message_receiver), std::move(result_receiver), std::move(control_sender),
+               std::move(pause_publisher), std::move(call_receiver), std::move(answer_sender)});
   return RuntimeEnds{std::move(pause_reader),
                      std::move(message_sender),
                      std::move(control_receiver),
@@ -122,7 +111,7 @@ void RunController::raise_attention() {
   if (attention_) attention_->store(true, std::memory_order_relaxed);
 }
 
-RuntimeEnds RunController::start_run_by_hand() {
+RuntimeEnds RunController::restart() {
   let_go();
   RuntimeEnds run_ends = connect();
   result_.reset();
@@ -135,8 +124,12 @@ RuntimeEnds RunController::start_run_by_hand() {
   return run_ends;
 }
 
+RuntimeEnds start_run_by_hand(RunController& controller) {
+  return controller.restart();
+}
+
 void RunController::start_run(AstNode program) {
-  RuntimeEnds run_ends = start_run_by_hand();
+  RuntimeEnds run_ends = restart();
 
   // std::function copies its callable, so the move-only ends travel behind a shared pointer.
   struct Start {

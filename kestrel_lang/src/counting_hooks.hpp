@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "kestrel_lang/run_hooks.hpp"
+#include "run_hooks.hpp"
 
 namespace kestrel {
 

@@ -6,6 +6,8 @@
 // Precedence, loosest first; each level parses its operands with the next one:
 //   or-chain > and-chain > [not] comparison > additive chain > multiplicative chain
 //   > [-] dot-call chain > primary
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <expected>
@@ -13,8 +15,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "parser.hpp"
 #include "parser_internal.hpp"
@@ -210,29 +210,17 @@ std::string misuse_suggestion(const AstNode& left, const AstNode& right, std::st
   return std::unexpected(parser_error(std::move(message), bin_op.span));
 }
 
-// The recursive levels below pass one LangResult<AstNode> down by reference or return it by
-// name, and leave every other step to functions out of line: each nesting level of the
-// program adds one frame of every level function to the stack, so those frames stay small.
+// The recursive levels below leave every step but the recursion to functions out of line: each
+// nesting level of the program adds one frame of every level function to the stack, so those
+// frames stay small.
 
-// Consumes the current token; a lexer failure reading the next one goes into `failure`.
-template <typename T>
-[[gnu::noinline]] bool consume(ParserState& state, LangResult<T>& failure) {
-  auto next = next_token(state.lexer);
-  if (!next) {
-    failure = std::unexpected(std::move(next.error()));
-    return false;
-  }
-  state.previous = std::exchange(state.current, std::move(next->token));
-  state.current_span = next->span;
-  return true;
-}
-
-// Puts the failure of `result` into `into`, when there is one.
-template <typename T, typename U>
-bool failed(LangResult<T>& into, LangResult<U>& result) {
-  if (result) return false;
-  into = std::unexpected(std::move(result.error()));
-  return true;
+// Consumes the current token without handing it back; a lexer failure on the next one ends the
+// parse.
+[[gnu::noinline]] LangResult<void> consume(ParserState& state) {
+  KESTREL_TRY_DECLARE(SpannedToken & next, next_token(state.lexer));
+  state.previous = std::exchange(state.current, std::move(next.token));
+  state.current_span = next.span;
+  return {};
 }
 
 // tokens_match over a list, with the kind compared first: the parser asks at every token.
@@ -264,30 +252,26 @@ bool matches_any(std::span<const Token> expected, const Token& token) {
 
 // One operator of a chain and its right operand, combined into `left`.
 template <LangResult<AstNode> (*parse_operand)(ParserState&), bool misuse_checked>
-[[gnu::noinline]] void chain_step(ParserState& state, LangResult<AstNode>& left,
-                                  std::size_t& height) {
+[[gnu::noinline]] LangResult<void> chain_step(ParserState& state, AstNode& left,
+                                              std::size_t& height) {
   const SourceSpan operator_span = state.current_span;
   Token op = state.current;
-  if (height == 0) height = tree_height(*left);
-  if (!consume(state, left)) return;
-  auto right = parse_operand(state);
-  if (failed(left, right)) return;
-  *left = make_bin_op(std::move(op), std::move(*left), std::move(*right));
-  auto checked = check_height(state, height, *left, operator_span);
-  if (failed(left, checked)) return;
-  if (misuse_checked) {
-    auto misuse = check_misuse(*left);
-    failed(left, misuse);
-  }
+  if (height == 0) height = tree_height(left);
+  KESTREL_TRY(consume(state));
+  KESTREL_TRY_DECLARE(AstNode & right, parse_operand(state));
+  left = make_bin_op(std::move(op), std::move(left), std::move(right));
+  KESTREL_TRY(check_height(state, height, left, operator_span));
+  if constexpr (misuse_checked) KESTREL_TRY(check_misuse(left));
+  return {};
 }
 
-// A left-associative chain: operand (operator operand)*.
+// chain := operand (operator operand)*, left-associative.
 template <LangResult<AstNode> (*parse_operand)(ParserState&), bool misuse_checked>
 LangResult<AstNode> parse_chain(ParserState& state, std::span<const Token> operators) {
   LangResult<AstNode> left = parse_operand(state);
   std::size_t height = 0;
   while (left && matches_any(operators, state.current)) {
-    chain_step<parse_operand, misuse_checked>(state, left, height);
+    KESTREL_TRY_INTO(left, chain_step<parse_operand, misuse_checked>(state, *left, height));
   }
   return left;
 }
@@ -303,22 +287,25 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
   state.current_span = cursor.current_span;
 }
 
-// One argument of a call, a sequence reference or an expression, appended to `args`.
-[[gnu::noinline]] LangResult<void> parse_argument(ParserState& state, std::vector<AstNode>& args) {
-  {
-    auto seq_ref = parse_seq_ref(state, false);
-    if (!seq_ref) return std::unexpected(std::move(seq_ref.error()));
-    if (seq_ref->followed_by_dot) {
-      tessarine::platform::fatal("Internal error: Unexpected DotCall edge case");
-    }
-    if (seq_ref->node) {
-      args.push_back(std::move(*seq_ref->node));
-      return {};
-    }
+// seq-argument := seq-ref, when an argument starts with one: appended to `args`; false when the
+// argument starts with none.
+[[gnu::noinline]] LangResult<bool> parse_seq_argument(ParserState& state,
+                                                      std::vector<AstNode>& args) {
+  KESTREL_TRY_DECLARE(SeqRef & seq_ref, parse_seq_ref(state, false));
+  if (seq_ref.followed_by_dot) {
+    tessarine::platform::fatal("Internal error: Unexpected DotCall edge case");
   }
-  auto arg = parse_expression(state);
-  if (!arg) return std::unexpected(std::move(arg.error()));
-  args.push_back(std::move(*arg));
+  if (!seq_ref.node) return false;
+  args.push_back(std::move(*seq_ref.node));
+  return true;
+}
+
+// argument := seq-ref | expression; appended to `args`.
+[[gnu::noinline]] LangResult<void> parse_argument(ParserState& state, std::vector<AstNode>& args) {
+  KESTREL_TRY_DECLARE(const bool seq_argument, parse_seq_argument(state, args));
+  if (seq_argument) return {};
+  KESTREL_TRY_DECLARE(AstNode & arg, parse_expression(state));
+  args.push_back(std::move(arg));
   return {};
 }
 
@@ -335,47 +322,40 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
   return ast::Call{Token::id(signature), std::move(args), SourceSpan::between(start, end)};
 }
 
-// name(arguments) from the "(": `args` holds the arguments so far (the receiver of a dot
-// call), `start` is where the call's span starts.
+// call-args := "(" [argument ("," argument)* [","]] ")" after `name`: `args` holds the
+// arguments so far (the receiver of a dot call), `start` is where the call's span starts. A
+// comma may also end the list: f(1, 2,) has two arguments.
 [[gnu::noinline]] LangResult<AstNode> parse_call(ParserState& state, std::vector<AstNode>& args,
                                                  const Token& name, SourcePos start) {
   using enum TokenKind;
   if (!name.is(Id)) tessarine::platform::fatal("fun_call passed in non-Id id");
-  LangResult<AstNode> call{std::unexpect};
-  auto open = expect_error(state, tokens_of<OpenParen>());
-  if (failed(call, open)) return call;
+  KESTREL_TRY(expect_error(state, tokens_of<OpenParen>()));
   while (!state.current.is(CloseParen)) {
-    auto argument = parse_argument(state, args);
-    if (failed(call, argument)) return call;
-    // A comma may also end the list: f(1, 2,) has two arguments.
+    KESTREL_TRY(parse_argument(state, args));
     if (!state.current.is(Comma)) break;
-    if (!consume(state, call)) return call;
+    KESTREL_TRY(consume(state));
   }
   const SourcePos end = state.current_span.end();
-  auto close = expect_error(state, tokens_of<CloseParen>());
-  if (failed(call, close)) return call;
-  call = make_call(name, std::move(args), start, end);
-  return call;
+  KESTREL_TRY(expect_error(state, tokens_of<CloseParen>()));
+  return make_call(name, std::move(args), start, end);
 }
 
-// One "." name(arguments) on `node`, which becomes the call's first argument.
-[[gnu::noinline]] void dot_step(ParserState& state, LangResult<AstNode>& node,
-                                std::size_t& height) {
+// "." name call-args on `node`, which becomes the call's first argument.
+[[gnu::noinline]] LangResult<void> dot_step(ParserState& state, AstNode& node,
+                                            std::size_t& height) {
   const SourceSpan dot_span = state.current_span;
-  if (height == 0) height = tree_height(*node);
-  if (!consume(state, node)) return;
-  auto name = expect_error(state, parser_detail::identifier_expected());
-  if (failed(node, name)) return;
-  const SourcePos start = node->span().start();
+  if (height == 0) height = tree_height(node);
+  KESTREL_TRY(consume(state));
+  KESTREL_TRY_DECLARE(Token & name, expect_error(state, parser_detail::identifier_expected()));
+  const SourcePos start = node.span().start();
   std::vector<AstNode> args;
-  args.push_back(std::move(*node));
-  node = parse_call(state, args, *name, start);
-  if (!node) return;
-  auto checked = check_height(state, height, *node, dot_span);
-  failed(node, checked);
+  args.push_back(std::move(node));
+  KESTREL_TRY_ASSIGN(node, parse_call(state, args, name, start));
+  KESTREL_TRY(check_height(state, height, node, dot_span));
+  return {};
 }
 
-// ( expression ), the brackets left out of the span.
+// bracketed := "(" expression ")", the brackets left out of the span.
 [[gnu::noinline]] LangResult<AstNode> parse_bracketed(ParserState& state) {
   LangResult<AstNode> inner{std::unexpect};
   auto read_ahead = std::exchange(state.bracket_read_ahead, std::nullopt);
@@ -384,59 +364,72 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
     inner = std::move(read_ahead->expression);
     move_to(state, std::move(read_ahead->after));
   } else {
-    if (!consume(state, inner)) return inner;
+    KESTREL_TRY_INTO(inner, consume(state));
     inner = parse_expression(state);
     if (!inner) return inner;
   }
-  auto close = expect_error(state, tokens_of<TokenKind::CloseParen>());
-  failed(inner, close);
+  KESTREL_TRY_INTO(inner, expect_error(state, tokens_of<TokenKind::CloseParen>()));
   return inner;
 }
 
-// [index] after the name in `node`, spanning from the name to the closing bracket.
-[[gnu::noinline]] void parse_index(ParserState& state, LangResult<AstNode>& node) {
-  const ast::Refer refer = *node->get_if<ast::Refer>();
-  if (!consume(state, node)) return;
-  node = parse_expression(state);
-  if (!node) return;
+// index := "[" expression "]" after the name `refer`, spanning from the name to the "]".
+[[gnu::noinline]] LangResult<AstNode> parse_index(ParserState& state, const ast::Refer& refer) {
+  KESTREL_TRY(consume(state));
+  KESTREL_TRY_DECLARE(AstNode & index, parse_expression(state));
   const SourcePos end = state.current_span.end();
-  auto close = expect_error(state, tokens_of<TokenKind::CloseSquare>());
-  if (failed(node, close)) return;
-  *node = ast::ReferSeqIndex{id_to_seq_id(refer.name), std::move(*node),
-                             SourceSpan::between(refer.span.start(), end)};
+  KESTREL_TRY(expect_error(state, tokens_of<TokenKind::CloseSquare>()));
+  return AstNode(ast::ReferSeqIndex{id_to_seq_id(refer.name), std::move(index),
+                                    SourceSpan::between(refer.span.start(), end)});
 }
 
-// A number, a sequence reference, a call, an indexed sequence or a plain name.
+[[gnu::noinline]] LangError not_a_sequence_value(const ParserState& state) {
+  return parser_error(
+      fmt::format("Expected sequence reference/literal got `{}`", describe_token(state.current)),
+      state.current_span);
+}
+
+// The sequence reference (or bracketed sequence) that starts an expression or a sequence value
+// here, if any. A "." after it makes a dot call, which a sequence value cannot start with.
+[[gnu::noinline]] LangResult<std::optional<AstNode>> leading_seq_ref(ParserState& state,
+                                                                     bool in_seq_value) {
+  KESTREL_TRY_DECLARE(SeqRef & seq_ref, parse_seq_ref(state, true));
+  if (in_seq_value && seq_ref.followed_by_dot) {
+    return std::unexpected(not_a_sequence_value(state));
+  }
+  return std::move(seq_ref.node);
+}
+
+// name-or-number := number | seq-ref | name [call-args | index]
 [[gnu::noinline]] LangResult<AstNode> parse_name_or_number(ParserState& state) {
   const SourceSpan span = state.current_span;
   if (state.current.is(TokenKind::Num)) {
-    LangResult<AstNode> number = AstNode(ast::Num{state.current, span});
-    consume(state, number);
+    AstNode number = ast::Num{state.current, span};
+    KESTREL_TRY(consume(state));
     return number;
   }
   {
-    auto seq_ref = parse_seq_ref(state, true);
-    if (!seq_ref) return std::unexpected(std::move(seq_ref.error()));
-    if (seq_ref->node) return std::move(*seq_ref->node);
+    KESTREL_TRY_DECLARE(std::optional<AstNode> & seq_ref, leading_seq_ref(state, false));
+    if (seq_ref) return std::move(*seq_ref);
   }
-  auto name = expect_error(state, parser_detail::identifier_or_number_expected());
-  if (!name) return std::unexpected(std::move(name.error()));
-  LangResult<AstNode> node = AstNode(ast::Refer{std::move(*name), span});
+  KESTREL_TRY_DECLARE(Token & name,
+                      expect_error(state, parser_detail::identifier_or_number_expected()));
+  ast::Refer refer{std::move(name), span};
   if (state.current.is(TokenKind::OpenParen)) {
     // The span of name(args) starts at the "(", like the call's position in the editor.
-    const Token callee = node->get_if<ast::Refer>()->name;
     std::vector<AstNode> args;
-    node = parse_call(state, args, callee, state.current_span.start());
-  } else if (state.current.is(TokenKind::OpenSquare)) {
-    parse_index(state, node);
+    return parse_call(state, args, refer.name, state.current_span.start());
   }
-  return node;
+  if (state.current.is(TokenKind::OpenSquare)) return parse_index(state, refer);
+  return AstNode(std::move(refer));
 }
 
+// dot-call := primary ("." name call-args)*
 LangResult<AstNode> parse_dot_call(ParserState& state) {
   LangResult<AstNode> node = parse_primary(state);
   std::size_t height = 0;
-  while (node && state.current.is(TokenKind::Dot)) dot_step(state, node, height);
+  while (node && state.current.is(TokenKind::Dot)) {
+    KESTREL_TRY_INTO(node, dot_step(state, *node, height));
+  }
   return node;
 }
 
@@ -451,112 +444,111 @@ LangResult<AstNode> parse_dot_call(ParserState& state) {
   return ast::LeftUnaryOp{std::move(op), std::move(operand), span};
 }
 
-// not c and - t: the operator over one operand (a second one is not taken), spanning up to the
-// end of the token after the operand; a negated number literal is the negative number.
+// prefixed := operator operand, for `not c` and `- t`: the operator over one operand (a second
+// one is not taken), spanning up to the end of the token after the operand; a negated number
+// literal is the negative number.
 template <LangResult<AstNode> (*parse_operand)(ParserState&)>
 [[gnu::noinline]] LangResult<AstNode> parse_prefixed(ParserState& state) {
   const SourcePos start = state.current_span.start();
   Token op = state.current;
   LangResult<AstNode> node{std::unexpect};
-  if (!consume(state, node)) return node;
+  KESTREL_TRY_INTO(node, consume(state));
   node = parse_operand(state);
   if (node) *node = make_unary(std::move(op), std::move(*node), start, state.current_span.end());
   return node;
 }
 
+// negation := "-" dot-call | dot-call
 LangResult<AstNode> parse_negation(ParserState& state) {
   if (!state.current.is(TokenKind::Sub)) return parse_dot_call(state);
   return parse_prefixed<parse_dot_call>(state);
 }
 
+// multiplicative := negation (("*" | "%" | "/") negation)*
 LangResult<AstNode> parse_multiplicative(ParserState& state) {
   using enum TokenKind;
   return parse_chain<parse_negation, false>(state, tokens_of<Mul, Mod, Div>());
 }
 
+// additive := multiplicative (("+" | "-") multiplicative)*
 LangResult<AstNode> parse_additive(ParserState& state) {
   using enum TokenKind;
   return parse_chain<parse_multiplicative, false>(state, tokens_of<Add, Sub>());
 }
 
-// The comparison operator after `left` and its right operand; "is not" wraps the comparison
-// in not, spanning from `start` up to the end of the token after the right operand.
-[[gnu::noinline]] void comparison_step(ParserState& state, LangResult<AstNode>& left,
-                                       SourcePos start) {
+// The comparison operator after `left` and its right operand, combined into `left`; "is not"
+// wraps the comparison in not, spanning from `start` up to the end of the token after the right
+// operand.
+[[gnu::noinline]] LangResult<void> comparison_step(ParserState& state, AstNode& left,
+                                                   SourcePos start) {
   Token op = state.current;
-  if (!consume(state, left)) return;
+  KESTREL_TRY(consume(state));
   std::optional<Token> negated;
   if (op.is(TokenKind::Is) && state.current.is(TokenKind::Not)) {
     negated = state.current;
-    if (!consume(state, left)) return;
+    KESTREL_TRY(consume(state));
   }
-  auto right = parse_additive(state);
-  if (failed(left, right)) return;
-  *left = make_bin_op(std::move(op), std::move(*left), std::move(*right));
+  KESTREL_TRY_DECLARE(AstNode & right, parse_additive(state));
+  left = make_bin_op(std::move(op), std::move(left), std::move(right));
   if (negated) {
-    *left = make_unary(std::move(*negated), std::move(*left), start, state.current_span.end());
+    left = make_unary(std::move(*negated), std::move(left), start, state.current_span.end());
   }
+  return {};
 }
 
-// At most one comparison: a < b < c stops after a < b.
+// comparison := additive [("is" ["not"] | ">" | ">=" | "<" | "<=") additive]; at most one, so
+// a < b < c stops after a < b.
 LangResult<AstNode> parse_comparison(ParserState& state) {
   using enum TokenKind;
   const SourcePos start = state.current_span.start();
   LangResult<AstNode> left = parse_additive(state);
   if (left && matches_any(tokens_of<Is, Gt, Lt, GtEq, LtEq>(), state.current)) {
-    comparison_step(state, left, start);
+    KESTREL_TRY_INTO(left, comparison_step(state, *left, start));
   }
   return left;
 }
 
+// not := "not" comparison | comparison
 LangResult<AstNode> parse_not(ParserState& state) {
   if (!state.current.is(TokenKind::Not)) return parse_comparison(state);
   return parse_prefixed<parse_comparison>(state);
 }
 
+// and-chain := not ("and" not)*
 LangResult<AstNode> parse_and(ParserState& state) {
   return parse_chain<parse_not, true>(state, tokens_of<TokenKind::And>());
 }
 
-// ( sequence value ) at the start of a sequence value or an argument; see parse_seq_ref.
+// bracketed-seq := "(" seq-value ")" at the start of a sequence value or an argument; see
+// parse_seq_ref.
 [[gnu::noinline]] LangResult<SeqRef> parse_bracketed_seq(ParserState& state, bool in_expression) {
   std::optional<TokenCursor> snapshot;
   if (!in_expression) snapshot = cursor_of(state);
-  LangResult<SeqRef> result{std::in_place};
-  if (!consume(state, result)) return result;
-  auto value = parse_seq_value(state);
-  if (failed(result, value)) return result;
-  if (snapshot && !value->is_sequence) {
+  KESTREL_TRY(consume(state));
+  KESTREL_TRY_DECLARE(SeqValue & value, parse_seq_value(state));
+  if (snapshot && !value.is_sequence) {
     // The brackets hold one expression: the argument is read again as an expression from the
     // "(", which starts by reading this same expression at this same depth.
-    if (auto* seq = value->node.get_if<ast::Seq>(); seq != nullptr && seq->items.size() == 1) {
+    if (auto* seq = value.node.get_if<ast::Seq>(); seq != nullptr && seq->items.size() == 1) {
       state.bracket_read_ahead =
           BracketReadAhead{snapshot->current_span.start(), state.nesting_depth + 1,
                            std::move(seq->items.front()), cursor_of(state)};
     }
     move_to(state, std::move(*snapshot));
-    return result;
+    return SeqRef{};
   }
-  auto close = expect_error(state, tokens_of<TokenKind::CloseParen>());
-  if (failed(result, close)) return result;
-  result->node = std::move(value->node);
-  return result;
+  KESTREL_TRY(expect_error(state, tokens_of<TokenKind::CloseParen>()));
+  return SeqRef{false, std::move(value.node)};
 }
 
 [[gnu::noinline]] AstNode make_seq(std::vector<AstNode>&& items, SourcePos start, SourcePos end) {
   return ast::Seq{std::move(items), SourceSpan::between(start, end)};
 }
 
-[[gnu::noinline]] LangError not_a_sequence_value(const ParserState& state) {
-  return parser_error(
-      fmt::format("Expected sequence reference/literal got `{}`", describe_token(state.current)),
-      state.current_span);
-}
-
 }  // namespace
 
 LangResult<Token> advance(ParserState& state) {
-  KESTREL_TRY_DECLARE(SpannedToken& next, next_token(state.lexer));
+  KESTREL_TRY_DECLARE(SpannedToken & next, next_token(state.lexer));
   state.previous = std::exchange(state.current, std::move(next.token));
   state.current_span = next.span;
   return *state.previous;
@@ -564,7 +556,7 @@ LangResult<Token> advance(ParserState& state) {
 
 LangResult<std::optional<Token>> accept(ParserState& state, std::span<const Token> expected) {
   if (!matches_any(expected, state.current)) return std::optional<Token>();
-  KESTREL_TRY_DECLARE(Token& consumed, advance(state));
+  KESTREL_TRY_DECLARE(Token & consumed, advance(state));
   return std::optional<Token>(std::move(consumed));
 }
 
@@ -592,53 +584,54 @@ std::vector<std::string> describe_expected(std::span<const Token> expected) {
   return described;
 }
 
+// expression := and-chain ("or" and-chain)*
 LangResult<AstNode> parse_expression(ParserState& state) {
-  NestingGuard guard(state);
+  NestingGuard guard(state.nesting_depth, k_max_nesting_depth);
   if (guard.too_deep()) return std::unexpected(too_deeply_nested(state.current_span));
   return parse_chain<parse_and, true>(state, tokens_of<TokenKind::Or>());
 }
 
+// primary := bracketed | name-or-number
 LangResult<AstNode> parse_primary(ParserState& state) {
   if (state.current.is(TokenKind::OpenParen)) return parse_bracketed(state);
   return parse_name_or_number(state);
 }
 
+// seq-value := seq-ref | expression ("," expression)*
 LangResult<SeqValue> parse_seq_value(ParserState& state) {
-  NestingGuard guard(state);
+  NestingGuard guard(state.nesting_depth, k_max_nesting_depth);
   if (guard.too_deep()) return std::unexpected(too_deeply_nested(state.current_span));
   const SourcePos start = state.current_span.start();
   {
-    auto seq_ref = parse_seq_ref(state, true);
-    if (!seq_ref) return std::unexpected(std::move(seq_ref.error()));
-    if (seq_ref->followed_by_dot) return std::unexpected(not_a_sequence_value(state));
-    if (seq_ref->node) return SeqValue{std::move(*seq_ref->node), true};
+    KESTREL_TRY_DECLARE(std::optional<AstNode> & seq_ref, leading_seq_ref(state, true));
+    if (seq_ref) return SeqValue{std::move(*seq_ref), true};
   }
   // 1, 2, 3 is a sequence literal; a single expression is a one-item Seq but no sequence.
   std::vector<AstNode> items;
   while (true) {
-    auto item = parse_expression(state);
-    if (!item) return std::unexpected(std::move(item.error()));
-    items.push_back(std::move(*item));
+    KESTREL_TRY_DECLARE(AstNode & item, parse_expression(state));
+    items.push_back(std::move(item));
     if (!state.current.is(TokenKind::Comma)) break;
-    KESTREL_TRY(advance(state));
+    KESTREL_TRY(consume(state));
   }
   const bool is_sequence = items.size() > 1;
   return SeqValue{make_seq(std::move(items), start, state.current_span.end()), is_sequence};
 }
 
+// seq-ref := name "[]" | bracketed-seq
 LangResult<SeqRef> parse_seq_ref(ParserState& state, bool in_expression) {
   using enum TokenKind;
   if (state.current.is(OpenParen)) return parse_bracketed_seq(state, in_expression);
   if (!state.current.is(Id)) return SeqRef{};
-  KESTREL_TRY_DECLARE(Token& next, scan_one_token(state.lexer));
+  KESTREL_TRY_DECLARE(Token & next, scan_one_token(state.lexer));
   if (!next.is(Square)) return SeqRef{};
   if (!in_expression) {
     // name[].f() as an argument is a dot call on the sequence: leave it to the expression.
-    KESTREL_TRY_DECLARE(Token& after, peek_token(state.lexer, 2));
+    KESTREL_TRY_DECLARE(Token & after, peek_token(state.lexer, 2));
     if (after.is(Dot)) return SeqRef{};
   }
   const SourcePos start = state.current_span.start();
-  KESTREL_TRY_DECLARE(Token& name, expect_error(state, parser_detail::identifier_expected()));
+  KESTREL_TRY_DECLARE(Token & name, expect_error(state, parser_detail::identifier_expected()));
   KESTREL_TRY(expect_error(state, tokens_of<Square>()));
   // The reference spans up to the end of the token after the "[]".
   const SourceSpan span = SourceSpan::between(start, state.current_span.end());

@@ -12,8 +12,9 @@
 
 #include "interpreter_code.hpp"
 #include "interpreter_dispatch.hpp"
-#include "string_distance.hpp"
 #include "platform/fatal.hpp"
+#include "scope_display.hpp"
+#include "string_distance.hpp"
 
 namespace kestrel {
 
@@ -71,10 +72,6 @@ inline std::uintptr_t stack_pointer() {
   return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
 #endif
 }
-
-// Room kept free at the end of the native stack for what runs between two lines: one line's
-// expressions (at most the parser's nesting), the hooks, and the building of an error message.
-constexpr std::size_t k_native_stack_reserve = 256 * 1024;
 
 // The lowest stack address a line may start at on the calling thread; 0 when the thread's
 // stack cannot be learnt.

@@ -14,22 +14,16 @@
 
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
-#include "kestrel_lang/run_hooks.hpp"
-#include "scope_stack.hpp"
 #include "kestrel_lang/value.hpp"
+#include "limits.hpp"
+#include "run_hooks.hpp"
+#include "scope_stack.hpp"
 
 namespace kestrel {
 
 namespace detail {
 struct Code;
 }
-
-// The deepest line a game run may reach; with it scopes 0 to 200 can be in use, which the
-// runtime thread's 8 MiB stack holds together with the deepest expressions the parser admits.
-inline constexpr std::uint64_t k_game_stack_limit = 200;
-
-// The longest sequence: add(sv) fails on a stored sequence this long.
-inline constexpr std::size_t k_max_sequence_length = 2147483646;
 
 // How an evaluation ended when it produced no value.
 enum class InterruptKind : std::uint8_t { Error, Break, Continue, Return };

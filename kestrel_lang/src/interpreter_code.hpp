@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kestrel_lang/ast.hpp"
-#include "kestrel_lang/run_hooks.hpp"
+#include "run_hooks.hpp"
 #include "scope_stack.hpp"
 
 namespace kestrel::detail {

@@ -11,14 +11,17 @@
 //
 // The text is read once, decoding UTF-8 on the way; no token list is built. Runs on whichever
 // thread parses.
-#include "kestrel_lang/lexer.hpp"
-
-#include <limits>
-#include <optional>
+#include "lexer.hpp"
 
 #include <fmt/format.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <optional>
+
+#include "kestrel_lang/parse.hpp"
 #include "platform/utf8.hpp"
 
 namespace kestrel {
@@ -26,7 +29,7 @@ namespace {
 
 using tessarine::platform::append_utf8;
 
-constexpr std::uint64_t k_indent_width = 4;      // spaces per indentation level
+constexpr std::uint64_t k_indent_width = 4;  // spaces per indentation level
 
 // The character at `cursor`, or k_end_of_text at `end`; moves past it.
 char32_t decode_next(const char*& cursor, const char* end) {
@@ -34,10 +37,13 @@ char32_t decode_next(const char*& cursor, const char* end) {
   return tessarine::platform::decode_utf8_next(cursor, end);
 }
 
+bool is_ascii_digit(char32_t c) {
+  return c >= '0' && c <= '9';
+}
 
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_letter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Only for characters, never k_end_of_text.
 bool is_blank(char32_t c) {
@@ -120,16 +126,26 @@ LangResult<Scanned> scan(LexerState& state) {
     if (is_ascii_digit(c)) return Scanned{TokenKind::Num};
     if (is_name_start(c)) return Scanned{TokenKind::Id};
     switch (c) {
-      case '%': return Scanned{TokenKind::Mod};
-      case '(': return Scanned{TokenKind::OpenParen};
-      case ')': return Scanned{TokenKind::CloseParen};
-      case ',': return Scanned{TokenKind::Comma};
-      case '.': return Scanned{TokenKind::Dot};
-      case '=': return Scanned{TokenKind::Assign};
-      case ']': return Scanned{TokenKind::CloseSquare};
-      case '<': return Scanned{peek_char(state) == '=' ? TokenKind::LtEq : TokenKind::Lt};
-      case '>': return Scanned{peek_char(state) == '=' ? TokenKind::GtEq : TokenKind::Gt};
-      case '[': return Scanned{peek_char(state) == ']' ? TokenKind::Square : TokenKind::OpenSquare};
+      case '%':
+        return Scanned{TokenKind::Mod};
+      case '(':
+        return Scanned{TokenKind::OpenParen};
+      case ')':
+        return Scanned{TokenKind::CloseParen};
+      case ',':
+        return Scanned{TokenKind::Comma};
+      case '.':
+        return Scanned{TokenKind::Dot};
+      case '=':
+        return Scanned{TokenKind::Assign};
+      case ']':
+        return Scanned{TokenKind::CloseSquare};
+      case '<':
+        return Scanned{peek_char(state) == '=' ? TokenKind::LtEq : TokenKind::Lt};
+      case '>':
+        return Scanned{peek_char(state) == '=' ? TokenKind::GtEq : TokenKind::Gt};
+      case '[':
+        return Scanned{peek_char(state) == ']' ? TokenKind::Square : TokenKind::OpenSquare};
       case '+':
       case '-':
       case '*':
@@ -145,23 +161,46 @@ LangResult<Scanned> scan(LexerState& state) {
         std::string shown;
         append_utf8(shown, c);
         const SourcePos at = state.position();
-        return std::unexpected(lexer_error(fmt::format("Unexpected char: `{}`", shown), at,
-                                           {at.line, at.column + 1}));
+        return std::unexpected(
+            lexer_error(fmt::format("Unexpected char: `{}`", shown), at, {at.line, at.column + 1}));
       }
     }
   }
 }
 
-// Names spelled exactly so (lower case only) are keywords rather than identifiers.
-constexpr std::pair<std::string_view, TokenKind> k_keywords[] = {
-    {"var", TokenKind::Var},         {"if", TokenKind::If},       {"else", TokenKind::Else},
-    {"and", TokenKind::And},         {"or", TokenKind::Or},       {"not", TokenKind::Not},
-    {"is", TokenKind::Is},           {"loop", TokenKind::Loop},   {"while", TokenKind::While},
-    {"for", TokenKind::For},         {"in", TokenKind::In},       {"break", TokenKind::Break},
-    {"continue", TokenKind::Continue}, {"fun", TokenKind::Fun},   {"return", TokenKind::Return},
-    {"seq", TokenKind::Seq},
+// The keywords are the token kinds whose spelling is a word: names spelled exactly so (lower case
+// only) are keywords rather than identifiers.
+struct Spelling {
+  std::string_view text;
+  TokenKind kind = TokenKind::Id;
 };
-constexpr std::size_t k_longest_keyword = 8;  // "continue"
+
+constexpr bool is_lower_case_word(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+constexpr Spelling k_token_spellings[] = {
+#define KESTREL_TOKEN_SPELLING(name, text, description) {text, TokenKind::name},
+    KESTREL_TOKEN_KINDS(KESTREL_TOKEN_SPELLING)
+#undef KESTREL_TOKEN_SPELLING
+};
+
+constexpr std::size_t k_keyword_count = static_cast<std::size_t>(std::ranges::count_if(
+    k_token_spellings, [](const Spelling& spelling) { return is_lower_case_word(spelling.text); }));
+
+constexpr std::array<Spelling, k_keyword_count> k_keywords = [] {
+  std::array<Spelling, k_keyword_count> keywords{};
+  std::size_t next = 0;
+  for (const Spelling& spelling : k_token_spellings) {
+    if (is_lower_case_word(spelling.text)) keywords[next++] = spelling;
+  }
+  return keywords;
+}();
+
+constexpr std::size_t k_longest_keyword =
+    std::ranges::max(k_keywords, {}, [](const Spelling& keyword) {
+      return keyword.text.size();
+    }).text.size();
 
 std::optional<TokenKind> keyword_kind(std::string_view text) {
   if (text.size() > k_longest_keyword || text.empty() || text[0] < 'a' || text[0] > 'z') {
@@ -186,8 +225,7 @@ LangResult<Token> read_number(LexerState& state, SourcePos start) {
   }
   if (too_large) {
     return std::unexpected(lexer_error(
-        "could not parse number: number too large to fit in target type", start,
-        state.position()));
+        "could not parse number: number too large to fit in target type", start, state.position()));
   }
   return Token::num(static_cast<std::int32_t>(value));
 }
@@ -318,10 +356,18 @@ LangResult<Declarations> lex_all(std::string_view text) {
       continue;
     }
     switch (token.kind()) {
-      case TokenKind::Var: declaring = DeclKind::Var; break;
-      case TokenKind::Fun: declaring = DeclKind::Fun; break;
-      case TokenKind::Seq: declaring = DeclKind::Seq; break;
-      default: declaring.reset(); break;
+      case TokenKind::Var:
+        declaring = DeclKind::Var;
+        break;
+      case TokenKind::Fun:
+        declaring = DeclKind::Fun;
+        break;
+      case TokenKind::Seq:
+        declaring = DeclKind::Seq;
+        break;
+      default:
+        declaring.reset();
+        break;
     }
   }
 }

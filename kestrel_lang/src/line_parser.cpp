@@ -1,15 +1,16 @@
 // The line parser: layout of a program into lines and blocks by indentation depth, and the
 // program entry the code editor calls at every compile. A block takes every following line
-// deeper than its header; the first line that is not deeper is left pending for the enclosing
-// block (or for an if that takes it as its else branch). Runs on whichever thread parses.
+// deeper than its header; the first line that is not deeper ends it and is left pending, its
+// statement unread, for the enclosing block (or for an if that takes it as its else branch).
+// Runs on whichever thread parses.
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "parser.hpp"
 #include "parser_internal.hpp"
@@ -31,11 +32,12 @@ using parser_detail::parser_error;
   return chain;
 }
 
-// Whether `line` ends the block at `block_depth` (the top level, without one, ends only at the
-// end of the text); the line that ends a block stays pending for the enclosing one.
-bool ends_block(const AstNode& line, std::optional<std::uint64_t> block_depth) {
-  const auto* as_line = line.get_if<ast::Line>();
-  return as_line == nullptr || (block_depth && as_line->depth <= *block_depth);
+// Whether the line `start` ends the block at `block_depth`: the end of the text ends every
+// block and the top level (which has none); any other line ends the blocks it is not deeper
+// than. The line that ends a block stays pending for the enclosing one.
+bool ends_block(const ParserState& state, const LineStart& start,
+                std::optional<std::uint64_t> block_depth) {
+  return state.current.is(TokenKind::Eof) || (block_depth && start.depth <= *block_depth);
 }
 
 // The layout test of a block's line against its header (first line) or the line before.
@@ -46,54 +48,30 @@ bool ends_block(const AstNode& line, std::optional<std::uint64_t> block_depth) {
   return check_indent_step(lines.back(), line);
 }
 
-// Reads lines until one ends the block. Every level of nested blocks adds this frame, so it
-// holds one line at a time.
+// lines := line*, up to the line that ends the block, which is left pending. Every level of
+// nested blocks adds this frame, so it holds one line at a time.
 LangResult<std::vector<AstNode>> read_lines(ParserState& state,
                                             std::optional<std::uint64_t> block_depth,
                                             const AllowedKeywords& allowed) {
-  LangResult<std::vector<AstNode>> lines{std::in_place};
+  std::vector<AstNode> lines;
   while (true) {
-    auto line = parse_line(state, allowed);
-    if (!line) {
-      lines = std::unexpected(std::move(line.error()));
+    KESTREL_TRY_DECLARE(LineStart & start, read_line_start(state, allowed));
+    if (ends_block(state, start, block_depth)) {
+      state.pending_line = std::move(start);
       return lines;
     }
-    if (ends_block(*line, block_depth)) {
-      state.pending_lines.push_back(std::move(*line));
-      return lines;
-    }
-    if (auto layout = check_layout(*lines, *line, block_depth); !layout) {
-      lines = std::unexpected(std::move(layout.error()));
-      return lines;
-    }
-    lines->push_back(std::move(*line));
+    KESTREL_TRY_DECLARE(AstNode & line, parse_line(state, start));
+    KESTREL_TRY(check_layout(lines, line, block_depth));
+    lines.push_back(std::move(line));
   }
 }
 
-[[gnu::noinline]] LangResult<AstNode> pop_pending_line(ParserState& state) {
-  AstNode line = std::move(state.pending_lines.back());
-  state.pending_lines.pop_back();
-  return line;
-}
-
-// Skips blank and comment lines, which come as line ends (after an indent when they start with
-// spaces), and the indentation of the line; sets its depth, that of the last indent since the
-// last line end, and where it starts.
-[[gnu::noinline]] LangResult<void> read_line_start(ParserState& state, std::uint64_t& depth,
-                                                   SourcePos& line_start) {
-  depth = 0;
-  line_start = state.current_span.start();
-  while (true) {
-    KESTREL_TRY_DECLARE(std::optional<Token>& token,
-                        accept(state, parser_detail::line_start_tokens()));
-    if (!token) return {};
-    if (token->is(TokenKind::Eol)) {
-      depth = 0;
-      line_start = state.current_span.start();
-    } else {
-      depth = token->indent_level();
-    }
-  }
+// The line that ended a block at once, before the block is found empty: it is read all the same,
+// so that a mistake on it is the error shown, as for the line after a block that is not empty.
+[[gnu::noinline]] LangResult<void> read_line_after_empty_block(ParserState& state) {
+  if (state.current.is(TokenKind::Eof)) return {};
+  KESTREL_TRY(parse_line(state, *std::exchange(state.pending_line, std::nullopt)));
+  return {};
 }
 
 [[gnu::noinline]] void wrap_in_line(AstNode& statement, std::uint64_t depth, SourcePos start) {
@@ -106,41 +84,58 @@ LangResult<std::vector<AstNode>> read_lines(ParserState& state,
 ParserState::ParserState(LexerState lexer_state, SpannedToken first)
     : lexer(lexer_state), current(std::move(first.token)), current_span(first.span) {}
 
+// program := lines eof
 LangResult<AstNode> parse_program(std::string_view text) {
   LexerState lexer(text);
-  KESTREL_TRY_DECLARE(SpannedToken& first, next_token(lexer));
+  KESTREL_TRY_DECLARE(SpannedToken & first, next_token(lexer));
   ParserState state(lexer, std::move(first));
   return parse_lines(state);
 }
 
+// lines := line* eof, at the top level
 LangResult<AstNode> parse_lines(ParserState& state) {
   const auto top_level = std::make_shared<const std::vector<AllowedKeyword>>();
-  KESTREL_TRY_DECLARE(std::vector<AstNode>& lines, read_lines(state, std::nullopt, top_level));
+  KESTREL_TRY_DECLARE(std::vector<AstNode> & lines, read_lines(state, std::nullopt, top_level));
   if (std::optional<AstNode> program = fold_lines(std::move(lines))) return std::move(*program);
-  // The line that ended the top level is the end of the text, spanning its Eof token.
-  return std::move(state.pending_lines.back());
+  // Only the end of the text ends the top level: an Empty spanning its Eof token.
+  return parse_line(state, *std::exchange(state.pending_line, std::nullopt));
 }
 
-LangResult<AstNode> parse_line(ParserState& state, AllowedKeywords allowed) {
-  if (!state.pending_lines.empty()) return pop_pending_line(state);
-  std::uint64_t depth = 0;
-  SourcePos line_start;
-  if (auto start = read_line_start(state, depth, line_start); !start) {
-    return std::unexpected(std::move(start.error()));
+// line-start := (eol | indent)*: skips blank and comment lines, which come as line ends (after
+// an indent when they start with spaces), and the indentation of the line. Its depth is that of
+// the last indent since the last line end.
+LangResult<LineStart> read_line_start(ParserState& state, const AllowedKeywords& allowed) {
+  if (state.pending_line) return *std::exchange(state.pending_line, std::nullopt);
+  LineStart start{0, state.current_span.start(), allowed};
+  while (true) {
+    KESTREL_TRY_DECLARE(std::optional<Token> & token,
+                        accept(state, parser_detail::line_start_tokens()));
+    if (!token) return start;
+    if (token->is(TokenKind::Eol)) {
+      start.depth = 0;
+      start.start = state.current_span.start();
+    } else {
+      start.depth = token->indent_level();
+    }
   }
-  auto statement = parse_statement(state, depth, std::move(allowed));
-  if (statement && !statement->is<ast::Empty>()) wrap_in_line(*statement, depth, line_start);
+}
+
+// line := line-start statement
+LangResult<AstNode> parse_line(ParserState& state, const LineStart& start) {
+  LangResult<AstNode> statement = parse_statement(state, start.depth, start.allowed);
+  if (statement && !statement->is<ast::Empty>()) wrap_in_line(*statement, start.depth, start.start);
   return statement;
 }
 
+// block := line+, every line deeper than the header at `depth`
 LangResult<std::optional<AstNode>> parse_block(ParserState& state, std::uint64_t depth,
                                                AllowedKeywords allowed) {
-  parser_detail::NestingGuard guard(state);
+  parser_detail::NestingGuard guard(state.block_depth, k_max_block_depth);
   if (guard.too_deep())
     return std::unexpected(parser_detail::too_deeply_nested(state.current_span));
-  auto lines = read_lines(state, depth, allowed);
-  if (!lines) return std::unexpected(std::move(lines.error()));
-  return fold_lines(std::move(*lines));
+  KESTREL_TRY_DECLARE(std::vector<AstNode> & lines, read_lines(state, depth, allowed));
+  if (lines.empty()) KESTREL_TRY(read_line_after_empty_block(state));
+  return fold_lines(std::move(lines));
 }
 
 LangResult<void> check_indent(const AstNode& line, std::uint64_t expected) {

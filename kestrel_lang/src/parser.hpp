@@ -16,18 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "ast_build.hpp"
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
-#include "kestrel_lang/lexer.hpp"
+#include "kestrel_lang/parse.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "kestrel_lang/token.hpp"
+#include "lexer.hpp"
+#include "limits.hpp"
 
 namespace kestrel {
-
-// How deep brackets, calls, blocks and operator chains may nest: every level costs the parser
-// up to 2.5 KiB of stack in optimised builds (about three times that with sanitizers), so 200
-// levels stay under 1 MiB on the thread that parses; no hand-written program comes near it.
-inline constexpr std::size_t k_max_nesting_depth = 200;
 
 // Where the parser stands in the token stream: enough to read the same tokens again.
 struct TokenCursor {
@@ -42,24 +40,58 @@ struct TokenCursor {
 // here for that second reading, so that nested bracketed arguments are not read again at every
 // level (which would take time exponential in their depth).
 struct BracketReadAhead {
-  SourcePos open;            // where the "(" starts
-  std::size_t depth = 0;     // the nesting depth outside the brackets
-  AstNode expression;        // what the brackets hold
-  TokenCursor after;         // the state after that expression
+  SourcePos open;         // where the "(" starts
+  std::size_t depth = 0;  // the nesting depth outside the brackets
+  AstNode expression;     // what the brackets hold
+  TokenCursor after;      // the state after that expression
+};
+
+// Written as the upper bound of an AllowedKeyword that holds at every deeper line.
+inline constexpr std::uint64_t k_unbounded_depth = std::numeric_limits<std::uint64_t>::max();
+
+// A keyword (break, continue, return or else) that may start a line whose depth lies in
+// [from_depth, to_depth).
+struct AllowedKeyword {
+  Token token;
+  std::uint64_t from_depth = 0;
+  std::uint64_t to_depth = k_unbounded_depth;
+
+  // Whether `candidate` is this keyword at a depth inside the range.
+  bool matches(const Token& candidate, std::uint64_t depth) const {
+    return depth >= from_depth && depth < to_depth && candidate == token;
+  }
+
+  friend bool operator==(const AllowedKeyword&, const AllowedKeyword&) = default;
+};
+
+// The keywords the enclosing compound statements allow; never changed once shared, so a block
+// extends it by building a new list.
+using AllowedKeywords = std::shared_ptr<const std::vector<AllowedKeyword>>;
+
+// A line whose indentation has been read but not its statement. The first line that is not
+// deeper than a block ends it; it waits here, its statement unread, for the enclosing block
+// (or for an if that takes it as its else branch), so that a run of sibling statements is read
+// one after the other instead of each inside the block before it.
+struct LineStart {
+  std::uint64_t depth = 0;  // indentation level
+  SourcePos start;          // where the line starts
+  AllowedKeywords allowed;  // the keywords of the block that read it, which its statement keeps
 };
 
 // The state of one parse: where the lexer stands, the token being looked at and the one before,
-// and the lines read ahead while finding where a block ends.
+// the line that ended the innermost block, and how deep the parse is nested.
 struct ParserState {
   // A state whose current token is `first`, the first token read from `lexer_state`.
   ParserState(LexerState lexer_state, SpannedToken first);
 
-  LexerState lexer;                    // positioned after the current token
-  Token current;                       // the next token to be consumed
-  std::optional<Token> previous;       // the token consumed last; none before the first
-  SourceSpan current_span;             // where `current` was read from
-  std::vector<AstNode> pending_lines;  // read-ahead lines of enclosing blocks, last in first out
-  std::size_t nesting_depth = 0;       // open expressions, sequence values and blocks
+  LexerState lexer;                       // positioned after the current token
+  Token current;                          // the next token to be consumed
+  std::optional<Token> previous;          // the token consumed last; none before the first
+  SourceSpan current_span;                // where `current` was read from
+  std::optional<LineStart> pending_line;  // the line that ended the innermost block, if unread
+  std::size_t nesting_depth = 0;          // open expressions and sequence values
+  std::size_t block_depth = 0;            // open blocks and else branches
+  std::size_t function_bodies = 0;        // open function bodies: return is allowed only inside
   std::optional<BracketReadAhead> bracket_read_ahead;  // see BracketReadAhead
 };
 
@@ -114,39 +146,19 @@ LangResult<AstNode> fun_call(ParserState& state, std::optional<AstNode> receiver
 // The sequence name of an identifier: its text followed by "[]".
 Token id_to_seq_id(const Token& token);
 
-// Written as the upper bound of an AllowedKeyword that holds at every deeper line.
-inline constexpr std::uint64_t k_unbounded_depth = std::numeric_limits<std::uint64_t>::max();
-
-// A keyword (break, continue, return or else) that may start a line whose depth lies in
-// [from_depth, to_depth).
-struct AllowedKeyword {
-  Token token;
-  std::uint64_t from_depth = 0;
-  std::uint64_t to_depth = k_unbounded_depth;
-
-  // Whether `candidate` is this keyword at a depth inside the range.
-  bool matches(const Token& candidate, std::uint64_t depth) const {
-    return depth >= from_depth && depth < to_depth && candidate == token;
-  }
-};
-
-// The keywords the enclosing compound statements allow; never changed once shared, so a block
-// extends it by building a new list.
-using AllowedKeywords = std::shared_ptr<const std::vector<AllowedKeyword>>;
-
 // The statement of one line at `depth`, with the block of a compound statement.
 LangResult<AstNode> parse_statement(ParserState& state, std::uint64_t depth,
                                     AllowedKeywords allowed);
 
-// The tree of a whole program text: Empty when it holds no statement, else a Line or a
-// right-leaning LinePair chain of its top-level lines; or the first error met.
-LangResult<AstNode> parse_program(std::string_view text);
-
 // The top-level lines of the program, up to the end of the text.
 LangResult<AstNode> parse_lines(ParserState& state);
 
-// The next line as a Line node (a pending one first), or Empty at the end of the text.
-LangResult<AstNode> parse_line(ParserState& state, AllowedKeywords allowed);
+// The indentation of the next line (the pending one first), recording `allowed` with it; the
+// current token is then the line's first.
+LangResult<LineStart> read_line_start(ParserState& state, const AllowedKeywords& allowed);
+
+// The statement of the line `start` as a Line node, or Empty at the end of the text.
+LangResult<AstNode> parse_line(ParserState& state, const LineStart& start);
 
 // The lines deeper than `depth` that follow a compound statement's header, or nothing when
 // the next line is not deeper; the line that ends the block is left pending.

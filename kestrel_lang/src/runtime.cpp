@@ -3,10 +3,10 @@
 #include "runtime.hpp"
 
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include "interpreter.hpp"
+#include "platform/pacing.hpp"
 #include "scope_stack.hpp"
 
 namespace kestrel {
@@ -29,12 +29,6 @@ static_assert(k_ast_kind_count <= 32, "the kind mask holds every kind");
 // How long before a phase's due time its timed wait ends and the thread keeps looking at the
 // control channel instead: long enough to cover the wake-up delay of a timed wait.
 constexpr std::chrono::microseconds k_spin_window{200};
-
-// `start + pause`, held at the clock's end instead of overflowing for the never-ending pause.
-SteadyClock::time_point deadline_after(SteadyClock::time_point start, SteadyClock::duration pause) {
-  return pause >= SteadyClock::time_point::max() - start ? SteadyClock::time_point::max()
-                                                         : start + pause;
-}
 
 }  // namespace
 
@@ -59,20 +53,18 @@ bool RuntimeHooks::node_hook(const AstNode& node, PhaseKind kind, const ScopeSta
   if (pause_.is_zero() && !ends_.attention->load(std::memory_order_relaxed)) return false;
 
   Control control = drain_control(id);
-  const SteadyClock::time_point deadline = deadline_after(start, pause_steady_);
-  while (control == Control::Waiting) {
-    const SteadyClock::time_point now = SteadyClock::now();
-    if (now >= deadline) return false;
-    // A timed wait wakes up a little late; its last stretch is spent looking instead.
-    const bool spin = deadline - now <= k_spin_window;
-    const auto got =
-        spin ? ends_.control.try_recv() : ends_.control.recv_for(deadline - now - k_spin_window);
-    if (!got && got.error() != RecvError::Disconnected) {
-      if (spin) std::this_thread::yield();
-      continue;
-    }
+  if (control != Control::Waiting) return control == Control::Cancelled;
+  // Waits on the control channel until the phase is due, or released or cancelled before.
+  const auto answered = [&](std::chrono::nanoseconds budget) {
+    const auto got = budget > std::chrono::nanoseconds::zero() ? ends_.control.recv_for(budget)
+                                                               : ends_.control.try_recv();
+    if (!got && got.error() != RecvError::Disconnected) return false;
     control = apply_control(got, id);
-  }
+    return control != Control::Waiting;
+  };
+  tessarine::platform::wait_until(tessarine::platform::steady_pacing_clock(),
+                                  tessarine::platform::deadline_after(start, pause_steady_),
+                                  k_spin_window, answered);
   return control == Control::Cancelled;
 }
 

@@ -13,8 +13,9 @@
 
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/controller.hpp"
-#include "kestrel_lang/run_hooks.hpp"
 #include "kestrel_lang/scope.hpp"
+#include "run_channels.hpp"
+#include "run_hooks.hpp"
 
 namespace kestrel {
 

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "scope_display.hpp"
+
 namespace kestrel {
 
 std::string display_entry(const ScopeEntry& entry, const Token& key) {

@@ -2,10 +2,10 @@
 // hashing. Plain values, any thread.
 #include "kestrel_lang/token.hpp"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "platform/fatal.hpp"
 
@@ -26,7 +26,9 @@ constexpr KindInfo k_kind_info[] = {
 };
 static_assert(std::size(k_kind_info) == k_token_kind_count);
 
-const KindInfo& info(TokenKind kind) { return k_kind_info[static_cast<std::size_t>(kind)]; }
+const KindInfo& info(TokenKind kind) {
+  return k_kind_info[static_cast<std::size_t>(kind)];
+}
 
 bool carries_payload(TokenKind kind) {
   return kind == TokenKind::Num || kind == TokenKind::Id || kind == TokenKind::OpAssign ||
@@ -57,7 +59,9 @@ const std::string& Ident::str() const {
   return text_ ? *text_ : empty;
 }
 
-std::string_view token_kind_name(TokenKind kind) { return info(kind).name; }
+std::string_view token_kind_name(TokenKind kind) {
+  return info(kind).name;
+}
 
 Token::Token(TokenKind kind) : kind_(kind) {
   if (carries_payload(kind)) {
@@ -66,22 +70,29 @@ Token::Token(TokenKind kind) : kind_(kind) {
   }
 }
 
-Token Token::num(std::int32_t value) { return Token(TokenKind::Num, value); }
+Token Token::num(std::int32_t value) {
+  return Token(TokenKind::Num, value);
+}
 
-Token Token::id(std::string_view text) { return Token(TokenKind::Id, Ident(text)); }
+Token Token::id(std::string_view text) {
+  return Token(TokenKind::Id, Ident(text));
+}
 
-Token Token::id(Ident text) { return Token(TokenKind::Id, std::move(text)); }
+Token Token::id(Ident text) {
+  return Token(TokenKind::Id, std::move(text));
+}
 
 Token Token::op_assign(TokenKind op) {
   if (!is_assignable_operator(op)) {
-    tessarine::platform::fatal(
-        fmt::format("OpAssign over {}: only Add, Sub, Mul and Div combine with '='",
-                    token_kind_name(op)));
+    tessarine::platform::fatal(fmt::format(
+        "OpAssign over {}: only Add, Sub, Mul and Div combine with '='", token_kind_name(op)));
   }
   return Token(TokenKind::OpAssign, op);
 }
 
-Token Token::indent(std::uint64_t level) { return Token(TokenKind::Indent, level); }
+Token Token::indent(std::uint64_t level) {
+  return Token(TokenKind::Indent, level);
+}
 
 std::int32_t Token::num_value() const {
   if (kind_ != TokenKind::Num) wrong_payload("Num", kind_);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "ast_build.hpp"
 #include "kestrel_lang/ast.hpp"
 
 namespace kestrel {

@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "runtime.hpp"
 #include "controller_test_support.hpp"
+#include "limits.hpp"
 #include "platform/thread.hpp"
+#include "runtime.hpp"
 
 namespace kestrel {
 namespace {
@@ -53,9 +54,10 @@ struct HandRun {
     pause.emplace(std::move(pause_publisher));
     calls.emplace(std::move(call_receiver));
     answers.emplace(std::move(answer_sender));
-    auto spawned = tessarine::platform::spawn_named("kestrel-exe", 8388608, [ends, program] {
-      run_thread_body(std::move(*ends), testing::test_game_functions(), std::move(*program));
-    });
+    auto spawned =
+        tessarine::platform::spawn_named("kestrel-exe", k_runtime_stack_size, [ends, program] {
+          run_thread_body(std::move(*ends), testing::test_game_functions(), std::move(*program));
+        });
     if (!spawned) ADD_FAILURE() << spawned.error();
     if (spawned) thread.emplace(std::move(*spawned));
   }
@@ -198,7 +200,7 @@ const SourceSpan k_span_b{2, 1, 2, 9};
 
 TEST(ControllerPoll, TakesTheResultAndLeavesLaterReportsUnread) {
   RunController controller(PauseDuration{});
-  RuntimeEnds run = controller.start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(controller);
   ASSERT_TRUE(run.messages.send({RuntimeMessage::Phase{report(0, k_span_a, PhaseKind::Other)}}));
   EXPECT_TRUE(controller.poll_run());
   ASSERT_TRUE(run.messages.send({RuntimeMessage::Phase{report(1, k_span_b, PhaseKind::Other)}}));
@@ -213,7 +215,7 @@ TEST(ControllerPoll, TakesTheResultAndLeavesLaterReportsUnread) {
 
 TEST(ControllerPoll, CountsANoticeForAnEmptyStackAsAChange) {
   RunController controller(PauseDuration{});
-  RuntimeEnds run = controller.start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(controller);
   EXPECT_FALSE(controller.poll_run());
   ASSERT_TRUE(run.messages.send({RuntimeMessage::CallFinished{Token::id("echo(v)")}}));
   EXPECT_TRUE(controller.poll_run());
@@ -223,7 +225,7 @@ TEST(ControllerPoll, CountsANoticeForAnEmptyStackAsAChange) {
 
 TEST(ControllerPoll, KeepsEachCallWithItsReport) {
   RunController controller(PauseDuration{});
-  RuntimeEnds run = controller.start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(controller);
   ASSERT_TRUE(run.messages.send({RuntimeMessage::Phase{report(0, k_span_a, PhaseKind::Call)}}));
   ASSERT_TRUE(run.calls.send(ExternalCall{Token::id("echo(v)"), {{3, 1}}}));
   EXPECT_TRUE(controller.poll_run());
@@ -245,7 +247,7 @@ TEST(ControllerPoll, KeepsEachCallWithItsReport) {
 
 TEST(ControllerPoll, CountsEachPhaseOnceAndAssignmentsNever) {
   RunController controller(PauseDuration{});
-  RuntimeEnds run = controller.start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(controller);
   for (const PhaseReport& sent :
        {report(0, k_span_a, PhaseKind::Other), report(0, k_span_a, PhaseKind::Other),
         report(1, k_span_b, PhaseKind::Assignment), report(2, k_span_a, PhaseKind::Call)}) {
@@ -259,7 +261,7 @@ TEST(ControllerPoll, CountsEachPhaseOnceAndAssignmentsNever) {
 
 TEST(ControllerControl, SendsUnpausesCancelsAndPausesOnce) {
   RunController controller(PauseDuration{});
-  RuntimeEnds run = controller.start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(controller);
   controller.unpause_phase();  // no phase yet
   ASSERT_TRUE(run.messages.send({RuntimeMessage::Phase{report(4, k_span_a, PhaseKind::Other)}}));
   controller.poll_run();
@@ -288,7 +290,7 @@ TEST(ControllerControl, SendsUnpausesCancelsAndPausesOnce) {
 
 TEST(ControllerControl, LetsGoOfTheRunWhenDropped) {
   std::optional<RunController> controller(std::in_place, PauseDuration{});
-  RuntimeEnds run = controller->start_run_by_hand();
+  RuntimeEnds run = start_run_by_hand(*controller);
   controller.reset();
   EXPECT_TRUE(run.attention->load());
   EXPECT_EQ(run.control.try_recv().error(), tessarine::platform::RecvError::Disconnected);

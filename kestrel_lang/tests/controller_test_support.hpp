@@ -14,8 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "kestrel_lang/controller.hpp"
-#include "parser.hpp"
+#include "kestrel_lang/kestrel.hpp"
 
 namespace kestrel {
 

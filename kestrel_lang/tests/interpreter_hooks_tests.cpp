@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interpreter_test_support.hpp"
+#include "scope_display.hpp"
 
 namespace kestrel {
 namespace {

@@ -19,7 +19,6 @@
 namespace kestrel {
 namespace {
 
-constexpr std::size_t k_runtime_stack = 8 * 1024 * 1024;  // the game's runtime thread
 constexpr std::int32_t k_deepest_call = 198;  // f(198) runs its deepest line at depth 200
 
 // A recursive function whose every level nests `n` times around the recursive call.
@@ -120,9 +119,9 @@ TEST_P(InterpreterDeepestPrograms, FitTheRuntimeStack) {
   const Shape& shape = GetParam();
   const int n = deepest_nesting(shape);
   ASSERT_GT(n, static_cast<int>(k_max_nesting_depth) / 3) << "the parser admits too little";
-  const ThreadRun run = run_on_thread(program(shape, n), k_runtime_stack);
+  const ThreadRun run = run_on_thread(program(shape, n), k_runtime_stack_size);
   // A larger stack than asked for would make the test prove less than it claims.
-  EXPECT_LE(run.stack_size, k_runtime_stack + 64 * 1024);
+  EXPECT_LE(run.stack_size, k_runtime_stack_size + 64 * 1024);
   EXPECT_EQ(run.result, std::to_string(shape.value(n))) << "nesting " << n;
 }
 
@@ -131,29 +130,24 @@ INSTANTIATE_TEST_SUITE_P(Shapes, InterpreterDeepestPrograms, ::testing::ValuesIn
                            return std::string(param.param.name);
                          });
 
-TEST(InterpreterDeepestPrograms, NestedBlocksFitTheRuntimeStack) {
-  // Blocks count toward the stack limit, so they nest at most as deep as the parser allows.
+// `levels` nested blocks opened by `header`, each line one level deeper than the one before,
+// around `innermost`; every line is indented by `indent` levels more.
+std::string nested_blocks(const char* header, int levels, const char* innermost, int indent) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += std::string(4 * (indent + i), ' ') + header + "\n";
+  return text + std::string(4 * (indent + levels), ' ') + innermost + "\n";
+}
+
+TEST(InterpreterDeepestPrograms, BlocksReachingTheStackLimitRun) {
+  constexpr int k_deepest_line = static_cast<int>(k_game_stack_limit);
+  // At the top level, and inside a function body (one level), for every kind of block.
+  EXPECT_EQ(
+      run_on_thread(nested_blocks("if 1", k_deepest_line, "7", 0), k_runtime_stack_size).result,
+      "7");
   for (const char* header : {"if 1", "while 1", "for x in 1, 2"}) {
-    int n = static_cast<int>(k_max_nesting_depth);
-    std::string text;
-    for (; n > 0; --n) {
-      text.clear();
-      for (int i = 0; i < n; ++i) text += std::string(4 * i, ' ') + header + "\n";
-      text += std::string(4 * n, ' ') + "return 7\n";
-      text = "fun f()\n" + [&] {
-        std::string indented;
-        std::size_t start = 0;
-        while (start < text.size()) {
-          const std::size_t end = text.find('\n', start);
-          indented += "    " + text.substr(start, end - start) + "\n";
-          start = end + 1;
-        }
-        return indented;
-      }() + "f()\n";
-      if (parse_program(text)) break;
-    }
-    ASSERT_GT(n, 100) << header;
-    EXPECT_EQ(run_on_thread(text, k_runtime_stack).result, "7") << header << " x " << n;
+    const std::string text =
+        "fun f()\n" + nested_blocks(header, k_deepest_line - 1, "return 7", 1) + "f()\n";
+    EXPECT_EQ(run_on_thread(text, k_runtime_stack_size).result, "7") << header;
   }
 }
 

@@ -1,11 +1,13 @@
 // The pieces of the interpreter's scopes: the insertion-ordered scope map, how entries are
 // shown in messages, and the edit distance that orders the not-found suggestions.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "kestrel_lang/scope.hpp"
+#include "scope_display.hpp"
 #include "string_distance.hpp"
 
 namespace kestrel {
@@ -46,14 +48,14 @@ TEST(InterpreterScope, RemovingMovesTheLastEntryIntoTheGap) {
 TEST(InterpreterScope, LargeScopesFindReplaceAndRemoveLikeSmallOnes) {
   Scope scope;
   constexpr int k_keys = 40;
-  for (int i = 0; i < k_keys; ++i) scope.insert(Token::id("k" + std::to_string(i)), number(i));
+  for (int i = 0; i < k_keys; ++i) scope.insert(Token::id(fmt::format("k{}", i)), number(i));
   scope.insert(Token::id("k3"), number(-3));
   EXPECT_TRUE(scope.remove(Token::id("k5")));   // k39 moves into its place
   EXPECT_TRUE(scope.remove(Token::id("k39")));  // found at its new place
   EXPECT_FALSE(scope.remove(Token::id("k39")));
   EXPECT_EQ(scope.size(), static_cast<std::size_t>(k_keys - 2));
   for (int i = 0; i < k_keys; ++i) {
-    const ScopeEntry* found = scope.find(Token::id("k" + std::to_string(i)));
+    const ScopeEntry* found = scope.find(Token::id(fmt::format("k{}", i)));
     if (i == 5 || i == 39) {
       EXPECT_EQ(found, nullptr) << i;
     } else {

@@ -13,7 +13,7 @@
 
 #include "interpreter.hpp"
 #include "parser.hpp"
-#include "kestrel_lang/run_hooks.hpp"
+#include "run_hooks.hpp"
 #include "scope_stack.hpp"
 
 namespace kestrel::testing {

@@ -1,13 +1,14 @@
 // The lexer: tokens and spans of source texts, failures, look-ahead and declared names.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
-#include "kestrel_lang/lexer.hpp"
+#include "kestrel_lang/parse.hpp"
+#include "lexer.hpp"
 
 namespace kestrel {
 
@@ -20,7 +21,9 @@ void PrintTo(const SpannedToken& spanned, std::ostream* out) {
   *out << " @ " << to_string(spanned.span);
 }
 
-void PrintTo(const LangError& error, std::ostream* out) { *out << to_string(error); }
+void PrintTo(const LangError& error, std::ostream* out) {
+  *out << to_string(error);
+}
 
 namespace {
 
@@ -55,13 +58,20 @@ const std::vector<LexCase> k_lex_cases = {
     {"empty text", "", {{Token::Eof, at(1, 1, 2)}}},
     {"one-character operators",
      "=%()*+,-./]<>[",
-     {{Token::Assign, at(1, 1, 2)},     {Token::Mod, at(1, 2, 3)},
-      {Token::OpenParen, at(1, 3, 4)},  {Token::CloseParen, at(1, 4, 5)},
-      {Token::Mul, at(1, 5, 6)},        {Token::Add, at(1, 6, 7)},
-      {Token::Comma, at(1, 7, 8)},      {Token::Sub, at(1, 8, 9)},
-      {Token::Dot, at(1, 9, 10)},       {Token::Div, at(1, 10, 11)},
-      {Token::CloseSquare, at(1, 11, 12)}, {Token::Lt, at(1, 12, 13)},
-      {Token::Gt, at(1, 13, 14)},       {Token::OpenSquare, at(1, 14, 15)},
+     {{Token::Assign, at(1, 1, 2)},
+      {Token::Mod, at(1, 2, 3)},
+      {Token::OpenParen, at(1, 3, 4)},
+      {Token::CloseParen, at(1, 4, 5)},
+      {Token::Mul, at(1, 5, 6)},
+      {Token::Add, at(1, 6, 7)},
+      {Token::Comma, at(1, 7, 8)},
+      {Token::Sub, at(1, 8, 9)},
+      {Token::Dot, at(1, 9, 10)},
+      {Token::Div, at(1, 10, 11)},
+      {Token::CloseSquare, at(1, 11, 12)},
+      {Token::Lt, at(1, 12, 13)},
+      {Token::Gt, at(1, 13, 14)},
+      {Token::OpenSquare, at(1, 14, 15)},
       {Token::Eof, at(1, 15, 16)}}},
     {"two-character operators",
      "<= >= [] += -= *= /=",
@@ -75,14 +85,22 @@ const std::vector<LexCase> k_lex_cases = {
       {Token::Eof, at(1, 21, 22)}}},
     {"keywords",
      "var if else and or not is loop while for in break continue fun return seq",
-     {{Token::Var, at(1, 1, 4)},       {Token::If, at(1, 5, 7)},
-      {Token::Else, at(1, 8, 12)},     {Token::And, at(1, 13, 16)},
-      {Token::Or, at(1, 17, 19)},      {Token::Not, at(1, 20, 23)},
-      {Token::Is, at(1, 24, 26)},      {Token::Loop, at(1, 27, 31)},
-      {Token::While, at(1, 32, 37)},   {Token::For, at(1, 38, 41)},
-      {Token::In, at(1, 42, 44)},      {Token::Break, at(1, 45, 50)},
-      {Token::Continue, at(1, 51, 59)}, {Token::Fun, at(1, 60, 63)},
-      {Token::Return, at(1, 64, 70)},  {Token::Seq, at(1, 71, 74)},
+     {{Token::Var, at(1, 1, 4)},
+      {Token::If, at(1, 5, 7)},
+      {Token::Else, at(1, 8, 12)},
+      {Token::And, at(1, 13, 16)},
+      {Token::Or, at(1, 17, 19)},
+      {Token::Not, at(1, 20, 23)},
+      {Token::Is, at(1, 24, 26)},
+      {Token::Loop, at(1, 27, 31)},
+      {Token::While, at(1, 32, 37)},
+      {Token::For, at(1, 38, 41)},
+      {Token::In, at(1, 42, 44)},
+      {Token::Break, at(1, 45, 50)},
+      {Token::Continue, at(1, 51, 59)},
+      {Token::Fun, at(1, 60, 63)},
+      {Token::Return, at(1, 64, 70)},
+      {Token::Seq, at(1, 71, 74)},
       {Token::Eof, at(1, 74, 75)}}},
     {"keywords are lower case only; non-ASCII letters make names",
      "If VAR größe seqs",
@@ -126,8 +144,11 @@ const std::vector<LexCase> k_lex_cases = {
       {Token::Assign, at(1, 4, 5)},
       {Token::id("b"), at(1, 6, 7)},
       {Token::Eof, at(1, 7, 8)}}},
-    {"separated brackets", "[ ]",
-     {{Token::OpenSquare, at(1, 1, 2)}, {Token::CloseSquare, at(1, 3, 4)}, {Token::Eof, at(1, 4, 5)}}},
+    {"separated brackets",
+     "[ ]",
+     {{Token::OpenSquare, at(1, 1, 2)},
+      {Token::CloseSquare, at(1, 3, 4)},
+      {Token::Eof, at(1, 4, 5)}}},
     {"joined brackets", "[]", {{Token::Square, at(1, 1, 3)}, {Token::Eof, at(1, 3, 4)}}},
     {"columns count characters",
      "é=1",
@@ -137,7 +158,9 @@ const std::vector<LexCase> k_lex_cases = {
       {Token::Eof, at(1, 4, 5)}}},
     {"eight spaces are indentation level 2",
      "        x",
-     {{Token::indent(2), at(1, 1, 9)}, {Token::id("x"), at(1, 9, 10)}, {Token::Eof, at(1, 10, 11)}}},
+     {{Token::indent(2), at(1, 1, 9)},
+      {Token::id("x"), at(1, 9, 10)},
+      {Token::Eof, at(1, 10, 11)}}},
     {"indentation after a line feed",
      "fun walk(n)\n    i -= 1\n",
      {{Token::Fun, at(1, 1, 4)},
@@ -347,7 +370,8 @@ TEST(LexerTest, PeekTokenPassesFailuresOn) {
       {"a b !", 3, {"Unexpected char: `!`", at(1, 5, 6), ErrorStage::Lexer}},
       {"! b", 2, {"Unexpected char: `!`", at(1, 1, 2), ErrorStage::Lexer}},
       {"! b", 1, {"Unexpected char: `!`", at(1, 1, 2), ErrorStage::Lexer}},
-      {"a 4294967296", 2,
+      {"a 4294967296",
+       2,
        {"could not parse number: number too large to fit in target type", at(1, 3, 13),
         ErrorStage::Lexer}},
   };

@@ -1,47 +1,30 @@
 // The parser's behaviour as data: every file in parser_cases/ holds program texts with the tree
 // they parse to, or the error they fail with, as the code editor would display it.
 //
-// Case file format:
-//   text before the first case describes the file;
-//   "=== name" starts a case ("=== name [spans]" also prints every node's span);
-//   the program's lines follow, joined with "\n" as the code editor joins its lines (an empty
-//   last line gives a trailing line feed), up to a line "---";
-//   the expected output follows, up to the next case: either the error
-//   "{span} {Stage}: {message}" or the tree, one program line a row:
+// Case files as case_files.hpp reads them; "=== name [spans]" also prints every node's span. The
+// expected output is either the error "{span} {Stage}: {message}" or the tree, one program line
+// a row:
 //     Line(depth) statement      expressions in their debug form, e.g. BinOp(+,Refer(x),Num(1))
 //       Line(depth+1) ...        a compound statement's block, indented below it
 //     else Line(depth) ElseIf(c) the else branch of the If on the rows above
 //   LinePair chains print as consecutive rows.
-#include <algorithm>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <ostream>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
-#include <fmt/format.h>
-#include <gtest/gtest.h>
-
-#include "parser.hpp"
+#include "case_files.hpp"
+#include "kestrel_lang/parse.hpp"
 
 namespace kestrel {
 namespace {
 
-struct ParserCase {
-  std::string file;
-  std::string name;
-  std::string program;
-  std::string expected;
-  bool spans = false;
-};
-
-// Failure messages name the case instead of dumping its bytes.
-void PrintTo(const ParserCase& c, std::ostream* out) { *out << c.file << ": " << c.name; }
+using testing::LanguageCase;
 
 class TreeDump {
  public:
@@ -54,7 +37,7 @@ class TreeDump {
 
  private:
   std::string at(const AstNode& node) const {
-    return spans_ ? "@" + to_string(node.span()) : std::string();
+    return spans_ ? fmt::format("@{}", node.span()) : std::string();
   }
 
   std::string list(const std::vector<AstNode>& nodes) {
@@ -150,67 +133,22 @@ class TreeDump {
   std::string out_;
 };
 
-std::string outcome(const ParserCase& c) {
+// The tree or error of the case's program; tagged cases show spans.
+std::string outcome(const LanguageCase& c) {
   const LangResult<AstNode> tree = parse_program(c.program);
   if (!tree) return to_string(tree.error());
-  return TreeDump(c.spans).rows(*tree);
+  return TreeDump(c.tagged).rows(*tree);
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\n") + lines[i];
-  return text;
+std::vector<LanguageCase> all_cases() {
+  return testing::read_case_files(KESTREL_PARSER_CASES_DIR, "spans");
 }
 
-std::vector<ParserCase> read_case_file(const std::filesystem::path& path) {
-  std::vector<ParserCase> cases;
-  std::ifstream in(path);
-  std::string row;
-  std::vector<std::string> program;
-  std::vector<std::string> expected;
-  bool in_program = false;
-  auto finish = [&] {
-    if (cases.empty()) return;
-    while (!expected.empty() && expected.back().empty()) expected.pop_back();
-    cases.back().program = joined(program);
-    cases.back().expected = joined(expected);
-    program.clear();
-    expected.clear();
-  };
-  while (std::getline(in, row)) {
-    if (row.starts_with("=== ")) {
-      finish();
-      std::string name = row.substr(4);
-      const bool spans = name.ends_with(" [spans]");
-      if (spans) name.resize(name.size() - 8);
-      cases.push_back({path.stem().string(), name, "", "", spans});
-      in_program = true;
-    } else if (cases.empty()) {
-      continue;
-    } else if (in_program && row == "---") {
-      in_program = false;
-    } else {
-      (in_program ? program : expected).push_back(row);
-    }
-  }
-  finish();
-  return cases;
+class ParserCases : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST(ParserCaseFiles, AreFound) {
+  EXPECT_GT(all_cases().size(), 200U);
 }
-
-std::vector<ParserCase> all_cases() {
-  std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(KESTREL_PARSER_CASES_DIR)) {
-    if (entry.path().extension() == ".txt") files.push_back(entry.path());
-  }
-  std::ranges::sort(files);
-  std::vector<ParserCase> cases;
-  for (const auto& file : files) std::ranges::move(read_case_file(file), std::back_inserter(cases));
-  return cases;
-}
-
-class ParserCases : public ::testing::TestWithParam<ParserCase> {};
-
-TEST(ParserCaseFiles, AreFound) { EXPECT_GT(all_cases().size(), 200U); }
 
 // The dump prints LinePair chains as rows; the chain itself must lean right.
 TEST(ProgramShape, LinesChainToTheRight) {
@@ -227,12 +165,12 @@ TEST(ProgramShape, LinesChainToTheRight) {
 }
 
 TEST_P(ParserCases, ParsesToExpectedTreeOrError) {
-  const ParserCase& c = GetParam();
+  const LanguageCase& c = GetParam();
   EXPECT_EQ(outcome(c), c.expected) << c.file << ": " << c.name << "\nprogram:\n" << c.program;
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ParserCases, ::testing::ValuesIn(all_cases()),
-                         [](const ::testing::TestParamInfo<ParserCase>& case_info) {
+                         [](const ::testing::TestParamInfo<LanguageCase>& case_info) {
                            std::string name =
                                fmt::format("{}_{:03}_", case_info.param.file, case_info.index);
                            for (char ch : case_info.param.name) {

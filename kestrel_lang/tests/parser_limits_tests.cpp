@@ -1,14 +1,14 @@
 // Limits of the parser: nesting deep enough to exhaust a thread's stack must fail cleanly with
 // the nesting error, while long but flat programs and nesting within the limit still parse.
 // Run under AddressSanitizer, a stack overflow here is a crash, not a failed expectation.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include "parser.hpp"
 #include "platform/thread.hpp"
@@ -42,6 +42,11 @@ std::string bracketed_chains(std::size_t levels, std::size_t ops) {
   return repeated("(", levels, "x = ") + "1" + repeated(repeated("+1", ops) + ")", levels);
 }
 
+// `count` compound statements one after the other at the top level, each with a one-line block.
+std::string siblings(std::string_view header, std::size_t count) {
+  return repeated(std::string(header) + "\n    x = 1\n", count);
+}
+
 std::string else_if_chain(std::size_t branches) {
   std::string text = "if c\n    x = 1\n";
   for (std::size_t i = 0; i < branches; ++i) text += "else if c\n    x = 1\n";
@@ -60,7 +65,9 @@ struct LimitCase {
 };
 
 // Failure messages name the case instead of dumping its bytes.
-void PrintTo(const LimitCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LimitCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class ParserLimits : public ::testing::TestWithParam<LimitCase> {};
 
@@ -112,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "1:2 Parser: Unexpected operator `-` after `-`, something like "
                   "`identifier,0-9` was expected"},
         LimitCase{"NestedBlocks", [] { return nested_blocks(2'000); }, false},
+        LimitCase{"BlocksOnePastTheStackLimit",
+                  [] { return nested_blocks(k_game_stack_limit + 1); }, false},
         LimitCase{"ElseIfChain", [] { return else_if_chain(2'000); }, false},
         LimitCase{"AdditionChain", [] { return repeated(" + 1", k_huge, "x = 1"); }, false},
         LimitCase{"OrChain", [] { return repeated(" or a", k_huge, "x = a"); }, false},
@@ -122,6 +131,26 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"BracketsWithinLimit",
                   [] { return repeated("(", 150) + "x" + repeated(")", 150); }, true},
         LimitCase{"BlocksWithinLimit", [] { return nested_blocks(150); }, true},
+        // Lines run at most k_game_stack_limit deep; the parser admits every one of them.
+        LimitCase{"BlocksAtTheStackLimit", [] { return nested_blocks(k_game_stack_limit); }, true},
+        LimitCase{"DeepestBracketsInsideDeepestBlocks",
+                  [] {
+                    return nested_blocks(k_game_stack_limit) + " + " +
+                           repeated("(", k_max_nesting_depth - 1) + "1" +
+                           repeated(")", k_max_nesting_depth - 1);
+                  },
+                  true},
+        // Statements one after the other do not nest, however many there are.
+        LimitCase{"SiblingIfs", [] { return siblings("if c", 200); }, true},
+        LimitCase{"SiblingWhiles", [] { return siblings("while c", 200); }, true},
+        LimitCase{"SiblingFunctions", [] { return siblings("fun f()", 200); }, true},
+        LimitCase{"SiblingsThenDeepBrackets",
+                  [] {
+                    return siblings("if c", 150) + "x = " + repeated("(", 60) + "1" +
+                           repeated(")", 60);
+                  },
+                  true},
+        LimitCase{"ManySiblingBlocks", [] { return siblings("for i in s[]", k_huge / 5); }, true},
         LimitCase{"ChainWithinLimit", [] { return repeated(" + 1", 150, "x = 1"); }, true},
         LimitCase{"ElseIfChainWithinLimit", [] { return else_if_chain(90); }, true},
         LimitCase{"ChainsInsideBracketsWithinLimit", [] { return bracketed_chains(12, 12); }, true},

@@ -1,11 +1,11 @@
 // Tokens, spans and language errors: display forms, descriptions, matching and hashing.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
-
-#include <fmt/format.h>
-#include <gtest/gtest.h>
 
 #include "kestrel_lang/lang_error.hpp"
 #include "kestrel_lang/source_span.hpp"
@@ -187,11 +187,8 @@ struct SpanCase {
 };
 
 const SpanCase k_span_cases[] = {
-    {{2, 7, 2, 8}, "2:7"},
-    {{2, 7, 2, 7}, "2:[7,7)"},
-    {{3, 5, 3, 8}, "3:[5,8)"},
-    {{1, 4, 3, 2}, "[1:4,3:2)"},
-    {{0, 0, 0, 0}, "0:[0,0)"},
+    {{2, 7, 2, 8}, "2:7"},       {{2, 7, 2, 7}, "2:[7,7)"}, {{3, 5, 3, 8}, "3:[5,8)"},
+    {{1, 4, 3, 2}, "[1:4,3:2)"}, {{0, 0, 0, 0}, "0:[0,0)"},
 };
 
 TEST(SourceSpanTest, Display) {
@@ -219,7 +216,8 @@ TEST(LangErrorTest, Display) {
     std::string_view display;
   } cases[] = {
       {{"msg", {3, 5, 3, 8}, ErrorStage::Parser}, "3:[5,8) Parser: msg"},
-      {{"Unexpected char: `!`", {1, 1, 1, 2}, ErrorStage::Lexer}, "1:1 Lexer: Unexpected char: `!`"},
+      {{"Unexpected char: `!`", {1, 1, 1, 2}, ErrorStage::Lexer},
+       "1:1 Lexer: Unexpected char: `!`"},
       {{"cancelled", {1, 4, 3, 2}, ErrorStage::Interpreter}, "[1:4,3:2) Interpreter: cancelled"},
   };
   for (const auto& c : cases) {

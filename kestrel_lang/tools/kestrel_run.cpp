@@ -22,15 +22,14 @@
 #include <string_view>
 #include <utility>
 
-#include "kestrel_lang/controller.hpp"
 #include "counting_hooks.hpp"
 #include "interpreter.hpp"
-#include "parser.hpp"
+#include "kestrel_lang/kestrel.hpp"
+#include "limits.hpp"
 #include "platform/thread.hpp"
 
 namespace {
 
-constexpr std::size_t k_runtime_stack_size = 8 * 1024 * 1024;  // the game's runtime thread
 constexpr int k_exit_bad_input = 2;
 
 struct RunReport {
@@ -117,7 +116,7 @@ int main(int argc, char** argv) {
 
   RunReport report;
   if (bare) {
-    auto thread = tessarine::platform::spawn_named("kestrel-exe", k_runtime_stack_size,
+    auto thread = tessarine::platform::spawn_named("kestrel-exe", kestrel::k_runtime_stack_size,
                                                    [&] { report = run_bare(text); });
     if (!thread) {
       fmt::print(stderr, "kestrel-run: cannot start the runtime thread: {}\n", thread.error());

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "kestrel_lang/run_hooks.hpp"
+#include "kestrel_lang/run_protocol.hpp"
 #include "tessarine_translation/document_ids.hpp"
 
 namespace tessarine::compute::robo_api {

@@ -365,24 +365,6 @@ KESTREL_AST_KINDS(KESTREL_AST_ORDER_CHECK)
 #undef KESTREL_AST_ORDER_CHECK
 static_assert(std::variant_size_v<AstNode::Variant> == k_ast_kind_count);
 
-// A block holding `node`.
-Block make_block(AstNode node);
-
-// `BinOp` spanning from the start of `left` to the end of `right`.
-AstNode make_bin_op(Token op, AstNode left, AstNode right);
-
-// `LinePair` spanning from the start of `first` to the end of `second`; a LinePair as `first`
-// is a programming error.
-AstNode make_line_pair(AstNode first, AstNode second);
-
-// `If` without an else branch, spanning from `start` (the statement's first token) to the end
-// of the condition.
-AstNode make_if(AstNode condition, Block block, bool else_if, SourcePos start);
-
-// `If` with an else branch; spanned like make_if.
-AstNode make_if_else(AstNode condition, Block block, bool else_if, SourcePos start,
-                     AstNode else_node);
-
 // The debug form shown in interpreter messages, e.g. "BinOp(+,Num(1),Refer(x))".
 std::string to_debug_string(const AstNode& node);
 

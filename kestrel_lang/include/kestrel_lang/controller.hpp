@@ -29,30 +29,17 @@
 
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
-#include "kestrel_lang/run_hooks.hpp"
+#include "kestrel_lang/run_protocol.hpp"
 #include "kestrel_lang/scope.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "kestrel_lang/token.hpp"
-#include "platform/channel.hpp"
-#include "platform/watch.hpp"
+#include "platform/duration.hpp"
 
 namespace kestrel {
 
-// How long each reported node waits: whole seconds and the nanoseconds beyond them.
-struct PauseDuration {
-  std::uint64_t seconds = 0;
-  std::uint32_t nanos = 0;  // below one second
-
-  // The pause of `duration`; negative durations are no pause.
-  static PauseDuration from(std::chrono::nanoseconds duration);
-
-  constexpr bool is_zero() const { return seconds == 0 && nanos == 0; }
-
-  // The pause on the steady clock, saturated at its largest duration.
-  std::chrono::steady_clock::duration to_steady() const;
-
-  friend bool operator==(const PauseDuration&, const PauseDuration&) = default;
-};
+// How long each reported node waits: whole seconds and the nanoseconds beyond them, the form the
+// code editor's rate table and the saves hold.
+using PauseDuration = tessarine::platform::Duration;
 
 // The pause the code editor uses to hold a run until each phase is released by hand.
 inline constexpr PauseDuration k_paused_until_released{999'999'999, 0};
@@ -66,32 +53,6 @@ struct PhaseReport {
   ScopeSnapshot scopes;
   PhaseKind kind = PhaseKind::Other;
   bool unpaused = false;  // set once the game has released this phase
-};
-
-// A message from a run to the game.
-struct RuntimeMessage {
-  // A reported node.
-  struct Phase {
-    PhaseReport report;
-  };
-  // The evaluation of a call with this callee id has ended, successfully or not.
-  struct CallFinished {
-    Token id;
-  };
-
-  std::variant<Phase, CallFinished> data;
-};
-
-// A message from the game to a run.
-struct ControlMessage {
-  // Releases the phase with this id if it is the one waiting.
-  struct Unpause {
-    std::uint64_t id = 0;
-  };
-  // Stops the run.
-  struct Cancel {};
-
-  std::variant<Unpause, Cancel> data;
 };
 
 // The final result of a run: its number, or the error that ended it.
@@ -117,18 +78,10 @@ class RunCounts {
   std::unordered_map<SourceSpan, std::size_t> index_;
 };
 
-// The ends of one run's channels that the run's thread keeps, with the flag both sides share.
-struct RuntimeEnds {
-  tessarine::platform::WatchReader<PauseDuration> pause;
-  tessarine::platform::Sender<RuntimeMessage> messages;
-  tessarine::platform::Receiver<ControlMessage> control;
-  tessarine::platform::Sender<ExternalCall> calls;
-  tessarine::platform::Receiver<ExternalCallAnswer> answers;
-  tessarine::platform::Sender<RunResult> result;
-  // Raised by the game whenever it sends a control message, changes the pause or lets go of
-  // the run, so that the run needs to look at its control ends only when it is set.
-  std::shared_ptr<std::atomic<bool>> attention;
-};
+// The run's side of the channels and the messages it sends; only the library and its tests see
+// inside them.
+struct RuntimeEnds;
+struct RuntimeMessage;
 
 // The game-side handle of the runs of one code entry.
 class RunController {
@@ -144,10 +97,6 @@ class RunController {
   // Starts a run of `program` on a new "kestrel-exe" thread, letting go of any earlier run and
   // starting afresh: no result, phase, call stack, pending call or counts.
   void start_run(AstNode program);
-
-  // Resets as start_run does but starts no thread: the caller gets the run's ends and plays the
-  // run itself, message by message (protocol tests and tools that script a run).
-  RuntimeEnds start_run_by_hand();
 
   // Takes in whatever the run has sent; true when anything changed.
   bool poll_run();
@@ -182,6 +131,12 @@ class RunController {
   bool cancelled() const { return cancelled_; }
 
  private:
+  // Plays a run by hand (tests that script the run side message by message).
+  friend RuntimeEnds start_run_by_hand(RunController& controller);
+
+  // Lets go of any earlier run and forgets everything of it, then connects afresh; returns the
+  // new run's ends.
+  RuntimeEnds restart();
   // Connects the controller to the game's ends of a fresh set of channels and returns the
   // run's ends.
   RuntimeEnds connect();
@@ -203,17 +158,10 @@ class RunController {
   std::optional<std::uint64_t> last_counted_phase_;
   bool cancelled_ = false;
 
-  // The game's ends of the current run's channels; optional so that letting go can drop them
-  // while the controller lives on.
-  struct GameEnds {
-    tessarine::platform::Receiver<RuntimeMessage> messages;
-    tessarine::platform::Receiver<RunResult> result;
-    tessarine::platform::Sender<ControlMessage> control;
-    tessarine::platform::WatchPublisher<PauseDuration> pause;
-    tessarine::platform::Receiver<ExternalCall> calls;
-    tessarine::platform::Sender<ExternalCallAnswer> answers;
-  };
-  std::optional<GameEnds> ends_;
+  // The game's ends of the current run's channels; null once let go of, while the controller
+  // lives on.
+  struct GameEnds;
+  std::unique_ptr<GameEnds> ends_;
   std::shared_ptr<std::atomic<bool>> attention_;
 };
 

@@ -73,10 +73,6 @@ struct ScopeEntry {
   friend bool operator==(const ScopeEntry&, const ScopeEntry&) = default;
 };
 
-// How error messages show an entry under `key`: "var x", "f(vv)(ab)", "size(s)", "_",
-// "ref->s[]", "s[]", "_".
-std::string display_entry(const ScopeEntry& entry, const Token& key);
-
 // One scope: a map from identifier tokens to entries that remembers insertion order.
 // Inserting an existing key replaces its entry in place; removing a key moves the last entry
 // into the gap.

@@ -2,11 +2,11 @@
 // Plain values, used on every thread.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace kestrel {
 

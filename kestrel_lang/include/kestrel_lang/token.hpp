@@ -2,6 +2,8 @@
 // keys by the interpreter and sent with every external call. Plain values, any thread.
 #pragma once
 
+#include <fmt/format.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -9,8 +11,6 @@
 #include <string>
 #include <string_view>
 #include <variant>
-
-#include <fmt/format.h>
 
 namespace kestrel {
 
@@ -40,45 +40,45 @@ enum class TokenDescription : std::uint8_t {
 
 // Token kinds: name, source and display text of the payload-free kinds, description.
 // ORDER: the kind number is the position in this table; hashing and stored files rely on it.
-#define KESTREL_TOKEN_KINDS(X)              \
-  X(Num, "", Own)                           \
-  X(Id, "", Own)                            \
-  X(Add, "+", Operator)                     \
-  X(Sub, "-", Operator)                     \
-  X(Mul, "*", Operator)                     \
-  X(Div, "/", Operator)                     \
-  X(OpenParen, "(", Operator)               \
-  X(CloseParen, ")", Operator)              \
-  X(Assign, "=", Operator)                  \
-  X(OpAssign, "", Operator)                 \
-  X(Gt, ">", Operator)                      \
-  X(GtEq, ">=", Operator)                   \
-  X(Lt, "<", Operator)                      \
-  X(LtEq, "<=", Operator)                   \
-  X(Mod, "%", Keyword)                      \
-  X(OpenSquare, "[", Keyword)               \
-  X(CloseSquare, "]", Keyword)              \
-  X(Square, "[]", Keyword)                  \
-  X(Eol, "Eol", Own)                        \
-  X(Eof, "Eof", Own)                        \
-  X(Var, "var", Keyword)                    \
-  X(If, "if", Keyword)                      \
-  X(Else, "else", Keyword)                  \
-  X(And, "and", Keyword)                    \
-  X(Or, "or", Keyword)                      \
-  X(Not, "not", Keyword)                    \
-  X(Is, "is", Keyword)                      \
-  X(Indent, "", Own)                        \
-  X(Loop, "loop", Keyword)                  \
-  X(While, "while", Keyword)                \
-  X(For, "for", Keyword)                    \
-  X(In, "in", Keyword)                      \
-  X(Break, "break", Keyword)                \
-  X(Continue, "continue", Keyword)          \
-  X(Fun, "fun", Keyword)                    \
-  X(Return, "return", Keyword)              \
-  X(Comma, ",", Quoted)                     \
-  X(Dot, ".", Quoted)                       \
+#define KESTREL_TOKEN_KINDS(X)     \
+  X(Num, "", Own)                  \
+  X(Id, "", Own)                   \
+  X(Add, "+", Operator)            \
+  X(Sub, "-", Operator)            \
+  X(Mul, "*", Operator)            \
+  X(Div, "/", Operator)            \
+  X(OpenParen, "(", Operator)      \
+  X(CloseParen, ")", Operator)     \
+  X(Assign, "=", Operator)         \
+  X(OpAssign, "", Operator)        \
+  X(Gt, ">", Operator)             \
+  X(GtEq, ">=", Operator)          \
+  X(Lt, "<", Operator)             \
+  X(LtEq, "<=", Operator)          \
+  X(Mod, "%", Keyword)             \
+  X(OpenSquare, "[", Keyword)      \
+  X(CloseSquare, "]", Keyword)     \
+  X(Square, "[]", Keyword)         \
+  X(Eol, "Eol", Own)               \
+  X(Eof, "Eof", Own)               \
+  X(Var, "var", Keyword)           \
+  X(If, "if", Keyword)             \
+  X(Else, "else", Keyword)         \
+  X(And, "and", Keyword)           \
+  X(Or, "or", Keyword)             \
+  X(Not, "not", Keyword)           \
+  X(Is, "is", Keyword)             \
+  X(Indent, "", Own)               \
+  X(Loop, "loop", Keyword)         \
+  X(While, "while", Keyword)       \
+  X(For, "for", Keyword)           \
+  X(In, "in", Keyword)             \
+  X(Break, "break", Keyword)       \
+  X(Continue, "continue", Keyword) \
+  X(Fun, "fun", Keyword)           \
+  X(Return, "return", Keyword)     \
+  X(Comma, ",", Quoted)            \
+  X(Dot, ".", Quoted)              \
   X(Seq, "seq", Keyword)
 
 enum class TokenKind : std::uint8_t {
@@ -126,7 +126,8 @@ class Token {
   }
 
  private:
-  Token(TokenKind kind, std::variant<std::monostate, std::int32_t, Ident, TokenKind, std::uint64_t> payload)
+  Token(TokenKind kind,
+        std::variant<std::monostate, std::int32_t, Ident, TokenKind, std::uint64_t> payload)
       : kind_(kind), payload_(std::move(payload)) {}
 
   TokenKind kind_;

@@ -1,14 +1,12 @@
 // The kestrel lexer: turns program text into tokens with their spans, one token at a time, as
-// the parser pulls them; also collects the names a text declares for the code editor. Runs on
-// whichever thread parses (the compute thread, or the code editor for completion).
+// the parser pulls them (lex_all, the editor's scan for declared names, is in
+// "kestrel_lang/parse.hpp"). Runs on whichever thread parses (the compute thread, or the code
+// editor for completion).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <set>
-#include <string>
 #include <string_view>
-#include <utility>
 
 #include "kestrel_lang/lang_error.hpp"
 #include "kestrel_lang/source_span.hpp"
@@ -30,8 +28,8 @@ struct LexerState {
   // read as U+FFFD.
   explicit LexerState(std::string_view text = {});
 
-  const char* cursor = nullptr;  // first byte not yet decoded
-  const char* end = nullptr;     // one past the last byte of the text
+  const char* cursor = nullptr;        // first byte not yet decoded
+  const char* end = nullptr;           // one past the last byte of the text
   char32_t peeked = k_nothing_peeked;  // the character after `current`, once decoded
   std::uint64_t line = 1;              // 1-based line of `current`
   std::uint64_t column = 1;            // 1-based column of `current`, counted in characters
@@ -63,15 +61,5 @@ LangResult<Token> scan_one_token(LexerState& state);
 // For n below 2, scan_one_token on `state` itself (consuming the blanks and comments before the
 // token); otherwise the n-th token read by next_token on a copy, leaving `state` as it was.
 LangResult<Token> peek_token(LexerState& state, std::size_t n);
-
-// What kind of name a declaration keyword introduces.
-enum class DeclKind : std::uint8_t { Var, Fun, Seq };
-
-// The names a text declares, each with the keyword that declared it.
-using Declarations = std::set<std::pair<std::string, DeclKind>>;
-
-// Lexes all of `text` and collects every name that follows `var`, `fun` or `seq` (and the names
-// directly after such a name), for the code editor's completion.
-LangResult<Declarations> lex_all(std::string_view text);
 
 }  // namespace kestrel

@@ -1,0 +1,42 @@
+// The limits of the kestrel language and of the thread that runs it, each with the reason for
+// its value. Constants only; read on any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kestrel {
+
+// The deepest line a game run may reach, counting blocks and calls alike: scopes 0 to 200 can be
+// in use, which the runtime thread's stack holds together with the deepest expressions the
+// parser admits at every level.
+inline constexpr std::uint64_t k_game_stack_limit = 200;
+
+// The stack of the runtime thread "kestrel-exe": the evaluator's frames for 200 levels of lines,
+// each with the deepest expression the parser admits, fit in it with room to spare.
+inline constexpr std::size_t k_runtime_stack_size = std::size_t{8} * 1024 * 1024;
+
+// Room the evaluator keeps free at the end of the native stack for what runs between two lines:
+// one line's expressions (at most the parser's nesting), the hooks and an error message. A line
+// that would start below it fails with "stack overflow" instead of overrunning the stack.
+inline constexpr std::size_t k_native_stack_reserve = std::size_t{256} * 1024;
+
+// How deep brackets, calls, sequence values and operator chains may nest within a statement:
+// every level costs the parser about 1.7 KiB of stack in optimised builds (3.4 KiB with
+// sanitizers), so 200 levels stay under 700 KiB on the thread that parses; no hand-written
+// program comes near it.
+inline constexpr std::size_t k_max_nesting_depth = 200;
+
+// How deep blocks (and the else branches of an if chain) may nest: as deep as a game run's lines
+// reach, for a deeper line could never run. A level costs the parser about 1.7 KiB of stack in
+// optimised builds (4.2 KiB with sanitizers), so the deepest blocks with the deepest expression
+// inside them stay under 1.6 MiB.
+inline constexpr std::size_t k_max_block_depth = k_game_stack_limit;
+static_assert(k_max_block_depth == k_max_nesting_depth,
+              "one limit is named for brackets, blocks and operators alike in the parser's error");
+
+// The longest sequence: add(sv) fails on a stored sequence this long, so that a length plus
+// one still fits the language's 32-bit numbers.
+inline constexpr std::size_t k_max_sequence_length = 2147483646;
+
+}  // namespace kestrel
