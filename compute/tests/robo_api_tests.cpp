@@ -9,6 +9,7 @@
 #include "platform/fatal.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/level.hpp"
+#include "tessarine_translation/language.hpp"
 
 namespace tessarine::compute::robo_api {
 namespace {
@@ -145,14 +146,26 @@ struct ShortDocCase {
 
 class ShortDocs : public ::testing::TestWithParam<ShortDocCase> {};
 
+// The id of the summary whose English text a documentation piece shows (the tests run with no
+// language set, so in English); the text itself when it is no summary.
+std::string doc_id_of(const std::string& text) {
+  for (std::size_t value = 0; value < translation::k_function_doc_id_count; ++value) {
+    const auto id = static_cast<translation::FunctionDocId>(value);
+    if (translation::function_doc("en", id) == text) {
+      return std::string(translation::id_text(id));
+    }
+  }
+  return text;
+}
+
 TEST_P(ShortDocs, ShowNameOrDocumentation) {
   const ShortDocCase& c = GetParam();
   const MarkupPiece piece = api_short_doc(api(c.signature), LevelOrder{c.level, &positions()});
-  EXPECT_EQ(piece.text, c.text);
+  EXPECT_EQ(piece.is_doc ? doc_id_of(piece.text) : piece.text, c.text);
   EXPECT_EQ(piece.is_doc, c.is_doc);
 }
 
-// Until the documentation texts are compiled in, a documentation piece carries its id text.
+// A documentation piece is named by the id of its summary.
 INSTANTIATE_TEST_SUITE_P(
     Levels, ShortDocs,
     ::testing::Values(
@@ -177,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::string> texts(const std::vector<MarkupPiece>& pieces) {
   std::vector<std::string> out;
   for (const MarkupPiece& piece : pieces) {
-    out.push_back(piece.is_doc ? "doc:" + piece.text : piece.text);
+    out.push_back(piece.is_doc ? "doc:" + doc_id_of(piece.text) : piece.text);
   }
   return out;
 }
@@ -186,7 +199,7 @@ std::vector<std::string> texts(const std::vector<MarkupPiece>& pieces) {
 struct ListCase {
   std::vector<std::string> signatures;
   std::string level;
-  std::vector<std::string> pieces;  // documentation pieces prefixed "doc:"
+  std::vector<std::string> pieces;  // documentation pieces as "doc:" and their summary id
 };
 
 class ListMarkup : public ::testing::TestWithParam<ListCase> {};

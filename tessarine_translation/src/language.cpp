@@ -1,5 +1,4 @@
-// The current language and the text lookups. Any thread; the language is written by the
-// compute thread only.
+// The current language. Any thread; the language is written by the compute thread only.
 #include "tessarine_translation/language.hpp"
 
 #include <mutex>
@@ -35,18 +34,6 @@ void set_language(std::string_view tag) {
   std::string copy(tag);
   std::unique_lock lock(current_language().mutex);
   std::swap(current_language().tag, copy);
-}
-
-// No translated interface texts are compiled into the game yet, so every language shows the
-// English source text, which is exactly what an untranslated text gives.
-std::string_view translate(std::string_view /*language*/, std::string_view text) {
-  return text;
-}
-
-// The documentation texts are not compiled into the game yet; the id text stands in for them,
-// so callers can already lay out and tell apart which documentation they show.
-std::string_view function_doc(std::string_view /*language*/, FunctionDocId id) {
-  return id_text(id);
 }
 
 }  // namespace tessarine::translation

@@ -1,4 +1,4 @@
-// The current language and the interface-text lookup.
+// The current language: its start, its changes and its readers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,17 +20,6 @@ TEST(Language, StartsEmptyAndFollowsSetLanguage) {
   EXPECT_EQ(current(), "de");
   set_language("");
   EXPECT_EQ(current(), "");
-}
-
-TEST(Language, TranslateGivesBackTheVeryTextWhenUntranslated) {
-  const std::string text = "Available:";
-  for (std::string_view language : {"en", "EN", "", "  ", "de", "pt-BR"}) {
-    const std::string_view result = translate(language, text);
-    EXPECT_EQ(result.data(), text.data()) << language;
-    EXPECT_EQ(result.size(), text.size()) << language;
-  }
-  EXPECT_EQ(translate("de", "  "), "  ");
-  EXPECT_EQ(translate("de", " Available: "), " Available: ");
 }
 
 TEST(Language, ReadersAndAWriterDoNotTear) {
