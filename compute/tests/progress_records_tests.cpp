@@ -145,10 +145,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "error: missing field `nanos` at line 1 column 103"},
         RecordCase{"SolveNanosPast32Bits", level(R"("solve":{"secs":1,"nanos":4294967296})"),
                    "error: invalid value: integer `4294967296`, expected u32 at line 1 column 121"},
-        RecordCase{"StatSummaryKeptCompact",
-                   level(R"("stat_summary": { "parsed" : "x\u0041" , "tu" : [ 1.5e3 , null ] })"),
-                   level_written(R"("stat_summary":null)",
-                                 R"("stat_summary":{"parsed":"x\u0041","tu":[1.5e3,null]})")},
+        RecordCase{"StatSummaryTyped",
+                   level(R"("stat_summary": { "run" : {"more_accurate_first_step":true,"step":1,)"
+                         R"("score_counts":{"7":1}}, "solution":{"step":1,"score_counts":{},)"
+                         R"("more_accurate_first_step":false,"lowest":3},"level_id":"8017",)"
+                         R"("tu":{"step":100,"score_counts":{"2000":1,"1500":3},)"
+                         R"("more_accurate_first_step":true,"lowest":null},)"
+                         R"("parsed":"2024-03-04T11:00:00.5+01:00"})"),
+                   level_written(
+                       R"("stat_summary":null)",
+                       R"("stat_summary":{"parsed":"2024-03-04T10:00:00.500Z","level_id":"8017",)"
+                       R"("tu":{"step":100,"score_counts":{"2000":1,"1500":3},)"
+                       R"("more_accurate_first_step":true,"lowest":null},)"
+                       R"("solution":{"step":1,"score_counts":{},"more_accurate_first_step":false,)"
+                       R"("lowest":3},"run":{"step":1,"score_counts":{"7":1},)"
+                       R"("more_accurate_first_step":true,"lowest":null},"friends":[]})")},
         RecordCase{"StatSummaryNotAnObject", level(R"("stat_summary":[])"),
                    "error: invalid type: sequence, expected struct LevelStatSummaries at line 1 "
                    "column 101"},
@@ -480,7 +491,14 @@ TEST(ProfileFixture, WritesBackByteForByteAndReadsBackEqual) {
   EXPECT_FALSE(first.best_scores->last_best_time.has_value());
   EXPECT_EQ(first.user_branches.size(), 2u);
   EXPECT_EQ(first.current_user_branch, world::SharedText("first try"));
-  EXPECT_TRUE(first.stat_summary.has_value());
+  ASSERT_NE(first.stat_summary, nullptr);
+  EXPECT_EQ(first.stat_summary->level_id, "8017");
+  EXPECT_EQ(first.stat_summary->tu.score_counts,
+            (std::vector<compute::ScoreCount>{{1500, 3}, {2000, 1}}));
+  EXPECT_TRUE(first.stat_summary->solution.score_counts.empty());
+  EXPECT_EQ(first.stat_summary->run.lowest, 120u);
+  ASSERT_EQ(first.stat_summary->friends.size(), 1u);
+  EXPECT_EQ(first.stat_summary->friends[0].time, 1500u);
   const LevelProgress& second = profile->levels[1];
   ASSERT_TRUE(second.best_scores.has_value());
   EXPECT_TRUE(second.best_scores->last_best_time.has_value());
