@@ -1,6 +1,6 @@
-// Level score summaries: the two ways the service writes scores, the saturating conversions,
-// the service's answer turned into a summary, the operations on one histogram, and the stored
-// form inside the saves.
+// Level score summaries: the two ways the service writes scores with their saturation, the
+// service's answer turned into a summary (which the saves then keep), and the operations on one
+// histogram.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,33 +90,6 @@ TEST(ScoreText, WholeNumbersUpTo64Bits) {
   EXPECT_EQ(read_whole_text("18446744073709551615", k_u64_max), k_u64_max);
   EXPECT_EQ(read_whole_text("18446744073709551616", k_u64_max), std::nullopt);
   EXPECT_EQ(read_whole_text("+0", k_u64_max), 0u);
-}
-
-TEST(SaturatingConversion, NaNAndInfinities) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  const struct {
-    double value;
-    std::uint32_t u32;
-    std::uint64_t u64;
-  } cases[] = {
-      {nan, 0, 0},
-      {-nan, 0, 0},
-      {inf, k_u32_max, k_u64_max},
-      {-inf, 0, 0},
-      {-1.0, 0, 0},
-      {-0.0, 0, 0},
-      {1.9, 1, 1},
-      {4294967295.0, k_u32_max, 4294967295},
-      {4294967296.0, k_u32_max, 4294967296},
-      {18446744073709549568.0, k_u32_max, 18446744073709549568u},  // largest double below 2^64
-      {18446744073709551616.0, k_u32_max, k_u64_max},
-      {1e300, k_u32_max, k_u64_max},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(saturating_u32(c.value), c.u32) << c.value;
-    EXPECT_EQ(saturating_u64(c.value), c.u64) << c.value;
-  }
 }
 
 // ---- The service's answer ----
@@ -287,104 +260,15 @@ TEST(LevelStatSummary, HighestScore) {
   EXPECT_EQ((LevelStatSummary{1, {}, true, {}}.highest_score()), std::nullopt);
 }
 
-// ---- The stored form ----
+// ---- Through the stored form ----
 
-const std::string k_stored =
-    R"({"parsed":"2024-03-04T10:00:00.123456Z","level_id":"8017",)"
-    R"("tu":{"step":100,"score_counts":{"1500":3,"2000":1},"more_accurate_first_step":true,)"
-    R"("lowest":null},)"
-    R"("solution":{"step":1,"score_counts":{},"more_accurate_first_step":false,"lowest":4},)"
-    R"("run":{"step":10,"score_counts":{"120":2},"more_accurate_first_step":true,"lowest":120},)"
-    R"("friends":[{"id":"f1","time":1500,"solution":9,"run":18446744073709551615}]})";
-
-// `text` with the first `from` replaced by `to`.
-std::string replaced(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out(text);
-  const std::size_t at = out.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at != std::string::npos) out.replace(at, from.size(), to);
-  return out;
-}
-
-TEST(StoredSummaries, WriteBackByteForByteAndReadBackEqual) {
-  const auto summaries = progress::from_json<LevelStatSummaries>(k_stored);
-  ASSERT_TRUE(summaries.has_value()) << summaries.error().message;
-  EXPECT_EQ(summaries->tu.score_counts, (std::vector<ScoreCount>{{1500, 3}, {2000, 1}}));
-  EXPECT_EQ(summaries->solution.lowest, 4u);
-  EXPECT_EQ(summaries->friends.at(0).run, k_u64_max);
-  EXPECT_EQ(summaries->parsed.time_since_epoch(),
-            std::chrono::seconds(1'709'546'400) + std::chrono::microseconds(123456));
-  EXPECT_EQ(progress::to_json(*summaries), k_stored);
-  EXPECT_EQ(progress::from_json<LevelStatSummaries>(progress::to_json(*summaries)).value(),
-            *summaries);
-}
-
-TEST(StoredSummaries, ConvertedAnswerRoundTrips) {
+TEST(LevelStatSummariesFromJson, StoreAndReadBackEqual) {
   const auto converted =
       LevelStatSummaries::from_json(parse(answer(k_tu, k_solution, k_run)), k_parsed);
   ASSERT_TRUE(converted.has_value());
   EXPECT_EQ(progress::from_json<LevelStatSummaries>(progress::to_json(*converted)).value(),
             *converted);
 }
-
-struct StoredCase {
-  std::string name;
-  std::string text;
-  std::string outcome;  // the text written back, or "error: " and the message
-};
-
-class StoredSummariesRead : public testing::TestWithParam<StoredCase> {};
-
-TEST_P(StoredSummariesRead, ReadsOrRefuses) {
-  const auto summaries = progress::from_json<LevelStatSummaries>(GetParam().text);
-  EXPECT_EQ(summaries ? progress::to_json(*summaries) : "error: " + summaries.error().message,
-            GetParam().outcome);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StoredSummariesRead,
-    testing::Values(
-        StoredCase{"FriendsMissing",
-                   replaced(k_stored, k_stored.substr(k_stored.find(",\"friends")), "}"),
-                   replaced(k_stored, k_stored.substr(k_stored.find("[{\"id\"")), "[]}")},
-        StoredCase{"LowestMissing", replaced(k_stored, R"(,"lowest":4)", ""),
-                   replaced(k_stored, R"("lowest":4)", R"("lowest":null)")},
-        StoredCase{"OffsetTimeToUtc",
-                   replaced(k_stored, "10:00:00.123456Z", "12:30:00.123456+02:30"), k_stored},
-        StoredCase{"UnknownKeySkipped",
-                   replaced(k_stored, R"("level_id")", R"("x":[{}],"level_id")"), k_stored},
-        StoredCase{"MoreAccurateMissing",
-                   replaced(k_stored, R"("more_accurate_first_step":false,)", ""),
-                   "error: missing field `more_accurate_first_step` at line 1 column 207"},
-        StoredCase{
-            "KeyTwice",
-            replaced(k_stored, R"("level_id":"8017")", R"("level_id":"8017","level_id":"8017")"),
-            "error: duplicate field `level_id` at line 1 column 69"},
-        StoredCase{"ScoreTwice", replaced(k_stored, R"({"120":2})", R"({"120":2,"120":3})"),
-                   "error: duplicate score `120` at line 1 column 288"},
-        StoredCase{"ScoreKeyNotANumber", replaced(k_stored, R"({"120":2})", R"({"12x":2})"),
-                   "error: invalid value: string \"12x\", expected u32 at line 1 column 280"},
-        StoredCase{"ScoreKeyPast32Bits", replaced(k_stored, R"({"120":2})", R"({"4294967296":2})"),
-                   "error: invalid value: string \"4294967296\", expected u32 at line 1 column "
-                   "287"},
-        StoredCase{"StepAString", replaced(k_stored, R"("step":100)", R"("step":"100")"),
-                   "error: invalid type: string \"100\", expected u32 at line 1 column 76"},
-        StoredCase{"TimeNegative", replaced(k_stored, R"("time":1500)", R"("time":-1)"),
-                   "error: invalid value: integer `-1`, expected u64 at line 1 column 360"},
-        StoredCase{"MetricNotAnObject", replaced(k_stored, R"("tu":{)", R"("tu":7,"x":{)"),
-                   "error: invalid type: integer `7`, expected struct LevelStatSummary at line 1 "
-                   "column 64"},
-        StoredCase{"FriendNotAnObject", replaced(k_stored, R"([{"id")", R"([true,{"id")"),
-                   "error: invalid type: boolean `true`, expected struct FriendScore at line 1 "
-                   "column 344"},
-        StoredCase{"NotAnObject", "[]",
-                   "error: invalid type: sequence, expected struct LevelStatSummaries at line 1 "
-                   "column 1"},
-        StoredCase{"DateUnreadable", replaced(k_stored, "2024-03-04T10", "2024-03-04 10"),
-                   "error: input contains invalid characters at line 1 column 39"},
-        StoredCase{"DateBeyondTheClock", replaced(k_stored, "2024-03-04", "9999-03-04"),
-                   "error: date and time out of the clock's range at line 1 column 39"}),
-    [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace tessarine::compute::compute

@@ -16,6 +16,14 @@
 #include <thread>
 #include <utility>
 
+// The server library comes from the system, built without ThreadSanitizer, which therefore
+// cannot see the library's own synchronisation between its worker threads and reports races
+// inside it when two requests are served at once. Our side of the server (the handler and its
+// state) stays checked.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libcpp-httplib.so\n";
+}
+
 namespace tessarine::platform::test_support {
 
 namespace {

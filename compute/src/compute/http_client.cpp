@@ -204,6 +204,10 @@ std::expected<HttpAnswer, HttpError> HttpClient::post_json(const ServiceUrl& url
   return HttpAnswer{status, std::move(sink.body)};
 }
 
+void init_http_clients() {
+  (void)global_init();
+}
+
 std::uint64_t http_clients_built() {
   return g_clients_built.load(std::memory_order_relaxed);
 }

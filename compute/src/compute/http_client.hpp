@@ -65,6 +65,10 @@ class HttpClient {
   std::unique_ptr<State> state_;
 };
 
+// Sets libcurl up for the whole process, once: the compute thread calls it when it starts the
+// network threads, and building a client makes sure of it too.
+void init_http_clients();
+
 // How a network thread builds its clients; tests put a failing builder in its place.
 using HttpClientFactory =
     std::function<std::expected<HttpClient, HttpError>(std::chrono::milliseconds timeout)>;

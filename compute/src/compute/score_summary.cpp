@@ -10,11 +10,13 @@
 #include <unordered_map>
 
 #include "progress/json_value.hpp"
+#include "tessarine_compute_common/saturating_cast.hpp"
 
 namespace tessarine::compute::compute {
 
 namespace {
 
+using compute_common::saturating_cast;
 using progress::JsonValue;
 
 constexpr std::uint64_t k_u32_max = std::numeric_limits<std::uint32_t>::max();
@@ -137,20 +139,7 @@ std::optional<std::uint32_t> read_score_text(std::string_view text, ScoreMode mo
   }
   const auto value = read_decimal_text(text);
   if (!value) return std::nullopt;
-  return saturating_u32(std::round(*value * scale));
-}
-
-std::uint32_t saturating_u32(double value) {
-  if (!(value > 0.0)) return 0;
-  if (value >= static_cast<double>(k_u32_max)) return static_cast<std::uint32_t>(k_u32_max);
-  return static_cast<std::uint32_t>(value);
-}
-
-std::uint64_t saturating_u64(double value) {
-  if (!(value > 0.0)) return 0;
-  // 2^64 is the first double past the range; every smaller double converts exactly.
-  if (value >= 18446744073709551616.0) return k_u64_max;
-  return static_cast<std::uint64_t>(value);
+  return saturating_cast<std::uint32_t>(std::round(*value * scale));
 }
 
 std::optional<LevelStatSummary> LevelStatSummary::from_json(const JsonValue& value, ScoreMode mode,
@@ -198,7 +187,8 @@ std::optional<LevelStatSummary> LevelStatSummary::below(float limit) const {
 // All in 32-bit floats, as the statistics screen has always shown it.
 std::uint32_t LevelStatSummary::mean() const {
   const float coarse = static_cast<float>(step);
-  const std::uint32_t fine = saturating_u32(std::max(std::round(coarse / 10.0F), 1.0F));
+  const std::uint32_t fine =
+      saturating_cast<std::uint32_t>(std::max(std::round(coarse / 10.0F), 1.0F));
   float sum = 0.0F;
   std::uint32_t total = 0;
   for (const ScoreCount& entry : score_counts) {
@@ -209,9 +199,10 @@ std::uint32_t LevelStatSummary::mean() const {
     total += entry.count;  // wraps, as the count always has
   }
   const float mean = sum / static_cast<float>(total);  // NaN for no players
-  const bool fine_rounding = more_accurate_first_step && saturating_u32(std::round(mean)) < step;
+  const bool fine_rounding =
+      more_accurate_first_step && saturating_cast<std::uint32_t>(std::round(mean)) < step;
   const float rounding = fine_rounding ? static_cast<float>(fine) : coarse;
-  return saturating_u32(std::round(mean - std::fmod(mean, rounding)));
+  return saturating_cast<std::uint32_t>(std::round(mean - std::fmod(mean, rounding)));
 }
 
 std::optional<std::uint32_t> LevelStatSummary::highest_score() const {
@@ -233,7 +224,7 @@ std::optional<FriendScore> FriendScore::from_json(const JsonValue& value) {
   const auto run = read_whole_text(*run_text, k_u64_max);
   if (!solution || !run) return std::nullopt;
   return FriendScore{.id = world::SharedText(*id),
-                     .time = saturating_u64(std::floor(*tu * k_time_score_scale)),
+                     .time = saturating_cast<std::uint64_t>(std::floor(*tu * k_time_score_scale)),
                      .solution = *solution,
                      .run = *run};
 }

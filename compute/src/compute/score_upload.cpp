@@ -45,6 +45,7 @@ void score_upload_thread(platform::Receiver<ScoreUpload> requests,
 }
 
 ScoreUploader spawn_score_uploader(ScoreService service) {
+  init_http_clients();
   auto [request_sender, request_receiver] = platform::make_channel<ScoreUpload>();
   auto [result_sender, result_receiver] = platform::make_channel<ScoreUploadResult>();
   auto started = platform::spawn_detached(

@@ -23,6 +23,7 @@ void solve_upload_thread(platform::Receiver<SolveUpload> requests, const ScoreSe
 }
 
 platform::Sender<SolveUpload> spawn_solve_uploader(ScoreService service) {
+  init_http_clients();
   auto [sender, receiver] = platform::make_channel<SolveUpload>();
   auto started = platform::spawn_detached(
       "solve-upload", platform::k_system_stack_size,

@@ -103,9 +103,4 @@ struct LevelStatSummaries {
 [[nodiscard]] std::optional<std::uint32_t> read_score_text(std::string_view text, ScoreMode mode,
                                                            double scale);
 
-// Float-to-integer conversions that saturate: negative values and NaN give 0, values beyond the
-// type's range its maximum.
-[[nodiscard]] std::uint32_t saturating_u32(double value);
-[[nodiscard]] std::uint64_t saturating_u64(double value);
-
 }  // namespace tessarine::compute::compute
