@@ -97,6 +97,21 @@ TEST(JsonValueTest, Emptiness) {
   }
 }
 
+TEST(JsonValueTest, ARepeatedKeyKeepsItsFirstPlaceAndLastValue) {
+  // Short objects and long ones (found through an index) alike.
+  for (const std::size_t keys : {3u, 40u}) {
+    std::string text = "{";
+    for (std::size_t key = 0; key < keys; ++key) text += "\"k" + std::to_string(key) + "\":0,";
+    text += "\"k1\":7,\"k" + std::to_string(keys - 1) + "\":8,\"new\":9}";
+    const JsonValue value = parsed(text);
+    ASSERT_EQ(value.members().size(), keys + 1) << text;
+    EXPECT_EQ(value.members()[1].first, "k1");
+    EXPECT_TRUE(value.get("k1").equals_number(7));
+    EXPECT_TRUE(value.members()[keys - 1].second.equals_number(8));
+    EXPECT_EQ(value.members().back().first, "new");
+  }
+}
+
 TEST(JsonValueTest, RefusesTextThatIsNotJson) {
   for (const std::string_view text : {"", "{", "[1,]", "{\"a\" 1}", "nul", "1 2"}) {
     EXPECT_FALSE(JsonValue::parse(text).has_value()) << text;

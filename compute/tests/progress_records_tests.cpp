@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -145,10 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "error: missing field `nanos` at line 1 column 103"},
         RecordCase{"SolveNanosPast32Bits", level(R"("solve":{"secs":1,"nanos":4294967296})"),
                    "error: invalid value: integer `4294967296`, expected u32 at line 1 column 121"},
-        RecordCase{"StatSummaryKeptCompact",
-                   level(R"("stat_summary": { "parsed" : "x\u0041" , "tu" : [ 1.5e3 , null ] })"),
-                   level_written(R"("stat_summary":null)",
-                                 R"("stat_summary":{"parsed":"x\u0041","tu":[1.5e3,null]})")},
+        RecordCase{"StatSummaryTyped",
+                   level(R"("stat_summary": { "run" : {"more_accurate_first_step":true,"step":1,)"
+                         R"("score_counts":{"7":1}}, "solution":{"step":1,"score_counts":{},)"
+                         R"("more_accurate_first_step":false,"lowest":3},"level_id":"8017",)"
+                         R"("tu":{"step":100,"score_counts":{"2000":1,"1500":3},)"
+                         R"("more_accurate_first_step":true,"lowest":null},)"
+                         R"("parsed":"2024-03-04T11:00:00.5+01:00"})"),
+                   level_written(
+                       R"("stat_summary":null)",
+                       R"("stat_summary":{"parsed":"2024-03-04T10:00:00.500Z","level_id":"8017",)"
+                       R"("tu":{"step":100,"score_counts":{"2000":1,"1500":3},)"
+                       R"("more_accurate_first_step":true,"lowest":null},)"
+                       R"("solution":{"step":1,"score_counts":{},"more_accurate_first_step":false,)"
+                       R"("lowest":3},"run":{"step":1,"score_counts":{"7":1},)"
+                       R"("more_accurate_first_step":true,"lowest":null},"friends":[]})")},
         RecordCase{"StatSummaryNotAnObject", level(R"("stat_summary":[])"),
                    "error: invalid type: sequence, expected struct LevelStatSummaries at line 1 "
                    "column 101"},
@@ -164,6 +176,80 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"BranchNotARecord", level(R"("user_branches":{"b":true})"),
                    "error: invalid type: boolean `true`, expected struct SavableUserBranch at line "
                    "1 column 110"}),
+    case_name);
+
+// ---- Score summaries ----
+
+const std::string k_stored =
+    R"({"parsed":"2024-03-04T10:00:00.123456Z","level_id":"8017",)"
+    R"("tu":{"step":100,"score_counts":{"1500":3,"2000":1},"more_accurate_first_step":true,)"
+    R"("lowest":null},)"
+    R"("solution":{"step":1,"score_counts":{},"more_accurate_first_step":false,"lowest":4},)"
+    R"("run":{"step":10,"score_counts":{"120":2},"more_accurate_first_step":true,"lowest":120},)"
+    R"("friends":[{"id":"f1","time":1500,"solution":9,"run":18446744073709551615}]})";
+
+TEST(StatSummaries, WriteBackByteForByteAndReadBackEqual) {
+  const auto summaries = from_json<compute::LevelStatSummaries>(k_stored);
+  ASSERT_TRUE(summaries.has_value()) << summaries.error().message;
+  EXPECT_EQ(summaries->tu.score_counts, (std::vector<compute::ScoreCount>{{1500, 3}, {2000, 1}}));
+  EXPECT_EQ(summaries->solution.lowest, 4u);
+  EXPECT_EQ(summaries->friends.at(0).run, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_EQ(summaries->parsed.time_since_epoch(),
+            std::chrono::seconds(1'709'546'400) + std::chrono::microseconds(123456));
+  EXPECT_EQ(to_json(*summaries), k_stored);
+  EXPECT_EQ(from_json<compute::LevelStatSummaries>(to_json(*summaries)).value(), *summaries);
+}
+
+class StatSummariesRead : public testing::TestWithParam<RecordCase> {};
+
+TEST_P(StatSummariesRead, ReadsAndWritesBack) {
+  EXPECT_EQ(read_and_write(GetParam().input, read_as<compute::LevelStatSummaries>),
+            GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StatSummariesRead,
+    testing::Values(
+        RecordCase{"FriendsMissing",
+                   replaced(k_stored, k_stored.substr(k_stored.find(",\"friends")), "}"),
+                   replaced(k_stored, k_stored.substr(k_stored.find("[{\"id\"")), "[]}")},
+        RecordCase{"LowestMissing", replaced(k_stored, R"(,"lowest":4)", ""),
+                   replaced(k_stored, R"("lowest":4)", R"("lowest":null)")},
+        RecordCase{"OffsetTimeToUtc",
+                   replaced(k_stored, "10:00:00.123456Z", "12:30:00.123456+02:30"), k_stored},
+        RecordCase{"UnknownKeySkipped",
+                   replaced(k_stored, R"("level_id")", R"("x":[{}],"level_id")"), k_stored},
+        RecordCase{"MoreAccurateMissing",
+                   replaced(k_stored, R"("more_accurate_first_step":false,)", ""),
+                   "error: missing field `more_accurate_first_step` at line 1 column 207"},
+        RecordCase{
+            "KeyTwice",
+            replaced(k_stored, R"("level_id":"8017")", R"("level_id":"8017","level_id":"8017")"),
+            "error: duplicate field `level_id` at line 1 column 69"},
+        RecordCase{"ScoreTwice", replaced(k_stored, R"({"120":2})", R"({"120":2,"120":3})"),
+                   "error: duplicate score `120` at line 1 column 288"},
+        RecordCase{"ScoreKeyNotANumber", replaced(k_stored, R"({"120":2})", R"({"12x":2})"),
+                   "error: invalid value: string \"12x\", expected u32 at line 1 column 280"},
+        RecordCase{"ScoreKeyPast32Bits", replaced(k_stored, R"({"120":2})", R"({"4294967296":2})"),
+                   "error: invalid value: string \"4294967296\", expected u32 at line 1 column "
+                   "287"},
+        RecordCase{"StepAString", replaced(k_stored, R"("step":100)", R"("step":"100")"),
+                   "error: invalid type: string \"100\", expected u32 at line 1 column 76"},
+        RecordCase{"TimeNegative", replaced(k_stored, R"("time":1500)", R"("time":-1)"),
+                   "error: invalid value: integer `-1`, expected u64 at line 1 column 360"},
+        RecordCase{"MetricNotAnObject", replaced(k_stored, R"("tu":{)", R"("tu":7,"x":{)"),
+                   "error: invalid type: integer `7`, expected struct LevelStatSummary at line 1 "
+                   "column 64"},
+        RecordCase{"FriendNotAnObject", replaced(k_stored, R"([{"id")", R"([true,{"id")"),
+                   "error: invalid type: boolean `true`, expected struct FriendScore at line 1 "
+                   "column 344"},
+        RecordCase{"NotAnObject", "[]",
+                   "error: invalid type: sequence, expected struct LevelStatSummaries at line 1 "
+                   "column 1"},
+        RecordCase{"DateUnreadable", replaced(k_stored, "2024-03-04T10", "2024-03-04 10"),
+                   "error: input contains invalid characters at line 1 column 39"},
+        RecordCase{"DateBeyondTheClock", replaced(k_stored, "2024-03-04", "9999-03-04"),
+                   "error: date and time out of the clock's range at line 1 column 39"}),
     case_name);
 
 // ---- Saved completions, best scores and branches ----
@@ -480,7 +566,14 @@ TEST(ProfileFixture, WritesBackByteForByteAndReadsBackEqual) {
   EXPECT_FALSE(first.best_scores->last_best_time.has_value());
   EXPECT_EQ(first.user_branches.size(), 2u);
   EXPECT_EQ(first.current_user_branch, world::SharedText("first try"));
-  EXPECT_TRUE(first.stat_summary.has_value());
+  ASSERT_NE(first.stat_summary, nullptr);
+  EXPECT_EQ(first.stat_summary->level_id, "8017");
+  EXPECT_EQ(first.stat_summary->tu.score_counts,
+            (std::vector<compute::ScoreCount>{{1500, 3}, {2000, 1}}));
+  EXPECT_TRUE(first.stat_summary->solution.score_counts.empty());
+  EXPECT_EQ(first.stat_summary->run.lowest, 120u);
+  ASSERT_EQ(first.stat_summary->friends.size(), 1u);
+  EXPECT_EQ(first.stat_summary->friends[0].time, 1500u);
   const LevelProgress& second = profile->levels[1];
   ASSERT_TRUE(second.best_scores.has_value());
   EXPECT_TRUE(second.best_scores->last_best_time.has_value());

@@ -110,7 +110,7 @@ TEST_P(RestoreTable, Applies) {
   RestoredRecords records;
   records.completed_info =
       world::CompletedInfo{-5.0, std::make_shared<const world::CompletedStats>()};
-  records.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(1000)}};
+  records.stat_summary = world::stat_summary_received(UtcTime{std::chrono::seconds(1000)});
 
   restore_progress(level, saved, records);
   const Restored& expected = c.expected;
@@ -195,16 +195,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RestoreProgress, KeepsANewerOwnSummary) {
   Level level = level_with_lists("aa01");
   const UtcTime own{std::chrono::seconds(2000)};
-  level.stat_summary = StatSummaryReceived{own};
+  level.stat_summary = world::stat_summary_received(own);
   for (const int saved_seconds : {1000, 2000}) {
-    restore_progress(
-        level, LevelProgress{},
-        {.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(saved_seconds)}}});
-    EXPECT_EQ(std::get<StatSummaryReceived>(level.stat_summary).parsed, own);
+    restore_progress(level, LevelProgress{},
+                     {.stat_summary = world::stat_summary_received(
+                          UtcTime{std::chrono::seconds(saved_seconds)})});
+    EXPECT_EQ(std::get<StatSummaryReceived>(level.stat_summary).parsed(), own);
   }
-  restore_progress(level, LevelProgress{},
-                   {.stat_summary = StatSummaryReceived{UtcTime{std::chrono::seconds(3000)}}});
-  EXPECT_EQ(std::get<StatSummaryReceived>(level.stat_summary).parsed,
+  restore_progress(
+      level, LevelProgress{},
+      {.stat_summary = world::stat_summary_received(UtcTime{std::chrono::seconds(3000)})});
+  EXPECT_EQ(std::get<StatSummaryReceived>(level.stat_summary).parsed(),
             UtcTime{std::chrono::seconds(3000)});
 }
 

@@ -7,6 +7,7 @@
 #include "kestrel_lang/source_span.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/level.hpp"
+#include "world_test_support.hpp"
 
 namespace tessarine::compute::world {
 namespace {
@@ -68,15 +69,6 @@ TEST(CompletedInfo, EnvironmentalDelaysAreBookedApart) {
   }
 }
 
-// A completion whose robot has exactly the given scores.
-CompletedInfo completion(double when, std::uint64_t time, std::uint64_t solution,
-                         std::uint64_t run) {
-  return completed_info(
-      when, {{CodeableKind::Robot,
-              source_completed_info_from_counts(CodeableKind::Robot, {}, solution, run,
-                                                {delay::Launch{time - k_launch_delay_cost}})}});
-}
-
 SharedCodeMap code(std::string_view line) {
   return make_code_map({{CodeableKind::Robot, {std::string(line)}}});
 }
@@ -89,7 +81,7 @@ TEST(BestScores, FirstCompletionFillsAllThree) {
   for (const UploadAwareCompletedInfo* record :
        {&level.best_scores->tu, &level.best_scores->solution, &level.best_scores->run}) {
     EXPECT_EQ(record->info.completed, 5.0);
-    EXPECT_EQ(record->uploaded, 0);
+    EXPECT_EQ(record->uploaded, UploadState::NotUploaded);
     EXPECT_TRUE(code_maps_equal(*record->code, *code("a")));
   }
   EXPECT_FALSE(level.best_scores->last_best_time || level.best_scores->last_best_solution ||
@@ -121,7 +113,8 @@ struct UpdateCase {
 class BestScoreUpdates : public ::testing::TestWithParam<UpdateCase> {};
 
 UploadAwareCompletedInfo record_of(const Record& record) {
-  return {code(record.code), completion(record.when, record.time, record.solution, record.run), 2};
+  return {code(record.code), completion(record.when, record.time, record.solution, record.run),
+          UploadState::Uploaded};
 }
 
 TEST_P(BestScoreUpdates, StatusAndReplacedRecords) {
@@ -139,7 +132,8 @@ TEST_P(BestScoreUpdates, StatusAndReplacedRecords) {
                          const std::optional<CompletedInfo>& last_best, const Record& before,
                          bool replaced, std::string_view which) {
     EXPECT_EQ(record.info.completed, replaced ? c.fresh.when : before.when) << which;
-    EXPECT_EQ(record.uploaded, replaced ? 0 : 2) << which;
+    EXPECT_EQ(record.uploaded, replaced ? UploadState::NotUploaded : UploadState::Uploaded)
+        << which;
     EXPECT_EQ(record.code->at(CodeableKind::Robot)->front(), replaced ? c.fresh.code : before.code)
         << which;
     ASSERT_EQ(last_best.has_value(), replaced) << which;
@@ -241,22 +235,24 @@ INSTANTIATE_TEST_SUITE_P(Rules, BestScoreUpdates,
                          });
 
 TEST(BestScores, UploadStatesFollowTheKey) {
-  BestScores best{{code("a"), completion(1.0, 2000, 1, 1), 0},
-                  {code("b"), completion(1.0, 2000, 1, 1), 0},
-                  {code("a"), completion(1.0, 2000, 1, 1), 0},
+  BestScores best{{code("a"), completion(1.0, 2000, 1, 1), UploadState::NotUploaded},
+                  {code("b"), completion(1.0, 2000, 1, 1), UploadState::NotUploaded},
+                  {code("a"), completion(1.0, 2000, 1, 1), UploadState::NotUploaded},
                   {},
                   {},
                   {}};
-  best.update_upload_states("24ee", best_score_upload_key(*code("a"), "24ee"), 1);
-  EXPECT_EQ(best.tu.uploaded, 1);
-  EXPECT_EQ(best.solution.uploaded, 0);
-  EXPECT_EQ(best.run.uploaded, 1);
-  best.update_upload_states("24ee", best_score_upload_key(*code("b"), "24ee"), 2);
-  EXPECT_EQ(best.solution.uploaded, 2);
-  // Another level's key matches nothing: only a warning.
-  best.update_upload_states("24ee", best_score_upload_key(*code("a"), "8017"), 0);
-  EXPECT_EQ(best.tu.uploaded, 1);
-  EXPECT_EQ(best.run.uploaded, 1);
+  best.update_upload_states("24ee", solution_fingerprint(*code("a"), "24ee"), UploadState::Pending);
+  EXPECT_EQ(best.tu.uploaded, UploadState::Pending);
+  EXPECT_EQ(best.solution.uploaded, UploadState::NotUploaded);
+  EXPECT_EQ(best.run.uploaded, UploadState::Pending);
+  best.update_upload_states("24ee", solution_fingerprint(*code("b"), "24ee"),
+                            UploadState::Uploaded);
+  EXPECT_EQ(best.solution.uploaded, UploadState::Uploaded);
+  // Another level's fingerprint matches nothing: only a warning.
+  best.update_upload_states("24ee", solution_fingerprint(*code("a"), "8017"),
+                            UploadState::NotUploaded);
+  EXPECT_EQ(best.tu.uploaded, UploadState::Pending);
+  EXPECT_EQ(best.run.uploaded, UploadState::Pending);
 }
 
 const UtcTime k_utc_now =
@@ -264,9 +260,9 @@ const UtcTime k_utc_now =
 const Now k_now{10000.0, k_utc_now};
 
 TEST(BestScores, LatestBestTime) {
-  BestScores best{{code("a"), completion(9000.25, 2000, 1, 1), 0},
-                  {code("a"), completion(9990.5, 2000, 1, 1), 0},
-                  {code("a"), completion(-50.0, 2000, 1, 1), 0},
+  BestScores best{{code("a"), completion(9000.25, 2000, 1, 1), UploadState::NotUploaded},
+                  {code("a"), completion(9990.5, 2000, 1, 1), UploadState::NotUploaded},
+                  {code("a"), completion(-50.0, 2000, 1, 1), UploadState::NotUploaded},
                   {},
                   {},
                   {}};
@@ -303,14 +299,14 @@ INSTANTIATE_TEST_SUITE_P(
         DueCase{"AskedRecentlyNoBest", StatSummaryPending{k_utc_now - seconds(600)}, std::nullopt,
                 false},
         DueCase{"AskedLongAgo", StatSummaryPending{k_utc_now - seconds(3601)}, std::nullopt, true},
-        DueCase{"Fetched59MinutesAgoOlderBest", StatSummaryReceived{k_utc_now - seconds(59 * 60)},
+        DueCase{"Fetched59MinutesAgoOlderBest", stat_summary_received(k_utc_now - seconds(59 * 60)),
                 6000.0, false},
-        DueCase{"Fetched61MinutesAgo", StatSummaryReceived{k_utc_now - seconds(61 * 60)}, 6000.0,
+        DueCase{"Fetched61MinutesAgo", stat_summary_received(k_utc_now - seconds(61 * 60)), 6000.0,
                 true},
-        DueCase{"BestTenSecondsOldAfterFetch", StatSummaryReceived{k_utc_now - seconds(59 * 60)},
+        DueCase{"BestTenSecondsOldAfterFetch", stat_summary_received(k_utc_now - seconds(59 * 60)),
                 9990.0, true},
-        DueCase{"BestThreeSecondsOldAfterFetch", StatSummaryReceived{k_utc_now - seconds(59 * 60)},
-                9997.0, false},
+        DueCase{"BestThreeSecondsOldAfterFetch",
+                stat_summary_received(k_utc_now - seconds(59 * 60)), 9997.0, false},
         DueCase{"AskedAfterBest", StatSummaryPending{k_utc_now - seconds(5)}, 9980.0, false},
         DueCase{"AskedBeforeBest", StatSummaryPending{k_utc_now - seconds(30)}, 9980.0, true}),
     [](const ::testing::TestParamInfo<DueCase>& param) { return param.param.name; });

@@ -58,25 +58,24 @@ TEST(CodeMap, ByteStreamLayout) {
       make_code_map({{CodeableKind::Probe, {"b"}}, {CodeableKind::Robot, {"a", ""}}});
   std::string bytes;
   append_code_map_bytes(bytes, *code);
-  const std::string expected = std::string("\x00", 1) + std::string("\x02\0\0\0\0\0\0\0", 8) +
-                               std::string("\x01\0\0\0\0\0\0\0", 8) + "a" + std::string(8, '\0') +
-                               std::string("\x01", 1) + std::string("\x01\0\0\0\0\0\0\0", 8) +
-                               std::string("\x01\0\0\0\0\0\0\0", 8) + "b";
+  const std::string expected =
+      std::string("\0\0\0\0\0\0\0\0", 8) + std::string("\x02\0\0\0\0\0\0\0", 8) + "a\xFF" + "\xFF" +
+      std::string("\x01\0\0\0\0\0\0\0", 8) + std::string("\x01\0\0\0\0\0\0\0", 8) + "b\xFF";
   EXPECT_EQ(bytes, expected);
 }
 
 // Two code maps (by their lines) and whether they are the same solution.
-struct UploadKeyCase {
+struct FingerprintCase {
   std::map<CodeableKind, std::vector<std::string>> a;
   std::string level_a;
   std::map<CodeableKind, std::vector<std::string>> b;
   std::string level_b;
-  bool same;       // same upload key
+  bool same;       // same fingerprint
   bool same_code;  // same solution, whatever the level
 };
 
-TEST(CodeMap, UploadKeys) {
-  const UploadKeyCase cases[] = {
+TEST(CodeMap, SolutionFingerprints) {
+  const FingerprintCase cases[] = {
       {{{CodeableKind::Robot, {"robo_left()"}}},
        "24ee",
        {{CodeableKind::Robot, {"robo_left()"}}},
@@ -104,19 +103,19 @@ TEST(CodeMap, UploadKeys) {
       {{{CodeableKind::Robot, {"a"}}}, "bc", {{CodeableKind::Robot, {"ab"}}}, "c", false, false},
       {{}, "24ee", {}, "24ee", true, true},
   };
-  for (const UploadKeyCase& c : cases) {
+  for (const FingerprintCase& c : cases) {
     const SharedCodeMap a = make_code_map(c.a);
     const SharedCodeMap b = make_code_map(c.b);
-    EXPECT_EQ(best_score_upload_key(*a, c.level_a) == best_score_upload_key(*b, c.level_b), c.same)
+    EXPECT_EQ(solution_fingerprint(*a, c.level_a) == solution_fingerprint(*b, c.level_b), c.same)
         << c.level_a;
     EXPECT_EQ(code_maps_equal(*a, *b), c.same_code);
   }
-  // The key covers the code bytes, the level id and a closing 0xFF, hashed with seed 0.
+  // The fingerprint covers the code bytes, the level id and a closing 0xFF, hashed with seed 0.
   const SharedCodeMap code = make_code_map({{CodeableKind::Robot, {"loop"}}});
   std::string bytes;
   append_code_map_bytes(bytes, *code);
   bytes += "24ee\xFF";
-  EXPECT_EQ(best_score_upload_key(*code, "24ee"), XXH64(bytes.data(), bytes.size(), 0));
+  EXPECT_EQ(solution_fingerprint(*code, "24ee"), XXH64(bytes.data(), bytes.size(), 0));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
 
@@ -26,6 +27,28 @@ inline LevelStage stage_from_text(std::string_view text) {
 inline std::vector<LevelUnlock> message_unlocks(std::size_t count) {
   return std::vector<LevelUnlock>(count,
                                   LevelUnlock{unlock::Message{translation::ColonyId::Power}, ""});
+}
+
+// A level's score summary as received at `parsed`, otherwise empty.
+inline StatSummaryReceived stat_summary_received(UtcTime parsed) {
+  return {std::make_shared<const compute::LevelStatSummaries>(
+      compute::LevelStatSummaries{.parsed = parsed})};
+}
+
+// A completion whose robot has exactly the given scores; a time below one launch must be a
+// multiple of a direction use's cost.
+inline CompletedInfo completion(double when, std::uint64_t time, std::uint64_t solution,
+                                std::uint64_t run) {
+  std::vector<EnvironmentalDelay> delays;
+  if (time >= k_launch_delay_cost) {
+    delays.push_back(delay::Launch{time - k_launch_delay_cost});
+  } else {
+    EXPECT_EQ(time % k_use_direction_cost, 0u) << time;
+    delays.assign(time / k_use_direction_cost, delay::UseDirection{});
+  }
+  return completed_info(when, {{robo_api::CodeableKind::Robot,
+                                source_completed_info_from_counts(robo_api::CodeableKind::Robot, {},
+                                                                  solution, run, delays)}});
 }
 
 }  // namespace tessarine::compute::world

@@ -2,17 +2,16 @@
 // counts, game-function calls and answers, pausing and unpausing, cancelling, starting over,
 // scope snapshots, and the answer to a run that is over.
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ostream_sink.h>
 
 #include <chrono>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "controller_test_support.hpp"
 #include "platform/log.hpp"
+#include "test_support.hpp"
 
 namespace kestrel {
 namespace {
@@ -282,23 +281,9 @@ TEST(ControllerRestart, StartsTheNewRunFromScratch) {
 }
 
 // Collects what the controller's logger writes while it lives.
-class LogCapture {
+class LogCapture : public tessarine::platform::test_support::LogCapture {
  public:
-  LogCapture() : logger_(tessarine::platform::logger("kestrel_lang::controller")) {
-    sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(text_);
-    sink_->set_pattern("%l %v");
-    logger_->sinks().push_back(sink_);
-  }
-  ~LogCapture() { std::erase(logger_->sinks(), sink_); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::string text() const { return text_.str(); }
-
- private:
-  std::ostringstream text_;
-  std::shared_ptr<spdlog::logger> logger_;
-  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  LogCapture() : tessarine::platform::test_support::LogCapture("kestrel_lang::controller") {}
 };
 
 constexpr const char* k_closed_warning =

@@ -1,21 +1,28 @@
-// Helpers shared by the platform tests: private temporary folders and a failure hook that
-// forwards every failure through a channel. Test thread.
+// Helpers shared by the platform tests and the tests of other libraries: private temporary
+// folders, a failure hook that forwards every failure through a channel, and the capture of a
+// logger's lines. Test thread.
 #pragma once
 
 #include <fmt/core.h>
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/base_sink.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/channel.hpp"
 #include "platform/fatal.hpp"
+#include "platform/log.hpp"
 
 namespace tessarine::platform::test_support {
 
@@ -99,6 +106,55 @@ struct FailureCatcher {
         hook([tx = std::move(ends.first)](const Failure& failure) mutable {
           (void)tx.send(failure);
         }) {}
+};
+
+// Collects the lines one module's logger writes while it lives, each as "{level} {message}"
+// ("warning Post ... -> 404 Not Found"). Attach it before any thread that logs there starts: the
+// logger's list of sinks is not guarded. The collected lines may be read from any thread.
+class LogCapture {
+ public:
+  explicit LogCapture(std::string_view target)
+      : logger_(logger(target)), sink_(std::make_shared<Sink>()) {
+    sink_->set_pattern("%l %v");
+    logger_->sinks().push_back(sink_);
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+  ~LogCapture() { std::erase(logger_->sinks(), sink_); }
+
+  // The lines so far, oldest first.
+  [[nodiscard]] std::vector<std::string> lines() const { return sink_->lines(); }
+  // The lines so far, each ended by a line feed.
+  [[nodiscard]] std::string text() const {
+    std::string out;
+    for (const std::string& line : lines()) out += line + "\n";
+    return out;
+  }
+
+ private:
+  class Sink : public spdlog::sinks::base_sink<std::mutex> {
+   public:
+    std::vector<std::string> lines() {
+      std::lock_guard lock(mutex_);
+      return lines_;
+    }
+
+   protected:
+    void sink_it_(const spdlog::details::log_msg& message) override {
+      spdlog::memory_buf_t formatted;
+      formatter_->format(message, formatted);
+      std::string line(formatted.data(), formatted.size());
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      lines_.push_back(std::move(line));
+    }
+    void flush_() override {}
+
+   private:
+    std::vector<std::string> lines_;
+  };
+
+  std::shared_ptr<spdlog::logger> logger_;
+  std::shared_ptr<Sink> sink_;
 };
 
 }  // namespace tessarine::platform::test_support

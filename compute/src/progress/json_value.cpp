@@ -3,12 +3,17 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
+#include <unordered_map>
 
 #include "progress/json_writer.hpp"
 
 namespace tessarine::compute::progress {
 
 namespace {
+
+// Objects up to this many members find a repeated key by scanning them; beyond, by an index.
+constexpr std::size_t k_linear_key_search = 16;
 
 // Recursion here follows the document, but the reader refuses nesting beyond k_max_json_depth
 // before any deeper value is entered, so the depth stays bounded by that limit.
@@ -30,15 +35,30 @@ JsonValue read_value(JsonReader& in) {
     }
     case JsonKind::Object: {
       JsonValue::Object members;
+      // Past a few members, keys are found through an index, so a document of many keys (an
+      // answer from the network) reads in linear time.
+      std::unordered_map<std::string, std::size_t> index;
       if (in.begin_object("a map")) {
         while (const auto key = in.next_member()) {
           std::string name(*key);
           JsonValue value = read_value(in);
-          const auto same = std::find_if(members.begin(), members.end(),
-                                         [&](const auto& member) { return member.first == name; });
-          if (same != members.end()) {
-            same->second = std::move(value);
+          if (index.empty() && members.size() >= k_linear_key_search) {
+            for (std::size_t at = 0; at < members.size(); ++at)
+              index.emplace(members[at].first, at);
+          }
+          std::optional<std::size_t> same;
+          if (!index.empty()) {
+            if (const auto found = index.find(name); found != index.end()) same = found->second;
           } else {
+            const auto found =
+                std::find_if(members.begin(), members.end(),
+                             [&](const auto& member) { return member.first == name; });
+            if (found != members.end()) same = static_cast<std::size_t>(found - members.begin());
+          }
+          if (same) {
+            members[*same].second = std::move(value);
+          } else {
+            if (!index.empty()) index.emplace(name, members.size());
             members.emplace_back(std::move(name), std::move(value));
           }
         }
@@ -121,6 +141,11 @@ std::span<JsonValue> JsonValue::elements() {
 
 std::span<const JsonValue> JsonValue::elements() const {
   if (const auto* array = std::get_if<Array>(&data_)) return *array;
+  return {};
+}
+
+std::span<const JsonValue::Member> JsonValue::members() const {
+  if (const auto* object = std::get_if<Object>(&data_)) return *object;
   return {};
 }
 

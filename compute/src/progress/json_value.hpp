@@ -62,6 +62,8 @@ class JsonValue {
   // The elements of an array, changeable in place; none when this is no array.
   [[nodiscard]] std::span<JsonValue> elements();
   [[nodiscard]] std::span<const JsonValue> elements() const;
+  // The members of an object in their order; none when this is no object.
+  [[nodiscard]] std::span<const Member> members() const;
   // Appends to an array; this becomes an empty array first when it is no array.
   void push_back(JsonValue element);
   // Removes the element at `index` of an array; nothing happens past the end.

@@ -15,10 +15,10 @@ namespace {
 constexpr auto k_duration_fields =
     TESSARINE_JSON_FIELDS(world::SolveDuration, TESSARINE_DURATION_FIELDS);
 
-// The score summaries as last fetched: any object, kept as its compact text.
+// The score summaries as last fetched, or null.
 void write_stat_summary(JsonWriter& out, const LevelProgress& level) {
   if (level.stat_summary) {
-    out.raw(level.stat_summary->text);
+    write_json(out, *level.stat_summary);
   } else {
     out.null();
   }
@@ -29,20 +29,21 @@ void read_stat_summary(JsonReader& in, LevelProgress& level) {
     level.stat_summary.reset();
     return;
   }
-  if (in.peek_kind() != JsonKind::Object) {
-    in.fail_invalid_type("struct LevelStatSummaries");
-    return;
-  }
-  RawJson raw;
-  in.read_raw(raw.text);
-  level.stat_summary = std::move(raw);
+  auto summaries = read_as<compute::LevelStatSummaries>(in);
+  if (in.failed()) return;
+  level.stat_summary = std::make_shared<const compute::LevelStatSummaries>(std::move(summaries));
+}
+
+bool same_summaries(const SharedStatSummaries& a, const SharedStatSummaries& b) {
+  if (a == b) return true;
+  return a && b && *a == *b;
 }
 
 }  // namespace
 
 bool operator==(const LevelProgress& a, const LevelProgress& b) {
   return world::code_maps_equal(a.solutions, b.solutions) && a.completed_info == b.completed_info &&
-         a.best_scores == b.best_scores && a.stat_summary == b.stat_summary &&
+         a.best_scores == b.best_scores && same_summaries(a.stat_summary, b.stat_summary) &&
          a.info_pages_read == b.info_pages_read && a.user_branches == b.user_branches &&
          a.current_user_branch == b.current_user_branch && a.pre_scans_read == b.pre_scans_read &&
          a.total_pre_scans == b.total_pre_scans && a.scans_read == b.scans_read &&

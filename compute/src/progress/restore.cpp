@@ -45,7 +45,7 @@ void restore_progress(world::Level& level, const LevelProgress& saved, RestoredR
 
     if (records.stat_summary) {
       const auto* own = std::get_if<world::StatSummaryReceived>(&level.stat_summary);
-      if (own == nullptr || own->parsed < records.stat_summary->parsed) {
+      if (own == nullptr || own->parsed() < records.stat_summary->parsed()) {
         level.stat_summary = *records.stat_summary;
       }
     }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "progress/json_fields.hpp"
+#include "tessarine_compute/compute/score_summary.hpp"
 #include "tessarine_compute/progress/level_progress.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
@@ -85,6 +86,18 @@ void write_json(JsonWriter& out, const SavableUploadAwareCompletedInfo& entry);
 void read_json(JsonReader& in, SavableUploadAwareCompletedInfo& entry);
 void write_json(JsonWriter& out, const SavableBestScores& best);
 void read_json(JsonReader& in, SavableBestScores& best);
+
+// ---- Score summaries (stat_summary.cpp) ----
+
+// The stored form: keys in declaration order, `parsed` as RFC 3339 text, `score_counts` as an
+// object from the score's decimal text to the count, `lowest` a number or null, `friends`
+// optional; a score given twice is refused like any repeated key.
+void write_json(JsonWriter& out, const compute::FriendScore& score);
+void read_json(JsonReader& in, compute::FriendScore& score);
+void write_json(JsonWriter& out, const compute::LevelStatSummary& summary);
+void read_json(JsonReader& in, compute::LevelStatSummary& summary);
+void write_json(JsonWriter& out, const compute::LevelStatSummaries& summaries);
+void read_json(JsonReader& in, compute::LevelStatSummaries& summaries);
 
 // ---- A level's record (level_progress.cpp) ----
 

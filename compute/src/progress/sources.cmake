@@ -9,6 +9,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/rfc3339.cpp
   ${CMAKE_CURRENT_LIST_DIR}/uuid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/savable.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/stat_summary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profiles.cpp

@@ -58,7 +58,7 @@ bool same_code(const SharedCodeMap& a, const SharedCodeMap& b) {
 void replace_record(UploadAwareCompletedInfo& record, std::optional<CompletedInfo>& last_best,
                     const CompletedInfo& info, const SharedCodeMap& code) {
   last_best = record.info;
-  record = {code, info, 0};
+  record = {code, info, UploadState::NotUploaded};
 }
 
 // Whether `fresh` is at least as good as `kept` in every score and better in one, or equal in
@@ -151,7 +151,12 @@ std::uint64_t run_score(const CompletedInfo& info) {
 BestScoreUpdate apply_completion(std::optional<BestScores>& best, const CompletedInfo& info,
                                  const SharedCodeMap& code) {
   if (!best) {
-    best = BestScores{{code, info, 0}, {code, info, 0}, {code, info, 0}, {}, {}, {}};
+    best = BestScores{{code, info, UploadState::NotUploaded},
+                      {code, info, UploadState::NotUploaded},
+                      {code, info, UploadState::NotUploaded},
+                      {},
+                      {},
+                      {}};
     return BestScoreUpdate::NewBest;
   }
   BestScores& kept = *best;
@@ -212,12 +217,12 @@ BestScoreUpdate apply_completion(std::optional<BestScores>& best, const Complete
                                                        : BestScoreUpdate::Unchanged;
 }
 
-void BestScores::update_upload_states(std::string_view level_id, std::uint64_t key,
-                                      std::uint8_t state) {
+void BestScores::update_upload_states(std::string_view level_id, std::uint64_t fingerprint,
+                                      UploadState state) {
   bool updated = false;
   for (UploadAwareCompletedInfo* record : {&tu, &solution, &run}) {
     const CodeMap empty;
-    if (best_score_upload_key(record->code ? *record->code : empty, level_id) == key) {
+    if (solution_fingerprint(record->code ? *record->code : empty, level_id) == fingerprint) {
       record->uploaded = state;
       updated = true;
     }

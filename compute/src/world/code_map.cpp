@@ -47,16 +47,16 @@ bool code_maps_equal(const CodeMap& a, const CodeMap& b) {
 void append_code_map_bytes(std::string& out, const CodeMap& code) {
   for (const auto& [kind, program] : code) {
     const auto& lines = lines_of(program);
-    out.push_back(static_cast<char>(kind));
+    append_u64(out, static_cast<std::uint64_t>(kind));
     append_u64(out, lines.size());
     for (const std::string& line : lines) {
-      append_u64(out, line.size());
       out += line;
+      out.push_back(static_cast<char>(0xFF));
     }
   }
 }
 
-std::uint64_t best_score_upload_key(const CodeMap& code, std::string_view level_id) {
+std::uint64_t solution_fingerprint(const CodeMap& code, std::string_view level_id) {
   std::string bytes;
   append_code_map_bytes(bytes, code);
   bytes += level_id;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/fatal.hpp"
+#include "platform/log.hpp"
 #include "platform/unicode_text.hpp"
 #include "world/hashing.hpp"
 
@@ -345,10 +346,15 @@ BestScoreUpdate Level::update_best_scores(const CompletedInfo& info, const Share
   return status;
 }
 
+UtcTime StatSummaryReceived::parsed() const {
+  if (!summaries) platform::fatal("received score summary without its record");
+  return summaries->parsed;
+}
+
 bool Level::stat_summary_due(const Now& now) const {
   UtcTime reference;
   if (const auto* received = std::get_if<StatSummaryReceived>(&stat_summary)) {
-    reference = received->parsed;
+    reference = received->parsed();
   } else {
     const auto& pending = std::get<StatSummaryPending>(stat_summary);
     if (!pending.last_request) {
@@ -365,6 +371,18 @@ bool Level::stat_summary_due(const Now& now) const {
   // A best score that came after the last fetch changes the summary once it has settled.
   const UtcTime best = latest_best_time(*best_scores, now);
   return reference < best && best < now.utc - k_stat_summary_best_settle;
+}
+
+void set_best_score_upload_state(std::span<Level> levels, std::string_view level_id,
+                                 std::uint64_t fingerprint, UploadState state) {
+  const auto level = std::find_if(levels.begin(), levels.end(),
+                                  [&](const Level& candidate) { return candidate.id == level_id; });
+  if (level == levels.end() || !level->best_scores) {
+    platform::logger("tessarine_compute::world")
+        ->warn("Level {} / best_scores not found", level_id);
+    return;
+  }
+  level->best_scores->update_upload_states(level_id, fingerprint, state);
 }
 
 }  // namespace tessarine::compute::world

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "tessarine_compute/compute/score_summary.hpp"
 #include "tessarine_compute/progress/savable.hpp"
 #include "tessarine_compute/world/code_map.hpp"
 #include "tessarine_compute/world/level.hpp"
@@ -18,13 +20,8 @@ namespace tessarine::compute::progress {
 // A saved total of this value stands for a total the save does not hold.
 inline constexpr std::uint64_t k_unknown_unlock_total = 999;
 
-// A compact, validated JSON value kept as text, for parts of a save that this program carries
-// through unchanged.
-struct RawJson {
-  std::string text;
-
-  friend bool operator==(const RawJson&, const RawJson&) = default;
-};
+// A level's score summaries, shared with the level that shows them; null for none.
+using SharedStatSummaries = std::shared_ptr<const compute::LevelStatSummaries>;
 
 // A level's named branches by name.
 using UserBranches = std::map<world::SharedText, SavableUserBranch>;
@@ -34,7 +31,7 @@ struct LevelProgress {
   world::CodeMap solutions;  // the program kept for each kind
   std::optional<SavableCompletedInfo> completed_info;
   std::optional<SavableBestScores> best_scores;
-  std::optional<RawJson> stat_summary;  // the score summaries as last fetched, kept as read
+  SharedStatSummaries stat_summary;  // the score summaries as last fetched
   std::uint64_t info_pages_read = 0;
   UserBranches user_branches;
   std::optional<world::SharedText> current_user_branch;  // the branch selected, if any

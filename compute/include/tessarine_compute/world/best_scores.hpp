@@ -50,11 +50,18 @@ struct CompletedInfo {
   std::shared_ptr<const CompletedStats> stats;
 };
 
+// Where a kept best record stands with the score service.
+enum class UploadState : std::uint8_t {
+  NotUploaded = 0,  // the service has not received it; the next completion sends it
+  Pending = 1,      // an upload carrying it is queued and not yet answered
+  Uploaded = 2,     // the service accepted an upload carrying it
+};
+
 // A kept best record: the completion, the code that achieved it and its upload state.
 struct UploadAwareCompletedInfo {
   SharedCodeMap code;
   CompletedInfo info;
-  std::uint8_t uploaded = 0;  // 0 not uploaded, 1 upload queued, 2 uploaded
+  UploadState uploaded = UploadState::NotUploaded;
 };
 
 // How a new completion changed a level's best scores.
@@ -73,9 +80,10 @@ struct BestScores {
   std::optional<CompletedInfo> last_best_solution;
   std::optional<CompletedInfo> last_best_run;
 
-  // Sets `state` on every record whose upload key for `level_id` equals `key`; logs a warning
-  // when none does.
-  void update_upload_states(std::string_view level_id, std::uint64_t key, std::uint8_t state);
+  // Sets `state` on every record whose solution fingerprint on `level_id` equals `fingerprint`,
+  // whatever it was; logs a warning when none does.
+  void update_upload_states(std::string_view level_id, std::uint64_t fingerprint,
+                            UploadState state);
 };
 
 // Builds one kind's statistics from its call counts, the counts of its evaluated phrases and

@@ -1,7 +1,6 @@
 // Code maps: the programs of a solution by programmable kind, shared between the editor,
-// branches, best scores, saves and uploads; and the one byte stream that identifies a code
-// map wherever it is hashed (best-score upload keys, saves, uploads). Any thread: the maps
-// and their line lists are immutable once built.
+// branches, best scores, saves and uploads; and the fingerprint that tells solutions apart in
+// the upload bookkeeping. Any thread: the maps and their line lists are immutable once built.
 #pragma once
 
 #include <cstdint>
@@ -32,18 +31,19 @@ using SharedCodeMap = std::shared_ptr<const CodeMap>;
 // empty one.
 [[nodiscard]] bool code_maps_equal(const CodeMap& a, const CodeMap& b);
 
-// The byte stream that stands for a code map in every digest of it:
+// The byte stream that stands for a code map in its fingerprint:
 //
 //   code_map := entry*                      entries in kind order (Robot, then Probe)
-//   entry    := kind:u8 line_count:u64le line*
-//   line     := byte_count:u64le byte*      the line's UTF-8 bytes, no terminator
+//   entry    := kind:u64le line_count:u64le line*
+//   line     := byte* 0xFF                  the line's UTF-8 bytes, then 0xFF
 //
-// Lengths make the stream unambiguous: no two different maps give the same bytes.
+// UTF-8 text never holds the byte 0xFF, so it ends each line unambiguously.
 void append_code_map_bytes(std::string& out, const CodeMap& code);
 
-// The upload key of a best-score record: XxHash64, seed 0, over the code map's bytes, the
-// level id's UTF-8 bytes and the byte 0xFF. The upload side computes the same key when it
-// hands a score upload over and when the upload reports back.
-[[nodiscard]] std::uint64_t best_score_upload_key(const CodeMap& code, std::string_view level_id);
+// The fingerprint of a solution on a level: XxHash64, seed 0, over the code map's bytes, the
+// level id's UTF-8 bytes and the byte 0xFF. It tells which best-score records an upload carries
+// and which ones its answer belongs to; computed and compared within one run only, never stored
+// or sent.
+[[nodiscard]] std::uint64_t solution_fingerprint(const CodeMap& code, std::string_view level_id);
 
 }  // namespace tessarine::compute::world

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/duration.hpp"
+#include "tessarine_compute/compute/score_summary.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/code_map.hpp"
@@ -65,7 +66,10 @@ using ApiMap = std::map<robo_api::CodeableKind, std::vector<robo_api::Api>>;
 
 // A summary has been received from the score service.
 struct StatSummaryReceived {
-  UtcTime parsed;  // when it was received
+  std::shared_ptr<const compute::LevelStatSummaries> summaries;  // never null
+
+  // When the summary was received.
+  [[nodiscard]] UtcTime parsed() const;
 };
 
 // No summary yet; the time of the last request, when one was made.
@@ -200,6 +204,11 @@ struct Level {
   // Puts both units on `stage` and back on its start.
   void move_units_to(const SharedStage& stage);
 };
+
+// Sets `state` on the best-score records of the level `level_id` whose solution fingerprint is
+// `fingerprint`; logs a warning when there is no such level or it has no best scores.
+void set_best_score_upload_state(std::span<Level> levels, std::string_view level_id,
+                                 std::uint64_t fingerprint, UploadState state);
 
 // The level design hash of a definition's stages and functions, as `create` computes it.
 [[nodiscard]] std::string level_design_hash(std::span<const LevelStage> stages,
