@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "kestrel_lang/run_hooks.hpp"
+#include "kestrel_lang/run_protocol.hpp"
 #include "kestrel_lang/value.hpp"
 #include "tessarine_compute/robo_api.hpp"
 

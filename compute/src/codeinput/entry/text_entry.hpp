@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "codeinput/entry/edit_history.hpp"
-#include "kestrel_lang/lexer.hpp"
+#include "kestrel_lang/parse.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "tessarine_compute/codeinput/constrain.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <variant>
 
-#include "kestrel_lang/run_hooks.hpp"
+#include "kestrel_lang/run_protocol.hpp"
 #include "limits.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
