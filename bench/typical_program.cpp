@@ -1,9 +1,9 @@
 // The typical player program the language benchmarks read.
 #include "typical_program.hpp"
 
-#include <string_view>
-
 #include <fmt/format.h>
+
+#include <string_view>
 
 namespace bench {
 namespace {
@@ -51,6 +51,5 @@ std::string typical_program() {
   }
   return text;
 }
-
 
 }  // namespace bench

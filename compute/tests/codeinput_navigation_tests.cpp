@@ -33,7 +33,8 @@ template <typename Move>
 void run_moves(Move move, const std::vector<MoveCase>& cases) {
   for (const auto letters : test_support::k_both_spellings) {
     for (const auto& c : cases) {
-      SCOPED_TRACE(testing::Message() << c.name << (letters == Letters::Ascii ? "" : " (multi-byte)"));
+      SCOPED_TRACE(testing::Message()
+                   << c.name << (letters == Letters::Ascii ? "" : " (multi-byte)"));
       ManualClock clock;
       auto entry = make_entry(clock, spelled(c.lines, letters), c.cursor, c.selection);
       entry.columns = c.columns;
@@ -48,7 +49,9 @@ void run_moves(Move move, const std::vector<MoveCase>& cases) {
 }
 
 // `count` short lines.
-Lines many_lines(std::size_t count) { return Lines(count, "AB"); }
+Lines many_lines(std::size_t count) {
+  return Lines(count, "AB");
+}
 
 TEST(Navigation, OnlySpacesBefore) {
   const struct {
@@ -56,8 +59,8 @@ TEST(Navigation, OnlySpacesBefore) {
     std::uint64_t n;
     bool want;
   } cases[] = {
-      {"AB", 0, true},     {"    AB", 4, true}, {"    AB", 5, false}, {"  ", 9, true},
-      {"", 3, true},       {"  A ", 4, false},  {"\t  A", 1, false},  {"A", 1, false},
+      {"AB", 0, true}, {"    AB", 4, true}, {"    AB", 5, false}, {"  ", 9, true},
+      {"", 3, true},   {"  A ", 4, false},  {"\t  A", 1, false},  {"A", 1, false},
   };
   for (const auto letters : test_support::k_both_spellings) {
     for (const auto& c : cases) {
@@ -99,14 +102,15 @@ TEST(Navigation, CursorRight) {
 }
 
 TEST(Navigation, Home) {
-  run_moves(&TextEntry::home, {
-                                  {"after the word to the first non-space", {"    AB"}, {6, 0}, {4, 0}},
-                                  {"at the first non-space to column 0", {"    AB"}, {4, 0}, {0, 0}},
-                                  {"inside the leading spaces to column 0", {"    AB"}, {2, 0}, {0, 0}},
-                                  {"at column 0 nothing", {"    AB"}, {0, 0}, {0, 0}},
-                                  {"without indentation to column 0", {"ABC"}, {2, 0}, {0, 0}},
-                                  {"past the end of a line of spaces to column 0", {"    "}, {9, 0}, {0, 0}},
-                              });
+  run_moves(&TextEntry::home,
+            {
+                {"after the word to the first non-space", {"    AB"}, {6, 0}, {4, 0}},
+                {"at the first non-space to column 0", {"    AB"}, {4, 0}, {0, 0}},
+                {"inside the leading spaces to column 0", {"    AB"}, {2, 0}, {0, 0}},
+                {"at column 0 nothing", {"    AB"}, {0, 0}, {0, 0}},
+                {"without indentation to column 0", {"ABC"}, {2, 0}, {0, 0}},
+                {"past the end of a line of spaces to column 0", {"    "}, {9, 0}, {0, 0}},
+            });
 }
 
 TEST(Navigation, LineEnd) {
@@ -117,21 +121,24 @@ TEST(Navigation, LineEnd) {
 }
 
 TEST(Navigation, WordLeft) {
-  run_moves(&TextEntry::word_left,
-            {
-                {"to the start of the word", {"ABC  DEF"}, {8, 0}, {5, 0}},
-                {"over spaces and the word before them", {"ABC  DEF"}, {5, 0}, {0, 0}},
-                {"punctuation is a class of its own", {"AB+CD"}, {3, 0}, {2, 0}},
-                {"into a word from punctuation", {"AB+CD"}, {2, 0}, {0, 0}},
-                {"from past the end", {"AB"}, {9, 0}, {0, 0}},
-                {"leading spaces lead on to the previous line's last word", {"X YZ", "    AB"}, {4, 1},
-                 {2, 0}},
-                {"at a line start into the previous line", {"AB CD", "X"}, {0, 1}, {3, 0}},
-                {"trailing spaces of the previous line are passed too", {"AB  ", "C"}, {0, 1}, {0, 0}},
-                {"an empty previous line stops the move", {"", "AB"}, {0, 1}, {0, 0}},
-                {"at the start of the text nothing", {"AB"}, {0, 0}, {0, 0}},
-                {"digits and underscores are word characters", {"X A_1B"}, {6, 0}, {2, 0}},
-            });
+  run_moves(
+      &TextEntry::word_left,
+      {
+          {"to the start of the word", {"ABC  DEF"}, {8, 0}, {5, 0}},
+          {"over spaces and the word before them", {"ABC  DEF"}, {5, 0}, {0, 0}},
+          {"punctuation is a class of its own", {"AB+CD"}, {3, 0}, {2, 0}},
+          {"into a word from punctuation", {"AB+CD"}, {2, 0}, {0, 0}},
+          {"from past the end", {"AB"}, {9, 0}, {0, 0}},
+          {"leading spaces lead on to the previous line's last word",
+           {"X YZ", "    AB"},
+           {4, 1},
+           {2, 0}},
+          {"at a line start into the previous line", {"AB CD", "X"}, {0, 1}, {3, 0}},
+          {"trailing spaces of the previous line are passed too", {"AB  ", "C"}, {0, 1}, {0, 0}},
+          {"an empty previous line stops the move", {"", "AB"}, {0, 1}, {0, 0}},
+          {"at the start of the text nothing", {"AB"}, {0, 0}, {0, 0}},
+          {"digits and underscores are word characters", {"X A_1B"}, {6, 0}, {2, 0}},
+      });
 }
 
 TEST(Navigation, WordRight) {
@@ -141,7 +148,10 @@ TEST(Navigation, WordRight) {
                 {"over spaces and the next word", {"ABC  DEF"}, {3, 0}, {8, 0}},
                 {"punctuation is a class of its own", {"A+B"}, {1, 0}, {2, 0}},
                 {"at a line end past the next line's first word", {"AB", "CD EF"}, {2, 0}, {2, 1}},
-                {"at a line end over the next line's indentation and word", {"AB", "  CD"}, {2, 0}, {4, 1}},
+                {"at a line end over the next line's indentation and word",
+                 {"AB", "  CD"},
+                 {2, 0},
+                 {4, 1}},
                 {"at a line end stops at an empty next line", {"AB", "", "CD"}, {2, 0}, {0, 1}},
                 {"at the end of the text nothing", {"AB"}, {2, 0}, {2, 0}},
                 {"past the end of the text nothing", {"AB"}, {5, 0}, {5, 0}},
@@ -149,29 +159,56 @@ TEST(Navigation, WordRight) {
 }
 
 TEST(Navigation, SelectWordLeft) {
-  run_moves(&TextEntry::select_word_left,
-            {
-                {"without a selection the passed word is selected", {"AB CD"}, {5, 0}, {3, 0}, std::nullopt,
-                 Selection{{3, 0}, {5, 0}}},
-                {"a selection ending at the caret shrinks", {"AB CD"}, {5, 0}, {3, 0}, Selection{{0, 0}, {5, 0}},
-                 Selection{{0, 0}, {3, 0}}},
-                {"a selection starting at the caret grows", {"AB CD"}, {3, 0}, {0, 0}, Selection{{3, 0}, {5, 0}},
-                 Selection{{0, 0}, {5, 0}}},
-                {"no move, no selection", {"AB"}, {0, 0}, {0, 0}},
-                {"no move keeps the selection", {"AB"}, {0, 0}, {0, 0}, Selection{{0, 0}, {1, 0}},
-                 Selection{{0, 0}, {1, 0}}},
-            });
+  run_moves(&TextEntry::select_word_left, {
+                                              {"without a selection the passed word is selected",
+                                               {"AB CD"},
+                                               {5, 0},
+                                               {3, 0},
+                                               std::nullopt,
+                                               Selection{{3, 0}, {5, 0}}},
+                                              {"a selection ending at the caret shrinks",
+                                               {"AB CD"},
+                                               {5, 0},
+                                               {3, 0},
+                                               Selection{{0, 0}, {5, 0}},
+                                               Selection{{0, 0}, {3, 0}}},
+                                              {"a selection starting at the caret grows",
+                                               {"AB CD"},
+                                               {3, 0},
+                                               {0, 0},
+                                               Selection{{3, 0}, {5, 0}},
+                                               Selection{{0, 0}, {5, 0}}},
+                                              {"no move, no selection", {"AB"}, {0, 0}, {0, 0}},
+                                              {"no move keeps the selection",
+                                               {"AB"},
+                                               {0, 0},
+                                               {0, 0},
+                                               Selection{{0, 0}, {1, 0}},
+                                               Selection{{0, 0}, {1, 0}}},
+                                          });
 }
 
 TEST(Navigation, SelectWordRight) {
-  run_moves(&TextEntry::select_word_right,
-            {
-                {"without a selection the passed word is selected", {"AB CD"}, {0, 0}, {2, 0}, std::nullopt,
-                 Selection{{0, 0}, {2, 0}}},
-                {"a selection ending at the caret grows", {"AB CD"}, {2, 0}, {5, 0}, Selection{{0, 0}, {2, 0}},
-                 Selection{{0, 0}, {5, 0}}},
-                {"across a line end", {"AB", "CD"}, {2, 0}, {2, 1}, std::nullopt, Selection{{2, 0}, {2, 1}}},
-            });
+  run_moves(&TextEntry::select_word_right, {
+                                               {"without a selection the passed word is selected",
+                                                {"AB CD"},
+                                                {0, 0},
+                                                {2, 0},
+                                                std::nullopt,
+                                                Selection{{0, 0}, {2, 0}}},
+                                               {"a selection ending at the caret grows",
+                                                {"AB CD"},
+                                                {2, 0},
+                                                {5, 0},
+                                                Selection{{0, 0}, {2, 0}},
+                                                Selection{{0, 0}, {5, 0}}},
+                                               {"across a line end",
+                                                {"AB", "CD"},
+                                                {2, 0},
+                                                {2, 1},
+                                                std::nullopt,
+                                                Selection{{2, 0}, {2, 1}}},
+                                           });
 }
 
 // A line of 14 characters wraps at 10 columns into "AAAA BBBB " and "CCCC"; one with four
@@ -180,64 +217,124 @@ const std::string k_wrapped = "AAAA BBBB CCCC";
 const std::string k_indented_wrapped = "    AAAA BBBB";
 
 TEST(Navigation, CursorUp) {
-  run_moves(&TextEntry::cursor_up,
-            {
-                {"the column is kept across a short line", {"ABCDEFGH", "AB", "ABCDEFGH"}, {8, 2}, {8, 1}},
-                {"on the first line nothing", {"AB"}, {1, 0}, {1, 0}},
-                {"within a wrapped line to the row above", {k_wrapped}, {12, 0}, {2, 0}, {}, {}, 10},
-                {"on the top row of a wrapped first line nothing", {k_wrapped}, {2, 0}, {2, 0}, {}, {}, 10},
-                {"a continuation row's indentation counts in the display column", {k_indented_wrapped}, {11, 0},
-                 {6, 0}, {}, {}, 10},
-                {"from a short line into the last row of a wrapped line", {k_indented_wrapped, "XY"}, {1, 1},
-                 {9, 0}, {}, {}, 10},
-                {"from a wrapped line's first row into a short line", {"AB", k_indented_wrapped}, {1, 1}, {1, 0},
-                 {}, {}, 10},
-            });
+  run_moves(
+      &TextEntry::cursor_up,
+      {
+          {"the column is kept across a short line",
+           {"ABCDEFGH", "AB", "ABCDEFGH"},
+           {8, 2},
+           {8, 1}},
+          {"on the first line nothing", {"AB"}, {1, 0}, {1, 0}},
+          {"within a wrapped line to the row above", {k_wrapped}, {12, 0}, {2, 0}, {}, {}, 10},
+          {"on the top row of a wrapped first line nothing",
+           {k_wrapped},
+           {2, 0},
+           {2, 0},
+           {},
+           {},
+           10},
+          {"a continuation row's indentation counts in the display column",
+           {k_indented_wrapped},
+           {11, 0},
+           {6, 0},
+           {},
+           {},
+           10},
+          {"from a short line into the last row of a wrapped line",
+           {k_indented_wrapped, "XY"},
+           {1, 1},
+           {9, 0},
+           {},
+           {},
+           10},
+          {"from a wrapped line's first row into a short line",
+           {"AB", k_indented_wrapped},
+           {1, 1},
+           {1, 0},
+           {},
+           {},
+           10},
+      });
 }
 
 TEST(Navigation, CursorDown) {
-  run_moves(&TextEntry::cursor_down,
-            {
-                {"the column is kept across a short line", {"ABCDEFGH", "AB", "ABCDEFGH"}, {8, 1}, {8, 2}},
-                {"the column stays past a shorter line's end", {"ABCDEFGH", "AB"}, {8, 0}, {8, 1}},
-                {"on the last line nothing", {"AB"}, {1, 0}, {1, 0}},
-                {"within a wrapped line to the row below", {k_wrapped}, {2, 0}, {12, 0}, {}, {}, 10},
-                {"clamped into a shorter row", {k_wrapped}, {8, 0}, {13, 0}, {}, {}, 10},
-                {"on the bottom row of a wrapped last line nothing", {k_wrapped}, {12, 0}, {12, 0}, {}, {}, 10},
-                {"into a continuation row after its indentation", {k_indented_wrapped}, {6, 0}, {11, 0}, {}, {},
-                 10},
-                {"a display column inside the indentation goes to the row's text", {k_indented_wrapped}, {1, 0},
-                 {9, 0}, {}, {}, 10},
-                {"from a short line into a wrapped line's first row", {"AB", k_indented_wrapped}, {1, 0}, {1, 1},
-                 {}, {}, 10},
-                {"from a wrapped line into the next line", {k_wrapped, "XY"}, {12, 0}, {2, 1}, {}, {}, 10},
-            });
+  run_moves(
+      &TextEntry::cursor_down,
+      {
+          {"the column is kept across a short line",
+           {"ABCDEFGH", "AB", "ABCDEFGH"},
+           {8, 1},
+           {8, 2}},
+          {"the column stays past a shorter line's end", {"ABCDEFGH", "AB"}, {8, 0}, {8, 1}},
+          {"on the last line nothing", {"AB"}, {1, 0}, {1, 0}},
+          {"within a wrapped line to the row below", {k_wrapped}, {2, 0}, {12, 0}, {}, {}, 10},
+          {"clamped into a shorter row", {k_wrapped}, {8, 0}, {13, 0}, {}, {}, 10},
+          {"on the bottom row of a wrapped last line nothing",
+           {k_wrapped},
+           {12, 0},
+           {12, 0},
+           {},
+           {},
+           10},
+          {"into a continuation row after its indentation",
+           {k_indented_wrapped},
+           {6, 0},
+           {11, 0},
+           {},
+           {},
+           10},
+          {"a display column inside the indentation goes to the row's text",
+           {k_indented_wrapped},
+           {1, 0},
+           {9, 0},
+           {},
+           {},
+           10},
+          {"from a short line into a wrapped line's first row",
+           {"AB", k_indented_wrapped},
+           {1, 0},
+           {1, 1},
+           {},
+           {},
+           10},
+          {"from a wrapped line into the next line",
+           {k_wrapped, "XY"},
+           {12, 0},
+           {2, 1},
+           {},
+           {},
+           10},
+      });
 }
 
 TEST(Navigation, PageUpAndDown) {
-  run_moves(&TextEntry::page_up, {
-                                     {"from line 30 by 50 lines to the first", many_lines(60), {1, 30}, {1, 0}},
-                                     {"by the page size", many_lines(60), {9, 12}, {9, 7}, {}, {}, 90, 5},
-                                     {"by exactly the page size", many_lines(60), {0, 5}, {0, 0}, {}, {}, 90, 5},
-                                 });
-  run_moves(&TextEntry::page_down, {
-                                       {"stops at the last line", many_lines(60), {1, 30}, {1, 59}},
-                                       {"on the last line stays", many_lines(60), {1, 59}, {1, 59}},
-                                       {"by the page size", many_lines(60), {9, 12}, {9, 17}, {}, {}, 90, 5},
-                                   });
+  run_moves(&TextEntry::page_up,
+            {
+                {"from line 30 by 50 lines to the first", many_lines(60), {1, 30}, {1, 0}},
+                {"by the page size", many_lines(60), {9, 12}, {9, 7}, {}, {}, 90, 5},
+                {"by exactly the page size", many_lines(60), {0, 5}, {0, 0}, {}, {}, 90, 5},
+            });
+  run_moves(&TextEntry::page_down,
+            {
+                {"stops at the last line", many_lines(60), {1, 30}, {1, 59}},
+                {"on the last line stays", many_lines(60), {1, 59}, {1, 59}},
+                {"by the page size", many_lines(60), {9, 12}, {9, 17}, {}, {}, 90, 5},
+            });
 }
 
 TEST(Navigation, TextStartEndAndSelectAll) {
   run_moves(&TextEntry::text_start, {{"to the start", {"AB", "CDE"}, {2, 1}, {0, 0}}});
-  run_moves(&TextEntry::text_end, {
-                                      {"to the end of the last line", {"AB", "CDE"}, {1, 0}, {3, 1}},
-                                      {"a column past the end comes back to it", {"AB", "CDE"}, {9, 1}, {3, 1}},
-                                  });
-  run_moves(&TextEntry::select_all, {
-                                        {"one empty line leaves no selection", {""}, {0, 0}, {0, 0}},
-                                        {"everything", {"AB", "CDE"}, {1, 0}, {3, 1}, std::nullopt,
-                                         Selection{{0, 0}, {3, 1}}},
-                                    });
+  run_moves(&TextEntry::text_end,
+            {
+                {"to the end of the last line", {"AB", "CDE"}, {1, 0}, {3, 1}},
+                {"a column past the end comes back to it", {"AB", "CDE"}, {9, 1}, {3, 1}},
+            });
+  run_moves(
+      &TextEntry::select_all,
+      {
+          {"one empty line leaves no selection", {""}, {0, 0}, {0, 0}},
+          {"everything", {"AB", "CDE"}, {1, 0}, {3, 1}, std::nullopt, Selection{{0, 0}, {3, 1}}},
+      });
 }
 
 TEST(Navigation, ScrollToCursor) {

@@ -64,9 +64,12 @@ TEST(LevelUnlock, RevealedEntries) {
             unlock::Message{ColonyId::Pause}, unlock::FunctionLost{}});
   const RevealCase cases[] = {
       {0, 2, false, 2, false},  // requirement present: only the first `total`
-      {2, 2, false, 2, true},  {2, 2, true, 4, false},  // once met, all of them, and all must be
-                                                        // read
-      {4, 2, true, 4, true},   {0, 0, false, 0, true}, {0, 4, false, 4, false},
+      {2, 2, false, 2, true},
+      {2, 2, true, 4, false},  // once met, all of them, and all must be
+                               // read
+      {4, 2, true, 4, true},
+      {0, 0, false, 0, true},
+      {0, 4, false, 4, false},
   };
   for (const RevealCase& c : cases) {
     const UnlockListView view{entries, c.read, c.total, c.satisfied};

@@ -50,7 +50,6 @@ char32_t decode_utf8_next(const char*& cursor, const char* end) {
   return code;
 }
 
-
 void append_utf8(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));

@@ -1,7 +1,7 @@
 // Seconds-and-nanoseconds spans: splitting, carrying, saturation. Test thread.
-#include "platform/duration.hpp"
-
 #include <gtest/gtest.h>
+
+#include "platform/duration.hpp"
 
 namespace tessarine::platform {
 namespace {
@@ -24,7 +24,8 @@ TEST(Duration, CarriesWholeSecondsAndRefusesOverflow) {
 }
 
 TEST(Duration, AddsWithCarryAndSaturates) {
-  EXPECT_EQ((Duration{1, 600'000'000}.saturating_add({2, 700'000'000})), (Duration{4, 300'000'000}));
+  EXPECT_EQ((Duration{1, 600'000'000}.saturating_add({2, 700'000'000})),
+            (Duration{4, 300'000'000}));
   const Duration max{UINT64_MAX, k_nanos_per_second - 1};
   EXPECT_EQ((Duration{UINT64_MAX, 999'999'999}.saturating_add({0, 1})), max);
   EXPECT_EQ((Duration{UINT64_MAX - 1, 0}.saturating_add({1, 0})), (Duration{UINT64_MAX, 0}));

@@ -5,8 +5,8 @@
 #include <array>
 
 #include "codeinput/text_columns.hpp"
-#include "platform/utf8.hpp"
 #include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {

@@ -9,9 +9,9 @@
 #include "font/font_limits.hpp"
 #include "font/line_breaks.hpp"
 #include "platform/fatal.hpp"
+#include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
 #include "tessarine_compute/font/text_measurer.hpp"
-#include "platform/unicode_text.hpp"
 
 namespace tessarine::compute::font {
 
