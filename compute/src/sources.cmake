@@ -1,5 +1,8 @@
-# The game-function table; the compute library also takes the localised-text ids from here.
-target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/robo_api.cpp)
+# The game-function table and the game state; the compute library also takes the localised-text
+# ids from here.
+target_sources(tessarine_compute PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/robo_api.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/state.cpp)
 target_link_libraries(tessarine_compute PUBLIC tessarine_translation)
 if(TARGET tessarine_compute_common)
   target_link_libraries(tessarine_compute PUBLIC tessarine_compute_common)

@@ -1,4 +1,4 @@
-// Parsing a font file into an immutable Font, and decompressing a stored LZ4 frame first. FreeType
+// Parsing a font file into an immutable Font, after decompressing a stored LZ4 frame. FreeType
 // reads the file once; everything layout needs is copied out, so the face is released before the
 // font is shared and no FreeType object is ever used from two threads. Any thread.
 #include "tessarine_compute/font/font.hpp"
@@ -7,13 +7,13 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
-#include <lz4frame.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "font/font_limits.hpp"
+#include "tessarine_compute_common/lz4_frame.hpp"
 
 namespace tessarine::compute::font {
 
@@ -25,10 +25,6 @@ constexpr char32_t k_last_surrogate = 0xDFFF;
 
 FontError invalid_font() {
   return FontError{FontErrorKind::InvalidFont, "InvalidFont"};
-}
-
-FontError lz4_error(std::string_view what) {
-  return FontError{FontErrorKind::Decompress, "LZ4 error: " + std::string(what)};
 }
 
 // Big-endian reads from an sfnt table; callers check the bounds.
@@ -60,18 +56,6 @@ struct FreeTypeParse {
   ~FreeTypeParse() {
     if (face != nullptr) FT_Done_Face(face);
     if (library != nullptr) FT_Done_FreeType(library);
-  }
-};
-
-// Releases a frame decompression context, also after a failure.
-struct DecompressionContext {
-  LZ4F_dctx* context = nullptr;
-
-  DecompressionContext() = default;
-  DecompressionContext(const DecompressionContext&) = delete;
-  DecompressionContext& operator=(const DecompressionContext&) = delete;
-  ~DecompressionContext() {
-    if (context != nullptr) LZ4F_freeDecompressionContext(context);
   }
 };
 
@@ -227,44 +211,9 @@ std::int32_t Font::kerning(GlyphId left, GlyphId right) const noexcept {
 }
 
 std::expected<FontHandle, FontError> load_font(std::span<const std::byte> frame) {
-  std::vector<std::byte> buffer(std::max<std::size_t>(frame.size() * k_font_buffer_factor, 1));
-  std::size_t written = 0;
-  {
-    DecompressionContext context;
-    const LZ4F_errorCode_t created =
-        LZ4F_createDecompressionContext(&context.context, LZ4F_VERSION);
-    if (LZ4F_isError(created)) return std::unexpected(lz4_error(LZ4F_getErrorName(created)));
-
-    std::size_t read = 0;
-    std::size_t hint = 1;  // nonzero: the frame is not complete yet
-    while (read < frame.size()) {
-      if (written == buffer.size()) buffer.resize(buffer.size() * 2);
-      std::size_t out_size = buffer.size() - written;
-      std::size_t in_size = frame.size() - read;
-      hint = LZ4F_decompress(context.context, buffer.data() + written, &out_size,
-                             frame.data() + read, &in_size, nullptr);
-      if (LZ4F_isError(hint)) return std::unexpected(lz4_error(LZ4F_getErrorName(hint)));
-      written += out_size;
-      read += in_size;
-      if (in_size == 0 && out_size == 0 && written < buffer.size()) {
-        return std::unexpected(lz4_error("the decoder made no progress"));
-      }
-    }
-    // Output may still be held back after the last input byte was taken.
-    while (hint != 0) {
-      if (written == buffer.size()) buffer.resize(buffer.size() * 2);
-      std::size_t out_size = buffer.size() - written;
-      std::size_t in_size = 0;
-      hint = LZ4F_decompress(context.context, buffer.data() + written, &out_size, nullptr, &in_size,
-                             nullptr);
-      if (LZ4F_isError(hint)) return std::unexpected(lz4_error(LZ4F_getErrorName(hint)));
-      if (out_size == 0) return std::unexpected(lz4_error("the frame is cut short"));
-      written += out_size;
-    }
-  }
-  buffer.resize(written);
-  buffer.shrink_to_fit();
-  return Font::parse(std::move(buffer));
+  auto bytes = compute_common::decode_lz4_frame(frame, frame.size() * k_font_buffer_factor);
+  if (!bytes) return std::unexpected(FontError{FontErrorKind::Decompress, bytes.error().message});
+  return Font::parse(std::move(*bytes));
 }
 
 }  // namespace tessarine::compute::font

@@ -21,6 +21,7 @@
 #include "progress/gzip.hpp"
 #include "progress/migrate/migrate.hpp"
 #include "progress/save_json.hpp"
+#include "tessarine_compute/progress/settings_file.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 
 namespace tessarine::compute::progress {
@@ -166,6 +167,10 @@ bool is_slot_held(std::uint64_t slot) {
   return (g_held_slots.load() & (1u << slot)) != 0;
 }
 
+Profiles load_settings_or_defaults() {
+  return load_profiles().value_or(Profiles{});
+}
+
 std::expected<Profiles, SaveError> load_profiles() {
   const std::filesystem::path path = save_dir() / k_profiles_file_name;
   File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -230,7 +235,7 @@ std::expected<Progress, SaveError> load_save(std::uint64_t slot,
 
 Profiles load_all_profiles() {
   g_held_slots.store(0);
-  Profiles settings = load_profiles().value_or(Profiles{});
+  Profiles settings = load_settings_or_defaults();
   settings.profiles.clear();
   for (std::uint64_t slot = 0; slot < k_profile_slots; ++slot) {
     auto loaded = load_save(slot, slot_path(slot));

@@ -119,23 +119,35 @@ void stop_shared_display(const std::filesystem::path& state_file) {
   std::filesystem::remove(state_file, ignored);
 }
 
-std::expected<std::unique_ptr<GlSession>, std::string> GlSession::open(
-    const std::filesystem::path& state_file, int rasterizer_threads) {
-  std::unique_ptr<GlSession> session(new GlSession());
-  int display_number = -1;
-  if (const auto shared = read_state(state_file)) {
-    display_number = shared->number;
-  } else {
-    auto started = spawn_xvfb(false);
-    if (!started) return std::unexpected(started.error());
-    display_number = started->number;
-  }
+namespace {
+
+// Points the window system and GL at `display_number`, with Mesa's software rasterizer.
+void point_at_display(int display_number, int rasterizer_threads) {
   ::setenv("DISPLAY", fmt::format(":{}", display_number).c_str(), 1);
   ::setenv("SDL_VIDEODRIVER", "x11", 1);
   // Mesa's software rasterizer, whatever GPU the machine has.
   set_default_env("LIBGL_ALWAYS_SOFTWARE", "1");
   set_default_env("GALLIUM_DRIVER", "llvmpipe");
   if (rasterizer_threads > 0) set_default_env("LP_NUM_THREADS", std::to_string(rasterizer_threads));
+}
+
+}  // namespace
+
+bool use_shared_display(const std::filesystem::path& state_file, int rasterizer_threads) {
+  const auto shared = read_state(state_file);
+  if (!shared) return false;
+  point_at_display(shared->number, rasterizer_threads);
+  return true;
+}
+
+std::expected<std::unique_ptr<GlSession>, std::string> GlSession::open(
+    const std::filesystem::path& state_file, int rasterizer_threads) {
+  std::unique_ptr<GlSession> session(new GlSession());
+  if (!use_shared_display(state_file, rasterizer_threads)) {
+    auto started = spawn_xvfb(false);
+    if (!started) return std::unexpected(started.error());
+    point_at_display(started->number, rasterizer_threads);
+  }
 
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     return std::unexpected(std::string("SDL_Init failed: ") + SDL_GetError());

@@ -22,6 +22,11 @@ std::expected<void, std::string> start_shared_display(const std::filesystem::pat
 // Ends the Xvfb that `state_file` names, if it still runs, and removes the file.
 void stop_shared_display(const std::filesystem::path& state_file);
 
+// Points this process at the shared display of `state_file` (DISPLAY, the X11 video driver and
+// Mesa's software rasterizer, `rasterizer_threads` of them unless the environment says); false
+// when that display is not running.
+bool use_shared_display(const std::filesystem::path& state_file, int rasterizer_threads);
+
 // An X display with a GL context and the device over it, for as long as the session lives.
 class GlSession {
  public:

@@ -1,0 +1,56 @@
+// A slot for data that exists only on the compute side (the loaded profiles, the program runs,
+// the camera animation): the compute thread's own state holds the value, and every copy of the
+// state, such as the snapshot the render side draws, holds nothing. Compute thread; copies go
+// anywhere.
+#pragma once
+
+#include <optional>
+#include <utility>
+
+#include "platform/fatal.hpp"
+
+namespace tessarine::compute_common {
+
+// What reading or changing an empty slot ends the thread with: the caller is on the wrong side.
+inline constexpr const char* k_no_compute = "No compute?";
+
+// Holds a T on the compute side; copying gives an empty slot, moving moves the value.
+template <typename T>
+class ComputeOnly {
+ public:
+  ComputeOnly() = default;
+  // A slot holding `value`.
+  explicit ComputeOnly(T value) : value_(std::move(value)) {}
+
+  // The copy is always empty, so the value never leaves the compute side.
+  ComputeOnly(const ComputeOnly&) noexcept {}
+  ComputeOnly& operator=(const ComputeOnly& other) noexcept {
+    if (this != &other) value_.reset();
+    return *this;
+  }
+  ComputeOnly(ComputeOnly&&) noexcept = default;
+  ComputeOnly& operator=(ComputeOnly&&) noexcept = default;
+  ~ComputeOnly() = default;
+
+  // Whether the slot holds its value (only the compute side's own record does).
+  [[nodiscard]] bool has_value() const noexcept { return value_.has_value(); }
+
+  // The value; an empty slot ends the thread with k_no_compute.
+  [[nodiscard]] T& get() {
+    if (!value_) platform::fatal(k_no_compute);
+    return *value_;
+  }
+  [[nodiscard]] const T& get() const {
+    if (!value_) platform::fatal(k_no_compute);
+    return *value_;
+  }
+  T& operator*() { return get(); }
+  const T& operator*() const { return get(); }
+  T* operator->() { return &get(); }
+  const T* operator->() const { return &get(); }
+
+ private:
+  std::optional<T> value_;
+};
+
+}  // namespace tessarine::compute_common

@@ -1,0 +1,106 @@
+// The game state: everything the game is at one moment, owned and changed only by the compute
+// thread, published to the render side as whole copies (snapshots). A copy shares what never
+// changes in place (stages, texts, style lists) and leaves the compute-only parts empty.
+// Compute thread owns the live record; the main thread reads snapshots.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/style/style.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute_common/compute_only.hpp"
+#include "tessarine_compute_common/input_event.hpp"
+#include "tessarine_compute_common/matrix.hpp"
+
+namespace tessarine::compute {
+
+// The open screen: one of the seven menus, or the world with no menu open.
+// ORDER: the values are the screen numbers the menus are kept by.
+enum class MenuScreen : std::uint8_t {
+  LevelMenu = 0,
+  FacilityMenu = 1,
+  UnlockMenu = 2,
+  AudioMenu = 3,
+  VideoMenu = 4,
+  TitleMenu = 5,
+  GameMenu = 6,
+  World = 7,
+};
+
+// The placeholder state's window size: the render side waits until a state of any other size
+// has been published, so the first visible frame is never the placeholder.
+inline constexpr std::uint32_t k_placeholder_width = 12;
+inline constexpr std::uint32_t k_placeholder_height = 13;
+
+// The camera zoom (half the visible world height) when no stage fits a closer one: the widest.
+inline constexpr float k_widest_zoom = 9.112499F;
+
+// The open screen and the settings the menus show and change.
+struct Menus {
+  double switched_at = 0.0;  // seconds since the start instant when a menu last opened or closed
+  float sound_volume = 0.8F;  // 0 to 1
+  float music_volume = 0.4F;  // 0 to 1
+  MenuScreen screen = MenuScreen::World;
+  MenuScreen back_screen = MenuScreen::World;  // where Back returns to
+  bool fullscreen = true;
+  progress::FxResolution effects = progress::FxResolution::Medium;
+  progress::Snowfall snowfall = progress::Snowfall::On;
+  bool autocomplete = true;   // complete while typing
+  std::uint8_t language = 0;  // index in the selectable languages
+  bool vsync = false;
+};
+
+// The whole game state. Copying it makes a snapshot: see the file comment.
+struct State {
+  Menus menus;
+  std::vector<world::Level> levels;  // the world's levels in document order; never empty
+  std::size_t current_level = 0;     // an index past the end stands for the first level
+  style::Style style;
+  compute_common::ComputeOnly<progress::Profiles> profiles;  // the settings and loaded profiles
+  std::optional<double> splash_until;  // seconds since the start instant the splash ends at
+  float camera_x = 0.0F;               // camera centre in world units
+  float camera_y = 0.0F;
+  float zoom = k_widest_zoom;  // half the visible height in world units
+  std::uint32_t width = 0;     // window client size in pixels; 0 while minimised
+  std::uint32_t height = 0;
+  compute::common::Mat4 view = compute::common::k_mat4_identity;  // always the identity
+  std::uint32_t turns_per_second = 0;  // the compute loop's measured rate
+  compute_common::Modifiers modifiers;  // held modifier keys, as the window last reported them
+  float ui_scale = 1.0F;
+  bool quit = false;             // the player chose to save and quit: the render loop ends
+  std::uint8_t cursor_icon = 0;  // the pointer the window shows; 0 the default arrow
+  bool sound_disabled = true;    // no audio output is open
+  bool show_debug = false;       // the debug text is drawn
+
+  // A complete state laid out for a window of `width` x `height` pixels: the world's
+  // placeholder level, the default style and settings. (12, 13, false) makes the placeholder
+  // that seeds the render side's slot.
+  [[nodiscard]] static State create(std::uint32_t width, std::uint32_t height, bool fullscreen);
+
+  // Opens a menu or the world screen. Going to or from the world screen stamps the switch time;
+  // a change between two menus changes only the screen.
+  void set_screen(MenuScreen screen);
+
+  // Takes the loaded settings into the state: the menus' settings and the UI scale.
+  void apply_settings();
+
+  // Reads the style record from the style document anew.
+  void apply_style();
+
+  // Whether the window has an area (it has none while minimised).
+  [[nodiscard]] bool has_size() const { return width != 0 && height != 0; }
+
+  // Whether this is the placeholder that seeds the render side's slot.
+  [[nodiscard]] bool is_placeholder() const {
+    return width == k_placeholder_width && height == k_placeholder_height;
+  }
+
+  // The level being played (the first one when the index is out of range).
+  [[nodiscard]] const world::Level& level() const;
+};
+
+}  // namespace tessarine::compute

@@ -1,0 +1,250 @@
+// The compute loop: start-up, the turn, pacing, publishing, autosave and the way out. Compute
+// thread.
+#include "compute/compute_loop.hpp"
+
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "platform/clock.hpp"
+#include "platform/error_reporter.hpp"
+#include "platform/log.hpp"
+#include "progress/io.hpp"
+#include "progress/saver.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::compute {
+namespace {
+
+// The real save writer: the thread "save-writer".
+class SaverWriter final : public SaveWriter {
+ public:
+  void save(const progress::Profiles& profiles) override { saver_.save(profiles); }
+  void shutdown() override { saver_.shutdown(); }
+
+ private:
+  progress::Saver saver_;
+};
+
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+
+// The turn rate the limiter is built with, before the first report.
+constexpr std::uint32_t k_initial_turns_per_second = 256;
+
+}  // namespace
+
+ComputeServices ComputeServices::real(std::shared_ptr<compute_common::Clipboard> clipboard) {
+  ComputeServices services;
+  services.clock = &platform::steady_pacing_clock();
+  services.start_save_writer = [] { return std::make_unique<SaverWriter>(); };
+  services.load_profiles = [] { return progress::load_all_profiles(); };
+  services.utc_now = [] { return progress::UtcDateTime::now(); };
+  services.level_document = world::embedded_level_document();
+  services.clipboard = std::move(clipboard);
+  return services;
+}
+
+ComputeLoop::ComputeLoop(State state, platform::Receiver<ComputeMessage> messages,
+                         StatePublisher publisher, bool launch_vsync, ComputeServices services)
+    : state_(std::move(state)),
+      messages_(std::move(messages)),
+      publisher_(std::move(publisher)),
+      launch_vsync_(launch_vsync),
+      services_(std::move(services)),
+      limiter_(k_idle_period, k_rate_report_interval, *services_.clock),
+      last_autosave_check_(services_.clock->now()) {}
+
+ComputeLoop::~ComputeLoop() = default;
+
+bool ComputeLoop::run() {
+  start_up();
+  while (true) {
+    if (const auto result = turn()) return shut_down(*result);
+  }
+}
+
+void ComputeLoop::start_up() {
+  save_writer_ = services_.start_save_writer();
+  limiter_ = platform::FrameLimiter(k_idle_period, k_rate_report_interval, *services_.clock);
+  state_.turns_per_second = k_initial_turns_per_second;
+  // No audio output is opened: sound stays off for the thread's life.
+  state_.sound_disabled = true;
+
+  auto levels = world::parse_levels(services_.level_document);
+  if (levels) {
+    state_.levels = std::move(*levels);
+    state_.current_level = 0;
+  } else {
+    platform::logger(k_compute_log_target)->error("{}", levels.error().message);
+  }
+  state_.apply_style();
+
+  state_.profiles = compute_common::ComputeOnly<progress::Profiles>(services_.load_profiles());
+  state_.apply_settings();
+  // Without Steam there is no persona, no friends and no language of its own to switch to.
+
+  last_saved_ = *state_.profiles;
+  last_autosave_check_ = services_.clock->now();
+  start_splash();
+  // No network threads are started: scores and solutions are not uploaded.
+}
+
+void ComputeLoop::start_splash() {
+  const progress::UtcDateTime now = services_.utc_now();
+  auto& settings = *state_.profiles;
+  if (settings.last_splash) {
+    const progress::UtcDateTime due{settings.last_splash->seconds + k_splash_interval.count(),
+                                    settings.last_splash->nanos};
+    if (!(due < now)) return;
+  }
+  state_.splash_until = platform::seconds_since_start() + state_.style.splash_s;
+  settings.last_splash = now;
+}
+
+std::optional<bool> ComputeLoop::turn() {
+  turn_secs_ = limiter_.start_period_secs();
+  world_secs_ = state_.menus.screen == MenuScreen::World && state_.has_size() ? turn_secs_ : 0.0;
+
+  bool resized = false;
+  bool channel_closed = false;
+  while (true) {
+    auto message = messages_.try_recv();
+    if (!message) {
+      channel_closed = message.error() == platform::RecvError::Disconnected;
+      break;
+    }
+    handle(std::move(*message), resized);
+  }
+
+  if (!state_.has_size()) return minimised_turn(channel_closed);
+  published_while_minimised_ = false;
+
+  if (resized) state_.apply_style();
+  // The turn update of menus, editor, program runs and world, the audio update and the play
+  // time come here as they join the state; they advance by world_secs_ and turn_secs_.
+
+  if (state_.menus.screen == MenuScreen::World && state_.menus.vsync != launch_vsync_) {
+    return true;
+  }
+  if (const auto rate = limiter_.report(platform::FrameLimiter::ReportDue::AfterInterval)) {
+    state_.turns_per_second = platform::whole_rate(*rate);
+  }
+
+  const TurnPace pace = choose_pace(pace_inputs());
+  limiter_.set_target_period(pace.period);
+  const platform::PacingInstant now = services_.clock->now();
+  const bool throttled =
+      pace.fast && last_fast_publish_ && now - *last_fast_publish_ < k_fast_publish_interval;
+  if (!throttled) {
+    if (!publish()) return false;
+    if (pace.fast) last_fast_publish_ = now;
+  }
+  if (!pace.fast) last_fast_publish_.reset();
+
+  const platform::PacingInstant checked = services_.clock->now();
+  if (checked - last_autosave_check_ > k_autosave_interval) {
+    save_if_changed();
+    last_autosave_check_ = checked;
+  }
+
+  switch (pace.sleep) {
+    case TurnSleep::None:
+      break;
+    case TurnSleep::Plain:
+      limiter_.sleep();
+      break;
+    case TurnSleep::Spin:
+      limiter_.sleep_spin();
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> ComputeLoop::minimised_turn(bool channel_closed) {
+  if (!published_while_minimised_) {
+    if (!publish()) return false;
+    published_while_minimised_ = true;
+    return std::nullopt;
+  }
+  // Nothing publishes now, so a gone render side shows only as a closed channel.
+  if (channel_closed) return false;
+  // The audio update comes here once sound is part of the state.
+  limiter_.set_target_period(k_minimised_period);
+  limiter_.sleep();
+  return std::nullopt;
+}
+
+void ComputeLoop::handle(ComputeMessage message, bool& resized) {
+  std::visit(
+      Overloaded{
+          [&](const GraphicsInfo& info) {
+            graphics_info_seen_ = true;
+            if (info.hardware_accelerated) return;
+            platform::logger(k_compute_log_target)->warn("{}", k_no_acceleration_warning);
+            state_.menus.effects = progress::FxResolution::Low;
+            state_.menus.snowfall = progress::Snowfall::Off;
+          },
+          [&](const Resize& size) {
+            state_.width = size.width;
+            state_.height = size.height;
+            resized = true;
+          },
+          [&](const compute_common::WindowEvent& event) {
+            if (const auto* held = std::get_if<compute_common::ModifiersChanged>(&event)) {
+              state_.modifiers = held->modifiers;
+              return;
+            }
+            // The keyboard handler, then the mouse handler, take every other event once they
+            // are part of the loop.
+          },
+      },
+      message);
+}
+
+PaceInputs ComputeLoop::pace_inputs() const {
+  const world::Level& level = state_.level();
+  PaceInputs inputs;
+  // No code entry holds a run until the editor panel is part of the state.
+  inputs.program_running = false;
+  inputs.world_screen = state_.menus.screen == MenuScreen::World;
+  inputs.has_size = state_.has_size();
+  inputs.dark_stage = std::ranges::find(level.stages, level.bot.level) == level.stages.end();
+  inputs.level_has_probe = level.probe.has_value();
+  return inputs;
+}
+
+bool ComputeLoop::publish() {
+  return publisher_.publish(State(state_)).has_value();
+}
+
+void ComputeLoop::save_if_changed() {
+  if (!last_saved_ || *state_.profiles == *last_saved_) return;
+  last_saved_ = *state_.profiles;
+  save_writer_->save(*last_saved_);
+}
+
+bool ComputeLoop::shut_down(bool result) {
+  if (shut_down_) return result;
+  shut_down_ = true;
+  save_if_changed();
+  last_saved_.reset();
+  // Network channels, Steam and the audio output would close here, in that order.
+  if (save_writer_) {
+    save_writer_->shutdown();
+    save_writer_.reset();
+  }
+  return result;
+}
+
+bool compute_thread(State state, platform::Receiver<ComputeMessage> messages,
+                    StatePublisher publisher, bool launch_vsync, ComputeServices services) {
+  platform::install_failure_hook();
+  ComputeLoop loop(std::move(state), std::move(messages), std::move(publisher), launch_vsync,
+                   std::move(services));
+  return loop.run();
+}
+
+}  // namespace tessarine::compute

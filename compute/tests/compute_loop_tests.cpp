@@ -1,0 +1,344 @@
+// The compute loop driven turn by turn on a fake clock: start-up, the drain of messages, the
+// minimised turns, publishing and its end, the restart request, the autosave at most once a
+// second, the way out through the save writer, and the measured turn rate.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compute/compute_loop.hpp"
+#include "platform/log.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+
+namespace tessarine::compute {
+namespace {
+
+using namespace std::chrono_literals;
+using compute_common::ModifiersChanged;
+using compute_common::WindowEvent;
+using platform::PacingInstant;
+
+// A clock that moves only when slept on (waking on time) or spun (a microsecond a turn).
+class FakeClock final : public platform::PacingClock {
+ public:
+  PacingInstant now() const override { return now_; }
+  void sleep_for(std::chrono::nanoseconds duration) override {
+    sleeps.push_back(duration);
+    now_ += duration;
+  }
+  void relax() override { now_ += 1us; }
+
+  std::vector<std::chrono::nanoseconds> sleeps;
+
+ private:
+  PacingInstant now_{std::chrono::hours(1)};
+};
+
+// What the loop asked of its save writer, in order.
+struct SaveLog {
+  std::vector<progress::Profiles> saved;
+  std::vector<std::string> calls;  // "save" and "shutdown"
+};
+
+class RecordingSaveWriter final : public SaveWriter {
+ public:
+  explicit RecordingSaveWriter(std::shared_ptr<SaveLog> log) : log_(std::move(log)) {}
+  void save(const progress::Profiles& profiles) override {
+    log_->saved.push_back(profiles);
+    log_->calls.emplace_back("save");
+  }
+  void shutdown() override { log_->calls.emplace_back("shutdown"); }
+
+ private:
+  std::shared_ptr<SaveLog> log_;
+};
+
+// A level document of one small level.
+constexpr std::string_view k_levels = "#!next id{ab12} api{robo_forward()}\nx n n\n. n s\n";
+
+// The wall-clock instant every start-up sees.
+constexpr progress::UtcDateTime k_now{1'700'000'000, 500};
+
+// Collects what the compute loop logs while it lives.
+class LoopLog {
+ public:
+  LoopLog() { logger_->sinks().push_back(sink_); }
+  LoopLog(const LoopLog&) = delete;
+  LoopLog& operator=(const LoopLog&) = delete;
+  ~LoopLog() { std::erase(logger_->sinks(), sink_); }
+
+  std::vector<std::string> messages() const { return sink_->last_formatted(); }
+
+ private:
+  std::shared_ptr<spdlog::logger> logger_ = platform::logger(k_compute_log_target);
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ =
+      std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+};
+
+class ComputeLoopTest : public testing::Test {
+ protected:
+  // A loop for an 800 x 600 window, its start-up done unless asked otherwise.
+  ComputeLoop& start(bool launch_vsync = false, bool run_start_up = true) {
+    auto [sender, receiver] = platform::make_channel<ComputeMessage>();
+    auto [publisher, reader] = platform::make_watch<State>();
+    sender_.emplace(std::move(sender));
+    reader_.emplace(std::move(reader));
+    ComputeServices services;
+    services.clock = &clock_;
+    services.start_save_writer = [log = saves_] {
+      return std::make_unique<RecordingSaveWriter>(log);
+    };
+    services.load_profiles = [this] { return settings_; };
+    services.utc_now = [] { return k_now; };
+    services.level_document = levels_;
+    services.clipboard = std::make_shared<compute_common::MemoryClipboard>();
+    loop_.emplace(State::create(800, 600, true), std::move(receiver), std::move(publisher),
+                  launch_vsync, std::move(services));
+    if (run_start_up) loop_->start_up();
+    return *loop_;
+  }
+
+  void send(ComputeMessage message) { ASSERT_TRUE(sender_->send(std::move(message))); }
+
+  // The state published since the last look, if any.
+  std::optional<State> published() {
+    auto taken = reader_->take();
+    if (!taken) return std::nullopt;
+    return std::move(*taken);
+  }
+
+  // Runs turns until `duration` of fake time has passed, changing the settings before each
+  // turn when `change` is set; false when the loop ended meanwhile.
+  bool run_for(std::chrono::nanoseconds duration, bool change = false) {
+    const PacingInstant end = clock_.now() + duration;
+    while (clock_.now() < end) {
+      if (change) ++loop_->state().profiles->sound_vol;
+      if (loop_->turn()) return false;
+    }
+    return true;
+  }
+
+  FakeClock clock_;
+  std::shared_ptr<SaveLog> saves_ = std::make_shared<SaveLog>();
+  // Splashed just now, so start-up changes nothing that needs saving.
+  progress::Profiles settings_ = [] {
+    progress::Profiles settings;
+    settings.last_splash = k_now;
+    return settings;
+  }();
+  std::string_view levels_ = k_levels;
+  std::optional<platform::Sender<ComputeMessage>> sender_;
+  std::optional<StateReader> reader_;
+  std::optional<ComputeLoop> loop_;
+};
+
+TEST_F(ComputeLoopTest, StartUpReadsTheLevelsStyleAndSettings) {
+  settings_.vsync = true;
+  settings_.fx_resolution = progress::FxResolution::High;
+  settings_.ui_scale = 2000;
+  const State& state = start().state();
+  ASSERT_EQ(state.levels.size(), 1U);
+  EXPECT_EQ(state.level().id.view(), "ab12");
+  EXPECT_EQ(state.style, [] {
+    State styled = State::create(1, 1, false);
+    styled.apply_style();
+    return styled.style;
+  }());
+  EXPECT_TRUE(state.menus.vsync);
+  EXPECT_EQ(state.menus.effects, progress::FxResolution::High);
+  EXPECT_FLOAT_EQ(state.ui_scale, 2.0F);
+  EXPECT_EQ(state.turns_per_second, 256U);
+  EXPECT_TRUE(state.sound_disabled);
+  EXPECT_EQ(saves_->calls, std::vector<std::string>{});
+}
+
+TEST_F(ComputeLoopTest, ADamagedLevelDocumentLeavesThePlaceholderLevelAndIsLogged) {
+  LoopLog log;
+  levels_ = "#!next id{ab12} api{robo_forward()}\n";
+  const State& state = start().state();
+  EXPECT_EQ(state.level().id.view(), world::k_placeholder_level_id);
+  EXPECT_EQ(log.messages().size(), 1U);
+}
+
+TEST_F(ComputeLoopTest, TheSplashShowsWhenTheLastIsUnsetOrMoreThanTwoHoursOld) {
+  const struct {
+    const char* name;
+    std::optional<progress::UtcDateTime> last;
+    bool shows;
+  } cases[] = {
+      {"never shown", std::nullopt, true},
+      {"exactly two hours ago", progress::UtcDateTime{k_now.seconds - 7200, k_now.nanos}, false},
+      {"a nanosecond more", progress::UtcDateTime{k_now.seconds - 7200, k_now.nanos - 1}, true},
+      {"a minute ago", progress::UtcDateTime{k_now.seconds - 60, 0}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.last_splash = c.last;
+    const State& state = start().state();
+    EXPECT_EQ(state.splash_until.has_value(), c.shows);
+    EXPECT_EQ(state.profiles->last_splash, c.shows ? k_now : c.last);
+    loop_.reset();
+  }
+}
+
+TEST_F(ComputeLoopTest, MessagesAreHandledInTheTurnTheyArrive) {
+  LoopLog log;
+  ComputeLoop& loop = start();
+  send(GraphicsInfo{true});
+  send(WindowEvent{ModifiersChanged{{compute_common::Modifier::Ctrl}}});
+  send(Resize{1024, 768});
+  ASSERT_FALSE(loop.turn());
+  EXPECT_TRUE(loop.graphics_info_seen());
+  EXPECT_EQ(loop.state().menus.effects, progress::FxResolution::Medium);
+  EXPECT_EQ(loop.state().modifiers, compute_common::Modifiers{compute_common::Modifier::Ctrl});
+  const auto state = published();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->width, 1024U);
+  EXPECT_EQ(state->height, 768U);
+  EXPECT_FALSE(state->profiles.has_value());
+  EXPECT_TRUE(log.messages().empty());
+
+  // Without acceleration the effects go down, every time the information arrives.
+  for (int round = 0; round < 2; ++round) {
+    loop.state().menus.effects = progress::FxResolution::Max;
+    send(GraphicsInfo{false});
+    ASSERT_FALSE(loop.turn());
+    EXPECT_EQ(loop.state().menus.effects, progress::FxResolution::Low);
+    EXPECT_EQ(loop.state().menus.snowfall, progress::Snowfall::Off);
+  }
+  ASSERT_EQ(log.messages().size(), 2U);
+  EXPECT_NE(log.messages()[0].find(k_no_acceleration_warning), std::string::npos);
+}
+
+TEST_F(ComputeLoopTest, TheWorldAdvancesOnlyOnTheWorldScreenOfAWindowWithASize) {
+  ComputeLoop& loop = start();
+  ASSERT_FALSE(loop.turn());
+  ASSERT_FALSE(loop.turn());
+  EXPECT_GT(loop.turn_secs(), 0.0);
+  EXPECT_EQ(loop.world_secs(), loop.turn_secs());
+  loop.state().set_screen(MenuScreen::VideoMenu);
+  ASSERT_FALSE(loop.turn());
+  EXPECT_GT(loop.turn_secs(), 0.0);
+  EXPECT_EQ(loop.world_secs(), 0.0);
+}
+
+TEST_F(ComputeLoopTest, MinimisedItPublishesOnceThenTurnsSlowlyUntilItHasASize) {
+  ComputeLoop& loop = start();
+  ASSERT_FALSE(loop.turn());
+  ASSERT_TRUE(published());
+
+  send(Resize{0, 0});
+  ASSERT_FALSE(loop.turn());
+  const auto minimised = published();
+  ASSERT_TRUE(minimised);
+  EXPECT_EQ(minimised->width, 0U);
+
+  for (int turn = 0; turn < 5; ++turn) {
+    const PacingInstant before = clock_.now();
+    ASSERT_FALSE(loop.turn());
+    EXPECT_FALSE(published());
+    EXPECT_EQ(loop.limiter().target_period(), k_minimised_period);
+    EXPECT_GE(clock_.now() - before, 49ms);
+  }
+
+  send(Resize{640, 480});
+  ASSERT_FALSE(loop.turn());
+  const auto restored = published();
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->width, 640U);
+  EXPECT_EQ(loop.limiter().target_period(), k_idle_period);
+
+  // Minimised again: again exactly one publish.
+  send(Resize{0, 0});
+  ASSERT_FALSE(loop.turn());
+  ASSERT_TRUE(published());
+  ASSERT_FALSE(loop.turn());
+  EXPECT_FALSE(published());
+}
+
+TEST_F(ComputeLoopTest, MinimisedTheLoopEndsWhenTheMessageChannelCloses) {
+  ComputeLoop& loop = start();
+  send(Resize{0, 0});
+  ASSERT_FALSE(loop.turn());
+  ASSERT_FALSE(loop.turn());
+  sender_.reset();
+  EXPECT_EQ(loop.turn(), std::optional<bool>(false));
+}
+
+TEST_F(ComputeLoopTest, TheLoopEndsWithoutRestartOnceNobodyTakesTheSnapshots) {
+  ComputeLoop& loop = start();
+  ASSERT_FALSE(loop.turn());
+  reader_.reset();
+  EXPECT_EQ(loop.turn(), std::optional<bool>(false));
+}
+
+TEST_F(ComputeLoopTest, AChangedVsyncRestartsOnlyOnceTheMenuIsClosed) {
+  ComputeLoop& loop = start(/*launch_vsync=*/false);
+  loop.state().set_screen(MenuScreen::VideoMenu);
+  loop.state().menus.vsync = true;
+  ASSERT_FALSE(loop.turn());
+  ASSERT_TRUE(published());
+  loop.state().set_screen(MenuScreen::World);
+  EXPECT_EQ(loop.turn(), std::optional<bool>(true));
+  EXPECT_FALSE(published());
+}
+
+TEST_F(ComputeLoopTest, AutosaveComparesAtMostOnceASecond) {
+  ComputeLoop& loop = start();
+  ASSERT_TRUE(run_for(3500ms, /*change=*/true));
+  // Changed before every turn, the settings are saved once per second that passed.
+  ASSERT_EQ(saves_->saved.size(), 3U);
+  EXPECT_LT(saves_->saved[0].sound_vol, saves_->saved[1].sound_vol);
+  EXPECT_LT(saves_->saved[1].sound_vol, saves_->saved[2].sound_vol);
+  EXPECT_LT(saves_->saved[2].sound_vol, loop.state().profiles->sound_vol);
+
+  // The changes made since the last save go out at the next comparison, then nothing does.
+  ASSERT_TRUE(run_for(3s));
+  ASSERT_EQ(saves_->saved.size(), 4U);
+  EXPECT_EQ(saves_->saved.back(), *loop.state().profiles);
+}
+
+TEST_F(ComputeLoopTest, ShutDownSavesWhatChangedThenWaitsForTheWriter) {
+  ComputeLoop& loop = start();
+  ASSERT_FALSE(loop.turn());
+  loop.state().profiles->music_vol = 7;
+  EXPECT_TRUE(loop.shut_down(true));
+  EXPECT_EQ(saves_->calls, (std::vector<std::string>{"save", "shutdown"}));
+  EXPECT_EQ(saves_->saved.back().music_vol, 7U);
+  EXPECT_FALSE(loop.shut_down(false));  // once only
+  EXPECT_EQ(saves_->calls.size(), 2U);
+}
+
+TEST_F(ComputeLoopTest, ShutDownWithNothingChangedOnlyWaitsForTheWriter) {
+  ComputeLoop& loop = start();
+  ASSERT_FALSE(loop.turn());
+  EXPECT_FALSE(loop.shut_down(false));
+  EXPECT_EQ(saves_->calls, std::vector<std::string>{"shutdown"});
+}
+
+TEST_F(ComputeLoopTest, RunGoesFromStartUpToTheWayOut) {
+  settings_.last_splash.reset();
+  start(/*launch_vsync=*/true, /*run_start_up=*/false);
+  // The settings ask for vsync off: the first turn on the world screen asks for a restart.
+  EXPECT_TRUE(loop_->run());
+  // The new splash time is saved on the way out.
+  EXPECT_EQ(saves_->calls, (std::vector<std::string>{"save", "shutdown"}));
+}
+
+TEST_F(ComputeLoopTest, IdleTurnsAreMeasuredAtAbout256ASecond) {
+  ComputeLoop& loop = start();
+  ASSERT_TRUE(run_for(2500ms));
+  // Plain sleeps round up to whole milliseconds: 4 ms turns, 250 a second.
+  EXPECT_GE(loop.state().turns_per_second, 200U);
+  EXPECT_LE(loop.state().turns_per_second, 260U);
+  EXPECT_EQ(loop.limiter().target_period(), k_idle_period);
+  ASSERT_FALSE(clock_.sleeps.empty());
+  EXPECT_EQ(clock_.sleeps.back(), 4ms);
+}
+
+}  // namespace
+}  // namespace tessarine::compute

@@ -1,0 +1,84 @@
+// One run of the window and the game. Main thread.
+#include "render/run.hpp"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "gpu/gl_device.hpp"
+#include "platform/log.hpp"
+#include "render/clipboard_relay.hpp"
+#include "render/icon.hpp"
+
+namespace tessarine::render {
+
+bool hardware_accelerated(bool accelerated_format, std::string_view renderer) {
+  return accelerated_format && !renderer.starts_with("llvmpipe");
+}
+
+bool run(compute::progress::Profiles settings, const RunSeams& seams) {
+  const VideoSession video;
+  const MonitorRect monitor = primary_monitor();
+  const auto icon = window_icon_pixels();
+
+  GameWindow window = build_game_window(settings.vsync, seams.build_window);
+  if (icon) window.set_icon(*icon, k_icon_side);
+  window.set_client_size(monitor.size);
+  if (settings.fullscreen) {
+    window.set_fullscreen(true);
+  } else {
+    window.maximise();
+  }
+  const PixelSize client = window.client_size();
+
+  // Declared first, so that on any way out the slot and the sender are gone (and the compute
+  // thread with them) before the handle waits for the thread.
+  std::optional<compute::ComputeHandle> compute_handle;
+  auto [publisher, reader] = platform::make_watch<compute::State>();
+  LatestState slot(std::move(reader),
+                   compute::State::create(compute::k_placeholder_width,
+                                          compute::k_placeholder_height, false));
+  auto [clipboard, clipboard_relay] = make_clipboard_relay();
+  auto [handle, sender] = seams.launch_compute(
+      settings.vsync, compute::State::create(client.width, client.height, settings.fullscreen),
+      std::move(publisher), std::move(clipboard));
+  compute_handle.emplace(std::move(handle));
+
+  window.set_cursor(0);
+  window.make_current();
+  std::shared_ptr<gpu::Device> device = gpu::or_fatal(gpu::GlDevice::create(), "device");
+  gpu::WindowTargets views = device->window_targets(
+      static_cast<std::uint16_t>(std::min<std::uint32_t>(client.width, 65535)),
+      static_cast<std::uint16_t>(std::min<std::uint32_t>(client.height, 65535)));
+  const bool accelerated =
+      hardware_accelerated(window.accelerated(), device->capabilities().renderer);
+  GfxContext graphics(device, std::move(views.color), std::move(views.depth), settings);
+
+  // Wait for the compute thread's first real state. It may end without one (it failed while
+  // starting up): then nothing is shown and the run ends with its result.
+  while (slot.latest().is_placeholder()) {
+    if (!slot.publisher_alive() && slot.latest().is_placeholder()) {
+      return compute::join_compute(*compute_handle);
+    }
+    sched_yield();
+  }
+
+  const double budget = fx_budget(settings.fx_resolution);
+  window.show();
+  if (seams.on_shown) seams.on_shown();
+  const PixelSize shown_size = window.client_size();
+  (void)sender.send(compute::GraphicsInfo{accelerated});
+  (void)sender.send(compute::Resize{shown_size.width, shown_size.height});
+
+  {
+    RenderLoop loop(RenderLoopParts{std::move(slot), budget, std::move(graphics), seams.drawer,
+                                    window, std::move(sender), std::move(clipboard_relay),
+                                    shown_size, settings.fullscreen, settings.vsync});
+    loop.run();
+  }
+  return compute::join_compute(*compute_handle);
+}
+
+}  // namespace tessarine::render

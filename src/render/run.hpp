@@ -1,0 +1,43 @@
+// One run of the game on the main thread: the window and its context, the compute thread with
+// the real state, the graphics context, the wait for the first real state, showing the window,
+// and the render loop until it ends. The parts other runs may replace (the compute thread, the
+// window builder, a frame drawer, an observer of the window's showing) are seams, so tests can
+// drive a run without the whole game. Main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "platform/channel.hpp"
+#include "render/render_loop.hpp"
+#include "render/window.hpp"
+#include "tessarine_compute/compute/compute_thread.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+
+namespace tessarine::render {
+
+// Starts the compute side: the launch vsync, the real state, the slot's publishing end and the
+// clipboard it reaches the system's through.
+using ComputeLauncher = std::function<std::pair<compute::ComputeHandle,
+                                                platform::Sender<compute::ComputeMessage>>(
+    bool launch_vsync, compute::State state, compute::StatePublisher publisher,
+    std::shared_ptr<compute_common::Clipboard> clipboard)>;
+
+// What a run is built from besides the settings.
+struct RunSeams {
+  ComputeLauncher launch_compute = compute::spawn_compute;
+  WindowBuilder build_window = build_sdl_window;
+  FrameDrawer* drawer = nullptr;     // none: frames are only cleared
+  std::function<void()> on_shown;    // called right after the window is shown
+};
+
+// Runs the window and the game with `settings` until the render loop ends; true when the
+// compute thread asked for the game to be built anew.
+bool run(compute::progress::Profiles settings, const RunSeams& seams = {});
+
+// Whether a context counts as hardware accelerated: built asking for acceleration, on a
+// renderer whose name does not begin with "llvmpipe".
+[[nodiscard]] bool hardware_accelerated(bool accelerated_format, std::string_view renderer);
+
+}  // namespace tessarine::render

@@ -1,0 +1,176 @@
+// The program's entry with stand-in runs: the lock held across restarts and released at the
+// end, fresh settings (or the defaults) for every run, the exit statuses, and a second instance
+// of the real program refused while the lock is held. Test thread.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game_main.hpp"
+#include "platform/fatal.hpp"
+#include "platform/log.hpp"
+#include "progress/io.hpp"
+#include "progress/json_writer.hpp"
+#include "progress/save_json.hpp"
+#include "test_support.hpp"
+
+extern char** environ;
+
+namespace tessarine {
+namespace {
+
+using compute::progress::Profiles;
+using platform::test_support::read_file;
+
+// Whether a separate process could take the game lock right now.
+bool lock_free_for_another_process() {
+  const pid_t child = ::fork();
+  if (child == 0) _exit(acquire_game_lock() ? 0 : 1);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void write_settings(const Profiles& settings) {
+  std::string text;
+  compute::progress::JsonWriter writer(text);
+  compute::progress::write_json(writer, settings);
+  std::filesystem::create_directories(compute::progress::save_dir());
+  ASSERT_TRUE(compute::progress::write_profiles(text));
+}
+
+// The exit status and standard error of the game program, run to its end.
+struct Finished {
+  int status = -1;
+  std::string error_output;
+};
+
+Finished run_program(const std::filesystem::path& program) {
+  std::array<int, 2> pipe_fds{};
+  EXPECT_EQ(::pipe2(pipe_fds.data(), O_CLOEXEC), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+  std::string path = program.string();
+  std::array<char*, 2> argv{path.data(), nullptr};
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  Finished finished;
+  if (spawned != 0) {
+    ::close(pipe_fds[0]);
+    ADD_FAILURE() << "cannot start " << path;
+    return finished;
+  }
+  std::array<char, 256> buffer{};
+  ssize_t got = 0;
+  while ((got = ::read(pipe_fds[0], buffer.data(), buffer.size())) > 0) {
+    finished.error_output.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return finished;
+}
+
+class GameMainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_directory_ = std::filesystem::current_path();
+    std::filesystem::current_path(data_home_.path());  // "error.log" lands here
+  }
+  void TearDown() override { std::filesystem::current_path(previous_directory_); }
+
+  platform::test_support::ScopedDataHome data_home_;
+  std::filesystem::path previous_directory_;
+};
+
+TEST_F(GameMainTest, TheLockIsHeldAcrossRestartsAndReleasedAtTheEnd) {
+  int runs = 0;
+  const int status = run_game([&](Profiles) {
+    ++runs;
+    EXPECT_FALSE(lock_free_for_another_process()) << "run " << runs;
+    return runs < 3;
+  });
+  EXPECT_EQ(status, k_exit_normal);
+  EXPECT_EQ(runs, 3);
+  EXPECT_TRUE(lock_free_for_another_process());
+  const auto lock_file = data_home_.path() / "tessarine" / k_lock_file_name;
+  EXPECT_TRUE(std::filesystem::exists(lock_file));
+  EXPECT_EQ(std::filesystem::file_size(lock_file), 0U);
+}
+
+TEST_F(GameMainTest, EveryRunReadsTheSettingsAfreshAndFallsBackToTheDefaults) {
+  std::vector<Profiles> seen;
+  const int status = run_game([&](Profiles settings) {
+    seen.push_back(settings);
+    switch (seen.size()) {
+      case 1: {  // no file yet: the defaults
+        Profiles changed;
+        changed.vsync = true;
+        changed.fx_resolution = compute::progress::FxResolution::Max;
+        write_settings(changed);
+        return true;
+      }
+      case 2:
+        std::ofstream(compute::progress::save_dir() / "profiles.json") << "{\"vsync\": tru";
+        return true;
+      default:
+        return false;
+    }
+  });
+  EXPECT_EQ(status, k_exit_normal);
+  ASSERT_EQ(seen.size(), 3U);
+  EXPECT_EQ(seen[0], Profiles{});
+  EXPECT_TRUE(seen[1].vsync);
+  EXPECT_EQ(seen[1].fx_resolution, compute::progress::FxResolution::Max);
+  EXPECT_EQ(seen[2], Profiles{});  // damaged: the defaults, silently
+}
+
+TEST_F(GameMainTest, ABrokenInvariantInARunIsReportedAndReleasesTheLock) {
+  const int status = run_game([](Profiles) -> bool { platform::fatal("no window today"); });
+  EXPECT_EQ(status, k_exit_failure);
+  EXPECT_TRUE(lock_free_for_another_process());
+  EXPECT_NE(read_file(data_home_.path() / "error.log").find("no window today"), std::string::npos);
+}
+
+TEST_F(GameMainTest, ALockThatCannotBeTakenEndsAtOnceAndLogsWhy) {
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4);
+  platform::logger(k_main_log_target)->sinks().push_back(sink);
+  // The data folder would have to be made inside a file.
+  std::ofstream(data_home_.path() / "tessarine") << "in the way";
+  bool ran = false;
+  testing::internal::CaptureStderr();
+  const int status = run_game([&](Profiles) { return ran = true, false; });
+  const std::string error_output = testing::internal::GetCapturedStderr();
+  std::erase(platform::logger(k_main_log_target)->sinks(), sink);
+
+  EXPECT_EQ(status, k_exit_already_running);
+  EXPECT_FALSE(ran);
+  EXPECT_TRUE(error_output.ends_with(std::string(k_already_running) + "\n")) << error_output;
+  ASSERT_EQ(sink->last_formatted().size(), 1U);
+  EXPECT_NE(sink->last_formatted()[0].find("tessarine"), std::string::npos);
+}
+
+TEST_F(GameMainTest, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock) {
+  auto held = acquire_game_lock();
+  ASSERT_TRUE(held) << held.error().message;
+  const Finished second = run_program(TESSARINE_GAME_PROGRAM);
+  EXPECT_EQ(second.status, k_exit_already_running);
+  EXPECT_EQ(second.error_output, std::string(k_already_running) + "\n");
+  held->release();
+}
+
+}  // namespace
+}  // namespace tessarine

@@ -1,0 +1,160 @@
+// The render loop's frames on a hidden Xvfb window: a frame is drawn only while the state was
+// laid out for exactly the window's size, size changes go to the compute side once, the effect
+// budget and fullscreen follow the state, and a quitting state or a gone compute thread ends the
+// loop after its frame. Test thread.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <variant>
+
+#include "gpu/gl_device.hpp"
+#include "render/render_loop.hpp"
+#include "window_support.hpp"
+
+namespace tessarine::render {
+namespace {
+
+using test_support::CountingDrawer;
+
+constexpr PixelSize k_size{320, 240};
+
+class RenderLoopTest : public ::testing::Test {
+ protected:
+  RenderLoopTest()
+      : window_(build_game_window(false, build_sdl_window)),
+        watch_(platform::make_watch<compute::State>()),
+        channel_(platform::make_channel<compute::ComputeMessage>()) {
+    window_.set_client_size(k_size);
+    window_.make_current();
+    device_ = gpu::or_fatal(gpu::GlDevice::create());
+    auto views = device_->window_targets(k_size.width, k_size.height);
+    compute::progress::Profiles settings;
+    loop_.emplace(RenderLoopParts{
+        LatestState(std::move(watch_.second), compute::State::create(k_size.width, k_size.height, false)),
+        fx_budget(settings.fx_resolution),
+        GfxContext(device_, views.color, views.depth, settings),
+        &drawer_,
+        window_,
+        channel_.first,
+        make_clipboard_relay().second,
+        k_size,
+        false,
+        false});
+  }
+
+  // Publishes a state laid out for `width` x `height`, changed by `change`.
+  template <typename Change>
+  void publish(std::uint32_t width, std::uint32_t height, Change&& change) {
+    compute::State state = compute::State::create(width, height, false);
+    change(state);
+    ASSERT_TRUE(watch_.first.publish(std::move(state)));
+  }
+  void publish(std::uint32_t width, std::uint32_t height) {
+    publish(width, height, [](compute::State&) {});
+  }
+
+  // The sizes sent to the compute side since the last look.
+  std::vector<compute::Resize> sent_sizes() {
+    std::vector<compute::Resize> sizes;
+    while (auto message = channel_.second.try_recv()) {
+      if (const auto* size = std::get_if<compute::Resize>(&*message)) sizes.push_back(*size);
+    }
+    return sizes;
+  }
+
+  VideoSession video_;
+  GameWindow window_;
+  std::pair<compute::StatePublisher, compute::StateReader> watch_;
+  std::pair<platform::Sender<compute::ComputeMessage>, platform::Receiver<compute::ComputeMessage>>
+      channel_;
+  std::shared_ptr<gpu::GlDevice> device_;
+  CountingDrawer drawer_;
+  std::optional<RenderLoop> loop_;
+};
+
+TEST_F(RenderLoopTest, FramesAreDrawnOnlyForAStateOfTheWindowsSize) {
+  publish(100, 100);
+  EXPECT_TRUE(loop_->draw_frame());
+  EXPECT_TRUE(loop_->draw_frame());
+  EXPECT_EQ(drawer_.draws, 0);
+
+  publish(k_size.width, k_size.height);
+  EXPECT_TRUE(loop_->draw_frame());
+  EXPECT_EQ(drawer_.draws, 1);
+  EXPECT_EQ(drawer_.last_window_size, (std::array<float, 2>{320.0F, 240.0F}));
+  EXPECT_EQ(loop_->fps(), k_initial_fps);  // no report in the first second
+
+  publish(0, 0);  // minimised
+  EXPECT_TRUE(loop_->draw_frame());
+  EXPECT_EQ(drawer_.draws, 1);
+  EXPECT_TRUE(sent_sizes().empty());  // the window kept its size
+}
+
+TEST_F(RenderLoopTest, AChangedWindowSizeIsSentOnceAndTheTargetsFollowTheState) {
+  window_.set_client_size({400, 300});
+  EXPECT_TRUE(loop_->draw_frame());
+  EXPECT_TRUE(loop_->draw_frame());
+  const auto sizes = sent_sizes();
+  ASSERT_EQ(sizes.size(), 1U);
+  EXPECT_EQ(sizes[0], (compute::Resize{400, 300}));
+  EXPECT_EQ(drawer_.draws, 0);  // the state is still laid out for 320 x 240
+  EXPECT_EQ(loop_->graphics().color_target->width(), 320);
+
+  publish(400, 300);
+  EXPECT_TRUE(loop_->draw_frame());
+  EXPECT_EQ(drawer_.draws, 1);
+  EXPECT_EQ(drawer_.updates, 1);
+  EXPECT_EQ(loop_->graphics().color_target->width(), 400);
+  EXPECT_EQ(loop_->graphics().image_target.size(), (EffectSize{400, 300}));
+  EXPECT_TRUE(loop_->draw_frame());
+  EXPECT_EQ(drawer_.updates, 1);  // made once, not every frame
+}
+
+TEST_F(RenderLoopTest, EffectBudgetAndFullscreenFollowTheState) {
+  publish(k_size.width, k_size.height, [](compute::State& state) {
+    state.menus.effects = compute::progress::FxResolution::Max;
+    state.menus.fullscreen = true;
+    state.ui_scale = 1.5F;
+  });
+  EXPECT_TRUE(loop_->draw_frame());
+  EXPECT_EQ(drawer_.updates, 1);  // the effect targets were made anew
+  EXPECT_FLOAT_EQ(loop_->graphics().ui_scale, 1.5F);
+  EXPECT_NE(SDL_GetWindowFlags(SDL_GetWindowFromID(window_.id())) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
+  EXPECT_TRUE(loop_->draw_frame());
+  EXPECT_EQ(drawer_.updates, 1);
+}
+
+TEST_F(RenderLoopTest, AQuittingStateEndsTheLoopAfterItsFrameIsDrawn) {
+  publish(k_size.width, k_size.height, [](compute::State& state) { state.quit = true; });
+  EXPECT_FALSE(loop_->draw_frame());
+  EXPECT_EQ(drawer_.draws, 1);
+}
+
+TEST_F(RenderLoopTest, AGoneComputeThreadEndsTheLoopAfterItsFrame) {
+  publish(k_size.width, k_size.height);
+  { auto gone = std::move(watch_.first); }
+  EXPECT_FALSE(loop_->draw_frame());
+  EXPECT_EQ(drawer_.draws, 1);
+}
+
+TEST_F(RenderLoopTest, EventsAreForwardedUntilTheCloseRequest) {
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  EXPECT_TRUE(loop_->handle_event(focus));
+  auto forwarded = channel_.second.try_recv();
+  ASSERT_TRUE(forwarded);
+  EXPECT_EQ(*forwarded, compute::ComputeMessage{compute_common::WindowEvent{compute_common::Focused{true}}});
+
+  SDL_Event close{};
+  close.type = SDL_WINDOWEVENT;
+  close.window.event = SDL_WINDOWEVENT_CLOSE;
+  EXPECT_FALSE(loop_->handle_event(close));
+
+  // A compute side that stopped listening ends the loop at the next forward.
+  { auto gone = std::move(channel_.second); }
+  EXPECT_FALSE(loop_->handle_event(focus));
+}
+
+}  // namespace
+}  // namespace tessarine::render

@@ -1,0 +1,46 @@
+// Entry of the window tests: they draw on the Xvfb display one ctest run shares, or, run by
+// hand, on one started for this process alone. Every run opens and closes the window system's
+// video session itself. Test thread.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "embedded/window_leak_suppressions.hpp"
+#include "gl_harness.hpp"
+
+// Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours are reported.
+extern "C" const char* __lsan_default_suppressions() {
+  // The embedded text is followed by a terminating zero.
+  return tessarine::render::test_support::window_leak_suppressions_text().data();
+}
+
+namespace {
+
+// Mesa's rasterizer threads for this process; other test processes draw at the same time.
+constexpr int k_rasterizer_threads = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tessarine::gpu::test_support;
+  ::testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  std::optional<std::filesystem::path> own_display;
+  if (!use_shared_display(TESSARINE_GL_DISPLAY_STATE, k_rasterizer_threads)) {
+    own_display = std::filesystem::temp_directory_path() /
+                  ("tessarine-window-tests-" + std::to_string(::getpid()) + ".display");
+    const auto started = start_shared_display(*own_display);
+    if (!started || !use_shared_display(*own_display, k_rasterizer_threads)) {
+      std::fprintf(stderr, "No display for the window tests: %s\n",
+                   started ? "it did not start" : started.error().c_str());
+      return 1;
+    }
+  }
+  const int result = RUN_ALL_TESTS();
+  if (own_display) stop_shared_display(*own_display);
+  return result;
+}

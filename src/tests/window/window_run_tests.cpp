@@ -1,0 +1,101 @@
+// Runs of the window on Xvfb with a scripted compute thread: the window shows only after the
+// first real state, the graphics information and then the size reach the compute side, a quit
+// ends the loop after its frame is drawn, a compute thread that ends early ends the run unshown,
+// and a failed first context is logged and built again. Test thread.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+#include "platform/log.hpp"
+#include "render/run.hpp"
+#include "window_support.hpp"
+
+namespace tessarine::render {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::ComputeScript;
+using test_support::CountingDrawer;
+using test_support::scripted_compute;
+using test_support::StepLog;
+
+// A maximised window: without a window manager its size then stays as it was built.
+compute::progress::Profiles windowed() {
+  compute::progress::Profiles settings;
+  settings.fullscreen = false;
+  return settings;
+}
+
+std::ptrdiff_t position(const std::vector<std::string>& steps, std::string_view step) {
+  const auto found = std::ranges::find(steps, step);
+  return found == steps.end() ? -1 : found - steps.begin();
+}
+
+TEST(WindowRun, ShowsAfterTheFirstRealStateThenSendsGraphicsAndSize) {
+  auto log = std::make_shared<StepLog>();
+  CountingDrawer drawer(log);
+  RunSeams seams;
+  seams.launch_compute = scripted_compute(log, ComputeScript{300ms, true, true});
+  seams.drawer = &drawer;
+  seams.on_shown = [&] { log->add("shown"); };
+  EXPECT_TRUE(run(windowed(), seams));  // the compute side's result
+
+  const auto steps = log->steps();
+  const MonitorRect monitor = [] {
+    const VideoSession video;
+    return primary_monitor();
+  }();
+  const std::string resize =
+      "resize:" + std::to_string(monitor.size.width) + "x" + std::to_string(monitor.size.height);
+  ASSERT_GE(position(steps, "published"), 0);
+  EXPECT_LT(position(steps, "published"), position(steps, "shown"));
+  // Mesa's software rasterizer is no hardware acceleration.
+  EXPECT_EQ(position(steps, "shown") + 1, position(steps, "graphics:false"));
+  EXPECT_EQ(position(steps, "graphics:false") + 1, position(steps, resize));
+  // The frame of the quitting state is drawn, and it is the last.
+  EXPECT_GT(position(steps, "quit"), 0);
+  EXPECT_EQ(steps.back(), "drawn");
+  EXPECT_GT(drawer.draws, 0);
+}
+
+TEST(WindowRun, AComputeThreadEndingWithoutAStateEndsTheRunUnshown) {
+  auto log = std::make_shared<StepLog>();
+  RunSeams seams;
+  seams.launch_compute = scripted_compute(log, ComputeScript{0ms, false, false});
+  seams.on_shown = [&] { log->add("shown"); };
+  EXPECT_FALSE(run(windowed(), seams));
+  EXPECT_TRUE(log->steps().empty());
+}
+
+TEST(WindowRun, AFailedFirstContextIsLoggedAndBuiltAgain) {
+  auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
+  platform::logger(k_render_log_target)->sinks().push_back(sink);
+  auto log = std::make_shared<StepLog>();
+  std::vector<bool> asked_hardware;
+  RunSeams seams;
+  seams.launch_compute = scripted_compute(log, ComputeScript{});
+  seams.build_window = [&](const ContextRequest& request) -> std::expected<GameWindow, std::string> {
+    asked_hardware.push_back(request.hardware);
+    if (request.hardware) return std::unexpected(std::string("no such pixel format"));
+    return build_sdl_window(request);
+  };
+  EXPECT_FALSE(run(windowed(), seams));
+  std::erase(platform::logger(k_render_log_target)->sinks(), sink);
+
+  EXPECT_EQ(asked_hardware, (std::vector<bool>{true, false}));
+  const auto messages = sink->last_formatted();
+  EXPECT_EQ(std::ranges::count_if(messages,
+                                  [](const std::string& line) {
+                                    return line.find("[error] Failed to build hardware "
+                                                     "accelerated window: no such pixel "
+                                                     "format") != std::string::npos;
+                                  }),
+            1);
+  EXPECT_GE(position(log->steps(), "graphics:false"), 0);
+}
+
+}  // namespace
+}  // namespace tessarine::render

@@ -1,0 +1,60 @@
+// The scripted stand-in for the compute thread. Its own thread.
+#include "window_support.hpp"
+
+#include <fmt/format.h>
+
+#include <thread>
+#include <variant>
+
+#include "platform/thread.hpp"
+
+namespace tessarine::render::test_support {
+
+ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript script) {
+  return [log, script](bool, compute::State state, compute::StatePublisher publisher,
+                       std::shared_ptr<compute_common::Clipboard>) {
+    auto [sender, receiver] = platform::make_channel<compute::ComputeMessage>();
+    auto result = std::make_shared<std::optional<bool>>();
+    struct Ends {
+      compute::State state;
+      compute::StatePublisher publisher;
+      platform::Receiver<compute::ComputeMessage> receiver;
+    };
+    auto ends = std::make_shared<Ends>(
+        Ends{std::move(state), std::move(publisher), std::move(receiver)});
+    auto thread = platform::spawn_named("compute", platform::k_system_stack_size, [=] {
+      if (!script.publish_at_all) {
+        *result = script.result;
+        return;
+      }
+      std::this_thread::sleep_for(script.first_publish_delay);
+      log->add("published");
+      compute::State current = ends->state;
+      if (!ends->publisher.publish(current)) return;
+      while (true) {
+        auto message = ends->receiver.recv_for(std::chrono::milliseconds(5));
+        if (message) {
+          if (const auto* info = std::get_if<compute::GraphicsInfo>(&*message)) {
+            log->add(fmt::format("graphics:{}", info->hardware_accelerated));
+          } else if (const auto* size = std::get_if<compute::Resize>(&*message)) {
+            log->add(fmt::format("resize:{}x{}", size->width, size->height));
+            current.width = size->width;
+            current.height = size->height;
+            current.quit = true;
+            log->add("quit");
+            if (!ends->publisher.publish(current)) break;
+          }
+          continue;
+        }
+        // Nothing arrived: stop once the render side has gone.
+        if (!ends->publisher.publish(current)) break;
+        if (message.error() == platform::RecvError::Disconnected) break;
+      }
+      *result = script.result;
+    });
+    if (!thread) platform::fatal(thread.error());
+    return std::pair{compute::ComputeHandle(std::move(*thread), result), std::move(sender)};
+  };
+}
+
+}  // namespace tessarine::render::test_support

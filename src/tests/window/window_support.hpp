@@ -1,0 +1,66 @@
+// Stand-ins for the window tests: a compute thread that plays a script against the render side
+// and logs what it saw, a frame drawer that counts, and a log of the run's steps in order.
+// Test thread and the stand-in compute thread.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "render/render_loop.hpp"
+#include "render/run.hpp"
+
+namespace tessarine::render::test_support {
+
+// What happened in a run, in order, from any thread.
+class StepLog {
+ public:
+  void add(std::string step) {
+    std::lock_guard lock(mutex_);
+    steps_.push_back(std::move(step));
+  }
+  [[nodiscard]] std::vector<std::string> steps() const {
+    std::lock_guard lock(mutex_);
+    return steps_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> steps_;
+};
+
+// How the stand-in compute thread behaves.
+struct ComputeScript {
+  std::chrono::milliseconds first_publish_delay{0};
+  bool publish_at_all = true;  // false: it ends at once without a state
+  bool result = false;         // what the thread returns when it ends
+};
+
+// A launcher whose thread publishes the real state after the script's delay ("published"),
+// logs each message ("graphics:true", "resize:WxH"), answers the first size with a state of
+// that size carrying the quit flag ("quit"), and ends once the render side has gone.
+[[nodiscard]] ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript script);
+
+// Counts draws and target updates; logs "drawn" once per drawn frame when given a log.
+class CountingDrawer final : public FrameDrawer {
+ public:
+  explicit CountingDrawer(std::shared_ptr<StepLog> log = nullptr) : log_(std::move(log)) {}
+  void update_targets(GfxContext&) override { ++updates; }
+  void draw(GfxContext&, const FrameContext& frame) override {
+    ++draws;
+    last_window_size = frame.window_size;
+    if (log_) log_->add("drawn");
+  }
+
+  int draws = 0;
+  int updates = 0;
+  std::array<float, 2> last_window_size{};
+
+ private:
+  std::shared_ptr<StepLog> log_;
+};
+
+}  // namespace tessarine::render::test_support
