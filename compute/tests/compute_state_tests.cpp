@@ -26,7 +26,7 @@ TEST(State, CreateHoldsAPlaceholderWorldAndDefaultSettings) {
   ASSERT_TRUE(state.profiles.has_value());
   EXPECT_EQ(*state.profiles, progress::Profiles{});
   EXPECT_EQ(state.zoom, k_widest_zoom);
-  EXPECT_EQ(state.view, compute::common::k_mat4_identity);
+  EXPECT_EQ(state.view, common::k_mat4_identity);
   EXPECT_TRUE(state.sound_disabled);
   EXPECT_FALSE(state.quit);
 }

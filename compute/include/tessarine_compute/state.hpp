@@ -67,7 +67,7 @@ struct State {
   float zoom = k_widest_zoom;  // half the visible height in world units
   std::uint32_t width = 0;     // window client size in pixels; 0 while minimised
   std::uint32_t height = 0;
-  compute::common::Mat4 view = compute::common::k_mat4_identity;  // always the identity
+  common::Mat4 view = common::k_mat4_identity;  // always the identity
   std::uint32_t turns_per_second = 0;  // the compute loop's measured rate
   compute_common::Modifiers modifiers;  // held modifier keys, as the window last reported them
   float ui_scale = 1.0F;
