@@ -3,11 +3,13 @@
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "progress/save_json.hpp"
+#include "tessarine_compute/compute/score_summary.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 
@@ -66,8 +68,22 @@ Progress campaign_profile() {
     level.best_scores =
         SavableBestScores{entry, entry, entry, std::nullopt, std::nullopt, std::nullopt};
     if (index % 2 == 0) level.best_scores->last_best_time = run(index + 100);
-    level.stat_summary = RawJson{
-        R"({"parsed":"2024-03-04T10:00:00Z","level_id":"8017","tu":{"step":100,"score_counts":{"1500":3,"2000":1,"2100":7,"2600":2},"more_accurate_first_step":true,"lowest":1400},"solution":{"step":1,"score_counts":{"9":4,"10":12},"more_accurate_first_step":true,"lowest":null},"run":{"step":10,"score_counts":{"120":2,"130":5},"more_accurate_first_step":true,"lowest":100},"friends":[]})"};
+    level.stat_summary =
+        std::make_shared<const compute::LevelStatSummaries>(compute::LevelStatSummaries{
+            .parsed = std::chrono::system_clock::time_point(std::chrono::seconds(1'709'546'400)),
+            .level_id = world::SharedText("8017"),
+            .tu = {.step = 100,
+                   .score_counts = {{1500, 3}, {2000, 1}, {2100, 7}, {2600, 2}},
+                   .more_accurate_first_step = true,
+                   .lowest = 1400},
+            .solution = {.step = 1,
+                         .score_counts = {{9, 4}, {10, 12}},
+                         .more_accurate_first_step = true},
+            .run = {.step = 10,
+                    .score_counts = {{120, 2}, {130, 5}},
+                    .more_accurate_first_step = true,
+                    .lowest = 100},
+        });
     for (const char* name : {"main", "faster"}) {
       const world::SharedText shared_name(name);
       level.user_branches.emplace(shared_name,

@@ -51,8 +51,7 @@ EffectTarget create_target(gpu::Device& device, EffectSize size) {
   target.texture = gpu::or_fatal(device.create_texture(desc, {}), "effect target");
   target.shader_view =
       gpu::or_fatal(device.create_shader_view(target.texture, {0, 0}), "effect target");
-  target.target_view =
-      gpu::or_fatal(device.create_render_target(target.texture), "effect target");
+  target.target_view = gpu::or_fatal(device.create_render_target(target.texture), "effect target");
   return target;
 }
 
@@ -73,26 +72,25 @@ TexturedMesh create_textured_vertex_buffer(gpu::Device& device,
                                            std::span<const TexturedVertex> vertices,
                                            std::span<const std::uint16_t> indices) {
   TexturedMesh mesh;
-  mesh.vertices = gpu::or_fatal(
-      device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Immutable,
-                            static_cast<std::uint32_t>(vertices.size_bytes()),
-                            sizeof(TexturedVertex)},
-                           std::as_bytes(vertices)),
-      "textured vertex buffer");
-  mesh.indices = gpu::or_fatal(
-      device.create_buffer({gpu::BufferRole::Index, gpu::BufferUsage::Immutable,
-                            static_cast<std::uint32_t>(indices.size_bytes()),
-                            sizeof(std::uint16_t)},
-                           std::as_bytes(indices)),
-      "textured index buffer");
+  mesh.vertices =
+      gpu::or_fatal(device.create_buffer(
+                        {gpu::BufferRole::Vertex, gpu::BufferUsage::Immutable,
+                         static_cast<std::uint32_t>(vertices.size_bytes()), sizeof(TexturedVertex)},
+                        std::as_bytes(vertices)),
+                    "textured vertex buffer");
+  mesh.indices =
+      gpu::or_fatal(device.create_buffer(
+                        {gpu::BufferRole::Index, gpu::BufferUsage::Immutable,
+                         static_cast<std::uint32_t>(indices.size_bytes()), sizeof(std::uint16_t)},
+                        std::as_bytes(indices)),
+                    "textured index buffer");
   mesh.slice.count = static_cast<std::uint32_t>(indices.size());
   mesh.slice.index_buffer = mesh.indices.get();
   return mesh;
 }
 
-GfxContext::GfxContext(std::shared_ptr<gpu::Device> device_handle,
-                       gpu::RenderTargetHandle color, gpu::DepthTargetHandle depth,
-                       const compute::progress::Profiles& settings)
+GfxContext::GfxContext(std::shared_ptr<gpu::Device> device_handle, gpu::RenderTargetHandle color,
+                       gpu::DepthTargetHandle depth, const compute::progress::Profiles& settings)
     : device(std::move(device_handle)),
       color_target(std::move(color)),
       depth_target(std::move(depth)),

@@ -49,7 +49,7 @@ struct EffectSize {
 // An offscreen 8-bit RGBA sRGB colour texture with the two views pipelines use of it.
 struct EffectTarget {
   gpu::TextureHandle texture;
-  gpu::ShaderViewHandle shader_view;  // what pipelines sample
+  gpu::ShaderViewHandle shader_view;    // what pipelines sample
   gpu::RenderTargetHandle target_view;  // what pipelines draw into
 
   // The target's size.
@@ -57,8 +57,8 @@ struct EffectTarget {
 };
 
 // An effect target of the effect size for `budget` and the size of `color_view`.
-[[nodiscard]] EffectTarget create_fx_target(gpu::Device& device, const gpu::RenderTarget& color_view,
-                                            double budget);
+[[nodiscard]] EffectTarget create_fx_target(gpu::Device& device,
+                                            const gpu::RenderTarget& color_view, double budget);
 
 // An effect target of the size of `color_view` (at least 1 x 1).
 [[nodiscard]] EffectTarget create_screen_target(gpu::Device& device,
@@ -106,9 +106,9 @@ class GfxContext {
   std::shared_ptr<gpu::Device> device;
   gpu::RenderTargetHandle color_target;  // the window's colour buffer; its size is the window's
   gpu::DepthTargetHandle depth_target;
-  EffectTarget image_target;  // window-sized: the copy of the screen
-  EffectTarget fx_target;     // budget-sized: snow and blur
-  std::optional<EffectTarget> fx_target2;  // budget-sized, while smaller than the window
+  EffectTarget image_target;                     // window-sized: the copy of the screen
+  EffectTarget fx_target;                        // budget-sized: snow and blur
+  std::optional<EffectTarget> fx_target2;        // budget-sized, while smaller than the window
   gpu::RenderTargetHandle stashed_color_target;  // the window's view while drawing elsewhere
   quad::QuadBrush quad_brush;
   float ui_scale = 1.0F;

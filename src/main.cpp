@@ -8,8 +8,8 @@
 // Laptop drivers with two GPUs run a program that exports these, set to 1, on the discrete GPU.
 extern "C" {
 [[gnu::visibility("default"), gnu::used]] extern const std::uint32_t NvOptimusEnablement = 1;
-[[gnu::visibility("default"), gnu::used]] extern const std::uint32_t
-    AmdPowerXpressRequestHighPerformance = 1;
+[[gnu::visibility("default"),
+  gnu::used]] extern const std::uint32_t AmdPowerXpressRequestHighPerformance = 1;
 }
 
 int main() {

@@ -29,22 +29,59 @@ TEST(TurnPace, ChosenFromTheRunTheScreenAndTheSpeeds) {
        {false, true, true, true, true, true, true, true},
        idle},
       {"runs at the paused rate", running(), idle},
-      {"runs unpaused", [] { auto i = running(); i.rate_unpaused = true; return i; }(), paced},
-      {"steps while paused", [] { auto i = running(); i.stepping = true; return i; }(), paced},
+      {"runs unpaused",
+       [] {
+         auto i = running();
+         i.rate_unpaused = true;
+         return i;
+       }(),
+       paced},
+      {"steps while paused",
+       [] {
+         auto i = running();
+         i.stepping = true;
+         return i;
+       }(),
+       paced},
       {"runs unpaused with a probe",
-       [] { auto i = running(); i.rate_unpaused = true; i.level_has_probe = true; return i; }(),
+       [] {
+         auto i = running();
+         i.rate_unpaused = true;
+         i.level_has_probe = true;
+         return i;
+       }(),
        probe},
       {"runs unpaused behind a menu",
-       [] { auto i = running(); i.rate_unpaused = true; i.world_screen = false; return i; }(),
+       [] {
+         auto i = running();
+         i.rate_unpaused = true;
+         i.world_screen = false;
+         return i;
+       }(),
        idle},
       {"runs unpaused while minimised",
-       [] { auto i = running(); i.rate_unpaused = true; i.has_size = false; return i; }(),
+       [] {
+         auto i = running();
+         i.rate_unpaused = true;
+         i.has_size = false;
+         return i;
+       }(),
        idle},
       {"runs at full speed",
-       [] { auto i = running(); i.rate_unpaused = true; i.full_speed = true; return i; }(),
+       [] {
+         auto i = running();
+         i.rate_unpaused = true;
+         i.full_speed = true;
+         return i;
+       }(),
        {k_paced_period, TurnSleep::None, true}},
       {"full speed behind a menu",
-       [] { auto i = running(); i.full_speed = true; i.world_screen = false; return i; }(),
+       [] {
+         auto i = running();
+         i.full_speed = true;
+         i.world_screen = false;
+         return i;
+       }(),
        idle},
       {"a dark stage, even behind a menu and minimised",
        [] {

@@ -51,15 +51,14 @@ std::expected<FileLock, FileLockError> FileLock::acquire(const std::filesystem::
     const int error = errno;
     ::close(descriptor);
     const bool held = error == EWOULDBLOCK;
-    return std::unexpected(FileLockError{
-        held ? FileLockErrorKind::Held : FileLockErrorKind::Lock,
-        fmt::format("cannot lock {}: {}", path.string(), system_text(error))});
+    return std::unexpected(
+        FileLockError{held ? FileLockErrorKind::Held : FileLockErrorKind::Lock,
+                      fmt::format("cannot lock {}: {}", path.string(), system_text(error))});
   }
   return FileLock(descriptor);
 }
 
-FileLock::FileLock(FileLock&& other) noexcept
-    : descriptor_(std::exchange(other.descriptor_, -1)) {}
+FileLock::FileLock(FileLock&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
   if (this != &other) {

@@ -96,7 +96,8 @@ bool RenderLoop::draw_frame() {
   if (size.width == state.width && size.height == state.height && state.has_size()) {
     if (graphics.color_target->width() != size.width ||
         graphics.color_target->height() != size.height) {
-      gpu::WindowTargets views = device.window_targets(view_side(size.width), view_side(size.height));
+      gpu::WindowTargets views =
+          device.window_targets(view_side(size.width), view_side(size.height));
       graphics.color_target = std::move(views.color);
       graphics.depth_target = std::move(views.depth);
       graphics.set_main_views(parts_.fx_budget);
@@ -105,15 +106,15 @@ bool RenderLoop::draw_frame() {
     if (const auto rate = limiter_.report()) fps_ = platform::whole_rate(*rate);
     const auto width = static_cast<float>(size.width);
     const auto height = static_cast<float>(size.height);
-    const FrameContext frame{state,
-                             platform::seconds_since_start(),
-                             device.capabilities().vendor,
-                             device.capabilities().renderer,
-                             state.view,
-                             world_projection(state.camera_x, state.camera_y, state.zoom, width,
-                                              height),
-                             {width, height},
-                             fps_};
+    const FrameContext frame{
+        state,
+        platform::seconds_since_start(),
+        device.capabilities().vendor,
+        device.capabilities().renderer,
+        state.view,
+        world_projection(state.camera_x, state.camera_y, state.zoom, width, height),
+        {width, height},
+        fps_};
     if (parts_.drawer != nullptr) parts_.drawer->draw(graphics, frame);
     graphics.quad_brush.flush(device);
   }

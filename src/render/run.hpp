@@ -19,17 +19,17 @@ namespace tessarine::render {
 
 // Starts the compute side: the launch vsync, the real state, the slot's publishing end and the
 // clipboard it reaches the system's through.
-using ComputeLauncher = std::function<std::pair<compute::ComputeHandle,
-                                                platform::Sender<compute::ComputeMessage>>(
-    bool launch_vsync, compute::State state, compute::StatePublisher publisher,
-    std::shared_ptr<compute_common::Clipboard> clipboard)>;
+using ComputeLauncher =
+    std::function<std::pair<compute::ComputeHandle, platform::Sender<compute::ComputeMessage>>(
+        bool launch_vsync, compute::State state, compute::StatePublisher publisher,
+        std::shared_ptr<compute_common::Clipboard> clipboard)>;
 
 // What a run is built from besides the settings.
 struct RunSeams {
   ComputeLauncher launch_compute = compute::spawn_compute;
   WindowBuilder build_window = build_sdl_window;
-  FrameDrawer* drawer = nullptr;     // none: frames are only cleared
-  std::function<void()> on_shown;    // called right after the window is shown
+  FrameDrawer* drawer = nullptr;   // none: frames are only cleared
+  std::function<void()> on_shown;  // called right after the window is shown
 };
 
 // Runs the window and the game with `settings` until the render loop ends; true when the

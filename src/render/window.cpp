@@ -68,7 +68,8 @@ MonitorRect primary_monitor() {
     }
   }
   const SDL_Rect bounds = first.value_or(SDL_Rect{0, 0, 0, 0});
-  return {bounds.x, bounds.y,
+  return {bounds.x,
+          bounds.y,
           {static_cast<std::uint32_t>(std::max(bounds.w, 0)),
            static_cast<std::uint32_t>(std::max(bounds.h, 0))}};
 }
@@ -170,10 +171,9 @@ std::uint32_t GameWindow::id() const {
 std::expected<GameWindow, std::string> build_sdl_window(const ContextRequest& request) {
   set_context_attributes(request);
   const MonitorRect monitor = primary_monitor();
-  SDL_Window* window =
-      SDL_CreateWindow(k_window_title, monitor.x, monitor.y, k_min_client_width * 8,
-                       k_min_client_height * 8,
-                       SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  SDL_Window* window = SDL_CreateWindow(
+      k_window_title, monitor.x, monitor.y, k_min_client_width * 8, k_min_client_height * 8,
+      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
   if (window == nullptr) return std::unexpected(std::string(SDL_GetError()));
   SDL_SetWindowMinimumSize(window, k_min_client_width, k_min_client_height);
   SDL_GLContext context = SDL_GL_CreateContext(window);
@@ -190,8 +190,8 @@ std::expected<GameWindow, std::string> build_sdl_window(const ContextRequest& re
 GameWindow build_game_window(bool vsync, const WindowBuilder& build) {
   auto window = build({vsync, true});
   if (window) return std::move(*window);
-  platform::logger(k_render_log_target)->error(fmt::runtime(k_accelerated_window_failed),
-                                                window.error());
+  platform::logger(k_render_log_target)
+      ->error(fmt::runtime(k_accelerated_window_failed), window.error());
   window = build({vsync, false});
   if (!window) platform::fatal("build_windowed: " + window.error());
   return std::move(*window);

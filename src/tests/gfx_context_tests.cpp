@@ -34,8 +34,8 @@ TEST(EffectSize, ScalesTheWindowDownToTheBudget) {
       {k_fx_budgets[1], 1920, 1080, {1358, 764}},   // sqrt(0.5): rounded to the nearest
       {k_fx_budgets[0], 0, 0, {1, 1}},              // no area: still a target that can be made
       {k_fx_budgets[0], 1920, 0, {1920, 1}},
-      {4.0, 100'000, 1, {632, 1}},                  // never a side of 0
-      {k_max, 100'000, 10, {65535, 10}},            // held at the largest side
+      {4.0, 100'000, 1, {632, 1}},        // never a side of 0
+      {k_max, 100'000, 10, {65535, 10}},  // held at the largest side
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.budget << " " << c.width << "x" << c.height);
@@ -133,7 +133,8 @@ TEST_F(GfxContextTest, NewWindowViewsGetTargetsOfTheirSize) {
 }
 
 TEST_F(GfxContextTest, ATexturedMeshDrawsAllItsIndices) {
-  const TexturedVertex vertices[3] = {{{0, 0, 0}, {0, 0}}, {{1, 0, 0}, {1, 0}}, {{0, 1, 0}, {0, 1}}};
+  const TexturedVertex vertices[3] = {
+      {{0, 0, 0}, {0, 0}}, {{1, 0, 0}, {1, 0}}, {{0, 1, 0}, {0, 1}}};
   const std::uint16_t indices[3] = {0, 1, 2};
   const TexturedMesh mesh = create_textured_vertex_buffer(*device_, vertices, indices);
   EXPECT_EQ(mesh.vertices->desc().size, 60U);

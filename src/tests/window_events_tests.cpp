@@ -37,14 +37,22 @@ TEST(VirtualKey, KeysByTheirCaps) {
     SDL_Keycode code;
     std::optional<VirtualKey> key;
   } cases[] = {
-      {SDLK_a, VirtualKey::A},          {SDLK_z, VirtualKey::Z},
-      {SDLK_0, VirtualKey::Key0},       {SDLK_9, VirtualKey::Key9},
-      {SDLK_F1, VirtualKey::F1},        {SDLK_F12, VirtualKey::F12},
-      {SDLK_RETURN, VirtualKey::Return}, {SDLK_KP_ENTER, VirtualKey::Return},
-      {SDLK_BACKSPACE, VirtualKey::Back}, {SDLK_PAGEDOWN, VirtualKey::PageDown},
-      {SDLK_KP_PLUS, VirtualKey::NumpadAdd}, {SDLK_KP_MINUS, VirtualKey::NumpadSubtract},
-      {SDLK_SLASH, VirtualKey::Slash},  {SDLK_EQUALS, VirtualKey::Equals},
-      {SDLK_F13, std::nullopt},         {SDLK_LCTRL, std::nullopt},
+      {SDLK_a, VirtualKey::A},
+      {SDLK_z, VirtualKey::Z},
+      {SDLK_0, VirtualKey::Key0},
+      {SDLK_9, VirtualKey::Key9},
+      {SDLK_F1, VirtualKey::F1},
+      {SDLK_F12, VirtualKey::F12},
+      {SDLK_RETURN, VirtualKey::Return},
+      {SDLK_KP_ENTER, VirtualKey::Return},
+      {SDLK_BACKSPACE, VirtualKey::Back},
+      {SDLK_PAGEDOWN, VirtualKey::PageDown},
+      {SDLK_KP_PLUS, VirtualKey::NumpadAdd},
+      {SDLK_KP_MINUS, VirtualKey::NumpadSubtract},
+      {SDLK_SLASH, VirtualKey::Slash},
+      {SDLK_EQUALS, VirtualKey::Equals},
+      {SDLK_F13, std::nullopt},
+      {SDLK_LCTRL, std::nullopt},
       {SDLK_KP_1, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -63,14 +71,15 @@ TEST(Modifiers, BothKeysOfAPairCountAsOne) {
 TEST(EventConverter, AModifierChangeComesBeforeTheKeyThatMadeIt) {
   EventConverter converter;
   const PixelSize client{800, 600};
-  const std::vector<WindowEvent> ctrl_down = converter.convert(key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL), client);
+  const std::vector<WindowEvent> ctrl_down =
+      converter.convert(key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL), client);
   EXPECT_EQ(ctrl_down, (std::vector<WindowEvent>{
                            compute_common::ModifiersChanged{{Modifier::Ctrl}},
                            compute_common::KeyboardInput{std::nullopt, ButtonState::Pressed}}));
   // Held still: no change to report.
   EXPECT_EQ(converter.convert(key(SDL_KEYDOWN, SDLK_c, KMOD_LCTRL), client),
-            (std::vector<WindowEvent>{compute_common::KeyboardInput{VirtualKey::C,
-                                                                    ButtonState::Pressed}}));
+            (std::vector<WindowEvent>{
+                compute_common::KeyboardInput{VirtualKey::C, ButtonState::Pressed}}));
   EXPECT_EQ(converter.convert(key(SDL_KEYUP, SDLK_LCTRL), client),
             (std::vector<WindowEvent>{
                 compute_common::ModifiersChanged{{}},
@@ -85,9 +94,10 @@ TEST(EventConverter, TextPointerWheelTouchFocusAndSize) {
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   std::strcpy(text.text.text, "a\xC3\xA9\xE2\x82\xAC");  // a, e acute, euro sign
-  cases.push_back({text,
-                   {compute_common::ReceivedCharacter{U'a'}, compute_common::ReceivedCharacter{U'\u00e9'},
-                    compute_common::ReceivedCharacter{U'\u20ac'}}});
+  cases.push_back(
+      {text,
+       {compute_common::ReceivedCharacter{U'a'}, compute_common::ReceivedCharacter{U'\u00e9'},
+        compute_common::ReceivedCharacter{U'\u20ac'}}});
 
   SDL_Event motion{};
   motion.type = SDL_MOUSEMOTION;
@@ -98,13 +108,15 @@ TEST(EventConverter, TextPointerWheelTouchFocusAndSize) {
   SDL_Event press{};
   press.type = SDL_MOUSEBUTTONDOWN;
   press.button.button = SDL_BUTTON_RIGHT;
-  cases.push_back({press, {compute_common::MouseInput{compute_common::MouseButton::Right,
-                                                      ButtonState::Pressed}}});
+  cases.push_back(
+      {press,
+       {compute_common::MouseInput{compute_common::MouseButton::Right, ButtonState::Pressed}}});
   SDL_Event release = press;
   release.type = SDL_MOUSEBUTTONUP;
   release.button.button = 4;
-  cases.push_back({release, {compute_common::MouseInput{compute_common::MouseButton::Other,
-                                                        ButtonState::Released}}});
+  cases.push_back(
+      {release,
+       {compute_common::MouseInput{compute_common::MouseButton::Other, ButtonState::Released}}});
 
   SDL_Event wheel{};
   wheel.type = SDL_MOUSEWHEEL;
@@ -121,11 +133,12 @@ TEST(EventConverter, TextPointerWheelTouchFocusAndSize) {
   finger.tfinger.fingerId = 3;
   finger.tfinger.x = 0.25F;
   finger.tfinger.y = 0.5F;
-  cases.push_back({finger, {compute_common::Touch{compute_common::TouchPhase::Moved, 3, 200.0,
-                                                  300.0}}});
+  cases.push_back(
+      {finger, {compute_common::Touch{compute_common::TouchPhase::Moved, 3, 200.0, 300.0}}});
 
   cases.push_back({window_event(SDL_WINDOWEVENT_FOCUS_LOST), {compute_common::Focused{false}}});
-  cases.push_back({window_event(SDL_WINDOWEVENT_SIZE_CHANGED), {compute_common::Resized{800, 600}}});
+  cases.push_back(
+      {window_event(SDL_WINDOWEVENT_SIZE_CHANGED), {compute_common::Resized{800, 600}}});
   cases.push_back({window_event(SDL_WINDOWEVENT_EXPOSED), {}});
 
   SDL_Event unused{};

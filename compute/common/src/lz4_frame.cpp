@@ -44,8 +44,8 @@ std::expected<std::vector<std::byte>, Lz4Error> decode_lz4_frame(std::span<const
     if (written == buffer.size()) buffer.resize(buffer.size() * 2);
     std::size_t out_size = buffer.size() - written;
     std::size_t in_size = frame.size() - read;
-    hint = LZ4F_decompress(context.context, buffer.data() + written, &out_size,
-                           frame.data() + read, &in_size, nullptr);
+    hint = LZ4F_decompress(context.context, buffer.data() + written, &out_size, frame.data() + read,
+                           &in_size, nullptr);
     if (LZ4F_isError(hint)) return std::unexpected(lz4_error(LZ4F_getErrorName(hint)));
     written += out_size;
     read += in_size;

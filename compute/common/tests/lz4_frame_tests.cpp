@@ -14,7 +14,8 @@ namespace {
 
 std::vector<std::byte> pattern(std::size_t size) {
   std::vector<std::byte> bytes(size);
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::byte>((i * 7 + i / 251) & 0xFF);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = static_cast<std::byte>((i * 7 + i / 251) & 0xFF);
   return bytes;
 }
 
@@ -45,7 +46,8 @@ TEST(Lz4Frame, DamagedAndCutShortFramesAreErrors) {
   const auto frame = compress(pattern(70'000));
   auto damaged = frame;
   damaged[0] = std::byte{0};  // the magic number
-  const std::vector<std::byte> cut(frame.begin(), frame.begin() + static_cast<long>(frame.size() / 2));
+  const std::vector<std::byte> cut(frame.begin(),
+                                   frame.begin() + static_cast<long>(frame.size() / 2));
   for (const auto& bad : {damaged, cut}) {
     const auto decoded = decode_lz4_frame(bad);
     ASSERT_FALSE(decoded);

@@ -41,7 +41,7 @@ inline constexpr float k_widest_zoom = 9.112499F;
 
 // The open screen and the settings the menus show and change.
 struct Menus {
-  double switched_at = 0.0;  // seconds since the start instant when a menu last opened or closed
+  double switched_at = 0.0;   // seconds since the start instant when a menu last opened or closed
   float sound_volume = 0.8F;  // 0 to 1
   float music_volume = 0.4F;  // 0 to 1
   MenuScreen screen = MenuScreen::World;
@@ -68,7 +68,7 @@ struct State {
   std::uint32_t width = 0;     // window client size in pixels; 0 while minimised
   std::uint32_t height = 0;
   common::Mat4 view = common::k_mat4_identity;  // always the identity
-  std::uint32_t turns_per_second = 0;  // the compute loop's measured rate
+  std::uint32_t turns_per_second = 0;           // the compute loop's measured rate
   compute_common::Modifiers modifiers;  // held modifier keys, as the window last reported them
   float ui_scale = 1.0F;
   bool quit = false;             // the player chose to save and quit: the render loop ends

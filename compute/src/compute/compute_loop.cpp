@@ -178,30 +178,29 @@ std::optional<bool> ComputeLoop::minimised_turn(bool channel_closed) {
 }
 
 void ComputeLoop::handle(ComputeMessage message, bool& resized) {
-  std::visit(
-      Overloaded{
-          [&](const GraphicsInfo& info) {
-            graphics_info_seen_ = true;
-            if (info.hardware_accelerated) return;
-            platform::logger(k_compute_log_target)->warn("{}", k_no_acceleration_warning);
-            state_.menus.effects = progress::FxResolution::Low;
-            state_.menus.snowfall = progress::Snowfall::Off;
-          },
-          [&](const Resize& size) {
-            state_.width = size.width;
-            state_.height = size.height;
-            resized = true;
-          },
-          [&](const compute_common::WindowEvent& event) {
-            if (const auto* held = std::get_if<compute_common::ModifiersChanged>(&event)) {
-              state_.modifiers = held->modifiers;
-              return;
-            }
-            // The keyboard handler, then the mouse handler, take every other event once they
-            // are part of the loop.
-          },
-      },
-      message);
+  std::visit(Overloaded{
+                 [&](const GraphicsInfo& info) {
+                   graphics_info_seen_ = true;
+                   if (info.hardware_accelerated) return;
+                   platform::logger(k_compute_log_target)->warn("{}", k_no_acceleration_warning);
+                   state_.menus.effects = progress::FxResolution::Low;
+                   state_.menus.snowfall = progress::Snowfall::Off;
+                 },
+                 [&](const Resize& size) {
+                   state_.width = size.width;
+                   state_.height = size.height;
+                   resized = true;
+                 },
+                 [&](const compute_common::WindowEvent& event) {
+                   if (const auto* held = std::get_if<compute_common::ModifiersChanged>(&event)) {
+                     state_.modifiers = held->modifiers;
+                     return;
+                   }
+                   // The keyboard handler, then the mouse handler, take every other event once they
+                   // are part of the loop.
+                 },
+             },
+             message);
 }
 
 PaceInputs ComputeLoop::pace_inputs() const {

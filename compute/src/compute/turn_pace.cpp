@@ -5,8 +5,7 @@ namespace tessarine::compute {
 
 TurnPace choose_pace(const PaceInputs& inputs) {
   const bool visible = inputs.world_screen && inputs.has_size;
-  const bool paced = inputs.program_running && visible &&
-                     (inputs.rate_unpaused || inputs.stepping);
+  const bool paced = inputs.program_running && visible && (inputs.rate_unpaused || inputs.stepping);
   TurnPace pace;
   if (paced) {
     pace.period = inputs.level_has_probe ? k_probe_period : k_paced_period;

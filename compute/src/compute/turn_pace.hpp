@@ -10,9 +10,9 @@
 namespace tessarine::compute {
 
 // Turn periods: one second over the rate, truncated to whole nanoseconds.
-inline constexpr std::chrono::nanoseconds k_idle_period{3'906'250};      // 256 turns a second
-inline constexpr std::chrono::nanoseconds k_paced_period{1'302'083};     // 768 turns a second
-inline constexpr std::chrono::nanoseconds k_probe_period{86'805};        // 11,520 turns a second
+inline constexpr std::chrono::nanoseconds k_idle_period{3'906'250};        // 256 turns a second
+inline constexpr std::chrono::nanoseconds k_paced_period{1'302'083};       // 768 turns a second
+inline constexpr std::chrono::nanoseconds k_probe_period{86'805};          // 11,520 turns a second
 inline constexpr std::chrono::nanoseconds k_minimised_period{50'000'000};  // 20 turns a second
 
 // Fast turns publish a snapshot at most this often: one 768th of a second.

@@ -21,8 +21,8 @@
 #include "progress/gzip.hpp"
 #include "progress/migrate/migrate.hpp"
 #include "progress/save_json.hpp"
-#include "tessarine_compute/progress/settings_file.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
+#include "tessarine_compute/progress/settings_file.hpp"
 
 namespace tessarine::compute::progress {
 

@@ -30,16 +30,10 @@ class RenderLoopTest : public ::testing::Test {
     auto views = device_->window_targets(k_size.width, k_size.height);
     compute::progress::Profiles settings;
     loop_.emplace(RenderLoopParts{
-        LatestState(std::move(watch_.second), compute::State::create(k_size.width, k_size.height, false)),
-        fx_budget(settings.fx_resolution),
-        GfxContext(device_, views.color, views.depth, settings),
-        &drawer_,
-        window_,
-        channel_.first,
-        make_clipboard_relay().second,
-        k_size,
-        false,
-        false});
+        LatestState(std::move(watch_.second),
+                    compute::State::create(k_size.width, k_size.height, false)),
+        fx_budget(settings.fx_resolution), GfxContext(device_, views.color, views.depth, settings),
+        &drawer_, window_, channel_.first, make_clipboard_relay().second, k_size, false, false});
   }
 
   // Publishes a state laid out for `width` x `height`, changed by `change`.
@@ -119,7 +113,8 @@ TEST_F(RenderLoopTest, EffectBudgetAndFullscreenFollowTheState) {
   EXPECT_TRUE(loop_->draw_frame());
   EXPECT_EQ(drawer_.updates, 1);  // the effect targets were made anew
   EXPECT_FLOAT_EQ(loop_->graphics().ui_scale, 1.5F);
-  EXPECT_NE(SDL_GetWindowFlags(SDL_GetWindowFromID(window_.id())) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0U);
+  EXPECT_NE(SDL_GetWindowFlags(SDL_GetWindowFromID(window_.id())) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+            0U);
   EXPECT_TRUE(loop_->draw_frame());
   EXPECT_EQ(drawer_.updates, 1);
 }
@@ -144,7 +139,8 @@ TEST_F(RenderLoopTest, EventsAreForwardedUntilTheCloseRequest) {
   EXPECT_TRUE(loop_->handle_event(focus));
   auto forwarded = channel_.second.try_recv();
   ASSERT_TRUE(forwarded);
-  EXPECT_EQ(*forwarded, compute::ComputeMessage{compute_common::WindowEvent{compute_common::Focused{true}}});
+  EXPECT_EQ(*forwarded,
+            compute::ComputeMessage{compute_common::WindowEvent{compute_common::Focused{true}}});
 
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;

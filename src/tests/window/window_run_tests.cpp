@@ -77,7 +77,8 @@ TEST(WindowRun, AFailedFirstContextIsLoggedAndBuiltAgain) {
   std::vector<bool> asked_hardware;
   RunSeams seams;
   seams.launch_compute = scripted_compute(log, ComputeScript{});
-  seams.build_window = [&](const ContextRequest& request) -> std::expected<GameWindow, std::string> {
+  seams.build_window =
+      [&](const ContextRequest& request) -> std::expected<GameWindow, std::string> {
     asked_hardware.push_back(request.hardware);
     if (request.hardware) return std::unexpected(std::string("no such pixel format"));
     return build_sdl_window(request);
@@ -89,9 +90,10 @@ TEST(WindowRun, AFailedFirstContextIsLoggedAndBuiltAgain) {
   const auto messages = sink->last_formatted();
   EXPECT_EQ(std::ranges::count_if(messages,
                                   [](const std::string& line) {
-                                    return line.find("[error] Failed to build hardware "
-                                                     "accelerated window: no such pixel "
-                                                     "format") != std::string::npos;
+                                    return line.find(
+                                               "[error] Failed to build hardware "
+                                               "accelerated window: no such pixel "
+                                               "format") != std::string::npos;
                                   }),
             1);
   EXPECT_GE(position(log->steps(), "graphics:false"), 0);

@@ -20,8 +20,8 @@ ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript scr
       compute::StatePublisher publisher;
       platform::Receiver<compute::ComputeMessage> receiver;
     };
-    auto ends = std::make_shared<Ends>(
-        Ends{std::move(state), std::move(publisher), std::move(receiver)});
+    auto ends =
+        std::make_shared<Ends>(Ends{std::move(state), std::move(publisher), std::move(receiver)});
     auto thread = platform::spawn_named("compute", platform::k_system_stack_size, [=] {
       if (!script.publish_at_all) {
         *result = script.result;

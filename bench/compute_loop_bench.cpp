@@ -1,0 +1,72 @@
+// The compute loop's costs: copying the game state into a snapshot (what every published turn
+// pays) and the real rate of idle turns paced by the steady clock.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "compute/compute_loop.hpp"
+#include "platform/channel.hpp"
+#include "platform/pacing.hpp"
+#include "platform/watch.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute_common/clipboard.hpp"
+
+namespace tessarine::compute {
+namespace {
+
+// Saves nothing: the benchmark measures turns, not files.
+class NullSaveWriter final : public SaveWriter {
+ public:
+  void save(const progress::Profiles&) override {}
+  void shutdown() override {}
+};
+
+ComputeServices bench_services() {
+  ComputeServices services =
+      ComputeServices::real(std::make_shared<compute_common::MemoryClipboard>());
+  services.start_save_writer = [] { return std::make_unique<NullSaveWriter>(); };
+  services.load_profiles = [] { return progress::Profiles{}; };
+  return services;
+}
+
+// A state after start-up: the embedded levels, the style and the settings loaded.
+void BM_StateSnapshot(benchmark::State& bench) {
+  auto [sender, receiver] = platform::make_channel<ComputeMessage>();
+  auto [publisher, reader] = platform::make_watch<State>();
+  ComputeLoop loop(State::create(800, 600, true), std::move(receiver), std::move(publisher), false,
+                   bench_services());
+  loop.start_up();
+  for (auto _ : bench) {
+    State copy = loop.state();
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_StateSnapshot);
+
+// Idle turns on the world screen for one real second each iteration; reports turns a second
+// (the goal is 256).
+void BM_IdleTurnRate(benchmark::State& bench) {
+  auto [sender, receiver] = platform::make_channel<ComputeMessage>();
+  auto [publisher, reader] = platform::make_watch<State>();
+  ComputeLoop loop(State::create(800, 600, true), std::move(receiver), std::move(publisher), false,
+                   bench_services());
+  loop.start_up();
+  std::int64_t turns = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : bench) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+      if (loop.turn()) break;
+      ++turns;
+      (void)reader.take();
+    }
+  }
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  bench.counters["turns_per_second"] = static_cast<double>(turns) / elapsed.count();
+}
+BENCHMARK(BM_IdleTurnRate)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tessarine::compute
