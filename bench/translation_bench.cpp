@@ -25,7 +25,7 @@ BENCHMARK(BM_TranslateEnglish);
 
 void BM_TranslateLanguageWithoutTexts(benchmark::State& state) {
   for (auto _ : state) {
-    benchmark::DoNotOptimize(translate("nl", k_label));
+    benchmark::DoNotOptimize(translate("eo", k_label));
   }
 }
 BENCHMARK(BM_TranslateLanguageWithoutTexts);

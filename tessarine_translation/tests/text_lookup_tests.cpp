@@ -94,13 +94,21 @@ TEST(Translate, AMissReturnsTheVeryViewItWasGiven) {
   const std::string text = "Available:";
   const std::string padded = " Available: ";
   const std::string blanks = "  ";
-  for (std::string_view language :
-       {"en"sv, "EN"sv, ""sv, "  "sv, "\t\n"sv, "\u3000"sv, "de"sv, "pt-BR"sv, "xx"sv}) {
+  const auto expect_own_view = [](std::string_view language, const std::string& input) {
+    const std::string_view result = translate(language, input);
+    EXPECT_EQ(result.data(), input.data()) << language << " " << input;
+    EXPECT_EQ(result.size(), input.size()) << language << " " << input;
+  };
+  // Tags without texts of their own: even a key comes back as given.
+  for (std::string_view language : {"en"sv, "EN"sv, ""sv, "  "sv, "\t\n"sv, "\u3000"sv, "xx"sv}) {
     for (const std::string* input : {&text, &padded, &blanks}) {
-      const std::string_view result = translate(language, *input);
-      EXPECT_EQ(result.data(), input->data()) << language << " " << *input;
-      EXPECT_EQ(result.size(), input->size()) << language << " " << *input;
+      expect_own_view(language, *input);
     }
+  }
+  // Tags with texts: a padded key and a blank text are misses.
+  for (std::string_view language : {"de"sv, "pt-BR"sv}) {
+    expect_own_view(language, padded);
+    expect_own_view(language, blanks);
   }
   const std::string empty;
   EXPECT_EQ(translate("de", empty).data(), empty.data());
