@@ -1,8 +1,9 @@
 // Content checks of the compiled-in texts, run over every language present: the interface
 // texts share one set of keys and keep their "{}", the documents keep the forms the markup
 // layout and the game rely on (placeholders, summaries, quotes, headings, code blocks and their
-// flags, mail shapes), and every primer program parses, with the loops page's program run the
-// way the reference runs it as a live demo.
+// flags, mail shapes), translations keep the structure and the programs of the English text,
+// and every primer program parses, with the loops page's program run the way the reference runs
+// it as a live demo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -644,6 +645,91 @@ TEST(CompanyTexts, NoticesAndMailsHaveTheirShapes) {
         EXPECT_EQ(has_list, id == CompanyId::Final) << where;
         EXPECT_EQ(text.find('`'), std::string_view::npos) << where;
       });
+}
+
+// ---- Translations -----------------------------------------------------------------------
+
+// Calls `check`(text, english, where) for every text of a language other than English that has
+// a text of its own, that is, one not shown from the English storage.
+template <class Id, class Check>
+void for_each_translation(const DocumentTableOf<Id>& table, Check&& check) {
+  const auto& english = table.languages.at("en");
+  for (std::string_view tag : tags_of(table)) {
+    if (tag == "en") continue;
+    const auto& texts = table.languages.at(tag);
+    for (std::size_t value = 0; value < texts.size(); ++value) {
+      if (texts[value].data() == nullptr || texts[value].data() == english[value].data()) {
+        continue;
+      }
+      const std::string where =
+          std::string(tag) + "/" + std::string(id_text(static_cast<Id>(value)));
+      check(texts[value], english[value], where);
+    }
+  }
+}
+
+// The lines of a text's prose (outside code blocks) that start with `prefix`.
+std::size_t prose_lines_starting(std::string_view text, std::string_view prefix) {
+  std::size_t count = 0;
+  const auto pieces = split(text, "```");
+  for (std::size_t index = 0; index < pieces.size(); index += 2) {
+    for (std::string_view line : lines_of(pieces[index])) {
+      count += line.starts_with(prefix) ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+// A translation keeps what the layout and the game read from the English text: its
+// placeholders in order, its code blocks with their flags and line counts, its paragraphs,
+// headings, quote lines and list lines.
+template <class Id>
+void expect_english_structure(const DocumentTableOf<Id>& table) {
+  for_each_translation<Id>(table, [](std::string_view text, std::string_view english,
+                                     const std::string& where) {
+    EXPECT_EQ(placeholders_of(text), placeholders_of(english)) << where;
+    EXPECT_EQ(split(text, "\n\n").size(), split(english, "\n\n").size()) << where << ": paragraphs";
+    for (std::string_view prefix : {"# "sv, " > "sv, " >"sv, "- "sv, " - "sv}) {
+      EXPECT_EQ(prose_lines_starting(text, prefix), prose_lines_starting(english, prefix))
+          << where << ": lines starting \"" << prefix << "\"";
+    }
+    const auto blocks = code_blocks(text, where);
+    const auto english_blocks = code_blocks(english, where + " (en)");
+    ASSERT_EQ(blocks.size(), english_blocks.size()) << where << ": code blocks";
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+      EXPECT_EQ(blocks[k].flag, english_blocks[k].flag) << where << ": block " << k;
+      EXPECT_EQ(blocks[k].lines.size(), english_blocks[k].lines.size()) << where << ": block " << k;
+    }
+  });
+}
+
+TEST(Translations, KeepTheStructureOfTheEnglishDocuments) {
+  expect_english_structure<FunctionDocId>(function_docs());
+  expect_english_structure<ColonyId>(colony_texts());
+  expect_english_structure<PrimerId>(primer_texts());
+  expect_english_structure<CompanyId>(company_texts());
+}
+
+// A translated program differs from the English one at most in its comments: names, numbers
+// and keywords are the code the page teaches and the demo runs.
+std::string without_comment(std::string_view line) {
+  return std::string(line.substr(0, line.find('#')));
+}
+
+TEST(Translations, KeepTheEnglishProgramsAndTranslateOnlyComments) {
+  const auto check = [](std::string_view text, std::string_view english, const std::string& where) {
+    const auto blocks = code_blocks(text, where);
+    const auto english_blocks = code_blocks(english, where + " (en)");
+    for (std::size_t k = 0; k < std::min(blocks.size(), english_blocks.size()); ++k) {
+      for (std::size_t n = 0; n < std::min(blocks[k].lines.size(), english_blocks[k].lines.size());
+           ++n) {
+        EXPECT_EQ(without_comment(blocks[k].lines[n]), without_comment(english_blocks[k].lines[n]))
+            << where << ": block " << k << ", line " << n;
+      }
+    }
+  };
+  for_each_translation<FunctionDocId>(function_docs(), check);
+  for_each_translation<PrimerId>(primer_texts(), check);
 }
 
 }  // namespace
