@@ -1,12 +1,12 @@
 // Content checks of the compiled-in texts, run over every language present: the interface
 // texts share one set of keys and keep their "{}", the documents keep the forms the markup
 // layout and the game rely on (placeholders, summaries, quotes, headings, code blocks and their
-// flags, mail shapes), translations keep the structure and the programs of the English text,
-// and every primer program parses, with the loops page's program run the way the reference runs
-// it as a live demo.
+// flags, mail shapes), and every primer program parses, with the loops page's program run the
+// way the reference runs it as a live demo.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kestrel_lang/controller.hpp"
@@ -366,16 +367,60 @@ TEST(FunctionDocs, CodeBlocksParse) {
       });
 }
 
+// A translated program differs from the English one at most in its comments: names, numbers and
+// keywords are the code the page teaches and the demo runs.
+std::string without_comment(std::string_view line) {
+  return std::string(line.substr(0, line.find('#')));
+}
+
+template <class Id>
+void expect_english_programs(const DocumentTableOf<Id>& table) {
+  const auto& english = table.languages.at("en");
+  for (std::string_view tag : tags_of(table)) {
+    const auto& texts = table.languages.at(tag);
+    for (std::size_t value = 0; value < texts.size(); ++value) {
+      if (texts[value].data() == nullptr) continue;  // reported by the checks of each kind
+      const std::string where =
+          std::string(tag) + "/" + std::string(id_text(static_cast<Id>(value)));
+      const auto blocks = code_blocks(texts[value], where);
+      const auto english_blocks = code_blocks(english[value], "en");
+      for (std::size_t k = 0; k < std::min(blocks.size(), english_blocks.size()); ++k) {
+        for (std::size_t n = 0;
+             n < std::min(blocks[k].lines.size(), english_blocks[k].lines.size()); ++n) {
+          EXPECT_EQ(without_comment(blocks[k].lines[n]),
+                    without_comment(english_blocks[k].lines[n]))
+              << where << ": block " << k << ", line " << n;
+        }
+      }
+    }
+  }
+}
+
+TEST(Translations, KeepTheEnglishProgramsAndTranslateOnlyComments) {
+  expect_english_programs<FunctionDocId>(function_docs());
+  expect_english_programs<PrimerId>(primer_texts());
+}
+
 // ---- Primer pages ------------------------------------------------------------------------
 
-// The heading lines of the prose of a page; a "# " line inside a code block is a comment.
-std::vector<std::string_view> headings_of(std::string_view text) {
-  std::vector<std::string_view> headings;
+// The lines of a document outside its code blocks, where a "# " line is a heading rather than a
+// comment and a "- " line a list entry.
+std::vector<std::string_view> prose_lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
   const auto pieces = split(text, "```");
   for (std::size_t index = 0; index < pieces.size(); index += 2) {
     for (std::string_view line : lines_of(pieces[index])) {
-      if (line.starts_with("# ")) headings.push_back(line);
+      lines.push_back(line);
     }
+  }
+  return lines;
+}
+
+// The heading lines of the prose of a page.
+std::vector<std::string_view> headings_of(std::string_view text) {
+  std::vector<std::string_view> headings;
+  for (std::string_view line : prose_lines_of(text)) {
+    if (line.starts_with("# ")) headings.push_back(line);
   }
   return headings;
 }
@@ -418,25 +463,6 @@ TEST(PrimerPages, HaveTheFormsOfThePrimer) {
     }
     EXPECT_EQ(headings, 24U) << tag;
     EXPECT_EQ(blocks, 26U) << tag;
-  }
-}
-
-TEST(PrimerPages, TranslationsKeepTheEnglishStructure) {
-  for (std::string_view tag : tags_of(primer_texts())) {
-    for (std::size_t value = 0; value < k_primer_id_count; ++value) {
-      const auto id = static_cast<PrimerId>(value);
-      const std::string where = std::string(tag) + "/" + std::string(id_text(id));
-      const std::string_view english = primer_text("en", id);
-      const std::string_view text = primer_text(tag, id);
-      EXPECT_EQ(headings_of(text).size(), headings_of(english).size()) << where;
-      const auto blocks = code_blocks(text, where);
-      const auto english_blocks = code_blocks(english, "en");
-      ASSERT_EQ(blocks.size(), english_blocks.size()) << where;
-      for (std::size_t k = 0; k < blocks.size(); ++k) {
-        EXPECT_EQ(blocks[k].flag, english_blocks[k].flag) << where;
-        EXPECT_EQ(blocks[k].lines.size(), english_blocks[k].lines.size()) << where;
-      }
-    }
   }
 }
 
@@ -647,89 +673,90 @@ TEST(CompanyTexts, NoticesAndMailsHaveTheirShapes) {
       });
 }
 
-// ---- Translations -----------------------------------------------------------------------
+// ---- Translations ------------------------------------------------------------------------
 
-// Calls `check`(text, english, where) for every text of a language other than English that has
-// a text of its own, that is, one not shown from the English storage.
-template <class Id, class Check>
-void for_each_translation(const DocumentTableOf<Id>& table, Check&& check) {
+// The languages whose documents of every kind are translations of their own rather than the
+// English texts.
+constexpr std::array k_translating_languages{"ru"sv};
+
+template <class Id>
+void expect_own_translations(std::string_view tag, const DocumentTableOf<Id>& table) {
+  const auto language = table.languages.find(tag);
+  ASSERT_NE(language, table.languages.end()) << tag << ": no documents of its own";
+  const auto& english = table.languages.at("en");
+  for (std::size_t value = 0; value < english.size(); ++value) {
+    const std::string where = std::string(tag) + "/" + std::string(id_text(static_cast<Id>(value)));
+    const std::string_view text = language->second[value];
+    ASSERT_NE(text.data(), nullptr) << where << ": missing";
+    EXPECT_NE(text, english[value]) << where << ": the English text, not a translation";
+  }
+}
+
+TEST(Translations, TranslatingLanguagesHoldEveryDocumentOfTheirOwn) {
+  for (std::string_view tag : k_translating_languages) {
+    expect_own_translations<FunctionDocId>(tag, function_docs());
+    expect_own_translations<ColonyId>(tag, colony_texts());
+    expect_own_translations<PrimerId>(tag, primer_texts());
+    expect_own_translations<CompanyId>(tag, company_texts());
+  }
+}
+
+TEST(Translations, BrazilianPortugueseHoldsCompanyTextsOfItsOwn) {
+  expect_own_translations<CompanyId>("pt-BR", company_texts());
+}
+
+// What a translation keeps of its English document: the parts that layout, live demos and the
+// page expansion act on, and the paragraphs, quotes, headings and list entries a reader sees.
+struct DocumentShape {
+  std::vector<std::string> placeholders;
+  std::vector<std::pair<std::string, std::size_t>> code_blocks;  // flag, number of lines
+  std::size_t paragraphs = 0;
+  std::size_t headings = 0;
+  std::size_t quote_lines = 0;
+  std::size_t list_lines = 0;
+};
+
+DocumentShape shape_of(std::string_view text, const std::string& where) {
+  DocumentShape shape;
+  shape.placeholders = placeholders_of(text);
+  for (const CodeBlock& block : code_blocks(text, where)) {
+    shape.code_blocks.emplace_back(block.flag, block.lines.size());
+  }
+  shape.paragraphs = split(text, "\n\n").size();
+  for (std::string_view line : prose_lines_of(text)) {
+    shape.headings += line.starts_with("# ") ? 1 : 0;
+    shape.quote_lines += line.starts_with(" > ") || line == " >" ? 1 : 0;
+    shape.list_lines += line.starts_with("- ") || line.starts_with(" - ") ? 1 : 0;
+  }
+  return shape;
+}
+
+template <class Id>
+void expect_english_shapes(const DocumentTableOf<Id>& table) {
   const auto& english = table.languages.at("en");
   for (std::string_view tag : tags_of(table)) {
-    if (tag == "en") continue;
     const auto& texts = table.languages.at(tag);
     for (std::size_t value = 0; value < texts.size(); ++value) {
-      if (texts[value].data() == nullptr || texts[value].data() == english[value].data()) {
-        continue;
-      }
       const std::string where =
           std::string(tag) + "/" + std::string(id_text(static_cast<Id>(value)));
-      check(texts[value], english[value], where);
+      if (texts[value].data() == nullptr) continue;  // reported by the checks of each kind
+      const DocumentShape wanted = shape_of(english[value], "en");
+      const DocumentShape shape = shape_of(texts[value], where);
+      EXPECT_EQ(shape.placeholders, wanted.placeholders) << where;
+      EXPECT_EQ(shape.code_blocks, wanted.code_blocks) << where << ": flags and line counts";
+      EXPECT_EQ(shape.paragraphs, wanted.paragraphs) << where;
+      EXPECT_EQ(shape.headings, wanted.headings) << where;
+      EXPECT_EQ(shape.quote_lines, wanted.quote_lines) << where;
+      EXPECT_EQ(shape.list_lines, wanted.list_lines) << where;
     }
   }
 }
 
-// The lines of a text's prose (outside code blocks) that start with `prefix`.
-std::size_t prose_lines_starting(std::string_view text, std::string_view prefix) {
-  std::size_t count = 0;
-  const auto pieces = split(text, "```");
-  for (std::size_t index = 0; index < pieces.size(); index += 2) {
-    for (std::string_view line : lines_of(pieces[index])) {
-      count += line.starts_with(prefix) ? 1 : 0;
-    }
-  }
-  return count;
-}
-
-// A translation keeps what the layout and the game read from the English text: its
-// placeholders in order, its code blocks with their flags and line counts, its paragraphs,
-// headings, quote lines and list lines.
-template <class Id>
-void expect_english_structure(const DocumentTableOf<Id>& table) {
-  for_each_translation<Id>(table, [](std::string_view text, std::string_view english,
-                                     const std::string& where) {
-    EXPECT_EQ(placeholders_of(text), placeholders_of(english)) << where;
-    EXPECT_EQ(split(text, "\n\n").size(), split(english, "\n\n").size()) << where << ": paragraphs";
-    for (std::string_view prefix : {"# "sv, " > "sv, " >"sv, "- "sv, " - "sv}) {
-      EXPECT_EQ(prose_lines_starting(text, prefix), prose_lines_starting(english, prefix))
-          << where << ": lines starting \"" << prefix << "\"";
-    }
-    const auto blocks = code_blocks(text, where);
-    const auto english_blocks = code_blocks(english, where + " (en)");
-    ASSERT_EQ(blocks.size(), english_blocks.size()) << where << ": code blocks";
-    for (std::size_t k = 0; k < blocks.size(); ++k) {
-      EXPECT_EQ(blocks[k].flag, english_blocks[k].flag) << where << ": block " << k;
-      EXPECT_EQ(blocks[k].lines.size(), english_blocks[k].lines.size()) << where << ": block " << k;
-    }
-  });
-}
-
-TEST(Translations, KeepTheStructureOfTheEnglishDocuments) {
-  expect_english_structure<FunctionDocId>(function_docs());
-  expect_english_structure<ColonyId>(colony_texts());
-  expect_english_structure<PrimerId>(primer_texts());
-  expect_english_structure<CompanyId>(company_texts());
-}
-
-// A translated program differs from the English one at most in its comments: names, numbers
-// and keywords are the code the page teaches and the demo runs.
-std::string without_comment(std::string_view line) {
-  return std::string(line.substr(0, line.find('#')));
-}
-
-TEST(Translations, KeepTheEnglishProgramsAndTranslateOnlyComments) {
-  const auto check = [](std::string_view text, std::string_view english, const std::string& where) {
-    const auto blocks = code_blocks(text, where);
-    const auto english_blocks = code_blocks(english, where + " (en)");
-    for (std::size_t k = 0; k < std::min(blocks.size(), english_blocks.size()); ++k) {
-      for (std::size_t n = 0; n < std::min(blocks[k].lines.size(), english_blocks[k].lines.size());
-           ++n) {
-        EXPECT_EQ(without_comment(blocks[k].lines[n]), without_comment(english_blocks[k].lines[n]))
-            << where << ": block " << k << ", line " << n;
-      }
-    }
-  };
-  for_each_translation<FunctionDocId>(function_docs(), check);
-  for_each_translation<PrimerId>(primer_texts(), check);
+TEST(Translations, KeepTheShapeOfTheEnglishDocument) {
+  expect_english_shapes<FunctionDocId>(function_docs());
+  expect_english_shapes<ColonyId>(colony_texts());
+  expect_english_shapes<PrimerId>(primer_texts());
+  expect_english_shapes<CompanyId>(company_texts());
 }
 
 }  // namespace

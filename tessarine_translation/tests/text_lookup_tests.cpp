@@ -258,28 +258,6 @@ TEST(DocumentLookups, FrenchAndBrazilianShareTheEnglishStorage) {
   expect_shared_with_english<PrimerId>("pt-BR", primer_text, k_primer_id_count, primer_texts());
 }
 
-// A language with documents of its own holds every one of them, each translated: neither
-// missing nor the English text (a copied file would be pooled with the English literal).
-template <class Id>
-void expect_own_texts(std::string_view tag, const DocumentTableOf<Id>& table) {
-  ASSERT_TRUE(table.languages.contains(tag)) << tag;
-  const auto& english = table.languages.at("en");
-  const auto& texts = table.languages.at(tag);
-  for (std::size_t value = 0; value < texts.size(); ++value) {
-    const std::string where = std::string(tag) + " " + std::string(id_text(static_cast<Id>(value)));
-    EXPECT_NE(texts[value].data(), nullptr) << where;
-    EXPECT_NE(texts[value], english[value]) << where;
-  }
-}
-
-TEST(DocumentLookups, RussianHasEveryDocumentAndBrazilianItsCompanyTexts) {
-  expect_own_texts<FunctionDocId>("ru", function_docs());
-  expect_own_texts<ColonyId>("ru", colony_texts());
-  expect_own_texts<PrimerId>("ru", primer_texts());
-  expect_own_texts<CompanyId>("ru", company_texts());
-  expect_own_texts<CompanyId>("pt-BR", company_texts());
-}
-
 // Every id has an English text, the fallback of every other tag.
 template <class Table>
 bool english_is_complete(const Table& table) {
