@@ -367,6 +367,40 @@ TEST(FunctionDocs, CodeBlocksParse) {
       });
 }
 
+// A translated program differs from the English one at most in its comments: names, numbers and
+// keywords are the code the page teaches and the demo runs.
+std::string without_comment(std::string_view line) {
+  return std::string(line.substr(0, line.find('#')));
+}
+
+template <class Id>
+void expect_english_programs(const DocumentTableOf<Id>& table) {
+  const auto& english = table.languages.at("en");
+  for (std::string_view tag : tags_of(table)) {
+    const auto& texts = table.languages.at(tag);
+    for (std::size_t value = 0; value < texts.size(); ++value) {
+      if (texts[value].data() == nullptr) continue;  // reported by the checks of each kind
+      const std::string where =
+          std::string(tag) + "/" + std::string(id_text(static_cast<Id>(value)));
+      const auto blocks = code_blocks(texts[value], where);
+      const auto english_blocks = code_blocks(english[value], "en");
+      for (std::size_t k = 0; k < std::min(blocks.size(), english_blocks.size()); ++k) {
+        for (std::size_t n = 0;
+             n < std::min(blocks[k].lines.size(), english_blocks[k].lines.size()); ++n) {
+          EXPECT_EQ(without_comment(blocks[k].lines[n]),
+                    without_comment(english_blocks[k].lines[n]))
+              << where << ": block " << k << ", line " << n;
+        }
+      }
+    }
+  }
+}
+
+TEST(Translations, KeepTheEnglishProgramsAndTranslateOnlyComments) {
+  expect_english_programs<FunctionDocId>(function_docs());
+  expect_english_programs<PrimerId>(primer_texts());
+}
+
 // ---- Primer pages ------------------------------------------------------------------------
 
 // The lines of a document outside its code blocks, where a "# " line is a heading rather than a
@@ -643,7 +677,7 @@ TEST(CompanyTexts, NoticesAndMailsHaveTheirShapes) {
 
 // The languages whose documents of every kind are translations of their own rather than the
 // English texts.
-constexpr std::array k_translating_languages{"de"sv};
+constexpr std::array k_translating_languages{"de"sv, "ru"sv};
 
 template <class Id>
 void expect_own_translations(std::string_view tag, const DocumentTableOf<Id>& table) {
@@ -665,6 +699,10 @@ TEST(Translations, TranslatingLanguagesHoldEveryDocumentOfTheirOwn) {
     expect_own_translations<PrimerId>(tag, primer_texts());
     expect_own_translations<CompanyId>(tag, company_texts());
   }
+}
+
+TEST(Translations, BrazilianPortugueseHoldsCompanyTextsOfItsOwn) {
+  expect_own_translations<CompanyId>("pt-BR", company_texts());
 }
 
 // What a translation keeps of its English document: the parts that layout, live demos and the
