@@ -135,7 +135,7 @@ void expect_each_piece_handed_over_once(const std::vector<world::ExternalCallBar
     ASSERT_FALSE(barrier.calls.empty());
     for (const auto& [kind, call] : barrier.calls) {
       EXPECT_TRUE(seen.emplace(kind, call.phase_id, call.partial).second)
-          << kind << " phase " << call.phase_id << " partial " << call.partial;
+          << robo_api::kind_text(kind) << " phase " << call.phase_id << " partial " << call.partial;
     }
   }
 }
