@@ -182,7 +182,7 @@ TEST(LevelModel, BuiltState) {
   EXPECT_EQ(level.company, (CompanyMessage{translation::CompanyId::Arrive, false}));
   EXPECT_EQ(level.total_scans, 1U);
   EXPECT_EQ(level.total_pre_scans, 2U);
-  EXPECT_EQ(level.bot.teleport, k_teleport_seconds);
+  EXPECT_EQ(level.bot.teleport, TELEPORT_SECONDS);
   EXPECT_EQ(level.bot.pos, (Vec2{-k_tile_width, 0.747F}));
 
   // Visible while the requirement stands: the first totals; once met, every entry.
@@ -210,7 +210,7 @@ TEST(LevelModel, RobotTeleportsOnlyWhenResetMovesIt) {
   level.reset_stage_runs();
   EXPECT_FALSE(level.bot.teleport.has_value());  // already on the start
   level.stage_run(1);
-  EXPECT_EQ(level.bot.teleport, k_teleport_seconds);  // another stage, 30 units below
+  EXPECT_EQ(level.bot.teleport, TELEPORT_SECONDS);  // another stage, 30 units below
   EXPECT_EQ(level.bot.pos.y, -30.0F + 0.747F);
   level.bot.teleport.reset();
   level.bot.fallen = true;

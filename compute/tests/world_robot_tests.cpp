@@ -33,7 +33,7 @@ TEST(RobotRecords, NewRobotStandsOnItsStartAndMaterialises) {
   EXPECT_EQ(bot.pos, (Vec2{0.0F, -k_tile_height + 0.747F}));
   EXPECT_EQ(bot.tile_key, k_start);
   EXPECT_EQ(bot.facing, Facing::North);
-  EXPECT_EQ(bot.teleport, k_teleport_seconds);
+  EXPECT_EQ(bot.teleport, TELEPORT_SECONDS);
   EXPECT_FALSE(bot.launcher_charge.has_value());
 }
 
@@ -75,7 +75,7 @@ TEST(RobotRecords, ResetTeleportsOnlyARobotThatMoved) {
   EXPECT_FALSE(driver.unit.teleport.has_value());
   ASSERT_TRUE(driver.play(robot_call("robo_left()")).answer);
   driver.unit.reset_to_start();
-  EXPECT_EQ(driver.unit.teleport, k_teleport_seconds);
+  EXPECT_EQ(driver.unit.teleport, TELEPORT_SECONDS);
   EXPECT_EQ(driver.unit.facing, Facing::North);
 }
 
@@ -101,7 +101,7 @@ TEST(RobotRecords, LauncherChargeMeterAndOvercharge) {
       {"moves are not counted", {forward, 725}, std::nullopt, false, 1.0F, 0},
       {"nothing pending", {std::nullopt, 0}, std::nullopt, false, 0.0F, 0},
   };
-  EXPECT_EQ(launch_charge(), 805U);
+  EXPECT_EQ(LAUNCH_CHARGE, 805U);
   for (const ChargeCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_FLOAT_EQ(c.charge.fraction(c.progress, c.without_confirmed), c.fraction);

@@ -139,7 +139,7 @@ std::string level_design_hash(std::span<const LevelStage> stages,
     }
   });
   if (has_launcher) {
-    hasher.update(fmt::format("launcher-delay-cost:{}-{}", launch_charge(), k_launch_delay_cost));
+    hasher.update(fmt::format("launcher-delay-cost:{}-{}", LAUNCH_CHARGE, k_launch_delay_cost));
   }
   if (!tile_id_labels.empty()) {
     std::ranges::sort(tile_id_labels);

@@ -115,7 +115,7 @@ unit_event::ExtraCost launch(Bot& bot) {
       std::uint64_t carried = 0;
       if (old.last_api_call && old.last_api_call->is_move()) {
         carried =
-            saturating_sub(robot_price(*old.last_api_call) + old.confirmed_charge, launch_charge());
+            saturating_sub(robot_price(*old.last_api_call) + old.confirmed_charge, LAUNCH_CHARGE);
       }
       bot.launcher_charge = LauncherCharge{std::nullopt, carried};
     }
@@ -171,7 +171,7 @@ std::optional<unit_event::ExtraCost> launch_if_charged(Bot& bot, double units) {
   } else if (bot.moves && bot.moves->reason != MoveReason::Launched) {
     progress = std::min(whole_units(bot.moves->moved + units), bot.moves->max_time_use);
   }
-  if (bot.launcher_charge->confirmed_charge + progress <= launch_charge()) {
+  if (bot.launcher_charge->confirmed_charge + progress <= LAUNCH_CHARGE) {
     return std::nullopt;
   }
   return launch(bot);

@@ -10,7 +10,7 @@ namespace tessarine::compute::world {
 float probe_y_offset(Facing facing) {
   const bool point_down =
       facing == Facing::North || facing == Facing::SouthEast || facing == Facing::SouthWest;
-  return point_down ? k_probe_y_offset_down : k_probe_y_offset_up;
+  return point_down ? PROBE_Y_OFFSET.point_down : PROBE_Y_OFFSET.point_up;
 }
 
 Probe Probe::create(SharedStage stage) {
@@ -31,7 +31,7 @@ void Probe::reset_to_start() {
   facing = level->bot_initial.facing;
   pos = {static_cast<float>(start.pos.x) * k_tile_width + start.level_offset.x,
          static_cast<float>(start.pos.y) * k_tile_height + start.level_offset.y +
-             (start.point_down ? k_probe_y_offset_down : k_probe_y_offset_up)};
+             (start.point_down ? PROBE_Y_OFFSET.point_down : PROBE_Y_OFFSET.point_up)};
   moves.reset();
   api_process.reset();
   environmental_delays.clear();

@@ -18,7 +18,7 @@ using ProbeEvent =
                  unit_event::ExtraCost, unit_event::DirectionStoreUsed, unit_event::PowerToggled>;
 
 // The events of one probe turn, in order, without repeats.
-using ProbeEvents = EventSet<ProbeEvent>;
+using ProbeEvents = UnitEvents<ProbeEvent>;
 
 // Plays one turn of the probe: `dt` seconds of the probe's world time (already scaled by the
 // world speed), with the priced call the world step hands it this turn, if any; `inbox` holds

@@ -75,23 +75,20 @@ std::string optional_text(const std::optional<T>& value, Show show) {
 
 }  // namespace
 
-std::uint64_t launch_charge() {
-  static const std::uint64_t charge = [] {
-    const auto forward = robo_api::api_by_signature_text("robo_forward()");
-    const auto left = robo_api::api_by_signature_text("robo_left()");
-    if (!forward || !left) {
-      platform::fatal("the robot's move functions are missing from the function table");
-    }
-    return robot_price(*forward) + robot_price(*left) + k_launch_charge_margin;
-  }();
-  return charge;
+std::uint64_t detail::launch_charge_from_prices() {
+  const auto forward = robo_api::api_by_signature_text("robo_forward()");
+  const auto left = robo_api::api_by_signature_text("robo_left()");
+  if (!forward || !left) {
+    platform::fatal("the robot's move functions are missing from the function table");
+  }
+  return robot_price(*forward) + robot_price(*left) + k_launch_charge_margin;
 }
 
 std::uint64_t LauncherCharge::overcharge() const {
   const std::uint64_t pending =
       last_api_call && !last_api_call->is_move() ? robot_price(*last_api_call) : 0;
   const std::uint64_t charge = confirmed_charge + pending;
-  return charge > launch_charge() ? charge - launch_charge() : 0;
+  return charge > LAUNCH_CHARGE ? charge - LAUNCH_CHARGE : 0;
 }
 
 float LauncherCharge::fraction(std::optional<std::uint64_t> progress,
@@ -103,8 +100,7 @@ float LauncherCharge::fraction(std::optional<std::uint64_t> progress,
   } else if (last_api_call) {
     current = robot_price(*last_api_call);
   }
-  const float value =
-      (confirmed + static_cast<float>(current)) / static_cast<float>(launch_charge());
+  const float value = (confirmed + static_cast<float>(current)) / static_cast<float>(LAUNCH_CHARGE);
   return std::clamp(value, 0.0F, 1.0F);
 }
 
@@ -118,14 +114,14 @@ Bot Bot::create(SharedStage stage) {
   bot.tile_key = stage->bot_initial.pos;
   bot.facing = stage->bot_initial.facing;
   bot.level = std::move(stage);
-  bot.teleport = k_teleport_seconds;
+  bot.teleport = TELEPORT_SECONDS;
   return bot;
 }
 
 void Bot::reset_to_start() {
   const Vec2 start = start_position(*level);
   if (!nearly_equal(start.x, pos.x) || !nearly_equal(start.y, pos.y)) {
-    teleport = k_teleport_seconds;
+    teleport = TELEPORT_SECONDS;
   }
   pos = start;
   facing = level->bot_initial.facing;

@@ -104,7 +104,7 @@ double turn_units(Bot& bot, double dt, std::uint8_t speed, bool on_powered_exit)
   } else if (bot.teleport && !on_powered_exit) {
     teleporting = true;
   }
-  const double step_length = teleporting ? 0.0 : k_speed_factors[speed] * dt;
+  const double step_length = teleporting ? 0.0 : SPEED_FACTORS[speed] * dt;
   return k_time_units_per_second * step_length;
 }
 
@@ -347,7 +347,7 @@ RobotEvents robot_external_call(Bot& bot, double dt, std::uint8_t speed,
 
   // Standing still on an open exit, the robot dematerialises.
   if (!bot.moves && is_powered_exit(stage, *tile) && !bot.teleport) {
-    bot.teleport = k_teleport_seconds;
+    bot.teleport = TELEPORT_SECONDS;
   }
   const double units = turn_units(bot, dt, speed, is_powered_exit(stage, *tile));
 

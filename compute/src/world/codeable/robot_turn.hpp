@@ -21,7 +21,7 @@ using RobotEvent = std::variant<unit_event::ApiCallFinished, unit_event::StageOu
                                 unit_event::DirectionStoreUsed, unit_event::PowerToggled>;
 
 // The events of one robot turn, in order, without repeats.
-using RobotEvents = EventSet<RobotEvent>;
+using RobotEvents = UnitEvents<RobotEvent>;
 
 // Plays one turn of the robot: `dt` real seconds at world speed index `speed` (0 to 5), with
 // the priced call the world step hands it this turn, if any. `stop` makes an undecided stage

@@ -61,7 +61,7 @@ Vec2 stage_level_offset(const LevelStage& stage) {
 }
 
 GridPos step_across(GridPos pos, Facing facing) {
-  const GridPos step = k_facing_steps[static_cast<std::size_t>(facing)];
+  const GridPos step = FACING_STEPS[static_cast<std::size_t>(facing)];
   return {pos.x + step.x, pos.y + step.y};
 }
 
@@ -75,7 +75,7 @@ Facing turned_left(Facing facing) {
 
 Vec2 robot_pose(GridPos pos, Facing facing, Vec2 level_offset) {
   const Vec2 origin = tile_origin(pos, level_offset);
-  const Vec2 offset = k_facing_offsets[static_cast<std::size_t>(facing)];
+  const Vec2 offset = FACING_OFFSETS[static_cast<std::size_t>(facing)];
   return {origin.x + offset.x, origin.y + offset.y};
 }
 

@@ -16,6 +16,7 @@
 #include "limits.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
+#include "tessarine_compute/world/event_set.hpp"
 #include "tessarine_compute/world/external_call.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
@@ -67,45 +68,9 @@ struct PowerToggled {
 };
 }  // namespace unit_event
 
-// The events of one turn in the order they were reported, without repeats, kept inline so a
-// turn allocates nothing for them.
-template <class Event, std::size_t Capacity = k_max_unit_events_per_turn>
-class EventSet {
- public:
-  // Adds `event` unless an equal one is already in the set.
-  void insert(Event event) {
-    for (std::size_t i = 0; i < size_; ++i) {
-      if (events_[i] == event) {
-        return;
-      }
-    }
-    if (size_ == Capacity) {
-      platform::fatal("a unit reported more events in one turn than a turn can produce");
-    }
-    events_[size_++] = std::move(event);
-  }
-
-  [[nodiscard]] std::size_t size() const { return size_; }
-  [[nodiscard]] bool empty() const { return size_ == 0; }
-  [[nodiscard]] const Event& operator[](std::size_t index) const { return events_[index]; }
-  [[nodiscard]] const Event* begin() const { return events_.data(); }
-  [[nodiscard]] const Event* end() const { return events_.data() + size_; }
-
-  // Whether some event holds the payload `Kind`.
-  template <class Kind>
-  [[nodiscard]] bool holds() const {
-    for (std::size_t i = 0; i < size_; ++i) {
-      if (std::holds_alternative<Kind>(events_[i])) {
-        return true;
-      }
-    }
-    return false;
-  }
-
- private:
-  std::array<Event, Capacity> events_{};
-  std::size_t size_ = 0;
-};
+// The events of one unit's turn, in order, without repeats.
+template <class Event>
+using UnitEvents = EventSet<Event, k_max_unit_events_per_turn>;
 
 // Geometry.
 

@@ -12,8 +12,11 @@
 namespace tessarine::compute::world {
 
 // How high the probe hovers over a tile's world point, on a point-down and a point-up tile.
-inline constexpr float k_probe_y_offset_down = 0.415F;
-inline constexpr float k_probe_y_offset_up = 0.2905F;
+struct ProbeYOffset {
+  float point_down = 0.0F;
+  float point_up = 0.0F;
+};
+inline constexpr ProbeYOffset PROBE_Y_OFFSET{0.415F, 0.2905F};
 
 // The probe's height over a tile it faces a side of: facings North, SouthEast and SouthWest
 // are the sides of point-down tiles.

@@ -28,27 +28,27 @@ namespace tessarine::compute::world {
 using SharedStage = std::shared_ptr<const LevelStage>;
 
 // Seconds the robot takes to materialise at a start or dematerialise at an exit.
-inline constexpr double k_teleport_seconds = 0.55;
+inline constexpr double TELEPORT_SECONDS = 0.55;
 
 // Time units that pass per second of world time at speed factor 1.
 inline constexpr double k_time_units_per_second = 1000.0;
 
 // World-time factors by world speed index; index 0 stops the world, 5 is for dark stages.
-inline constexpr std::array<double, 6> k_speed_factors = {0.0, 1.0, 3.3, 10.0, 22.0, 10000.0};
+inline constexpr std::array<double, 6> SPEED_FACTORS = {0.0, 1.0, 3.3, 10.0, 22.0, 10000.0};
 
 // The fastest world speed index.
 inline constexpr std::uint8_t k_max_world_speed = 5;
 
 // The robot's place inside its tile per facing, added to the tile origin. ORDER: as Facing.
-inline constexpr std::array<Vec2, 6> k_facing_offsets = {{{0.0F, 0.747F},
-                                                          {0.1905F, 0.332F},
-                                                          {0.1905F, 0.3735F},
-                                                          {0.0F, 0.05F},
-                                                          {-0.1905F, 0.3735F},
-                                                          {-0.1905F, 0.332F}}};
+inline constexpr std::array<Vec2, 6> FACING_OFFSETS = {{{0.0F, 0.747F},
+                                                        {0.1905F, 0.332F},
+                                                        {0.1905F, 0.3735F},
+                                                        {0.0F, 0.05F},
+                                                        {-0.1905F, 0.3735F},
+                                                        {-0.1905F, 0.332F}}};
 
 // The grid step to the neighbour across each side. ORDER: as Facing.
-inline constexpr std::array<GridPos, 6> k_facing_steps = {
+inline constexpr std::array<GridPos, 6> FACING_STEPS = {
     {{0, 1}, {1, 0}, {1, 0}, {0, -1}, {-1, 0}, {-1, 0}}};
 
 // Heights of a tile's centre above its origin, for point-down and point-up tiles.
@@ -124,9 +124,14 @@ struct ApiProcess {
   friend bool operator==(const ApiProcess&, const ApiProcess&) = default;
 };
 
+namespace detail {
+// The launch threshold from the robot's price table; a missing move price is a broken invariant.
+[[nodiscard]] std::uint64_t launch_charge_from_prices();
+}  // namespace detail
+
 // Time units on a launcher after which the robot is thrown: a forward and a left move plus a
 // small margin, from the robot's price table.
-[[nodiscard]] std::uint64_t launch_charge();
+inline const std::uint64_t LAUNCH_CHARGE = detail::launch_charge_from_prices();
 
 // The charge collected on a launcher.
 struct LauncherCharge {

@@ -1,0 +1,229 @@
+// The world step: once per compute turn it reveals unlock entries, prices a barrier handed over
+// by the editor, plays the robot's and the probe's turns with their calls, moves transmitted
+// values between them, and derives stage and level results and button presses. Compute thread.
+#include <fmt/format.h>
+
+#include <utility>
+#include <variant>
+
+#include "platform/fatal.hpp"
+#include "platform/log.hpp"
+#include "tessarine_compute/world/world.hpp"
+#include "world/codeable/probe_turn.hpp"
+#include "world/codeable/robot_turn.hpp"
+
+namespace tessarine::compute::world {
+
+namespace {
+
+using robo_api::CodeableKind;
+
+constexpr std::string_view k_log_target = "tessarine_compute::world";
+
+// Whether `stage` is one of the level's normal stages (by identity, not by layout).
+bool is_normal_stage(const Level& level, const SharedStage& stage) {
+  for (const SharedStage& normal : level.stages) {
+    if (normal == stage) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The level's outcome over its normal stages, and over its dark stages once those succeeded.
+AggregateOutcome level_outcome(const Level& level) {
+  const AggregateOutcome normal = aggregate_outcome(level.stages);
+  return normal == AggregateOutcome::Success ? aggregate_outcome(level.dark_stages) : normal;
+}
+
+// Reveals one more unlock entry, pre-scan entries first.
+void reveal_scan(Level& level, WorldEvents& out) {
+  const bool met = !level.requirement.has_value();
+  const std::size_t pre_limit = met ? level.pre_scan_unlocks->size() : level.total_pre_scans;
+  const std::size_t limit = met ? level.unlocks->size() : level.total_scans;
+  if (level.pre_scans_read < pre_limit) {
+    ++level.pre_scans_read;
+    out.insert(world_event::ScanRevealed{true, level.pre_scan_unlocks, level.pre_scans_read,
+                                         level.total_pre_scans});
+  } else if (level.scans_read < limit) {
+    ++level.scans_read;
+    out.insert(
+        world_event::ScanRevealed{false, level.unlocks, level.scans_read, level.total_scans});
+  }
+}
+
+// Consumes the oldest value queued under `subject`. A receive that finds nothing while the
+// level is still being decided cannot happen in a sound turn; it is logged and ignored rather
+// than ending the game. Once a stage has an outcome the queues were emptied on purpose.
+void consume(TransmissionQueues& queues, std::int32_t subject, const Level& level,
+             CodeableKind kind) {
+  const auto queue = queues.find(subject);
+  if (queue != queues.end() && !queue->second.empty()) {
+    queue->second.pop_front();
+    return;
+  }
+  if (level_outcome(level) == AggregateOutcome::Undecided) {
+    platform::logger(k_log_target)
+        ->error("nothing to receive: {} consumed subject {} on level {}", kind, subject,
+                level.id.view());
+  }
+}
+
+// The step of the barrier an extra cost refers to; none priced yet is a broken invariant.
+std::uint64_t priced_step(const std::optional<std::uint64_t>& next_step) {
+  if (!next_step) {
+    platform::fatal("an extra cost was reported as fitting before any barrier was priced");
+  }
+  return *next_step;
+}
+
+}  // namespace
+
+WorldEvents World::step(double dt, std::optional<ExternalCallBarrier> barrier, bool stop,
+                        bool scan_tick) {
+  WorldEvents out;
+
+  // Current level and unlock reveal.
+  if (current_level >= levels.size()) {
+    current_level = 0;
+  } else if (scan_tick) {
+    reveal_scan(levels[current_level], out);
+  }
+
+  // Pricing.
+  std::optional<PricedExternalCall> robot_call;
+  std::optional<PricedExternalCall> probe_call;
+  if (barrier) {
+    PricedBarrier priced = price_barrier(*barrier, extra_delays);
+    for (auto& [kind, call] : priced.calls) {
+      if (call.partial + priced.next_step < call.cost) {
+        out.insert(world_event::CallProgress{kind, priced.next_step});
+      }
+      (kind == CodeableKind::Robot ? robot_call : probe_call) = std::move(call);
+    }
+    current_next_step = priced.next_step;
+  }
+
+  // What the robot transmits reaches the probe only after the probe's turn.
+  TransmissionQueues taken = std::move(probe_inbox);
+  probe_inbox.clear();
+
+  Level& level = current();
+  const std::uint8_t speed_now =
+      is_normal_stage(level, level.bot.level) ? speed : k_max_world_speed;
+
+  // The robot.
+  const RobotEvents robot_events =
+      robot_external_call(level.bot, dt, speed_now, std::move(robot_call), stop, robot_inbox);
+  for (const RobotEvent& event : robot_events) {
+    if (const auto* finished = std::get_if<unit_event::ApiCallFinished>(&event)) {
+      out.insert(world_event::CallFinished{CodeableKind::Robot, finished->answer, finished->label});
+      extra_delays.erase(CodeableKind::Robot);
+    } else if (const auto* outcome = std::get_if<unit_event::StageOutcome>(&event)) {
+      level.set_stage_outcome(outcome->outcome);
+      out.insert(world_event::StageOutcome{outcome->outcome});
+    } else if (const auto* extra = std::get_if<unit_event::ExtraCost>(&event)) {
+      extra_delays[CodeableKind::Robot] = extra->amount;
+      if (extra->fits) {
+        out.insert(world_event::CallProgress{CodeableKind::Robot, priced_step(current_next_step)});
+      }
+    } else if (const auto* receive = std::get_if<unit_event::Receive>(&event)) {
+      consume(robot_inbox, receive->subject, level, CodeableKind::Robot);
+    } else if (const auto* used = std::get_if<unit_event::DirectionStoreUsed>(&event)) {
+      level.count_direction_use(used->pos.x, used->pos.y);
+    } else if (const auto* toggled = std::get_if<unit_event::PowerToggled>(&event)) {
+      level.toggle_power_switch(toggled->label);
+    }
+  }
+
+  // The probe, which waits while the robot arrives or leaves.
+  if (level.probe) {
+    const double probe_dt = level.bot.teleport ? 0.0 : dt * SPEED_FACTORS.at(speed_now);
+    const ProbeEvents probe_events =
+        probe_external_call(*level.probe, probe_dt, std::move(probe_call), taken);
+    for (const ProbeEvent& event : probe_events) {
+      if (const auto* finished = std::get_if<unit_event::ApiCallFinished>(&event)) {
+        out.insert(
+            world_event::CallFinished{CodeableKind::Probe, finished->answer, finished->label});
+        extra_delays.erase(CodeableKind::Probe);
+      } else if (const auto* sent = std::get_if<unit_event::Transmit>(&event)) {
+        robot_inbox[sent->subject].push_back(sent->data);
+      } else if (const auto* receive = std::get_if<unit_event::Receive>(&event)) {
+        consume(taken, receive->subject, level, CodeableKind::Probe);
+      } else if (const auto* extra = std::get_if<unit_event::ExtraCost>(&event)) {
+        extra_delays[CodeableKind::Probe] = extra->amount;
+        if (extra->fits) {
+          out.insert(
+              world_event::CallProgress{CodeableKind::Probe, priced_step(current_next_step)});
+        }
+      } else if (const auto* used = std::get_if<unit_event::DirectionStoreUsed>(&event)) {
+        level.count_direction_use(used->pos.x, used->pos.y);
+      } else if (const auto* toggled = std::get_if<unit_event::PowerToggled>(&event)) {
+        level.toggle_power_switch(toggled->label);
+      }
+    }
+  } else if (probe_call) {
+    platform::fatal(fmt::format("level {} has no probe for the call {}", level.id.view(),
+                                to_string(*probe_call)));
+  }
+
+  // The robot's transmissions of this turn, after the probe's turn.
+  for (const RobotEvent& event : robot_events) {
+    if (const auto* sent = std::get_if<unit_event::Transmit>(&event)) {
+      taken[sent->subject].push_back(sent->data);
+    }
+  }
+  probe_inbox = std::move(taken);
+
+  // Level results, from the first outcome of the turn.
+  for (const WorldEvent& event : out) {
+    const auto* outcome = std::get_if<world_event::StageOutcome>(&event);
+    if (outcome == nullptr) {
+      continue;
+    }
+    for (auto& [subject, queue] : probe_inbox) queue.clear();
+    for (auto& [subject, queue] : robot_inbox) queue.clear();
+    if (outcome->outcome == StageOutcome::Success) {
+      const bool dark = !is_normal_stage(level, level.bot.level);
+      const bool first = !level.succeeded;
+      if (level.check_stage_exit() == StageExit::LevelDone) {
+        out.insert(world_event::LevelSolved{first});
+      } else {
+        out.insert(world_event::StageSolved{dark});
+      }
+    } else {
+      stopped_reset_button.hidden = false;
+      if (level.cheesed && !level.requirement) {
+        out.insert(world_event::ShowUnlocks{});
+      }
+    }
+    break;
+  }
+
+  // Presses.
+  std::optional<std::size_t> pressed;
+  for (std::size_t i = 0; i < variant_select.buttons.size(); ++i) {
+    if (variant_select.buttons[i].take_click()) {
+      pressed = i;
+    }
+  }
+  if (pressed) {
+    out.insert(world_event::FocusStage{*pressed});
+  }
+  if (stopped_reset_button.take_click() && !stopped_reset_button.hidden) {
+    out.insert(world_event::ResetPressed{});
+  }
+  if (exit_level_button.take_click() && !exit_level_button.hidden) {
+    out.insert(world_event::ExitPressed{});
+  }
+
+  // A level solved without its syntax requirement offers the reset button again.
+  if (stopped_reset_button.hidden && level.requirement &&
+      aggregate_outcome(level.stages) == AggregateOutcome::Success &&
+      aggregate_outcome(level.dark_stages) == AggregateOutcome::Success) {
+    stopped_reset_button.hidden = false;
+  }
+  return out;
+}
+
+}  // namespace tessarine::compute::world

@@ -1,0 +1,3 @@
+var zero = 0
+robo_left()
+7 / zero

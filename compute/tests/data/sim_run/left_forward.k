@@ -1,0 +1,2 @@
+robo_left()
+robo_forward()

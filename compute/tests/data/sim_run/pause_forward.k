@@ -1,0 +1,2 @@
+pause()
+robo_forward()

@@ -1,0 +1,138 @@
+// sim-run: a developer tool that plays a level headless with the game's own run protocol: the
+// programs on their runtime threads, the editor's pending calls and barriers, and the world step
+// at a fixed turn length with the world at its fastest speed, so scores count time units, not
+// real time. Main thread, with the programs' runtime threads.
+//
+//   sim-run [--doc FILE] LEVEL_ID ROBOT.k [PROBE.k]
+//   sim-run [--doc FILE] --list
+//
+// Standard output: one line per stage run, "stage N: ..." or "dark N: ..." (Success, Fell,
+// error {span} {Stage}: {message}, Stopped, Stopped (turn budget)), then "solved: time T
+// solution S run R" or "not solved"; with --list one line per level, "ID normal+dark NAME".
+// Standard error: statistics (turns, barriers, seconds) and the reasons for exit status 2.
+// Exit status 0 when solved (and for --list), 1 when not solved, 2 for a usage error, an
+// unreadable file, an unknown level id or a level document that does not parse.
+#include <fmt/format.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tessarine_compute/world/world.hpp"
+#include "world/level_document.hpp"
+#include "world/level_runner.hpp"
+
+namespace {
+
+using tessarine::compute::robo_api::CodeableKind;
+namespace world = tessarine::compute::world;
+
+constexpr int k_exit_solved = 0;
+constexpr int k_exit_not_solved = 1;
+constexpr int k_exit_bad_input = 2;
+
+constexpr std::string_view k_usage =
+    "usage: sim-run [--doc FILE] LEVEL_ID ROBOT.k [PROBE.k]\n"
+    "       sim-run [--doc FILE] --list\n";
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream file{path, std::ios::binary};
+  if (!file) return std::nullopt;
+  return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+int usage() {
+  fmt::print(stderr, "{}", k_usage);
+  return k_exit_bad_input;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<std::string> doc_path;
+  bool list = false;
+  std::vector<std::string> positional;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--doc") {
+      if (i + 1 >= argc || doc_path) return usage();
+      doc_path = argv[++i];
+    } else if (arg == "--list") {
+      list = true;
+    } else if (arg.starts_with("--")) {
+      return usage();
+    } else {
+      positional.emplace_back(arg);
+    }
+  }
+  if (list ? !positional.empty() : (positional.size() < 2 || positional.size() > 3)) {
+    return usage();
+  }
+
+  std::string document;
+  if (doc_path) {
+    auto text = read_file(*doc_path);
+    if (!text) {
+      fmt::print(stderr, "sim-run: cannot read {}\n", *doc_path);
+      return k_exit_bad_input;
+    }
+    document = std::move(*text);
+  } else {
+    document = std::string(world::embedded_level_document());
+  }
+  auto levels = world::parse_levels(document);
+  if (!levels) {
+    fmt::print(stderr, "sim-run: {}\n", levels.error().message);
+    return k_exit_bad_input;
+  }
+
+  if (list) {
+    for (const world::Level& level : *levels) {
+      fmt::print("{} {}+{} {}\n", level.id.view(), level.stages.size(), level.dark_stages.size(),
+                 level.name.view());
+    }
+    return k_exit_solved;
+  }
+
+  const std::string& level_id = positional[0];
+  std::map<CodeableKind, std::string> programs;
+  for (std::size_t i = 1; i < positional.size(); ++i) {
+    auto text = read_file(positional[i]);
+    if (!text) {
+      fmt::print(stderr, "sim-run: cannot read {}\n", positional[i]);
+      return k_exit_bad_input;
+    }
+    programs.emplace(i == 1 ? CodeableKind::Robot : CodeableKind::Probe, std::move(*text));
+  }
+
+  world::World world = world::World::create(1.0F);
+  world.set_levels(std::move(*levels), 1920, 1080);
+  if (world.find_level(level_id) == nullptr) {
+    fmt::print(stderr, "sim-run: unknown level id {}\n", level_id);
+    return k_exit_bad_input;
+  }
+  world.select_level(level_id, 1920, 1080);
+  if (programs.contains(CodeableKind::Probe) && !world.current().probe) {
+    fmt::print(stderr, "sim-run: level {} has no probe for {}\n", level_id, positional[2]);
+    return k_exit_bad_input;
+  }
+  world.speed = world::k_max_world_speed;
+
+  const auto start = std::chrono::steady_clock::now();
+  const world::LevelRunResult result = world::run_level(world, programs);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (const world::StageRunReport& stage : result.stages) {
+    fmt::print("{}\n", world::stage_line(stage));
+  }
+  fmt::print("{}\n", world::closing_line(result));
+  fmt::print(stderr, "turns: {} barriers: {} seconds: {:.6f}\n", result.turns, result.barriers,
+             seconds);
+  return result.solved ? k_exit_solved : k_exit_not_solved;
+}
