@@ -31,3 +31,11 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_tests.cpp)
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_run_tests.cpp)
+
+# The editor's side of the barrier protocol.
+target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pending_calls.cpp)
+list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_pending_calls_tests.cpp)
+# Real runs on their runtime threads feeding the pending calls; also run under ThreadSanitizer.
+list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_pending_calls_run_tests.cpp)

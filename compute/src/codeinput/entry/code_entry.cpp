@@ -64,7 +64,7 @@ void CodeEntry::load(SharedLines lines, const LevelsLookup& levels,
   reset_run();
 
   std::vector<kestrel::Token> names;
-  if (levels.is_completed(k_pause_level_id)) names.push_back(kestrel::Token::id(k_pause_call));
+  if (levels.is_completed(k_pause_level_id)) names.push_back(kestrel::Token::id(k_pause_signature));
   for (const robo_api::Api& api : functions) names.push_back(kestrel::Token::id(api.signature));
   compute->set_external_ids(std::move(names));
 
@@ -207,7 +207,7 @@ void CodeEntry::take_call(const kestrel::ExternalCall& call, CodeEntryEvents& ev
   if (!call.id.is(kestrel::Token::Id)) {
     platform::fatal(fmt::format("External call to a non-identifier: {}", call.id));
   }
-  if (call.id.id_text() == k_pause_call) {
+  if (answered_by_editor(call)) {
     if (!unpaced) {
       set_rate(k_paused_rate);
       pause_hit = true;

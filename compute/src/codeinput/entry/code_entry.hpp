@@ -18,6 +18,7 @@
 #include "codeinput/entry/text_entry.hpp"
 #include "kestrel_lang/controller.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute/codeinput/pending_calls.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
@@ -43,9 +44,6 @@ inline constexpr std::uint8_t k_fastest_rate = 5;
 // The message a robot program that ends normally in a dark stage fails with: the dark stages
 // must be survived, not left.
 inline constexpr std::string_view k_dark_stop_message = "dark stop";
-
-// The name a program calls to pause itself; the entry answers it, the world never sees it.
-inline constexpr std::string_view k_pause_call = "pause()";
 
 // What one poll reports to the editor panel.
 struct CodeEntryEvent {
