@@ -264,6 +264,8 @@ TEST_F(CodeEntryRunTest, ResetStopsTheRunAndPollsNoMore) {
   entry.set_rate(0);
   ASSERT_TRUE(entry.compile(false));
   ASSERT_TRUE(poll_until([&] { return entry.phase.has_value(); }));
+  // One step, as the step button makes it: the next phase shows the first variable.
+  entry.compute->unpause_phase();
   ASSERT_TRUE(poll_until([&] { return !entry.text.annotations->empty(); }));
   entry.reset_run();
   EXPECT_TRUE(entry.compute->cancelled());
