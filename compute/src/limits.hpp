@@ -1,7 +1,9 @@
 // The limits of the compute side, each with the reason for its value. Compute thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 
 namespace tessarine::compute {
 
@@ -18,5 +20,20 @@ inline constexpr std::size_t k_max_suggestions = 6;
 // Events one robot or probe turn can report: a launch's extra cost, a finished call with its
 // transmission, the exit's answer and outcome and a new call's two use events make seven.
 inline constexpr std::size_t k_max_unit_events_per_turn = 8;
+
+// A sequence of up to this many locations lists them; a longer one shows only its count, since
+// location ids mean little to the player in bulk.
+inline constexpr std::size_t k_max_listed_locations = 4;
+
+// Values a sequence's line annotation lists before ", ...": the annotation must fit beside code.
+inline constexpr std::size_t k_max_listed_values = 30;
+
+// The stack analysis runs at most this often: at the fastest rate a run reports thousands of
+// phases a second, and analysing each would cost more than the run itself.
+inline constexpr std::chrono::nanoseconds k_analysis_interval{1'000'000};
+
+// A dark-stage robot run may evaluate this many times the phrases of the run that solved the
+// normal stages before it is cancelled: a program that no longer finishes must not run forever.
+inline constexpr std::uint64_t k_dark_run_limit_factor = 10;
 
 }  // namespace tessarine::compute

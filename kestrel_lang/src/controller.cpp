@@ -17,10 +17,16 @@
 
 namespace kestrel {
 
-void RunCounts::increment(const SourceSpan& span) {
+void RunCounts::add(const SourceSpan& span, std::uint64_t amount) {
   const auto [found, fresh] = index_.try_emplace(span, entries_.size());
   if (fresh) entries_.emplace_back(span, 0);
-  ++entries_[found->second].second;
+  entries_[found->second].second += amount;
+}
+
+std::uint64_t RunCounts::total() const {
+  std::uint64_t sum = 0;
+  for (const auto& [span, count] : entries_) sum += count;
+  return sum;
 }
 
 std::uint64_t RunCounts::count(const SourceSpan& span) const {

@@ -1,5 +1,5 @@
 # The code editor: text entries with their editing, navigation, undo, completion and key input,
-# line constraining and syntax colouring.
+# line constraining and syntax colouring, code entries with their program runs and stack analysis.
 target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/text_columns.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shared_lines.cpp
@@ -11,7 +11,11 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/entry/navigation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/completion.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/entry/key_input.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/entry/key_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/code_entry_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/levels_lookup.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/stack_analysis.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/code_entry.cpp)
 target_link_libraries(tessarine_compute PRIVATE ICU::uc)
 target_link_libraries(tessarine_compute_internal INTERFACE ICU::uc)
 
@@ -22,7 +26,11 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_navigation_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_edit_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_completion_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_key_input_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_key_input_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_stack_analysis_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_tests.cpp)
+list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_run_tests.cpp)
 
 # The editor's side of the barrier protocol.
 target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/pending_calls.cpp)

@@ -93,4 +93,13 @@ bool is_numeric_char(char32_t c) {
   }
 }
 
+std::string join_lines(std::span<const std::string> lines) {
+  std::string joined;
+  for (const auto& line : lines) {
+    if (&line != &lines.front()) joined += '\n';
+    joined += line;
+  }
+  return joined;
+}
+
 }  // namespace tessarine::compute::codeinput

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ namespace tessarine::compute::codeinput {
 // As decode_chars, into `out` (emptied first), so a caller that decodes many texts reuses one
 // buffer.
 void decode_chars_into(std::string_view text, std::u32string& out);
+
+// The lines joined with line feeds: a program's text as the parser and the clipboard take it.
+[[nodiscard]] std::string join_lines(std::span<const std::string> lines);
 
 // Whether a character has the Unicode White_Space property (tab to carriage return, space,
 // no-break space, the ideographic space and the rest).

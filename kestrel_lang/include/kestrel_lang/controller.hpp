@@ -62,7 +62,13 @@ using RunResult = LangResult<std::int32_t>;
 class RunCounts {
  public:
   // Adds one to the count of `span`, which starts at 0.
-  void increment(const SourceSpan& span);
+  void increment(const SourceSpan& span) { add(span, 1); }
+
+  // Adds `amount` to the count of `span`, which starts at 0 and keeps its first place.
+  void add(const SourceSpan& span, std::uint64_t amount);
+
+  // The sum of all counts.
+  std::uint64_t total() const;
 
   // The count of `span`; 0 for a span never counted.
   std::uint64_t count(const SourceSpan& span) const;

@@ -24,15 +24,6 @@ bool is_one_of(std::string_view word, std::span<const std::string_view> words) {
   return std::ranges::find(words, word) != words.end();
 }
 
-std::string join_lines(const std::vector<std::string>& pieces) {
-  std::string joined;
-  for (const auto& piece : pieces) {
-    if (&piece != &pieces.front()) joined += '\n';
-    joined += piece;
-  }
-  return joined;
-}
-
 // `value` less `amount`, not below 0.
 constexpr std::uint64_t minus_clamped(std::uint64_t value, std::uint64_t amount) {
   return value > amount ? value - amount : 0;

@@ -4,10 +4,13 @@
 #include "codeinput/entry/text_entry.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 #include "codeinput/text_columns.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute_common/saturating_cast.hpp"
 
 namespace tessarine::compute::codeinput {
 
@@ -43,12 +46,7 @@ void TextEntry::close_suggestions() {
 void TextEntry::refresh_vocabulary() {
   close_suggestions();
 
-  std::string joined;
-  for (const auto& line : *lines) {
-    if (&line != &lines->front()) joined += '\n';
-    joined += line;
-  }
-  auto declared = kestrel::lex_all(joined);
+  auto declared = kestrel::lex_all(join_lines(*lines));
   if (!declared) return;
   vocabulary = std::move(*declared);
   if (features.offers_pause()) vocabulary.emplace("pause", NameKind::Fun);
@@ -98,6 +96,17 @@ void TextEntry::finish_edit() {
 
 ConstrainedLines TextEntry::constrained() const {
   return constrain_lines(*lines, *annotations, columns);
+}
+
+void TextEntry::layout_rows(std::uint32_t top, std::uint32_t bottom, std::uint32_t window_height) {
+  text_top_px = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+      std::uint64_t{pad_px} / 2 + top, std::numeric_limits<std::uint32_t>::max()));
+  const double used = static_cast<double>(text_top_px) + static_cast<double>(bottom);
+  const double free_px = std::max(static_cast<double>(window_height) - used, 0.0);
+  rows = compute_common::saturating_cast<std::uint64_t>(
+      std::floor(free_px / static_cast<double>(row_step_px())));
+  const auto total = static_cast<std::uint64_t>(constrained().rows.size());
+  scroll = std::min(scroll, total > rows ? total - rows : 0);
 }
 
 }  // namespace tessarine::compute::codeinput

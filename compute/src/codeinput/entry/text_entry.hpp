@@ -107,6 +107,11 @@ struct TextEntry : TextEntryView {
   // The text wrapped to `columns`, with its annotations.
   [[nodiscard]] ConstrainedLines constrained() const;
 
+  // Fits the text area between `top` pixels from the window top and `bottom` pixels above the
+  // window's bottom edge: the first row's top, the page size in rows, and a scroll that still
+  // fills the page.
+  void layout_rows(std::uint32_t top, std::uint32_t bottom, std::uint32_t window_height);
+
   // --- Keys and typed characters --------------------------------------------------------
 
   // One key press with the modifiers held: the editing and navigation bindings for no

@@ -1,0 +1,364 @@
+// A code entry and its program runs: level set-up, compile and start, pacing, the per-turn poll,
+// reset, banking of counts, the drawing copy and the tracked input. Compute thread.
+#include "codeinput/entry/code_entry.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "codeinput/entry/edit_history.hpp"
+#include "codeinput/text_columns.hpp"
+#include "kestrel_lang/parse.hpp"
+#include "limits.hpp"
+#include "platform/clock.hpp"
+#include "platform/fatal.hpp"
+#include "tessarine_compute_common/saturating_cast.hpp"
+
+namespace tessarine::compute::codeinput {
+namespace {
+
+// The interface languages drawn with the CJK font: simplified and traditional Chinese.
+constexpr std::uint8_t k_first_cjk_language = 4;
+constexpr std::uint8_t k_last_cjk_language = 5;
+
+// Rows below an error's line that scrolling brings into view with it.
+constexpr std::uint64_t k_error_context_rows = 4;
+
+// A pixel length worked back from window coordinates, rounded up into whole pixels.
+std::uint32_t ceil_pixels(float px) {
+  return compute_common::saturating_cast<std::uint32_t>(std::ceil(px));
+}
+
+std::uint64_t one_based_to_index(std::uint64_t one_based) {
+  return one_based > 0 ? one_based - 1 : 0;
+}
+
+// a * b, held at the largest value instead of wrapping.
+std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
+  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) {
+    return std::numeric_limits<std::uint64_t>::max();
+  }
+  return a * b;
+}
+
+}  // namespace
+
+void CodeEntryEvents::raise(CodeEntryEvent event) {
+  if (std::ranges::find(events_, event) == events_.end()) events_.push_back(std::move(event));
+}
+
+CodeEntry::CodeEntry(EditClockSource clock)
+    : text(clock),
+      compute(kestrel::RunController(k_execution_pauses[k_fastest_rate])),
+      clock_(std::move(clock)) {}
+
+void CodeEntry::load(SharedLines lines, const LevelsLookup& levels,
+                     std::span<const robo_api::Api> functions, const EntryPlacement& placement) {
+  text.set_lines(std::move(lines));
+  text.features = language_features(levels);
+  text.scroll = 0;
+
+  reset_run();
+
+  std::vector<kestrel::Token> names;
+  if (levels.is_completed(k_pause_level_id)) names.push_back(kestrel::Token::id(k_pause_signature));
+  for (const robo_api::Api& api : functions) names.push_back(kestrel::Token::id(api.signature));
+  compute->set_external_ids(std::move(names));
+
+  text.available_functions.assign(functions.begin(), functions.end());
+  text.refresh_vocabulary();
+
+  api_summary.items.clear();
+  for (auto& piece : robo_api::api_list_markup(functions, levels.order())) {
+    api_summary.items.push_back({std::move(piece.text), piece.is_doc, false});
+  }
+  api_summary.right_edge = placement.edge;
+  api_summary.top_px = placement.top_px;
+  api_summary.cjk =
+      placement.language >= k_first_cjk_language && placement.language <= k_last_cjk_language;
+
+  text.reset_history();
+
+  // In single precision throughout: the pixel rows follow from the window coordinates the
+  // drawing side uses, rounding included.
+  const auto height = static_cast<float>(placement.height);
+  top_y = 1.0F - 2.0F * placement.top_px / height;
+  bottom_y = 1.0F - 2.0F * placement.bottom_px / height;
+  const std::uint32_t text_top =
+      ceil_pixels(api_summary.bottom_px.value_or((1.0F - top_y) / 2.0F * height));
+  const std::uint32_t bottom_edge = ceil_pixels((1.0F - bottom_y) / 2.0F * height);
+  const std::uint32_t bottom_margin =
+      placement.height > bottom_edge ? placement.height - bottom_edge : 0;
+  text.layout_rows(text_top, bottom_margin, placement.height);
+
+  text.selection.reset();
+  const std::uint64_t last = text.lines.size() - 1;
+  const Position end{char_count(text.lines[last]), last};
+  if (end != text.cursor) {
+    text.cursor = end;
+    text.scroll_to_cursor(end);
+  }
+  text.scroll_to_cursor(text.cursor);
+}
+
+bool CodeEntry::compile(bool unpaced_run) {
+  unpaced = unpaced_run;
+  if (unpaced) {
+    call_note.reset();
+    set_annotations({});
+  }
+  text.selection.reset();
+  halted = false;
+
+  auto program = kestrel::parse_program(join_lines(*text.lines));
+  if (!program) {
+    const kestrel::SourceSpan& span = program.error().span;
+    // A parse error may sit on the line after the last one (an unfinished block at the end);
+    // the caret stays within the text.
+    const std::uint64_t line =
+        std::min<std::uint64_t>(one_based_to_index(span.end_line), text.lines.size() - 1);
+    text.cursor = {one_based_to_index(span.end_column), line};
+    reveal(text.cursor);
+    code_hash = text_hash(*text.lines);
+    phase.reset();
+    error = std::make_shared<const CodeError>(
+        CodeError{code_hash, text.cursor, std::move(program.error()), {}});
+    return false;
+  }
+  phase.reset();
+  error.reset();
+  // Phase ids start again at 0 in every run: a call id of the last run must not hide one of
+  // this run.
+  last_call_phase.reset();
+  compute->start_run(std::move(*program));
+  return true;
+}
+
+void CodeEntry::set_rate(std::uint8_t new_rate) {
+  if (new_rate >= k_execution_pauses.size()) {
+    platform::fatal(fmt::format("Execution rate {} out of range", new_rate));
+  }
+  if (new_rate == rate) return;
+  const std::uint8_t old = rate;
+  rate = new_rate;
+  const kestrel::PauseDuration pause = k_execution_pauses[effective_rate()];
+  if (pause != compute->pause()) compute->set_pause(pause);
+  if (old == k_paused_rate) compute->unpause_phase();
+}
+
+CodeEntryEvents CodeEntry::step_run(bool frozen, bool advance) {
+  CodeEntryEvents events;
+  const kestrel::PauseDuration pause = k_execution_pauses[effective_rate()];
+  if (pause != compute->pause()) compute->set_pause(pause);
+
+  if (!phase && (error || !text.annotations->empty() || call_note || !locations->empty()) &&
+      text_hash(*text.lines) != code_hash) {
+    error.reset();
+    call_note.reset();
+    set_annotations({});
+    if (!locations->empty()) locations = no_locations();
+  }
+
+  if (edited) {
+    edited = false;
+    reset_run();
+    events.raise({CodeEntryEvent::Reset{}});
+  }
+
+  if (!frozen && advance && !halted && compute->poll_run()) take_run_news(events);
+
+  for (SummaryItem& item : api_summary.items) {
+    if (!std::exchange(item.clicked, false)) continue;
+    if (!phase && !frozen) events.raise({CodeEntryEvent::FunctionClicked{item.text}});
+  }
+  return events;
+}
+
+void CodeEntry::take_run_news(CodeEntryEvents& events) {
+  kestrel::RunController& controller = *compute;
+  std::optional<PhaseView> old_view = std::move(phase);
+  phase.reset();
+  if (!controller.cancelled() && controller.current_phase()) {
+    phase = PhaseView::of(*controller.current_phase());
+  }
+
+  if (!controller.cancelled() && controller.pending_call()) {
+    take_call(*controller.pending_call(), events);
+  }
+
+  analyse_if_due();
+
+  if (!controller.result()) {
+    if (std::exchange(pause_hit, false) && phase) {
+      text.scroll_to_cursor({one_based_to_index(phase->span.start_column),
+                             one_based_to_index(phase->span.start_line)});
+    }
+    return;
+  }
+  take_result(*controller.result(), old_view, events);
+}
+
+void CodeEntry::take_call(const kestrel::ExternalCall& call, CodeEntryEvents& events) {
+  if (!phase) platform::fatal("An external call arrived while no phase is known");
+  if (last_call_phase == phase->phase_id) return;
+  if (!call.id.is(kestrel::Token::Id)) {
+    platform::fatal(fmt::format("External call to a non-identifier: {}", call.id));
+  }
+  if (answered_by_editor(call)) {
+    if (!unpaced) {
+      set_rate(k_paused_rate);
+      pause_hit = true;
+      events.raise({CodeEntryEvent::Paused{}});
+    }
+    compute->answer_external_call({kestrel::ExternalCallAnswer::Number{0, world::k_flag_number}});
+  } else {
+    const auto api = robo_api::api_by_signature(call);
+    if (!api) platform::fatal(fmt::format("Unknown Api signature `{}`", call.id.id_text().view()));
+    ++api_calls[*api];
+    events.raise({CodeEntryEvent::Call{phase->phase_id, call}});
+  }
+  last_call_phase = phase->phase_id;
+}
+
+void CodeEntry::analyse_if_due() {
+  if (!phase) return;
+  const auto now = clock_();
+  if (last_analysis && (last_analysis->first == phase->phase_id ||
+                        now - last_analysis->second <= k_analysis_interval)) {
+    return;
+  }
+  if (!unpaced) {
+    if (call_note && !call_note->still_valid(*phase)) call_note.reset();
+    StackAnalysis analysis = analyse_stack(*phase, call_note);
+    set_annotations(std::move(analysis.annotations));
+    locations = std::make_shared<const LocationMap>(std::move(analysis.locations));
+    location_names = std::make_shared<const OrderedNames>(std::move(analysis.location_names));
+  } else if (is_robot) {
+    const kestrel::RunController& controller = *compute;
+    const std::uint64_t banked = run_counts.total();
+    if (!controller.run_counts().empty() && !controller.cancelled() &&
+        controller.run_counts().total() > saturating_mul(k_dark_run_limit_factor, banked)) {
+      compute->cancel_run();
+    }
+  }
+  last_analysis = {{phase->phase_id, now}};
+}
+
+void CodeEntry::take_result(const kestrel::RunResult& result,
+                            const std::optional<PhaseView>& old_view, CodeEntryEvents& events) {
+  finished_at = platform::seconds_since_start();
+  code_hash = text_hash(*text.lines);
+  if (!error) {
+    std::optional<kestrel::LangError> shown;
+    if (!result) {
+      shown = result.error();
+    } else if (unpaced && is_robot) {
+      shown = kestrel::LangError{std::string(k_dark_stop_message),
+                                 {1, 1, static_cast<std::uint64_t>(text.lines.size()) + 1, 1},
+                                 kestrel::ErrorStage::Interpreter};
+    }
+    if (shown) {
+      const kestrel::SourceSpan span = shown->span;
+      error = std::make_shared<const CodeError>(
+          CodeError{code_hash, text.cursor, std::move(*shown),
+                    old_view ? old_view->call_stack : std::vector<kestrel::SourceSpan>{}});
+      reveal({one_based_to_index(span.start_column), one_based_to_index(span.start_line)});
+    }
+  }
+  events.raise({CodeEntryEvent::Finished{error != nullptr}});
+}
+
+void CodeEntry::reset_run() {
+  phase.reset();
+  error.reset();
+  api_calls.clear();
+  run_counts = SpanCounts{};
+  compute->cancel_run();
+  halted = true;
+  last_call_phase.reset();
+  last_analysis.reset();
+  set_annotations({});
+  locations = no_locations();
+  location_names = no_location_names();
+  call_note.reset();
+  unpaced = false;
+  pause_hit = false;
+}
+
+void CodeEntry::bank_run_counts() {
+  compute->cancel_run();
+  for (const auto& [span, count] : compute->run_counts().entries()) {
+    run_counts.add(text.clamp_span(span), count);
+  }
+  phase.reset();
+}
+
+CodeEntryView CodeEntry::display_copy() const {
+  CodeEntryView view;
+  static_cast<CodeEntryState&>(view) = *this;
+  view.text = text.display_copy();
+  if (phase) {
+    for (const auto& [span, count] : compute->run_counts().entries()) {
+      view.run_counts.add(text.clamp_span(span), count);
+    }
+  }
+  return view;
+}
+
+void CodeEntry::key_pressed_tracked(compute_common::VirtualKey key,
+                                    compute_common::Modifiers modifiers,
+                                    compute_common::Clipboard& clipboard, bool locked) {
+  if (!locked) {
+    text.key_pressed(key, modifiers, clipboard);
+    return;
+  }
+  const std::uint64_t before = text_hash(*text.lines);
+  text.key_pressed(key, modifiers, clipboard);
+  if (text_hash(*text.lines) != before) edited = true;
+}
+
+void CodeEntry::char_typed_tracked(char32_t c, bool locked, bool autocomplete) {
+  if (!locked) {
+    text.char_typed(c, autocomplete);
+    return;
+  }
+  const std::uint64_t before = text_hash(*text.lines);
+  text.char_typed(c, autocomplete);
+  if (text_hash(*text.lines) != before) edited = true;
+}
+
+void CodeEntry::note_call_result(world::CallLabel label, std::int32_t value, NumberKind kind) {
+  const auto drop = [this] { call_note.reset(); };
+  if (unpaced || !phase) return drop();
+  const std::uint64_t index = one_based_to_index(phase->span.start_line);
+  if (phase->span.start_line == 0 || index >= text.lines.size()) return drop();
+  const std::string_view line = text.lines[index];
+  const std::string_view trimmed =
+      line.substr(std::min(line.find_first_not_of(" \t"), line.size()));
+  if (trimmed.starts_with("var") && trimmed.ends_with(")") &&
+      std::ranges::count(trimmed, ')') == 1) {
+    return drop();
+  }
+  call_note = CallNote{
+      phase->span, std::move(label), phase->call_stack.size(), phase->scope_count(), value, kind};
+  if (last_analysis && last_analysis->first == phase->phase_id) {
+    set_annotations(analyse_stack(*phase, call_note).annotations);
+  }
+}
+
+void CodeEntry::set_annotations(LineAnnotations annotations) {
+  if (annotations.empty() && text.annotations->empty()) return;
+  text.annotations = annotations.empty()
+                         ? no_annotations()
+                         : std::make_shared<const LineAnnotations>(std::move(annotations));
+}
+
+void CodeEntry::reveal(Position position) {
+  text.scroll_to_cursor(position);
+  text.scroll_to_cursor({position.col, position.line + k_error_context_rows});
+}
+
+}  // namespace tessarine::compute::codeinput

@@ -1,0 +1,174 @@
+// A code entry: one programmable unit's program text, its function summary and the run
+// controller through which its program runs on a thread of its own, with the operations that
+// start, pace, observe and stop a run, the per-turn poll that turns the run's reports into
+// editor events, and the copy published for drawing. Compute thread; the runtime thread talks
+// to the entry only through the controller, and no operation here waits for it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "codeinput/entry/levels_lookup.hpp"
+#include "codeinput/entry/stack_analysis.hpp"
+#include "codeinput/entry/text_entry.hpp"
+#include "kestrel_lang/controller.hpp"
+#include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute/codeinput/pending_calls.hpp"
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute_common/clipboard.hpp"
+#include "tessarine_compute_common/compute_only.hpp"
+#include "tessarine_compute_common/input_event.hpp"
+
+namespace tessarine::compute::codeinput {
+
+// The pause each reported phase waits, by execution-rate index; index 0 holds every phase
+// until it is released by hand.
+inline constexpr std::array<kestrel::PauseDuration, 6> k_execution_pauses{{
+    kestrel::k_paused_until_released,
+    {0, 500'000'000},
+    {0, 100'000'000},
+    {0, 50'000'000},
+    {0, 15'000'000},
+    {0, 0},
+}};
+
+// The paused rate and the unpaced one.
+inline constexpr std::uint8_t k_paused_rate = 0;
+inline constexpr std::uint8_t k_fastest_rate = 5;
+
+// The message a robot program that ends normally in a dark stage fails with: the dark stages
+// must be survived, not left.
+inline constexpr std::string_view k_dark_stop_message = "dark stop";
+
+// What one poll reports to the editor panel.
+struct CodeEntryEvent {
+  // The run issued a new game-function call.
+  struct Call {
+    std::uint64_t phase_id = 0;
+    kestrel::ExternalCall call;
+    friend bool operator==(const Call&, const Call&) = default;
+  };
+  // The run was reset because the text changed.
+  struct Reset {
+    friend bool operator==(const Reset&, const Reset&) = default;
+  };
+  // The run's final result was taken; `error`: the entry now shows an error.
+  struct Finished {
+    bool error = false;
+    friend bool operator==(const Finished&, const Finished&) = default;
+  };
+  // A function name of the summary was clicked while no phase is shown.
+  struct FunctionClicked {
+    std::string name;
+    friend bool operator==(const FunctionClicked&, const FunctionClicked&) = default;
+  };
+  // The program called pause() and the entry switched to the paused rate.
+  struct Paused {
+    friend bool operator==(const Paused&, const Paused&) = default;
+  };
+
+  std::variant<Call, Reset, Finished, FunctionClicked, Paused> data;
+
+  friend bool operator==(const CodeEntryEvent&, const CodeEntryEvent&) = default;
+};
+
+// The events of one poll: each distinct event once, in the order first raised.
+class CodeEntryEvents {
+ public:
+  // Adds `event` unless an equal one is already there.
+  void raise(CodeEntryEvent event);
+
+  [[nodiscard]] const std::vector<CodeEntryEvent>& events() const { return events_; }
+  [[nodiscard]] bool empty() const { return events_.empty(); }
+  [[nodiscard]] std::size_t size() const { return events_.size(); }
+  [[nodiscard]] auto begin() const { return events_.begin(); }
+  [[nodiscard]] auto end() const { return events_.end(); }
+
+ private:
+  std::vector<CodeEntryEvent> events_;
+};
+
+// The position and size of an entry and its summary in the window, from the panel layout.
+struct EntryPlacement {
+  float edge = 0.5F;       // the panel's right edge, fraction of the window width
+  float top_px = 0.0F;     // the entry's top edge, pixels from the window top
+  float bottom_px = 0.0F;  // the entry's bottom edge, pixels from the window top
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint8_t language = 0;  // index of the interface language
+};
+
+// One programmable unit's program and its runs.
+struct CodeEntry : CodeEntryState {
+  // An entry of one empty line at the fastest rate; `clock` drives its edit grouping and the
+  // spacing of its analyses.
+  explicit CodeEntry(EditClockSource clock = [] { return EditorClock::now(); });
+
+  TextEntry text;
+  // The run controller; empty in copies, which are never driven.
+  compute_common::ComputeOnly<kestrel::RunController> compute;
+  std::optional<CallNote> call_note;
+
+  // Sets the entry up for the current level: its text, the functions it may call (and
+  // "pause()" once that level is completed), its summary and its place. Resets the run; keeps
+  // the rate.
+  void load(SharedLines lines, const LevelsLookup& levels, std::span<const robo_api::Api> functions,
+            const EntryPlacement& placement);
+
+  // Parses the text and, when it parses, starts a run (unpaced in dark stages); true when a run
+  // started. A parse error is shown with the caret just after it.
+  bool compile(bool unpaced);
+
+  // Changes the execution rate; leaving the paused rate releases the waiting phase.
+  void set_rate(std::uint8_t rate);
+
+  // The per-turn poll. With `frozen` nothing is polled and summary clicks are consumed without
+  // events; with `advance` clear nothing is polled. Never waits for the run.
+  CodeEntryEvents step_run(bool frozen, bool advance);
+
+  // Cancels the run and returns to idle; keeps the rate, the code hash and the finish time.
+  void reset_run();
+
+  // Cancels the run of a solved stage and adds its counts, on the text's spans, to the banked
+  // ones.
+  void bank_run_counts();
+
+  // The copy placed in the published state: no controller or note, the live counts added.
+  [[nodiscard]] CodeEntryView display_copy() const;
+
+  // The keyboard handler's entry points. With `locked` (a run is going), a change of the text
+  // marks the entry edited, so the next poll resets the run.
+  void key_pressed_tracked(compute_common::VirtualKey key, compute_common::Modifiers modifiers,
+                           compute_common::Clipboard& clipboard, bool locked);
+  void char_typed_tracked(char32_t c, bool locked, bool autocomplete);
+
+  // Notes the answer the world gave the shown phase's call, so that its line shows the value.
+  void note_call_result(world::CallLabel label, std::int32_t value, NumberKind kind);
+
+  // The rate index in effect: the fastest while unpaced.
+  [[nodiscard]] std::uint8_t effective_rate() const { return unpaced ? k_fastest_rate : rate; }
+
+ private:
+  // Takes the run's newest phase, call and result into the entry.
+  void take_run_news(CodeEntryEvents& events);
+  // Handles a pending game-function call the entry has not handled yet.
+  void take_call(const kestrel::ExternalCall& call, CodeEntryEvents& events);
+  // The stack analysis, or in a dark-stage robot run the run limit, at most once per phase.
+  void analyse_if_due();
+  // Records the run's end.
+  void take_result(const kestrel::RunResult& result, const std::optional<PhaseView>& old_view,
+                   CodeEntryEvents& events);
+  // Installs new shared annotations unless both are empty.
+  void set_annotations(LineAnnotations annotations);
+  // Scrolls to `position` and then to four lines below it, so that lines after it show too.
+  void reveal(Position position);
+
+  EditClockSource clock_;
+};
+
+}  // namespace tessarine::compute::codeinput
