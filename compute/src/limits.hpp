@@ -1,6 +1,7 @@
 // The limits of the compute side, each with the reason for its value. Compute thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 
 namespace tessarine::compute {
@@ -18,5 +19,9 @@ inline constexpr std::size_t k_max_suggestions = 6;
 // Events one robot or probe turn can report: a launch's extra cost, a finished call with its
 // transmission, the exit's answer and outcome and a new call's two use events make seven.
 inline constexpr std::size_t k_max_unit_events_per_turn = 8;
+
+// While Steam refuses achievements, they are offered again at most this often: every turn
+// would call into a refusing library thousands of times a second.
+inline constexpr std::chrono::seconds k_achievement_retry_interval{1};
 
 }  // namespace tessarine::compute
