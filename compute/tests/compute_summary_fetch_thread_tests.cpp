@@ -60,8 +60,9 @@ class FetchRun {
   FetchRun& operator=(const FetchRun&) = delete;
   // Closes the request channel, which ends the thread, and waits for it.
   ~FetchRun() {
-    requests_.reset();
-    EXPECT_TRUE(thread_->join());
+    if (thread_->joinable()) {
+      EXPECT_TRUE(close_and_join());
+    }
   }
 
   void send(LevelSummariesRequest request) { ASSERT_TRUE(requests_->send(std::move(request))); }

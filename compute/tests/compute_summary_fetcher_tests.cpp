@@ -6,6 +6,7 @@
 
 #include "compute/summary_fetch_thread.hpp"
 #include "test_support.hpp"
+#include "upload_test_support.hpp"
 #include "world_test_support.hpp"
 
 namespace tessarine::compute::compute {
@@ -44,10 +45,9 @@ struct Ends {
 };
 
 Ends ends() {
-  auto [request_sender, request_receiver] = platform::make_channel<LevelSummariesRequest>();
-  auto [result_sender, result_receiver] = platform::make_channel<ScoreSummaryFetchResult>();
-  return {ScoreSummaryFetcher(std::move(request_sender), std::move(result_receiver)),
-          std::move(request_receiver), std::move(result_sender)};
+  auto ends = test_support::thread_channels<LevelSummariesRequest, ScoreSummaryFetchResult>();
+  return {ScoreSummaryFetcher(std::move(ends.to_thread), std::move(ends.from_thread)),
+          std::move(ends.requests), std::move(ends.results)};
 }
 
 std::size_t drain(platform::Receiver<LevelSummariesRequest>& requests) {

@@ -62,8 +62,8 @@ void append_quoted(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-// The reference time of a level's due rule, its best scores and the clock: whether a fetch is
-// due counting from `reference`.
+// Whether a fetch of `level` is due counting from `reference`, by the level's own rule: an hour
+// after it, or once a best score newer than it has settled.
 bool due_since(world::UtcTime reference, const world::Level& level, const world::Now& now) {
   if (reference < now.utc - world::k_stat_summary_max_age) return true;
   if (!level.best_scores) return false;
@@ -98,8 +98,9 @@ ScoreSummaryFetchResult serve(HttpClient& client, const SummaryEndpoints& endpoi
                                        level_summaries_request_json(request), AnswerBody::Keep);
   if (!answer) {
     // An answer cut off while its body was read reports the client's text alone.
-    if (answer.error().kind == HttpErrorKind::AnswerTooLarge)
+    if (answer.error().kind == HttpErrorKind::AnswerTooLarge) {
       return failure(answer.error().message);
+    }
     return failure(post_failure_text(endpoints.level_summaries, answer.error().message));
   }
   auto summaries =
