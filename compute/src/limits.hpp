@@ -36,4 +36,8 @@ inline constexpr std::chrono::nanoseconds k_analysis_interval{1'000'000};
 // normal stages before it is cancelled: a program that no longer finishes must not run forever.
 inline constexpr std::uint64_t k_dark_run_limit_factor = 10;
 
+// While Steam refuses achievements, they are offered again at most this often: every turn
+// would call into a refusing library thousands of times a second.
+inline constexpr std::chrono::seconds k_achievement_retry_interval{1};
+
 }  // namespace tessarine::compute

@@ -69,11 +69,10 @@ struct Channels {
 };
 
 Channels channels() {
-  auto [request_sender, request_receiver] = platform::make_channel<ScoreUpload>();
-  auto [result_sender, result_receiver] = platform::make_channel<ScoreUploadResult>();
-  return {{std::move(request_sender), std::move(result_receiver)},
-          std::move(request_receiver),
-          std::move(result_sender)};
+  auto ends = test_support::thread_channels<ScoreUpload, ScoreUploadResult>();
+  return {{std::move(ends.to_thread), std::move(ends.from_thread)},
+          std::move(ends.requests),
+          std::move(ends.results)};
 }
 
 TEST(QueueScoreUpload, FirstCompletionCarriesAllThree) {

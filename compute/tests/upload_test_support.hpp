@@ -1,4 +1,5 @@
-// Helpers of the upload tests: undoing the packing of uploaded code. Test thread.
+// Helpers of the network-thread tests: undoing the packing of uploaded code, and a thread's two
+// channels with the thread's ends kept by the test. Test thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/channel.hpp"
 #include "progress/gzip.hpp"
 
 namespace tessarine::compute::compute::test_support {
@@ -38,6 +40,24 @@ inline std::string unpack_code(std::string_view packed) {
   const auto json = progress::gzip_decompress(base64_decode(packed));
   EXPECT_TRUE(json.has_value());
   return json ? *json : std::string();
+}
+
+// A network thread's request and result channels: the compute side's ends (`to_thread`,
+// `from_thread`) for the handle under test, and the thread's ends, which the test serves.
+template <class Request, class Result>
+struct ThreadChannels {
+  platform::Sender<Request> to_thread;
+  platform::Receiver<Result> from_thread;
+  platform::Receiver<Request> requests;
+  platform::Sender<Result> results;
+};
+
+template <class Request, class Result>
+ThreadChannels<Request, Result> thread_channels() {
+  auto [request_sender, request_receiver] = platform::make_channel<Request>();
+  auto [result_sender, result_receiver] = platform::make_channel<Result>();
+  return {std::move(request_sender), std::move(result_receiver), std::move(request_receiver),
+          std::move(result_sender)};
 }
 
 }  // namespace tessarine::compute::compute::test_support

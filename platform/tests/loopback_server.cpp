@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -35,6 +37,7 @@ constexpr const char* k_loopback = "127.0.0.1";
 struct LoopbackServer::State {
   httplib::Server server;
   std::thread listener;
+  std::atomic<bool> listen_returned{false};
   int port = 0;
 
   mutable std::mutex mutex;
@@ -79,7 +82,15 @@ LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {
   if (state.port <= 0) throw std::runtime_error("loopback server could not bind");
   // Bound means listening already: connections made before the accept loop runs wait in the
   // backlog.
-  state.listener = std::thread([&state] { state.server.listen_after_bind(); });
+  state.listener = std::thread([&state] {
+    state.server.listen_after_bind();
+    state.listen_returned = true;
+  });
+  // The library's stop() does nothing to a server whose accept loop has not started, which would
+  // leave the destructor waiting forever for a server stopped right after it was built.
+  while (!state.server.is_running() && !state.listen_returned) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 LoopbackServer::~LoopbackServer() {

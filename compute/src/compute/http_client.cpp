@@ -3,6 +3,7 @@
 #include "compute/http_client.hpp"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include <array>
 #include <atomic>
@@ -201,7 +202,9 @@ std::expected<HttpAnswer, HttpError> HttpClient::post_json(const ServiceUrl& url
   }
   long status = 0;
   curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  return HttpAnswer{status, std::move(sink.body)};
+  const char* content_type = nullptr;
+  curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &content_type);
+  return HttpAnswer{status, std::move(sink.body), content_type != nullptr ? content_type : ""};
 }
 
 void init_http_clients() {
@@ -219,18 +222,32 @@ std::string status_text(long status) {
   return std::to_string(status);
 }
 
+std::string post_failure_text(const ServiceUrl& url, std::string_view reason) {
+  return fmt::format("Post {} -> {}", url.text, reason);
+}
+
+namespace {
+
+bool log_failed_post(const ServiceUrl& url, std::string_view reason, const PostLog& log) {
+  platform::logger(log.target)->log(log.level, "{}", post_failure_text(url, reason));
+  return false;
+}
+
+}  // namespace
+
+bool post_json(HttpClient& client, const ServiceUrl& url, std::string_view body,
+               const PostLog& log) {
+  const auto answer = client.post_json(url, body, AnswerBody::Discard);
+  if (!answer) return log_failed_post(url, answer.error().message, log);
+  if (answer->status != 200) return log_failed_post(url, status_text(answer->status), log);
+  return true;
+}
+
 bool post_json(const ServiceUrl& url, std::string_view body, std::chrono::milliseconds timeout,
                const PostLog& log, const HttpClientFactory& make_client) {
-  const auto fail = [&](std::string_view reason) {
-    platform::logger(log.target)->log(log.level, "Post {} -> {}", url.text, reason);
-    return false;
-  };
   auto client = make_client(timeout);
-  if (!client) return fail(client.error().message);
-  const auto answer = client->post_json(url, body, AnswerBody::Discard);
-  if (!answer) return fail(answer.error().message);
-  if (answer->status != 200) return fail(status_text(answer->status));
-  return true;
+  if (!client) return log_failed_post(url, client.error().message, log);
+  return post_json(*client, url, body, log);
 }
 
 }  // namespace tessarine::compute::compute

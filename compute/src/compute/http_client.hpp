@@ -32,10 +32,11 @@ struct HttpError {
   std::string message;
 };
 
-// An answer: its status code and, when asked for, its body.
+// An answer: its status code and, when asked for, its body and the type it names.
 struct HttpAnswer {
   long status = 0;
   std::string body;
+  std::string content_type;  // the Content-Type header as sent; empty without one
 };
 
 // Whether a post keeps the answer's body.
@@ -93,5 +94,12 @@ struct PostLog {
 [[nodiscard]] bool post_json(const ServiceUrl& url, std::string_view body,
                              std::chrono::milliseconds timeout, const PostLog& log,
                              const HttpClientFactory& make_client = HttpClient::create);
+
+// The same through a client the caller built already.
+[[nodiscard]] bool post_json(HttpClient& client, const ServiceUrl& url, std::string_view body,
+                             const PostLog& log);
+
+// "Post {url} -> {reason}": the text a failed post is logged or reported with.
+[[nodiscard]] std::string post_failure_text(const ServiceUrl& url, std::string_view reason);
 
 }  // namespace tessarine::compute::compute

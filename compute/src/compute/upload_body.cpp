@@ -20,6 +20,12 @@ constexpr std::string_view k_base64_alphabet =
 // largest double, the sign, the point and 17 significant digits after it.
 constexpr std::size_t k_max_fixed_double_chars = 330;
 
+void write_string_array(progress::JsonWriter& out, std::span<const std::string> texts) {
+  out.begin_array();
+  for (const std::string& text : texts) out.string(text);
+  out.end_array();
+}
+
 }  // namespace
 
 std::string base64_encode(std::string_view bytes) {
@@ -67,9 +73,7 @@ std::string level_stats_upload_json(const LevelStatsUpload& upload) {
   out.key("level");
   out.string(upload.level.view());
   out.key("best_types");
-  out.begin_array();
-  for (const std::string& type : upload.best_types) out.string(type);
-  out.end_array();
+  write_string_array(out, upload.best_types);
   out.key("code");
   out.string(upload.code);
   out.key("tu_score");
@@ -107,6 +111,43 @@ std::string level_solve_upload_json(const SolveUpload& upload) {
   out.key("satisfied_requirements");
   out.boolean(upload.satisfied_requirements);
   out.end_object();
+  return text;
+}
+
+std::string level_summaries_request_json(const LevelSummariesRequest& request) {
+  std::string text;
+  progress::JsonWriter out(text);
+  out.begin_object();
+  out.key("level");
+  out.string(request.level.view());
+  out.key("design");
+  out.string(request.design.view());
+  out.key("friends");
+  write_string_array(out, request.friends);
+  out.end_object();
+  return text;
+}
+
+std::string dark_fail_report_json(const DarkFailReport& report, std::string_view packed_code) {
+  std::string text;
+  progress::JsonWriter out(text);
+  out.begin_object();
+  out.key("profile");
+  out.string(report.profile.text());
+  out.key("level_id");
+  out.string(report.level_id.view());
+  out.key("design_hash");
+  out.string(report.design_hash.view());
+  out.key("code");
+  out.string(packed_code);
+  out.end_object();
+  return text;
+}
+
+std::string string_array_json(std::span<const std::string> texts) {
+  std::string text;
+  progress::JsonWriter out(text);
+  write_string_array(out, texts);
   return text;
 }
 

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "tessarine_compute/compute/dark_fail.hpp"
+#include "tessarine_compute/compute/score_summary_fetch.hpp"
 #include "tessarine_compute/compute/score_upload.hpp"
 #include "tessarine_compute/compute/solve_upload.hpp"
 #include "tessarine_compute/world/code_map.hpp"
@@ -28,5 +31,11 @@ namespace tessarine::compute::compute {
 // The compact JSON bodies, members in declaration order.
 [[nodiscard]] std::string level_stats_upload_json(const LevelStatsUpload& upload);
 [[nodiscard]] std::string level_solve_upload_json(const SolveUpload& upload);
+[[nodiscard]] std::string level_summaries_request_json(const LevelSummariesRequest& request);
+// The report's body, its code already packed.
+[[nodiscard]] std::string dark_fail_report_json(const DarkFailReport& report,
+                                                std::string_view packed_code);
+// A JSON array of strings, in order.
+[[nodiscard]] std::string string_array_json(std::span<const std::string> texts);
 
 }  // namespace tessarine::compute::compute

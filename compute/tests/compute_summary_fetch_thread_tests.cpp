@@ -1,0 +1,268 @@
+// The summary-fetch thread against the loopback server: the known-friends request (never without
+// friends, once whatever its answer) and the friends it adds to every level request, the failure
+// texts that come back, the reuse of a client within the burst window and not after it, the end
+// of the thread, and the back-off of a due level while the service is down.
+#include <gtest/gtest.h>
+
+#include "compute/summary_fetch_thread.hpp"
+#include "loopback_server.hpp"
+#include "platform/thread.hpp"
+#include "test_support.hpp"
+#include "world_test_support.hpp"
+
+namespace tessarine::compute::compute {
+namespace {
+
+using platform::test_support::LoopbackReply;
+using platform::test_support::LoopbackServer;
+using namespace std::chrono_literals;
+
+constexpr auto k_patience = 20s;
+
+constexpr std::string_view k_valid_answer =
+    R"({"level_id":"8017","tu":{"step":"1","score_counts":{"2":"3"}},)"
+    R"("solution":{"step":"1","score_counts":{"2":"3"}},"run":{"step":"1","score_counts":{"2":"3"}}})";
+
+SummaryEndpoints endpoints_at(const std::string& origin) {
+  ScoreService service;
+  service.statistics = ServiceOrigin::parse(origin).value();
+  return {service.url(Endpoint::KnownFriends).value(),
+          service.url(Endpoint::LevelSummaries).value(), k_request_timeout};
+}
+
+LevelSummariesRequest request_for(std::string_view level) {
+  return {level, "d3sign", {}};
+}
+
+// The thread on a thread the test waits for, with the compute side's ends.
+class FetchRun {
+ public:
+  FetchRun(const std::string& origin, std::vector<std::string> friend_ids,
+           SummaryFetchSettings settings = {}) {
+    auto [request_sender, request_receiver] = platform::make_channel<LevelSummariesRequest>();
+    auto [result_sender, result_receiver] = platform::make_channel<ScoreSummaryFetchResult>();
+    requests_.emplace(std::move(request_sender));
+    results_.emplace(std::move(result_receiver));
+    auto body = std::make_shared<std::function<void()>>(
+        [requests = std::make_shared<platform::Receiver<LevelSummariesRequest>>(
+             std::move(request_receiver)),
+         results =
+             std::make_shared<platform::Sender<ScoreSummaryFetchResult>>(std::move(result_sender)),
+         friend_ids = std::move(friend_ids), endpoints = endpoints_at(origin), settings] {
+          score_summary_fetch_thread(std::move(*requests), friend_ids, std::move(*results),
+                                     endpoints, settings);
+        });
+    thread_.emplace(platform::spawn_named("summary-fetch", platform::k_system_stack_size, [body] {
+                      (*body)();
+                    }).value());
+  }
+  FetchRun(const FetchRun&) = delete;
+  FetchRun& operator=(const FetchRun&) = delete;
+  // Closes the request channel, which ends the thread, and waits for it.
+  ~FetchRun() {
+    if (thread_->joinable()) {
+      EXPECT_TRUE(close_and_join());
+    }
+  }
+
+  void send(LevelSummariesRequest request) { ASSERT_TRUE(requests_->send(std::move(request))); }
+
+  // The next answer; fails the test when none comes.
+  ScoreSummaryFetchResult next() {
+    auto result = results_->recv_for(k_patience);
+    EXPECT_TRUE(result.has_value()) << "no answer from the fetch thread";
+    return result ? std::move(*result) : ScoreSummaryFetchError{"", "no answer"};
+  }
+
+  // The compute side's handle on this thread's channels; it must go before the run does.
+  ScoreSummaryFetcher take_fetcher() {
+    ScoreSummaryFetcher fetcher(std::move(*requests_), std::move(*results_));
+    requests_.reset();
+    results_.reset();
+    return fetcher;
+  }
+
+  // Drops the request sender and waits for the thread.
+  bool close_and_join() {
+    requests_.reset();
+    return thread_->join();
+  }
+
+ private:
+  std::optional<platform::Sender<LevelSummariesRequest>> requests_;
+  std::optional<platform::Receiver<ScoreSummaryFetchResult>> results_;
+  std::optional<platform::JoinHandle> thread_;
+};
+
+ScoreSummaryFetchError error_of(const ScoreSummaryFetchResult& result) {
+  const auto* error = std::get_if<ScoreSummaryFetchError>(&result);
+  EXPECT_NE(error, nullptr);
+  return error != nullptr ? *error : ScoreSummaryFetchError{};
+}
+
+std::vector<std::string> paths(const LoopbackServer& server) {
+  std::vector<std::string> out;
+  for (const auto& request : server.requests()) out.push_back(request.path);
+  return out;
+}
+
+TEST(SummaryFetchThread, NoFriendsMeansNoKnownFriendsRequest) {
+  LoopbackServer server;
+  server.set_default_reply(LoopbackReply{.body = std::string(k_valid_answer)});
+  FetchRun run(server.origin(), {}, {.burst_window = 0ms});
+  for (int burst = 0; burst < 2; ++burst) {
+    run.send(request_for("8017"));
+    const auto result = run.next();
+    ASSERT_TRUE(std::holds_alternative<LevelStatSummaries>(result));
+  }
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& request : requests) {
+    EXPECT_EQ(request.path, "/prod/level-summaries");
+    EXPECT_EQ(request.content_type, "application/json");
+    EXPECT_EQ(request.body, R"({"level":"8017","design":"d3sign","friends":[]})");
+  }
+}
+
+TEST(SummaryFetchThread, KnownFriendsAreAppendedInOrderToEveryRequest) {
+  LoopbackServer server;
+  server.script({LoopbackReply{.body = R"(["7","5"])"}});
+  server.set_default_reply(LoopbackReply{.body = std::string(k_valid_answer)});
+  FetchRun run(server.origin(), {"5", "6", "7"}, {.burst_window = 0ms});
+  for (int burst = 0; burst < 2; ++burst) {
+    run.send(request_for(burst == 0 ? "8017" : "24ee"));
+    (void)run.next();
+  }
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].path, "/prod/known-friends");
+  EXPECT_EQ(requests[0].body, R"(["5","6","7"])");
+  EXPECT_EQ(requests[1].body, R"({"level":"8017","design":"d3sign","friends":["7","5"]})");
+  EXPECT_EQ(requests[2].body, R"({"level":"24ee","design":"d3sign","friends":["7","5"]})");
+}
+
+TEST(SummaryFetchThread, UnusableKnownFriendsAnswerIsNeverAskedAgain) {
+  const LoopbackReply unusable[] = {
+      LoopbackReply{.status = 502, .body = "<html>Bad Gateway</html>", .content_type = "text/html"},
+      LoopbackReply{.body = R"({"friends":["5"]})"},
+      LoopbackReply{.body = R"(["5",6])"},
+  };
+  for (const LoopbackReply& reply : unusable) {
+    LoopbackServer server;
+    server.script({reply});
+    server.set_default_reply(LoopbackReply{.body = std::string(k_valid_answer)});
+    {
+      FetchRun run(server.origin(), {"5"}, {.burst_window = 0ms});
+      for (int burst = 0; burst < 3; ++burst) {
+        run.send(request_for("8017"));
+        ASSERT_TRUE(std::holds_alternative<LevelStatSummaries>(run.next())) << reply.body;
+      }
+    }
+    EXPECT_EQ(paths(server),
+              (std::vector<std::string>{"/prod/known-friends", "/prod/level-summaries",
+                                        "/prod/level-summaries", "/prod/level-summaries"}))
+        << reply.body;
+    for (std::size_t at = 1; at < 4; ++at) {
+      EXPECT_EQ(server.requests()[at].body, R"({"level":"8017","design":"d3sign","friends":[]})");
+    }
+  }
+}
+
+TEST(SummaryFetchThread, FailuresComeBackWithTheRequestedLevel) {
+  LoopbackServer server;
+  server.script({LoopbackReply{.status = 204},
+                 LoopbackReply{.body = R"({"tu":{"step":"1","score_counts":{"1":"1"}}})"},
+                 LoopbackReply{.body = "{\"level_id\":"}});
+  FetchRun run(server.origin(), {});
+  const std::string url = server.origin() + "/prod/level-summaries";
+
+  run.send(request_for("8017"));
+  EXPECT_EQ(error_of(run.next()),
+            (ScoreSummaryFetchError{"8017", "Post " + url + " -> 204 No Content"}));
+  run.send(request_for("24ee"));
+  EXPECT_EQ(error_of(run.next()),
+            (ScoreSummaryFetchError{"24ee", "LevelStatSummaries::from_json failed"}));
+  run.send(request_for("4b98"));
+  const ScoreSummaryFetchError broken = error_of(run.next());
+  EXPECT_EQ(broken.level_id, "4b98");
+  EXPECT_FALSE(broken.error.empty());
+  EXPECT_FALSE(broken.error.starts_with("Post")) << broken.error;
+}
+
+TEST(SummaryFetchThread, AnswerNamingAnotherLevelIsThatLevelsSummary) {
+  LoopbackServer server;
+  server.script({LoopbackReply{.body = std::string(k_valid_answer)}});
+  FetchRun run(server.origin(), {});
+  run.send(request_for("24ee"));
+  const auto result = run.next();
+  ASSERT_TRUE(std::holds_alternative<LevelStatSummaries>(result));
+  EXPECT_EQ(std::get<LevelStatSummaries>(result).level_id, "8017");
+}
+
+TEST(SummaryFetchThread, ClientIsReusedWithinTheBurstWindowOnly) {
+  LoopbackServer server;
+  server.set_default_reply(LoopbackReply{.body = std::string(k_valid_answer)});
+  FetchRun run(server.origin(), {}, {.burst_window = 800ms});
+  const std::uint64_t clients_at_start = http_clients_built();
+  run.send(request_for("8017"));
+  (void)run.next();
+  std::this_thread::sleep_for(100ms);
+  run.send(request_for("8017"));
+  (void)run.next();
+  EXPECT_EQ(http_clients_built(), clients_at_start + 1);
+  std::this_thread::sleep_for(1200ms);
+  run.send(request_for("8017"));
+  (void)run.next();
+  EXPECT_EQ(http_clients_built(), clients_at_start + 2);
+
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].remote_port, requests[1].remote_port);
+  EXPECT_NE(requests[1].remote_port, requests[2].remote_port);
+}
+
+TEST(SummaryFetchThread, ClosingTheSenderEndsTheThreadWithoutTraffic) {
+  LoopbackServer server;
+  const std::uint64_t clients_at_start = http_clients_built();
+  FetchRun run(server.origin(), {"5", "6"});
+  EXPECT_TRUE(run.close_and_join());
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_EQ(http_clients_built(), clients_at_start);
+}
+
+TEST(SummaryFetchThread, ServiceDownAsksForADueLevelOncePerBackOff) {
+  LoopbackServer server;
+  server.set_default_reply(LoopbackReply{.status = 503});
+  const world::UtcTime epoch{std::chrono::seconds(1'700'000'000)};
+  std::vector<world::Level> levels(1);
+  levels[0].id = "8017";
+  levels[0].design_hash = "d3sign";
+  levels[0].stat_summary = world::stat_summary_received(epoch - 2h);
+
+  FetchRun run(server.origin(), {});
+  ScoreSummaryFetcher fetcher = run.take_fetcher();
+  const auto turns_until_answered = [&](std::chrono::seconds offset) {
+    const world::Now now{100.0 + static_cast<double>(offset.count()), epoch + offset};
+    fetcher.update(levels, 0, now);
+    const auto deadline = std::chrono::steady_clock::now() + k_patience;
+    while (fetcher.in_flight()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no answer";
+      std::this_thread::sleep_for(1ms);
+      fetcher.update(levels, 0, now);
+    }
+    // Many more turns in the same second and the rest of the hour ask nothing.
+    for (int turn = 0; turn < 200; ++turn) fetcher.update(levels, 0, now);
+    fetcher.update(levels, 0, {now.seconds_since_start + 3599.0, now.utc + 3599s});
+  };
+  turns_until_answered(0s);
+  std::this_thread::sleep_for(50ms);  // time for a wrongly sent request to arrive
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_FALSE(fetcher.in_flight());
+  turns_until_answered(3602s);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(server.requests().size(), 2u);
+  fetcher.close();
+}
+
+}  // namespace
+}  // namespace tessarine::compute::compute
