@@ -8,14 +8,16 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/http_client.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload_body.cpp
   ${CMAKE_CURRENT_LIST_DIR}/score_upload.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/solve_upload.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/solve_upload.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/friend_names.cpp)
 target_link_libraries(tessarine_compute PRIVATE CURL::libcurl)
 target_link_libraries(tessarine_compute_internal INTERFACE CURL::libcurl)
 
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_score_summary_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_score_service_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/compute_upload_body_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_upload_body_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_friend_names_tests.cpp)
 
 # The network tests start upload threads and a loopback server, so they also run under
 # ThreadSanitizer.

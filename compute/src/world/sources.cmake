@@ -19,7 +19,9 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codeable/probe_turn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_document.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/level_unlock.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/level_unlock.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/camera.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/achievements.cpp)
 target_link_libraries(tessarine_compute PRIVATE PkgConfig::TESSARINE_LIBB2 PkgConfig::TESSARINE_LIBXXHASH)
 target_link_libraries(tessarine_compute_internal INTERFACE PkgConfig::TESSARINE_LIBB2
                       PkgConfig::TESSARINE_LIBXXHASH)
@@ -37,7 +39,9 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_launcher_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_probe_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_external_call_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_walk_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_walk_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_camera_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_achievements_tests.cpp)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp
   PROPERTIES COMPILE_DEFINITIONS
     "TESSARINE_LEVEL_FIXTURES=\"${PROJECT_SOURCE_DIR}/compute/tests/data/levels\"")
