@@ -37,9 +37,11 @@ SharedCodeMap code(std::string line) {
 
 // Best scores whose time, solution and run records each win their own score.
 BestScores optimized_scores() {
-  return BestScores{.tu = record(code("fast"), 100, 20, 90),
-                    .solution = record(code("short"), 200, 10, 80),
-                    .run = record(code("lean"), 300, 30, 50)};
+  BestScores best;
+  best.tu = record(code("fast"), 100, 20, 90);
+  best.solution = record(code("short"), 200, 10, 80);
+  best.run = record(code("lean"), 300, 30, 50);
+  return best;
 }
 
 Level optimized_level(std::string_view id) {
