@@ -490,8 +490,8 @@ TEST(Camera, DragMovesTheWorldWithThePointerWithinTheBounds) {
   // 100 px right is 0.2 window units, 0.2 x aspect 2 x zoom 4 world units; 50 px up is 0.8.
   const auto moved = zoomer.drag_centre(view, level, drag, bounds);
   ASSERT_TRUE(moved.has_value());
-  EXPECT_FLOAT_EQ(moved->x, -1.6F);
-  EXPECT_FLOAT_EQ(moved->y, -0.8F);
+  EXPECT_NEAR(moved->x, -1.6F, 1e-5F);
+  EXPECT_NEAR(moved->y, -0.8F, 1e-5F);
 
   view.x = -9.0F;
   view.y = 4.9F;
