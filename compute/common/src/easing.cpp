@@ -80,4 +80,18 @@ float ease_sine_in_f32(float t, float begin, float change, float duration) {
   return change - std::cos(t / duration * k_half_pi_f32) * change + begin;
 }
 
+float ease_expo_out_f32(float t, float begin, float change, float duration) {
+  if (duration == 0.0F) return begin;
+  if (t == duration) return begin + change;
+  return begin + change * (1.0F - std::exp2(-10.0F * t / duration));
+}
+
+float ease_expo_in_out_f32(float t, float begin, float change, float duration) {
+  if (duration == 0.0F || t == 0.0F) return begin;
+  if (t == duration) return begin + change;
+  const float s = t / (duration * 0.5F);
+  if (s < 1.0F) return begin + change * 0.5F * std::exp2((s - 1.0F) * 10.0F);
+  return begin + change * 0.5F * (2.0F - std::exp2((s - 1.0F) * -10.0F));
+}
+
 }  // namespace tessarine::compute::common

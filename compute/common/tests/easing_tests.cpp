@@ -70,6 +70,29 @@ TEST(Easing, SineCurvesRiseFastOrSlowAndMeetAtTheirEnds) {
   EXPECT_EQ(ease_sine_in_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
 }
 
+TEST(Easing, ExponentialCurvesInSinglePrecision) {
+  // Out: 1 - 2^(-10 t / d) of the change, exactly the end at t = d.
+  EXPECT_EQ(ease_expo_out_f32(0.0F, 1.0F, 2.0F, 1.0F), 1.0F);
+  EXPECT_EQ(ease_expo_out_f32(0.1F, 0.0F, 1.0F, 1.0F), 0.5F);
+  EXPECT_EQ(ease_expo_out_f32(1.0F, 1.0F, 2.0F, 1.0F), 3.0F);
+  EXPECT_LT(ease_expo_out_f32(0.9999F, 0.0F, 1.0F, 1.0F), 1.0F);
+  // In-out: half of 2^((s - 1) 10) up to the middle, the mirror after it.
+  EXPECT_EQ(ease_expo_in_out_f32(0.0F, 1.0F, 2.0F, 1.0F), 1.0F);
+  EXPECT_EQ(ease_expo_in_out_f32(0.25F, 0.0F, 1.0F, 1.0F), 0.015625F);
+  EXPECT_EQ(ease_expo_in_out_f32(0.5F, 0.0F, 1.0F, 1.0F), 0.5F);
+  EXPECT_EQ(ease_expo_in_out_f32(0.75F, 0.0F, 1.0F, 1.0F), 0.984375F);
+  EXPECT_EQ(ease_expo_in_out_f32(1.0F, 1.0F, 2.0F, 1.0F), 3.0F);
+  EXPECT_EQ(ease_expo_out_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
+  EXPECT_EQ(ease_expo_in_out_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
+}
+
+TEST(MultiTween, SinglePrecisionStaysSinglePrecision) {
+  const MultiTweenF32 tween{.start = 1.0F, .duration = 3.0F, .values = {{0.0F, 1.0F}}};
+  EXPECT_EQ(tween.values_at(2.0F), std::vector<float>{1.0F / 3.0F});
+  EXPECT_EQ(tween.values_at(0.5F), std::vector<float>{0.0F});
+  EXPECT_EQ(tween.values_at(4.0F), std::vector<float>{1.0F});
+}
+
 TEST(MultiTween, HoldsItsEndsAndEasesBetweenThem) {
   const MultiTween tween{5.0, 2.0, {{0.0, 10.0}, {4.0, 2.0}}, ease_linear};
   EXPECT_EQ(tween.values_at(4.0), (std::vector<double>{0.0, 4.0}));

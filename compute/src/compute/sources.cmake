@@ -13,7 +13,8 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/dark_fail.cpp
   ${CMAKE_CURRENT_LIST_DIR}/answer_text.cpp
   ${CMAKE_CURRENT_LIST_DIR}/score_summary_fetch.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/steam.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/steam.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/friend_names.cpp)
 target_link_libraries(tessarine_compute PRIVATE CURL::libcurl ICU::uc)
 target_link_libraries(tessarine_compute_internal INTERFACE CURL::libcurl ICU::uc)
 
@@ -23,7 +24,8 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_upload_body_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_answer_text_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_steam_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/compute_summary_fetcher_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_summary_fetcher_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_friend_names_tests.cpp)
 
 # The network tests start upload threads and a loopback server, so they also run under
 # ThreadSanitizer.

@@ -22,7 +22,9 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/level_unlock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/world.cpp
   ${CMAKE_CURRENT_LIST_DIR}/world_step.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/level_runner.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/level_runner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/camera.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/achievements.cpp)
 target_link_libraries(tessarine_compute PRIVATE PkgConfig::TESSARINE_LIBB2 PkgConfig::TESSARINE_LIBXXHASH)
 target_link_libraries(tessarine_compute_internal INTERFACE PkgConfig::TESSARINE_LIBB2
                       PkgConfig::TESSARINE_LIBXXHASH)
@@ -42,7 +44,9 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_external_call_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_walk_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_model_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/world_step_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_step_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_camera_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_achievements_tests.cpp)
 # The level runner plays real programs on their runtime threads; also run under ThreadSanitizer.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_runner_tests.cpp)

@@ -5,11 +5,15 @@
 
 namespace tessarine::compute::common {
 
-// An easing curve in double precision: (t, begin, change, duration) -> value at t.
-using Easing = double (*)(double t, double begin, double change, double duration);
+// An easing curve in the precision T: (t, begin, change, duration) -> value at t.
+template <class T>
+using EasingOf = T (*)(T t, T begin, T change, T duration);
+
+// An easing curve in double precision.
+using Easing = EasingOf<double>;
 
 // An easing curve in single precision.
-using EasingF32 = float (*)(float t, float begin, float change, float duration);
+using EasingF32 = EasingOf<float>;
 
 // None of the curves clamps t: outside [0, duration] they continue. A duration of exactly 0 has
 // no curve to follow; every curve then returns `begin` instead of dividing by zero.
@@ -38,5 +42,9 @@ using EasingF32 = float (*)(float t, float begin, float change, float duration);
 [[nodiscard]] float ease_sine_out_f32(float t, float begin, float change, float duration);
 // A quarter cosine wave that starts slowly and speeds up, single precision: a unit falling back.
 [[nodiscard]] float ease_sine_in_f32(float t, float begin, float change, float duration);
+// Leaves at full speed and settles exponentially, single precision: a glide that feels quick.
+[[nodiscard]] float ease_expo_out_f32(float t, float begin, float change, float duration);
+// Exponentially slow at both ends, single precision: a move that starts and lands softly.
+[[nodiscard]] float ease_expo_in_out_f32(float t, float begin, float change, float duration);
 
 }  // namespace tessarine::compute::common
