@@ -1,33 +1,37 @@
 #!/usr/bin/env python3
 """Runs each kestrel program of this folder beside its CPython twin, alternating, and prints
-the best wall time and peak memory (max RSS) of each, with the kestrel/CPython time ratio.
+the best CPU time (user + system) and peak memory (max RSS) of each, with the kestrel/CPython
+time ratio. CPU time rather than wall time, so that other work on the machine counts little.
 
     bench/programs/compare.py [--runs N] [--reported] BUILD_BIN_DIR
 
 --reported also runs each kestrel program through the run controller (kestrel-run without
 --bare) and prints its statistics line. Both interpreters run the same algorithm; every pair
-must print the same result.
+must print the same result. Needs GNU time (/usr/bin/time).
 """
 import argparse
 import os
 import subprocess
 import sys
-import time
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAMS = ["calls", "loop", "sequence"]
 
 
 def run(command):
-    """Wall seconds, max RSS in KiB, standard output and standard error of one run."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    _, status, usage = os.wait4(child.pid, 0)
-    seconds = time.perf_counter() - start
-    out, err = child.stdout.read().decode(), child.stderr.read().decode()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"{' '.join(command)} failed: {err}")
-    return seconds, usage.ru_maxrss, out.strip(), err.strip()
+    """CPU seconds, max RSS in KiB, standard output and standard error of one run."""
+    # Measured by GNU time, which starts the program from a small process of its own: a child
+    # forked from this script would count the script's memory as its own.
+    with tempfile.NamedTemporaryFile("r") as usage_file:
+        done = subprocess.run(
+            ["/usr/bin/time", "-q", "-f", "%U %S %M", "-o", usage_file.name] + command,
+            capture_output=True, text=True, check=False)
+        user, system, rss = usage_file.read().split()[-3:]
+    seconds = float(user) + float(system)
+    if done.returncode != 0:
+        sys.exit(f"{' '.join(command)} failed: {done.stderr}")
+    return seconds, int(rss), done.stdout.strip(), done.stderr.strip()
 
 
 def main():

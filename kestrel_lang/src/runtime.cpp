@@ -32,6 +32,10 @@ static_assert(k_ast_kind_count <= 32, "the kind mask holds every kind");
 // it are handed over at once rather than held while the loop runs.
 constexpr std::uint32_t k_loop_kinds = kind_bit(AstKind::While) | kind_bit(AstKind::ForIn);
 
+// A burst of reports whose snapshots are cheap is handed over once it holds this many: about
+// 100 KiB, which stays in cache on both threads.
+constexpr std::size_t k_reports_per_burst = 1024;
+
 // Hand-overs of up to this many messages send them one by one, as a paced run does at every
 // report; longer ones travel as one burst.
 constexpr std::size_t k_messages_sent_singly = 16;
@@ -58,9 +62,12 @@ bool RuntimeHooks::node_hook(const AstNode& node, PhaseKind kind, const ScopeSta
   // since the game raises the flag with everything it sends.
   const bool undisturbed = pause_.is_zero() && !ends_.attention->load(std::memory_order_relaxed);
   if (held_reports_ == 0) held_since_ = start;
+  // Bursts of scopes that copy quickly stay small enough to be written and read in cache.
+  const bool cheap_snapshots = hold_time_ <= k_report_hold_time;
   const bool hand_over_now = !undisturbed || (kind_bit(node.kind()) & k_loop_kinds) != 0 ||
 
-                             start - held_since_ >= hold_time_;
+                             start - held_since_ >= hold_time_ ||
+                             (held_reports_ + 1 >= k_reports_per_burst && cheap_snapshots);
   reported_stack_ = &scopes;
   reported_generation_ = scopes.generation();
   // Built in place: at full speed this is most of what a report costs.
@@ -116,6 +123,9 @@ bool RuntimeHooks::hand_over() {
   if (held_.size() <= k_messages_sent_singly) return ends_.messages.send_all(held_);
   std::vector<RuntimeMessage> burst = spares_->take();
   burst.swap(held_);
+  // When the game has not given a vector back yet, the next burst gets room for as many
+  // messages as this one at once, rather than growing into it step by step.
+  if (held_.capacity() < burst.size()) held_.reserve(burst.size());
   return ends_.messages.send(RuntimeMessage{RuntimeMessage::Burst{std::move(burst), spares_}})
       .has_value();
 }
