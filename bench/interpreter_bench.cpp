@@ -58,3 +58,33 @@ void sequence_loop(benchmark::State& state) {
 BENCHMARK(sequence_loop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// A hostile not-found message: 40 visible names of 3,000 characters each, ranked by their edit
+// distance to a missing name just as long.
+void not_found_among_long_names(benchmark::State& state) {
+  constexpr int k_names = 40;
+  constexpr std::size_t k_length = 3000;
+  std::string text;
+  for (int n = 0; n < k_names; ++n) {
+    std::string name(k_length, static_cast<char>('a' + n % 26));
+    for (std::size_t i = 0; i < k_length; i += 7) name[i] = static_cast<char>('a' + (i + n) % 26);
+    text += "var " + name + " = 1\n";
+  }
+  text += std::string(k_length, 'q') + "\n";
+  const LangResult<AstNode> program = parse_program(text);
+  if (!program) {
+    state.SkipWithError(to_string(program.error()).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    CountingHooks hooks;
+    Interpreter interpreter(k_game_stack_limit, hooks);
+    const LangResult<std::int32_t> result = to_run_result(interpreter.eval_node(*program));
+    if (result) {
+      state.SkipWithError("the missing name was found");
+      return;
+    }
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(not_found_among_long_names)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -175,15 +175,41 @@ bool RunController::poll_run() {
 
 bool RunController::drain_runtime_messages() {
   auto messages = ends_->messages.try_recv_all();
-  for (auto& message : messages) {
-    take_message(std::move(message));
+  // Of the reports taken in together, only the newest becomes the current phase: the others
+  // only move the call stack and the counts on, and need no copy of the call stack.
+  const PhaseReport* newest = nullptr;
+  for (auto message = messages.rbegin(); message != messages.rend() && newest == nullptr;
+       ++message) {
+    newest = newest_report(*message);
+  }
+  for (RuntimeMessage& message : messages) {
+    if (auto* burst = std::get_if<RuntimeMessage::Burst>(&message.data)) {
+      for (RuntimeMessage& inner : burst->messages) take_message(inner, newest);
+      burst->spares->give(std::move(burst->messages));
+    } else {
+      take_message(message, newest);
+    }
   }
   return !messages.empty();
 }
 
-void RunController::take_message(RuntimeMessage message) {
+const PhaseReport* RunController::newest_report(const RuntimeMessage& message) {
+  if (const auto* phase = std::get_if<RuntimeMessage::Phase>(&message.data)) return &phase->report;
+  if (const auto* burst = std::get_if<RuntimeMessage::Burst>(&message.data)) {
+    for (auto inner = burst->messages.rbegin(); inner != burst->messages.rend(); ++inner) {
+      if (const PhaseReport* report = newest_report(*inner)) return report;
+    }
+  }
+  return nullptr;
+}
+
+void RunController::take_message(RuntimeMessage& message, const PhaseReport* newest) {
   if (auto* phase = std::get_if<RuntimeMessage::Phase>(&message.data)) {
-    take_report(std::move(phase->report));
+    if (&phase->report == newest) {
+      take_report(std::move(phase->report));
+    } else {
+      count_report(phase->report);
+    }
   } else if (!call_stack_.empty()) {
     call_stack_.pop_back();
   }
@@ -192,12 +218,16 @@ void RunController::take_message(RuntimeMessage message) {
 void RunController::take_report(PhaseReport report) {
   if (!cancelled_) report.call_stack = call_stack_;
   // After the copy: a call's own report does not list the call.
+  count_report(report);
+  current_phase_ = std::move(report);
+}
+
+void RunController::count_report(const PhaseReport& report) {
   if (report.kind == PhaseKind::Call) call_stack_.push_back(report.span);
   if (report.kind != PhaseKind::Assignment && !cancelled_ && last_counted_phase_ != report.id) {
     run_counts_.increment(report.span);
     last_counted_phase_ = report.id;
   }
-  current_phase_ = std::move(report);
 }
 
 void RunController::answer_external_call(ExternalCallAnswer answer) {

@@ -2,6 +2,7 @@
 // its value. Constants only; read on any thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,5 +39,14 @@ static_assert(k_max_block_depth == k_max_nesting_depth,
 // The longest sequence: add(sv) fails on a stored sequence this long, so that a length plus
 // one still fits the language's 32-bit numbers.
 inline constexpr std::size_t k_max_sequence_length = 2147483646;
+
+// How long an unpaced run may hold its reports back before handing them to the game as one
+// burst: far below a game turn, so the game sees the run as promptly as it polls, yet long
+// enough that thousands of reports share one hand-over and one scope snapshot.
+inline constexpr std::chrono::microseconds k_report_hold_time{1000};
+
+// A burst is held at least this many times as long as its scope snapshot took to build, so
+// that copying large scopes (long sequences) takes at most about a fifth of a run's time.
+inline constexpr int k_snapshot_cost_factor = 4;
 
 }  // namespace kestrel

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <variant>
+#include <vector>
 
 #include "kestrel_lang/controller.hpp"
 #include "kestrel_lang/run_protocol.hpp"
@@ -27,8 +29,42 @@ struct RuntimeMessage {
   struct CallFinished {
     Token id;
   };
+  // Many of the above at once, oldest first (never another burst): a run that goes unpaced
+  // hands over what it held back as one message. The game gives the emptied vector back to
+  // `spares`, so that the run fills the same memory again rather than fresh pages each time.
+  struct Burst {
+    std::vector<RuntimeMessage> messages;
+    std::shared_ptr<class BurstSpares> spares;
+  };
 
-  std::variant<Phase, CallFinished> data;
+  std::variant<Phase, CallFinished, Burst> data;
+};
+
+// Emptied burst vectors on their way back from the game to the run that sent them. Shared by
+// the two threads of one run.
+class BurstSpares {
+ public:
+  // An empty vector, with the room of an earlier burst when one has come back.
+  std::vector<RuntimeMessage> take() {
+    std::lock_guard lock(mutex_);
+    if (spares_.empty()) return {};
+    std::vector<RuntimeMessage> spare = std::move(spares_.back());
+    spares_.pop_back();
+    return spare;
+  }
+
+  // Keeps `spare`, emptied, for a later burst; a few are enough for the bursts on their way.
+  void give(std::vector<RuntimeMessage> spare) {
+    spare.clear();
+    std::lock_guard lock(mutex_);
+    if (spares_.size() < k_kept) spares_.push_back(std::move(spare));
+  }
+
+ private:
+  static constexpr std::size_t k_kept = 2;
+
+  std::mutex mutex_;
+  std::vector<std::vector<RuntimeMessage>> spares_;
 };
 
 // A message from the game to a run.

@@ -2,10 +2,12 @@
 // on the run's own thread "kestrel-exe".
 #include "runtime.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
 #include "interpreter.hpp"
+#include "platform/fatal.hpp"
 #include "platform/pacing.hpp"
 #include "scope_stack.hpp"
 
@@ -26,6 +28,18 @@ constexpr std::uint32_t k_unreported_kinds =
     kind_bit(AstKind::Empty);
 static_assert(k_ast_kind_count <= 32, "the kind mask holds every kind");
 
+// The loop statements: a loop may report nothing after its own report, so the reports up to
+// it are handed over at once rather than held while the loop runs.
+constexpr std::uint32_t k_loop_kinds = kind_bit(AstKind::While) | kind_bit(AstKind::ForIn);
+
+// A burst of reports whose snapshots are cheap is handed over once it holds this many: about
+// 100 KiB, which stays in cache on both threads.
+constexpr std::size_t k_reports_per_burst = 1024;
+
+// Hand-overs of up to this many messages send them one by one, as a paced run does at every
+// report; longer ones travel as one burst.
+constexpr std::size_t k_messages_sent_singly = 16;
+
 // How long before a phase's due time its timed wait ends and the thread keeps looking at the
 // control channel instead: long enough to cover the wake-up delay of a timed wait.
 constexpr std::chrono::microseconds k_spin_window{200};
@@ -44,13 +58,28 @@ bool RuntimeHooks::node_hook(const AstNode& node, PhaseKind kind, const ScopeSta
   if ((k_unreported_kinds & kind_bit(node.kind())) != 0) return false;
   const std::uint64_t id = next_phase_++;
   const SteadyClock::time_point start = SteadyClock::now();
-  RuntimeMessage message{RuntimeMessage::Phase{
-      PhaseReport{id, start, node.span(), {}, snapshot(scopes), kind, false}}};
-  if (!ends_.messages.send(std::move(message))) return true;  // the game side has gone
-
   // Unpaced and undisturbed: nothing can be waiting in the control channel or the pause slot,
   // since the game raises the flag with everything it sends.
-  if (pause_.is_zero() && !ends_.attention->load(std::memory_order_relaxed)) return false;
+  const bool undisturbed = pause_.is_zero() && !ends_.attention->load(std::memory_order_relaxed);
+  if (held_reports_ == 0) held_since_ = start;
+  // Bursts of scopes that copy quickly stay small enough to be written and read in cache.
+  const bool cheap_snapshots = hold_time_ <= k_report_hold_time;
+  const bool hand_over_now = !undisturbed || (kind_bit(node.kind()) & k_loop_kinds) != 0 ||
+
+                             start - held_since_ >= hold_time_ ||
+                             (held_reports_ + 1 >= k_reports_per_burst && cheap_snapshots);
+  reported_stack_ = &scopes;
+  reported_generation_ = scopes.generation();
+  // Built in place: at full speed this is most of what a report costs.
+  PhaseReport& report = std::get<RuntimeMessage::Phase>(held_.emplace_back().data).report;
+  report.id = id;
+  report.start = start;
+  report.span = node.span();
+  report.kind = kind;
+  if (hand_over_now) report.scopes = snapshot(scopes);
+  ++held_reports_;
+  if (hand_over_now && !hand_over()) return true;  // the game side has gone
+  if (undisturbed) return false;
 
   Control control = drain_control(id);
   if (control != Control::Waiting) return control == Control::Cancelled;
@@ -69,13 +98,41 @@ bool RuntimeHooks::node_hook(const AstNode& node, PhaseKind kind, const ScopeSta
 }
 
 void RuntimeHooks::call_notice_hook(const AstNode& call) {
+  // Held like the reports, so that the game takes both in the order they were made; a notice
+  // whose send would fail is lost either way.
   if (const auto* node = call.get_if<ast::Call>()) {
-    (void)ends_.messages.send(RuntimeMessage{RuntimeMessage::CallFinished{node->callee}});
+    held_.push_back(RuntimeMessage{RuntimeMessage::CallFinished{node->callee}});
   }
 }
 
+bool RuntimeHooks::hand_over() {
+  // The newest report still without a snapshot is the call's own report (a game-function call
+  // hands over its burst before it goes out), and nothing has changed the scopes since.
+  for (auto message = held_.rbegin(); message != held_.rend(); ++message) {
+    auto* phase = std::get_if<RuntimeMessage::Phase>(&message->data);
+    if (phase == nullptr) continue;
+    if (!phase->report.scopes) {
+      if (reported_stack_->generation() != reported_generation_) {
+        tessarine::platform::fatal("the scopes changed between a report and its hand-over");
+      }
+      phase->report.scopes = snapshot(*reported_stack_);
+    }
+    break;
+  }
+  held_reports_ = 0;
+  if (held_.size() <= k_messages_sent_singly) return ends_.messages.send_all(held_);
+  std::vector<RuntimeMessage> burst = spares_->take();
+  burst.swap(held_);
+  // When the game has not given a vector back yet, the next burst gets room for as many
+  // messages as this one at once, rather than growing into it step by step.
+  if (held_.capacity() < burst.size()) held_.reserve(burst.size());
+  return ends_.messages.send(RuntimeMessage{RuntimeMessage::Burst{std::move(burst), spares_}})
+      .has_value();
+}
+
 std::optional<ExternalCallAnswer> RuntimeHooks::external_call(ExternalCall call) {
-  if (!ends_.calls.send(std::move(call))) return std::nullopt;
+  // The game takes the call after the reports before it.
+  if (!hand_over() || !ends_.calls.send(std::move(call))) return std::nullopt;
   // A cancel waits in the control channel until the answer is in; only a game that lets go of
   // the run ends this wait early.
   auto answer = ends_.answers.recv();
@@ -101,7 +158,10 @@ const ScopeSnapshot& RuntimeHooks::snapshot(const ScopeStack& scopes) {
       retired_snapshots_.pop_front();
     }
     if (cached_snapshot_) retired_snapshots_.push_back(std::move(cached_snapshot_));
+    const SteadyClock::time_point copy_start = SteadyClock::now();
     cached_snapshot_ = std::make_shared<const std::vector<Scope>>(scopes.copy_scopes());
+    hold_time_ = std::max<SteadyClock::duration>(
+        k_report_hold_time, (SteadyClock::now() - copy_start) * k_snapshot_cost_factor);
   }
   cached_stack_ = &scopes;
   cached_generation_ = scopes.generation();

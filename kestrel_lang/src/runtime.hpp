@@ -14,6 +14,7 @@
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/controller.hpp"
 #include "kestrel_lang/scope.hpp"
+#include "limits.hpp"
 #include "run_channels.hpp"
 #include "run_hooks.hpp"
 
@@ -38,6 +39,9 @@ class RuntimeHooks final : public RunHooks {
 
   // The snapshot of `scopes`, shared with the previous report when nothing differs.
   const ScopeSnapshot& snapshot(const ScopeStack& scopes);
+  // Hands every held message to the game in one burst, the newest report with its snapshot;
+  // false when the game side has gone.
+  bool hand_over();
   // Takes the newest pause and every queued control message without waiting.
   Control drain_control(std::uint64_t waiting_id);
   // What one control message (or the lack of one) means for the phase `waiting_id`.
@@ -54,6 +58,20 @@ class RuntimeHooks final : public RunHooks {
   ScopeSnapshot cached_snapshot_;
   const ScopeStack* cached_stack_ = nullptr;
   std::uint64_t cached_generation_ = 0;
+  // Messages held back while the run goes unpaced and undisturbed, oldest first. A poll takes
+  // every message that has arrived, so of a burst the game reads only the newest report's
+  // snapshot: the others go without one, and a burst is handed over only at a report that
+  // takes its snapshot (or at a game-function call, before which the scopes cannot change).
+  // Bursts end at loop statements too, so a loop that reports nothing more is not held back.
+  std::vector<RuntimeMessage> held_;
+  std::shared_ptr<BurstSpares> spares_ = std::make_shared<BurstSpares>();
+  std::size_t held_reports_ = 0;
+  std::chrono::steady_clock::time_point held_since_;
+  std::chrono::steady_clock::duration hold_time_ = k_report_hold_time;
+  // The stack the newest report was made of, and its generation then.
+  const ScopeStack* reported_stack_ = nullptr;
+  std::uint64_t reported_generation_ = 0;
+
   // Earlier snapshots, oldest first, kept until the game has let go of them so that they are
   // freed here: freeing them on the game's thread would contend for this thread's allocator.
   std::deque<ScopeSnapshot> retired_snapshots_;

@@ -112,6 +112,24 @@ ScopeEntry ScopeStack::to_entry(const Binding& binding) const {
   tessarine::platform::fatal("scope entry of unknown kind");
 }
 
+bool ScopeStack::entry_matches(const Binding& binding, const ScopeEntry& entry) const {
+  // Compared in place: a long sequence is not copied only to be compared.
+  if (binding.kind != static_cast<EntryKind>(entry.data.index())) return false;
+  const SourceSpan span = binding.span != nullptr ? *binding.span : SourceSpan{};
+  switch (binding.kind) {
+    case EntryKind::Number: {
+      const auto& number = std::get<ScopeEntry::Number>(entry.data);
+      return number.flag == binding.flag && number.number == binding.number && number.span == span;
+    }
+    case EntryKind::Seq: {
+      const auto& seq = std::get<ScopeEntry::Seq>(entry.data);
+      return seq.span == span && seq.values == binding.values;
+    }
+    default:
+      return to_entry(binding) == entry;
+  }
+}
+
 std::vector<Scope> ScopeStack::copy_scopes() const {
   std::vector<Scope> scopes(scope_starts_.size());
   // Room for each scope's entries first: the game gets a copy at many reports.
@@ -135,7 +153,7 @@ bool ScopeStack::matches(const std::vector<Scope>& scopes) const {
     for (std::size_t index = scope_starts_[scope]; index < end; ++index) {
       const Binding& binding = bindings_[index];
       const ScopeEntry* other = scopes[scope].find(keys_[binding.key]);
-      if (other == nullptr || !(*other == to_entry(binding))) return false;
+      if (other == nullptr || !entry_matches(binding, *other)) return false;
     }
   }
   return true;

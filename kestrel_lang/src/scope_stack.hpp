@@ -124,6 +124,9 @@ class ScopeStack {
   ScopeEntry to_entry(const Binding& binding) const;
 
  private:
+  // Whether `entry` is what `binding` stands for.
+  bool entry_matches(const Binding& binding, const ScopeEntry& entry) const;
+
   std::vector<Binding> bindings_;
   std::vector<std::uint32_t> scope_starts_;  // index of each scope's first entry
   std::vector<std::int32_t> heads_;          // per symbol: its innermost entry or k_none

@@ -2,7 +2,7 @@
 #include "string_distance.hpp"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
 #include <vector>
 
 namespace kestrel {
@@ -64,45 +64,67 @@ std::u32string decode_utf8(std::string_view text) {
 
 // The table of Lowrance and Wagner: row and column 0 stand for the empty prefix and an extra
 // border row and column hold a value larger than any distance, so a transposition reaching
-// before the start never wins.
+// before the start never wins. Only three kinds of rows are ever read: the one being filled,
+// the one before it, and for each character of `b` the row before that character's last
+// occurrence in `a`. So the table is kept as those rows alone, found through the characters'
+// numbers within `b`'s alphabet: a few instructions per cell and memory that stays in cache,
+// even for names thousands of characters long.
 std::size_t damerau_levenshtein(std::string_view a_text, std::string_view b_text) {
+  using Cell = std::uint32_t;
   const std::u32string a = decode_utf8(a_text);
   const std::u32string b = decode_utf8(b_text);
-  const std::size_t rows = a.size() + 2;
+
+  // The letters of `b`, numbered; a character of `a` that `b` lacks is never looked up.
+  std::u32string alphabet = b;
+  std::sort(alphabet.begin(), alphabet.end());
+  alphabet.erase(std::unique(alphabet.begin(), alphabet.end()), alphabet.end());
+  constexpr std::size_t k_not_in_b = static_cast<std::size_t>(-1);
+  const auto letter = [&](char32_t c) {
+    const auto found = std::lower_bound(alphabet.begin(), alphabet.end(), c);
+    return found != alphabet.end() && *found == c
+               ? static_cast<std::size_t>(found - alphabet.begin())
+               : k_not_in_b;
+  };
+  std::vector<std::size_t> a_letters(a.size());
+  std::vector<std::size_t> b_letters(b.size());
+  std::transform(a.begin(), a.end(), a_letters.begin(), letter);
+  std::transform(b.begin(), b.end(), b_letters.begin(), letter);
+
   const std::size_t cols = b.size() + 2;
-  const std::size_t infinity = a.size() + b.size();
-  std::vector<std::size_t> table(rows * cols, 0);
-  auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return table[i * cols + j]; };
+  const auto infinity = static_cast<Cell>(a.size() + b.size());
+  // Row 0 is the border, all infinity; it also stands in for the row of a letter not seen yet.
+  std::vector<Cell> letter_rows(alphabet.size() * cols, infinity);
+  std::vector<std::size_t> last_row(alphabet.size(), 0);  // 1-based row in `a`; 0: not yet
+  std::vector<Cell> before(cols);                         // table row i while row i + 1 is filled
+  std::vector<Cell> row(cols);
+  before[0] = infinity;
+  for (std::size_t j = 0; j <= b.size(); ++j) before[j + 1] = static_cast<Cell>(j);
 
-  at(0, 0) = infinity;
-  for (std::size_t i = 0; i <= a.size(); ++i) {
-    at(i + 1, 0) = infinity;
-    at(i + 1, 1) = i;
-  }
-  for (std::size_t j = 0; j <= b.size(); ++j) {
-    at(0, j + 1) = infinity;
-    at(1, j + 1) = j;
-  }
-
-  // The last row (1-based) in which each character of `a` was seen.
-  std::unordered_map<char32_t, std::size_t> last_row;
   for (std::size_t i = 1; i <= a.size(); ++i) {
+    const std::size_t a_letter = a_letters[i - 1];
+    row[0] = infinity;
+    row[1] = static_cast<Cell>(i);
     std::size_t last_match_col = 0;
     for (std::size_t j = 1; j <= b.size(); ++j) {
-      const auto found = last_row.find(b[j - 1]);
-      const std::size_t k = found == last_row.end() ? 0 : found->second;
+      const std::size_t b_letter = b_letters[j - 1];
+      const std::size_t k = last_row[b_letter];
       const std::size_t l = last_match_col;
-      std::size_t cost = 1;
-      if (a[i - 1] == b[j - 1]) {
+      Cell cost = 1;
+      if (a_letter == b_letter) {
         cost = 0;
         last_match_col = j;
       }
-      at(i + 1, j + 1) = std::min({at(i, j) + cost, at(i + 1, j) + 1, at(i, j + 1) + 1,
-                                   at(k, l) + (i - k - 1) + 1 + (j - l - 1)});
+      const Cell transposed =
+          letter_rows[b_letter * cols + l] + static_cast<Cell>((i - k - 1) + 1 + (j - l - 1));
+      row[j + 1] = std::min({before[j] + cost, row[j] + 1, before[j + 1] + 1, transposed});
     }
-    last_row[a[i - 1]] = i;
+    if (a_letter != k_not_in_b) {
+      std::copy(before.begin(), before.end(), letter_rows.begin() + a_letter * cols);
+      last_row[a_letter] = i;
+    }
+    std::swap(before, row);
   }
-  return at(a.size() + 1, b.size() + 1);
+  return before[b.size() + 1];
 }
 
 }  // namespace kestrel

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -315,6 +316,74 @@ TEST(ControllerIdle, HasNothingToPollAndNoOneToAnswer) {
   const LogCapture log;
   controller.answer_external_call({ExternalCallAnswer::Error{"no"}});
   EXPECT_EQ(log.text(), k_closed_warning);
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// The number held by `name` in the outermost scope of `phase`'s snapshot.
+std::optional<std::int32_t> outer_number(const PhaseReport& phase, const char* name) {
+  if (!phase.scopes || phase.scopes->empty()) return std::nullopt;
+  const ScopeEntry* entry = phase.scopes->front().find(Token::id(name));
+  if (entry == nullptr || !std::holds_alternative<ScopeEntry::Number>(entry->data)) {
+    return std::nullopt;
+  }
+  return std::get<ScopeEntry::Number>(entry->data).number;
+}
+
+// An unpaced run hands its reports over in bursts; what the game reads must not show it: the
+// current phase always carries the snapshot of its own moment, and the counts and the call
+// stack have every report before it.
+TEST(ControllerUnpaced, CallsSeeEveryReportBeforeThemAndTheirOwnSnapshot) {
+  RunController controller(PauseDuration{});
+  controller.set_external_ids(testing::test_game_functions());
+  controller.start_run(testing::parse(
+      "var i = 0\nwhile i < 3000\n    i += 1\n    if i % 1000 is 0\n        echo(i)\n"));
+  const SourceSpan increment{3, 5, 3, 11};
+  const SourceSpan echo_call{5, 13, 5, 16};
+  std::int32_t calls = 0;
+  ASSERT_TRUE(testing::poll_until(controller, [&] {
+    if (const auto& call = controller.pending_call()) {
+      ++calls;
+      const PhaseReport& phase = *controller.current_phase();
+      EXPECT_EQ(phase.span, echo_call);
+      EXPECT_EQ(phase.kind, PhaseKind::Call);
+      EXPECT_EQ(call->args.at(0).first, 1000 * calls);
+      EXPECT_EQ(outer_number(phase, "i"), 1000 * calls);
+      // i += 1 reports itself and its addition, both with the statement's span.
+      EXPECT_EQ(controller.run_counts().count(increment), 2000U * static_cast<unsigned>(calls));
+      EXPECT_EQ(controller.run_counts().count(echo_call), static_cast<unsigned>(calls));
+      EXPECT_EQ(controller.call_stack(), std::vector<SourceSpan>{echo_call});
+      controller.answer_external_call(testing::answer_for(*call));
+    }
+    return controller.result().has_value();
+  }));
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(testing::show(*controller.result()), "0");
+}
+
+TEST(ControllerUnpaced, TheCurrentPhaseAlwaysHasTheScopesOfItsOwnMoment) {
+  RunController controller(PauseDuration{});
+  // Every pass reports i < 200000 with i already counted up: the snapshot shows that i.
+  controller.start_run(testing::parse("var i = 0\nwhile i < 200000\n    i += 1\n"));
+  const SourceSpan condition{2, 7, 2, 17};
+  std::uint64_t seen = 0;
+  ASSERT_TRUE(testing::poll_until(controller, [&] {
+    const auto& phase = controller.current_phase();
+    if (phase && phase->id != seen) {
+      seen = phase->id;
+      EXPECT_NE(phase->scopes, nullptr);
+      // Report 0 declares i, 1 is the loop; then three a pass: condition, i += 1, i + 1.
+      if (phase->span == condition) {
+        EXPECT_EQ(outer_number(*phase, "i"), static_cast<std::int32_t>((phase->id - 2) / 3));
+      }
+    }
+    return controller.result().has_value();
+  }));
+  EXPECT_EQ(testing::show(*controller.result()), "0");
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,52 @@ TEST(InterpreterStringDistance, CountsUnrestrictedEditsInCharacters) {
   for (const Case& c : cases) {
     EXPECT_EQ(damerau_levenshtein(c.a, c.b), c.distance) << c.a << " / " << c.b;
     EXPECT_EQ(damerau_levenshtein(c.b, c.a), c.distance) << c.b << " / " << c.a;
+  }
+}
+
+// The textbook table, every cell kept and the last rows in a map: what the compact form must
+// agree with on every pair of short texts over a small alphabet, where transpositions abound.
+std::size_t full_table_distance(const std::string& a, const std::string& b) {
+  const std::size_t cols = b.size() + 2;
+  const std::size_t infinity = a.size() + b.size();
+  std::vector<std::size_t> table((a.size() + 2) * cols, 0);
+  auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return table[i * cols + j]; };
+  at(0, 0) = infinity;
+  for (std::size_t i = 0; i <= a.size(); ++i) {
+    at(i + 1, 0) = infinity;
+    at(i + 1, 1) = i;
+  }
+  for (std::size_t j = 0; j <= b.size(); ++j) {
+    at(0, j + 1) = infinity;
+    at(1, j + 1) = j;
+  }
+  std::map<char, std::size_t> last_row;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t last_match_col = 0;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t k = last_row.contains(b[j - 1]) ? last_row[b[j - 1]] : 0;
+      const std::size_t l = last_match_col;
+      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      if (cost == 0) last_match_col = j;
+      at(i + 1, j + 1) = std::min({at(i, j) + cost, at(i + 1, j) + 1, at(i, j + 1) + 1,
+                                   at(k, l) + (i - k - 1) + 1 + (j - l - 1)});
+    }
+    last_row[a[i - 1]] = i;
+  }
+  return at(a.size() + 1, b.size() + 1);
+}
+
+TEST(InterpreterStringDistance, AgreesWithTheFullTableOnShortTexts) {
+  std::mt19937 random(29);
+  auto text = [&] {
+    std::string out(random() % 9, 'a');
+    for (char& c : out) c = static_cast<char>('a' + random() % 4);  // 'd' is often in one only
+    return out;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const std::string a = text();
+    const std::string b = text();
+    ASSERT_EQ(damerau_levenshtein(a, b), full_table_distance(a, b)) << a << " / " << b;
   }
 }
 

@@ -37,6 +37,22 @@ TEST(Channel, TakesEveryQueuedMessageAtOnceInOrder) {
   EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::Disconnected));
 }
 
+TEST(Channel, SendsABurstAfterWhatIsQueuedAndKeepsItOnceTheReceiverIsGone) {
+  auto [tx, rx] = make_channel<int>();
+  std::deque<int> burst{1, 2};
+  ASSERT_TRUE(tx.send_all(burst));  // into an empty queue
+  EXPECT_TRUE(burst.empty());
+  std::vector<int> more{3, 4};
+  ASSERT_TRUE(tx.send(0).has_value());
+  ASSERT_TRUE(tx.send_all(more));  // behind a queued message
+  EXPECT_TRUE(more.empty());
+  EXPECT_EQ(rx.try_recv_all(), (std::deque<int>{1, 2, 0, 3, 4}));
+  { auto gone = std::move(rx); }
+  burst = {5};
+  EXPECT_FALSE(tx.send_all(burst));
+  EXPECT_EQ(burst, std::deque<int>{5});
+}
+
 TEST(Channel, ReceiverDrainsQueuedMessagesBeforeSeeingDisconnection) {
   auto [tx, rx] = make_channel<int>();
   {

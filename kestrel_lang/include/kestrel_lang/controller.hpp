@@ -151,8 +151,14 @@ class RunController {
   // Tells the run to look at its control ends.
   void raise_attention();
   bool drain_runtime_messages();
-  void take_message(RuntimeMessage message);
+  // The newest report within `message`, or null.
+  static const PhaseReport* newest_report(const RuntimeMessage& message);
+  // Takes in one report or call notice; `newest` is the report that becomes the current phase.
+  void take_message(RuntimeMessage& message, const PhaseReport* newest);
+  // Makes `report` the current phase, with its copy of the call stack.
   void take_report(PhaseReport report);
+  // Moves the call stack and the counts on past `report`.
+  void count_report(const PhaseReport& report);
 
   PauseDuration pause_;
   std::optional<PhaseReport> current_phase_;

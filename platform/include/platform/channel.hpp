@@ -70,6 +70,24 @@ class Sender {
     return {};
   }
 
+  // Queues every message of `messages` (a deque or vector), oldest first, under one lock and
+  // with one wake-up, leaving `messages` empty: a producer that gathers a burst hands it over
+  // at once. Once the receiver is gone nothing is queued, `messages` keeps them and the answer
+  // is false.
+  template <typename Messages>
+  bool send_all(Messages& messages) {
+    if (!shared_) fatal("Send on a moved-from channel end");
+    if (messages.empty()) return true;
+    {
+      std::lock_guard lock(shared_->mutex);
+      if (!shared_->receiver_alive) return false;
+      for (T& message : messages) shared_->queue.push_back(std::move(message));
+    }
+    messages.clear();
+    shared_->arrived.notify_one();
+    return true;
+  }
+
  private:
   template <typename U>
   friend std::pair<Sender<U>, Receiver<U>> make_channel();
