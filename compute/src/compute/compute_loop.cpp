@@ -30,6 +30,9 @@ template <typename... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+// Spelled out for compilers without deduction from aggregate initialisation (clang before 17).
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // The turn rate the limiter is built with, before the first report.
 constexpr std::uint32_t k_initial_turns_per_second = 256;
