@@ -168,7 +168,15 @@ CodeEntryEvents CodeEntry::step_run(bool frozen, bool advance) {
     events.raise({CodeEntryEvent::Reset{}});
   }
 
-  if (!frozen && advance && !halted && compute->poll_run()) take_run_news(events);
+  if (!frozen && advance && !halted) {
+    if (compute->poll_run()) {
+      take_run_news(events);
+    } else {
+      // A phase that arrived within the analysis interval of the last one is analysed once the
+      // interval has passed, even when the run sends nothing more (a paused run).
+      analyse_if_due();
+    }
+  }
 
   for (SummaryItem& item : api_summary.items) {
     if (!std::exchange(item.clicked, false)) continue;
