@@ -11,6 +11,7 @@
 
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/style/style.hpp"
+#include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_common/input_event.hpp"
@@ -37,7 +38,7 @@ inline constexpr std::uint32_t k_placeholder_width = 12;
 inline constexpr std::uint32_t k_placeholder_height = 13;
 
 // The camera zoom (half the visible world height) when no stage fits a closer one: the widest.
-inline constexpr float k_widest_zoom = 9.112499F;
+inline constexpr float k_widest_zoom = world::k_widest_zoom_step;
 
 // The open screen and the settings the menus show and change.
 struct Menus {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_compute/world/achievements.hpp"
 #include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::compute::steam {
@@ -29,33 +30,9 @@ inline constexpr std::string_view k_init_failed = "failed to init the steamworks
 // The friend-list flag for immediate friends.
 inline constexpr int k_immediate_friends = 4;
 
-// The achievements, each known to Steam by its id.
-// ORDER: the value indexes k_achievement_ids.
-enum class Achievement : std::uint8_t {
-  DoTestingGrounds,
-  DoArc1,
-  DoArc2,
-  DoMeltingPot,
-  DoArc3,
-  DoTheMaze,
-  Optimizer,
-  SerialOptimizer,
-  Fin,
-  DoRoboPinball,
-};
-
-// Steam's id of each achievement, by value.
-inline constexpr std::array<std::string_view, 10> k_achievement_ids = {
-    "DO_TESTING_GROUNDS", "DO_ARC1",          "DO_ARC2",
-    "DO_MELTING_POT",     "DO_ARC3",          "DO_THE_MAZE",
-    "OPTIMIZER",          "SERIAL_OPTIMIZER", "FIN",
-    "DO_ROBO_PINBALL",
-};
-
-// Steam's id of an achievement.
-[[nodiscard]] constexpr std::string_view achievement_id(Achievement achievement) {
-  return k_achievement_ids[static_cast<std::size_t>(achievement)];
-}
+// The achievements and their ids are the world's own.
+using world::Achievement;
+using world::achievement_id;
 
 // The interface language a Steam game-language name selects; none for any other name (the
 // comparison is exact and case-sensitive).
