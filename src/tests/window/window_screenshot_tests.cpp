@@ -18,6 +18,7 @@
 #include "game_main.hpp"
 #include "gfx_context.hpp"
 #include "gl_harness.hpp"
+#include "render/window.hpp"
 #include "test_support.hpp"
 #include "x11_probe.hpp"
 
@@ -42,6 +43,9 @@ class GameProcess {
   }
   GameProcess(const GameProcess&) = delete;
   GameProcess& operator=(const GameProcess&) = delete;
+  // The program's process id.
+  [[nodiscard]] long pid() const { return pid_; }
+
   ~GameProcess() {
     if (pid_ > 0 && !status_) {
       ::kill(pid_, SIGKILL);
@@ -82,7 +86,7 @@ TEST(GameWindow, TheRunningGameShowsTheClearColourUntilItsWindowIsClosed) {
   bool cleared = false;
   const auto deadline = std::chrono::steady_clock::now() + k_patience;
   while (!cleared && std::chrono::steady_clock::now() < deadline) {
-    if (!window) window = probe.find_window("Tessarine");
+    if (!window) window = probe.find_window(k_window_title, game.pid());
     if (window) {
       const auto [width, height] = probe.size(*window);
       cleared = width > 2 && height > 2 && probe.pixel(*window, width / 2, height / 2) == clear &&

@@ -1,6 +1,7 @@
 // The X display probe over Xlib. Test thread.
 #include "x11_probe.hpp"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -18,10 +19,29 @@ int ignore_x_error(Display*, XErrorEvent*) {
   return 0;
 }
 
-std::optional<Window> find_below(Display* display, Window window, std::string_view name) {
+// The process id the window's owner wrote into _NET_WM_PID, or -1.
+long window_pid(Display* display, Window window) {
+  const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+  if (property == None) return -1;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  long pid = -1;
+  if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
+                         &count, &left, &data) == Success &&
+      data != nullptr && format == 32 && count == 1) {
+    pid = *reinterpret_cast<const long*>(data);
+  }
+  if (data != nullptr) XFree(data);
+  return pid;
+}
+
+std::optional<Window> find_below(Display* display, Window window, std::string_view name, long pid) {
   char* window_name = nullptr;
   if (XFetchName(display, window, &window_name) != 0 && window_name != nullptr) {
-    const bool match = std::string_view(window_name) == name;
+    const bool match = std::string_view(window_name) == name && window_pid(display, window) == pid;
     XFree(window_name);
     XWindowAttributes attributes{};
     if (match && XGetWindowAttributes(display, window, &attributes) != 0 &&
@@ -35,7 +55,8 @@ std::optional<Window> find_below(Display* display, Window window, std::string_vi
   unsigned int count = 0;
   if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return std::nullopt;
   std::optional<Window> found;
-  for (unsigned int i = 0; i < count && !found; ++i) found = find_below(display, children[i], name);
+  for (unsigned int i = 0; i < count && !found; ++i)
+    found = find_below(display, children[i], name, pid);
   if (children != nullptr) XFree(children);
   return found;
 }
@@ -51,9 +72,9 @@ X11Probe::~X11Probe() {
   if (display_ != nullptr) XCloseDisplay(as_display(display_));
 }
 
-std::optional<std::uint64_t> X11Probe::find_window(std::string_view name) {
+std::optional<std::uint64_t> X11Probe::find_window(std::string_view name, long pid) {
   Display* display = as_display(display_);
-  const auto found = find_below(display, DefaultRootWindow(display), name);
+  const auto found = find_below(display, DefaultRootWindow(display), name, pid);
   if (!found) return std::nullopt;
   return static_cast<std::uint64_t>(*found);
 }

@@ -20,8 +20,9 @@ class X11Probe {
 
   // Whether the display could be opened.
   [[nodiscard]] bool connected() const { return display_ != nullptr; }
-  // A viewable window with this name, if there is one.
-  [[nodiscard]] std::optional<std::uint64_t> find_window(std::string_view name);
+  // A viewable window with this name that the process `pid` owns, if there is one. Other test
+  // processes share the display and open windows of the same name.
+  [[nodiscard]] std::optional<std::uint64_t> find_window(std::string_view name, long pid);
   // The window's width and height in pixels.
   [[nodiscard]] std::array<int, 2> size(std::uint64_t window);
   // The red, green and blue bytes of the window's pixel at (x, y); -1 each when unreadable.
