@@ -141,7 +141,7 @@ TEST_F(ComputeLoopTest, StartUpReadsTheLevelsStyleAndSettings) {
   settings_.fx_resolution = progress::FxResolution::High;
   settings_.ui_scale = 2000;
   const State& state = start().state();
-  ASSERT_EQ(state.levels.size(), 1U);
+  ASSERT_EQ(state.world.levels.size(), 1U);
   EXPECT_EQ(state.level().id.view(), "ab12");
   EXPECT_EQ(state.style, [] {
     State styled = State::create(1, 1, false);
