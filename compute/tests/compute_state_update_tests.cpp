@@ -46,7 +46,7 @@ class ScriptedEditor final : public EditorRuns {
     return true;
   }
   std::expected<void, codeinput::PendingCallsError> call_progress(CodeableKind /*unit*/,
-                                                                   std::uint64_t amount) override {
+                                                                  std::uint64_t amount) override {
     progress += amount;
     return {};
   }
@@ -195,7 +195,6 @@ TEST_F(StateUpdateTest, AFailedNormalStageSendsNoDarkStageReport) {
 TEST_F(StateUpdateTest, TheRunsStartOnceTheCameraHasSettledUnpacedOnADarkStage) {
   play(test_level("aaaa", {"x\ns"}, {"x\ns"}, {"robo_forward()"}), {"robo_forward()"});
   ASSERT_TRUE(turn_until([&] { return state_.start_pending; }));
-  // The camera stays on the dark stages' view, so the start waits only for its glide.
   ASSERT_TRUE(turn_until([&] { return !editor_->starts.empty(); }));
   EXPECT_FALSE(state_.start_pending);
   EXPECT_FALSE(state_.zoomer->tween.has_value());
@@ -204,16 +203,15 @@ TEST_F(StateUpdateTest, TheRunsStartOnceTheCameraHasSettledUnpacedOnADarkStage) 
 
 TEST_F(StateUpdateTest, AStageButtonMovesTheCameraToThatStage) {
   play(test_level("aaaa", {"x\ns", "x\ns"}, {}, {"robo_forward()"}), {});
-  const world::CameraPosition target =
-      world::focus_view(state_.camera_view(), state_.level(), 1);
+  const world::CameraPosition target = world::focus_view(state_.camera_view(), state_.level(), 1);
   ASSERT_EQ(state_.world.variant_select.buttons.size(), 2U);
   const common::Button& button = state_.world.variant_select.buttons[1];
   const float x = (button.rect.left + button.rect.right) / 2.0F;
   const float y = (button.rect.top + button.rect.bottom) / 2.0F;
   state_.world.handle_release(x, y, 0);
+  // At the fastest world speed the camera jumps.
   turn();
-  ASSERT_TRUE(state_.zoomer->tween.has_value());
-  ASSERT_TRUE(turn_until([&] { return !state_.zoomer->tween; }));
+  EXPECT_FALSE(state_.zoomer->tween.has_value());
   EXPECT_FLOAT_EQ(state_.camera_y, target.y);
   EXPECT_FLOAT_EQ(state_.zoom, target.zoom);
   EXPECT_LT(state_.camera_y, -20.0F) << "the second stage lies below the first";
@@ -249,7 +247,8 @@ TEST_F(StateUpdateTest, TheCurrentLevelsSummaryIsAskedForOnceAndAFailureIsNoted)
   const auto* pending = std::get_if<world::StatSummaryPending>(&state_.level().stat_summary);
   ASSERT_NE(pending, nullptr);
   EXPECT_EQ(pending->last_request, now_.utc);
-  EXPECT_FALSE(net_.summary_requests.second.try_recv()) << "the level waits before it is asked again";
+  EXPECT_FALSE(net_.summary_requests.second.try_recv())
+      << "the level waits before it is asked again";
 }
 
 TEST_F(StateUpdateTest, NothingInPlayChangesWhileAMenuIsOpen) {

@@ -65,15 +65,17 @@ class NoEditorRuns final : public EditorRuns {
   bool robot_only() const override { return false; }
   bool any_run() const override { return false; }
   bool start_all_runs(bool /*unpaced*/) override { return true; }
-  std::expected<void, codeinput::PendingCallsError> call_progress(
-      robo_api::CodeableKind unit, std::uint64_t amount) override {
+  std::expected<void, codeinput::PendingCallsError> call_progress(robo_api::CodeableKind unit,
+                                                                  std::uint64_t amount) override {
     return codeinput::PendingCalls{}.update(unit, false, amount);
   }
   std::expected<void, codeinput::PendingCallsError> call_finished(
       const world::world_event::CallFinished& finished) override {
     return codeinput::PendingCalls{}.update(finished.source, true, 0);
   }
-  std::string pending_calls_text() const override { return codeinput::to_string({}); }
+  std::string pending_calls_text() const override {
+    return codeinput::to_string(codeinput::PendingCalls{});
+  }
   void finish_stage() override {}
   void reset_runs() override {}
   world::SharedCodeMap programs() const override {

@@ -2,6 +2,7 @@
 #include "compute/state_update.hpp"
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
