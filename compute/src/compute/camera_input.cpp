@@ -44,8 +44,8 @@ void moved(MouseState& mouse, State& state, world::Vec2 to) {
     drag.current = to;
     drag.world_screen = world_in_front(state);
     drag.outcome_known = outcome_known(state);
-    if (const auto centre =
-            state.zoomer->drag_centre(state.camera_view(), state.level(), drag, drag_bounds(state))) {
+    if (const auto centre = state.zoomer->drag_centre(state.camera_view(), state.level(), drag,
+                                                      drag_bounds(state))) {
       state.camera_x = centre->x;
       state.camera_y = centre->y;
     }
@@ -115,8 +115,8 @@ world::CentreBounds drag_bounds(const State& state) {
   std::ranges::for_each(level.stages, take);
   std::ranges::for_each(level.dark_stages, take);
   if (bottom > top) bottom = top = 0.0F;
-  const float centre = -state.code_panel_edge * (static_cast<float>(state.width) /
-                                                 static_cast<float>(state.height)) *
+  const float centre = -state.code_panel_edge *
+                       (static_cast<float>(state.width) / static_cast<float>(state.height)) *
                        state.zoom;
   return {{centre - widest / 2.0F, bottom}, {centre + widest / 2.0F, top}};
 }
