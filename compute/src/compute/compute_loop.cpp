@@ -51,8 +51,8 @@ ComputeServices ComputeServices::real(std::shared_ptr<compute_common::Clipboard>
   services.clipboard = std::move(clipboard);
   services.steam_backend = [] { return compute::steam::make_null_backend(); };
   services.set_language = [](std::string_view tag) { translation::set_language(tag); };
-  const auto service = std::make_shared<const compute::ScoreService>(
-      compute::ScoreService::from_environment());
+  const auto service =
+      std::make_shared<const compute::ScoreService>(compute::ScoreService::from_environment());
   services.start_score_uploader = [service] { return compute::spawn_score_uploader(*service); };
   services.start_solve_uploader = [service] { return compute::spawn_solve_uploader(*service); };
   services.start_summary_fetcher = [service](std::vector<std::string> friend_ids) {
@@ -111,9 +111,8 @@ void ComputeLoop::start_up() {
 }
 
 void ComputeLoop::start_steam() {
-  steam_.emplace(compute::steam::init(services_.steam_backend
-                                          ? services_.steam_backend()
-                                          : compute::steam::make_null_backend()));
+  steam_.emplace(compute::steam::init(
+      services_.steam_backend ? services_.steam_backend() : compute::steam::make_null_backend()));
   if (const auto persona = compute::steam::persona(*steam_)) {
     state_.profiles->steam_id = persona->steam_id;
     state_.player_name = std::make_shared<const std::string>(persona->name);

@@ -118,9 +118,7 @@ class ComputeLoop {
   // Whether the graphics information has arrived (audio is updated only after it).
   [[nodiscard]] bool graphics_info_seen() const { return graphics_info_seen_; }
   // The Steam layer, once started.
-  [[nodiscard]] const compute::steam::Steam* steam() const {
-    return steam_ ? &*steam_ : nullptr;
-  }
+  [[nodiscard]] const compute::steam::Steam* steam() const { return steam_ ? &*steam_ : nullptr; }
 
  private:
   // Handles one message of the drain; `resized` is set by a size change.
