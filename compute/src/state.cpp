@@ -65,18 +65,18 @@ void State::apply_style() {
 }
 
 world::CameraView State::camera_view() const {
-  world::CameraView view;
-  view.x = camera_x;
-  view.y = camera_y;
-  view.zoom = zoom;
-  view.width = width;
-  view.height = height;
-  view.ui_scale = ui_scale;
-  view.code_panel_fraction = code_panel_edge;
-  view.fastest_speed = world.speed >= world::k_max_world_speed;
-  view.enable_user_zoom = enable_user_zoom;
-  view.enable_user_pan = enable_user_pan;
-  return view;
+  world::CameraView camera;
+  camera.x = camera_x;
+  camera.y = camera_y;
+  camera.zoom = zoom;
+  camera.width = width;
+  camera.height = height;
+  camera.ui_scale = ui_scale;
+  camera.code_panel_fraction = code_panel_edge;
+  camera.fastest_speed = world.speed >= world::k_max_world_speed;
+  camera.enable_user_zoom = enable_user_zoom;
+  camera.enable_user_pan = enable_user_pan;
+  return camera;
 }
 
 void State::set_camera(const world::CameraPosition& position) {
@@ -94,9 +94,9 @@ void State::focus_stage(std::size_t n, double now) {
 }
 
 void State::refocus_after_resize(double now) {
-  world::CameraView view = camera_view();
-  zoomer->on_resize(view, level(), now);
-  camera_x = view.x;
+  world::CameraView camera = camera_view();
+  zoomer->on_resize(camera, level(), now);
+  camera_x = camera.x;
 }
 
 void State::reset_runs(double now) {
