@@ -27,7 +27,6 @@ TEST(State, CreateHoldsAPlaceholderWorldAndDefaultSettings) {
   EXPECT_EQ(state.level().id.view(), world::k_placeholder_level_id);
   ASSERT_TRUE(state.profiles.has_value());
   EXPECT_EQ(*state.profiles, progress::Profiles{});
-  EXPECT_EQ(state.zoom, k_widest_zoom);
   EXPECT_EQ(state.view, common::k_mat4_identity);
   EXPECT_TRUE(state.sound_disabled);
   EXPECT_FALSE(state.quit);

@@ -180,7 +180,7 @@ TEST_F(StateUpdateTest, AFailedDarkStageOfAnUnsolvedLevelIsReportedOnce) {
   ASSERT_EQ(dark_fails_.size(), 1U);
   EXPECT_EQ(dark_fails_[0].level_id.view(), "aaaa");
   EXPECT_EQ(dark_fails_[0].profile, current_profile(state_).profile_id);
-  EXPECT_EQ(*dark_fails_[0].code, *editor_->programs());
+  EXPECT_TRUE(world::code_maps_equal(*dark_fails_[0].code, *editor_->programs()));
   EXPECT_EQ(editor_->banked, 1) << "a failed stage banks nothing";
   EXPECT_FALSE(net_.scores.second.try_recv());
 }
@@ -209,7 +209,8 @@ TEST_F(StateUpdateTest, AStageButtonMovesTheCameraToThatStage) {
   const float x = (button.rect.left + button.rect.right) / 2.0F;
   const float y = (button.rect.top + button.rect.bottom) / 2.0F;
   state_.world.handle_release(x, y, 0);
-  // At the fastest world speed the camera jumps.
+  // At the fastest world speed the camera jumps: the next turn finds it there.
+  turn();
   turn();
   EXPECT_FALSE(state_.zoomer->tween.has_value());
   EXPECT_FLOAT_EQ(state_.camera_y, target.y);
