@@ -1,6 +1,8 @@
 // The compute loop driven turn by turn on a fake clock: start-up, the drain of messages, the
 // minimised turns, publishing and its end, the restart request, the autosave at most once a
-// second, the way out through the save writer, and the measured turn rate.
+// second, the way out through the save writer, the measured turn rate, Steam (player, friends,
+// language, achievements) through a scripted backend, the network threads' channel ends, and
+// the camera following resizes and the wheel.
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
@@ -12,7 +14,9 @@
 
 #include "compute/compute_loop.hpp"
 #include "platform/log.hpp"
+#include "steam_test_support.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/world/camera.hpp"
 
 namespace tessarine::compute {
 namespace {
@@ -96,6 +100,7 @@ class ComputeLoopTest : public testing::Test {
     services.utc_now = [] { return k_now; };
     services.level_document = levels_;
     services.clipboard = std::make_shared<compute_common::MemoryClipboard>();
+    if (customise_) customise_(services);
     loop_.emplace(State::create(800, 600, true), std::move(receiver), std::move(publisher),
                   launch_vsync, std::move(services));
     if (run_start_up) loop_->start_up();
@@ -131,6 +136,7 @@ class ComputeLoopTest : public testing::Test {
     return settings;
   }();
   std::string_view levels_ = k_levels;
+  std::function<void(ComputeServices&)> customise_;
   std::optional<platform::Sender<ComputeMessage>> sender_;
   std::optional<StateReader> reader_;
   std::optional<ComputeLoop> loop_;
@@ -141,7 +147,7 @@ TEST_F(ComputeLoopTest, StartUpReadsTheLevelsStyleAndSettings) {
   settings_.fx_resolution = progress::FxResolution::High;
   settings_.ui_scale = 2000;
   const State& state = start().state();
-  ASSERT_EQ(state.levels.size(), 1U);
+  ASSERT_EQ(state.world.levels.size(), 1U);
   EXPECT_EQ(state.level().id.view(), "ab12");
   EXPECT_EQ(state.style, [] {
     State styled = State::create(1, 1, false);
@@ -338,6 +344,146 @@ TEST_F(ComputeLoopTest, IdleTurnsAreMeasuredAtAbout256ASecond) {
   EXPECT_EQ(loop.limiter().target_period(), k_idle_period);
   ASSERT_FALSE(clock_.sleeps.empty());
   EXPECT_EQ(clock_.sleeps.back(), 4ms);
+}
+
+TEST_F(ComputeLoopTest, SteamGivesThePlayerTheFriendsAndTheLanguageAtStartUp) {
+  auto script = std::make_shared<compute::steam::FakeSteamScript>();
+  script->user = 42;
+  script->friend_count = 1;
+  script->friend_ids = {7};
+  script->friend_names = {{7, "Bo"}};
+  script->language = "german";
+  std::vector<std::string> languages;
+  std::optional<std::vector<std::string>> fetcher_friends;
+  customise_ = [&](ComputeServices& services) {
+    services.steam_backend = [script] {
+      return std::make_unique<compute::steam::FakeBackend>(script);
+    };
+    services.set_language = [&](std::string_view tag) { languages.emplace_back(tag); };
+    services.start_summary_fetcher = [&](std::vector<std::string> ids) {
+      fetcher_friends = std::move(ids);
+      return compute::ScoreSummaryFetcher{};
+    };
+  };
+  const State& state = start().state();
+  EXPECT_EQ(state.profiles->steam_id, 42U);
+  ASSERT_TRUE(state.player_name);
+  EXPECT_EQ(*state.player_name, "Ada");
+  EXPECT_EQ(*state.friends, (FriendNames{{"7", "Bo"}}));
+  EXPECT_EQ(state.menus.language, static_cast<std::uint8_t>(translation::Language::De));
+  EXPECT_EQ(languages, std::vector<std::string>{"de"});
+  EXPECT_EQ(fetcher_friends, std::vector<std::string>{"7"});
+}
+
+TEST_F(ComputeLoopTest, WithoutSteamThePlayerStaysUnknownAndTheLanguageUnchanged) {
+  std::vector<std::string> languages;
+  customise_ = [&](ComputeServices& services) {
+    services.set_language = [&](std::string_view tag) { languages.emplace_back(tag); };
+  };
+  const State& state = start().state();
+  EXPECT_FALSE(state.profiles->steam_id);
+  EXPECT_FALSE(state.player_name);
+  EXPECT_TRUE(state.friends->empty());
+  EXPECT_EQ(state.menus.language, 0U);
+  EXPECT_TRUE(languages.empty());
+  ASSERT_NE(loop_->steam(), nullptr);
+  EXPECT_FALSE(loop_->steam()->running());
+}
+
+TEST_F(ComputeLoopTest, AnEarnedAchievementReachesSteamOnceAndSteamShutsDownOnTheWayOut) {
+  levels_ = "#!next id{8017} api{robo_forward()}\nx n n\n. n s\n";
+  auto script = std::make_shared<compute::steam::FakeSteamScript>();
+  customise_ = [&](ComputeServices& services) {
+    services.steam_backend = [script] {
+      return std::make_unique<compute::steam::FakeBackend>(script);
+    };
+  };
+  ComputeLoop& loop = start();
+  ASSERT_FALSE(loop.turn());
+  EXPECT_GE(script->count("run_frame"), 1U) << "Steam's callbacks run every turn";
+  EXPECT_EQ(script->count("set_achievement"), 0U) << "nothing earned yet";
+
+  world::Level& level = loop.state().world.current();
+  level.succeeded = true;
+  level.requirement.reset();
+  ASSERT_FALSE(loop.turn());
+  ASSERT_FALSE(loop.turn());
+  EXPECT_EQ(script->achievements_set, std::vector<std::string>{"DO_TESTING_GROUNDS"});
+  EXPECT_EQ(script->count("store_stats"), 1U);
+
+  loop.shut_down(false);
+  EXPECT_EQ(script->calls.back(), "shut_down");
+}
+
+TEST_F(ComputeLoopTest, TheNetworkThreadsGetTheirEndsAtStartUpAndLoseThemOnTheWayOut) {
+  auto scores = platform::make_channel<compute::ScoreUpload>();
+  auto results = platform::make_channel<compute::ScoreUploadResult>();
+  auto solves = platform::make_channel<compute::SolveUpload>();
+  auto requests = platform::make_channel<compute::LevelSummariesRequest>();
+  auto summaries = platform::make_channel<compute::ScoreSummaryFetchResult>();
+  customise_ = [&](ComputeServices& services) {
+    services.start_score_uploader = [&] {
+      return compute::ScoreUploader{std::move(scores.first), std::move(results.second)};
+    };
+    services.start_solve_uploader = [&] { return std::move(solves.first); };
+    services.start_summary_fetcher = [&](std::vector<std::string> /*ids*/) {
+      return compute::ScoreSummaryFetcher{std::move(requests.first), std::move(summaries.second)};
+    };
+  };
+  ComputeLoop& loop = start();
+  ASSERT_FALSE(loop.turn());
+  const auto asked = requests.second.try_recv();
+  ASSERT_TRUE(asked) << "the current level's summary is due at once";
+  EXPECT_EQ(asked->level.view(), "ab12");
+
+  loop.shut_down(false);
+  EXPECT_EQ(requests.second.try_recv().error(), platform::RecvError::Disconnected);
+  EXPECT_EQ(scores.second.try_recv().error(), platform::RecvError::Disconnected);
+  EXPECT_EQ(solves.second.try_recv().error(), platform::RecvError::Disconnected);
+}
+
+TEST_F(ComputeLoopTest, TheCameraFramesTheLevelAtStartUpAndAfterAResize) {
+  ComputeLoop& loop = start();
+  // The camera is on its way to the framed view of the current stage, or already there.
+  const auto expect_framing = [&] {
+    const State& state = loop.state();
+    const world::CameraPosition focus = world::focus_view(state.camera_view(), state.level(), 0);
+    if (const auto target = state.zoomer->target_centre()) {
+      EXPECT_FLOAT_EQ(target->x, focus.x);
+      EXPECT_FLOAT_EQ(target->y, focus.y);
+      EXPECT_FLOAT_EQ(*state.zoomer->target_zoom(), focus.zoom);
+    } else {
+      EXPECT_FLOAT_EQ(state.camera_x, focus.x);
+      EXPECT_FLOAT_EQ(state.camera_y, focus.y);
+      EXPECT_FLOAT_EQ(state.zoom, focus.zoom);
+    }
+  };
+  ASSERT_TRUE(loop.state().zoomer->tween) << "start-up glides to the current stage";
+  expect_framing();
+
+  send(Resize{1600, 600});
+  ASSERT_FALSE(loop.turn());
+  EXPECT_EQ(loop.state().width, 1600U);
+  expect_framing();
+}
+
+TEST_F(ComputeLoopTest, TheWheelOverTheWorldZoomsTheCameraAndOverTheEditorDoesNot) {
+  ComputeLoop& loop = start();
+  State& state = loop.state();
+  state.zoomer->tween.reset();
+  state.enable_user_zoom = true;
+  state.zoom = world::k_closest_zoom;
+  const compute_common::MouseWheel towards_player{compute_common::WheelUnit::Lines, 0.0, -1.0};
+  send(WindowEvent{compute_common::CursorMoved{100.0, 300.0}});
+  send(WindowEvent{towards_player});
+  ASSERT_FALSE(loop.turn());
+  EXPECT_FALSE(state.zoomer->tween) << "the editor's half takes the wheel";
+
+  send(WindowEvent{compute_common::CursorMoved{700.0, 300.0}});
+  send(WindowEvent{towards_player});
+  ASSERT_FALSE(loop.turn());
+  ASSERT_TRUE(state.zoomer->tween);
+  EXPECT_FLOAT_EQ(*state.zoomer->target_zoom(), world::k_zoom_steps[1]);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "platform/fatal.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level.hpp"
+#include "world_step_test_support.hpp"
 
 namespace tessarine::compute {
 namespace {
@@ -21,11 +23,10 @@ TEST(State, CreateHoldsAPlaceholderWorldAndDefaultSettings) {
   EXPECT_TRUE(state.has_size());
   EXPECT_TRUE(state.menus.fullscreen);
   EXPECT_EQ(state.menus.screen, MenuScreen::World);
-  ASSERT_EQ(state.levels.size(), 1U);
+  ASSERT_EQ(state.world.levels.size(), 1U);
   EXPECT_EQ(state.level().id.view(), world::k_placeholder_level_id);
   ASSERT_TRUE(state.profiles.has_value());
   EXPECT_EQ(*state.profiles, progress::Profiles{});
-  EXPECT_EQ(state.zoom, k_widest_zoom);
   EXPECT_EQ(state.view, common::k_mat4_identity);
   EXPECT_TRUE(state.sound_disabled);
   EXPECT_FALSE(state.quit);
@@ -39,15 +40,17 @@ TEST(State, ASnapshotLeavesTheProfilesOutAndSharesWhatNeverChangesInPlace) {
 
   EXPECT_FALSE(snapshot.profiles.has_value());
   EXPECT_TRUE(live.profiles.has_value());
+  EXPECT_FALSE(snapshot.zoomer.has_value());
+  EXPECT_TRUE(live.zoomer.has_value());
   EXPECT_EQ(snapshot.turns_per_second, 300U);
   EXPECT_EQ(snapshot.style.highlight_colors, live.style.highlight_colors);
-  EXPECT_EQ(snapshot.levels.front().stages.front(), live.levels.front().stages.front());
-  EXPECT_EQ(snapshot.levels.front().apis, live.levels.front().apis);
+  EXPECT_EQ(snapshot.world.levels.front().stages.front(), live.world.levels.front().stages.front());
+  EXPECT_EQ(snapshot.world.levels.front().apis, live.world.levels.front().apis);
 
   live.width = 1;
-  live.levels.clear();
+  live.world.levels.clear();
   EXPECT_EQ(snapshot.width, 800U);
-  EXPECT_EQ(snapshot.levels.size(), 1U);
+  EXPECT_EQ(snapshot.world.levels.size(), 1U);
 }
 
 TEST(State, OnlyLeavingOrReachingTheWorldScreenStampsTheSwitch) {
@@ -94,9 +97,9 @@ TEST(State, ApplySettingsTakesTheLoadedSettingsIntoTheMenus) {
 
 TEST(State, TheCurrentLevelFallsBackToTheFirstAndAnEmptyWorldIsABrokenInvariant) {
   State state = State::create(800, 600, true);
-  state.current_level = 5;
+  state.world.current_level = 5;
   EXPECT_EQ(state.level().id.view(), world::k_placeholder_level_id);
-  state.levels.clear();
+  state.world.levels.clear();
   try {
     (void)state.level();
     ADD_FAILURE() << "an empty world was accepted";
@@ -105,6 +108,52 @@ TEST(State, TheCurrentLevelFallsBackToTheFirstAndAnEmptyWorldIsABrokenInvariant)
   }
   const State snapshot = state;
   EXPECT_THROW((void)*snapshot.profiles, platform::FatalError);
+}
+
+TEST(State, ANewStateFramesItsLevelWithoutAGlide) {
+  const State state = State::create(1200, 800, true);
+  EXPECT_FALSE(state.zoomer->tween.has_value());
+  const world::CameraPosition expected = world::initial_camera(state.camera_view(), state.level());
+  EXPECT_EQ(state.camera_x, expected.x);
+  EXPECT_EQ(state.camera_y, 0.0F);
+  EXPECT_EQ(state.zoom, expected.zoom);
+}
+
+// A state playing a level of three normal stages, the first one undecided.
+State three_stage_state() {
+  State state = State::create(1200, 800, true);
+  state.world.levels.clear();
+  state.world.levels.push_back(
+      world::test_level("aaaa", {"x\ns", "x\ns", "x\ns"}, {}, {"robo_forward()"}));
+  state.world.speed = world::k_max_world_speed;
+  return state;
+}
+
+TEST(State, AResetKeepsTheCameraOnALaterStageOnlyWhileAnEarlierOneIsUndecided) {
+  const struct {
+    const char* name;
+    float camera_y;
+    bool first_decided;
+    std::size_t framed;  // the stage the camera frames after the reset
+  } cases[] = {
+      {"above the first stage", 5.0F, false, 0},
+      {"on the second stage, the first undecided", -30.0F, false, 1},
+      {"on the second stage, the first decided", -30.0F, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    State state = three_stage_state();
+    if (c.first_decided) state.world.current().set_stage_outcome(world::StageOutcome::Fell);
+    state.world.stopped_reset_button.hidden = false;
+    state.camera_y = c.camera_y;
+    state.reset_runs(0.0);
+    ASSERT_TRUE(state.zoomer->tween.has_value());
+    const world::CameraPosition target =
+        world::focus_view(state.camera_view(), state.level(), c.framed);
+    EXPECT_FLOAT_EQ(state.zoomer->target_centre()->y, target.y);
+    EXPECT_TRUE(state.world.stopped_reset_button.hidden);
+    EXPECT_FALSE(state.level().stages[0]->outcome.has_value());
+  }
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(ComputeThreadTest, PublishesTakesMessagesAndSavesOnItsWayOut) {
   auto [publisher, reader] = platform::make_watch<State>();
   auto [handle, sender] = spawn_compute(false, State::create(640, 480, true), std::move(publisher),
                                         std::make_shared<compute_common::MemoryClipboard>());
-  ASSERT_TRUE(wait_for(reader, [](const State& state) { return state.levels.size() > 1; }));
+  ASSERT_TRUE(wait_for(reader, [](const State& state) { return state.world.levels.size() > 1; }));
 
   ASSERT_TRUE(sender.send(GraphicsInfo{false}));
   ASSERT_TRUE(sender.send(Resize{300, 200}));

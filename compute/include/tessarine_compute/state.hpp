@@ -6,13 +6,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
+#include <string>
 
+#include "tessarine_compute/compute/friend_names.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_common/input_event.hpp"
 #include "tessarine_compute_common/matrix.hpp"
@@ -40,6 +43,10 @@ inline constexpr std::uint32_t k_placeholder_height = 13;
 // The camera zoom (half the visible world height) when no stage fits a closer one: the widest.
 inline constexpr float k_widest_zoom = world::k_widest_zoom_step;
 
+// The code editor panel's right edge, as a fraction of the window width, until the panel's
+// layout sets it: the panel covers the left half.
+inline constexpr float k_default_code_panel_edge = 0.5F;
+
 // The open screen and the settings the menus show and change.
 struct Menus {
   double switched_at = 0.0;   // seconds since the start instant when a menu last opened or closed
@@ -58,24 +65,32 @@ struct Menus {
 // The whole game state. Copying it makes a snapshot: see the file comment.
 struct State {
   Menus menus;
-  std::vector<world::Level> levels;  // the world's levels in document order; never empty
-  std::size_t current_level = 0;     // an index past the end stands for the first level
+  world::World world;  // the levels, the level being played, its speed and its buttons
+  // The camera's animation; always present in the compute thread's own state.
+  compute_common::ComputeOnly<world::Zoomer> zoomer;
   style::Style style;
   compute_common::ComputeOnly<progress::Profiles> profiles;  // the settings and loaded profiles
   std::optional<double> splash_until;  // seconds since the start instant the splash ends at
-  float camera_x = 0.0F;               // camera centre in world units
+  SharedFriendNames friends = std::make_shared<const FriendNames>();  // the player's friends
+  std::shared_ptr<const std::string> player_name;  // the online persona name, when known
+  float camera_x = 0.0F;                           // camera centre in world units
   float camera_y = 0.0F;
   float zoom = k_widest_zoom;  // half the visible height in world units
-  std::uint32_t width = 0;     // window client size in pixels; 0 while minimised
+  // The code editor panel's right edge, fraction of the window width; the world is right of it.
+  float code_panel_edge = k_default_code_panel_edge;
+  std::uint32_t width = 0;  // window client size in pixels; 0 while minimised
   std::uint32_t height = 0;
   common::Mat4 view = common::k_mat4_identity;  // always the identity
   std::uint32_t turns_per_second = 0;           // the compute loop's measured rate
   compute_common::Modifiers modifiers;  // held modifier keys, as the window last reported them
   float ui_scale = 1.0F;
-  bool quit = false;             // the player chose to save and quit: the render loop ends
-  std::uint8_t cursor_icon = 0;  // the pointer the window shows; 0 the default arrow
-  bool sound_disabled = true;    // no audio output is open
-  bool show_debug = false;       // the debug text is drawn
+  bool quit = false;              // the player chose to save and quit: the render loop ends
+  bool enable_user_zoom = false;  // the style lets the wheel zoom freely
+  bool enable_user_pan = false;   // the style lets the player drag the camera off a framed stage
+  bool start_pending = false;     // a run start waits until the camera has settled
+  std::uint8_t cursor_icon = 0;   // the pointer the window shows; 0 the default arrow
+  bool sound_disabled = true;     // no audio output is open
+  bool show_debug = false;        // the debug text is drawn
 
   // A complete state laid out for a window of `width` x `height` pixels: the world's
   // placeholder level, the default style and settings. (12, 13, false) makes the placeholder
@@ -89,8 +104,30 @@ struct State {
   // Takes the loaded settings into the state: the menus' settings and the UI scale.
   void apply_settings();
 
-  // Reads the style record from the style document anew.
+  // Reads the style record from the style document anew and lays the world's buttons out.
   void apply_style();
+
+  // What the camera operations read of the state.
+  [[nodiscard]] world::CameraView camera_view() const;
+
+  // Takes a camera position into the camera fields.
+  void set_camera(const world::CameraPosition& position);
+
+  // Starts the camera's glide to the view that frames the current stage; `now` is seconds since
+  // the start instant.
+  void focus_current_stage(double now);
+
+  // Starts the camera's glide to the view that frames the stage at index `n` (normal stages,
+  // then the dark ones).
+  void focus_stage(std::size_t n, double now);
+
+  // The window changed size: the camera keeps the world in the middle of the area right of the
+  // code panel and refocuses on the stage under it.
+  void refocus_after_resize(double now);
+
+  // Resets the current level's runs in the world and moves the camera: it stays on the stage it
+  // looks at while an earlier normal stage is undecided, else it frames the current stage.
+  void reset_runs(double now);
 
   // Whether the window has an area (it has none while minimised).
   [[nodiscard]] bool has_size() const { return width != 0 && height != 0; }
@@ -100,8 +137,9 @@ struct State {
     return width == k_placeholder_width && height == k_placeholder_height;
   }
 
-  // The level being played (the first one when the index is out of range).
-  [[nodiscard]] const world::Level& level() const;
+  // The level being played (the first one when the index is out of range); a world without
+  // levels is a broken invariant.
+  [[nodiscard]] const world::Level& level() const { return world.current(); }
 };
 
 }  // namespace tessarine::compute

@@ -11,6 +11,8 @@
 #include "platform/log.hpp"
 #include "progress/io.hpp"
 #include "progress/saver.hpp"
+#include "tessarine_compute/world/achievements.hpp"
+#include "tessarine_translation/language.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::compute {
@@ -47,6 +49,18 @@ ComputeServices ComputeServices::real(std::shared_ptr<compute_common::Clipboard>
   services.utc_now = [] { return progress::UtcDateTime::now(); };
   services.level_document = world::embedded_level_document();
   services.clipboard = std::move(clipboard);
+  services.steam_backend = [] { return compute::steam::make_null_backend(); };
+  services.set_language = [](std::string_view tag) { translation::set_language(tag); };
+  const auto service =
+      std::make_shared<const compute::ScoreService>(compute::ScoreService::from_environment());
+  services.start_score_uploader = [service] { return compute::spawn_score_uploader(*service); };
+  services.start_solve_uploader = [service] { return compute::spawn_solve_uploader(*service); };
+  services.start_summary_fetcher = [service](std::vector<std::string> friend_ids) {
+    return compute::ScoreSummaryFetcher::start(*service, std::move(friend_ids));
+  };
+  services.report_dark_fail = [service](compute::DarkFailReport report) {
+    compute::spawn_dark_fail_report(*service, std::move(report));
+  };
   return services;
 }
 
@@ -58,7 +72,8 @@ ComputeLoop::ComputeLoop(State state, platform::Receiver<ComputeMessage> message
       launch_vsync_(launch_vsync),
       services_(std::move(services)),
       limiter_(k_idle_period, k_rate_report_interval, *services_.clock),
-      last_autosave_check_(services_.clock->now()) {}
+      last_autosave_check_(services_.clock->now()),
+      editor_(services_.editor ? services_.editor : std::make_shared<NoEditorRuns>()) {}
 
 ComputeLoop::~ComputeLoop() = default;
 
@@ -78,8 +93,8 @@ void ComputeLoop::start_up() {
 
   auto levels = world::parse_levels(services_.level_document);
   if (levels) {
-    state_.levels = std::move(*levels);
-    state_.current_level = 0;
+    state_.world.set_levels(std::move(*levels), state_.width, state_.height);
+    state_.focus_current_stage(platform::seconds_since_start());
   } else {
     platform::logger(k_compute_log_target)->error("{}", levels.error().message);
   }
@@ -87,12 +102,43 @@ void ComputeLoop::start_up() {
 
   state_.profiles = compute_common::ComputeOnly<progress::Profiles>(services_.load_profiles());
   state_.apply_settings();
-  // Without Steam there is no persona, no friends and no language of its own to switch to.
+  start_steam();
 
   last_saved_ = *state_.profiles;
   last_autosave_check_ = services_.clock->now();
   start_splash();
-  // No network threads are started: scores and solutions are not uploaded.
+  start_network();
+}
+
+void ComputeLoop::start_steam() {
+  steam_.emplace(compute::steam::init(
+      services_.steam_backend ? services_.steam_backend() : compute::steam::make_null_backend()));
+  if (const auto persona = compute::steam::persona(*steam_)) {
+    state_.profiles->steam_id = persona->steam_id;
+    state_.player_name = std::make_shared<const std::string>(persona->name);
+    state_.friends = std::make_shared<const FriendNames>(compute::steam::friends(*steam_));
+  }
+  const auto language = compute::steam::game_language(*steam_);
+  if (!language) return;
+  const auto index = static_cast<std::uint8_t>(*language);
+  if (index == state_.menus.language) return;
+  state_.menus.language = index;
+  if (services_.set_language) services_.set_language(translation::language_tag(*language));
+}
+
+void ComputeLoop::start_network() {
+  if (services_.start_score_uploader) score_uploader_.emplace(services_.start_score_uploader());
+  if (services_.start_solve_uploader) solve_uploader_.emplace(services_.start_solve_uploader());
+  if (services_.start_summary_fetcher) {
+    summaries_ = services_.start_summary_fetcher(friend_ids(*state_.friends));
+  }
+}
+
+world::Now ComputeLoop::turn_now() const {
+  world::Now now;
+  now.seconds_since_start = platform::seconds_since_start();
+  now.utc = progress::to_system_time(services_.utc_now()).value_or(world::UtcTime{});
+  return now;
 }
 
 void ComputeLoop::start_splash() {
@@ -125,9 +171,23 @@ std::optional<bool> ComputeLoop::turn() {
   if (!state_.has_size()) return minimised_turn(channel_closed);
   published_while_minimised_ = false;
 
-  if (resized) state_.apply_style();
-  // The turn update of menus, editor, program runs and world, the audio update and the play
-  // time come here as they join the state; they advance by world_secs_ and turn_secs_.
+  if (resized) {
+    state_.apply_style();
+    state_.refocus_after_resize(platform::seconds_since_start());
+  }
+  TurnLinks links;
+  links.editor = editor_.get();
+  links.score_uploader = score_uploader_ ? &*score_uploader_ : nullptr;
+  links.solve_uploader = solve_uploader_ ? &*solve_uploader_ : nullptr;
+  links.summaries = &summaries_;
+  links.report_dark_fail = services_.report_dark_fail;
+  update_state(state_, world_secs_, links, turn_now());
+  // The audio update and the play time come here as they join the state.
+  if (steam_) {
+    const std::vector<world::Achievement> earned = world::earned_achievements(
+        state_.world.levels, state_.world.current_level, /*unlock_scan_running=*/false);
+    compute::steam::sync_achievements(*steam_, earned, services_.clock->now());
+  }
 
   if (state_.menus.screen == MenuScreen::World && state_.menus.vsync != launch_vsync_) {
     return true;
@@ -199,8 +259,8 @@ void ComputeLoop::handle(ComputeMessage message, bool& resized) {
                      state_.modifiers = held->modifiers;
                      return;
                    }
-                   // The keyboard handler, then the mouse handler, take every other event once they
-                   // are part of the loop.
+                   // The keyboard handler comes first once it is part of the loop.
+                   handle_mouse_input(mouse_, state_, event, platform::seconds_since_start());
                  },
              },
              message);
@@ -209,8 +269,7 @@ void ComputeLoop::handle(ComputeMessage message, bool& resized) {
 PaceInputs ComputeLoop::pace_inputs() const {
   const world::Level& level = state_.level();
   PaceInputs inputs;
-  // No code entry holds a run until the editor panel is part of the state.
-  inputs.program_running = false;
+  inputs.program_running = editor_->any_run();
   inputs.world_screen = state_.menus.screen == MenuScreen::World;
   inputs.has_size = state_.has_size();
   inputs.dark_stage = std::ranges::find(level.stages, level.bot.level) == level.stages.end();
@@ -232,8 +291,12 @@ bool ComputeLoop::shut_down(bool result) {
   if (shut_down_) return result;
   shut_down_ = true;
   save_if_changed();
+  summaries_.close();
+  solve_uploader_.reset();
+  score_uploader_.reset();
   last_saved_.reset();
-  // Network channels, Steam and the audio output would close here, in that order.
+  steam_.reset();
+  // The audio output would close here.
   if (save_writer_) {
     save_writer_->shutdown();
     save_writer_.reset();

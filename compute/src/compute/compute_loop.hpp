@@ -10,10 +10,18 @@
 #include <optional>
 #include <string_view>
 
+#include "compute/camera_input.hpp"
+#include "compute/editor_runs.hpp"
+#include "compute/state_update.hpp"
 #include "compute/turn_pace.hpp"
 #include "platform/channel.hpp"
 #include "platform/pacing.hpp"
 #include "tessarine_compute/compute/compute_thread.hpp"
+#include "tessarine_compute/compute/dark_fail.hpp"
+#include "tessarine_compute/compute/score_summary_fetch.hpp"
+#include "tessarine_compute/compute/score_upload.hpp"
+#include "tessarine_compute/compute/solve_upload.hpp"
+#include "tessarine_compute/compute/steam.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/state.hpp"
@@ -59,6 +67,18 @@ struct ComputeServices {
   std::function<progress::UtcDateTime()> utc_now;
   std::string_view level_document;  // the text the levels are read from
   std::shared_ptr<compute_common::Clipboard> clipboard;
+  // The Steam backend the loop starts with; empty: the game's own, without Steam.
+  std::function<std::unique_ptr<compute::steam::Backend>()> steam_backend;
+  // Switches the interface texts to a language tag.
+  std::function<void(std::string_view)> set_language;
+  // The network threads; each empty factory leaves its feature off.
+  std::function<compute::ScoreUploader()> start_score_uploader;
+  std::function<platform::Sender<compute::SolveUpload>()> start_solve_uploader;
+  std::function<compute::ScoreSummaryFetcher(std::vector<std::string> friend_ids)>
+      start_summary_fetcher;
+  std::function<void(compute::DarkFailReport)> report_dark_fail;
+  // The code editor's program runs; null: a game without runs.
+  std::shared_ptr<EditorRuns> editor;
 
   // The game's own: the steady clock, the save files, the system time, the embedded levels.
   [[nodiscard]] static ComputeServices real(std::shared_ptr<compute_common::Clipboard> clipboard);
@@ -97,6 +117,8 @@ class ComputeLoop {
   [[nodiscard]] double world_secs() const { return world_secs_; }
   // Whether the graphics information has arrived (audio is updated only after it).
   [[nodiscard]] bool graphics_info_seen() const { return graphics_info_seen_; }
+  // The Steam layer, once started.
+  [[nodiscard]] const compute::steam::Steam* steam() const { return steam_ ? &*steam_ : nullptr; }
 
  private:
   // Handles one message of the drain; `resized` is set by a size change.
@@ -111,6 +133,12 @@ class ComputeLoop {
   void save_if_changed();
   // Shows the start-up splash when the last one is unset or old enough.
   void start_splash();
+  // Starts Steam and takes the player's id, name, friends and game language from it.
+  void start_steam();
+  // Starts the score-upload, solution-upload and score-summary threads.
+  void start_network();
+  // The turn's time on the start-instant and UTC clocks.
+  [[nodiscard]] world::Now turn_now() const;
 
   State state_;
   platform::Receiver<ComputeMessage> messages_;
@@ -126,6 +154,12 @@ class ComputeLoop {
   bool graphics_info_seen_ = false;
   bool published_while_minimised_ = false;
   std::optional<platform::PacingInstant> last_fast_publish_;
+  MouseState mouse_;
+  std::shared_ptr<EditorRuns> editor_;
+  std::optional<compute::steam::Steam> steam_;
+  std::optional<compute::ScoreUploader> score_uploader_;
+  std::optional<platform::Sender<compute::SolveUpload>> solve_uploader_;
+  compute::ScoreSummaryFetcher summaries_;
   bool shut_down_ = false;
 };
 

@@ -62,15 +62,6 @@ void append_quoted(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-// Whether a fetch of `level` is due counting from `reference`, by the level's own rule: an hour
-// after it, or once a best score newer than it has settled.
-bool due_since(world::UtcTime reference, const world::Level& level, const world::Now& now) {
-  if (reference < now.utc - world::k_stat_summary_max_age) return true;
-  if (!level.best_scores) return false;
-  const world::UtcTime best = world::latest_best_time(*level.best_scores, now);
-  return reference < best && best < now.utc - world::k_stat_summary_best_settle;
-}
-
 world::Level* find_level(std::span<world::Level> levels, std::string_view id) {
   const auto found = std::find_if(levels.begin(), levels.end(),
                                   [&](const world::Level& level) { return level.id == id; });
@@ -236,7 +227,7 @@ void ScoreSummaryFetcher::poll(std::span<world::Level> levels, const world::Now&
 bool ScoreSummaryFetcher::due(const world::Level& level, const world::Now& now) const {
   if (!level.stat_summary_due(now)) return false;
   const auto failed = failed_fetches_.find(level.id.view());
-  return failed == failed_fetches_.end() || due_since(failed->second, level, now);
+  return failed == failed_fetches_.end() || level.stat_summary_due_since(failed->second, now);
 }
 
 bool ScoreSummaryFetcher::request(const world::Level& level) {

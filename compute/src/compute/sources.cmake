@@ -38,11 +38,14 @@ list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
 # The compute thread: its loop, its pace and the snapshots it publishes.
 target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/turn_pace.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/camera_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/state_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compute_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compute_thread.cpp)
 
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_state_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_state_update_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_turn_pace_tests.cpp)
 # The loop's tests run it turn by turn, with the save writer's thread and a compute thread.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES

@@ -352,16 +352,14 @@ UtcTime StatSummaryReceived::parsed() const {
 }
 
 bool Level::stat_summary_due(const Now& now) const {
-  UtcTime reference;
   if (const auto* received = std::get_if<StatSummaryReceived>(&stat_summary)) {
-    reference = received->parsed();
-  } else {
-    const auto& pending = std::get<StatSummaryPending>(stat_summary);
-    if (!pending.last_request) {
-      return true;
-    }
-    reference = *pending.last_request;
+    return stat_summary_due_since(received->parsed(), now);
   }
+  const auto& pending = std::get<StatSummaryPending>(stat_summary);
+  return !pending.last_request || stat_summary_due_since(*pending.last_request, now);
+}
+
+bool Level::stat_summary_due_since(UtcTime reference, const Now& now) const {
   if (reference < now.utc - k_stat_summary_max_age) {
     return true;
   }

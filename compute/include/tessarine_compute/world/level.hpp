@@ -194,6 +194,9 @@ struct Level {
   // Whether the level's score summary should be fetched now.
   [[nodiscard]] bool stat_summary_due(const Now& now) const;
   [[nodiscard]] bool stat_summary_due() const { return stat_summary_due(Now::current()); }
+  // Whether a summary received or asked for at `reference` should be fetched again now: once it
+  // is an hour old, or once a best score newer than it has settled.
+  [[nodiscard]] bool stat_summary_due_since(UtcTime reference, const Now& now) const;
 
  private:
   // The slot of the current stage among the normal, then the dark stages; null when in neither.
