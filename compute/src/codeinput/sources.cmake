@@ -15,7 +15,8 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/code_entry_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/levels_lookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/stack_analysis.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/entry/code_entry.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/entry/code_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/branch_select.cpp)
 target_link_libraries(tessarine_compute PRIVATE ICU::uc)
 target_link_libraries(tessarine_compute_internal INTERFACE ICU::uc)
 
@@ -28,7 +29,8 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_completion_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_key_input_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_stack_analysis_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_branch_select_tests.cpp)
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_run_tests.cpp)
 
