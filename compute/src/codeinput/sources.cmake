@@ -12,6 +12,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/entry/edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/completion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/key_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/pointer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/code_entry_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/levels_lookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/stack_analysis.cpp
@@ -30,7 +31,8 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_key_input_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_stack_analysis_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_branch_select_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_branch_select_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_pointer_tests.cpp)
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_run_tests.cpp)
 
@@ -41,3 +43,4 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
 # Real runs on their runtime threads feeding the pending calls; also run under ThreadSanitizer.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_pending_calls_run_tests.cpp)
+
