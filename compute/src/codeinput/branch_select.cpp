@@ -179,7 +179,9 @@ BranchSelect::BranchSelect()
                          font::OPEN_SANS_LIGHT_ITALIC.get()})) {}
 
 BranchSelect::BranchSelect(std::unique_ptr<font::TextMeasurer> text_measurer)
-    : measurer(std::move(text_measurer)), name_edited_at(platform::seconds_since_start()) {}
+    : name_edited_at(platform::seconds_since_start()) {
+  if (text_measurer) measurer = compute_common::ComputeOnly(std::move(text_measurer));
+}
 
 void BranchSelect::set_entries(const std::vector<Branch>& branches) {
   entries.clear();

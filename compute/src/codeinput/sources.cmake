@@ -17,7 +17,8 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/entry/levels_lookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/stack_analysis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/code_entry.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/branch_select.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/branch_select.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/code_inputs.cpp)
 target_link_libraries(tessarine_compute PRIVATE ICU::uc)
 target_link_libraries(tessarine_compute_internal INTERFACE ICU::uc)
 
@@ -44,3 +45,12 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_pending_calls_run_tests.cpp)
 
+# The editor panel compiles the level's programs in parallel on the worker pool.
+find_package(TBB REQUIRED)
+target_link_libraries(tessarine_compute PRIVATE TBB::tbb)
+target_link_libraries(tessarine_compute_internal INTERFACE TBB::tbb)
+list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_tests.cpp)
+# Real runs started on the worker pool; also run under ThreadSanitizer.
+list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_run_tests.cpp)

@@ -114,7 +114,8 @@ struct BranchAction {
 struct BranchSelect {
   // Idle buttons, no branches, and a measurer over the icon font and the light body faces.
   BranchSelect();
-  // The same over the given measurer (three fonts in the order of the font ids above).
+  // The same over the given measurer (three fonts in the order of the font ids above); a null
+  // one leaves the measurer empty, as in a published copy.
   explicit BranchSelect(std::unique_ptr<font::TextMeasurer> measurer);
 
   common::Button bar;             // the whole bar; hidden while the selector is disabled
