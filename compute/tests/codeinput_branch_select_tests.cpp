@@ -186,7 +186,7 @@ TEST_F(BranchSelectTest, RefreshBestPutsNewBestFirstAndDropsOldBestAndLastLevelC
                               progress::SavableUserBranch{"mine", mine, std::nullopt});
   select.load_level(best_of(best, best, best), *other, level, *other);
   ASSERT_EQ(select.entries.size(), 4U);
-  select.entries[2].button.click_time = 42.0;  // the user row keeps its button
+  select.entries[3].button.click_time = 42.0;  // the user row keeps its button
 
   const auto improved = code({"robo_forward()", "robo_left()"});
   select.refresh_best(best_of(improved, best, best), *improved);
