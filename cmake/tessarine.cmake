@@ -71,9 +71,14 @@ function(tessarine_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(_environment "")
+  if(TESSARINE_SANITIZE STREQUAL "thread")
+    # Libraries built without the sanitizer (the worker pool) report false races.
+    set(_environment ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}"
+    PROPERTIES LABELS "${ARG_LABELS}" ${_environment}
     DISCOVERY_TIMEOUT 60)
   if("threads" IN_LIST ARG_LABELS)
     add_dependencies(threaded_tests ${name})

@@ -17,16 +17,11 @@
 namespace tessarine::compute::codeinput {
 namespace {
 
+using test_support::api;
+using test_support::k_poll_gap;
+using test_support::k_run_patience;
+
 using test_support::Lines;
-
-// Long enough that a loaded sanitizer build never runs out; only a broken run takes this long.
-constexpr std::chrono::seconds k_patience{20};
-// Between two polls of a test that waits.
-constexpr std::chrono::microseconds k_poll_gap{200};
-
-robo_api::Api api(std::string_view signature) {
-  return robo_api::api_by_signature_text(signature).value();
-}
 
 template <typename T>
 bool holds(const CodeEntryEvent& event) {
@@ -49,7 +44,7 @@ class CodeEntryRunTest : public ::testing::Test {
 
   // Polls `target` until `done` holds, keeping every event; false when it never does in time.
   bool poll_until(const std::function<bool()>& done, CodeEntry& target) {
-    const auto give_up = std::chrono::steady_clock::now() + k_patience;
+    const auto give_up = std::chrono::steady_clock::now() + k_run_patience;
     while (true) {
       for (const auto& event : target.step_run(false, true)) events.push_back(event);
       if (done()) return true;

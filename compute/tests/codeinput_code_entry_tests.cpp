@@ -14,11 +14,9 @@
 namespace tessarine::compute::codeinput {
 namespace {
 
-using test_support::Lines;
+using test_support::api;
 
-robo_api::Api api(std::string_view signature) {
-  return robo_api::api_by_signature_text(signature).value();
-}
+using test_support::Lines;
 
 LevelsLookup levels_with(std::vector<std::string> completed) {
   LevelsLookup levels;

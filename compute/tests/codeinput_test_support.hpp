@@ -100,6 +100,17 @@ inline Lines spelled(const Lines& lines, Letters letters) {
 // Both spellings, for loops over a case table.
 inline constexpr Letters k_both_spellings[] = {Letters::Ascii, Letters::Multibyte};
 
+// How long a test that polls a real run waits: long enough that a loaded sanitizer build never
+// runs out; only a broken run takes this long.
+inline constexpr std::chrono::seconds k_run_patience{20};
+// Between two polls of a test that waits for a run.
+inline constexpr std::chrono::microseconds k_poll_gap{200};
+
+// The game function of an exact signature, which the test knows to exist.
+inline robo_api::Api api(std::string_view signature) {
+  return robo_api::api_by_signature_text(signature).value();
+}
+
 // An entry holding `lines` with the caret and selection given, on `clock`.
 inline TextEntry make_entry(const ManualClock& clock, const Lines& lines, Position cursor = {},
                             std::optional<Selection> selection = std::nullopt) {

@@ -12,10 +12,13 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/entry/edit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/completion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/key_input.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/entry/pointer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/code_entry_view.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/levels_lookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/stack_analysis.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/entry/code_entry.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/entry/code_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/branch_select.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/code_inputs.cpp)
 target_link_libraries(tessarine_compute PRIVATE ICU::uc)
 target_link_libraries(tessarine_compute_internal INTERFACE ICU::uc)
 
@@ -28,7 +31,9 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_completion_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_key_input_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_stack_analysis_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_branch_select_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_pointer_tests.cpp)
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_run_tests.cpp)
 
@@ -39,3 +44,13 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
 # Real runs on their runtime threads feeding the pending calls; also run under ThreadSanitizer.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_pending_calls_run_tests.cpp)
+
+# The editor panel compiles the level's programs in parallel on the worker pool.
+find_package(TBB REQUIRED)
+target_link_libraries(tessarine_compute PRIVATE TBB::tbb)
+target_link_libraries(tessarine_compute_internal INTERFACE TBB::tbb)
+list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_tests.cpp)
+# Real runs started on the worker pool; also run under ThreadSanitizer.
+list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_run_tests.cpp)

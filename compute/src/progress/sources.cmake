@@ -14,6 +14,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/profiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/restore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/default_code.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gzip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io.cpp

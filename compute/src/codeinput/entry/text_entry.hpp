@@ -19,9 +19,14 @@
 #include "kestrel_lang/source_span.hpp"
 #include "tessarine_compute/codeinput/constrain.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
+#include "tessarine_compute/font/text_measurer.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_compute_common/input_event.hpp"
+
+namespace tessarine::compute::style {
+class YamlValue;
+}
 
 namespace tessarine::compute::codeinput {
 
@@ -111,6 +116,45 @@ struct TextEntry : TextEntryView {
   // window's bottom edge: the first row's top, the page size in rows, and a scroll that still
   // fills the page.
   void layout_rows(std::uint32_t top, std::uint32_t bottom, std::uint32_t window_height);
+
+  // --- Layout and pointer -----------------------------------------------------------------
+
+  // Derives the font size and metrics, the left margin, the column count and the completion
+  // list's hit widening from the style section code_input → entry, for a text area
+  // `width_fraction` of the window wide. Measures the editor's monospace font through
+  // `measurer` (font `font`); the overload without one uses the embedded font.
+  void layout(const style::YamlValue& document, float width_fraction, std::uint32_t width,
+              std::uint32_t height, float ui_scale, const font::TextMeasurer& measurer,
+              font::FontId font = 0);
+  void layout(const style::YamlValue& document, float width_fraction, std::uint32_t width,
+              std::uint32_t height, float ui_scale);
+
+  // The text position under a window position (x and y from -1 to 1): continuation rows map
+  // onto their line, a click below the text lands at column 999 of the last line, and a click
+  // in blank indentation snaps to the nearest tab stop. The column is not clamped to the line.
+  [[nodiscard]] Position pos_at_point(float x, float y, std::uint32_t width,
+                                      std::uint32_t height) const;
+
+  // A pointer press: picks a completion row, starts a scrollbar drag (`on_scrollbar`, the
+  // panel's decision) or places the caret (extending the selection with Shift) and starts a
+  // drag. False when the press lies above the text.
+  bool press(float x, float y, std::uint32_t width, std::uint32_t height,
+             compute_common::Modifiers modifiers, bool on_scrollbar);
+
+  // The pointer moved: a held press selects from its anchor, a hover highlights a completion
+  // row, and a scrollbar drag scrolls.
+  void pointer_moved(float x, float y, std::uint32_t width, std::uint32_t height);
+
+  // Selects the word (or run of spaces or other characters) at the caret, the caret at its end;
+  // whether a selection was made.
+  bool select_word();
+
+  // Scrolls so that the scrollbar's thumb is centred on `py` pixels from the window top, as far
+  // as the track allows.
+  void scroll_to_pointer(float py);
+
+  // Scrolls three rows down, not past the last page; the new scroll.
+  std::uint64_t scroll_down();
 
   // --- Keys and typed characters --------------------------------------------------------
 

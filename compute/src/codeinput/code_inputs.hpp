@@ -1,0 +1,117 @@
+// The editor panel: the code entries of the current level and the spare entries of the kinds it
+// does not use, the pending calls of their runs, the toolbar, branch selector and run controls,
+// the layout that places them, the level load that fills the entries, and the start, reset and
+// banking of all runs at once. Compute thread; the start of runs compiles on the worker pool and
+// waits for it. Drawing reads the published copy (CodeInputsView).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <vector>
+
+#include "codeinput/entry/code_entry.hpp"
+#include "codeinput/entry/levels_lookup.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/codeinput/pending_calls.hpp"
+#include "tessarine_compute/font/text_measurer.hpp"
+#include "tessarine_compute/progress/level_progress.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute_common/compute_only.hpp"
+
+namespace tessarine::compute::style {
+class YamlValue;
+}
+
+namespace tessarine::compute::codeinput {
+
+// The entries of the kinds the current level does not use.
+using SpareEntries = std::unordered_map<robo_api::CodeableKind, CodeEntry>;
+
+// The game functions each unit of a level may call; its keys are the level's units.
+using FunctionLists = std::map<robo_api::CodeableKind, std::vector<robo_api::Api>>;
+
+// What the panel measures with; the defaults are the embedded fonts.
+struct CodeInputsFonts {
+  std::unique_ptr<font::TextMeasurer> labels;  // the branch selector's three fonts
+  const font::TextMeasurer* code = nullptr;    // the monospace font alone; none: embedded
+};
+
+// The editor panel as the compute thread keeps it.
+struct CodeInputs : CodeInputsState {
+  // A panel with one spare entry per kind and nothing loaded; `clock` drives the entries' edit
+  // grouping and analysis spacing.
+  explicit CodeInputs(
+      EditClockSource clock = [] { return EditorClock::now(); }, CodeInputsFonts fonts = {});
+
+  std::map<robo_api::CodeableKind, CodeEntry> entries;  // the current level's units
+  compute_common::ComputeOnly<SpareEntries> spare_entries;
+  compute_common::ComputeOnly<PendingCalls> pending_calls;
+
+  // The copy for drawing: entry copies, the selector without its measurer, nothing compute-only.
+  [[nodiscard]] CodeInputsView display_copy() const;
+
+  // Fills `spares` with a new entry per kind (the robot's marked as such).
+  static void make_spare_entries(std::span<const robo_api::CodeableKind> kinds,
+                                 SpareEntries& spares, const EditClockSource& clock);
+
+  // Whether some entry shows a phase of a run.
+  [[nodiscard]] bool any_run() const;
+
+  // The code of every entry, shared with the entries' texts.
+  [[nodiscard]] world::CodeMap live_code() const;
+
+  // --- Layout -----------------------------------------------------------------------------
+
+  // Places the panel's edge, toolbar, selector, run controls and entries for a window of
+  // width × height pixels.
+  void layout(const style::YamlValue& document, std::uint32_t width, std::uint32_t height,
+              float ui_scale, const common::ButtonStyle& menu_button);
+
+  // Places Run, the step buttons and the rate switch.
+  void layout_run_buttons(std::uint32_t width, std::uint32_t height);
+
+  // --- Levels and runs ----------------------------------------------------------------------
+
+  // Sets the panel up for a level: moves entries between the level and the spares, gives each
+  // unit its saved code, functions and slot, rebuilds the branch list and resets all runs.
+  void load_level(std::span<const progress::LevelProgress> records,
+                  const progress::LevelProgress& level, const LevelsLookup& levels,
+                  const FunctionLists& functions, const std::optional<world::BestScores>& best,
+                  std::uint32_t width, std::uint32_t height, std::uint8_t language);
+
+  // Compiles and starts every entry on the worker pool; blocks until all compiles have ended.
+  // True when every entry started; otherwise the failed entry shows its error and every run
+  // that did start is cancelled again.
+  bool start_all_runs(bool unpaced);
+
+  // Stops every run and clears the run controls and pending calls.
+  void reset_runs();
+
+  // Cancels every run of a solved stage and banks its counts.
+  void each_entry_finish();
+
+  // Switches the selector to `branch`, keeping the live code in the branch being left, and
+  // gives the entries the code of `code` (kinds without an entry are passed over).
+  void load_code(std::optional<Branch> branch, const world::CodeMap& code);
+
+  // Refreshes the best branches after a completed level.
+  void on_level_complete(const std::optional<world::BestScores>& best);
+
+ private:
+  // The height of the toolbar row, in pixels.
+  [[nodiscard]] double toolbar_px(std::uint32_t width, std::uint32_t height) const;
+
+  EditClockSource clock_;
+  const font::TextMeasurer* code_font_ = nullptr;
+};
+
+// The code of the record before `level` in `records` (going back towards the first) that holds
+// a line with more than white space; none for the first record or when there is no such one.
+[[nodiscard]] std::optional<world::CodeMap> last_level_code(
+    std::span<const progress::LevelProgress> records, const progress::LevelProgress& level);
+
+}  // namespace tessarine::compute::codeinput
