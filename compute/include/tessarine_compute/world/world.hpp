@@ -205,6 +205,9 @@ struct World {
   std::optional<std::uint64_t> current_next_step;  // the step of the last priced barrier
   TransmissionQueues probe_inbox;                  // sent by the robot, for the probe
   TransmissionQueues robot_inbox;                  // sent by the probe, for the robot
+  // The last barrier as priced for the units; refilled in place by every barrier, so that
+  // pricing allocates nothing once the units' argument lists have been seen.
+  PricedBarrier priced_calls;
 
   // A world holding the placeholder level only.
   [[nodiscard]] static World create(float code_panel_complement);
@@ -271,7 +274,11 @@ struct World {
   // Plays one turn: `dt` real seconds, the barrier the editor handed over this turn, `stop`
   // (an undecided stage the robot has not left ends as stopped) and `scan_tick` (reveal one
   // more unlock entry). Broken invariants end the thread.
-  [[nodiscard]] WorldEvents step(double dt, std::optional<ExternalCallBarrier> barrier, bool stop,
+  [[nodiscard]] WorldEvents step(double dt, const std::optional<ExternalCallBarrier>& barrier,
+                                 bool stop, bool scan_tick);
+  // As above with the barrier, if any, by address (null for none): a caller that refills one
+  // barrier every turn hands it over without copying.
+  [[nodiscard]] WorldEvents step(double dt, const ExternalCallBarrier* barrier, bool stop,
                                  bool scan_tick);
 
   // Records the solved current level's completion and updates its best scores; a current
