@@ -4,6 +4,7 @@
 // barriers per second; the cost is the hand-off between the runtime threads and the turn loop.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -51,7 +52,15 @@ void BM_ProbeRelay(benchmark::State& state) {
     world::World relay = relay_world();
     state.ResumeTiming();
     const world::LevelRunResult result = world::run_level(relay, programs);
-    if (!result.solved) std::abort();
+    if (!result.solved) {
+      for (const world::StageRunReport& stage : result.stages) {
+        std::fprintf(stderr, "%s\n", world::stage_line(stage).c_str());
+      }
+      std::fprintf(stderr, "after %llu barriers in %llu turns\n",
+                   static_cast<unsigned long long>(result.barriers),
+                   static_cast<unsigned long long>(result.turns));
+      std::abort();
+    }
     barriers += result.barriers;
     turns += result.turns;
   }

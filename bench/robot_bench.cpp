@@ -116,7 +116,8 @@ void BM_RobotWalksACorridor(benchmark::State& state) {
     }
     const bool handed = call.has_value();
     const std::size_t before = g_allocations.load(std::memory_order_relaxed);
-    const auto events = robot_external_call(bot, k_turn_seconds, 1, std::move(call), false, queues);
+    const auto events =
+        robot_external_call(bot, k_turn_seconds, 1, call ? &*call : nullptr, false, queues);
     const std::size_t allocated = g_allocations.load(std::memory_order_relaxed) - before;
     benchmark::DoNotOptimize(events);
     if (!events.empty()) {

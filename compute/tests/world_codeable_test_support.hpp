@@ -201,8 +201,8 @@ class RobotDriver : public UnitDriver<Bot, RobotEvent> {
   }
 
   std::vector<RobotEvent> turn(std::optional<PricedExternalCall> call = std::nullopt) override {
-    return event_list(
-        robot_external_call(unit, units_per_turn / 1000.0, speed, std::move(call), stop, queues));
+    return event_list(robot_external_call(unit, units_per_turn / 1000.0, speed,
+                                          call ? &*call : nullptr, stop, queues));
   }
 };
 
@@ -213,7 +213,8 @@ class ProbeDriver : public UnitDriver<Probe, ProbeEvent> {
       : UnitDriver(Probe::create(shared_stage(stage_text))) {}
 
   std::vector<ProbeEvent> turn(std::optional<PricedExternalCall> call = std::nullopt) override {
-    return event_list(probe_external_call(unit, units_per_turn / 1000.0, std::move(call), queues));
+    return event_list(
+        probe_external_call(unit, units_per_turn / 1000.0, call ? &*call : nullptr, queues));
   }
 };
 

@@ -48,6 +48,29 @@ TEST(Barrier, PartialGrantsAndExtraDelaysSetTheRemainingCost) {
   EXPECT_EQ(single.next_step, 1000U);
 }
 
+TEST(Barrier, PricingIntoTheSameRecordReusesItsArgumentLists) {
+  const ExternalCallBarrier both{
+      {{CodeableKind::Robot, pending("receive(v)", 0, {{1, 0}})},
+       {CodeableKind::Probe, pending("transmit(vv)", 0, {{1, 0}, {5, 0}})}}};
+  PricedBarrier priced;
+  price_barrier(both, {}, priced);
+  const kestrel::Value* probe_args = priced.calls.at(CodeableKind::Probe).args.data();
+
+  // A barrier without the probe leaves its slot out, and a later one refills it in place.
+  price_barrier({{{CodeableKind::Robot, pending("robo_left()")}}}, {}, priced);
+  EXPECT_FALSE(priced.calls.contains(CodeableKind::Probe));
+  EXPECT_EQ(priced.calls.size(), 1U);
+  EXPECT_TRUE(priced.calls.at(CodeableKind::Robot).args.empty());
+  const ExternalCallBarrier again{
+      {{CodeableKind::Probe, pending("transmit(vv)", 0, {{2, 0}, {6, k_flag_location}})}}};
+  price_barrier(again, {}, priced);
+  EXPECT_FALSE(priced.calls.contains(CodeableKind::Robot));
+  const PricedExternalCall& probe = priced.calls.at(CodeableKind::Probe);
+  EXPECT_EQ(probe.args, (std::vector<kestrel::Value>{{2, 0}, {6, k_flag_location}}));
+  EXPECT_EQ(probe.args.data(), probe_args);
+  EXPECT_EQ(priced, price_barrier(again, {}));
+}
+
 TEST(Barrier, BarriersTheWorldCannotPriceAreBrokenInvariants) {
   EXPECT_EQ(fatal_message([] { (void)price_barrier({}, {}); }),
             "an empty barrier of external calls was handed over");

@@ -48,11 +48,12 @@ TEST_P(RobotTeleport, NoProgressUntilTheCountdownHasRunOut) {
   Bot bot = Bot::create(shared_stage(k_two_rows));
   const std::uint8_t speed = GetParam().speed;
   // The call arrives in a turn without time, so the robot has a move waiting from the start.
-  (void)robot_external_call(bot, 0.0, speed, robot_call("robo_left()"), false, {});
+  const auto left = robot_call("robo_left()");
+  (void)robot_external_call(bot, 0.0, speed, &left, false, {});
   const double dt = 0.005;
   std::size_t turns = 0;
   while (turns < 1000) {
-    (void)robot_external_call(bot, dt, speed, std::nullopt, false, {});
+    (void)robot_external_call(bot, dt, speed, nullptr, false, {});
     ++turns;
     if (!bot.teleport) {
       break;

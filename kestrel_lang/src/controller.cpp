@@ -4,6 +4,7 @@
 
 #include <spdlog/logger.h>
 
+#include <deque>
 #include <string>
 
 #include "limits.hpp"
@@ -41,6 +42,8 @@ struct RunController::GameEnds {
   tessarine::platform::WatchPublisher<PauseDuration> pause;
   tessarine::platform::Receiver<ExternalCall> calls;
   tessarine::platform::Sender<ExternalCallAnswer> answers;
+  // Each drain's messages, kept between polls so that a poll allocates nothing.
+  std::deque<RuntimeMessage> drained{};
 };
 
 RunController::RunController(PauseDuration pause) : pause_(pause) {
@@ -174,7 +177,9 @@ bool RunController::poll_run() {
 }
 
 bool RunController::drain_runtime_messages() {
-  auto messages = ends_->messages.try_recv_all();
+  std::deque<RuntimeMessage>& messages = ends_->drained;
+  ends_->messages.try_recv_all(messages);
+  if (messages.empty()) return false;
   // Of the reports taken in together, only the newest becomes the current phase: the others
   // only move the call stack and the counts on, and need no copy of the call stack.
   const PhaseReport* newest = nullptr;
@@ -190,7 +195,8 @@ bool RunController::drain_runtime_messages() {
       take_message(message, newest);
     }
   }
-  return !messages.empty();
+  messages.clear();
+  return true;
 }
 
 const PhaseReport* RunController::newest_report(const RuntimeMessage& message) {

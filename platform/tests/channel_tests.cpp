@@ -37,6 +37,26 @@ TEST(Channel, TakesEveryQueuedMessageAtOnceInOrder) {
   EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::Disconnected));
 }
 
+TEST(Channel, DrainsIntoAKeptQueueWhoseMemoryTheChannelReuses) {
+  auto [tx, rx] = make_channel<int>();
+  std::deque<int> taken;
+  rx.try_recv_all(taken);
+  EXPECT_TRUE(taken.empty());
+  for (int i = 1; i <= 3; ++i) ASSERT_TRUE(tx.send(i));
+  rx.try_recv_all(taken);
+  EXPECT_EQ(taken, (std::deque<int>{1, 2, 3}));
+  taken.clear();
+  ASSERT_TRUE(tx.send(4));
+  rx.try_recv_all(taken);
+  EXPECT_EQ(taken, std::deque<int>{4});
+  EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::Empty));
+  taken.clear();
+  { auto gone = std::move(tx); }
+  rx.try_recv_all(taken);
+  EXPECT_TRUE(taken.empty());
+  EXPECT_EQ(rx.try_recv(), std::unexpected(RecvError::Disconnected));
+}
+
 TEST(Channel, SendsABurstAfterWhatIsQueuedAndKeepsItOnceTheReceiverIsGone) {
   auto [tx, rx] = make_channel<int>();
   std::deque<int> burst{1, 2};
@@ -111,6 +131,21 @@ TEST(Channel, BlockingReceivesWakeForAnotherThread) {
   EXPECT_EQ(rx.recv(), 1);
   EXPECT_EQ(rx.recv_for(k_generous_wait), 2);
   EXPECT_EQ(rx.recv_for(k_generous_wait), std::unexpected(RecvError::Disconnected));
+  producer.join();
+}
+
+TEST(Channel, AReceiverAsleepIsWokenByAMessageAndByTheLastSenderLeaving) {
+  auto [tx, rx] = make_channel<int>();
+  // Each send comes long after the receiver has stopped looking and gone to sleep.
+  std::thread producer([tx = std::move(tx)]() mutable {
+    for (int i = 1; i <= 3; ++i) {
+      std::this_thread::sleep_for(5ms);
+      (void)tx.send(i);
+    }
+    std::this_thread::sleep_for(5ms);
+  });
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(rx.recv(), i);
+  EXPECT_EQ(rx.recv(), std::unexpected(RecvError::Disconnected));
   producer.join();
 }
 

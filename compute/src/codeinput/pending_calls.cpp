@@ -32,21 +32,38 @@ void PendingCalls::set(robo_api::CodeableKind kind, std::uint64_t phase_id,
 }
 
 std::optional<world::ExternalCallBarrier> PendingCalls::take_barrier() {
-  if (records_.empty()) {
+  world::ExternalCallBarrier barrier;
+  if (!take_barrier(barrier)) {
     return std::nullopt;
+  }
+  return barrier;
+}
+
+bool PendingCalls::take_barrier(world::ExternalCallBarrier& barrier) {
+  if (records_.empty()) {
+    return false;
   }
   for (const auto& [kind, record] : records_) {
     if (!record.call || record.reported) {
-      return std::nullopt;
+      return false;
     }
   }
-  world::ExternalCallBarrier barrier;
+  barrier.calls.clear();
   for (auto& [kind, record] : records_) {
     record.reported = true;
-    barrier.calls.emplace(kind, world::SyncExternalCall{record.phase_id, *record.call,
-                                                        record.partial, record.reported});
+    world::SyncExternalCall* sync = barrier.calls.reuse(kind);
+    if (sync == nullptr) {
+      barrier.calls.emplace(kind, world::SyncExternalCall{record.phase_id, *record.call,
+                                                          record.partial, record.reported});
+      continue;
+    }
+    sync->phase_id = record.phase_id;
+    sync->call.id = record.call->id;
+    sync->call.args.assign(record.call->args.begin(), record.call->args.end());
+    sync->partial = record.partial;
+    sync->reported = record.reported;
   }
-  return barrier;
+  return true;
 }
 
 std::expected<void, PendingCallsError> PendingCalls::update(robo_api::CodeableKind kind,

@@ -12,10 +12,17 @@
 namespace tessarine::compute::world {
 
 PricedBarrier price_barrier(const ExternalCallBarrier& barrier, const ExtraDelays& extra_delays) {
+  PricedBarrier priced;
+  price_barrier(barrier, extra_delays, priced);
+  return priced;
+}
+
+void price_barrier(const ExternalCallBarrier& barrier, const ExtraDelays& extra_delays,
+                   PricedBarrier& priced) {
   if (barrier.calls.empty()) {
     platform::fatal("an empty barrier of external calls was handed over");
   }
-  PricedBarrier priced;
+  priced.calls.clear();
   priced.next_step = std::numeric_limits<std::uint64_t>::max();
   for (const auto& [kind, sync] : barrier.calls) {
     auto api = robo_api::api_by_signature(sync.call);
@@ -28,28 +35,26 @@ PricedBarrier price_barrier(const ExternalCallBarrier& barrier, const ExtraDelay
       platform::fatal(
           fmt::format("Unpriced api: {}, source: {}", api->signature, robo_api::kind_text(kind)));
     }
-    const auto extra = extra_delays.find(kind);
-    PricedExternalCall call;
+    const std::uint64_t* extra = extra_delays.find(kind);
+    PricedExternalCall& call = priced.calls.slot(kind);
     call.phase_id = sync.phase_id;
     call.api = *api;
-    call.args.reserve(sync.call.args.size());
+    call.args.clear();
     for (const auto& [number, flag] : sync.call.args) {
       call.args.push_back(kestrel::Value{number, flag});
     }
     call.partial = sync.partial;
-    call.cost = price->second + (extra == extra_delays.end() ? 0 : extra->second);
+    call.cost = price->second + (extra == nullptr ? 0 : *extra);
     if (call.partial > call.cost) {
       platform::fatal(fmt::format("{} call {} was granted {} of its cost {}",
                                   robo_api::kind_text(kind), api->signature, call.partial,
                                   call.cost));
     }
     priced.next_step = std::min(priced.next_step, call.cost - call.partial);
-    priced.calls.emplace(kind, std::move(call));
   }
-  for (auto& [kind, call] : priced.calls) {
+  for (const auto& [kind, call] : priced.calls) {
     call.next_step = priced.next_step;
   }
-  return priced;
 }
 
 CallLabel CallLabel::signature(std::string_view signature) {

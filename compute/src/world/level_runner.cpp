@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kestrel_lang/kestrel.hpp"
+#include "platform/channel.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/codeinput/pending_calls.hpp"
@@ -24,6 +25,16 @@ constexpr std::string_view k_log_target = "tessarine_compute::world::level_runne
 // How long a cancelled run may take to notice; runs end at their next node.
 constexpr std::chrono::seconds k_cancel_patience{10};
 
+// How long the turns wait, in all, for a program that was answered to make its next call. Turns
+// that run meanwhile play nothing for that unit, and without a wait they outpace the program by
+// hundreds of turns per call (thousands on a busy machine, enough to reach the turn budget); a
+// program that computes for longer (or never calls again) lets the turns go on at full speed
+// once this is spent, so the turn budget still ends it.
+constexpr std::chrono::milliseconds k_answer_patience{2};
+
+// How long the wait for a call spins before it lets other threads (the programs') run.
+constexpr std::chrono::microseconds k_answer_spin{20};
+
 // One unit's program and its current run, as its code entry keeps them.
 struct RunUnit {
   CodeableKind kind = CodeableKind::Robot;
@@ -31,7 +42,8 @@ struct RunUnit {
   kestrel::RunController controller{kestrel::PauseDuration{}};
   bool call_forwarded = false;
   bool ended = false;
-  std::optional<kestrel::LangError> error;  // the error the run ended with on its own
+  std::chrono::steady_clock::duration patience{};  // left to wait for its next call
+  std::optional<kestrel::LangError> error;         // the error the run ended with on its own
   robo_api::CallCounts calls;
 };
 
@@ -95,6 +107,7 @@ class StageRun {
       RunUnit& unit = units_[i];
       unit.call_forwarded = false;
       unit.ended = false;
+      unit.patience = k_answer_patience;
       unit.error.reset();
       unit.calls.clear();
       unit.controller.set_external_ids(external_ids(world_.current(), unit.kind));
@@ -111,12 +124,13 @@ class StageRun {
         return report;
       }
       poll_units();
-      std::optional<ExternalCallBarrier> barrier = pending_.take_barrier();
-      if (barrier) ++result_.barriers;
+      wait_for_calls();
+      const bool handed = pending_.take_barrier(barrier_);
+      if (handed) ++result_.barriers;
       const bool stop = pending_.empty();
       ++result_.turns;
       const WorldEvents events =
-          world_.step(options_.turn_seconds, std::move(barrier), stop, false);
+          world_.step(options_.turn_seconds, handed ? &barrier_ : nullptr, stop, false);
       for (const WorldEvent& event : events) {
         apply(event, outcome, level_solved);
       }
@@ -134,28 +148,60 @@ class StageRun {
   }
 
  private:
+  // Whether the unit's program runs on towards its next call.
+  static bool computing(const RunUnit& unit) { return !unit.ended && !unit.call_forwarded; }
+
+  // Gives the programs that were answered a moment to make their next call before the next
+  // turn, within each one's patience.
+  void wait_for_calls() {
+    for (RunUnit& unit : units_) {
+      if (!computing(unit) || unit.patience <= std::chrono::steady_clock::duration::zero()) {
+        continue;
+      }
+      const auto start = std::chrono::steady_clock::now();
+      auto now = start;
+      while (computing(unit) && now - start < unit.patience) {
+        if (!unit.controller.poll_run()) {
+          if (now - start < k_answer_spin) {
+            platform::channel_detail::spin_pause();
+          } else {
+            std::this_thread::yield();
+          }
+        }
+        poll_unit(unit);
+        now = std::chrono::steady_clock::now();
+      }
+      unit.patience -= now - start;
+    }
+  }
+
   void poll_units() {
     for (RunUnit& unit : units_) {
       if (unit.ended) continue;
       unit.controller.poll_run();
-      if (const auto& result = unit.controller.result()) {
-        unit.ended = true;
-        if (!result->has_value()) unit.error = result->error();
-        pending_.remove(unit.kind);
-        continue;
-      }
-      const auto& call = unit.controller.pending_call();
-      if (!call || unit.call_forwarded) continue;
-      if (codeinput::answered_by_editor(*call)) {
-        unit.controller.answer_external_call({kestrel::ExternalCallAnswer::Number{0, 0}});
-        continue;
-      }
-      if (const auto api = robo_api::api_by_signature(*call)) ++unit.calls[*api];
-      pending_.set(unit.kind,
-                   unit.controller.current_phase() ? unit.controller.current_phase()->id : 0,
-                   *call);
-      unit.call_forwarded = true;
+      poll_unit(unit);
     }
+  }
+
+  // Takes what the unit's controller holds after a poll: its result or its new call.
+  void poll_unit(RunUnit& unit) {
+    if (unit.ended) return;
+    if (const auto& result = unit.controller.result()) {
+      unit.ended = true;
+      if (!result->has_value()) unit.error = result->error();
+      pending_.remove(unit.kind);
+      return;
+    }
+    const auto& call = unit.controller.pending_call();
+    if (!call || unit.call_forwarded) return;
+    if (codeinput::answered_by_editor(*call)) {
+      unit.controller.answer_external_call({kestrel::ExternalCallAnswer::Number{0, 0}});
+      return;
+    }
+    if (const auto api = robo_api::api_by_signature(*call)) ++unit.calls[*api];
+    pending_.set(unit.kind,
+                 unit.controller.current_phase() ? unit.controller.current_phase()->id : 0, *call);
+    unit.call_forwarded = true;
   }
 
   RunUnit* unit_of(CodeableKind kind) {
@@ -180,6 +226,7 @@ class StageRun {
       RunUnit* unit = unit_of(finished->source);
       if (unit == nullptr) return;
       unit->call_forwarded = false;
+      unit->patience = k_answer_patience;
       unit->controller.answer_external_call(finished->answer);
     } else if (const auto* ended = std::get_if<world_event::StageOutcome>(&event)) {
       outcome = ended->outcome;
@@ -230,6 +277,7 @@ class StageRun {
   const LevelRunOptions& options_;
   LevelRunResult& result_;
   codeinput::PendingCalls pending_;
+  ExternalCallBarrier barrier_;  // refilled by every barrier
 };
 
 }  // namespace

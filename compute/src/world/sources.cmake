@@ -22,6 +22,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/level_unlock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/world.cpp
   ${CMAKE_CURRENT_LIST_DIR}/world_step.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/vault_reveal.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_runner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/achievements.cpp)
@@ -44,6 +45,7 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_external_call_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_walk_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_model_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_views_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_step_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_camera_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_achievements_tests.cpp)

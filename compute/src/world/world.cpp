@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "platform/clock.hpp"
@@ -13,6 +14,7 @@
 #include "platform/log.hpp"
 #include "style/button_style.hpp"
 #include "style/yaml_value.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 
 namespace tessarine::compute::world {
 
@@ -27,6 +29,22 @@ constexpr double k_default_reset_scale = 0.05;
 
 // A stage button's last click time before any click, so that no button starts animated.
 constexpr double k_unclicked_time = -10.0;
+
+// The larger of two bounds; a bound that is not a number (none held yet) gives way to the new.
+float wider(float held, float next) {
+  return std::isnan(held) || std::isnan(next) ? next : std::max(held, next);
+}
+
+// The smaller of two bounds, as `wider`.
+float lower(float held, float next) {
+  return std::isnan(held) || std::isnan(next) ? next : std::min(held, next);
+}
+
+// Time units of a whole number `total` not yet played when `played` have been.
+std::uint64_t unplayed(std::uint64_t total, double played) {
+  const double left = static_cast<double>(total) - std::floor(played);
+  return left > 0.0 ? static_cast<std::uint64_t>(left) : 0;
+}
 
 }  // namespace
 
@@ -99,6 +117,24 @@ void World::set_levels(std::vector<Level> new_levels, std::uint32_t width, std::
 
 void World::set_preferred_speed(std::int32_t preferred) {
   speed = static_cast<std::uint8_t>(std::clamp<std::int32_t>(preferred, 0, k_max_world_speed));
+}
+
+void World::sync_progress(const progress::Progress& progress, const LevelRestore& restore,
+                          std::uint32_t width, std::uint32_t height) {
+  for (Level& level : levels) {
+    const progress::LevelProgress* saved = nullptr;
+    for (const progress::LevelProgress& record : progress.levels) {
+      if (record.id && *record.id == level.id.view()) saved = &record;
+    }
+    if (saved != nullptr) restore(level, *saved);
+  }
+  if (progress.current_level_id) {
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+      if (levels[i].id.view() == *progress.current_level_id) current_level = i;
+    }
+  }
+  set_preferred_speed(progress.preferred_world_speed);
+  layout_buttons(width, height);
 }
 
 void World::select_level(std::string_view id, std::uint32_t width, std::uint32_t height) {
@@ -240,6 +276,61 @@ std::optional<AggregateOutcome> World::current_outcome(bool world_in_front) cons
     return AggregateOutcome::Success;
   }
   return std::nullopt;
+}
+
+ViewBounds World::view_bounds(float code_panel_fraction, float width, float height,
+                              float zoom) const {
+  const Level& level = current();
+  constexpr float k_none = std::numeric_limits<float>::quiet_NaN();
+  float widest = k_none;
+  float bottom = k_none;
+  float top = k_none;
+  for (const auto* stages : {&level.stages, &level.dark_stages}) {
+    for (const SharedStage& stage : *stages) {
+      const StageBounds bounds = stage_bounds(*stage);
+      widest = wider(widest, std::abs(bounds.max.x - bounds.min.x));
+      bottom = lower(bottom, bounds.min.y);
+      top = wider(top, bounds.max.y);
+    }
+  }
+  const float centre = -code_panel_fraction * (width / height) * zoom;
+  return {centre - widest / 2.0F, bottom, centre + widest / 2.0F, top};
+}
+
+RunScores World::run_scores(std::span<const UnitRunStats> runs) const {
+  RunScores scores;
+  const Level& level = current();
+  for (const UnitRunStats& run : runs) {
+    scores.solution_size += run.distinct_node_count;
+    scores.run_size += run.total_node_count;
+    if (run.kind != CodeableKind::Robot) continue;
+    const SourceCompletedInfo info =
+        source_completed_info_from_counts(run.kind, run.call_stats, run.distinct_node_count,
+                                          run.total_node_count, level.bot.environmental_delays);
+    std::uint64_t spent = 0;
+    for (const auto& [name, cost] : info.costs) spent += cost;
+    std::uint64_t ahead = 0;
+    if (const auto& chain = level.bot.moves) {
+      std::uint64_t chain_time = 0;
+      for (const Move& move : chain->moves) chain_time += move.time;
+      ahead += unplayed(chain_time, chain->moved);
+    }
+    if (const auto& call = level.bot.api_process) ahead += unplayed(call->delay, call->done);
+    scores.time_units += spent > ahead ? spent - ahead : 0;
+  }
+  return scores;
+}
+
+void World::rebuild_reference(const ReferenceRebuild& rebuild, std::uint32_t width,
+                              std::uint32_t height, float ui_scale,
+                              translation::Language language) const {
+  const std::vector<const Level*> covered = reference_levels();
+  rebuild(covered, width, height, ui_scale, language);
+}
+
+bool double_click_pending(std::optional<double> stamp, float window, float margin, double now) {
+  if (!stamp) return false;
+  return static_cast<double>(window) > static_cast<double>(margin) + (now - *stamp);
 }
 
 SharedCodeMap collect_codeable_programs(std::span<const UnitRunStats> runs) {

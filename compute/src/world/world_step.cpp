@@ -79,8 +79,12 @@ std::uint64_t priced_step(const std::optional<std::uint64_t>& next_step) {
 
 }  // namespace
 
-WorldEvents World::step(double dt, std::optional<ExternalCallBarrier> barrier, bool stop,
+WorldEvents World::step(double dt, const std::optional<ExternalCallBarrier>& barrier, bool stop,
                         bool scan_tick) {
+  return step(dt, barrier ? &*barrier : nullptr, stop, scan_tick);
+}
+
+WorldEvents World::step(double dt, const ExternalCallBarrier* barrier, bool stop, bool scan_tick) {
   WorldEvents out;
 
   // Current level and unlock reveal.
@@ -91,22 +95,18 @@ WorldEvents World::step(double dt, std::optional<ExternalCallBarrier> barrier, b
   }
 
   // Pricing.
-  std::optional<PricedExternalCall> robot_call;
-  std::optional<PricedExternalCall> probe_call;
-  if (barrier) {
-    PricedBarrier priced = price_barrier(*barrier, extra_delays);
-    for (auto& [kind, call] : priced.calls) {
-      if (call.partial + priced.next_step < call.cost) {
-        out.insert(world_event::CallProgress{kind, priced.next_step});
+  const PricedExternalCall* robot_call = nullptr;
+  const PricedExternalCall* probe_call = nullptr;
+  if (barrier != nullptr) {
+    price_barrier(*barrier, extra_delays, priced_calls);
+    for (const auto& [kind, call] : priced_calls.calls) {
+      if (call.partial + priced_calls.next_step < call.cost) {
+        out.insert(world_event::CallProgress{kind, priced_calls.next_step});
       }
-      (kind == CodeableKind::Robot ? robot_call : probe_call) = std::move(call);
+      (kind == CodeableKind::Robot ? robot_call : probe_call) = &call;
     }
-    current_next_step = priced.next_step;
+    current_next_step = priced_calls.next_step;
   }
-
-  // What the robot transmits reaches the probe only after the probe's turn.
-  TransmissionQueues taken = std::move(probe_inbox);
-  probe_inbox.clear();
 
   Level& level = current();
   const std::uint8_t speed_now =
@@ -114,7 +114,7 @@ WorldEvents World::step(double dt, std::optional<ExternalCallBarrier> barrier, b
 
   // The robot.
   const RobotEvents robot_events =
-      robot_external_call(level.bot, dt, speed_now, std::move(robot_call), stop, robot_inbox);
+      robot_external_call(level.bot, dt, speed_now, robot_call, stop, robot_inbox);
   for (const RobotEvent& event : robot_events) {
     if (const auto* finished = std::get_if<unit_event::ApiCallFinished>(&event)) {
       out.insert(world_event::CallFinished{CodeableKind::Robot, finished->answer, finished->label});
@@ -140,7 +140,7 @@ WorldEvents World::step(double dt, std::optional<ExternalCallBarrier> barrier, b
   if (level.probe) {
     const double probe_dt = level.bot.teleport ? 0.0 : dt * SPEED_FACTORS.at(speed_now);
     const ProbeEvents probe_events =
-        probe_external_call(*level.probe, probe_dt, std::move(probe_call), taken);
+        probe_external_call(*level.probe, probe_dt, probe_call, probe_inbox);
     for (const ProbeEvent& event : probe_events) {
       if (const auto* finished = std::get_if<unit_event::ApiCallFinished>(&event)) {
         out.insert(
@@ -149,7 +149,7 @@ WorldEvents World::step(double dt, std::optional<ExternalCallBarrier> barrier, b
       } else if (const auto* sent = std::get_if<unit_event::Transmit>(&event)) {
         robot_inbox[sent->subject].push_back(sent->data);
       } else if (const auto* receive = std::get_if<unit_event::Receive>(&event)) {
-        consume(taken, receive->subject, level, CodeableKind::Probe);
+        consume(probe_inbox, receive->subject, level, CodeableKind::Probe);
       } else if (const auto* extra = std::get_if<unit_event::ExtraCost>(&event)) {
         extra_delays[CodeableKind::Probe] = extra->amount;
         if (extra->fits) {
@@ -162,18 +162,17 @@ WorldEvents World::step(double dt, std::optional<ExternalCallBarrier> barrier, b
         level.toggle_power_switch(toggled->label);
       }
     }
-  } else if (probe_call) {
+  } else if (probe_call != nullptr) {
     platform::fatal(fmt::format("level {} has no probe for the call {}", level.id.view(),
                                 to_string(*probe_call)));
   }
 
-  // The robot's transmissions of this turn, after the probe's turn.
+  // The robot's transmissions of this turn reach the probe only after the probe's turn.
   for (const RobotEvent& event : robot_events) {
     if (const auto* sent = std::get_if<unit_event::Transmit>(&event)) {
-      taken[sent->subject].push_back(sent->data);
+      probe_inbox[sent->subject].push_back(sent->data);
     }
   }
-  probe_inbox = std::move(taken);
 
   // Level results, from the first outcome of the turn.
   for (const WorldEvent& event : out) {

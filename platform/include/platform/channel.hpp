@@ -3,6 +3,7 @@
 // save jobs to the save writer). Senders on any thread; the receiver on one thread.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -34,7 +35,24 @@ struct Shared {
   std::deque<T> queue;
   std::size_t senders = 1;
   bool receiver_alive = true;
+  // Mirrors of `queue` being non-empty and of `senders` being 0, written under the mutex, so
+  // that a receiver finds an idle channel without taking the lock.
+  std::atomic<bool> holds{false};
+  std::atomic<bool> deserted{false};
+  // Whether the receiver sleeps in `arrived`, so that senders skip the wake-up otherwise.
+  bool receiver_waiting = false;
 };
+
+// How long a blocking receive looks for a message before it sleeps: a reply that comes within
+// a few microseconds is taken without the cost of sleeping and being woken.
+inline constexpr std::chrono::microseconds k_recv_spin{20};
+
+// Lets the other hyper-thread of the core run while this one waits on a flag.
+inline void spin_pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
 
 }  // namespace channel_detail
 
@@ -61,12 +79,15 @@ class Sender {
   // Queues `message`; once the receiver is gone the message comes back as the error.
   std::expected<void, T> send(T message) {
     if (!shared_) fatal("Send on a moved-from channel end");
+    bool wake = false;
     {
       std::lock_guard lock(shared_->mutex);
       if (!shared_->receiver_alive) return std::unexpected(std::move(message));
       shared_->queue.push_back(std::move(message));
+      shared_->holds.store(true, std::memory_order_release);
+      wake = shared_->receiver_waiting;
     }
-    shared_->arrived.notify_one();
+    if (wake) shared_->arrived.notify_one();
     return {};
   }
 
@@ -78,13 +99,16 @@ class Sender {
   bool send_all(Messages& messages) {
     if (!shared_) fatal("Send on a moved-from channel end");
     if (messages.empty()) return true;
+    bool wake = false;
     {
       std::lock_guard lock(shared_->mutex);
       if (!shared_->receiver_alive) return false;
       for (T& message : messages) shared_->queue.push_back(std::move(message));
+      shared_->holds.store(true, std::memory_order_release);
+      wake = shared_->receiver_waiting;
     }
     messages.clear();
-    shared_->arrived.notify_one();
+    if (wake) shared_->arrived.notify_one();
     return true;
   }
 
@@ -100,6 +124,7 @@ class Sender {
     {
       std::lock_guard lock(shared_->mutex);
       last = --shared_->senders == 0;
+      if (last) shared_->deserted.store(true, std::memory_order_release);
     }
     if (last) shared_->arrived.notify_all();
     shared_.reset();
@@ -126,25 +151,43 @@ class Receiver {
 
   // The oldest queued message, without waiting: Empty or Disconnected when there is none.
   std::expected<T, RecvError> try_recv() {
-    std::lock_guard lock(checked().mutex);
+    auto& shared = checked();
+    if (idle(shared)) return std::unexpected(RecvError::Empty);
+    std::lock_guard lock(shared.mutex);
     return take_locked(RecvError::Empty);
   }
 
   // Every queued message at once, oldest first, without waiting; empty when none is queued.
   // One lock for the lot, for a consumer that drains a busy channel each turn.
   std::deque<T> try_recv_all() {
-    auto& shared = checked();
     std::deque<T> taken;
-    std::lock_guard lock(shared.mutex);
-    taken.swap(shared.queue);
+    try_recv_all(taken);
     return taken;
   }
 
-  // The oldest queued message, waiting as long as any sender remains.
+  // As above into `taken`, which must be empty: its memory becomes the channel's queue, so a
+  // consumer that keeps one deque for every drain allocates nothing in steady state.
+  void try_recv_all(std::deque<T>& taken) {
+    auto& shared = checked();
+    if (idle(shared)) return;
+    std::lock_guard lock(shared.mutex);
+    taken.swap(shared.queue);
+    shared.holds.store(false, std::memory_order_relaxed);
+  }
+
+  // The oldest queued message, waiting as long as any sender remains. A message that arrives
+  // within a few microseconds is taken without sleeping.
   std::expected<T, RecvError> recv() {
     auto& shared = checked();
+    const auto spin_end = std::chrono::steady_clock::now() + channel_detail::k_recv_spin;
+    while (idle(shared)) {
+      channel_detail::spin_pause();
+      if (std::chrono::steady_clock::now() >= spin_end) break;
+    }
     std::unique_lock lock(shared.mutex);
+    shared.receiver_waiting = true;
     shared.arrived.wait(lock, [&] { return !shared.queue.empty() || shared.senders == 0; });
+    shared.receiver_waiting = false;
     return take_locked(RecvError::Disconnected);
   }
 
@@ -161,8 +204,10 @@ class Receiver {
             ? Clock::time_point::max()
             : now + std::chrono::duration_cast<Clock::duration>(timeout);
     std::unique_lock lock(shared.mutex);
+    shared.receiver_waiting = true;
     shared.arrived.wait_until(lock, deadline,
                               [&] { return !shared.queue.empty() || shared.senders == 0; });
+    shared.receiver_waiting = false;
     return take_locked(RecvError::Timeout);
   }
 
@@ -178,6 +223,13 @@ class Receiver {
     return *shared_;
   }
 
+  // Nothing queued and senders remain, as seen without the lock. A message sent before this
+  // call is seen: its sender set `holds` before it let go of the mutex.
+  static bool idle(const channel_detail::Shared<T>& shared) {
+    return !shared.holds.load(std::memory_order_acquire) &&
+           !shared.deserted.load(std::memory_order_acquire);
+  }
+
   // Caller holds the mutex. `when_waiting` is what an empty queue means while senders remain.
   std::expected<T, RecvError> take_locked(RecvError when_waiting) {
     auto& shared = *shared_;
@@ -186,6 +238,7 @@ class Receiver {
     }
     T message = std::move(shared.queue.front());
     shared.queue.pop_front();
+    shared.holds.store(!shared.queue.empty(), std::memory_order_relaxed);
     return message;
   }
 
@@ -196,6 +249,7 @@ class Receiver {
       std::lock_guard lock(shared_->mutex);
       shared_->receiver_alive = false;
       unread.swap(shared_->queue);
+      shared_->holds.store(false, std::memory_order_relaxed);
     }
     // Unread messages are dropped now, outside the lock, rather than when the last sender goes.
     shared_.reset();

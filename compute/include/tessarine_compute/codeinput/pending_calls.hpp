@@ -72,6 +72,10 @@ class PendingCalls {
   // is still out, or when there are no records.
   [[nodiscard]] std::optional<world::ExternalCallBarrier> take_barrier();
 
+  // As above into `barrier`, refilled in place (it holds exactly the barrier's calls after a
+  // true answer): a caller that keeps one barrier for every turn allocates nothing for it.
+  [[nodiscard]] bool take_barrier(world::ExternalCallBarrier& barrier);
+
   // Applies the world's report on a unit's call: a finished call leaves the record empty;
   // otherwise `amount` more time units count as granted and the call goes out again with the
   // next barrier.

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -14,6 +13,7 @@
 #include "kestrel_lang/run_protocol.hpp"
 #include "kestrel_lang/value.hpp"
 #include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/unit_map.hpp"
 
 namespace tessarine::compute::world {
 
@@ -36,7 +36,7 @@ struct SyncExternalCall {
 // The calls the units make, handed over together so that the units advance in lock step: at
 // most one per unit, Robot before Probe, never empty when handed to the world.
 struct ExternalCallBarrier {
-  std::map<robo_api::CodeableKind, SyncExternalCall> calls;
+  UnitMap<SyncExternalCall> calls;
 
   friend bool operator==(const ExternalCallBarrier&, const ExternalCallBarrier&) = default;
 };
@@ -56,11 +56,11 @@ struct PricedExternalCall {
 
 // Extra time units each unit's current call has acquired beyond its price (a tile used, a
 // launch); a unit without an entry has none.
-using ExtraDelays = std::map<robo_api::CodeableKind, std::uint64_t>;
+using ExtraDelays = UnitMap<std::uint64_t>;
 
 // A barrier's calls priced for their units, with the barrier's step.
 struct PricedBarrier {
-  std::map<robo_api::CodeableKind, PricedExternalCall> calls;
+  UnitMap<PricedExternalCall> calls;
   std::uint64_t next_step = 0;  // time until the earliest call of the barrier ends
 
   friend bool operator==(const PricedBarrier&, const PricedBarrier&) = default;
@@ -72,6 +72,11 @@ struct PricedBarrier {
 // hands over only calls of the functions the level gives each unit.
 [[nodiscard]] PricedBarrier price_barrier(const ExternalCallBarrier& barrier,
                                           const ExtraDelays& extra_delays);
+
+// As above into `priced`, whose calls' argument lists are refilled in place: the world prices
+// every barrier into the same record, allocating nothing once it has seen the longest list.
+void price_barrier(const ExternalCallBarrier& barrier, const ExtraDelays& extra_delays,
+                   PricedBarrier& priced);
 
 // The label a unit answers a finished call with: none, a function's signature (borrowed from
 // the function table) or a formatted text such as "receive(7)". Compared by text.

@@ -26,10 +26,16 @@
 #include "tessarine_compute/world/external_call.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute_common/button.hpp"
+#include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::style {
 class YamlValue;
 }  // namespace tessarine::compute::style
+
+namespace tessarine::compute::progress {
+struct Progress;
+struct LevelProgress;
+}  // namespace tessarine::compute::progress
 
 namespace tessarine::compute::world {
 
@@ -154,6 +160,33 @@ struct StatSummaryRequest {
   std::vector<std::string> friends;  // always empty from the world
 };
 
+// Applies a profile's saved record of a level to the level built from the document; the
+// game state supplies it, as it turns the saved records into the level's own types.
+using LevelRestore = std::function<void(Level&, const progress::LevelProgress&)>;
+
+// Has the in-game reference rebuilt from the levels it covers, with the window size, the UI
+// scale and the language its pages are laid out for.
+using ReferenceRebuild =
+    std::function<void(std::span<const Level* const> levels, std::uint32_t width,
+                       std::uint32_t height, float ui_scale, translation::Language language)>;
+
+// The part of world space the world view shows behind the current level's stages.
+struct ViewBounds {
+  float min_x = 0.0F;
+  float min_y = 0.0F;
+  float max_x = 0.0F;
+  float max_y = 0.0F;
+  friend bool operator==(const ViewBounds&, const ViewBounds&) = default;
+};
+
+// The scores of the run in progress, as the information panel shows them.
+struct RunScores {
+  std::uint64_t time_units = 0;
+  std::uint64_t solution_size = 0;
+  std::uint64_t run_size = 0;
+  friend bool operator==(const RunScores&, const RunScores&) = default;
+};
+
 // The world part of the game state.
 struct World {
   std::vector<Level> levels;      // document order, ids unique; never empty
@@ -172,6 +205,9 @@ struct World {
   std::optional<std::uint64_t> current_next_step;  // the step of the last priced barrier
   TransmissionQueues probe_inbox;                  // sent by the robot, for the probe
   TransmissionQueues robot_inbox;                  // sent by the probe, for the robot
+  // The last barrier as priced for the units; refilled in place by every barrier, so that
+  // pricing allocates nothing once the units' argument lists have been seen.
+  PricedBarrier priced_calls;
 
   // A world holding the placeholder level only.
   [[nodiscard]] static World create(float code_panel_complement);
@@ -189,6 +225,11 @@ struct World {
 
   // Takes a saved world speed over, clamped to 0..5.
   void set_preferred_speed(std::int32_t preferred);
+
+  // Takes a profile's saved progress over: each level's saved record (through `restore`), the
+  // level the player was on (when the world has it) and the preferred speed, clamped.
+  void sync_progress(const progress::Progress& progress, const LevelRestore& restore,
+                     std::uint32_t width, std::uint32_t height);
 
   // Makes the level with `id` current, resetting the runs of a level left undone; an unknown id
   // changes nothing.
@@ -215,10 +256,29 @@ struct World {
   // it is success, else success while a syntax requirement is pending; else nothing.
   [[nodiscard]] std::optional<AggregateOutcome> current_outcome(bool world_in_front) const;
 
+  // The world area behind the current level: as wide as its widest stage, from the lowest
+  // stage bottom to the highest top, centred where the code panel leaves the world's middle at
+  // the camera's `zoom`.
+  [[nodiscard]] ViewBounds view_bounds(float code_panel_fraction, float width, float height,
+                                       float zoom) const;
+
+  // The scores of the runs in progress (`runs` holds the units with a run, Robot first): sizes
+  // from every run, time from the robot's calls so far less what its move or call has not
+  // played yet.
+  [[nodiscard]] RunScores run_scores(std::span<const UnitRunStats> runs) const;
+
+  // Has the reference rebuilt from `reference_levels`.
+  void rebuild_reference(const ReferenceRebuild& rebuild, std::uint32_t width, std::uint32_t height,
+                         float ui_scale, translation::Language language) const;
+
   // Plays one turn: `dt` real seconds, the barrier the editor handed over this turn, `stop`
   // (an undecided stage the robot has not left ends as stopped) and `scan_tick` (reveal one
   // more unlock entry). Broken invariants end the thread.
-  [[nodiscard]] WorldEvents step(double dt, std::optional<ExternalCallBarrier> barrier, bool stop,
+  [[nodiscard]] WorldEvents step(double dt, const std::optional<ExternalCallBarrier>& barrier,
+                                 bool stop, bool scan_tick);
+  // As above with the barrier, if any, by address (null for none): a caller that refills one
+  // barrier every turn hands it over without copying.
+  [[nodiscard]] WorldEvents step(double dt, const ExternalCallBarrier* barrier, bool stop,
                                  bool scan_tick);
 
   // Records the solved current level's completion and updates its best scores; a current
@@ -244,6 +304,11 @@ struct World {
   // required level succeeded), each group in world order.
   [[nodiscard]] std::vector<const Level*> reference_levels() const;
 };
+
+// Whether a press at `now` falls within the window the previous press opened: `stamp` is that
+// press's time plus `window`, and the press must come `margin` before the window closes.
+[[nodiscard]] bool double_click_pending(std::optional<double> stamp, float window, float margin,
+                                        double now);
 
 // The programs of the code entries by kind, shared, not copied.
 [[nodiscard]] SharedCodeMap collect_codeable_programs(std::span<const UnitRunStats> runs);

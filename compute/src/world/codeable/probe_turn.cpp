@@ -122,7 +122,7 @@ void start_call(Probe& probe, const PricedExternalCall& call, const Transmission
 
 }  // namespace
 
-ProbeEvents probe_external_call(Probe& probe, double dt, std::optional<PricedExternalCall> call,
+ProbeEvents probe_external_call(Probe& probe, double dt, const PricedExternalCall* call,
                                 const TransmissionQueues& inbox) {
   ProbeEvents events;
   const double units = k_time_units_per_second * dt;

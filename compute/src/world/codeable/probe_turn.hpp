@@ -21,11 +21,11 @@ using ProbeEvent =
 using ProbeEvents = UnitEvents<ProbeEvent>;
 
 // Plays one turn of the probe: `dt` seconds of the probe's world time (already scaled by the
-// world speed), with the priced call the world step hands it this turn, if any; `inbox` holds
-// the values transmitted to the probe, read and never changed. A call arriving in the turn the
-// previous one finishes, and a function the probe does not have, are broken invariants.
+// world speed), with the priced call the world step hands it this turn (null for none); `inbox`
+// holds the values transmitted to the probe, read and never changed. A call arriving in the turn
+// the previous one finishes, and a function the probe does not have, are broken invariants.
 [[nodiscard]] ProbeEvents probe_external_call(Probe& probe, double dt,
-                                              std::optional<PricedExternalCall> call,
+                                              const PricedExternalCall* call,
                                               const TransmissionQueues& inbox);
 
 }  // namespace tessarine::compute::world

@@ -332,7 +332,7 @@ void serve_call(Bot& bot, const PricedExternalCall& call, const TransmissionQueu
 }  // namespace
 
 RobotEvents robot_external_call(Bot& bot, double dt, std::uint8_t speed,
-                                std::optional<PricedExternalCall> call, bool stop,
+                                const PricedExternalCall* call, bool stop,
                                 const TransmissionQueues& queues) {
   RobotEvents events;
   if (speed > k_max_world_speed) {

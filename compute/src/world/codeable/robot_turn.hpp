@@ -24,13 +24,13 @@ using RobotEvent = std::variant<unit_event::ApiCallFinished, unit_event::StageOu
 using RobotEvents = UnitEvents<RobotEvent>;
 
 // Plays one turn of the robot: `dt` real seconds at world speed index `speed` (0 to 5), with
-// the priced call the world step hands it this turn, if any. `stop` makes an undecided stage
-// end as stopped unless the robot has reached an open exit or fallen; `queues` are the values
+// the priced call the world step hands it this turn (null for none). `stop` makes an undecided
+// stage end as stopped unless the robot has reached an open exit or fallen; `queues` are the values
 // transmitted to the robot, read and never changed. Protocol violations of the world step
 // (a call arriving while the previous one finishes, a call for a busy robot, a function the
 // robot does not have) are broken invariants.
 [[nodiscard]] RobotEvents robot_external_call(Bot& bot, double dt, std::uint8_t speed,
-                                              std::optional<PricedExternalCall> call, bool stop,
+                                              const PricedExternalCall* call, bool stop,
                                               const TransmissionQueues& queues);
 
 }  // namespace tessarine::compute::world
