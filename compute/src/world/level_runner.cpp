@@ -73,11 +73,15 @@ void end_runs(std::vector<RunUnit>& units) {
   for (RunUnit& unit : units) {
     if (unit.ended || unit.controller.result()) continue;
     unit.controller.cancel_run();
-    if (unit.controller.pending_call()) {
-      unit.controller.answer_external_call({kestrel::ExternalCallAnswer::Number{0, 0}});
-    }
+    // A call the program made before it saw the cancel waits for its answer even so, and one
+    // may still arrive after the cancel went out: every call is answered until the run ends.
     while (!unit.controller.result() && std::chrono::steady_clock::now() < give_up) {
-      if (!unit.controller.poll_run()) std::this_thread::yield();
+      const bool received = unit.controller.poll_run();
+      if (unit.controller.pending_call()) {
+        unit.controller.answer_external_call({kestrel::ExternalCallAnswer::Number{0, 0}});
+      } else if (!received) {
+        std::this_thread::yield();
+      }
     }
   }
 }
