@@ -118,7 +118,7 @@ class Interpreter {
   Outcome eval_malformed(const detail::Code* code, std::uint32_t depth, Window window);
 
   Outcome eval_call(const detail::Code* code, std::uint32_t depth, Window window);
-  void pend_number(EntryKind kind, Outcome value);
+  [[gnu::always_inline]] inline void pend_number(EntryKind kind, Outcome value);
   void drop_arguments(EntryKind kind, std::size_t count);
   Outcome apply_builtin(const detail::Code* code, std::uint32_t depth, Window window);
   BuiltinKind builtin_kind(const detail::Code* code, Window window) const;
@@ -126,7 +126,7 @@ class Interpreter {
   Outcome send_external(const detail::Code* code);
   Outcome pend_seq_argument(const detail::Code* argument, std::uint32_t depth, Window window);
   Outcome pend_ref_argument(const detail::Code* code, const detail::Code* argument, Window window);
-  Outcome enter_function(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome enter_function(const detail::Code* code, std::uint32_t depth, std::int32_t found);
   Outcome eval_seq(const detail::Code* code, std::uint32_t depth, Window window,
                    std::vector<Value>& out);
   Outcome copy_seq(const detail::Code* code, Window window, std::vector<Value>& out);
