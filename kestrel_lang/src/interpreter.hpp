@@ -118,7 +118,7 @@ class Interpreter {
   Outcome eval_malformed(const detail::Code* code, std::uint32_t depth, Window window);
 
   Outcome eval_call(const detail::Code* code, std::uint32_t depth, Window window);
-  [[gnu::always_inline]] inline void pend_number(EntryKind kind, Outcome value);
+  void pend_number(EntryKind kind, Outcome value);
   void drop_arguments(EntryKind kind, std::size_t count);
   Outcome apply_builtin(const detail::Code* code, std::uint32_t depth, Window window);
   BuiltinKind builtin_kind(const detail::Code* code, Window window) const;

@@ -50,7 +50,7 @@ std::int64_t Interpreter::apply_index_rules(std::int32_t index, std::size_t leng
   return wrapped;
 }
 
-inline void Interpreter::pend_number(EntryKind kind, Outcome value) {
+void Interpreter::pend_number(EntryKind kind, Outcome value) {
   if (kind == EntryKind::Function) {
     PendingArgument& pending = pending_.emplace_back();
     pending.kind = EntryKind::Number;
