@@ -154,6 +154,7 @@ LangResult<std::int32_t> to_run_result(const EvalResult& outcome) {
 Code& Interpreter::new_code(const AstNode& node) {
   Code& code = codes_.emplace_back();
   code.node = &node;
+  code.span = &node.span();
   return code;
 }
 
@@ -302,6 +303,9 @@ const Code* Interpreter::compile(const AstNode& root) {
         code.phase = PhaseKind::Assignment;
         code.name = scopes_.intern(fun.name);
         for (const Token& param : fun.params) code.params.push_back(scopes_.intern(param));
+        std::vector<Symbol> sorted = code.params;
+        std::ranges::sort(sorted);
+        code.distinct_params = std::ranges::adjacent_find(sorted) == sorted.end();
         block(fun.body, node, &code.b);
         break;
       }
@@ -371,11 +375,11 @@ const Code* Interpreter::compile(const AstNode& root) {
 // takes room in the frames that recursion stacks up.
 
 void Interpreter::set_error_span(const Code* code) {
-  error_.span = code->node->span();
+  error_.span = *code->span;
 }
 
 Interpreter::Outcome Interpreter::fail(std::string_view message, const Code* code) {
-  error_ = LangError{std::string(message), code->node->span(), ErrorStage::Interpreter};
+  error_ = LangError{std::string(message), *code->span, ErrorStage::Interpreter};
   return {0, 0, Flow::Error};
 }
 
@@ -592,7 +596,7 @@ Interpreter::Outcome Interpreter::eval_assign(const Code* code, std::uint32_t de
   binding.kind = EntryKind::Number;
   binding.flag = value.flag;
   binding.number = value.number;
-  binding.span = &code->node->span();
+  binding.span = code->span;
   return {value.number, 0, Flow::Normal};
 }
 
@@ -617,7 +621,7 @@ Interpreter::Outcome Interpreter::eval_reassign(const Code* code, std::uint32_t 
     // Only a tree the parser never builds assigns a plain name that holds something else.
     if (binding.kind == EntryKind::Seq) binding.values = {};
     if (binding.kind != EntryKind::Seq && binding.kind != EntryKind::Function) {
-      binding.span = &code->node->span();
+      binding.span = code->span;
     }
     binding.kind = EntryKind::Number;
   }
@@ -709,7 +713,7 @@ Interpreter::Outcome Interpreter::eval_for_in(const Code* code, std::uint32_t de
 
 void Interpreter::begin_for_in_pass(const Code* code, Value value, std::size_t position) {
   scopes_.push_scope();
-  const SourceSpan* span = &code->node->span();
+  const SourceSpan* span = code->span;
   if (code->has_position) {
     Binding& binding = scopes_.upsert_innermost(code->position);
     binding.kind = EntryKind::Number;
@@ -755,7 +759,7 @@ Interpreter::Outcome Interpreter::eval_assign_fun(const Code* code, std::uint32_
   Binding& binding = scopes_.upsert_innermost(code->name);
   binding.kind = EntryKind::Function;
   binding.function = code;
-  binding.span = &code->node->span();
+  binding.span = code->span;
   return {0, 0, Flow::Normal};
 }
 
@@ -783,7 +787,7 @@ Interpreter::Outcome Interpreter::eval_assign_seq(const Code* code, std::uint32_
   Binding& binding = scopes_.upsert_innermost(code->name);
   binding.kind = EntryKind::Seq;
   binding.values = std::move(values);
-  binding.span = &code->node->span();
+  binding.span = code->span;
   return {0, 0, Flow::Normal};
 }
 
@@ -855,30 +859,32 @@ Interpreter::Outcome Interpreter::eval_lines(const Code* code, std::uint32_t dep
 }
 
 Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t depth,
-                                                 Window window) {
+                                                 std::int32_t found) {
   const std::size_t base = pending_.size() - code->list.size();
   if (report(code)) [[unlikely]] {
     pending_.resize(base);
     return fail_cancelled(code);
   }
   // Evaluating the arguments only adds and removes scopes above the one the function was
-  // found in, so looking it up again finds the same declaration as before the arguments. The
+  // found in, so the entry found before the arguments is still the same declaration. The
   // declaration stays with this interpreter for the whole run, so the function may be
   // redeclared while it runs without pulling its body away.
-  const std::int32_t found = scopes_.find(code->name, window);
-  if (found == ScopeStack::k_none || scopes_.at(found).kind != EntryKind::Function) [[unlikely]] {
+  if (scopes_.at(found).kind != EntryKind::Function || scopes_.at(found).key != code->name)
+      [[unlikely]] {
     tessarine::platform::fatal("called function vanished while its arguments were evaluated");
   }
   const Code* function = scopes_.at(found).function;
   const std::uint32_t def_scope = scopes_.at(found).scope;
 
   scopes_.push_scope();
-  const SourceSpan* span = &function->node->span();
+  const SourceSpan* span = function->span;
   const std::size_t bound = std::min(function->params.size(), pending_.size() - base);
   for (std::size_t i = 0; i < bound; ++i) {
     PendingArgument& argument = pending_[base + i];
-    // A later parameter of the same name replaces an earlier one.
-    Binding& binding = scopes_.upsert_innermost(function->params[i]);
+    // A later parameter of the same name replaces an earlier one; the frame is new, so names
+    // that do not repeat need no look-up.
+    Binding& binding = function->distinct_params ? scopes_.add_innermost(function->params[i])
+                                                 : scopes_.upsert_innermost(function->params[i]);
     if (binding.kind == EntryKind::Seq) binding.values = {};
     binding.kind = argument.kind;
     switch (argument.kind) {

@@ -126,7 +126,7 @@ class Interpreter {
   Outcome send_external(const detail::Code* code);
   Outcome pend_seq_argument(const detail::Code* argument, std::uint32_t depth, Window window);
   Outcome pend_ref_argument(const detail::Code* code, const detail::Code* argument, Window window);
-  Outcome enter_function(const detail::Code* code, std::uint32_t depth, Window window);
+  Outcome enter_function(const detail::Code* code, std::uint32_t depth, std::int32_t found);
   Outcome eval_seq(const detail::Code* code, std::uint32_t depth, Window window,
                    std::vector<Value>& out);
   Outcome copy_seq(const detail::Code* code, Window window, std::vector<Value>& out);

@@ -50,6 +50,16 @@ std::int64_t Interpreter::apply_index_rules(std::int32_t index, std::size_t leng
   return wrapped;
 }
 
+void Interpreter::pend_number(EntryKind kind, Outcome value) {
+  if (kind == EntryKind::Function) {
+    PendingArgument& pending = pending_.emplace_back();
+    pending.kind = EntryKind::Number;
+    pending.value = {value.number, value.flag};
+  } else {
+    number_args_.push_back({value.number, value.flag});
+  }
+}
+
 Interpreter::Outcome Interpreter::eval_call(const Code* code, std::uint32_t depth, Window window) {
   const std::int32_t found = scopes_.find(code->name, window);
   const EntryKind kind = found == ScopeStack::k_none ? EntryKind::Loop : scopes_.at(found).kind;
@@ -82,7 +92,7 @@ Interpreter::Outcome Interpreter::eval_call(const Code* code, std::uint32_t dept
     if (result.flow == Flow::Normal) [[likely]] {
       switch (kind) {
         case EntryKind::Function:
-          result = enter_function(code, depth, window);
+          result = enter_function(code, depth, found);
           break;
         case EntryKind::Builtin:
           result = apply_builtin(code, depth, window);
@@ -99,16 +109,6 @@ Interpreter::Outcome Interpreter::eval_call(const Code* code, std::uint32_t dept
   }
   hooks_.call_notice_hook(*code->node);
   return adopt_span(result, code);
-}
-
-void Interpreter::pend_number(EntryKind kind, Outcome value) {
-  if (kind == EntryKind::Function) {
-    PendingArgument& pending = pending_.emplace_back();
-    pending.kind = EntryKind::Number;
-    pending.value = {value.number, value.flag};
-  } else {
-    number_args_.push_back({value.number, value.flag});
-  }
 }
 
 void Interpreter::drop_arguments(EntryKind kind, std::size_t count) {

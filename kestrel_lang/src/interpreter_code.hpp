@@ -71,6 +71,7 @@ struct Code {
   PhaseKind phase = PhaseKind::Other;
   Nav nav = Nav::Unknown;
   bool has_position = false;
+  bool distinct_params = false;  // AssignFun: no parameter name repeats
   Symbol name = 0;
   Symbol position = 0;
   std::int32_t number = 0;
@@ -81,6 +82,7 @@ struct Code {
   std::vector<const Code*> list;
   std::vector<Symbol> params;
   const AstNode* node = nullptr;
+  const SourceSpan* span = nullptr;  // the node's span, looked up once
 };
 
 }  // namespace kestrel::detail

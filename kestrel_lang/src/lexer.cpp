@@ -34,6 +34,7 @@ constexpr std::uint64_t k_indent_width = 4;  // spaces per indentation level
 // The character at `cursor`, or k_end_of_text at `end`; moves past it.
 char32_t decode_next(const char*& cursor, const char* end) {
   if (cursor == end) return k_end_of_text;
+  if (static_cast<unsigned char>(*cursor) < 0x80) return static_cast<char32_t>(*cursor++);
   return tessarine::platform::decode_utf8_next(cursor, end);
 }
 
@@ -230,13 +231,41 @@ LangResult<Token> read_number(LexerState& state, SourcePos start) {
   return Token::num(static_cast<std::int32_t>(value));
 }
 
+bool is_ascii_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The name under the cursor viewed in the text itself, when it is all ASCII and nothing has been
+// peeked past it; the state then stands after it. Nothing, with the state untouched, otherwise.
+std::optional<std::string_view> read_ascii_name(LexerState& state) {
+  if (state.peeked != k_nothing_peeked || state.current >= 0x80) return std::nullopt;
+  // The current character is ASCII and was decoded last, so it is the byte before the cursor.
+  const char* start = state.cursor - 1;
+  const char* stop = state.cursor;
+  while (stop != state.end && is_ascii_name_byte(*stop)) ++stop;
+  if (stop != state.end && static_cast<unsigned char>(*stop) >= 0x80) return std::nullopt;
+  const auto length = static_cast<std::size_t>(stop - start);
+  // What advancing over each character would do: none of them is a line feed.
+  state.cursor = stop;
+  state.current = decode_next(state.cursor, state.end);
+  state.column += length;
+  state.at_line_start = false;
+  return std::string_view(start, length);
+}
+
 Token read_name(LexerState& state) {
+  if (const std::optional<std::string_view> ascii = read_ascii_name(state)) {
+    if (const auto keyword = keyword_kind(*ascii)) return Token(*keyword);
+    if (state.idents != nullptr) return Token::id(state.idents->get(*ascii));
+    return Token::id(*ascii);
+  }
   std::string text;
   while (is_name_char(state.current)) {
     append_utf8(text, state.current);
     advance(state);
   }
   if (const auto keyword = keyword_kind(text)) return Token(*keyword);
+  if (state.idents != nullptr) return Token::id(state.idents->get(text));
   return Token::id(text);
 }
 
@@ -267,6 +296,13 @@ LangResult<SpannedToken> read_indent(LexerState& state, SourcePos start) {
 }
 
 }  // namespace
+
+Ident IdentTable::get(std::string_view text) {
+  if (const auto found = idents_.find(text); found != idents_.end()) return found->second;
+  Ident ident(text);
+  idents_.emplace(ident.view(), ident);
+  return ident;
+}
 
 LexerState::LexerState(std::string_view text)
     : cursor(text.data()), end(text.data() + text.size()) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "kestrel_lang/lang_error.hpp"
 #include "kestrel_lang/source_span.hpp"
@@ -20,6 +21,18 @@ inline constexpr char32_t k_end_of_text = 0x110000;
 
 // Marks an empty look-ahead slot; likewise outside the Unicode range.
 inline constexpr char32_t k_nothing_peeked = 0x110001;
+
+// The names one text has given so far, so that each distinct name's text is allocated once
+// however often it appears. Belongs to one parse, on its thread.
+class IdentTable {
+ public:
+  // The identifier spelled `text`, shared with every earlier one spelled the same.
+  Ident get(std::string_view text);
+
+ private:
+  // Keys view the texts the identifiers own, which live as long as the identifiers.
+  std::unordered_map<std::string_view, Ident> idents_;
+};
 
 // Where the lexer stands in one text. A plain record: copy it to look ahead without disturbing
 // the original. It points into the text, which must outlive it.
@@ -35,6 +48,7 @@ struct LexerState {
   std::uint64_t column = 1;            // 1-based column of `current`, counted in characters
   char32_t current = k_end_of_text;    // the character under the cursor, or k_end_of_text
   bool at_line_start = true;           // the character before `current` was a line feed
+  IdentTable* idents = nullptr;        // shares the texts of names read again; none: each alone
 
   // The position of the current character.
   SourcePos position() const { return {line, column}; }

@@ -86,7 +86,9 @@ ParserState::ParserState(LexerState lexer_state, SpannedToken first)
 
 // program := lines eof
 LangResult<AstNode> parse_program(std::string_view text) {
+  IdentTable idents;
   LexerState lexer(text);
+  lexer.idents = &idents;
   KESTREL_TRY_DECLARE(SpannedToken & first, next_token(lexer));
   ParserState state(lexer, std::move(first));
   return parse_lines(state);

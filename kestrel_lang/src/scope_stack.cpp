@@ -21,22 +21,6 @@ Symbol ScopeStack::intern(const Token& key) {
   return found->second;
 }
 
-void ScopeStack::push_scope() {
-  ++generation_;
-  scope_starts_.push_back(static_cast<std::uint32_t>(bindings_.size()));
-}
-
-void ScopeStack::pop_scope() {
-  ++generation_;
-  const std::uint32_t start = scope_starts_.back();
-  scope_starts_.pop_back();
-  for (std::size_t index = bindings_.size(); index > start; --index) {
-    const Binding& binding = bindings_[index - 1];
-    heads_[binding.key] = binding.shadowed;
-  }
-  bindings_.resize(start);
-}
-
 std::int32_t ScopeStack::find_in_scope(Symbol key, std::uint32_t scope) const {
   std::int32_t index = heads_[key];
   while (index != k_none) {
@@ -52,12 +36,7 @@ Binding& ScopeStack::upsert_innermost(Symbol key) {
   ++generation_;
   const std::int32_t existing = find_innermost(key);
   if (existing != k_none) return bindings_[static_cast<std::size_t>(existing)];
-  Binding& binding = bindings_.emplace_back();
-  binding.key = key;
-  binding.scope = static_cast<std::uint32_t>(scope_starts_.size() - 1);
-  binding.shadowed = heads_[key];
-  heads_[key] = static_cast<std::int32_t>(bindings_.size() - 1);
-  return binding;
+  return add_innermost(key);
 }
 
 void ScopeStack::remove_innermost(Symbol key) {

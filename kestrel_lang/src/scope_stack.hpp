@@ -77,8 +77,20 @@ class ScopeStack {
   Symbol intern(const Token& key);
   const Token& key_token(Symbol symbol) const { return keys_[symbol]; }
 
-  void push_scope();
-  void pop_scope();
+  [[gnu::always_inline]] void push_scope() {
+    ++generation_;
+    scope_starts_.push_back(static_cast<std::uint32_t>(bindings_.size()));
+  }
+  [[gnu::always_inline]] void pop_scope() {
+    ++generation_;
+    const std::uint32_t start = scope_starts_.back();
+    scope_starts_.pop_back();
+    for (std::size_t index = bindings_.size(); index > start; --index) {
+      const Binding& binding = bindings_[index - 1];
+      heads_[binding.key] = binding.shadowed;
+    }
+    bindings_.resize(start);
+  }
 
   // The innermost entry of `key` that `window` sees, or k_none.
   std::int32_t find(Symbol key, Window window) const {
@@ -104,6 +116,18 @@ class ScopeStack {
   // The entry of `key` in the innermost scope, added at its end when missing. The caller fills
   // it; an entry that was there keeps its place and its old contents.
   Binding& upsert_innermost(Symbol key);
+
+  // A new entry of `key` at the end of the innermost scope, which must not hold `key` yet: a
+  // call's parameters bound into its fresh frame skip the look-up of upsert_innermost.
+  Binding& add_innermost(Symbol key) {
+    ++generation_;
+    Binding& binding = bindings_.emplace_back();
+    binding.key = key;
+    binding.scope = static_cast<std::uint32_t>(scope_starts_.size() - 1);
+    binding.shadowed = heads_[key];
+    heads_[key] = static_cast<std::int32_t>(bindings_.size() - 1);
+    return binding;
+  }
 
   // Removes `key` from the innermost scope, moving the scope's last entry into the gap.
   void remove_innermost(Symbol key);

@@ -71,15 +71,15 @@ Token::Token(TokenKind kind) : kind_(kind) {
 }
 
 Token Token::num(std::int32_t value) {
-  return Token(TokenKind::Num, value);
+  return Token(TokenKind::Num, static_cast<std::uint32_t>(value), Ident());
 }
 
 Token Token::id(std::string_view text) {
-  return Token(TokenKind::Id, Ident(text));
+  return Token(TokenKind::Id, 0, Ident(text));
 }
 
 Token Token::id(Ident text) {
-  return Token(TokenKind::Id, std::move(text));
+  return Token(TokenKind::Id, 0, std::move(text));
 }
 
 Token Token::op_assign(TokenKind op) {
@@ -87,31 +87,31 @@ Token Token::op_assign(TokenKind op) {
     tessarine::platform::fatal(fmt::format(
         "OpAssign over {}: only Add, Sub, Mul and Div combine with '='", token_kind_name(op)));
   }
-  return Token(TokenKind::OpAssign, op);
+  return Token(TokenKind::OpAssign, static_cast<std::uint64_t>(op), Ident());
 }
 
 Token Token::indent(std::uint64_t level) {
-  return Token(TokenKind::Indent, level);
+  return Token(TokenKind::Indent, level, Ident());
 }
 
 std::int32_t Token::num_value() const {
   if (kind_ != TokenKind::Num) wrong_payload("Num", kind_);
-  return std::get<std::int32_t>(payload_);
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(scalar_));
 }
 
 const Ident& Token::id_text() const {
   if (kind_ != TokenKind::Id) wrong_payload("Id", kind_);
-  return std::get<Ident>(payload_);
+  return ident_;
 }
 
 TokenKind Token::op_assign_operator() const {
   if (kind_ != TokenKind::OpAssign) wrong_payload("OpAssign", kind_);
-  return std::get<TokenKind>(payload_);
+  return static_cast<TokenKind>(scalar_);
 }
 
 std::uint64_t Token::indent_level() const {
   if (kind_ != TokenKind::Indent) wrong_payload("Indent", kind_);
-  return std::get<std::uint64_t>(payload_);
+  return scalar_;
 }
 
 std::string to_string(const Token& token) {

@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <variant>
 
 namespace kestrel {
 
@@ -23,7 +22,9 @@ class Ident {
   std::string_view view() const { return text_ ? std::string_view(*text_) : std::string_view(); }
   const std::string& str() const;
 
-  friend bool operator==(const Ident& a, const Ident& b) { return a.view() == b.view(); }
+  friend bool operator==(const Ident& a, const Ident& b) {
+    return a.text_ == b.text_ || a.view() == b.view();
+  }
   friend bool operator==(const Ident& a, std::string_view b) { return a.view() == b; }
 
  private:
@@ -122,16 +123,18 @@ class Token {
 
   // Same kind and equal payload.
   friend bool operator==(const Token& a, const Token& b) {
-    return a.kind_ == b.kind_ && a.payload_ == b.payload_;
+    return a.kind_ == b.kind_ && a.scalar_ == b.scalar_ && a.ident_ == b.ident_;
   }
 
  private:
-  Token(TokenKind kind,
-        std::variant<std::monostate, std::int32_t, Ident, TokenKind, std::uint64_t> payload)
-      : kind_(kind), payload_(std::move(payload)) {}
+  Token(TokenKind kind, std::uint64_t scalar, Ident ident)
+      : kind_(kind), scalar_(scalar), ident_(std::move(ident)) {}
 
+  // The payload in plain fields rather than a variant: the parser copies and moves tokens at
+  // every step, and plain fields do that without a dispatch on the payload's type.
   TokenKind kind_;
-  std::variant<std::monostate, std::int32_t, Ident, TokenKind, std::uint64_t> payload_;
+  std::uint64_t scalar_ = 0;  // Num: the value's bits; OpAssign: the operator; Indent: the level
+  Ident ident_;               // Id: the text; empty for every other kind
 };
 
 // The display form: "+", "var", "Eol", "+=", the number, the identifier, "'    '*2".
