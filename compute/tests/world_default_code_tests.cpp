@@ -38,9 +38,8 @@ StageRunReport first_stage_run(const std::string& level_id) {
   EXPECT_NE(world.find_level(level_id), nullptr) << level_id;
   world.select_level(level_id, 1920, 1080);
   world.speed = k_max_world_speed;
-  const LevelRunResult result =
-      run_level(world, {{CodeableKind::Robot, starting_program(level_id)}},
-                {.turn_budget = 200'000});
+  const LevelRunResult result = run_level(
+      world, {{CodeableKind::Robot, starting_program(level_id)}}, {.turn_budget = 200'000});
   EXPECT_FALSE(result.stages.empty());
   return result.stages.empty() ? StageRunReport{} : result.stages.front();
 }

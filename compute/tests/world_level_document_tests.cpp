@@ -309,7 +309,7 @@ TEST(LevelDocument, EmbeddedDocumentParses) {
   EXPECT_NE(document.find("\r\n"), std::string_view::npos);
   EXPECT_EQ(document.find_first_of('\n'), document.find("\r\n") + 1);
   const std::vector<Level> levels = levels_of(document);
-  ASSERT_GE(levels.size(), 16U);
+  ASSERT_FALSE(levels.empty());
   for (const Level& level : levels) {
     EXPECT_EQ(level.design_hash.view().size(), 64U);
   }

@@ -6,10 +6,10 @@
 
 #include <array>
 #include <fstream>
-#include <sstream>
-#include <string>
 #include <optional>
 #include <random>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,8 +60,7 @@ bool faces_a_side_of(const TriangleTile& tile, Facing facing) {
 
 // A small document with every tile kind, a launcher among them.
 std::string sample_document() {
-  std::ifstream in(std::string(TESSARINE_LEVEL_FIXTURES) + "/sample_levels.txt",
-                   std::ios::binary);
+  std::ifstream in(std::string(TESSARINE_LEVEL_FIXTURES) + "/sample_levels.txt", std::ios::binary);
   EXPECT_TRUE(in.good());
   std::ostringstream text;
   text << in.rdbuf();

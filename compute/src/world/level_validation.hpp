@@ -13,20 +13,20 @@ namespace tessarine::compute::world {
 
 // What rule a level breaks.
 enum class LevelProblemKind : std::uint8_t {
-  DocumentError,         // the document does not parse
-  UnknownDocumentId,     // an unlock or company directive names an id no table holds
-  NoStart,               // a stage without an "s" start tile
-  StartNotPointDown,     // the robot's start tile points up
-  UnresolvedSwitch,      // a power switch whose label no exit carries
-  UnresolvedStore,       // a location store whose label no tile keeps
-  LauncherOnPointDown,   // a launcher on a point-down tile
-  StageTooLarge,         // a stage as tall as the distance between stages, or taller
+  DocumentError,        // the document does not parse
+  UnknownDocumentId,    // an unlock or company directive names an id no table holds
+  NoStart,              // a stage without an "s" start tile
+  StartNotPointDown,    // the robot's start tile points up
+  UnresolvedSwitch,     // a power switch whose label no exit carries
+  UnresolvedStore,      // a location store whose label no tile keeps
+  LauncherOnPointDown,  // a launcher on a point-down tile
+  StageTooLarge,        // a stage as tall as the distance between stages, or taller
 };
 
 // One broken rule, where it was found.
 struct LevelProblem {
   LevelProblemKind kind = LevelProblemKind::DocumentError;
-  std::string level_id;  // empty for document-wide problems
+  std::string level_id;   // empty for document-wide problems
   std::size_t stage = 0;  // counted from 0, the normal stages first, then the dark ones
   std::string message;
 };
