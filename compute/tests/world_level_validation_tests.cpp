@@ -34,7 +34,7 @@ TEST(LevelValidation, EachBrokenRuleIsReported) {
       {"sound", head + "x n\r\n. s\r\n", {}},
       {"no start", head + "x n\r\n. n\r\n", {LevelProblemKind::NoStart}},
       {"no start in the dark stage",
-       head + "x s\r\n#!variant dark\r\nx n\r\n",
+       head + "x s\r\n#!variant dark\r\nx n n\r\n",
        {LevelProblemKind::NoStart}},
       {"switch without exit", head + "x p0b\r\n. s\r\n", {LevelProblemKind::UnresolvedSwitch}},
       {"switch naming a floor", head + "x nb p0b\r\n. s\r\n", {LevelProblemKind::UnresolvedSwitch}},
@@ -73,7 +73,7 @@ TEST(LevelValidation, EachBrokenRuleIsReported) {
 
 TEST(LevelValidation, ProblemsNameLevelAndStage) {
   const std::vector<LevelProblem> problems = validate_level_document(
-      "#!next id{ab12} api{robo_left()}\nx s\n#!variant dark\nx n\n"
+      "#!next id{ab12} api{robo_left()}\nx s\n#!variant dark\nx n n\n"
       "#!next id{cd34} api{robo_left()}\nx s\n#!variant\nx kz s\n");
   ASSERT_EQ(problems.size(), 2U);
   EXPECT_EQ(problems[0].level_id, "ab12");
@@ -95,8 +95,7 @@ TEST(LevelValidation, EmbeddedDocumentKeepsEveryRule) {
 struct TableRow {
   const char* id;
   const char* name;
-  std::vector<std::string>
-  requires;
+  std::vector<std::string> required;
   bool optional;
   std::size_t normal;
   std::size_t dark;
@@ -524,7 +523,7 @@ TEST(LevelTable, EmbeddedLevelsMatchTheTable) {
     SCOPED_TRACE(row.id);
     EXPECT_EQ(level.id.view(), row.id);
     EXPECT_EQ(level.name.view(), row.name);
-    EXPECT_EQ(*level.required_ids, LevelIdSet(row.requires.begin(), row.requires.end()));
+    EXPECT_EQ(*level.required_ids, LevelIdSet(row.required.begin(), row.required.end()));
     EXPECT_EQ(level.optional, row.optional);
     EXPECT_EQ(level.stages.size(), row.normal);
     EXPECT_EQ(level.dark_stages.size(), row.dark);

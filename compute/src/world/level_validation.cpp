@@ -170,6 +170,8 @@ std::vector<LevelProblem> validate_level_document(std::string_view document) {
     if ((line.starts_with("#!unlock") || line.starts_with("#!company")) &&
         !directive_id_resolves(line)) {
       problems.push_back({.kind = LevelProblemKind::UnknownDocumentId,
+                          .level_id = {},
+                          .stage = 0,
                           .message = fmt::format("line {}: unknown id in {}", i + 1, line)});
     }
   }
@@ -177,8 +179,10 @@ std::vector<LevelProblem> validate_level_document(std::string_view document) {
 
   auto levels = parse_levels(document);
   if (!levels) {
-    problems.push_back(
-        {.kind = LevelProblemKind::DocumentError, .message = levels.error().message});
+    problems.push_back({.kind = LevelProblemKind::DocumentError,
+                        .level_id = {},
+                        .stage = 0,
+                        .message = levels.error().message});
     return problems;
   }
   const std::vector<LevelTexts> texts = stage_texts(lines);
@@ -194,7 +198,11 @@ std::vector<LevelProblem> validate_level_document(std::string_view document) {
         const bool has_start =
             stage_list != nullptr && s < stage_list->size() && has_start_token((*stage_list)[s]);
         check_stage(*stages[s], has_start,
-                    {.level_id = std::string(level.id.view()), .stage = index}, problems);
+                    {.kind = LevelProblemKind::DocumentError,
+                     .level_id = std::string(level.id.view()),
+                     .stage = index,
+                     .message = {}},
+                    problems);
       }
     }
   }
