@@ -1,12 +1,14 @@
-// The level document's costs: parsing a document the size of the game's (31 levels, about
-// 38 KB) into levels, which the compute thread does at start and on every profile switch, and
-// copying the parsed levels, which every published state does.
+// The level document's costs: parsing the game's own embedded document, and a generated one the
+// size of the whole game's (31 levels, about 38 KB), into levels, which the compute thread does
+// at start and on every profile switch; and copying the parsed levels, which every published
+// state does.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "world/level_document.hpp"
@@ -92,6 +94,24 @@ void parse_level_document(benchmark::State& state) {
                           static_cast<std::int64_t>(document.size()));
 }
 BENCHMARK(parse_level_document)->Unit(benchmark::kMillisecond);
+
+// The document the game ships, as the compute thread parses it at start (target: under 2 ms).
+void parse_embedded_level_document(benchmark::State& state) {
+  const std::string_view document = tessarine::compute::world::embedded_level_document();
+  std::size_t levels_parsed = 0;
+  for (auto _ : state) {
+    auto levels = parse_levels(document);
+    if (!levels) {
+      state.SkipWithError(levels.error().message.c_str());
+      return;
+    }
+    levels_parsed = levels->size();
+    benchmark::DoNotOptimize(levels);
+  }
+  state.counters["document_bytes"] = static_cast<double>(document.size());
+  state.counters["levels"] = static_cast<double>(levels_parsed);
+}
+BENCHMARK(parse_embedded_level_document)->Unit(benchmark::kMillisecond);
 
 // The share of the stage parser in the document's parse: the same stage texts alone.
 void parse_document_stages(benchmark::State& state) {

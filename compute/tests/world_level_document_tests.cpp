@@ -307,17 +307,23 @@ TEST(LevelDocument, LevelIdAndStageRows) {
 TEST(LevelDocument, EmbeddedDocumentParses) {
   const std::string_view document = embedded_level_document();
   EXPECT_NE(document.find("\r\n"), std::string_view::npos);
+  EXPECT_EQ(document.find_first_of('\n'), document.find("\r\n") + 1);
   const std::vector<Level> levels = levels_of(document);
-  ASSERT_EQ(levels.size(), 3U);
-  // Every directive and marker is used at least once.
-  for (std::string_view word : {"#!next", "#!variant", "#!unlock", "#!company", " dark",
-                                " optional", " pre-scan", " after-req", " requires{", " name{"}) {
-    EXPECT_NE(document.find(word), std::string_view::npos) << word;
-  }
-  EXPECT_TRUE(levels[2].probe.has_value());
+  ASSERT_FALSE(levels.empty());
   for (const Level& level : levels) {
     EXPECT_EQ(level.design_hash.view().size(), 64U);
   }
+}
+
+TEST(LevelDocument, SampleDocumentUsesEveryDirective) {
+  const std::string document = fixture("sample_levels.txt");
+  const std::vector<Level> levels = levels_of(document);
+  ASSERT_EQ(levels.size(), 3U);
+  for (std::string_view word : {"#!next", "#!variant", "#!unlock", "#!company", " dark",
+                                " optional", " pre-scan", " after-req", " requires{", " name{"}) {
+    EXPECT_NE(document.find(word), std::string::npos) << word;
+  }
+  EXPECT_TRUE(levels[2].probe.has_value());
 }
 
 }  // namespace

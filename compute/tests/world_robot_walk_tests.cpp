@@ -1,12 +1,15 @@
-// Random walks of the robot over the stages of the embedded level document: after every
+// Random walks of the robot over the stages of a sample level document: after every
 // answered move the robot stands in its place on a tile, facing one of the tile's sides, or has
 // fallen or left through an exit, and each call took exactly the time granted to it. Test
 // thread.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
 #include <optional>
 #include <random>
+#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,8 +58,17 @@ bool faces_a_side_of(const TriangleTile& tile, Facing facing) {
   return down_side == tile.point_down;
 }
 
+// A small document with every tile kind, a launcher among them.
+std::string sample_document() {
+  std::ifstream in(std::string(TESSARINE_LEVEL_FIXTURES) + "/sample_levels.txt", std::ios::binary);
+  EXPECT_TRUE(in.good());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 std::vector<SharedStage> document_stages() {
-  auto levels = parse_levels(embedded_level_document());
+  auto levels = parse_levels(sample_document());
   EXPECT_TRUE(levels.has_value());
   std::vector<SharedStage> stages;
   for (const Level& level : levels.value_or(std::vector<Level>{})) {

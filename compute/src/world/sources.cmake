@@ -19,6 +19,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/codeable/probe_turn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_document.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/level_validation.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_unlock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/world.cpp
   ${CMAKE_CURRENT_LIST_DIR}/world_step.cpp
@@ -39,6 +40,7 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_unlock_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_model_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_validation_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_launcher_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_probe_tests.cpp
@@ -51,7 +53,12 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_achievements_tests.cpp)
 # The level runner plays real programs on their runtime threads; also run under ThreadSanitizer.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
-  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_runner_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_runner_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_default_code_tests.cpp)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_walk_tests.cpp
   PROPERTIES COMPILE_DEFINITIONS
     "TESSARINE_LEVEL_FIXTURES=\"${PROJECT_SOURCE_DIR}/compute/tests/data/levels\"")
+set_source_files_properties(${PROJECT_SOURCE_DIR}/compute/tests/world_default_code_tests.cpp
+  PROPERTIES COMPILE_DEFINITIONS
+    "TESSARINE_DEFAULT_CODE_DIR=\"${PROJECT_SOURCE_DIR}/compute/tests/data/default_code\"")

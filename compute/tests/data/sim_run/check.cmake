@@ -1,6 +1,7 @@
 # Runs sim-run and compares its exit status and standard output with what a case expects.
 #   cmake -DTOOL=... -DARGS="a|b" -DEXPECT_EXIT=n [-DEXPECT_OUT="line|line"]
-#         [-DEXPECT_MATCH=regex] [-DEXPECT_ERR=regex] -P check.cmake
+#         [-DEXPECT_MATCH=regex] [-DEXPECT_ERR=regex] [-DSHOW_OUT=ON] -P check.cmake
+# SHOW_OUT prints the standard output, so the test log keeps what the run printed.
 string(REPLACE "|" ";" ARGS "${ARGS}")
 execute_process(COMMAND ${TOOL} ${ARGS} RESULT_VARIABLE status OUTPUT_VARIABLE out
                 ERROR_VARIABLE err)
@@ -18,4 +19,7 @@ if(DEFINED EXPECT_MATCH AND NOT out MATCHES "${EXPECT_MATCH}")
 endif()
 if(DEFINED EXPECT_ERR AND NOT err MATCHES "${EXPECT_ERR}")
   message(FATAL_ERROR "stderr:\n${err}\ndoes not match:\n${EXPECT_ERR}")
+endif()
+if(SHOW_OUT)
+  message(STATUS "${out}")
 endif()

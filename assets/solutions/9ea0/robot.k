@@ -1,0 +1,5 @@
+robo_forward()
+robo_left()
+robo_forward()
+robo_forward()
+robo_forward()

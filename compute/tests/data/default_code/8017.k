@@ -1,0 +1,4 @@
+loop
+    var scan = robo_scan()
+    if scan is 1
+        robo_forward()

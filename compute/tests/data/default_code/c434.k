@@ -1,0 +1,4 @@
+robo_forward()
+if robo_scan() is -1
+    # todo
+    robo_forward()

@@ -1,0 +1,4 @@
+robo_forward()
+robo_left()
+robo_forward()
+robo_use()

@@ -1,0 +1,7 @@
+robo_forward()
+robo_left()
+robo_forward()
+robo_forward()
+var status = robo_use()
+status = robo_use()
+robo_left()
