@@ -1,5 +1,5 @@
-# Fly ahead along the way the robot would walk and tell it each step. Switches beside the way
-# get flipped; launchers are followed to where they throw.
+# Fly ahead along the way the robot would walk and tell it each step.
+# Launchers are followed to where they throw.
 var facing = 0
 
 # From a launcher to its landing tile, keeping the facing; which way round depends on how the
@@ -35,8 +35,6 @@ var done = 0
 while done is 0
     probo_forward()
     var seen = probo_scan()
-    if seen is 10
-        probo_use()
     if seen > 0 and seen < 10
         facing = (facing + 1) % 6
         var flights = 0
