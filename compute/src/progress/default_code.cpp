@@ -1,16 +1,10 @@
-// The starting programs of levels and the restoring of saved completions and branches.
-// Compute thread.
+// The starting programs of levels, and the restoring of saved completions and branches at the
+// current instant. The table: any thread; the restoring: compute thread.
 #include "tessarine_compute/progress/default_code.hpp"
 
-#include <fmt/format.h>
-
 #include <array>
-#include <chrono>
-#include <cmath>
 #include <initializer_list>
 #include <utility>
-
-#include "platform/clock.hpp"
 
 namespace tessarine::compute::progress {
 namespace {
@@ -21,7 +15,8 @@ struct DefaultCode {
 };
 
 // Levels that teach a construct hand the player a program to change rather than a blank page.
-const std::array<DefaultCode, 5>& default_code_table() {
+// Built on first use; the initialisation of a local static is safe across threads.
+const std::array<DefaultCode, 5>& default_level_code() {
   static const std::array<DefaultCode, 5> table{{
       {"c434", {"robo_forward()", "if robo_scan() is -1", "    # todo", "    robo_forward()"}},
       {"8017",
@@ -39,7 +34,7 @@ const std::array<DefaultCode, 5>& default_code_table() {
 }
 
 const DefaultCode* find_default_code(std::string_view id) {
-  for (const DefaultCode& row : default_code_table()) {
+  for (const DefaultCode& row : default_level_code()) {
     if (row.id == id) return &row;
   }
   return nullptr;
@@ -61,34 +56,11 @@ world::SharedCodeMap default_solutions(std::string_view id) {
 
 std::expected<world::CompletedInfo, std::string> restore_completed_info(
     const SavableCompletedInfo& saved) {
-  world::CompletedStats stats;
-  for (const auto& [kind, source] : saved.stats) {
-    robo_api::CallCounts counts;
-    for (const auto& [signature, count] : source.call_stats) {
-      auto api = robo_api::api_by_signature_text(signature);
-      if (!api) return std::unexpected(fmt::format("Unknown Api signature `{}`", signature));
-      counts[*api] += count;
-    }
-    stats.emplace(kind, world::source_completed_info_from_counts(
-                            kind, std::move(counts), source.distinct_node_count,
-                            source.total_node_count, source.environmental_delays));
-  }
-  // Whole milliseconds between the save's instant and now, truncated toward zero.
-  const UtcDateTime now = UtcDateTime::now();
-  const std::int64_t millis =
-      (now.seconds - saved.completed.seconds) * 1000 +
-      (static_cast<std::int64_t>(now.nanos) - static_cast<std::int64_t>(saved.completed.nanos)) /
-          1'000'000;
-  const double completed = platform::seconds_since_start() - static_cast<double>(millis) / 1000.0;
-  return world::completed_info(completed, std::move(stats));
+  return saved.restore();
 }
 
 RestoredUserBranch restore_user_branch(const SavableUserBranch& saved) {
-  RestoredUserBranch branch{saved.name, saved.code, std::nullopt};
-  if (saved.info) {
-    if (auto info = restore_completed_info(*saved.info)) branch.info = std::move(*info);
-  }
-  return branch;
+  return saved.restore();
 }
 
 }  // namespace tessarine::compute::progress

@@ -6,6 +6,7 @@
 
 #include "progress/migrate/migrate.hpp"
 #include "progress/save_json.hpp"
+#include "tessarine_compute/progress/default_code.hpp"
 
 namespace tessarine::compute::progress {
 
@@ -20,6 +21,17 @@ Progress Progress::create() {
   progress.language = translation::Language::En;
   progress.seen_vault_cutaway = false;
   return progress;
+}
+
+LevelProgress& Progress::level_mut(std::string_view id) {
+  for (LevelProgress& level : levels) {
+    const std::string_view own = level.id ? std::string_view(*level.id) : std::string_view();
+    if (own == id) return level;
+  }
+  LevelProgress& level = levels.emplace_back();
+  level.id = std::string(id);
+  level.solutions = *default_solutions(id);
+  return level;
 }
 
 void write_json(JsonWriter& out, Overlay overlay) {

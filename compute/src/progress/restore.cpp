@@ -5,6 +5,8 @@
 #include <utility>
 #include <variant>
 
+#include "tessarine_compute/progress/completions.hpp"
+
 namespace tessarine::compute::progress {
 
 std::size_t restored_read_count(std::uint64_t saved_read, std::uint64_t saved_total,
@@ -18,6 +20,18 @@ std::size_t restored_read_count(std::uint64_t saved_read, std::uint64_t saved_to
   // (a save from a longer list, or an edited file) is cut to the list: no entry beyond it exists.
   if (entries > saved_total) return 0;
   return static_cast<std::size_t>(std::min<std::uint64_t>(saved_read, entries));
+}
+
+RestoredRecords restored_records(const LevelProgress& saved, const world::Now& now) {
+  RestoredRecords records;
+  records.completed_info = restored_completed_info(saved, now);
+  records.best_scores = restored_best_scores(saved, now);
+  if (saved.stat_summary) records.stat_summary = world::StatSummaryReceived{saved.stat_summary};
+  return records;
+}
+
+void restore_progress(world::Level& level, const LevelProgress& saved) {
+  restore_progress(level, saved, restored_records(saved));
 }
 
 void restore_progress(world::Level& level, const LevelProgress& saved, RestoredRecords records) {

@@ -19,9 +19,17 @@ struct RestoredRecords {
   std::optional<world::StatSummaryReceived> stat_summary{};
 };
 
+// The saved record's completion, best scores and score summaries as the level's own types; a
+// completion or best scores that do not restore are logged and left out.
+[[nodiscard]] RestoredRecords restored_records(const LevelProgress& saved,
+                                               const world::Now& now = world::Now::current());
+
 // Applies a player's saved record to a freshly built level; a record saved for another design
 // keeps only its read counts.
 void restore_progress(world::Level& level, const LevelProgress& saved, RestoredRecords records);
+
+// The same with the record's parts restored at the current instant.
+void restore_progress(world::Level& level, const LevelProgress& saved);
 
 // The read count a restored list keeps: the saved one when the saved total still fits the list
 // (an unknown total only when the saved count equals the list), else 0.

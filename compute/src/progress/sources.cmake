@@ -15,6 +15,8 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/profiles.cpp
   ${CMAKE_CURRENT_LIST_DIR}/restore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/default_code.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/completions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sync.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/gzip.cpp
   ${CMAKE_CURRENT_LIST_DIR}/io.cpp
@@ -38,6 +40,8 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_profiles_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_records_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_restore_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/progress_completions_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/progress_sync_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_migrate_steps_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_migrate_save_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_io_files_tests.cpp)
@@ -52,4 +56,5 @@ set_source_files_properties(
 
 # The save writer's tests start its thread, so they also run under ThreadSanitizer.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
-  ${PROJECT_SOURCE_DIR}/compute/tests/progress_io_writer_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/progress_io_writer_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/progress_sync_round_trip_tests.cpp)

@@ -1,14 +1,13 @@
 // The programs some levels start with, and the saved completions and branches turned back into
-// the live forms the code editor's branch list holds. Compute thread; the table is built once.
+// the live forms the code editor's branch list holds. Any thread: the table is built once, on
+// first use, and never changed.
 #pragma once
 
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "tessarine_compute/progress/savable.hpp"
-#include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/code_map.hpp"
 
 namespace tessarine::compute::progress {
@@ -20,21 +19,11 @@ namespace tessarine::compute::progress {
 // holding no lines for a level without a starting program.
 [[nodiscard]] world::SharedCodeMap default_solutions(std::string_view id);
 
-// A saved completion as the live one: its time moved onto the process clock (to the
-// millisecond) and its statistics priced again. Fails with "Unknown Api signature `…`" when a
-// saved call names no game function.
+// The live completion of a saved one (SavableCompletedInfo::restore at the current instant).
 [[nodiscard]] std::expected<world::CompletedInfo, std::string> restore_completed_info(
     const SavableCompletedInfo& saved);
 
-// A saved branch in its live parts: the same name and code, and its completion when that
-// restores (one that does not is dropped without a word).
-struct RestoredUserBranch {
-  world::SharedText name;
-  world::SharedCodeMap code;
-  std::optional<world::CompletedInfo> info;
-};
-
-// The live parts of a saved branch.
+// The live parts of a saved branch (SavableUserBranch::restore at the current instant).
 [[nodiscard]] RestoredUserBranch restore_user_branch(const SavableUserBranch& saved);
 
 }  // namespace tessarine::compute::progress

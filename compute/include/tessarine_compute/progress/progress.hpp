@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tessarine_compute/progress/level_progress.hpp"
@@ -15,6 +16,9 @@
 #include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::progress {
+
+struct Profiles;
+struct LiveGame;
 
 // One player profile.
 struct Progress {
@@ -34,6 +38,15 @@ struct Progress {
   // The profile of a new or reset slot: a fresh random id, no levels, the facility view and
   // the current save version and migration hash.
   [[nodiscard]] static Progress create();
+
+  // The record of level `id` (a record without an id stands for the empty text); a level
+  // entered for the first time gets a new record, appended, holding the level's starting code.
+  LevelProgress& level_mut(std::string_view id);
+
+  // Copies the live game into the settings and the current profile (see sync.hpp); true when a
+  // record of the current profile was reset because its level's design changed, so the world
+  // and the editor must be rebuilt from the records.
+  static bool update_from_world(Profiles& profiles, const LiveGame& live);
 
   friend bool operator==(const Progress&, const Progress&) = default;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/code_map.hpp"
 #include "tessarine_compute/world/environmental_delay.hpp"
 #include "tessarine_compute/world/shared_text.hpp"
@@ -32,6 +34,10 @@ struct SavableSourceCompletedInfo {
   std::uint64_t distinct_node_count = 0;  // the solution size
   std::uint64_t total_node_count = 0;     // the run size
 
+  // The saved form of one unit's live statistics: only what the costs cannot be derived from.
+  [[nodiscard]] static SavableSourceCompletedInfo from_source(
+      const world::SourceCompletedInfo& source);
+
   friend bool operator==(const SavableSourceCompletedInfo&,
                          const SavableSourceCompletedInfo&) = default;
 };
@@ -41,7 +47,25 @@ struct SavableCompletedInfo {
   UtcDateTime completed;
   std::map<robo_api::CodeableKind, SavableSourceCompletedInfo> stats;
 
+  // The saved form of a live completion: its process-clock time placed on the UTC clock through
+  // `now`, to the nanosecond.
+  [[nodiscard]] static SavableCompletedInfo from_info(
+      const world::CompletedInfo& info, const world::Now& now = world::Now::current());
+
+  // The live completion: its time placed back on the process clock through `now`, to the
+  // millisecond, and its costs priced again. Fails with "Unknown Api signature `…`" when a saved
+  // call names no game function.
+  [[nodiscard]] std::expected<world::CompletedInfo, std::string> restore(
+      const world::Now& now = world::Now::current()) const;
+
   friend bool operator==(const SavableCompletedInfo&, const SavableCompletedInfo&) = default;
+};
+
+// A saved branch in its live parts, as the code editor's branch list holds them.
+struct RestoredUserBranch {
+  world::SharedText name;
+  world::SharedCodeMap code;
+  std::optional<world::CompletedInfo> info;
 };
 
 // One named branch of the player's code for a level.
@@ -49,6 +73,10 @@ struct SavableUserBranch {
   world::SharedText name;
   world::SharedCodeMap code;
   std::optional<SavableCompletedInfo> info;  // the run made with this code, when there is one
+
+  // The live parts: the same name and code, and the completion when it restores (one that does
+  // not is dropped without a word: the branch's code matters more than its run).
+  [[nodiscard]] RestoredUserBranch restore(const world::Now& now = world::Now::current()) const;
 
   // Equal by content: names, programs and runs.
   friend bool operator==(const SavableUserBranch& a, const SavableUserBranch& b);
@@ -73,6 +101,11 @@ struct SavableBestScores {
   std::optional<SavableCompletedInfo> last_best_time;
   std::optional<SavableCompletedInfo> last_best_solution;
   std::optional<SavableCompletedInfo> last_best_run;
+
+  // The saved form of a level's live best scores; an entry counts as uploaded only when the
+  // score service accepted it.
+  [[nodiscard]] static SavableBestScores from_best_scores(
+      const world::BestScores& best, const world::Now& now = world::Now::current());
 
   friend bool operator==(const SavableBestScores&, const SavableBestScores&) = default;
 };
