@@ -193,21 +193,21 @@ std::uint64_t TextEntry::scroll_down() {
 bool TextEntry::select_word() {
   const std::u32string chars = decode_chars(lines[cursor.line]);
   const std::uint64_t k = std::min<std::uint64_t>(cursor.col, chars.size());
-  const std::optional<CharClass> before =
-      k > 0 ? std::optional(char_class(chars[k - 1])) : std::nullopt;
-  const std::optional<CharClass> at =
-      k < chars.size() ? std::optional(char_class(chars[k])) : std::nullopt;
+  const bool has_before = k > 0;
+  const bool has_at = k < chars.size();
+  if (!has_before && !has_at) return false;
+  const CharClass before = has_before ? char_class(chars[k - 1]) : CharClass::Space;
+  const CharClass at = has_at ? char_class(chars[k]) : CharClass::Space;
 
-  CharClass wanted{};
-  if (!before && !at) return false;
-  if (!before || !at) {
-    wanted = before ? *before : *at;
-  } else if (*before == CharClass::Space) {
-    wanted = *at;
-  } else if (*before == CharClass::Word) {
+  CharClass wanted = at;
+  if (!has_at) {
+    wanted = before;
+  } else if (!has_before || before == CharClass::Space) {
+    wanted = at;
+  } else if (before == CharClass::Word) {
     wanted = CharClass::Word;
   } else {
-    wanted = *at == CharClass::Word ? CharClass::Word : CharClass::Other;
+    wanted = at == CharClass::Word ? CharClass::Word : CharClass::Other;
   }
 
   std::uint64_t end = k;
