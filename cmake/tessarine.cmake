@@ -5,6 +5,11 @@ option(TESSARINE_WERROR "Treat warnings in our own code as errors (the test pres
 if(TESSARINE_WERROR)
   list(APPEND TESSARINE_WARNINGS -Werror)
 endif()
+# GCC's flow analysis under ThreadSanitizer's instrumentation reports variant and optional
+# members as maybe unset where every path sets them; the other builds keep the warning.
+if(TESSARINE_SANITIZE STREQUAL "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND TESSARINE_WARNINGS -Wno-maybe-uninitialized)
+endif()
 
 if(TESSARINE_SANITIZE)
   string(REPLACE "," ";" _sanitizers "${TESSARINE_SANITIZE}")
