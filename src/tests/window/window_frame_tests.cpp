@@ -4,7 +4,11 @@
 // loop after its frame. Test thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <expected>
 #include <optional>
+#include <string>
+#include <thread>
 #include <variant>
 
 #include "gpu/gl_device.hpp"
@@ -18,10 +22,21 @@ using test_support::CountingDrawer;
 
 constexpr PixelSize k_size{320, 240};
 
+// The display is shared by every test process; under a full parallel run it can refuse a new
+// context for a moment, so the fixture asks a few times before the game's own fallback.
+std::expected<GameWindow, std::string> patient_sdl_window(const ContextRequest& request) {
+  auto window = build_sdl_window(request);
+  for (int attempt = 1; !window && attempt < 5; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+    window = build_sdl_window(request);
+  }
+  return window;
+}
+
 class RenderLoopTest : public ::testing::Test {
  protected:
   RenderLoopTest()
-      : window_(build_game_window(false, build_sdl_window)),
+      : window_(build_game_window(false, patient_sdl_window)),
         watch_(platform::make_watch<compute::State>()),
         channel_(platform::make_channel<compute::ComputeMessage>()) {
     window_.set_client_size(k_size);
