@@ -55,12 +55,7 @@ class Rules {
 
   [[nodiscard]] bool succeeded(std::string_view id) const { return on(id) && level_.succeeded; }
 
-  // The level's outcome: the normal stages', and the dark stages' once the normal ones succeeded.
-  [[nodiscard]] AggregateOutcome run_outcome() const {
-    const AggregateOutcome normal = world::aggregate_outcome(level_.stages);
-    return normal == AggregateOutcome::Success ? world::aggregate_outcome(level_.dark_stages)
-                                               : normal;
-  }
+  [[nodiscard]] AggregateOutcome run_outcome() const { return world::level_outcome(level_); }
 
   // Every normal stage succeeded and a dark stage failed.
   [[nodiscard]] bool dark_stage_failed() const {

@@ -64,6 +64,11 @@ AggregateOutcome aggregate_outcome(std::span<const SharedStage> stages) {
   return fold;
 }
 
+AggregateOutcome level_outcome(const Level& level) {
+  const AggregateOutcome normal = aggregate_outcome(level.stages);
+  return normal == AggregateOutcome::Success ? aggregate_outcome(level.dark_stages) : normal;
+}
+
 World World::create(float code_panel_complement) {
   World world;
   world.levels.push_back(Level::placeholder());

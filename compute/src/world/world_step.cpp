@@ -30,12 +30,6 @@ bool is_normal_stage(const Level& level, const SharedStage& stage) {
   return false;
 }
 
-// The level's outcome over its normal stages, and over its dark stages once those succeeded.
-AggregateOutcome level_outcome(const Level& level) {
-  const AggregateOutcome normal = aggregate_outcome(level.stages);
-  return normal == AggregateOutcome::Success ? aggregate_outcome(level.dark_stages) : normal;
-}
-
 // Reveals one more unlock entry, pre-scan entries first.
 void reveal_scan(Level& level, WorldEvents& out) {
   const bool met = !level.requirement.has_value();

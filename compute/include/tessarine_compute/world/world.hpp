@@ -49,6 +49,9 @@ enum class AggregateOutcome : std::uint8_t { Success, Fell, Stopped, Undecided }
 // The aggregate outcome of stages in order.
 [[nodiscard]] AggregateOutcome aggregate_outcome(std::span<const SharedStage> stages);
 
+// A level's outcome: its normal stages', and its dark stages' once the normal ones succeeded.
+[[nodiscard]] AggregateOutcome level_outcome(const Level& level);
+
 // What the world step reports each turn.
 namespace world_event {
 // The unit's call was granted `progress` more time units and does not end within them; the
