@@ -55,3 +55,8 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
 # Real runs started on the worker pool; also run under ThreadSanitizer.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_run_tests.cpp)
+# The panel's turn update; the tests driving real runs also run under ThreadSanitizer.
+list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_update_tests.cpp)
+list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_update_run_tests.cpp)
