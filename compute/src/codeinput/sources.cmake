@@ -18,7 +18,8 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/entry/stack_analysis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/code_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/branch_select.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/code_inputs.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/code_inputs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/code_inputs_update.cpp)
 target_link_libraries(tessarine_compute PRIVATE ICU::uc)
 target_link_libraries(tessarine_compute_internal INTERFACE ICU::uc)
 
@@ -54,3 +55,8 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
 # Real runs started on the worker pool; also run under ThreadSanitizer.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_run_tests.cpp)
+# The panel's turn update; the tests driving real runs also run under ThreadSanitizer.
+list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_update_tests.cpp)
+list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_update_run_tests.cpp)
