@@ -86,6 +86,16 @@ world::CodeMap CodeInputs::live_code() const {
   return code;
 }
 
+bool CodeInputs::shows_code(const world::CodeMap& code) const {
+  return std::ranges::all_of(code, [&](const auto& item) {
+    const auto entry = entries.find(item.first);
+    if (entry == entries.end()) return false;
+    const world::ProgramLines& shown = entry->second.text.lines.share();
+    if (shown == item.second) return true;
+    return item.second ? *shown == *item.second : shown->empty();
+  });
+}
+
 // --- Layout ---------------------------------------------------------------------------------
 
 double CodeInputs::toolbar_px(std::uint32_t width, std::uint32_t height) const {
