@@ -42,9 +42,13 @@ bool Button::click(float x, float y, std::uint32_t modifiers) {
   if (!rect.contains(x, y)) {
     return false;
   }
+  mark_clicked(modifiers);
+  return true;
+}
+
+void Button::mark_clicked(std::uint32_t modifiers) {
   clicked = modifiers;
   click_time = platform::seconds_since_start();
-  return true;
 }
 
 bool Button::take_click() {

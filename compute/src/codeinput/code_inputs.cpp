@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "codeinput/text_columns.hpp"
+#include "tessarine_compute/codeinput/shared_lines.hpp"
 #include "style/button_style.hpp"
 #include "style/yaml_value.hpp"
 #include "tessarine_compute/font/fonts.hpp"
@@ -84,6 +85,13 @@ world::CodeMap CodeInputs::live_code() const {
   world::CodeMap code;
   for (const auto& [kind, entry] : entries) code.emplace(kind, entry.text.lines.share());
   return code;
+}
+
+bool CodeInputs::shows_code(const world::CodeMap& code) const {
+  return std::ranges::all_of(code, [&](const auto& item) {
+    const auto entry = entries.find(item.first);
+    return entry != entries.end() && same_lines(entry->second.text.lines, item.second);
+  });
 }
 
 // --- Layout ---------------------------------------------------------------------------------

@@ -37,6 +37,10 @@ using SpareEntries = std::unordered_map<robo_api::CodeableKind, CodeEntry>;
 // The game functions each unit of a level may call; its keys are the level's units.
 using FunctionLists = std::map<robo_api::CodeableKind, std::vector<robo_api::Api>>;
 
+// The pointer shapes the panel asks for, numbered as the window's cursor icons are; no shape
+// means the default arrow (0).
+enum class CursorIcon : std::uint8_t { Text = 1 };
+
 // What the panel measures with; the defaults are the embedded fonts.
 struct CodeInputsFonts {
   std::unique_ptr<font::TextMeasurer> labels;  // the branch selector's three fonts
@@ -196,6 +200,48 @@ struct CodeInputs : CodeInputsState {
 
   // Ctrl+T: Resume while an entry is paused, else a step click (Run paused, or Pause).
   void touch();
+
+  // --- Pointer and shortcuts (code_inputs_pointer.cpp) ------------------------------------
+  // Positions are window GL points; sizes the window's pixels.
+
+  // The pointer moved over the panel: starts or ends the hovers of the selector, the run
+  // controls, the toolbar and the first step button. While the pointer is on the bar or an open
+  // list's row, the buttons under the list keep the hover they had.
+  void hover(float x, float y, compute_common::Modifiers modifiers);
+
+  // A left press: the entry under it places its caret, takes a completion row or grabs its
+  // scrollbar, and gets the focus; the toolbar row and the run controls never reach an entry.
+  void press(float x, float y, std::uint32_t width, std::uint32_t height,
+             compute_common::Modifiers modifiers);
+
+  // A double click: selects the word at the focused entry's caret, which the press placed.
+  void click(float x, float y, std::uint32_t width, std::uint32_t height,
+             compute_common::Modifiers modifiers);
+
+  // A click over the panel: records it on the selector or a run-control or toolbar button for
+  // the next turn, or changes the execution rate at once; a click that misses the selector asks
+  // it to close.
+  void release(float x, float y, std::uint32_t width, std::uint32_t height,
+               compute_common::Modifiers modifiers);
+
+  // A wheel step over an entry: three rows up or down, within the text.
+  void scroll_up(float x, float y);
+  void scroll_down(float x, float y);
+
+  // The pointer shape over the panel: the text cursor over an entry's text, none elsewhere.
+  [[nodiscard]] std::optional<CursorIcon> cursor_icon(float x, float y, std::uint32_t width,
+                                                      std::uint32_t height) const;
+
+  // Ctrl+Tab: focuses the first entry of another kind and brings its caret into view.
+  void select_next_entry();
+
+  // After a key or character reached the focused entry: live code edited away from the best
+  // solution it came from belongs to no branch any more.
+  void on_key();
+
+  // Whether every kind of `code` has an entry showing exactly its lines (the same shared list,
+  // or as many lines with the same texts).
+  [[nodiscard]] bool shows_code(const world::CodeMap& code) const;
 
  private:
   // The height of the toolbar row, in pixels.

@@ -45,12 +45,6 @@ bool step_over_goes_on(const std::map<CodeableKind, StepOrigin>& origin,
   });
 }
 
-// Clicks a button on the player's behalf, as a click without modifiers would.
-void click_for_player(common::Button& button) {
-  button.clicked = 0U;
-  button.click_time = platform::seconds_since_start();
-}
-
 bool is_user_without_info(const Branch& branch) {
   const Branch::User* user = branch.user();
   return user != nullptr && !user->info;
@@ -65,11 +59,7 @@ bool loses_no_code(const CodeInputs& panel, const Branch& branch) {
   });
   if (all_empty) return true;
 
-  const bool branch_is_live = std::ranges::all_of(branch.code(), [&](const auto& item) {
-    const auto entry = panel.entries.find(item.first);
-    return entry != panel.entries.end() && same_lines(entry->second.text.lines, item.second);
-  });
-  if (branch_is_live) return true;
+  if (panel.shows_code(branch.code())) return true;
 
   const world::CodeMap live = panel.live_code();
   return std::ranges::any_of(panel.branch_select.entries, [&](const BranchEntry& row) {
@@ -260,7 +250,7 @@ EditorUpdate CodeInputs::update(bool start_pending, bool world_ready, bool step_
 }
 
 void CodeInputs::touch() {
-  click_for_player(step_button.active ? run_button : step_button);
+  (step_button.active ? run_button : step_button).mark_clicked(0U);
 }
 
 }  // namespace tessarine::compute::codeinput

@@ -60,3 +60,11 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_update_tests.cpp)
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_update_run_tests.cpp)
+
+# The panel's pointer input and shortcuts.
+target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/code_inputs_pointer.cpp)
+list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_pointer_tests.cpp)
+# The rate switch releasing real runs' waiting phases; also run under ThreadSanitizer.
+list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_inputs_pointer_run_tests.cpp)

@@ -54,6 +54,10 @@ struct Button {
   // changes, not even an earlier click not yet taken.
   bool click(float x, float y, std::uint32_t modifiers);
 
+  // Records a click that no pointer made (a shortcut's, or one the owner makes for the player),
+  // stamped with now, for the owner to take like any other.
+  void mark_clicked(std::uint32_t modifiers);
+
   // Reads and clears the click; whether there was one.
   bool take_click();
 

@@ -190,6 +190,11 @@ std::uint64_t TextEntry::scroll_down() {
   return scroll;
 }
 
+std::uint64_t TextEntry::scroll_up() {
+  scroll = scroll > k_wheel_rows ? scroll - k_wheel_rows : 0;
+  return scroll;
+}
+
 bool TextEntry::select_word() {
   const std::u32string chars = decode_chars(lines[cursor.line]);
   const std::uint64_t k = std::min<std::uint64_t>(cursor.col, chars.size());

@@ -156,6 +156,9 @@ struct TextEntry : TextEntryView {
   // Scrolls three rows down, not past the last page; the new scroll.
   std::uint64_t scroll_down();
 
+  // Scrolls three rows up, not past the first row; the new scroll.
+  std::uint64_t scroll_up();
+
   // --- Keys and typed characters --------------------------------------------------------
 
   // One key press with the modifiers held: the editing and navigation bindings for no
