@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
+#include <variant>
 #include <vector>
 
 #include "codeinput/entry/code_entry.hpp"
@@ -20,6 +22,7 @@
 #include "tessarine_compute/font/text_measurer.hpp"
 #include "tessarine_compute/progress/level_progress.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/external_call.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
 
 namespace tessarine::compute::style {
@@ -38,6 +41,86 @@ using FunctionLists = std::map<robo_api::CodeableKind, std::vector<robo_api::Api
 struct CodeInputsFonts {
   std::unique_ptr<font::TextMeasurer> labels;  // the branch selector's three fonts
   const font::TextMeasurer* code = nullptr;    // the monospace font alone; none: embedded
+};
+
+// --- Turn update ------------------------------------------------------------------------------
+
+// What one turn of the editor panel asks of the game state.
+struct EditorEvent {
+  // Runs were stopped or are to be restarted: the world's stage runs reset.
+  struct Reset {
+    friend bool operator==(const Reset&, const Reset&) = default;
+  };
+  // Run was pressed while idle, or a step started the runs: the world's stage run starts.
+  struct Start {
+    friend bool operator==(const Start&, const Start&) = default;
+  };
+  // Every running unit waits on a call the world has not seen yet.
+  struct Calls {
+    world::ExternalCallBarrier barrier;
+    friend bool operator==(const Calls&, const Calls&) = default;
+  };
+  // The last unfinished run of the panel took its final result.
+  struct AllFinished {
+    friend bool operator==(const AllFinished&, const AllFinished&) = default;
+  };
+  // That entry's run ended and the entry now shows an error.
+  struct RunError {
+    robo_api::CodeableKind kind = robo_api::CodeableKind::Robot;
+    friend bool operator==(const RunError&, const RunError&) = default;
+  };
+  // A function name of an entry's summary was clicked: the reference opens at it.
+  struct OpenReference {
+    std::string name;
+    friend bool operator==(const OpenReference&, const OpenReference&) = default;
+  };
+  // The code reference button was clicked.
+  struct ReferenceClicked {
+    friend bool operator==(const ReferenceClicked&, const ReferenceClicked&) = default;
+  };
+  // The message archive button was clicked.
+  struct ArchiveClicked {
+    friend bool operator==(const ArchiveClicked&, const ArchiveClicked&) = default;
+  };
+
+  std::variant<Reset, Start, Calls, AllFinished, RunError, OpenReference, ReferenceClicked,
+               ArchiveClicked>
+      data;
+
+  friend bool operator==(const EditorEvent&, const EditorEvent&) = default;
+};
+
+// The events of one turn: each distinct event once, in the order first raised.
+class EditorEvents {
+ public:
+  // Adds `event` unless an equal one is already there; true when it was added.
+  bool raise(EditorEvent event);
+
+  // Whether an event of alternative T is there (any payload).
+  template <typename T>
+  [[nodiscard]] bool holds() const {
+    for (const EditorEvent& event : events_) {
+      if (std::holds_alternative<T>(event.data)) return true;
+    }
+    return false;
+  }
+
+  [[nodiscard]] bool contains(const EditorEvent& event) const;
+  [[nodiscard]] const std::vector<EditorEvent>& events() const { return events_; }
+  [[nodiscard]] bool empty() const { return events_.empty(); }
+  [[nodiscard]] std::size_t size() const { return events_.size(); }
+  [[nodiscard]] auto begin() const { return events_.begin(); }
+  [[nodiscard]] auto end() const { return events_.end(); }
+
+ private:
+  // A turn raises a handful of events at most, so a list searched in order serves as the set.
+  std::vector<EditorEvent> events_;
+};
+
+// What the game state must do after one turn of the panel.
+struct EditorUpdate {
+  EditorEvents events;
+  std::optional<Branch> branch;  // a branch whose code the state loads with load_code
 };
 
 // The editor panel as the compute thread keeps it.
@@ -100,6 +183,19 @@ struct CodeInputs : CodeInputsState {
 
   // Refreshes the best branches after a completed level.
   void on_level_complete(const std::optional<world::BestScores>& best);
+
+  // --- Turn update --------------------------------------------------------------------------
+
+  // One turn of active play: polls every run, keeps the run controls in step with the runs,
+  // carries out the clicks left on the run-control and toolbar buttons, advances a step-over,
+  // takes the ready barrier of calls and carries out the branch selector's action.
+  // `start_pending`: a start waits for the world; `world_ready`: the level's stages may run;
+  // `step_allowed`: stepping and the selector are offered; `run_allowed`: runs may start.
+  [[nodiscard]] EditorUpdate update(bool start_pending, bool world_ready, bool step_allowed,
+                                    bool run_allowed);
+
+  // Ctrl+T: Resume while an entry is paused, else a step click (Run paused, or Pause).
+  void touch();
 
  private:
   // The height of the toolbar row, in pixels.

@@ -36,6 +36,12 @@ std::vector<std::string>& SharedLines::make_mut() {
   return *own_;
 }
 
+bool same_lines(const SharedLines& lines, const world::ProgramLines& program) {
+  if (lines.share() == program) return true;
+  if (!program) return lines->empty();
+  return *lines == *program;
+}
+
 bool SharedLines::sole_holder() const {
 #if defined(__SANITIZE_THREAD__)
   // ThreadSanitizer cannot follow the fence below, so its builds copy on every change instead.

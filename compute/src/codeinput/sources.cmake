@@ -18,7 +18,8 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/entry/stack_analysis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/code_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/branch_select.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/code_inputs.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/code_inputs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/code_inputs_update.cpp)
 target_link_libraries(tessarine_compute PRIVATE ICU::uc)
 target_link_libraries(tessarine_compute_internal INTERFACE ICU::uc)
 

@@ -61,4 +61,8 @@ class SharedLines {
   world::ProgramLines lines_;                // never null
 };
 
+// Whether `lines` holds the same program as `program`: the very same list without a look,
+// otherwise as many lines with equal texts; an absent program holds no lines.
+[[nodiscard]] bool same_lines(const SharedLines& lines, const world::ProgramLines& program);
+
 }  // namespace tessarine::compute::codeinput

@@ -46,6 +46,10 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
+Position span_start(const kestrel::SourceSpan& span) {
+  return {one_based_to_index(span.start_column), one_based_to_index(span.start_line)};
+}
+
 void CodeEntryEvents::raise(CodeEntryEvent event) {
   if (std::ranges::find(events_, event) == events_.end()) events_.push_back(std::move(event));
 }
@@ -201,8 +205,7 @@ void CodeEntry::take_run_news(CodeEntryEvents& events) {
 
   if (!controller.result()) {
     if (std::exchange(pause_hit, false) && phase) {
-      text.scroll_to_cursor({one_based_to_index(phase->span.start_column),
-                             one_based_to_index(phase->span.start_line)});
+      text.scroll_to_cursor(span_start(phase->span));
     }
     return;
   }
@@ -273,7 +276,7 @@ void CodeEntry::take_result(const kestrel::RunResult& result,
       error = std::make_shared<const CodeError>(
           CodeError{code_hash, text.cursor, std::move(*shown),
                     old_view ? old_view->call_stack : std::vector<kestrel::SourceSpan>{}});
-      reveal({one_based_to_index(span.start_column), one_based_to_index(span.start_line)});
+      reveal(span_start(span));
     }
   }
   events.raise({CodeEntryEvent::Finished{error != nullptr}});

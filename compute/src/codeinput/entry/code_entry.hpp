@@ -45,6 +45,9 @@ inline constexpr std::uint8_t k_fastest_rate = 5;
 // must be survived, not left.
 inline constexpr std::string_view k_dark_stop_message = "dark stop";
 
+// Where `span` starts as a text position: its one-based column and line made zero-based.
+[[nodiscard]] Position span_start(const kestrel::SourceSpan& span);
+
 // What one poll reports to the editor panel.
 struct CodeEntryEvent {
   // The run issued a new game-function call.
