@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
@@ -108,6 +109,10 @@ TEST_F(PlayTest, TheReferenceProgramSolvesTheFirstLevelAndTheProfileRecordsIt) {
   const std::vector<std::string> program = reference_robot_program("9ea0");
   ASSERT_FALSE(program.empty());
   type_robot_program(program);
+  const State drawn = state_.snapshot();
+  EXPECT_FALSE(drawn.editor.has_value()) << "the panel itself stays on the compute side";
+  ASSERT_EQ(drawn.code_input.entries.size(), 1U) << "the level has the robot only";
+  EXPECT_EQ(*drawn.code_input.entries.at(CodeableKind::Robot).text.lines, program);
   click_run();
 
   ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
@@ -115,6 +120,9 @@ TEST_F(PlayTest, TheReferenceProgramSolvesTheFirstLevelAndTheProfileRecordsIt) {
   EXPECT_FALSE(robot().error) << robot().error->error.message;
   ASSERT_TRUE(state_.level().best_scores.has_value()) << "the completion made the best scores";
   EXPECT_TRUE(panel().run_pressed_at > 0.0);
+  EXPECT_TRUE(std::ranges::any_of(panel().branch_select.entries, [](const auto& row) {
+    return std::holds_alternative<codeinput::Branch::Best>(row.branch.data);
+  })) << "the branch list offers the new best solution";
 
   // Within a millisecond of world time the profile holds the solved level and its program.
   turn();
@@ -142,6 +150,20 @@ TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {
   EXPECT_FALSE(state_.start_pending);
   EXPECT_TRUE(panel().pending_calls->empty());
   EXPECT_EQ(state_.level().bot.pos, start) << "no call reached the world";
+  EXPECT_FALSE(state_.level().stages.front()->outcome.has_value());
+}
+
+TEST_F(PlayTest, OpeningTheCodeReferenceWhileARunGoesOnStopsIt) {
+  type_robot_program({"loop", "    robo_left()"});
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return runs_->any_run(); }));
+
+  panel().reference_button.clicked = compute_common::Modifiers{}.bits;
+  turn();  // the editor reports the click; the state clicks Run with Alt
+  turn();  // the editor stops the runs and the state resets the world
+  EXPECT_FALSE(runs_->any_run());
+  EXPECT_FALSE(state_.start_pending);
+  EXPECT_FALSE(robot().error);
   EXPECT_FALSE(state_.level().stages.front()->outcome.has_value());
 }
 

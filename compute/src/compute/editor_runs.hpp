@@ -69,32 +69,6 @@ class EditorRuns {
   [[nodiscard]] virtual std::vector<world::UnitRunStats> run_stats() const = 0;
 };
 
-// The runs of a game whose editor never runs a program: the state's panel still shows the code.
-class NoEditorRuns final : public EditorRuns {
- public:
-  codeinput::EditorUpdate update(const EditorTurnInputs& /*inputs*/) override { return {}; }
-  bool robot_only() const override { return false; }
-  bool any_run() const override { return false; }
-  bool start_all_runs(bool /*unpaced*/) override { return true; }
-  std::expected<void, codeinput::PendingCallsError> call_progress(robo_api::CodeableKind unit,
-                                                                  std::uint64_t amount) override {
-    return codeinput::PendingCalls{}.update(unit, false, amount);
-  }
-  std::expected<void, codeinput::PendingCallsError> call_finished(
-      const world::world_event::CallFinished& finished) override {
-    return codeinput::PendingCalls{}.update(finished.source, true, 0);
-  }
-  std::string pending_calls_text() const override {
-    return codeinput::to_string(codeinput::PendingCalls{});
-  }
-  void finish_stage() override {}
-  void reset_runs() override {}
-  world::SharedCodeMap programs() const override {
-    return std::make_shared<const world::CodeMap>();
-  }
-  std::vector<world::UnitRunStats> run_stats() const override { return {}; }
-};
-
 // The runs of the game state's editor panel.
 class PanelRuns final : public EditorRuns {
  public:

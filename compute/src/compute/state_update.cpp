@@ -79,6 +79,10 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
   if ((solved.first_time || hint_met) && links.solve_uploader != nullptr) {
     compute::queue_solve_upload(*links.solve_uploader, level, state.current_profile());
   }
+  // The editor's best branches and the branch being played show the new completion.
+  codeinput::CodeInputs& panel = state.code_inputs();
+  panel.on_level_complete(level.best_scores);
+  panel.branch_select.set_current_info(level.completed_info);
 }
 
 // Handles one event of the world step.
