@@ -3,8 +3,16 @@
 // thread builds the first two states before the compute thread starts).
 #include "tessarine_compute/state.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "codeinput/code_inputs.hpp"
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
+#include "progress/restore.hpp"
+#include "style/button_style.hpp"
 #include "style/style_document.hpp"
 #include "style/style_reader.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
@@ -13,20 +21,28 @@ namespace tessarine::compute {
 
 namespace {
 
-// Clears what the world keeps of the runs and starts the current level afresh; the reset button
-// that a failed run offers is hidden again.
-void reset_world(world::World& world) {
-  for (auto& [subject, queue] : world.probe_inbox) queue.clear();
-  for (auto& [subject, queue] : world.robot_inbox) queue.clear();
-  world.extra_delays.clear();
-  world.current().reset_stage_runs();
-  world.stopped_reset_button.hidden = true;
+// What the editor's level load knows of the levels: their places, the completed ones and the
+// level being played.
+codeinput::LevelsLookup levels_lookup(const world::World& world) {
+  codeinput::LevelsLookup lookup;
+  lookup.current_id = world.current().id.str();
+  for (std::size_t i = 0; i < world.levels.size(); ++i) {
+    const world::Level& level = world.levels[i];
+    lookup.positions.emplace(level.id.str(), i);
+    if (level.succeeded) lookup.completed.emplace(level.id.str());
+  }
+  return lookup;
 }
 
 }  // namespace
 
 State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) {
   State state;
+  state.editor = compute_common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>>(
+      std::make_shared<codeinput::CodeInputs>());
+  state.done_overlays =
+      compute_common::ComputeOnly<std::set<progress::Overlay>>(std::set<progress::Overlay>{});
+  state.last_progress_sync = platform::seconds_since_start();
   state.world = world::World::create(1.0F - state.code_panel_edge);
   state.zoomer = compute_common::ComputeOnly<world::Zoomer>(world::Zoomer{});
   state.profiles = compute_common::ComputeOnly<progress::Profiles>(progress::Profiles{});
@@ -61,7 +77,74 @@ void State::apply_style() {
   style::read_style(style, document);
   enable_user_zoom = document["enable_user_zoom"].switch_value().value_or(false);
   enable_user_pan = document["enable_user_pan"].switch_value().value_or(false);
+  style::read_button_style(menu_button_style, document["menu"]["button"], ui_scale);
+  if (editor.has_value() && width != 0 && height != 0) {
+    codeinput::CodeInputs& panel = code_inputs();
+    panel.layout(document, width, height, ui_scale, menu_button_style);
+    code_panel_edge = panel.panel_edge;
+  }
   world.layout(document, width, height, code_panel_edge, ui_scale);
+}
+
+State State::snapshot() const {
+  State copy(*this);
+  if (editor.has_value()) copy.code_input = code_inputs().display_copy();
+  return copy;
+}
+
+codeinput::CodeInputs& State::code_inputs() {
+  const std::shared_ptr<codeinput::CodeInputs>& panel = *editor;
+  if (!panel) platform::fatal(compute_common::k_no_compute);
+  return *panel;
+}
+
+const codeinput::CodeInputs& State::code_inputs() const {
+  const std::shared_ptr<codeinput::CodeInputs>& panel = *editor;
+  if (!panel) platform::fatal(compute_common::k_no_compute);
+  return *panel;
+}
+
+progress::Progress& State::current_profile() {
+  progress::Profiles& settings = *profiles;
+  if (settings.current_profile >= settings.profiles.size()) {
+    platform::fatal(fmt::format("index out of range: current profile {} of {} loaded",
+                                settings.current_profile, settings.profiles.size()));
+  }
+  return settings.profiles[settings.current_profile];
+}
+
+const progress::Progress& State::current_profile() const {
+  return const_cast<State&>(*this).current_profile();
+}
+
+void State::load_editor_level() {
+  const world::Level& current = level();
+  progress::Progress& profile = current_profile();
+  (void)profile.level_mut(current.id.view());
+  const auto record = std::ranges::find_if(profile.levels, [&](const progress::LevelProgress& r) {
+    return r.id && *r.id == current.id.view();
+  });
+  if (record == profile.levels.end()) platform::fatal("level doesn't exist");
+  const codeinput::FunctionLists functions(current.apis->begin(), current.apis->end());
+  code_inputs().load_level(profile.levels, *record, levels_lookup(world), functions,
+                           current.best_scores, width, height, menus.language);
+  editor_level = current.id.str();
+}
+
+void State::switch_level(double now) {
+  apply_settings();
+  const progress::Progress& profile = current_profile();
+  menus.autocomplete = profile.autocomplete_while_typing;
+  world.sync_progress(
+      profile,
+      [](world::Level& level, const progress::LevelProgress& saved) {
+        progress::restore_progress(level, saved);
+      },
+      width, height);
+  apply_style();
+  load_editor_level();
+  set_camera(world::initial_camera(camera_view(), level()));
+  focus_current_stage(now);
 }
 
 world::CameraView State::camera_view() const {
@@ -99,6 +182,14 @@ void State::refocus_after_resize(double now) {
   camera_x = camera.x;
 }
 
+void State::reset_world_runs() {
+  for (auto& [subject, queue] : world.probe_inbox) queue.clear();
+  for (auto& [subject, queue] : world.robot_inbox) queue.clear();
+  world.extra_delays.clear();
+  world.current().reset_stage_runs();
+  world.stopped_reset_button.hidden = true;
+}
+
 void State::reset_runs(double now) {
   const world::Level& current = level();
   const std::size_t slot = world::Zoomer::stage_under_view(current, camera_y);
@@ -107,7 +198,7 @@ void State::reset_runs(double now) {
   for (std::size_t i = 0; i < slot && i < current.stages.size(); ++i) {
     if (!current.stages[i]->outcome) stay = true;
   }
-  reset_world(world);
+  reset_world_runs();
   if (stay) {
     focus_stage(slot, now);
   } else {

@@ -121,7 +121,10 @@ class ComputeLoopTest : public testing::Test {
   bool run_for(std::chrono::nanoseconds duration, bool change = false) {
     const PacingInstant end = clock_.now() + duration;
     while (clock_.now() < end) {
-      if (change) ++loop_->state().profiles->sound_vol;
+      if (change) {
+        std::optional<std::uint64_t>& id = loop_->state().profiles->steam_id;
+        id = id.value_or(0) + 1;
+      }
       if (loop_->turn()) return false;
     }
     return true;
@@ -133,6 +136,7 @@ class ComputeLoopTest : public testing::Test {
   progress::Profiles settings_ = [] {
     progress::Profiles settings;
     settings.last_splash = k_now;
+    settings.profiles.push_back(progress::Progress::create());
     return settings;
   }();
   std::string_view levels_ = k_levels;
@@ -298,9 +302,9 @@ TEST_F(ComputeLoopTest, AutosaveComparesAtMostOnceASecond) {
   ASSERT_TRUE(run_for(3500ms, /*change=*/true));
   // Changed before every turn, the settings are saved once per second that passed.
   ASSERT_EQ(saves_->saved.size(), 3U);
-  EXPECT_LT(saves_->saved[0].sound_vol, saves_->saved[1].sound_vol);
-  EXPECT_LT(saves_->saved[1].sound_vol, saves_->saved[2].sound_vol);
-  EXPECT_LT(saves_->saved[2].sound_vol, loop.state().profiles->sound_vol);
+  EXPECT_LT(saves_->saved[0].steam_id, saves_->saved[1].steam_id);
+  EXPECT_LT(saves_->saved[1].steam_id, saves_->saved[2].steam_id);
+  EXPECT_LT(saves_->saved[2].steam_id, loop.state().profiles->steam_id);
 
   // The changes made since the last save go out at the next comparison, then nothing does.
   ASSERT_TRUE(run_for(3s));
@@ -321,6 +325,9 @@ TEST_F(ComputeLoopTest, ShutDownSavesWhatChangedThenWaitsForTheWriter) {
 
 TEST_F(ComputeLoopTest, ShutDownWithNothingChangedOnlyWaitsForTheWriter) {
   ComputeLoop& loop = start();
+  // The first turns bring the profile in line with the game, and the autosave writes that.
+  ASSERT_TRUE(run_for(1500ms));
+  saves_->calls.clear();
   ASSERT_FALSE(loop.turn());
   EXPECT_FALSE(loop.shut_down(false));
   EXPECT_EQ(saves_->calls, std::vector<std::string>{"shutdown"});

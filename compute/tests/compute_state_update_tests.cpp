@@ -31,13 +31,15 @@ class ScriptedEditor final : public EditorRuns {
     for (std::string& call : calls) script_.push_back(std::move(call));
   }
 
-  std::optional<world::ExternalCallBarrier> take_barrier() override {
-    if (out_ || script_.empty()) return std::nullopt;
+  codeinput::EditorUpdate update(const EditorTurnInputs& /*inputs*/) override {
+    codeinput::EditorUpdate turn;
+    if (out_ || script_.empty()) return turn;
     world::ExternalCallBarrier barrier;
     barrier.calls.emplace(CodeableKind::Robot, sync_call(script_.front()));
     script_.pop_front();
     out_ = true;
-    return barrier;
+    turn.events.raise({codeinput::EditorEvent::Calls{std::move(barrier)}});
+    return turn;
   }
   bool robot_only() const override { return false; }
   bool any_run() const override { return running; }
@@ -158,7 +160,7 @@ TEST_F(StateUpdateTest, TheWorldAnswersTheBarrierAndTheSolvedLevelIsRecordedAndU
   EXPECT_EQ(score->level_id.view(), "aaaa");
   const auto solve = net_.solves.second.try_recv();
   ASSERT_TRUE(solve) << "a first completion uploads the solution";
-  EXPECT_EQ(solve->profile_id, current_profile(state_).profile_id);
+  EXPECT_EQ(solve->profile_id, state_.current_profile().profile_id);
   EXPECT_TRUE(dark_fails_.empty());
 
   // The service's answer comes back a turn later and settles the records.
@@ -179,7 +181,7 @@ TEST_F(StateUpdateTest, AFailedDarkStageOfAnUnsolvedLevelIsReportedOnce) {
 
   ASSERT_EQ(dark_fails_.size(), 1U);
   EXPECT_EQ(dark_fails_[0].level_id.view(), "aaaa");
-  EXPECT_EQ(dark_fails_[0].profile, current_profile(state_).profile_id);
+  EXPECT_EQ(dark_fails_[0].profile, state_.current_profile().profile_id);
   EXPECT_TRUE(world::code_maps_equal(*dark_fails_[0].code, *editor_->programs()));
   EXPECT_EQ(editor_->banked, 1) << "a failed stage banks nothing";
   EXPECT_FALSE(net_.scores.second.try_recv());
@@ -263,7 +265,7 @@ TEST_F(StateUpdateTest, NothingInPlayChangesWhileAMenuIsOpen) {
 TEST_F(StateUpdateTest, AnUnloadedCurrentProfileIsABrokenInvariant) {
   play(test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"}), {});
   state_.profiles->current_profile = 3;
-  EXPECT_THROW((void)current_profile(state_), platform::FatalError);
+  EXPECT_THROW((void)state_.current_profile(), platform::FatalError);
 }
 
 }  // namespace

@@ -8,9 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/compute/friend_names.hpp"
+#include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/camera.hpp"
@@ -19,6 +22,10 @@
 #include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_common/input_event.hpp"
 #include "tessarine_compute_common/matrix.hpp"
+
+namespace tessarine::compute::codeinput {
+struct CodeInputs;
+}  // namespace tessarine::compute::codeinput
 
 namespace tessarine::compute {
 
@@ -70,6 +77,19 @@ struct State {
   compute_common::ComputeOnly<world::Zoomer> zoomer;
   style::Style style;
   compute_common::ComputeOnly<progress::Profiles> profiles;  // the settings and loaded profiles
+  // The code editor panel as the compute thread drives it, held by pointer so that drawing,
+  // which reads `code_input`, never needs its type.
+  compute_common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>> editor;
+  // The panel as drawing reads it: filled by `snapshot`; the live state leaves it untouched.
+  codeinput::CodeInputsView code_input;
+  // The level the panel was last loaded for; a different current level reloads it.
+  std::optional<std::string> editor_level;
+  // Seconds since the start instant of the last copy of the game into the profile.
+  double last_progress_sync = 0.0;
+  // The tutorial overlay on screen and the kinds already done.
+  std::optional<overlay::CurrentOverlay> overlay;
+  double last_key_time = -10.0;  // seconds since the start instant of the last key press
+  compute_common::ComputeOnly<std::set<progress::Overlay>> done_overlays;
   std::optional<double> splash_until;  // seconds since the start instant the splash ends at
   SharedFriendNames friends = std::make_shared<const FriendNames>();  // the player's friends
   std::shared_ptr<const std::string> player_name;  // the online persona name, when known
@@ -82,6 +102,8 @@ struct State {
   std::uint32_t height = 0;
   common::Mat4 view = common::k_mat4_identity;  // always the identity
   std::uint32_t turns_per_second = 0;           // the compute loop's measured rate
+  // The world screen's menu button style; the editor's toolbar buttons share it.
+  common::ButtonStyle menu_button_style{0.01F, 0.5F, 0.5F, 1.0F};
   compute_common::Modifiers modifiers;  // held modifier keys, as the window last reported them
   float ui_scale = 1.0F;
   bool quit = false;              // the player chose to save and quit: the render loop ends
@@ -104,8 +126,30 @@ struct State {
   // Takes the loaded settings into the state: the menus' settings and the UI scale.
   void apply_settings();
 
-  // Reads the style record from the style document anew and lays the world's buttons out.
+  // Reads the style record from the style document anew and lays the editor panel and the
+  // world's buttons out.
   void apply_style();
+
+  // The copy published for drawing: compute-only parts empty, the editor panel as drawing
+  // reads it.
+  [[nodiscard]] State snapshot() const;
+
+  // The editor panel; a state without one (a snapshot) is a broken invariant.
+  [[nodiscard]] codeinput::CodeInputs& code_inputs();
+  [[nodiscard]] const codeinput::CodeInputs& code_inputs() const;
+
+  // Loads the current level into the editor panel: the current profile's record of it (added
+  // when missing) with its saved code and branches, the level's functions and best scores.
+  void load_editor_level();
+
+  // Takes the loaded settings and the current profile over: the menus' settings and UI scale,
+  // the saved records of every level and the level the player was on, the layout, the editor
+  // panel and the camera, which frames the current stage.
+  void switch_level(double now);
+
+  // The profile being played; an index outside the loaded profiles is a broken invariant.
+  [[nodiscard]] progress::Progress& current_profile();
+  [[nodiscard]] const progress::Progress& current_profile() const;
 
   // What the camera operations read of the state.
   [[nodiscard]] world::CameraView camera_view() const;
@@ -124,6 +168,10 @@ struct State {
   // The window changed size: the camera keeps the world in the middle of the area right of the
   // code panel and refocuses on the stage under it.
   void refocus_after_resize(double now);
+
+  // Clears what the world keeps of the runs and starts the current level afresh; the reset
+  // button that a failed run offers is hidden again.
+  void reset_world_runs();
 
   // Resets the current level's runs in the world and moves the camera: it stays on the stage it
   // looks at while an earlier normal stage is undecided, else it frames the current stage.

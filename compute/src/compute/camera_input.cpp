@@ -3,12 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <utility>
 #include <variant>
 
 #include "tessarine_compute/world/camera.hpp"
-#include "tessarine_compute/world/level_stage.hpp"
 
 namespace tessarine::compute {
 
@@ -27,6 +25,15 @@ bool world_in_front(const State& state) {
 
 bool outcome_known(const State& state) {
   return state.world.current_outcome(world_in_front(state)).has_value();
+}
+
+// The rectangle the camera centre may be dragged within: the world's view bounds of the
+// current level at the camera's zoom.
+world::CentreBounds drag_bounds(const State& state) {
+  const world::ViewBounds bounds =
+      state.world.view_bounds(state.code_panel_edge, static_cast<float>(state.width),
+                              static_cast<float>(state.height), state.zoom);
+  return {{bounds.min_x, bounds.min_y}, {bounds.max_x, bounds.max_y}};
 }
 
 // How far a release may lie from its press and still be a click, in pixels.
@@ -98,27 +105,6 @@ void handle_mouse_input(MouseState& mouse, State& state, const compute_common::W
       released(mouse, state);
     }
   }
-}
-
-world::CentreBounds drag_bounds(const State& state) {
-  const world::Level& level = state.level();
-  constexpr float k_inf = std::numeric_limits<float>::infinity();
-  float top = -k_inf;
-  float bottom = k_inf;
-  float widest = 0.0F;
-  const auto take = [&](const world::SharedStage& stage) {
-    const world::StageBounds bounds = world::stage_bounds(*stage);
-    top = std::max(top, bounds.max.y);
-    bottom = std::min(bottom, bounds.min.y);
-    widest = std::max(widest, bounds.max.x - bounds.min.x);
-  };
-  std::ranges::for_each(level.stages, take);
-  std::ranges::for_each(level.dark_stages, take);
-  if (bottom > top) bottom = top = 0.0F;
-  const float centre = -state.code_panel_edge *
-                       (static_cast<float>(state.width) / static_cast<float>(state.height)) *
-                       state.zoom;
-  return {{centre - widest / 2.0F, bottom}, {centre + widest / 2.0F, top}};
 }
 
 }  // namespace tessarine::compute

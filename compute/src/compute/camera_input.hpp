@@ -23,9 +23,4 @@ struct MouseState {
 void handle_mouse_input(MouseState& mouse, State& state, const compute_common::WindowEvent& event,
                         double now);
 
-// The rectangle the camera centre may be dragged within: from the lowest stage bottom to the
-// highest stage top of the current level, and half the widest stage either side of the centre
-// x that puts world x = 0 mid-window.
-[[nodiscard]] world::CentreBounds drag_bounds(const State& state);
-
 }  // namespace tessarine::compute

@@ -73,7 +73,7 @@ ComputeLoop::ComputeLoop(State state, platform::Receiver<ComputeMessage> message
       services_(std::move(services)),
       limiter_(k_idle_period, k_rate_report_interval, *services_.clock),
       last_autosave_check_(services_.clock->now()),
-      editor_(services_.editor ? services_.editor : std::make_shared<NoEditorRuns>()) {}
+      editor_(services_.editor ? services_.editor : std::make_shared<PanelRuns>(*state_.editor)) {}
 
 ComputeLoop::~ComputeLoop() = default;
 
@@ -101,7 +101,7 @@ void ComputeLoop::start_up() {
   state_.apply_style();
 
   state_.profiles = compute_common::ComputeOnly<progress::Profiles>(services_.load_profiles());
-  state_.apply_settings();
+  state_.switch_level(platform::seconds_since_start());
   start_steam();
 
   last_saved_ = *state_.profiles;
@@ -278,7 +278,7 @@ PaceInputs ComputeLoop::pace_inputs() const {
 }
 
 bool ComputeLoop::publish() {
-  return publisher_.publish(State(state_)).has_value();
+  return publisher_.publish(state_.snapshot()).has_value();
 }
 
 void ComputeLoop::save_if_changed() {

@@ -77,7 +77,7 @@ struct ComputeServices {
   std::function<compute::ScoreSummaryFetcher(std::vector<std::string> friend_ids)>
       start_summary_fetcher;
   std::function<void(compute::DarkFailReport)> report_dark_fail;
-  // The code editor's program runs; null: a game without runs.
+  // Runs in place of the editor panel's own; null: the panel's (the game's own).
   std::shared_ptr<EditorRuns> editor;
 
   // The game's own: the steady clock, the save files, the system time, the embedded levels.

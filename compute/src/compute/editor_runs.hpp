@@ -1,7 +1,8 @@
-// What the turn update and the world events ask of the code editor's program runs: the barrier
-// of game-function calls the editor formed this turn, the answers to those calls, banking and
-// resetting the runs, starting them, and the programs and counts a completion records. The
-// editor panel implements it; a game without the panel has no runs at all. Compute thread.
+// What the turn update and the world events ask of the code editor's program runs: the editor's
+// turn (its events and the barrier of game-function calls it formed), the answers to those
+// calls, banking and resetting the runs, starting them, and the programs and counts a completion
+// records. The editor panel of the game state implements it (PanelRuns); tests put scripted runs
+// in its place. Compute thread.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "codeinput/code_inputs.hpp"
 #include "tessarine_compute/codeinput/pending_calls.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/code_map.hpp"
@@ -18,6 +20,14 @@
 #include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute {
+
+// What the turn update hands the editor's turn.
+struct EditorTurnInputs {
+  bool start_pending = false;  // a start waits for the camera
+  bool world_ready = false;    // the current level's stages may run
+  bool step_allowed = false;   // stepping and the branch selector are offered
+  bool run_allowed = true;     // runs may start
+};
 
 // The editor's program runs as the state update drives them.
 class EditorRuns {
@@ -27,10 +37,11 @@ class EditorRuns {
   EditorRuns& operator=(const EditorRuns&) = delete;
   virtual ~EditorRuns() = default;
 
-  // The newest barrier the runs made ready since the last call, handed over once.
-  [[nodiscard]] virtual std::optional<world::ExternalCallBarrier> take_barrier() = 0;
-  // Whether the runs that have ended leave the robot's as the last one: the world then stops an
-  // undecided stage the robot has not left.
+  // One turn of the editor in play: polls the runs, carries out the clicks on its buttons and
+  // reports what the game must do, the barrier of calls ready for the world among it.
+  [[nodiscard]] virtual codeinput::EditorUpdate update(const EditorTurnInputs& inputs) = 0;
+  // Whether, of the entries that hold a final result, the last in kind order is the robot's:
+  // the world then stops an undecided stage the robot has not left.
   [[nodiscard]] virtual bool robot_only() const = 0;
   // Whether some entry holds a run.
   [[nodiscard]] virtual bool any_run() const = 0;
@@ -58,30 +69,28 @@ class EditorRuns {
   [[nodiscard]] virtual std::vector<world::UnitRunStats> run_stats() const = 0;
 };
 
-// The runs of a game without an editor panel: none ever start.
-class NoEditorRuns final : public EditorRuns {
+// The runs of the game state's editor panel.
+class PanelRuns final : public EditorRuns {
  public:
-  std::optional<world::ExternalCallBarrier> take_barrier() override { return std::nullopt; }
-  bool robot_only() const override { return false; }
-  bool any_run() const override { return false; }
-  bool start_all_runs(bool /*unpaced*/) override { return true; }
+  // Runs over `panel`, which the game state and this share.
+  explicit PanelRuns(std::shared_ptr<codeinput::CodeInputs> panel);
+
+  codeinput::EditorUpdate update(const EditorTurnInputs& inputs) override;
+  bool robot_only() const override;
+  bool any_run() const override;
+  bool start_all_runs(bool unpaced) override;
   std::expected<void, codeinput::PendingCallsError> call_progress(robo_api::CodeableKind unit,
-                                                                  std::uint64_t amount) override {
-    return codeinput::PendingCalls{}.update(unit, false, amount);
-  }
+                                                                  std::uint64_t amount) override;
   std::expected<void, codeinput::PendingCallsError> call_finished(
-      const world::world_event::CallFinished& finished) override {
-    return codeinput::PendingCalls{}.update(finished.source, true, 0);
-  }
-  std::string pending_calls_text() const override {
-    return codeinput::to_string(codeinput::PendingCalls{});
-  }
-  void finish_stage() override {}
-  void reset_runs() override {}
-  world::SharedCodeMap programs() const override {
-    return std::make_shared<const world::CodeMap>();
-  }
-  std::vector<world::UnitRunStats> run_stats() const override { return {}; }
+      const world::world_event::CallFinished& finished) override;
+  std::string pending_calls_text() const override;
+  void finish_stage() override;
+  void reset_runs() override;
+  world::SharedCodeMap programs() const override;
+  std::vector<world::UnitRunStats> run_stats() const override;
+
+ private:
+  std::shared_ptr<codeinput::CodeInputs> panel_;
 };
 
 }  // namespace tessarine::compute

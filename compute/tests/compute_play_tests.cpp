@@ -1,0 +1,202 @@
+// The game played through the state update with the real editor panel: the embedded levels, a
+// loaded profile, the player's program in the robot's entry, a click on Run, and turns until the
+// world has judged the run. The programs run on runtime threads of their own; the test thread
+// turns with a real pause between turns and gives up after a deadline.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "codeinput/code_inputs.hpp"
+#include "compute/editor_runs.hpp"
+#include "compute/state_update.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::compute {
+namespace {
+
+using namespace std::chrono_literals;
+using robo_api::CodeableKind;
+
+// How long a play may take before the test gives up: far beyond any run of these programs.
+constexpr auto k_play_patience = 30s;
+// The world time of one turn and the real pause after it, which lets the programs answer.
+constexpr double k_turn_seconds = 0.01;
+constexpr auto k_turn_gap = 200us;
+
+// The kept reference program of a level's robot, line by line.
+std::vector<std::string> reference_robot_program(std::string_view level) {
+  std::ifstream file(std::string(TESSARINE_SOLUTIONS_DIR) + "/" + std::string(level) + "/robot.k");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+class PlayTest : public testing::Test {
+ protected:
+  PlayTest() {
+    auto levels = world::parse_levels(world::embedded_level_document());
+    if (!levels) throw std::runtime_error(levels.error().message);
+    state_.world.set_levels(std::move(*levels), state_.width, state_.height);
+    progress::Profiles settings;
+    settings.profiles.push_back(progress::Progress::create());
+    // The camera jumps and the world plays its fastest, so a play takes few turns.
+    settings.profiles.back().preferred_world_speed = world::k_max_world_speed;
+    state_.profiles = compute_common::ComputeOnly<progress::Profiles>(std::move(settings));
+    state_.switch_level(now_.seconds_since_start);
+    runs_ = std::make_unique<PanelRuns>(*state_.editor);
+    links_.editor = runs_.get();
+  }
+
+  ~PlayTest() override { runs_->reset_runs(); }
+  PlayTest(const PlayTest&) = delete;
+  PlayTest& operator=(const PlayTest&) = delete;
+
+  codeinput::CodeInputs& panel() { return state_.code_inputs(); }
+  codeinput::CodeEntry& robot() { return panel().entries.at(CodeableKind::Robot); }
+
+  void type_robot_program(std::vector<std::string> lines) {
+    robot().text.set_lines(codeinput::SharedLines(std::move(lines)));
+  }
+
+  // A left click on Run, as the mouse handler leaves it for the editor's next turn.
+  void click_run() { panel().run_button.clicked = compute_common::Modifiers{}.bits; }
+
+  void turn(double dt = k_turn_seconds) {
+    now_.seconds_since_start += dt;
+    update_state(state_, dt, links_, now_);
+  }
+
+  // Turns until `done` holds; false when the patience ran out first.
+  template <typename Done>
+  bool turn_until(Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + k_play_patience;
+    while (std::chrono::steady_clock::now() < give_up) {
+      turn();
+      if (done()) return true;
+      std::this_thread::sleep_for(k_turn_gap);
+    }
+    return false;
+  }
+
+  // The current profile's record of the current level.
+  const progress::LevelProgress& record() {
+    const progress::Progress& profile = state_.current_profile();
+    const auto found = std::ranges::find_if(profile.levels, [&](const auto& each) {
+      return each.id && *each.id == state_.level().id.view();
+    });
+    if (found == profile.levels.end()) throw std::runtime_error("no record of the current level");
+    return *found;
+  }
+
+  world::Now now_{100.0, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
+  State state_ = State::create(1280, 720, true);
+  std::unique_ptr<PanelRuns> runs_;
+  TurnLinks links_;
+};
+
+TEST_F(PlayTest, TheReferenceProgramSolvesTheFirstLevelAndTheProfileRecordsIt) {
+  ASSERT_EQ(state_.level().id.view(), "9ea0");
+  ASSERT_EQ(state_.editor_level, "9ea0") << "the profile's level is loaded into the editor";
+  const std::vector<std::string> program = reference_robot_program("9ea0");
+  ASSERT_FALSE(program.empty());
+  type_robot_program(program);
+  const State drawn = state_.snapshot();
+  EXPECT_FALSE(drawn.editor.has_value()) << "the panel itself stays on the compute side";
+  ASSERT_EQ(drawn.code_input.entries.size(), 1U) << "the level has the robot only";
+  EXPECT_EQ(*drawn.code_input.entries.at(CodeableKind::Robot).text.lines, program);
+  click_run();
+
+  ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+  EXPECT_FALSE(state_.start_pending);
+  EXPECT_FALSE(robot().error) << robot().error->error.message;
+  ASSERT_TRUE(state_.level().best_scores.has_value()) << "the completion made the best scores";
+  EXPECT_TRUE(panel().run_pressed_at > 0.0);
+  EXPECT_TRUE(std::ranges::any_of(panel().branch_select.entries, [](const auto& row) {
+    return std::holds_alternative<codeinput::Branch::Best>(row.branch.data);
+  })) << "the branch list offers the new best solution";
+
+  // Within a millisecond of world time the profile holds the solved level and its program.
+  turn();
+  const progress::LevelProgress& saved = record();
+  EXPECT_TRUE(saved.succeeded);
+  ASSERT_TRUE(saved.completed_info.has_value());
+  ASSERT_TRUE(saved.best_scores.has_value());
+  const auto code = saved.solutions.find(CodeableKind::Robot);
+  ASSERT_NE(code, saved.solutions.end());
+  ASSERT_TRUE(code->second);
+  EXPECT_EQ(*code->second, program);
+  EXPECT_EQ(state_.current_profile().current_level_id, "9ea0");
+}
+
+TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {
+  type_robot_program({"robo_forward()", "robo_left("});
+  const world::Vec2 start = state_.level().bot.pos;
+  click_run();
+
+  ASSERT_TRUE(turn_until([&] { return robot().error != nullptr; }));
+  EXPECT_EQ(robot().error->error.stage, kestrel::ErrorStage::Parser);
+  EXPECT_EQ(robot().text.cursor.line, 1U) << "the caret moves to the error";
+  for (int i = 0; i < 50; ++i) turn();
+  EXPECT_FALSE(runs_->any_run());
+  EXPECT_FALSE(state_.start_pending);
+  EXPECT_TRUE(panel().pending_calls->empty());
+  EXPECT_EQ(state_.level().bot.pos, start) << "no call reached the world";
+  EXPECT_FALSE(state_.level().stages.front()->outcome.has_value());
+}
+
+TEST_F(PlayTest, OpeningTheCodeReferenceWhileARunGoesOnStopsIt) {
+  type_robot_program({"loop", "    robo_left()"});
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return runs_->any_run(); }));
+
+  panel().reference_button.clicked = compute_common::Modifiers{}.bits;
+  turn();  // the editor reports the click; the state clicks Run with Alt
+  turn();  // the editor stops the runs and the state resets the world
+  EXPECT_FALSE(runs_->any_run());
+  EXPECT_FALSE(state_.start_pending);
+  EXPECT_FALSE(robot().error);
+  EXPECT_FALSE(state_.level().stages.front()->outcome.has_value());
+}
+
+TEST_F(PlayTest, ATutorialOverlayComesUpIsDoneByItsActionAndIsSaved) {
+  turn();
+  ASSERT_TRUE(state_.overlay.has_value());
+  EXPECT_EQ(state_.overlay->kind, overlay::TutorialOverlay::TypeHere);
+  EXPECT_EQ(state_.overlay->level_id, "9ea0");
+
+  // A key press well after the overlay came up is what it asks for.
+  state_.last_key_time = state_.overlay->since + 10.0;
+  turn();
+  EXPECT_TRUE(state_.done_overlays->contains(overlay::TutorialOverlay::TypeHere));
+  turn();
+  ASSERT_TRUE(state_.overlay.has_value());
+  EXPECT_EQ(state_.overlay->kind, overlay::TutorialOverlay::AddSomeLines);
+  EXPECT_TRUE(state_.current_profile().shown_overlays.contains(overlay::TutorialOverlay::TypeHere));
+  EXPECT_EQ(state_.current_profile().current_overlay, overlay::TutorialOverlay::AddSomeLines);
+}
+
+TEST_F(PlayTest, TheProfileIsSyncedAtMostOnceAMillisecond) {
+  turn();
+  const double synced = state_.last_progress_sync;
+  EXPECT_EQ(synced, now_.seconds_since_start);
+
+  state_.menus.music_volume = 0.25F;
+  turn(0.0005);
+  EXPECT_EQ(state_.last_progress_sync, synced);
+  EXPECT_EQ(state_.profiles->music_vol, 400U) << "half a millisecond later nothing is copied";
+  turn(0.001);
+  EXPECT_EQ(state_.last_progress_sync, now_.seconds_since_start);
+  EXPECT_EQ(state_.profiles->music_vol, 250U);
+}
+
+}  // namespace
+}  // namespace tessarine::compute
