@@ -12,9 +12,9 @@
 #include <utility>
 
 #include "codeinput/text_columns.hpp"
-#include "tessarine_compute/codeinput/shared_lines.hpp"
 #include "style/button_style.hpp"
 #include "style/yaml_value.hpp"
+#include "tessarine_compute/codeinput/shared_lines.hpp"
 #include "tessarine_compute/font/fonts.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 
