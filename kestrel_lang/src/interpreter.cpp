@@ -462,7 +462,7 @@ void Interpreter::unknown_node() {
 }
 
 bool Interpreter::report(const Code* code) {
-  return hooks_.node_hook(*code->node, code->phase, scopes_);
+  return hooks_.report(*code->node, code->phase, scopes_);
 }
 
 bool Interpreter::cancelled_between_passes() {

@@ -107,7 +107,7 @@ Interpreter::Outcome Interpreter::eval_call(const Code* code, std::uint32_t dept
   } else {
     result = fail_entry("Invalid reference to non callable `{}`", code->name, code);
   }
-  hooks_.call_notice_hook(*code->node);
+  hooks_.notice_call(*code->node);
   return adopt_span(result, code);
 }
 
