@@ -21,17 +21,19 @@ inline constexpr std::uint64_t k_unlimited_budget = std::numeric_limits<std::uin
 class CountingHooks final : public RunHooks {
  public:
   explicit CountingHooks(std::uint64_t budget = k_unlimited_budget)
-      : budget_(budget), attention_(budget != k_unlimited_budget) {}
+      : budget_(budget), attention_(budget != k_unlimited_budget) {
+    counts_only_ = budget == k_unlimited_budget;
+  }
 
   std::vector<Token> external_ids() const override { return {}; }
 
   bool node_hook(const AstNode& /*node*/, PhaseKind /*kind*/,
                  const ScopeStack& /*scopes*/) override {
-    ++reports_;
+    ++counted_reports_;
     return spent();
   }
 
-  void call_notice_hook(const AstNode& /*call*/) override { ++call_notices_; }
+  void call_notice_hook(const AstNode& /*call*/) override { ++counted_notices_; }
 
   // No game function is registered, so no call can arrive; were one to, the game is "gone".
   std::optional<ExternalCallAnswer> external_call(ExternalCall /*call*/) override {
@@ -45,16 +47,16 @@ class CountingHooks final : public RunHooks {
 
   const std::atomic<bool>& attention() const override { return attention_; }
 
-  std::uint64_t reports() const { return reports_; }
-  std::uint64_t call_notices() const { return call_notices_; }
+  std::uint64_t reports() const { return counted_reports_; }
+  std::uint64_t call_notices() const { return counted_notices_; }
   std::uint64_t polls() const { return polls_; }
 
  private:
-  bool spent() const { return budget_ != k_unlimited_budget && reports_ + polls_ > budget_; }
+  bool spent() const {
+    return budget_ != k_unlimited_budget && counted_reports_ + polls_ > budget_;
+  }
 
   std::uint64_t budget_;
-  std::uint64_t reports_ = 0;
-  std::uint64_t call_notices_ = 0;
   std::uint64_t polls_ = 0;
   std::atomic<bool> attention_;
 };

@@ -462,7 +462,7 @@ void Interpreter::unknown_node() {
 }
 
 bool Interpreter::report(const Code* code) {
-  return hooks_.node_hook(*code->node, code->phase, scopes_);
+  return hooks_.report(*code->node, code->phase, scopes_);
 }
 
 bool Interpreter::cancelled_between_passes() {
@@ -862,7 +862,7 @@ Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t
                                                  std::int32_t found) {
   const std::size_t base = pending_.size() - code->list.size();
   if (report(code)) [[unlikely]] {
-    pending_.resize(base);
+    drop_pending(base);
     return fail_cancelled(code);
   }
   // Evaluating the arguments only adds and removes scopes above the one the function was
@@ -889,12 +889,12 @@ Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t
     binding.kind = argument.kind;
     switch (argument.kind) {
       case EntryKind::Number:
-        binding.flag = argument.value.flag;
-        binding.number = argument.value.number;
+        binding.flag = argument.flag;
+        binding.number = argument.number;
         binding.span = span;
         break;
       case EntryKind::Seq:
-        binding.values = std::move(argument.values);
+        binding.values = std::move(pending_seqs_[argument.ref_scope]);
         binding.span = span;
         break;
       default:
@@ -904,7 +904,7 @@ Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t
         break;
     }
   }
-  pending_.resize(base);
+  drop_pending(base);
 
   // The body sees the scopes up to the one the function was found in, and its own frame.
   const Outcome result = run_lines(function->b, depth + 1, Window{def_scope, depth + 1});

@@ -64,20 +64,23 @@ class Interpreter {
  private:
   enum class Flow : std::uint8_t { Normal, Error, Break, Continue, Return };
 
-  // A value with how evaluation goes on; an error's details wait in error_.
+  // A value with how evaluation goes on; an error's details wait in error_. The flow has an
+  // eightbyte of its own, so that it comes back in a register of its own and testing it or
+  // changing the value needs no packing.
   struct Outcome {
     std::int32_t number;
-    std::uint8_t flag;
+    alignas(8) std::uint8_t flag;
     Flow flow;
   };
 
-  // An argument of a user function, evaluated before the function's scope exists.
+  // An argument of a user function, evaluated before the function's scope exists. Plain data,
+  // so that pending and dropping arguments costs no more than moving the end of pending_.
   struct PendingArgument {
     EntryKind kind = EntryKind::Number;
-    Value value;                  // Number
-    std::uint32_t ref_scope = 0;  // Ref
+    std::uint8_t flag = 0;        // Number
+    std::int32_t number = 0;      // Number
+    std::uint32_t ref_scope = 0;  // Ref: the scope of the target; Seq: its place in pending_seqs_
     Symbol ref_key = 0;           // Ref
-    std::vector<Value> values;    // Seq
   };
 
   // Which operation applies the index rules; their messages differ.
@@ -117,15 +120,32 @@ class Interpreter {
   Outcome eval_lines(const detail::Code* code, std::uint32_t depth, Window window);
   Outcome eval_malformed(const detail::Code* code, std::uint32_t depth, Window window);
 
+  // eval_call's frame is on the native stack once per argument nested in an argument, so
+  // whatever it does besides evaluating stays out of line.
   Outcome eval_call(const detail::Code* code, std::uint32_t depth, Window window);
-  void pend_number(EntryKind kind, Outcome value);
-  void drop_arguments(EntryKind kind, std::size_t count);
+  [[gnu::noinline]] void pend_number(EntryKind kind, Outcome value);
+  [[gnu::noinline]] void drop_arguments(EntryKind kind, std::size_t count);
+  // Drops the pending arguments from `base` on.
+  void drop_pending(std::size_t base) {
+    if (!pending_seqs_.empty()) [[unlikely]]
+      drop_pending_seqs(base);
+    pending_.resize(base);
+  }
+  void drop_pending_seqs(std::size_t base);
   Outcome apply_builtin(const detail::Code* code, std::uint32_t depth, Window window);
   BuiltinKind builtin_kind(const detail::Code* code, Window window) const;
   Outcome finish_builtin(const detail::Code* code, Window window, std::vector<Value>* temporary);
+  [[gnu::noinline]] Outcome finish_literal_builtin(const detail::Code* code, Window window);
+  // A temporary copy of a sequence literal on top of seq_copies_, handled out of line so that
+  // the frames that evaluate the literal's items stay small.
+  [[gnu::noinline]] void open_copy();
+  [[gnu::noinline]] void append_copy(Outcome value);
+  [[gnu::noinline]] void close_copy();
   Outcome send_external(const detail::Code* code);
-  Outcome pend_seq_argument(const detail::Code* argument, std::uint32_t depth, Window window);
-  Outcome pend_ref_argument(const detail::Code* code, const detail::Code* argument, Window window);
+  [[gnu::noinline]] Outcome pend_seq_argument(const detail::Code* argument, std::uint32_t depth,
+                                              Window window);
+  [[gnu::noinline]] Outcome pend_ref_argument(const detail::Code* code,
+                                              const detail::Code* argument, Window window);
   Outcome enter_function(const detail::Code* code, std::uint32_t depth, std::int32_t found);
   Outcome eval_seq(const detail::Code* code, std::uint32_t depth, Window window,
                    std::vector<Value>& out);
@@ -182,6 +202,7 @@ class Interpreter {
   Symbol loop_marker_;
   std::deque<detail::Code> codes_;
   std::vector<PendingArgument> pending_;
+  std::vector<std::vector<Value>> pending_seqs_;  // the values of pending sequence arguments
   // The copies that running ForIn loops go over; a deque, so that loops started inside an
   // evaluation leave the references to the outer copies valid.
   std::deque<std::vector<Value>> seq_copies_;

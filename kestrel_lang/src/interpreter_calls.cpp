@@ -52,9 +52,7 @@ std::int64_t Interpreter::apply_index_rules(std::int32_t index, std::size_t leng
 
 void Interpreter::pend_number(EntryKind kind, Outcome value) {
   if (kind == EntryKind::Function) {
-    PendingArgument& pending = pending_.emplace_back();
-    pending.kind = EntryKind::Number;
-    pending.value = {value.number, value.flag};
+    pending_.push_back({EntryKind::Number, value.flag, value.number, 0, 0});
   } else {
     number_args_.push_back({value.number, value.flag});
   }
@@ -107,33 +105,42 @@ Interpreter::Outcome Interpreter::eval_call(const Code* code, std::uint32_t dept
   } else {
     result = fail_entry("Invalid reference to non callable `{}`", code->name, code);
   }
-  hooks_.call_notice_hook(*code->node);
+  hooks_.notice_call(*code->node);
   return adopt_span(result, code);
 }
 
 void Interpreter::drop_arguments(EntryKind kind, std::size_t count) {
   if (kind == EntryKind::Function) {
-    pending_.resize(pending_.size() - count);
+    drop_pending(pending_.size() - count);
   } else {
     number_args_.resize(number_args_.size() - count);
+  }
+}
+
+void Interpreter::drop_pending_seqs(std::size_t base) {
+  // The sequences of the dropped arguments are the last ones pended.
+  for (std::size_t i = base; i < pending_.size(); ++i) {
+    if (pending_[i].kind == EntryKind::Seq) {
+      pending_seqs_.resize(pending_[i].ref_scope);
+      return;
+    }
   }
 }
 
 Interpreter::Outcome Interpreter::pend_seq_argument(const Code* argument, std::uint32_t depth,
                                                     Window window) {
   // The values gather in seq_copies_ rather than in this frame, which nested calls stack up.
-  seq_copies_.emplace_back();
+  open_copy();
   for (std::size_t i = 0; i < argument->list.size(); ++i) {
     const Outcome result = eval(argument->list[i], depth, window);
     if (result.flow != Flow::Normal) [[unlikely]] {
-      seq_copies_.pop_back();
+      close_copy();
       return result;
     }
-    seq_copies_.back().push_back({result.number, result.flag});
+    append_copy(result);
   }
-  PendingArgument& pending = pending_.emplace_back();
-  pending.kind = EntryKind::Seq;
-  pending.values = std::move(seq_copies_.back());
+  pending_.push_back({EntryKind::Seq, 0, 0, static_cast<std::uint32_t>(pending_seqs_.size()), 0});
+  pending_seqs_.push_back(std::move(seq_copies_.back()));
   seq_copies_.pop_back();
   return {0, 0, Flow::Normal};
 }
@@ -144,10 +151,7 @@ Interpreter::Outcome Interpreter::pend_ref_argument(const Code* code, const Code
   // refers to is looked at only when it is used.
   const std::int32_t target = scopes_.find(argument->name, window);
   if (target == ScopeStack::k_none) return fail_not_found(argument->name, window, code);
-  PendingArgument& pending = pending_.emplace_back();
-  pending.kind = EntryKind::Ref;
-  pending.ref_scope = scopes_.at(target).scope;
-  pending.ref_key = argument->name;
+  pending_.push_back({EntryKind::Ref, 0, 0, scopes_.at(target).scope, argument->name});
   return {0, 0, Flow::Normal};
 }
 
@@ -165,19 +169,35 @@ Interpreter::Outcome Interpreter::apply_builtin(const Code* code, std::uint32_t 
   if (first->op != Op::Seq) return finish_builtin(code, window, nullptr);
   // A literal is evaluated into a temporary copy, kept in seq_copies_ rather than in this frame,
   // which nested calls stack up.
-  seq_copies_.emplace_back();
+  open_copy();
   for (std::size_t i = 0; i < first->list.size(); ++i) {
     const Outcome result = eval(first->list[i], depth, window);
     if (result.flow != Flow::Normal) [[unlikely]] {
-      seq_copies_.pop_back();
+      close_copy();
       if (has_second) number_args_.pop_back();
       return result;
     }
-    seq_copies_.back().push_back({result.number, result.flag});
+    append_copy(result);
   }
+  return finish_literal_builtin(code, window);
+}
+
+Interpreter::Outcome Interpreter::finish_literal_builtin(const Code* code, Window window) {
   const Outcome result = finish_builtin(code, window, &seq_copies_.back());
   seq_copies_.pop_back();
   return result;
+}
+
+void Interpreter::open_copy() {
+  seq_copies_.emplace_back();
+}
+
+void Interpreter::append_copy(Outcome value) {
+  seq_copies_.back().push_back({value.number, value.flag});
+}
+
+void Interpreter::close_copy() {
+  seq_copies_.pop_back();
 }
 
 BuiltinKind Interpreter::builtin_kind(const Code* code, Window window) const {

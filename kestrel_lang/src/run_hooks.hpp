@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -50,6 +51,33 @@ class RunHooks {
 
   // The flag the game side raises when the run should call poll_cancelled.
   virtual const std::atomic<bool>& attention() const = 0;
+
+  // What the interpreter calls for every reported node: node_hook, or, for hooks that only
+  // count, an inline count, so that an unwatched run pays no call per node.
+  bool report(const AstNode& node, PhaseKind kind, const ScopeStack& scopes) {
+    if (counts_only_) [[likely]] {
+      ++counted_reports_;
+      return false;
+    }
+    return node_hook(node, kind, scopes);
+  }
+
+  // What the interpreter calls when a call's evaluation ends: call_notice_hook, or the inline
+  // count of hooks that only count.
+  void notice_call(const AstNode& call) {
+    if (counts_only_) [[likely]] {
+      ++counted_notices_;
+      return;
+    }
+    call_notice_hook(call);
+  }
+
+ protected:
+  // Set by hooks whose node_hook only counts and never cancels, and whose call_notice_hook
+  // only counts: report and notice_call then count here instead of calling them.
+  bool counts_only_ = false;
+  std::uint64_t counted_reports_ = 0;
+  std::uint64_t counted_notices_ = 0;
 };
 
 }  // namespace kestrel

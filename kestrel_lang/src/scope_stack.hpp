@@ -44,9 +44,12 @@ struct Binding {
   std::uint32_t scope = 0;
   std::int32_t shadowed = -1;  // the next entry of the same key further out, or -1
   EntryKind kind = EntryKind::Number;
-  std::uint8_t flag = 0;                   // Number
-  std::int32_t number = 0;                 // Number
-  std::uint32_t ref_scope = 0;             // Ref: the scope of the target; Builtin: the BuiltinKind
+  std::uint8_t flag = 0;  // Number
+  // One word for what the kinds keep apart, so that an entry fills 64 bytes.
+  union {
+    std::int32_t number = 0;  // Number
+    std::uint32_t ref_scope;  // Ref: the scope of the target; Builtin: the BuiltinKind
+  };
   Symbol ref_key = 0;                      // Ref: the target's name
   const SourceSpan* span = nullptr;        // Number, Seq: the declaration's span
   const detail::Code* function = nullptr;  // Function: the compiled declaration
