@@ -98,10 +98,29 @@ TokenRows token_rows(std::string_view text) {
   return rows;
 }
 
-// The text tokens are read from: `text` itself when it is ASCII, else its characters encoded
+// Whether every byte sequence of `text` is UTF-8; a U+FFFD written out is, one that stands
+// for malformed bytes is not.
+bool is_utf8(std::string_view text) {
+  const char* cursor = text.data();
+  const char* const end = text.data() + text.size();
+  while (cursor != end) {
+    if (static_cast<unsigned char>(*cursor) < 0x80) {
+      ++cursor;
+      continue;
+    }
+    const char* const at = cursor;
+    if (platform::decode_utf8_next(cursor, end) == platform::k_replacement_char &&
+        std::string_view(at, static_cast<std::size_t>(cursor - at)) != "\xEF\xBF\xBD") {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The text tokens are read from: `text` itself when it is UTF-8, else its characters encoded
 // again, so that bytes that are not UTF-8 read as U+FFFD in tokens and messages alike.
 std::string_view token_source(std::string_view text, std::string& storage) {
-  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (is_utf8(text)) {
     return text;
   }
   storage = platform::encode_utf8(platform::decode_utf8(text));
@@ -222,32 +241,30 @@ std::expected<TileRows, ReadError> parse_tile_rows(std::string_view text, int pa
 }
 
 std::string normalise_stage_text(std::string_view text) {
-  std::string collapsed;
-  collapsed.reserve(text.size());
+  // One pass: a run of spaces (carriage returns dropped, so they split no run) is written as
+  // one space only when the line goes on after it and did not start with it.
+  std::string out;
+  out.reserve(text.size());
+  bool space_pending = false;
+  bool line_start = true;
   for (char c : platform::trim_white_space(text)) {
-    if (c == '\r' || (c == ' ' && collapsed.ends_with(' '))) {
+    if (c == '\r') {
       continue;
     }
-    collapsed.push_back(c);
-  }
-  // After collapsing, a line holds at most one space at either end.
-  std::string out;
-  out.reserve(collapsed.size());
-  std::size_t start = 0;
-  while (start <= collapsed.size()) {
-    const std::size_t end = std::min(collapsed.find('\n', start), collapsed.size());
-    std::string_view line = std::string_view(collapsed).substr(start, end - start);
-    if (line.starts_with(' ')) {
-      line.remove_prefix(1);
+    if (c == ' ') {
+      space_pending = true;
+      continue;
     }
-    if (line.ends_with(' ')) {
-      line.remove_suffix(1);
+    if (c == '\n') {
+      line_start = true;
+    } else if (space_pending && !line_start) {
+      out.push_back(' ');
     }
-    out += line;
-    if (end < collapsed.size()) {
-      out.push_back('\n');
+    if (c != '\n') {
+      line_start = false;
     }
-    start = end + 1;
+    space_pending = false;
+    out.push_back(c);
   }
   return out;
 }
