@@ -30,11 +30,6 @@ const KindInfo& info(TokenKind kind) {
   return k_kind_info[static_cast<std::size_t>(kind)];
 }
 
-bool carries_payload(TokenKind kind) {
-  return kind == TokenKind::Num || kind == TokenKind::Id || kind == TokenKind::OpAssign ||
-         kind == TokenKind::Indent;
-}
-
 bool is_assignable_operator(TokenKind kind) {
   return kind == TokenKind::Add || kind == TokenKind::Sub || kind == TokenKind::Mul ||
          kind == TokenKind::Div;
@@ -63,11 +58,9 @@ std::string_view token_kind_name(TokenKind kind) {
   return info(kind).name;
 }
 
-Token::Token(TokenKind kind) : kind_(kind) {
-  if (carries_payload(kind)) {
-    tessarine::platform::fatal(
-        fmt::format("token kind {} built without its payload", token_kind_name(kind)));
-  }
+void Token::built_without_payload(TokenKind kind) {
+  tessarine::platform::fatal(
+      fmt::format("token kind {} built without its payload", token_kind_name(kind)));
 }
 
 Token Token::num(std::int32_t value) {

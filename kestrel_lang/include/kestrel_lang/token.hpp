@@ -104,7 +104,13 @@ class Token {
   using enum TokenKind;
 
   // A payload-free token; constructing Num, Id, OpAssign or Indent this way is a fatal error.
-  Token(TokenKind kind);  // NOLINT(google-explicit-constructor): `Token t = Token::Eol` reads well
+  // Inline: the lexer and parser build one at nearly every token.
+  Token(TokenKind kind)  // NOLINT(google-explicit-constructor): `Token t = Token::Eol` reads well
+      : kind_(kind) {
+    if (kind == Num || kind == Id || kind == OpAssign || kind == Indent) [[unlikely]] {
+      built_without_payload(kind);
+    }
+  }
 
   static Token num(std::int32_t value);
   static Token id(std::string_view text);
@@ -129,6 +135,8 @@ class Token {
  private:
   Token(TokenKind kind, std::uint64_t scalar, Ident ident)
       : kind_(kind), scalar_(scalar), ident_(std::move(ident)) {}
+
+  [[noreturn]] static void built_without_payload(TokenKind kind);
 
   // The payload in plain fields rather than a variant: the parser copies and moves tokens at
   // every step, and plain fields do that without a dispatch on the payload's type.
