@@ -47,11 +47,15 @@ std::size_t combine(std::size_t seed, std::size_t value) {
 
 }  // namespace
 
-Ident::Ident(std::string_view text) : text_(std::make_shared<const std::string>(text)) {}
+Ident::Ident(std::string_view text) : text_(new Text{.text = std::string(text)}) {}
+
+void Ident::release(Text* text) noexcept {
+  if (text->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete text;
+}
 
 const std::string& Ident::str() const {
   static const std::string empty;
-  return text_ ? *text_ : empty;
+  return text_ ? text_->text : empty;
 }
 
 std::string_view token_kind_name(TokenKind kind) {

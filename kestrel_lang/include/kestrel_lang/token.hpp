@@ -5,21 +5,43 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kestrel {
 
-// A short immutable string: copying shares the text, comparing looks at the characters.
+// A short immutable string: copying shares the text, comparing looks at the characters. One
+// pointer wide, so that tokens, and the syntax-tree nodes holding them, stay small to move.
 class Ident {
  public:
   Ident() = default;
   explicit Ident(std::string_view text);
+  Ident(const Ident& other) noexcept : text_(other.text_) {
+    if (text_ != nullptr) text_->references.fetch_add(1, std::memory_order_relaxed);
+  }
+  Ident(Ident&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
+  Ident& operator=(const Ident& other) noexcept {
+    Ident copy(other);
+    std::swap(text_, copy.text_);
+    return *this;
+  }
+  Ident& operator=(Ident&& other) noexcept {
+    Ident taken(std::move(other));
+    std::swap(text_, taken.text_);
+    return *this;
+  }
+  ~Ident() {
+    if (text_ != nullptr) release(text_);
+  }
 
-  std::string_view view() const { return text_ ? std::string_view(*text_) : std::string_view(); }
+  std::string_view view() const {
+    return text_ ? std::string_view(text_->text) : std::string_view();
+  }
   const std::string& str() const;
 
   friend bool operator==(const Ident& a, const Ident& b) {
@@ -28,7 +50,17 @@ class Ident {
   friend bool operator==(const Ident& a, std::string_view b) { return a.view() == b; }
 
  private:
-  std::shared_ptr<const std::string> text_;
+  // The shared text with the count of the identifiers holding it, which may live on several
+  // threads.
+  struct Text {
+    std::atomic<std::size_t> references{1};
+    const std::string text;
+  };
+
+  // Drops one reference, deleting the text with the last.
+  static void release(Text* text) noexcept;
+
+  Text* text_ = nullptr;
 };
 
 // How describe_token words a kind.
