@@ -95,7 +95,25 @@ char32_t peek_char(LexerState& state) {
   return state.peeked;
 }
 
+// The ASCII characters from `from` up to the first line feed, non-ASCII byte or the end.
+const char* ascii_line_end(const char* from, const char* end) {
+  while (from != end && *from != '\n' && static_cast<unsigned char>(*from) < 0x80) ++from;
+  return from;
+}
+
 void skip_comment(LexerState& state) {
+  if (state.current == '\n' || state.current == k_end_of_text) return;
+  if (state.peeked == k_nothing_peeked && state.current < 0x80) {
+    // The rest of an ASCII line is passed over at once: one column per byte.
+    const char* const stop = ascii_line_end(state.cursor, state.end);
+    if (stop == state.end || *stop == '\n') {
+      state.column += static_cast<std::uint64_t>(stop - state.cursor) + 1;
+      state.cursor = stop;
+      state.current = decode_next(state.cursor, state.end);
+      state.at_line_start = false;
+      return;
+    }
+  }
   while (state.current != '\n' && state.current != k_end_of_text) advance(state);
 }
 
@@ -273,6 +291,16 @@ Token read_name(LexerState& state) {
 // comment is forgiven: the result is then that line's Eol.
 LangResult<SpannedToken> read_indent(LexerState& state, SourcePos start) {
   std::uint64_t spaces = 0;
+  if (state.current == ' ' && state.peeked == k_nothing_peeked) {
+    // A run of spaces is passed over at once: one column per byte.
+    const char* stop = state.cursor;
+    while (stop != state.end && *stop == ' ') ++stop;
+    spaces = static_cast<std::uint64_t>(stop - state.cursor) + 1;
+    state.column += spaces;
+    state.cursor = stop;
+    state.current = decode_next(state.cursor, state.end);
+    state.at_line_start = false;
+  }
   while (state.current == ' ') {
     ++spaces;
     advance(state);

@@ -30,8 +30,19 @@ class IdentTable {
   Ident get(std::string_view text);
 
  private:
+  // FNV-1a: names are short, and a parse looks one up at nearly every other token.
+  struct NameHash {
+    std::size_t operator()(std::string_view text) const noexcept {
+      std::uint64_t hash = 14695981039346656037ULL;
+      for (const char c : text) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+      }
+      return static_cast<std::size_t>(hash);
+    }
+  };
+
   // Keys view the texts the identifiers own, which live as long as the identifiers.
-  std::unordered_map<std::string_view, Ident> idents_;
+  std::unordered_map<std::string_view, Ident, NameHash> idents_;
 };
 
 // Where the lexer stands in one text. A plain record: copy it to look ahead without disturbing
