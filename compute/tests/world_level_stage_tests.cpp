@@ -163,6 +163,8 @@ TEST(LevelStage, ParityChoice) {
       {"n n", {-1, 0}, true, {{0, 0}, Facing::North}},          // a tie keeps parity 0
       {"n n\nn", {-1, 0}, false, {{-1, -1}, Facing::North}},    // parity 1 joins the lower tile
       {"n n\nn .", {-1, 0}, false, {{-1, -1}, Facing::North}},  // no "s": last tile of the last row
+      // Parity 1 would join every tile but puts the launcher on a point-down place.
+      {"n n\n^", {-1, 0}, true, {{-1, -1}, Facing::North}},
   };
   for (const ParityCase& c : cases) {
     const LevelStage stage = stage_from_text(c.text);

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "ast_build.hpp"
+#include "limits.hpp"
 #include "platform/fatal.hpp"
 
 namespace kestrel {
@@ -296,8 +297,19 @@ AstNode& AstNode::operator=(AstNode&& other) noexcept {
 }
 
 AstNode::~AstNode() {
-  // Children without children of their own are left to the members' destructors.
-  if (has_grandchildren(*this)) dismantle(*this);
+  // How many destructors of this thread are destroying their children right now.
+  thread_local std::size_t destroying = 0;
+  if (is<ast::Num>() || is<ast::Refer>() || is<ast::Empty>()) return;
+  if (destroying >= k_max_recursive_destroy_depth) {
+    // Children without children of their own are left to the members' destructors.
+    if (has_grandchildren(*this)) dismantle(*this);
+    return;
+  }
+  // Shallow trees, most of all the moved-from nodes a parse leaves behind, are destroyed by
+  // plain recursion, counted; a tree deeper than the count allows is taken apart from below.
+  ++destroying;
+  node_.emplace<ast::Empty>();
+  --destroying;
 }
 
 const SourceSpan& AstNode::span() const {

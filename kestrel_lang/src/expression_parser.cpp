@@ -311,15 +311,15 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
 
 // The Call node: the callee token holds the name and one letter per argument, "s" for a
 // sequence and "v" for a value, the form functions are declared and looked up by.
-[[gnu::noinline]] AstNode make_call(const Token& name, std::vector<AstNode>&& args, SourcePos start,
-                                    SourcePos end) {
+[[gnu::noinline]] AstNode make_call(ParserState& state, const Token& name,
+                                    std::vector<AstNode>&& args, SourcePos start, SourcePos end) {
   std::string signature(name.id_text().view());
   signature += '(';
   for (const AstNode& arg : args) {
     signature += (arg.is<ast::Seq>() || arg.is<ast::ReferSeq>()) ? 's' : 'v';
   }
   signature += ')';
-  return ast::Call{Token::id(signature), std::move(args), SourceSpan::between(start, end)};
+  return ast::Call{interned_id(state, signature), std::move(args), SourceSpan::between(start, end)};
 }
 
 // call-args := "(" [argument ("," argument)* [","]] ")" after `name`: `args` holds the
@@ -337,7 +337,7 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
   }
   const SourcePos end = state.current_span.end();
   KESTREL_TRY(expect_error(state, tokens_of<CloseParen>()));
-  return make_call(name, std::move(args), start, end);
+  return make_call(state, name, std::move(args), start, end);
 }
 
 // "." name call-args on `node`, which becomes the call's first argument.
@@ -378,7 +378,7 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
   KESTREL_TRY_DECLARE(AstNode & index, parse_expression(state));
   const SourcePos end = state.current_span.end();
   KESTREL_TRY(expect_error(state, tokens_of<TokenKind::CloseSquare>()));
-  return AstNode(ast::ReferSeqIndex{id_to_seq_id(refer.name), std::move(index),
+  return AstNode(ast::ReferSeqIndex{id_to_seq_id(state, refer.name), std::move(index),
                                     SourceSpan::between(refer.span.start(), end)});
 }
 
@@ -635,7 +635,7 @@ LangResult<SeqRef> parse_seq_ref(ParserState& state, bool in_expression) {
   KESTREL_TRY(expect_error(state, tokens_of<Square>()));
   // The reference spans up to the end of the token after the "[]".
   const SourceSpan span = SourceSpan::between(start, state.current_span.end());
-  return SeqRef{state.current.is(Dot), AstNode(ast::ReferSeq{id_to_seq_id(name), span})};
+  return SeqRef{state.current.is(Dot), AstNode(ast::ReferSeq{id_to_seq_id(state, name), span})};
 }
 
 LangResult<AstNode> fun_call(ParserState& state, std::optional<AstNode> receiver, Token name) {
@@ -645,9 +645,16 @@ LangResult<AstNode> fun_call(ParserState& state, std::optional<AstNode> receiver
   return parse_call(state, args, name, start);
 }
 
-Token id_to_seq_id(const Token& token) {
+Token interned_id(ParserState& state, std::string_view text) {
+  if (state.lexer.idents == nullptr) return Token::id(text);
+  return Token::id(state.lexer.idents->get(text));
+}
+
+Token id_to_seq_id(ParserState& state, const Token& token) {
   if (!token.is(TokenKind::Id)) tessarine::platform::fatal("id_to_seq_id() called on non-Id token");
-  return Token::id(fmt::format("{}[]", token.id_text().view()));
+  std::string name(token.id_text().view());
+  name += "[]";
+  return interned_id(state, name);
 }
 
 }  // namespace kestrel

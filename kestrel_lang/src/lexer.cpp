@@ -20,6 +20,7 @@
 #include <array>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "kestrel_lang/parse.hpp"
 #include "platform/utf8.hpp"
@@ -95,7 +96,25 @@ char32_t peek_char(LexerState& state) {
   return state.peeked;
 }
 
+// The ASCII characters from `from` up to the first line feed, non-ASCII byte or the end.
+const char* ascii_line_end(const char* from, const char* end) {
+  while (from != end && *from != '\n' && static_cast<unsigned char>(*from) < 0x80) ++from;
+  return from;
+}
+
 void skip_comment(LexerState& state) {
+  if (state.current == '\n' || state.current == k_end_of_text) return;
+  if (state.peeked == k_nothing_peeked && state.current < 0x80) {
+    // The rest of an ASCII line is passed over at once: one column per byte.
+    const char* const stop = ascii_line_end(state.cursor, state.end);
+    if (stop == state.end || *stop == '\n') {
+      state.column += static_cast<std::uint64_t>(stop - state.cursor) + 1;
+      state.cursor = stop;
+      state.current = decode_next(state.cursor, state.end);
+      state.at_line_start = false;
+      return;
+    }
+  }
   while (state.current != '\n' && state.current != k_end_of_text) advance(state);
 }
 
@@ -273,6 +292,16 @@ Token read_name(LexerState& state) {
 // comment is forgiven: the result is then that line's Eol.
 LangResult<SpannedToken> read_indent(LexerState& state, SourcePos start) {
   std::uint64_t spaces = 0;
+  if (state.current == ' ' && state.peeked == k_nothing_peeked) {
+    // A run of spaces is passed over at once: one column per byte.
+    const char* stop = state.cursor;
+    while (stop != state.end && *stop == ' ') ++stop;
+    spaces = static_cast<std::uint64_t>(stop - state.cursor) + 1;
+    state.column += spaces;
+    state.cursor = stop;
+    state.current = decode_next(state.cursor, state.end);
+    state.at_line_start = false;
+  }
   while (state.current == ' ') {
     ++spaces;
     advance(state);
@@ -297,11 +326,44 @@ LangResult<SpannedToken> read_indent(LexerState& state, SourcePos start) {
 
 }  // namespace
 
+namespace {
+
+std::uint64_t name_hash(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ULL;
+  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+  return hash;
+}
+
+}  // namespace
+
 Ident IdentTable::get(std::string_view text) {
-  if (const auto found = idents_.find(text); found != idents_.end()) return found->second;
-  Ident ident(text);
-  idents_.emplace(ident.view(), ident);
-  return ident;
+  if ((used_ + 1) * 2 > pages_.size() * k_page_slots) grow();
+  const auto hash = static_cast<std::uint32_t>(name_hash(text));
+  const std::size_t mask = pages_.size() * k_page_slots - 1;
+  std::size_t index = hash & mask;
+  while (slot(index).used) {
+    if (slot(index).hash == hash && slot(index).ident.view() == text) return slot(index).ident;
+    index = (index + 1) & mask;
+  }
+  Slot& free = slot(index);
+  free = Slot{Ident(text), hash, true};
+  ++used_;
+  return free.ident;
+}
+
+void IdentTable::grow() {
+  std::vector<std::unique_ptr<Page>> old = std::exchange(pages_, {});
+  pages_.resize(old.empty() ? 1 : old.size() * 2);
+  for (auto& page : pages_) page = std::make_unique<Page>();
+  const std::size_t mask = pages_.size() * k_page_slots - 1;
+  for (auto& page : old) {
+    for (Slot& moved : *page) {
+      if (!moved.used) continue;
+      std::size_t index = moved.hash & mask;
+      while (slot(index).used) index = (index + 1) & mask;
+      slot(index) = std::move(moved);
+    }
+  }
 }
 
 LexerState::LexerState(std::string_view text)

@@ -4,10 +4,12 @@
 // editor for completion).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "kestrel_lang/lang_error.hpp"
 #include "kestrel_lang/source_span.hpp"
@@ -30,8 +32,31 @@ class IdentTable {
   Ident get(std::string_view text);
 
  private:
-  // Keys view the texts the identifiers own, which live as long as the identifiers.
-  std::unordered_map<std::string_view, Ident> idents_;
+  // One place of the open-addressed table; a place without an identifier is free.
+  struct Slot {
+    Ident ident;
+    std::uint32_t hash = 0;  // the low half of the name's hash
+    bool used = false;
+  };
+
+  // The table is kept in pages of 64 places, each under the 1 KiB beyond which the C library's
+  // allocator would first gather all the small blocks freed so far (a parse allocates while
+  // the previous tree's nodes sit freed).
+  static constexpr std::size_t k_page_bits = 6;
+  static constexpr std::size_t k_page_slots = std::size_t{1} << k_page_bits;
+  using Page = std::array<Slot, k_page_slots>;
+
+  Slot& slot(std::size_t index) {
+    return (*pages_[index >> k_page_bits])[index & (k_page_slots - 1)];
+  }
+
+  // Doubles the table (or makes its first page), placing every identifier again.
+  void grow();
+
+  // Power of two places in all, never more than half of them used, so probing stays short and
+  // needs no division; linear probing from the name's FNV-1a hash.
+  std::vector<std::unique_ptr<Page>> pages_;
+  std::size_t used_ = 0;
 };
 
 // Where the lexer stands in one text. A plain record: copy it to look ahead without disturbing

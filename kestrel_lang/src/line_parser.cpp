@@ -21,16 +21,40 @@ namespace {
 using parser_detail::parser_error;
 
 // Blocks and the whole program chain their lines to the right: LinePair(L1, LinePair(L2, L3)).
-[[gnu::noinline]] std::optional<AstNode> fold_lines(std::vector<AstNode> lines) {
-  if (lines.empty()) return std::nullopt;
-  AstNode chain = std::move(lines.back());
-  lines.pop_back();
-  while (!lines.empty()) {
-    chain = make_line_pair(std::move(lines.back()), std::move(chain));
-    lines.pop_back();
+// Each line is appended at the tail as it is read, so no list of lines is grown and moved; every
+// pair ends where the last line ends, which the spans are given once the block is complete.
+class LineChain {
+ public:
+  bool empty() const { return !root_; }
+
+  // The line appended last; only when not empty.
+  const AstNode& last() const { return *tail_; }
+
+  void append(AstNode&& line) {
+    if (!root_) {
+      root_ = Box<AstNode>(std::move(line));
+      tail_ = root_.get();
+      return;
+    }
+    *tail_ = make_line_pair(std::move(*tail_), std::move(line));
+    tail_ = tail_->get_if<ast::LinePair>()->second.get();
   }
-  return chain;
-}
+
+  // The chain, or nothing when no line was appended.
+  [[gnu::noinline]] std::optional<AstNode> finish() && {
+    if (!root_) return std::nullopt;
+    const SourcePos end = tail_->span().end();
+    for (AstNode* node = root_.get(); auto* pair = node->get_if<ast::LinePair>();
+         node = pair->second.get()) {
+      pair->span = SourceSpan::between(pair->span.start(), end);
+    }
+    return std::move(*root_);
+  }
+
+ private:
+  Box<AstNode> root_;
+  AstNode* tail_ = nullptr;
+};
 
 // Whether the line `start` ends the block at `block_depth`: the end of the text ends every
 // block and the top level (which has none); any other line ends the blocks it is not deeper
@@ -41,28 +65,28 @@ bool ends_block(const ParserState& state, const LineStart& start,
 }
 
 // The layout test of a block's line against its header (first line) or the line before.
-[[gnu::noinline]] LangResult<void> check_layout(const std::vector<AstNode>& lines,
-                                                const AstNode& line,
+[[gnu::noinline]] LangResult<void> check_layout(const LineChain& lines, const AstNode& line,
                                                 std::optional<std::uint64_t> block_depth) {
   if (lines.empty()) return check_indent(line, block_depth ? *block_depth + 1 : 0);
-  return check_indent_step(lines.back(), line);
+  return check_indent_step(lines.last(), line);
 }
 
-// lines := line*, up to the line that ends the block, which is left pending. Every level of
-// nested blocks adds this frame, so it holds one line at a time.
-LangResult<std::vector<AstNode>> read_lines(ParserState& state,
-                                            std::optional<std::uint64_t> block_depth,
-                                            const AllowedKeywords& allowed) {
-  std::vector<AstNode> lines;
+// lines := line*, up to the line that ends the block, which is left pending; their chain, or
+// nothing without lines. Every level of nested blocks adds this frame, so it holds one line at
+// a time.
+LangResult<std::optional<AstNode>> read_lines(ParserState& state,
+                                              std::optional<std::uint64_t> block_depth,
+                                              const AllowedKeywords& allowed) {
+  LineChain lines;
   while (true) {
     KESTREL_TRY_DECLARE(LineStart & start, read_line_start(state, allowed));
     if (ends_block(state, start, block_depth)) {
       state.pending_line = std::move(start);
-      return lines;
+      return std::move(lines).finish();
     }
     KESTREL_TRY_DECLARE(AstNode & line, parse_line(state, start));
     KESTREL_TRY(check_layout(lines, line, block_depth));
-    lines.push_back(std::move(line));
+    lines.append(std::move(line));
   }
 }
 
@@ -97,8 +121,8 @@ LangResult<AstNode> parse_program(std::string_view text) {
 // lines := line* eof, at the top level
 LangResult<AstNode> parse_lines(ParserState& state) {
   const auto top_level = std::make_shared<const std::vector<AllowedKeyword>>();
-  KESTREL_TRY_DECLARE(std::vector<AstNode> & lines, read_lines(state, std::nullopt, top_level));
-  if (std::optional<AstNode> program = fold_lines(std::move(lines))) return std::move(*program);
+  KESTREL_TRY_DECLARE(std::optional<AstNode> & program, read_lines(state, std::nullopt, top_level));
+  if (program) return std::move(*program);
   // Only the end of the text ends the top level: an Empty spanning its Eof token.
   return parse_line(state, *std::exchange(state.pending_line, std::nullopt));
 }
@@ -135,9 +159,9 @@ LangResult<std::optional<AstNode>> parse_block(ParserState& state, std::uint64_t
   parser_detail::NestingGuard guard(state.block_depth, k_max_block_depth);
   if (guard.too_deep())
     return std::unexpected(parser_detail::too_deeply_nested(state.current_span));
-  KESTREL_TRY_DECLARE(std::vector<AstNode> & lines, read_lines(state, depth, allowed));
-  if (lines.empty()) KESTREL_TRY(read_line_after_empty_block(state));
-  return fold_lines(std::move(lines));
+  KESTREL_TRY_DECLARE(std::optional<AstNode> & lines, read_lines(state, depth, allowed));
+  if (!lines) KESTREL_TRY(read_line_after_empty_block(state));
+  return std::move(lines);
 }
 
 LangResult<void> check_indent(const AstNode& line, std::uint64_t expected) {

@@ -143,8 +143,11 @@ LangResult<SeqRef> parse_seq_ref(ParserState& state, bool in_expression);
 // a ".") being the first; the callee token holds the signature, e.g. "add(sv)".
 LangResult<AstNode> fun_call(ParserState& state, std::optional<AstNode> receiver, Token name);
 
+// An identifier token spelled `text`, sharing its text with the names this parse read before.
+Token interned_id(ParserState& state, std::string_view text);
+
 // The sequence name of an identifier: its text followed by "[]".
-Token id_to_seq_id(const Token& token);
+Token id_to_seq_id(ParserState& state, const Token& token);
 
 // The statement of one line at `depth`, with the block of a compound statement.
 LangResult<AstNode> parse_statement(ParserState& state, std::uint64_t depth,

@@ -217,7 +217,7 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
     KESTREL_TRY_DECLARE(std::optional<Token> & param, accept(state, identifier_expected()));
     if (!param) break;
     KESTREL_TRY_DECLARE(std::optional<Token> & square, accept(state, tokens_of<Square>()));
-    params.push_back(square ? id_to_seq_id(*param) : std::move(*param));
+    params.push_back(square ? id_to_seq_id(state, *param) : std::move(*param));
     letters += square ? 's' : 'v';
     KESTREL_TRY_DECLARE(std::optional<Token> & comma, accept(state, tokens_of<Comma>()));
     if (!comma) break;
@@ -225,7 +225,11 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
   const SourcePos end = state.current_span.end();
   KESTREL_TRY(expect_error(state, tokens_of<CloseParen>()));
   KESTREL_TRY(expect_error(state, tokens_of<Eol>()));
-  Token signature = Token::id(fmt::format("{}({})", name.id_text().view(), letters));
+  std::string spelled(name.id_text().view());
+  spelled += '(';
+  spelled += letters;
+  spelled += ')';
+  Token signature = interned_id(state, spelled);
   return AstNode(ast::AssignFun{std::move(signature), std::move(params), Block(),
                                 SourceSpan::between(start, end)});
 }
@@ -350,7 +354,7 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
     value = AstNode(ast::Seq{{}, square_span});
   }
   const SourceSpan span = SourceSpan::between(start, state.current_span.start());
-  return AstNode(ast::AssignSeq{id_to_seq_id(name), std::move(*value), span});
+  return AstNode(ast::AssignSeq{id_to_seq_id(state, name), std::move(*value), span});
 }
 
 // expression-statement := expression (eol | eof)

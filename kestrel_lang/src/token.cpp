@@ -30,11 +30,6 @@ const KindInfo& info(TokenKind kind) {
   return k_kind_info[static_cast<std::size_t>(kind)];
 }
 
-bool carries_payload(TokenKind kind) {
-  return kind == TokenKind::Num || kind == TokenKind::Id || kind == TokenKind::OpAssign ||
-         kind == TokenKind::Indent;
-}
-
 bool is_assignable_operator(TokenKind kind) {
   return kind == TokenKind::Add || kind == TokenKind::Sub || kind == TokenKind::Mul ||
          kind == TokenKind::Div;
@@ -52,22 +47,24 @@ std::size_t combine(std::size_t seed, std::size_t value) {
 
 }  // namespace
 
-Ident::Ident(std::string_view text) : text_(std::make_shared<const std::string>(text)) {}
+Ident::Ident(std::string_view text) : text_(new Text{.text = std::string(text)}) {}
+
+void Ident::release(Text* text) noexcept {
+  if (text->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete text;
+}
 
 const std::string& Ident::str() const {
   static const std::string empty;
-  return text_ ? *text_ : empty;
+  return text_ ? text_->text : empty;
 }
 
 std::string_view token_kind_name(TokenKind kind) {
   return info(kind).name;
 }
 
-Token::Token(TokenKind kind) : kind_(kind) {
-  if (carries_payload(kind)) {
-    tessarine::platform::fatal(
-        fmt::format("token kind {} built without its payload", token_kind_name(kind)));
-  }
+void Token::built_without_payload(TokenKind kind) {
+  tessarine::platform::fatal(
+      fmt::format("token kind {} built without its payload", token_kind_name(kind)));
 }
 
 Token Token::num(std::int32_t value) {

@@ -425,5 +425,21 @@ TEST(LexerTest, LexAllStopsAtTheFirstFailure) {
                        at(2, 1, 3), ErrorStage::Lexer}));
 }
 
+// Enough names to outgrow the table's first page several times: every name keeps one shared
+// text, found again after each growth, and no two names share one.
+TEST(IdentTableTest, NamesStayUniqueAndSharedAcrossGrowth) {
+  IdentTable table;
+  std::vector<Ident> first;
+  for (int i = 0; i < 1000; ++i) first.push_back(table.get(fmt::format("name_{}", i)));
+  for (int i = 0; i < 1000; ++i) {
+    const Ident again = table.get(fmt::format("name_{}", i));
+    ASSERT_EQ(again.view(), fmt::format("name_{}", i));
+    EXPECT_EQ(&again.str(), &first[static_cast<std::size_t>(i)].str()) << i;
+  }
+  EXPECT_NE(&table.get("name_1").str(), &table.get("name_10").str());
+  EXPECT_EQ(table.get("").view(), "");
+  EXPECT_EQ(&table.get("").str(), &table.get("").str());
+}
+
 }  // namespace
 }  // namespace kestrel

@@ -63,9 +63,18 @@ std::string_view trim_white_space(std::string_view text) {
     }
     begin = next;
   }
+  // An ASCII byte always decodes as itself (no malformed sequence swallows one), so trailing
+  // ASCII blanks can be stepped over from the end; the first other ASCII byte ends the text.
+  std::size_t back = text.size();
+  while (back > begin && static_cast<unsigned char>(text[back - 1]) < 0x80) {
+    if (!is_white_space(static_cast<unsigned char>(text[back - 1]))) {
+      return text.substr(begin, back - begin);
+    }
+    --back;
+  }
   std::size_t end = begin;
   std::size_t index = begin;
-  while (index < text.size()) {
+  while (index < back) {
     const char32_t c = next_code_point(text, index);
     if (!is_white_space(c)) {
       end = index;

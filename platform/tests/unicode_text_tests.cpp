@@ -28,6 +28,9 @@ TEST(UnicodeText, TrimsMultiByteBlanksAtBothEndsOnly) {
 TEST(UnicodeText, MalformedBytesDecodeAsReplacementsAndAreKept) {
   EXPECT_EQ(decode_utf8("a\xC3\xA9\xFF"), (std::u32string{U'a', U'\u00E9', U'\uFFFD'}));
   EXPECT_EQ(trim_white_space(" \xFF "), "\xFF");
+  // A cut-off sequence ends before the blanks after it, which are trimmed all the same.
+  EXPECT_EQ(trim_white_space(" a\xE3\x80 \t"), "a\xE3\x80");
+  EXPECT_EQ(trim_white_space("\xE3\x80\u3000"), "\xE3\x80");
   EXPECT_EQ(encode_utf8(std::u32string_view(U"\u00E9\U0001F600")), "\xC3\xA9\xF0\x9F\x98\x80");
   EXPECT_EQ(encode_utf8(U'\u3000'), "\xE3\x80\x80");
 }

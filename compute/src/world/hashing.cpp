@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <xxhash.h>
 
+#include <array>
+
 #include "platform/fatal.hpp"
 
 namespace tessarine::compute::world {
@@ -64,9 +66,12 @@ std::string to_hex(std::span<const std::uint8_t> bytes) {
 }
 
 std::string blake2s_hex(std::string_view bytes) {
-  Blake2s hasher;
-  hasher.update(bytes);
-  return to_hex(hasher.digest());
+  // One call without a hasher object: stage texts are hashed by the hundred at every start.
+  std::array<std::uint8_t, Blake2s::k_max_digest_size> digest{};
+  if (blake2s(digest.data(), bytes.data(), nullptr, digest.size(), bytes.size(), 0) != 0) {
+    platform::fatal("BLAKE2s hashing failed");
+  }
+  return to_hex(digest);
 }
 
 struct XxHash64::State {

@@ -10,10 +10,13 @@
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <numeric>
+#include <optional>
 #include <random>
 
 #include "platform/fatal.hpp"
 #include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
 #include "world/hashing.hpp"
 
 namespace tessarine::compute::world {
@@ -26,122 +29,157 @@ ReadError content_error(std::string message) {
   return ReadError{.kind = ReadErrorKind::Content, .message = std::move(message)};
 }
 
-// A row's tokens: its runs of characters that are not Unicode white space.
-std::vector<std::string> split_tokens(std::string_view row) {
-  std::vector<std::string> tokens;
-  std::string token;
-  for (char32_t c : platform::decode_utf8(row)) {
-    if (platform::is_white_space(c)) {
-      if (!token.empty()) {
-        tokens.push_back(std::move(token));
-        token.clear();
-      }
-    } else {
-      token += platform::encode_utf8(c);
-    }
+// The rows of a stage text: each row's tokens (its runs of characters that are not Unicode
+// white space) viewed in the text they were read from, rows flat one after the other.
+struct TokenRows {
+  std::vector<std::string_view> tokens;
+  std::vector<std::size_t> row_ends;  // one past each row's last token in `tokens`
+
+  [[nodiscard]] std::size_t row_count() const { return row_ends.size(); }
+  [[nodiscard]] std::size_t row_begin(std::size_t row) const {
+    return row == 0 ? 0 : row_ends[row - 1];
   }
-  if (!token.empty()) {
-    tokens.push_back(std::move(token));
+  [[nodiscard]] std::size_t row_size(std::size_t row) const {
+    return row_ends[row] - row_begin(row);
   }
-  return tokens;
+  // Whether the row holds a tile (a token other than ".") in the column.
+  [[nodiscard]] bool has_tile(std::size_t row, std::size_t column) const {
+    return column < row_size(row) && tokens[row_begin(row) + column] != ".";
+  }
+};
+
+bool is_ascii_white_space(unsigned char byte) {
+  return byte == ' ' || (byte >= '\t' && byte <= '\r');
 }
 
-bool is_blank_row(std::string_view line) {
-  return platform::trim_white_space(line).empty();
+// Adds the tokens of one row to `rows`; a row of white space adds none.
+void split_tokens(std::string_view row, TokenRows& rows) {
+  const char* cursor = row.data();
+  const char* const end = row.data() + row.size();
+  const char* token = nullptr;
+  while (cursor != end) {
+    const char* const at = cursor;
+    const auto byte = static_cast<unsigned char>(*cursor);
+    bool blank = false;
+    if (byte < 0x80) {
+      blank = is_ascii_white_space(byte);
+      ++cursor;
+    } else {
+      blank = platform::is_white_space(platform::decode_utf8_next(cursor, end));
+    }
+    if (blank && token != nullptr) {
+      rows.tokens.emplace_back(token, static_cast<std::size_t>(at - token));
+      token = nullptr;
+    } else if (!blank && token == nullptr) {
+      token = at;
+    }
+  }
+  if (token != nullptr) {
+    rows.tokens.emplace_back(token, static_cast<std::size_t>(end - token));
+  }
+}
+
+// The token rows of a text whose bytes are UTF-8 (as `source` makes them): lines that are
+// empty, comments or white space only are no rows.
+TokenRows token_rows(std::string_view text) {
+  TokenRows rows;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && !line.starts_with('#')) {
+      split_tokens(line, rows);
+      if (rows.tokens.size() > (rows.row_ends.empty() ? 0 : rows.row_ends.back())) {
+        rows.row_ends.push_back(rows.tokens.size());
+      }
+    }
+    start = end + 1;
+  }
+  return rows;
+}
+
+// Whether every byte sequence of `text` is UTF-8; a U+FFFD written out is, one that stands
+// for malformed bytes is not.
+bool is_utf8(std::string_view text) {
+  const char* cursor = text.data();
+  const char* const end = text.data() + text.size();
+  while (cursor != end) {
+    if (static_cast<unsigned char>(*cursor) < 0x80) {
+      ++cursor;
+      continue;
+    }
+    const char* const at = cursor;
+    if (platform::decode_utf8_next(cursor, end) == platform::k_replacement_char &&
+        std::string_view(at, static_cast<std::size_t>(cursor - at)) != "\xEF\xBF\xBD") {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The text tokens are read from: `text` itself when it is UTF-8, else its characters encoded
+// again, so that bytes that are not UTF-8 read as U+FFFD in tokens and messages alike.
+std::string_view token_source(std::string_view text, std::string& storage) {
+  if (is_utf8(text)) {
+    return text;
+  }
+  storage = platform::encode_utf8(platform::decode_utf8(text));
+  return storage;
 }
 
 std::int32_t floor_div2(std::int64_t value) {
   return static_cast<std::int32_t>(value >= 0 ? value / 2 : -((-value + 1) / 2));
 }
 
-// How many tiles of the list have no neighbour in it.
-std::size_t isolated_tile_count(const std::vector<TriangleTile>& tiles) {
-  // A sorted array rather than a map: every stage of the document is parsed twice at start.
-  std::vector<const TriangleTile*> by_position;
-  by_position.reserve(tiles.size());
-  for (const TriangleTile& tile : tiles) {
-    by_position.push_back(&tile);
-  }
-  const auto position_less = [](const TriangleTile* a, const TriangleTile* b) {
-    return a->pos < b->pos;
-  };
-  std::ranges::stable_sort(by_position, position_less);
+// Whether the tile in `row` and `column` points down with the given parity.
+bool points_down(std::size_t row, std::size_t column, int parity) {
+  return (row + column + static_cast<std::size_t>(parity)) % 2 == 0;
+}
+
+// How many tiles of the rows have no neighbour among them when laid out with `parity`. Tiles
+// in neighbouring places always differ in orientation, so a side is shared exactly when the
+// place beside a tile, or above a point-down and below a point-up one, holds a tile too.
+std::size_t isolated_tile_count(const TokenRows& rows, int parity) {
   std::size_t isolated = 0;
-  for (const TriangleTile& tile : tiles) {
-    const GridPos candidates[] = {
-        {tile.pos.x - 1, tile.pos.y},
-        {tile.pos.x + 1, tile.pos.y},
-        {tile.pos.x, tile.point_down ? tile.pos.y + 1 : tile.pos.y - 1},
-    };
-    const bool has_neighbour = std::ranges::any_of(candidates, [&](GridPos pos) {
-      // The last tile at a position wins, as a later row's tile replaces an earlier one.
-      const auto after = std::ranges::upper_bound(by_position, pos, std::less<>{},
-                                                  [](const TriangleTile* t) { return t->pos; });
-      return after != by_position.begin() && (*std::prev(after))->pos == pos &&
-             tiles_adjacent(tile, **std::prev(after));
-    });
-    if (!has_neighbour) {
-      ++isolated;
+  for (std::size_t r = 0; r < rows.row_count(); ++r) {
+    for (std::size_t c = 0; c < rows.row_size(r); ++c) {
+      if (!rows.has_tile(r, c)) {
+        continue;
+      }
+      const bool has_neighbour =
+          (c > 0 && rows.has_tile(r, c - 1)) || rows.has_tile(r, c + 1) ||
+          (points_down(r, c, parity) ? r > 0 && rows.has_tile(r - 1, c)
+                                     : r + 1 < rows.row_count() && rows.has_tile(r + 1, c));
+      if (!has_neighbour) {
+        ++isolated;
+      }
     }
   }
   return isolated;
 }
 
-// The world point of grid position `pos` on a stage whose tiles lie at `offset`.
-Vec2 world_point(GridPos pos, Vec2 offset) {
-  return {static_cast<float>(pos.x) * k_tile_width + offset.x,
-          static_cast<float>(pos.y) * k_tile_height + offset.y};
-}
-
-// Each thread draws location numbers from a generator of its own, seeded by the operating
-// system unless a caller reseeds it.
-std::mt19937_64& location_generator() {
-  thread_local std::mt19937_64 generator{[] {
-    std::random_device device;
-    return (std::uint64_t{device()} << 32) | device();
-  }()};
-  return generator;
-}
-
-}  // namespace
-
-std::expected<TileRows, ReadError> parse_tile_rows(std::string_view text, int parity) {
-  std::vector<std::vector<std::string>> rows;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    std::string_view line = text.substr(start, end - start);
-    if (line.ends_with('\r')) {
-      line.remove_suffix(1);
-    }
-    if (!line.empty() && !line.starts_with('#') && !is_blank_row(line)) {
-      rows.push_back(split_tokens(line));
-    }
-    start = end + 1;
-  }
-  if (rows.empty()) {
-    return std::unexpected(ReadError{.kind = ReadErrorKind::EmptyLevel, .message = "Empty Level"});
-  }
-
-  const auto row_count = static_cast<std::int64_t>(rows.size());
+// The tiles of non-empty token rows laid out with `parity` (see parse_tile_rows).
+std::expected<TileRows, ReadError> build_tile_rows(const TokenRows& rows, int parity) {
+  const auto row_count = static_cast<std::int64_t>(rows.row_count());
   std::int64_t column_count = 0;
-  for (const auto& row : rows) {
-    column_count = std::max(column_count, static_cast<std::int64_t>(row.size()));
+  for (std::size_t r = 0; r < rows.row_count(); ++r) {
+    column_count = std::max(column_count, static_cast<std::int64_t>(rows.row_size(r)));
   }
 
   TileRows result;
+  result.tiles.reserve(rows.tokens.size());
   std::vector<char32_t> off_switches;
   for (std::int64_t r = 0; r < row_count; ++r) {
-    const auto& row = rows[static_cast<std::size_t>(r)];
-    for (std::int64_t c = 0; c < static_cast<std::int64_t>(row.size()); ++c) {
-      const std::string& token = row[static_cast<std::size_t>(c)];
+    const auto row = static_cast<std::size_t>(r);
+    for (std::size_t c = 0; c < rows.row_size(row); ++c) {
+      const std::string_view token = rows.tokens[rows.row_begin(row) + c];
       if (token == ".") {
         continue;
       }
       TriangleTile tile;
-      tile.pos = {static_cast<std::int32_t>(c - column_count / 2),
+      tile.pos = {static_cast<std::int32_t>(static_cast<std::int64_t>(c) - column_count / 2),
                   floor_div2(row_count - 1) - static_cast<std::int32_t>(r)};
-      tile.point_down = (r + c + parity) % 2 == 0;
+      tile.point_down = points_down(row, c, parity);
       if (auto parsed = parse_tile_token(tile, token); !parsed) {
         return std::unexpected(content_error(std::move(parsed.error())));
       }
@@ -171,33 +209,62 @@ std::expected<TileRows, ReadError> parse_tile_rows(std::string_view text, int pa
   return result;
 }
 
+std::expected<TileRows, ReadError> empty_level() {
+  return std::unexpected(ReadError{.kind = ReadErrorKind::EmptyLevel, .message = "Empty Level"});
+}
+
+// The world point of grid position `pos` on a stage whose tiles lie at `offset`.
+Vec2 world_point(GridPos pos, Vec2 offset) {
+  return {static_cast<float>(pos.x) * k_tile_width + offset.x,
+          static_cast<float>(pos.y) * k_tile_height + offset.y};
+}
+
+// Each thread draws location numbers from a generator of its own, seeded by the operating
+// system unless a caller reseeds it.
+std::mt19937_64& location_generator() {
+  thread_local std::mt19937_64 generator{[] {
+    std::random_device device;
+    return (std::uint64_t{device()} << 32) | device();
+  }()};
+  return generator;
+}
+
+}  // namespace
+
+std::expected<TileRows, ReadError> parse_tile_rows(std::string_view text, int parity) {
+  std::string storage;
+  const TokenRows rows = token_rows(token_source(text, storage));
+  if (rows.row_count() == 0) {
+    return empty_level();
+  }
+  return build_tile_rows(rows, parity);
+}
+
 std::string normalise_stage_text(std::string_view text) {
-  std::string collapsed;
-  collapsed.reserve(text.size());
+  // One pass: a run of spaces (carriage returns dropped, so they split no run) is written as
+  // one space only when the line goes on after it and did not start with it.
+  std::string out;
+  out.reserve(text.size());
+  bool space_pending = false;
+  bool line_start = true;
   for (char c : platform::trim_white_space(text)) {
-    if (c == '\r' || (c == ' ' && collapsed.ends_with(' '))) {
+    if (c == '\r') {
       continue;
     }
-    collapsed.push_back(c);
-  }
-  // After collapsing, a line holds at most one space at either end.
-  std::string out;
-  out.reserve(collapsed.size());
-  std::size_t start = 0;
-  while (start <= collapsed.size()) {
-    const std::size_t end = std::min(collapsed.find('\n', start), collapsed.size());
-    std::string_view line = std::string_view(collapsed).substr(start, end - start);
-    if (line.starts_with(' ')) {
-      line.remove_prefix(1);
+    if (c == ' ') {
+      space_pending = true;
+      continue;
     }
-    if (line.ends_with(' ')) {
-      line.remove_suffix(1);
+    if (c == '\n') {
+      line_start = true;
+    } else if (space_pending && !line_start) {
+      out.push_back(' ');
     }
-    out += line;
-    if (end < collapsed.size()) {
-      out.push_back('\n');
+    if (c != '\n') {
+      line_start = false;
     }
-    start = end + 1;
+    space_pending = false;
+    out.push_back(c);
   }
   return out;
 }
@@ -254,13 +321,39 @@ void TileIds::store(GridPos pos, std::uint32_t number) {
 
 std::expected<LevelStage, ReadError> LevelStage::parse(std::string_view text) {
   const std::string normalised = normalise_stage_text(text);
+  std::string storage;
+  const TokenRows token_rows_read = token_rows(token_source(normalised, storage));
+  if (token_rows_read.row_count() == 0) {
+    return std::unexpected(empty_level().error());
+  }
 
-  // Orient the layout so its tiles touch as much as possible; a failed parity never wins.
-  auto even = parse_tile_rows(normalised, 0);
-  auto odd = parse_tile_rows(normalised, 1);
-  const std::size_t even_score = even ? isolated_tile_count(even->tiles) : k_failed_parse_score;
-  const std::size_t odd_score = odd ? isolated_tile_count(odd->tiles) : k_failed_parse_score;
-  auto& kept = odd_score < even_score ? odd : even;
+  // Orient the layout so its tiles touch as much as possible: the odd parity is kept when it
+  // scores below the even one, a failed parse scoring k_failed_parse_score. Which places touch
+  // does not depend on the tiles' kinds, so the scores are counted before any tile is built,
+  // and usually one parity alone is built.
+  const std::size_t isolated[2] = {isolated_tile_count(token_rows_read, 0),
+                                   isolated_tile_count(token_rows_read, 1)};
+  std::optional<std::expected<TileRows, ReadError>> built[2];
+  const auto build = [&](int parity) -> std::expected<TileRows, ReadError>& {
+    auto& slot = built[parity];
+    if (!slot) {
+      slot = build_tile_rows(token_rows_read, parity);
+    }
+    return *slot;
+  };
+  const auto score = [&](int parity) {
+    return build(parity) ? isolated[parity] : k_failed_parse_score;
+  };
+  const bool odd_kept = [&] {
+    if (isolated[1] >= isolated[0] && build(0)) {
+      return false;
+    }
+    if (isolated[1] < isolated[0] && isolated[1] < k_failed_parse_score && build(1)) {
+      return true;
+    }
+    return score(1) < score(0);
+  }();
+  auto& kept = build(odd_kept ? 1 : 0);
   if (!kept) {
     return std::unexpected(std::move(kept.error()));
   }
@@ -274,13 +367,19 @@ std::expected<LevelStage, ReadError> LevelStage::parse(std::string_view text) {
   stage.bot_initial = {robot_tile.pos, Facing::North};
 
   std::map<char32_t, GridPos> labels;
-  TileMap tiles;
-  for (TriangleTile& tile : rows.tiles) {
+  for (const TriangleTile& tile : rows.tiles) {
     if (tile.label) {
       labels[*tile.label] = tile.pos;
     }
-    const GridPos pos = tile.pos;
-    tiles.insert_or_assign(pos, std::move(tile));
+  }
+  // Every place holds one tile; taken in map order, the map grows at its end without searching.
+  std::vector<std::size_t> in_map_order(rows.tiles.size());
+  std::iota(in_map_order.begin(), in_map_order.end(), std::size_t{0});
+  std::ranges::sort(in_map_order, {}, [&](std::size_t index) { return rows.tiles[index].pos; });
+  TileMap tiles;
+  for (std::size_t index : in_map_order) {
+    const GridPos pos = rows.tiles[index].pos;
+    tiles.emplace_hint(tiles.end(), pos, std::move(rows.tiles[index]));
   }
   stage.tiles = std::make_shared<const TileMap>(std::move(tiles));
   stage.label_tiles = std::make_shared<const std::map<char32_t, GridPos>>(std::move(labels));

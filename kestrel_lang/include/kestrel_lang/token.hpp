@@ -5,21 +5,43 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kestrel {
 
-// A short immutable string: copying shares the text, comparing looks at the characters.
+// A short immutable string: copying shares the text, comparing looks at the characters. One
+// pointer wide, so that tokens, and the syntax-tree nodes holding them, stay small to move.
 class Ident {
  public:
   Ident() = default;
   explicit Ident(std::string_view text);
+  Ident(const Ident& other) noexcept : text_(other.text_) {
+    if (text_ != nullptr) text_->references.fetch_add(1, std::memory_order_relaxed);
+  }
+  Ident(Ident&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
+  Ident& operator=(const Ident& other) noexcept {
+    Ident copy(other);
+    std::swap(text_, copy.text_);
+    return *this;
+  }
+  Ident& operator=(Ident&& other) noexcept {
+    Ident taken(std::move(other));
+    std::swap(text_, taken.text_);
+    return *this;
+  }
+  ~Ident() {
+    if (text_ != nullptr) release(text_);
+  }
 
-  std::string_view view() const { return text_ ? std::string_view(*text_) : std::string_view(); }
+  std::string_view view() const {
+    return text_ ? std::string_view(text_->text) : std::string_view();
+  }
   const std::string& str() const;
 
   friend bool operator==(const Ident& a, const Ident& b) {
@@ -28,7 +50,17 @@ class Ident {
   friend bool operator==(const Ident& a, std::string_view b) { return a.view() == b; }
 
  private:
-  std::shared_ptr<const std::string> text_;
+  // The shared text with the count of the identifiers holding it, which may live on several
+  // threads.
+  struct Text {
+    std::atomic<std::size_t> references{1};
+    const std::string text;
+  };
+
+  // Drops one reference, deleting the text with the last.
+  static void release(Text* text) noexcept;
+
+  Text* text_ = nullptr;
 };
 
 // How describe_token words a kind.
@@ -104,7 +136,13 @@ class Token {
   using enum TokenKind;
 
   // A payload-free token; constructing Num, Id, OpAssign or Indent this way is a fatal error.
-  Token(TokenKind kind);  // NOLINT(google-explicit-constructor): `Token t = Token::Eol` reads well
+  // Inline: the lexer and parser build one at nearly every token.
+  Token(TokenKind kind)  // NOLINT(google-explicit-constructor): `Token t = Token::Eol` reads well
+      : kind_(kind) {
+    if (kind == Num || kind == Id || kind == OpAssign || kind == Indent) [[unlikely]] {
+      built_without_payload(kind);
+    }
+  }
 
   static Token num(std::int32_t value);
   static Token id(std::string_view text);
@@ -129,6 +167,8 @@ class Token {
  private:
   Token(TokenKind kind, std::uint64_t scalar, Ident ident)
       : kind_(kind), scalar_(scalar), ident_(std::move(ident)) {}
+
+  [[noreturn]] static void built_without_payload(TokenKind kind);
 
   // The payload in plain fields rather than a variant: the parser copies and moves tokens at
   // every step, and plain fields do that without a dispatch on the payload's type.
