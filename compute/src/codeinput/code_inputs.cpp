@@ -295,11 +295,16 @@ bool CodeInputs::start_all_runs(bool unpaced) {
   enum class Outcome : std::uint8_t { NotCompiled, Started, Failed };
   std::vector<Outcome> outcomes(units.size(), Outcome::NotCompiled);
   std::atomic<bool> failed{false};
+  // The pool hands tasks over and joins them inside its own code, which the thread checker does
+  // not see; this release/acquire pair states both edges where it can see them.
+  std::atomic<std::size_t> tasks_done{0};
+  tasks_done.store(0, std::memory_order_release);
   tbb::parallel_for(
       tbb::blocked_range<std::size_t>(0, units.size(), 1),
       [&](const tbb::blocked_range<std::size_t>& piece) {
+        (void)tasks_done.load(std::memory_order_acquire);
         for (std::size_t i = piece.begin(); i != piece.end(); ++i) {
-          if (failed.load(std::memory_order_relaxed)) return;
+          if (failed.load(std::memory_order_relaxed)) break;
           if (units[i]->compile(unpaced)) {
             outcomes[i] = Outcome::Started;
           } else {
@@ -307,8 +312,10 @@ bool CodeInputs::start_all_runs(bool unpaced) {
             failed.store(true, std::memory_order_relaxed);
           }
         }
+        tasks_done.fetch_add(1, std::memory_order_release);
       },
       tbb::simple_partitioner());
+  (void)tasks_done.load(std::memory_order_acquire);
 
   if (!failed.load()) return true;
   // The runs that did start would wait for ever on a barrier the failed unit never joins.
