@@ -162,6 +162,17 @@ void apply(TextEntry& entry, OperationReader& reader,
   }
 }
 
+// Duplicating every line or pasting the whole text doubles it, so a few hundred operations
+// could ask for more memory than exists; the routines are exercised up to a text far larger than
+// anyone writes by hand.
+constexpr std::size_t k_largest_text = std::size_t{1} << 16;
+
+std::size_t text_size(const TextEntry& entry) {
+  std::size_t bytes = 0;
+  for (const std::string& line : *entry.lines) bytes += line.size() + 1;
+  return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -192,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     entry.annotations = std::make_shared<const LineAnnotations>(annotations);
     entry.set_lines(SharedLines(lines));
     OperationReader reader({operations, count});
-    while (!reader.done()) {
+    while (!reader.done() && text_size(entry) <= k_largest_text) {
       apply(entry, reader, clipboard);
       check_entry(entry);
     }
