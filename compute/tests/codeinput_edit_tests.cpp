@@ -495,6 +495,21 @@ TEST(Edit, UndoAfterDuplicatingRestoresTextSelectionAndCaret) {
   EXPECT_EQ(entry.selection, (Selection{{1, 0}, {1, 1}}));
 }
 
+TEST(Edit, UndoClosesACompletionListAnchoredPastTheRestoredText) {
+  ManualClock clock;
+  auto entry = make_entry(clock, {"AB", "CD", "EF"}, {0, 0}, Selection{{0, 0}, {0, 1}});
+  clock.advance(400ms);
+  entry.duplicate_lines();
+  ASSERT_EQ(entry.lines.size(), 5U);
+  // A list opened on the last line while the caret sits where the restored one will be.
+  entry.suggestions = {"abc"};
+  entry.suggestion_anchor = {0, 4};
+  entry.cursor = {0, 0};
+  entry.undo();
+  ASSERT_EQ(entry.lines.size(), 3U);
+  EXPECT_TRUE(entry.suggestions.empty());
+}
+
 TEST(Edit, EditsCloseTheCompletionListAndRefreshTheVocabulary) {
   ManualClock clock;
   auto entry = make_entry(clock, {"var a"}, {5, 0});

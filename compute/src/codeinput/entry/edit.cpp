@@ -102,6 +102,8 @@ void TextEntry::undo() {
   lines = std::move(restored->lines);
   cursor = restored->cursor;
   selection = restored->selection;
+  // An open list can be anchored on a line the restored text no longer has.
+  if (suggestion_anchor.line >= lines.size()) close_suggestions();
   scroll_to_cursor(cursor);
 }
 
@@ -111,6 +113,8 @@ void TextEntry::redo() {
   lines = std::move(restored->lines);
   cursor = restored->cursor;
   selection = restored->selection;
+  // An open list can be anchored on a line the restored text no longer has.
+  if (suggestion_anchor.line >= lines.size()) close_suggestions();
   // The next edit starts a step of its own.
   last_edit = clock_() - k_ungrouped_edit_age;
   scroll_to_cursor(cursor);
