@@ -19,19 +19,9 @@ namespace tessarine::render {
 namespace {
 
 using test_support::CountingDrawer;
+using test_support::patient_sdl_window;
 
 constexpr PixelSize k_size{320, 240};
-
-// The display is shared by every test process; under a full parallel run it can refuse a new
-// context for a moment, so the fixture asks a few times before the game's own fallback.
-std::expected<GameWindow, std::string> patient_sdl_window(const ContextRequest& request) {
-  auto window = build_sdl_window(request);
-  for (int attempt = 1; !window && attempt < 5; ++attempt) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
-    window = build_sdl_window(request);
-  }
-  return window;
-}
 
 class RenderLoopTest : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::ComputeScript;
 using test_support::CountingDrawer;
+using test_support::patient_sdl_window;
 using test_support::scripted_compute;
 using test_support::StepLog;
 
@@ -39,6 +40,7 @@ TEST(WindowRun, ShowsAfterTheFirstRealStateThenSendsGraphicsAndSize) {
   CountingDrawer drawer(log);
   RunSeams seams;
   seams.launch_compute = scripted_compute(log, ComputeScript{300ms, true, true});
+  seams.build_window = patient_sdl_window;
   seams.drawer = &drawer;
   seams.on_shown = [&] { log->add("shown"); };
   EXPECT_TRUE(run(windowed(), seams));  // the compute side's result
@@ -65,6 +67,7 @@ TEST(WindowRun, AComputeThreadEndingWithoutAStateEndsTheRunUnshown) {
   auto log = std::make_shared<StepLog>();
   RunSeams seams;
   seams.launch_compute = scripted_compute(log, ComputeScript{0ms, false, false});
+  seams.build_window = patient_sdl_window;
   seams.on_shown = [&] { log->add("shown"); };
   EXPECT_FALSE(run(windowed(), seams));
   EXPECT_TRUE(log->steps().empty());
@@ -81,7 +84,7 @@ TEST(WindowRun, AFailedFirstContextIsLoggedAndBuiltAgain) {
       [&](const ContextRequest& request) -> std::expected<GameWindow, std::string> {
     asked_hardware.push_back(request.hardware);
     if (request.hardware) return std::unexpected(std::string("no such pixel format"));
-    return build_sdl_window(request);
+    return patient_sdl_window(request);
   };
   EXPECT_FALSE(run(windowed(), seams));
   std::erase(platform::logger(k_render_log_target)->sinks(), sink);

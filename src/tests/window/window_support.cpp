@@ -10,6 +10,15 @@
 
 namespace tessarine::render::test_support {
 
+std::expected<GameWindow, std::string> patient_sdl_window(const ContextRequest& request) {
+  auto window = build_sdl_window(request);
+  for (int attempt = 1; !window && attempt < 5; ++attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 * attempt));
+    window = build_sdl_window(request);
+  }
+  return window;
+}
+
 ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript script) {
   return [log, script](bool, compute::State state, compute::StatePublisher publisher,
                        std::shared_ptr<compute_common::Clipboard>) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +32,11 @@ class StepLog {
   mutable std::mutex mutex_;
   std::vector<std::string> steps_;
 };
+
+// The SDL window builder, asking a few times: the display is shared by every test process, and
+// under a full parallel run it can refuse a new context for a moment.
+[[nodiscard]] std::expected<GameWindow, std::string> patient_sdl_window(
+    const ContextRequest& request);
 
 // How the stand-in compute thread behaves.
 struct ComputeScript {
