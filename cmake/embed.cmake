@@ -82,6 +82,8 @@ namespace @EMBED_NAMESPACE@ {
       COMMENT "Embedding ${ARG_FILE}"
       VERBATIM)
     target_sources(${target} PRIVATE ${source} ${header})
+    # Each generated source defines the same helper names; they are compiled one by one.
+    set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_include_directories(${target} PRIVATE ${TESSARINE_EMBED_DIR})
     if(TARGET ${target}_internal)
       target_include_directories(${target}_internal INTERFACE ${TESSARINE_EMBED_DIR})

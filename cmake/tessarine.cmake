@@ -19,6 +19,10 @@ if(TESSARINE_SANITIZE)
   endif()
   add_compile_options(${_flags})
   add_link_options(-fsanitize=${TESSARINE_SANITIZE})
+  # Sanitized programs carry a pointer to static check data for every instrumented site; as
+  # position-independent executables each of those (about two million in a test program) is
+  # relocated at every start, which made starting a test cost more than running it.
+  add_link_options(-no-pie)
 endif()
 
 # libstdc++ 12 hides <expected> from clang 16, which implements what it needs but reports an
@@ -40,6 +44,73 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   unset(CMAKE_REQUIRED_FLAGS)
 endif()
 
+# Build speed. CI builds every test twice (ThreadSanitizer, then Address + Undefined) on
+# machines that may have two cores, so the heavy headers are compiled once per preset
+# (precompiled headers shared by every target), test and library sources are compiled in small
+# batches (unity builds), and programs are linked with mold when it is there.
+option(TESSARINE_UNITY "Compile each target's sources in batches" ON)
+set(TESSARINE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+option(TESSARINE_PCH "Precompile the heavy headers once per preset" ON)
+find_program(TESSARINE_MOLD mold)
+if(TESSARINE_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# The headers nearly every source includes; precompiled once for the libraries and once, with
+# the test frameworks, for the tests.
+set(TESSARINE_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <expected> <functional>
+  <limits> <map> <memory> <mutex> <optional> <set> <span> <string> <string_view> <thread>
+  <utility> <variant> <vector> <fmt/format.h> <spdlog/logger.h>)
+set(TESSARINE_TEST_PCH_HEADERS ${TESSARINE_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
+# Applies the shared build-speed settings to one of our targets. PCH is "library", "test" or
+# "none".
+function(tessarine_speed_up target pch)
+  if(TESSARINE_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${TESSARINE_UNITY_BATCH})
+  endif()
+  if(NOT TESSARINE_PCH OR pch STREQUAL "none")
+    return()
+  endif()
+  if(pch STREQUAL "test")
+    set(host tessarine_test_pch)
+    set(headers ${TESSARINE_TEST_PCH_HEADERS})
+  else()
+    set(host tessarine_pch)
+    set(headers ${TESSARINE_PCH_HEADERS})
+  endif()
+  if(NOT TARGET ${host})
+    # An empty library whose only job is to compile the shared header once, with the same flags
+    # and definitions as the targets that reuse it.
+    file(WRITE ${CMAKE_BINARY_DIR}/${host}.cpp "// Compiles the precompiled header only.\n")
+    add_library(${host} STATIC ${CMAKE_BINARY_DIR}/${host}.cpp)
+    target_compile_options(${host} PRIVATE ${TESSARINE_WARNINGS})
+    target_link_libraries(${host} PRIVATE fmt::fmt spdlog::spdlog Threads::Threads)
+    if(pch STREQUAL "test")
+      target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock)
+    endif()
+    target_precompile_headers(${host} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
+# A build-time generator of ours (icon, texts, pictures, sounds): built optimised and without
+# sanitizers in every preset, since it runs once per build tree on our own sources and only
+# its output ships.
+function(tessarine_build_tool target)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options ${target} ${property})
+    if(options)
+      list(FILTER options EXCLUDE REGEX "sanitize")
+      set_target_properties(${target} PROPERTIES ${property} "${options}")
+    endif()
+  endforeach()
+  target_compile_options(${target} PRIVATE ${TESSARINE_WARNINGS} -O2 -fno-sanitize=all)
+  target_link_options(${target} PRIVATE -fno-sanitize=all)
+endfunction()
+
 # A static library of our own. Headers that other libraries may use live in
 # <dir>/include/<name>/ (named "<name>/x.hpp"); everything else stays in <dir>/src/ and is
 # visible to the library alone, so an include across that boundary fails to compile.
@@ -59,6 +130,7 @@ function(tessarine_library name)
     PRIVATE ${ARG_PRIVATE_ROOT})
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  tessarine_speed_up(${name} library)
   add_library(${name}_internal INTERFACE)
   target_include_directories(${name}_internal INTERFACE ${ARG_PRIVATE_ROOT})
   target_link_libraries(${name}_internal INTERFACE ${name} ${ARG_PRIVATE_DEPS})
@@ -66,6 +138,64 @@ endfunction()
 
 # The test executables labelled "threads", built alone for the ThreadSanitizer run.
 add_custom_target(threaded_tests)
+
+# Registers the GoogleTest cases of executable `target` with ctest, one ctest test per test
+# source file: the test is named after the file ("compute_state_update_tests") and runs the
+# suites that file defines (plain, fixture and parameterised) in one process. A sanitizer
+# build spends most of a short test's time starting its process, so one process per case
+# would cost far more than the cases; a file keeps failures easy to place and gives ctest
+# enough tests to spread over the cores. A last test, <target>_rest, runs whatever the file
+# scan missed, so no case is left out.
+#   tessarine_register_tests(<target> SOURCES <files> [LABELS ...] [ARGS ...]
+#                            [PROPERTIES <ctest properties>...])
+function(tessarine_register_tests target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LABELS;ARGS;PROPERTIES" ${ARGN})
+  set(environment "")
+  if(TESSARINE_SANITIZE STREQUAL "thread")
+    # Libraries built without the sanitizer (the worker pool) report false races.
+    list(APPEND environment "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
+  endif()
+  set(all_suites "")
+  foreach(source IN LISTS ARG_SOURCES)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    file(STRINGS ${source} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P)\\([ \t]*[A-Za-z0-9_]+[ \t]*,")
+    set(suites "")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*(TEST|TEST_F|TEST_P)\\([ \t]*([A-Za-z0-9_]+).*" "\\2" suite "${line}")
+      list(APPEND suites ${suite})
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    if(NOT suites)
+      continue()
+    endif()
+    set(filter "")
+    foreach(suite IN LISTS suites)
+      # The plain and fixture cases, and the instances of parameterised ones ("Prefix/Suite").
+      list(APPEND filter "${suite}.*" "*/${suite}.*")
+    endforeach()
+    list(APPEND all_suites ${filter})
+    list(JOIN filter ":" filter)
+    cmake_path(GET source STEM test_name)
+    add_test(NAME ${test_name} COMMAND ${target} ${ARG_ARGS} --gtest_filter=${filter}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test_name} PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
+    if(environment)
+      set_tests_properties(${test_name} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+  endforeach()
+  if(all_suites)
+    list(JOIN all_suites ":" rest_filter)
+    set(rest_filter "-${rest_filter}")
+  else()
+    set(rest_filter "*")
+  endif()
+  add_test(NAME ${target}_rest COMMAND ${target} ${ARG_ARGS} --gtest_filter=${rest_filter}
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${target}_rest PROPERTIES LABELS "${ARG_LABELS}" ${ARG_PROPERTIES})
+  if(environment)
+    set_tests_properties(${target}_rest PROPERTIES ENVIRONMENT "${environment}")
+  endif()
+endfunction()
 
 # One GoogleTest executable per library, its tests registered with ctest.
 function(tessarine_tests name)
@@ -76,15 +206,8 @@ function(tessarine_tests name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${TESSARINE_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  set(_environment "")
-  if(TESSARINE_SANITIZE STREQUAL "thread")
-    # Libraries built without the sanitizer (the worker pool) report false races.
-    set(_environment ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan.supp")
-  endif()
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${ARG_LABELS}" ${_environment}
-    DISCOVERY_TIMEOUT 60)
+  tessarine_speed_up(${name} test)
+  tessarine_register_tests(${name} SOURCES ${ARG_SOURCES} LABELS ${ARG_LABELS})
   if("threads" IN_LIST ARG_LABELS)
     add_dependencies(threaded_tests ${name})
   endif()

@@ -17,16 +17,12 @@ namespace {
 
 using test_support::api;
 using test_support::Lines;
+using test_support::Point;
 
 using robo_api::CodeableKind;
 
 constexpr std::uint32_t k_width = 1920;
 constexpr std::uint32_t k_height = 1080;
-
-struct Point {
-  float x = 0.0F;
-  float y = 0.0F;
-};
 
 Point center(const common::Rect& rect) {
   return {(rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F};

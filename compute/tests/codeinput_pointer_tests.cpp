@@ -18,6 +18,7 @@ namespace {
 using test_support::Lines;
 using test_support::make_entry;
 using test_support::ManualClock;
+using test_support::Point;
 
 constexpr std::uint32_t k_size = 1000;  // the window is k_size pixels square
 
@@ -36,10 +37,6 @@ void set_grid(TextEntry& entry) {
 }
 
 // Window coordinates of the middle of display column `col` of visible row `row`.
-struct Point {
-  float x;
-  float y;
-};
 Point cell(double col, double row) {
   const double px = 20.0 + 10.0 * col;
   const double py = 30.0 + 27.0 * row;

@@ -33,6 +33,12 @@ namespace test_support {
 
 using Lines = std::vector<std::string>;
 
+// A window point in normalised device coordinates, as pointer input carries it.
+struct Point {
+  float x = 0.0F;
+  float y = 0.0F;
+};
+
 // A monotonic clock that only moves when told; copies of its source read the same time.
 class ManualClock {
  public:

@@ -19,7 +19,7 @@ using platform::test_support::LoopbackReply;
 using platform::test_support::LoopbackServer;
 using robo_api::CodeableKind;
 
-ScoreService service_at(const std::string& origin) {
+ScoreService failure_service_at(const std::string& origin) {
   ScoreService service;
   service.failure_report = ServiceOrigin::parse(origin).value();
   return service;
@@ -38,7 +38,7 @@ TEST(DarkFail, PostsTheExactBody) {
   const DarkFailReport failed{
       k_profile, "cab9", "d\"esign",
       world::make_code_map({{CodeableKind::Robot, {"robo_forward()"}}, {CodeableKind::Probe, {}}})};
-  dark_fail_thread(failed, service_at(server.origin()), memory);
+  dark_fail_thread(failed, failure_service_at(server.origin()), memory);
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].path, "/prod/dark-fail");
@@ -64,7 +64,7 @@ TEST(DarkFail, OnlyTheSameReportInARowIsDropped) {
   DarkFailMemory memory;
   std::size_t expected = 0;
   for (const auto& [failed, sent] : sequence) {
-    dark_fail_thread(failed, service_at(server.origin()), memory);
+    dark_fail_thread(failed, failure_service_at(server.origin()), memory);
     expected += sent ? 1 : 0;
     EXPECT_EQ(server.requests().size(), expected);
   }
@@ -73,7 +73,7 @@ TEST(DarkFail, OnlyTheSameReportInARowIsDropped) {
 TEST(DarkFail, TwoRacingIdenticalReportsPostOnce) {
   LoopbackServer server;
   DarkFailMemory memory;
-  const ScoreService service = service_at(server.origin());
+  const ScoreService service = failure_service_at(server.origin());
   for (int round = 0; round < 8; ++round) {
     const DarkFailReport failed = report({"robo_left()", std::to_string(round)});
     std::thread first([&] { dark_fail_thread(failed, service, memory); });
@@ -89,8 +89,8 @@ TEST(DarkFail, FailedRequestIsLoggedAndNotSentAgain) {
   server.script({LoopbackReply{.status = 500}});
   const LogCapture log(k_dark_fail_log);
   DarkFailMemory memory;
-  dark_fail_thread(report({"a"}), service_at(server.origin()), memory);
-  dark_fail_thread(report({"a"}), service_at(server.origin()), memory);
+  dark_fail_thread(report({"a"}), failure_service_at(server.origin()), memory);
+  dark_fail_thread(report({"a"}), failure_service_at(server.origin()), memory);
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"warning Post " + server.origin() +
                                                   "/prod/dark-fail -> 500 Internal Server Error"});
@@ -104,11 +104,11 @@ TEST(DarkFail, ClientThatCannotBeBuiltRemembersNothing) {
     return std::expected<HttpClient, HttpError>(std::unexpect, HttpErrorKind::ClientUnavailable,
                                                 "HTTPS client could not be built");
   };
-  dark_fail_thread(report({"a"}), service_at(server.origin()), memory, broken);
+  dark_fail_thread(report({"a"}), failure_service_at(server.origin()), memory, broken);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"warning Post " + server.origin() +
                                                   "/prod/dark-fail -> HTTPS client could not be "
                                                   "built"});
-  dark_fail_thread(report({"a"}), service_at(server.origin()), memory);
+  dark_fail_thread(report({"a"}), failure_service_at(server.origin()), memory);
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -131,7 +131,8 @@ TEST(DarkFail, FingerprintSeparatesItsFields) {
 TEST(DarkFail, SpawnedReportArrives) {
   LoopbackServer server;
   // A profile of its own, so the process-wide memory holds nothing equal.
-  spawn_dark_fail_report(service_at(server.origin()), report({"a"}, progress::Uuid::random_v4()));
+  spawn_dark_fail_report(failure_service_at(server.origin()),
+                         report({"a"}, progress::Uuid::random_v4()));
   EXPECT_TRUE(server.wait_for_requests(1));
   EXPECT_EQ(server.requests()[0].path, "/prod/dark-fail");
 }

@@ -27,7 +27,7 @@ using codeinput::Branch;
 using robo_api::CodeableKind;
 using world::StageOutcome;
 
-constexpr UtcDateTime k_utc_now{1'700'000'000, 0};
+constexpr UtcDateTime k_sync_utc_now{1'700'000'000, 0};
 
 world::SharedCodeMap robot_code(std::vector<std::string> lines) {
   return world::make_code_map({{CodeableKind::Robot, std::move(lines)}});
@@ -101,7 +101,7 @@ class SyncTest : public testing::Test {
   std::vector<codeinput::BranchEntry> branches;
   std::optional<Branch> current_branch;
   std::optional<world::CodeMap> code;
-  world::Now now{1000.0, *to_system_time(k_utc_now)};
+  world::Now now{1000.0, *to_system_time(k_sync_utc_now)};
 };
 
 // ---- New profiles and records ----
@@ -377,7 +377,7 @@ TEST_F(SyncTest, BestScoresAreConvertedOnlyWhenTheirCodeOrUploadChanged) {
 }
 
 TEST_F(SyncTest, ScoreSummariesCountersAndPlayTimeFollowTheLevel) {
-  const world::UtcTime fetched = *to_system_time(k_utc_now);
+  const world::UtcTime fetched = *to_system_time(k_sync_utc_now);
   levels[0].stat_summary = world::stat_summary_received(fetched);
   levels[0].pre_scans_read = 1;
   levels[0].scans_read = 2;

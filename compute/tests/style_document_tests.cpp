@@ -21,15 +21,6 @@
 namespace tessarine::compute::style {
 namespace {
 
-YamlValue parse(std::string_view text) {
-  auto parsed = parse_yaml(text);
-  if (!parsed) {
-    ADD_FAILURE() << text << ": " << parsed.error().message;
-    return YamlValue();
-  }
-  return std::move(*parsed);
-}
-
 std::string without_carriage_returns(std::string_view text) {
   std::string out;
   for (char c : text) {

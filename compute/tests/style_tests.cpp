@@ -15,15 +15,6 @@
 namespace tessarine::compute::style {
 namespace {
 
-YamlValue parse(std::string_view text) {
-  auto parsed = parse_yaml(text);
-  if (!parsed) {
-    ADD_FAILURE() << text << ": " << parsed.error().message;
-    return YamlValue();
-  }
-  return std::move(*parsed);
-}
-
 Style built_from(std::string_view text) {
   Style style;
   read_style(style, parse(text));

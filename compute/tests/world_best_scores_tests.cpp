@@ -15,10 +15,6 @@ namespace {
 using robo_api::CodeableKind;
 using std::chrono::seconds;
 
-robo_api::Api api(std::string_view signature) {
-  return robo_api::api_by_signature_text(signature).value();
-}
-
 TEST(CompletedInfo, RobotCostsAndScores) {
   const std::vector<std::pair<kestrel::SourceSpan, std::uint64_t>> robot_runs{
       {{1, 1, 1, 5}, 3}, {{2, 1, 2, 5}, 1}, {{3, 1, 3, 5}, 5}};

@@ -16,10 +16,6 @@ namespace {
 using robo_api::Api;
 using robo_api::CodeableKind;
 
-Api api(std::string_view signature) {
-  return *robo_api::api_by_signature_text(signature);
-}
-
 std::vector<Api> apis(std::initializer_list<std::string_view> signatures) {
   std::vector<Api> out;
   for (std::string_view signature : signatures) {

@@ -1,4 +1,5 @@
-// Building blocks for tests of levels and stages: stages from their text, unlock lists.
+// Building blocks for tests of levels and stages: stages from their text, game functions by
+// signature, unlock lists.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
@@ -21,6 +23,11 @@ inline LevelStage stage_from_text(std::string_view text) {
     return LevelStage::default_stage();
   }
   return std::move(*parsed);
+}
+
+// The game function of `signature` ("robo_forward()"); an unknown one ends the test.
+inline robo_api::Api api(std::string_view signature) {
+  return robo_api::api_by_signature_text(signature).value();
 }
 
 // `count` message entries, as a level's scan or pre-scan list.

@@ -263,17 +263,17 @@ TEST(InterpreterSnapshots, TheStackMatchesItsOwnCopyAndChangesItsGeneration) {
 }
 
 // Trees the parser never builds, made by hand.
-SourceSpan at(std::uint64_t column) {
+SourceSpan hand_at(std::uint64_t column) {
   return {1, column, 1, column + 1};
 }
-AstNode num(std::int32_t value, std::uint64_t column = 1) {
-  return ast::Num{Token::num(value), at(column)};
+AstNode hand_num(std::int32_t value, std::uint64_t column = 1) {
+  return ast::Num{Token::num(value), hand_at(column)};
 }
-AstNode line(AstNode statement, std::uint64_t depth = 0) {
+AstNode hand_line(AstNode statement, std::uint64_t depth = 0) {
   const SourceSpan span = statement.span();
   return ast::Line{depth, std::move(statement), span};
 }
-AstNode pair(AstNode first, AstNode second) {
+AstNode hand_pair(AstNode first, AstNode second) {
   return make_line_pair(std::move(first), std::move(second));
 }
 
@@ -284,59 +284,65 @@ std::string run_tree(const AstNode& program) {
 }
 
 TEST(InterpreterMalformedTrees, FailWithTheirOwnMessages) {
-  const AstNode loop_nav_outside = line(ast::LoopNav{Token::Break, at(1)});
+  const AstNode loop_nav_outside = hand_line(ast::LoopNav{Token::Break, hand_at(1)});
   EXPECT_EQ(run_tree(loop_nav_outside), "1:1 Interpreter: Invalid use of loop nav `break`");
 
-  const AstNode unknown_nav =
-      line(ast::While{num(1), make_block(line(ast::LoopNav{Token::Return, at(3)}, 1)), at(2)});
+  const AstNode unknown_nav = hand_line(ast::While{
+      hand_num(1), make_block(hand_line(ast::LoopNav{Token::Return, hand_at(3)}, 1)), hand_at(2)});
   EXPECT_EQ(run_tree(unknown_nav), "1:3 Interpreter: Unknown loop nav `return`");
 
-  const AstNode refer_builtin = line(ast::Refer{Token::id("add(sv)"), at(4)});
+  const AstNode refer_builtin = hand_line(ast::Refer{Token::id("add(sv)"), hand_at(4)});
   EXPECT_EQ(run_tree(refer_builtin), "1:4 Interpreter: Invalid reference to non number `add(sv)`");
 
-  const AstNode call_number = pair(line(ast::Assign{Token::id("g()"), num(1), at(1)}),
-                                   line(ast::Call{Token::id("g()"), {}, at(5)}));
+  const AstNode call_number =
+      hand_pair(hand_line(ast::Assign{Token::id("g()"), hand_num(1), hand_at(1)}),
+                hand_line(ast::Call{Token::id("g()"), {}, hand_at(5)}));
   EXPECT_EQ(run_tree(call_number), "1:5 Interpreter: Invalid reference to non callable `g()`");
 
-  const AstNode bad_number = line(ast::Num{Token::id("x"), at(6)});
+  const AstNode bad_number = hand_line(ast::Num{Token::id("x"), hand_at(6)});
   EXPECT_EQ(run_tree(bad_number), "1:6 Interpreter: Unexpected syntax Num(x)");
 
-  const AstNode bad_unary = line(ast::LeftUnaryOp{Token::Add, num(1), at(7)});
+  const AstNode bad_unary = hand_line(ast::LeftUnaryOp{Token::Add, hand_num(1), hand_at(7)});
   EXPECT_EQ(run_tree(bad_unary), "1:7 Interpreter: Unexpected syntax LeftUnaryOp(+,Num(1))");
 
-  const AstNode bad_operator = line(ast::BinOp{Token::Assign, num(1), num(2), at(8)});
+  const AstNode bad_operator =
+      hand_line(ast::BinOp{Token::Assign, hand_num(1), hand_num(2), hand_at(8)});
   EXPECT_EQ(run_tree(bad_operator), "1:8 Interpreter: Unexpected BinOp token `=`");
 
-  const AstNode number_as_sequence = line(ast::AssignSeq{Token::id("s[]"), num(1, 9), at(2)});
+  const AstNode number_as_sequence =
+      hand_line(ast::AssignSeq{Token::id("s[]"), hand_num(1, 9), hand_at(2)});
   EXPECT_EQ(run_tree(number_as_sequence), "1:9 Interpreter: Unexpected Seq syntax Num(1)");
 
   std::vector<AstNode> args;
-  args.push_back(num(1, 10));
-  args.push_back(num(2));
-  const AstNode builtin_on_number = line(ast::Call{Token::id("add(sv)"), std::move(args), at(3)});
+  args.push_back(hand_num(1, 10));
+  args.push_back(hand_num(2));
+  const AstNode builtin_on_number =
+      hand_line(ast::Call{Token::id("add(sv)"), std::move(args), hand_at(3)});
   EXPECT_EQ(run_tree(builtin_on_number), "1:10 Interpreter: Unexpected Seq syntax Num(1)");
 }
 
 TEST(InterpreterMalformedTrees, ReportNamesThatAreNoSequences) {
   // A number stored under a sequence name.
   auto with_number = [](AstNode use) {
-    return pair(line(ast::Assign{Token::id("v[]"), num(1), at(1)}), line(std::move(use)));
+    return hand_pair(hand_line(ast::Assign{Token::id("v[]"), hand_num(1), hand_at(1)}),
+                     hand_line(std::move(use)));
   };
-  EXPECT_EQ(run_tree(with_number(ast::ReferSeqIndex{Token::id("v[]"), num(0), at(2)})),
+  EXPECT_EQ(run_tree(with_number(ast::ReferSeqIndex{Token::id("v[]"), hand_num(0), hand_at(2)})),
             "1:2 Interpreter: Invalid sequence index reference to non-sequence `var v[]`");
-  EXPECT_EQ(run_tree(with_number(ast::ReassignSeqIndex{Token::id("v[]"), num(0), num(1), at(3)})),
+  EXPECT_EQ(run_tree(with_number(
+                ast::ReassignSeqIndex{Token::id("v[]"), hand_num(0), hand_num(1), hand_at(3)})),
             "1:3 Interpreter: Invalid sequence index reassignment to non-sequence `var v[]`");
   std::vector<AstNode> args;
-  args.push_back(ast::ReferSeq{Token::id("v[]"), at(5)});
-  EXPECT_EQ(run_tree(with_number(ast::Call{Token::id("size(s)"), std::move(args), at(4)})),
+  args.push_back(ast::ReferSeq{Token::id("v[]"), hand_at(5)});
+  EXPECT_EQ(run_tree(with_number(ast::Call{Token::id("size(s)"), std::move(args), hand_at(4)})),
             "1:4 Interpreter: Invalid sequence referal to non-sequence `var v[]`");
-  EXPECT_EQ(run_tree(with_number(
-                ast::AssignSeq{Token::id("w[]"), ast::ReferSeq{Token::id("v[]"), at(7)}, at(6)})),
+  EXPECT_EQ(run_tree(with_number(ast::AssignSeq{
+                Token::id("w[]"), ast::ReferSeq{Token::id("v[]"), hand_at(7)}, hand_at(6)})),
             "1:7 Interpreter: Invalid sequence referal to non-sequence `var v[]`");
 }
 
 TEST(InterpreterMalformedTrees, ALineDeeperThanItsScopesStillRuns) {
-  EXPECT_EQ(run_tree(line(ast::Assign{Token::id("x"), num(4), at(1)}, 3)), "4");
+  EXPECT_EQ(run_tree(hand_line(ast::Assign{Token::id("x"), hand_num(4), hand_at(1)}, 3)), "4");
 }
 
 }  // namespace

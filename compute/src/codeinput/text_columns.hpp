@@ -11,6 +11,15 @@
 
 namespace tessarine::compute::codeinput {
 
+// Whether `word` is one of `words`.
+[[nodiscard]] constexpr bool is_one_of(std::string_view word,
+                                       std::span<const std::string_view> words) {
+  for (const std::string_view candidate : words) {
+    if (candidate == word) return true;
+  }
+  return false;
+}
+
 // Whether a byte starts a character (is not a UTF-8 continuation byte).
 [[nodiscard]] constexpr bool starts_char(char byte) {
   return (static_cast<unsigned char>(byte) & 0xC0U) != 0x80U;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "platform/ascii.hpp"
 #include "platform/log.hpp"
 
 namespace tessarine::compute::compute {
@@ -38,16 +39,14 @@ std::string lowered(std::string_view text) {
   return out;
 }
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool is_name_char(char c) {
-  return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '-' || c == '.';
+  return platform::is_ascii_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z') || c == '-' ||
+         c == '.';
 }
 
 bool is_v6_char(char c) {
-  return is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f') || c == ':' || c == '.';
+  return platform::is_ascii_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f') || c == ':' ||
+         c == '.';
 }
 
 // Whether `host` is a dotted IPv4 address in 127.0.0.0/8.
@@ -59,7 +58,7 @@ bool is_ipv4_loopback(std::string_view host) {
     if (c == '.') {
       if (digits == 0 || ++part == parts.size()) return false;
       digits = 0;
-    } else if (is_digit(c) && digits < 3) {
+    } else if (platform::is_ascii_digit(c) && digits < 3) {
       parts[part] = parts[part] * 10 + static_cast<std::uint32_t>(c - '0');
       ++digits;
     } else {
@@ -130,7 +129,8 @@ std::expected<ServiceOrigin, ServiceConfigError> ServiceOrigin::parse(std::strin
     port = rest.substr(1);
     std::uint32_t value = 0;
     for (char c : port) {
-      if (!is_digit(c) || value > k_max_port) return std::unexpected(malformed("an invalid port"));
+      if (!platform::is_ascii_digit(c) || value > k_max_port)
+        return std::unexpected(malformed("an invalid port"));
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
     }
     if (port.empty() || value == 0 || value > k_max_port) {

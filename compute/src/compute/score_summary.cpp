@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/ascii.hpp"
 #include "progress/json_value.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 
@@ -24,14 +25,10 @@ constexpr std::uint64_t k_u64_max = std::numeric_limits<std::uint64_t>::max();
 // Exponents are read up to this magnitude; anything larger is out of every double's range anyway.
 constexpr std::int64_t k_exponent_cap = 1'000'000'000;
 
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 // The length of the run of digits at the start of `text`.
 std::size_t digit_run(std::string_view text) {
   std::size_t length = 0;
-  while (length < text.size() && is_digit(text[length])) ++length;
+  while (length < text.size() && platform::is_ascii_digit(text[length])) ++length;
   return length;
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/ascii.hpp"
 #include "platform/utf8.hpp"
 #include "progress/json_block_scan.hpp"
 
@@ -14,10 +15,6 @@ namespace {
 
 bool is_white_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 // How many of the 16 bytes at `bytes` are plain string bytes before the first that needs a look
@@ -73,7 +70,8 @@ JsonKind JsonReader::peek_kind() {
     case '{':
       return JsonKind::Object;
     default:
-      return text_[pos_] == '-' || is_digit(text_[pos_]) ? JsonKind::Number : JsonKind::Invalid;
+      return text_[pos_] == '-' || platform::is_ascii_digit(text_[pos_]) ? JsonKind::Number
+                                                                         : JsonKind::Invalid;
   }
 }
 
@@ -282,10 +280,10 @@ bool JsonReader::scan_number(Number& number) {
   if (pos_ >= text_.size()) return invalid();
   if (text_[pos_] == '0') {
     ++pos_;
-    if (pos_ < text_.size() && is_digit(text_[pos_])) return invalid();
-  } else if (is_digit(text_[pos_])) {
+    if (pos_ < text_.size() && platform::is_ascii_digit(text_[pos_])) return invalid();
+  } else if (platform::is_ascii_digit(text_[pos_])) {
     constexpr std::uint64_t k_max = ~std::uint64_t{0};
-    while (pos_ < text_.size() && is_digit(text_[pos_])) {
+    while (pos_ < text_.size() && platform::is_ascii_digit(text_[pos_])) {
       const auto digit = static_cast<std::uint64_t>(text_[pos_] - '0');
       if (number.magnitude > (k_max - digit) / 10) number.overflow = true;
       number.magnitude = number.magnitude * 10 + digit;
@@ -297,15 +295,15 @@ bool JsonReader::scan_number(Number& number) {
   if (pos_ < text_.size() && text_[pos_] == '.') {
     number.integral = false;
     ++pos_;
-    if (pos_ >= text_.size() || !is_digit(text_[pos_])) return invalid();
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size() || !platform::is_ascii_digit(text_[pos_])) return invalid();
+    while (pos_ < text_.size() && platform::is_ascii_digit(text_[pos_])) ++pos_;
   }
   if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
     number.integral = false;
     ++pos_;
     if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
-    if (pos_ >= text_.size() || !is_digit(text_[pos_])) return invalid();
-    while (pos_ < text_.size() && is_digit(text_[pos_])) ++pos_;
+    if (pos_ >= text_.size() || !platform::is_ascii_digit(text_[pos_])) return invalid();
+    while (pos_ < text_.size() && platform::is_ascii_digit(text_[pos_])) ++pos_;
   }
   number.text = text_.substr(start, pos_ - start);
   return true;
@@ -419,7 +417,7 @@ bool JsonReader::read_hex4(std::uint32_t& value) {
     }
     const char c = text_[pos_];
     std::uint32_t digit = 0;
-    if (is_digit(c)) {
+    if (platform::is_ascii_digit(c)) {
       digit = static_cast<std::uint32_t>(c - '0');
     } else if (c >= 'a' && c <= 'f') {
       digit = static_cast<std::uint32_t>(c - 'a' + 10);

@@ -14,6 +14,8 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/ascii.hpp"
+
 namespace tessarine::compute::style {
 namespace {
 
@@ -22,10 +24,6 @@ constexpr std::size_t k_max_depth = 64;
 // Aliases copy the node they name, so a few lines can expand exponentially; a million nodes is
 // far beyond any document the game carries (the style document has under two thousand).
 constexpr std::size_t k_max_nodes = 1'000'000;
-
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
 
 bool all_of(std::string_view text, bool (*accept)(char)) {
   if (text.empty()) return false;
@@ -40,7 +38,7 @@ bool is_octal(char c) {
 }
 
 bool is_hex(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return platform::is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?, the float form of the YAML core schema.
@@ -48,11 +46,11 @@ bool is_float_text(std::string_view text) {
   std::size_t at = 0;
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
   std::size_t whole = 0;
-  while (at < text.size() && is_digit(text[at])) ++at, ++whole;
+  while (at < text.size() && platform::is_ascii_digit(text[at])) ++at, ++whole;
   std::size_t fraction = 0;
   if (at < text.size() && text[at] == '.') {
     ++at;
-    while (at < text.size() && is_digit(text[at])) ++at, ++fraction;
+    while (at < text.size() && platform::is_ascii_digit(text[at])) ++at, ++fraction;
     if (whole == 0 && fraction == 0) return false;
   } else if (whole == 0) {
     return false;
@@ -61,7 +59,7 @@ bool is_float_text(std::string_view text) {
     ++at;
     if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
     std::size_t exponent = 0;
-    while (at < text.size() && is_digit(text[at])) ++at, ++exponent;
+    while (at < text.size() && platform::is_ascii_digit(text[at])) ++at, ++exponent;
     if (exponent == 0) return false;
   }
   return at == text.size();
@@ -296,7 +294,7 @@ YamlValue resolve_plain_scalar(std::string_view text) {
   const bool negative = text.front() == '-';
   std::string_view unsigned_text = text;
   if (text.front() == '-' || text.front() == '+') unsigned_text.remove_prefix(1);
-  if (all_of(unsigned_text, is_digit)) {
+  if (all_of(unsigned_text, platform::is_ascii_digit)) {
     if (auto whole = parse_whole(unsigned_text, negative, 10)) return *whole;
     // Too large for 64 bits: still a number, as the nearest float.
     if (auto value = parse_double(text)) return YamlValue(*value);

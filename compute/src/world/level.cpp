@@ -44,12 +44,6 @@ void for_each_tile(std::span<const LevelStage> stages, std::span<const LevelStag
   }
 }
 
-// The usable part of a tile, if it is usable.
-const Usable* usable_of(const TriangleTile& tile) {
-  const auto* kind = std::get_if<tile_kind::Usable>(&tile.variant);
-  return kind == nullptr ? nullptr : &kind->usable;
-}
-
 // The same layout placed `index` stage spacings below the first stage.
 LevelStage placed(LevelStage stage, std::size_t index) {
   if (index == 0) {

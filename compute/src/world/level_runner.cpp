@@ -20,7 +20,7 @@ namespace {
 
 using robo_api::CodeableKind;
 
-constexpr std::string_view k_log_target = "tessarine_compute::world::level_runner";
+constexpr std::string_view k_runner_log_target = "tessarine_compute::world::level_runner";
 
 // How long a cancelled run may take to notice; runs end at their next node.
 constexpr std::chrono::seconds k_cancel_patience{10};
@@ -218,12 +218,12 @@ class StageRun {
   void apply(const WorldEvent& event, std::optional<StageOutcome>& outcome, bool& level_solved) {
     if (const auto* progress = std::get_if<world_event::CallProgress>(&event)) {
       if (auto updated = pending_.update(progress->source, false, progress->progress); !updated) {
-        platform::logger(k_log_target)
+        platform::logger(k_runner_log_target)
             ->error("PartialApiCall: {}: {}", updated.error().message, to_string(pending_));
       }
     } else if (const auto* finished = std::get_if<world_event::CallFinished>(&event)) {
       if (auto updated = pending_.update(finished->source, true, 0); !updated) {
-        platform::logger(k_log_target)
+        platform::logger(k_runner_log_target)
             ->error("ApiCallFinished: {}: {}", updated.error().message, to_string(pending_));
         return;
       }

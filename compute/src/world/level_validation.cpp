@@ -116,11 +116,6 @@ bool is_launcher(const TriangleTile& tile) {
   return std::holds_alternative<tile_kind::Launcher>(tile.variant);
 }
 
-const Usable* usable_of(const TriangleTile& tile) {
-  const auto* usable = std::get_if<tile_kind::Usable>(&tile.variant);
-  return usable == nullptr ? nullptr : &usable->usable;
-}
-
 void check_stage(const LevelStage& stage, bool has_start, LevelProblem where,
                  std::vector<LevelProblem>& problems) {
   const auto report = [&](LevelProblemKind kind, std::string message) {

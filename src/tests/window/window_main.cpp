@@ -11,6 +11,7 @@
 
 #include "embedded/window_leak_suppressions.hpp"
 #include "gl_harness.hpp"
+#include "render/window.hpp"
 
 // Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours are reported.
 extern "C" const char* __lsan_default_suppressions() {
@@ -40,7 +41,13 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // The window system's video session stays open for the whole process: the tests open and
+  // close their own sessions inside it, and an X11 connection made anew for every test is now
+  // and then refused while the shared display is busy.
+  std::optional<const tessarine::render::VideoSession> video;
+  video.emplace();
   const int result = RUN_ALL_TESTS();
+  video.reset();
   if (own_display) stop_shared_display(*own_display);
   return result;
 }

@@ -108,6 +108,12 @@ struct TriangleTile {
   friend bool operator==(const TriangleTile&, const TriangleTile&) = default;
 };
 
+// The usable part of a tile, if it is usable.
+[[nodiscard]] inline const Usable* usable_of(const TriangleTile& tile) {
+  const auto* kind = std::get_if<tile_kind::Usable>(&tile.variant);
+  return kind == nullptr ? nullptr : &kind->usable;
+}
+
 // Names of the enumerations, as logs and messages write them ("SouthEast").
 [[nodiscard]] std::string_view to_string(Facing facing);
 [[nodiscard]] std::string_view to_string(DownTileSide side);

@@ -89,10 +89,6 @@ void split_parts(std::u32string_view text, std::vector<std::u32string_view>& par
   }
 }
 
-bool is_one_of(std::string_view text, std::span<const std::string_view> words) {
-  return std::ranges::find(words, text) != words.end();
-}
-
 // A possible suggestion while the list is built. The texts point into the vocabulary, the
 // fixed word lists or the caret line, all of which outlive the build.
 struct Candidate {

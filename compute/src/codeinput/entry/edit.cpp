@@ -20,10 +20,6 @@ constexpr std::array<std::string_view, 6> k_block_openers = {"if",   "for",  "fu
 // Words that leave a block: the line after them is indented one level less.
 constexpr std::array<std::string_view, 3> k_block_leavers = {"return", "break", "continue"};
 
-bool is_one_of(std::string_view word, std::span<const std::string_view> words) {
-  return std::ranges::find(words, word) != words.end();
-}
-
 // `value` less `amount`, not below 0.
 constexpr std::uint64_t minus_clamped(std::uint64_t value, std::uint64_t amount) {
   return value > amount ? value - amount : 0;

@@ -17,7 +17,7 @@ namespace tessarine::compute::world {
 
 namespace {
 
-constexpr std::string_view k_log_target = "tessarine_compute::world::codeable::robot";
+constexpr std::string_view k_robot_log_target = "tessarine_compute::world::codeable::robot";
 
 // Real seconds of teleport countdown per second at the two fastest world speeds; slower speeds
 // count down in real time.
@@ -341,7 +341,7 @@ RobotEvents robot_external_call(Bot& bot, double dt, std::uint8_t speed,
   const LevelStage& stage = *bot.level;
   const TriangleTile* tile = tile_at(stage, bot.tile_key);
   if (tile == nullptr) {
-    platform::logger(k_log_target)->warn("tile not in level: {}", to_string(bot));
+    platform::logger(k_robot_log_target)->warn("tile not in level: {}", to_string(bot));
     return events;
   }
 
