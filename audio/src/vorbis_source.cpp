@@ -25,6 +25,7 @@ std::size_t memory_read(void* into, std::size_t size, std::size_t count, void* d
   if (size == 0) return 0;
   const std::size_t left = cursor->bytes.size() - cursor->position;
   const std::size_t items = std::min(count, left / size);
+  if (items == 0) return 0;
   std::memcpy(into, cursor->bytes.data() + cursor->position, items * size);
   cursor->position += items * size;
   return items;

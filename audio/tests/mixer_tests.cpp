@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "tessarine_audio/mixer.hpp"
 #include "tessarine_audio/output.hpp"
@@ -178,7 +179,8 @@ TEST(Mixer, APairStartedInOneBatchStaysOnTheSameFrameAfterTenSeconds) {
     first.emplace(sink_on(output));
     first->append(std::move(*VorbisSource::open(bytes, Repeat::Forever)));
     // The audio thread may render between the two sinks; the batch keeps both waiting.
-    (void)output.pull(100);
+    std::thread device([&] { (void)output.pull(100); });
+    device.join();
     second.emplace(sink_on(output));
     second->append(std::move(*VorbisSource::open(bytes, Repeat::Forever)));
   }

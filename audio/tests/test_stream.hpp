@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -133,10 +134,12 @@ inline std::vector<float> read_all(Source& source, std::size_t chunk = 4096,
   std::vector<float> all;
   std::vector<float> buffer(chunk * source.channels());
   while (all.size() / source.channels() < limit) {
-    const std::size_t got = source.read(buffer);
+    const std::size_t ask = std::min(chunk, limit - all.size() / source.channels());
+    const std::size_t got =
+        source.read(std::span<float>(buffer.data(), ask * source.channels()));
     all.insert(all.end(), buffer.begin(),
                buffer.begin() + static_cast<std::ptrdiff_t>(got * source.channels()));
-    if (got < chunk) break;
+    if (got < ask) break;
   }
   return all;
 }

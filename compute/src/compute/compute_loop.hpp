@@ -107,6 +107,10 @@ class ComputeLoop {
   // One turn; the loop's result once it must end (true: restart), else nothing.
   std::optional<bool> turn();
 
+  // The audio step of the start-up: opens the output and hands it to the sound state; without
+  // one sound stays off, which is logged once.
+  void open_audio();
+
   // Saves what changed, stops the save writer and waits for it; returns `result`.
   bool shut_down(bool result);
 
@@ -140,8 +144,6 @@ class ComputeLoop {
   void save_if_changed();
   // Shows the start-up splash when the last one is unset or old enough.
   void start_splash();
-  // Opens the audio output and hands it to the sound state; sound stays off without one.
-  void open_audio();
   // Starts Steam and takes the player's id, name, friends and game language from it.
   void start_steam();
   // Starts the score-upload, solution-upload and score-summary threads.
