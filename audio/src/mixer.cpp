@@ -76,7 +76,9 @@ SinkHandle& SinkHandle::operator=(SinkHandle&& other) noexcept {
   return *this;
 }
 
-SinkHandle::~SinkHandle() { release(); }
+SinkHandle::~SinkHandle() {
+  release();
+}
 
 void SinkHandle::release() {
   if (sink_ && !sink_->detached.load(std::memory_order_relaxed)) {
@@ -100,9 +102,9 @@ void SinkHandle::append_delayed(std::unique_ptr<Source> source, std::chrono::nan
   // Whole frames, rounded to the nearest: ns * rate / 1e9 in integers, split at whole seconds so
   // that long delays neither overflow nor lose frames.
   constexpr std::uint64_t k_ns_per_second = 1'000'000'000;
-  const std::uint64_t frames = ns / k_ns_per_second * k_sample_rate +
-                               ((ns % k_ns_per_second) * k_sample_rate + k_ns_per_second / 2) /
-                                   k_ns_per_second;
+  const std::uint64_t frames =
+      ns / k_ns_per_second * k_sample_rate +
+      ((ns % k_ns_per_second) * k_sample_rate + k_ns_per_second / 2) / k_ns_per_second;
   const std::lock_guard lock(core_->mutex);
   append(std::make_unique<SilenceSource>(frames));
   append(std::move(source));
@@ -143,7 +145,9 @@ void SinkHandle::stop() {
   sink_->queued.store(0, std::memory_order_release);
 }
 
-std::uint64_t SinkHandle::id() const { return sink_ ? sink_->id : 0; }
+std::uint64_t SinkHandle::id() const {
+  return sink_ ? sink_->id : 0;
+}
 
 Mixer::Mixer() : core_(std::make_shared<MixerCore>()) {}
 
@@ -166,7 +170,9 @@ void Mixer::set_sink_limit(std::size_t limit) {
   core_->limit.store(limit, std::memory_order_relaxed);
 }
 
-std::size_t Mixer::sink_count() const { return core_->count.load(std::memory_order_relaxed); }
+std::size_t Mixer::sink_count() const {
+  return core_->count.load(std::memory_order_relaxed);
+}
 
 Mixer::Batch::Batch(Mixer& mixer) : lock_(mixer.core_->mutex) {}
 
@@ -220,8 +226,8 @@ void Mixer::render(std::span<float> out) {
         sink.playing.pop_front();
         // Never below zero: stop() may have emptied the count meanwhile.
         std::uint32_t queued = sink.queued.load(std::memory_order_relaxed);
-        while (queued > 0 && !sink.queued.compare_exchange_weak(queued, queued - 1,
-                                                                std::memory_order_release)) {
+        while (queued > 0 &&
+               !sink.queued.compare_exchange_weak(queued, queued - 1, std::memory_order_release)) {
         }
       }
     }

@@ -17,7 +17,9 @@ constexpr std::size_t k_chunk_frames = 256;
 
 SilenceSource::SilenceSource(std::uint64_t frames, std::uint32_t channels,
                              std::uint32_t sample_rate)
-    : frames_(frames), left_(frames), channels_(std::max<std::uint32_t>(channels, 1)),
+    : frames_(frames),
+      left_(frames),
+      channels_(std::max<std::uint32_t>(channels, 1)),
       sample_rate_(std::max<std::uint32_t>(sample_rate, 1)) {}
 
 std::size_t SilenceSource::read(std::span<float> out) {

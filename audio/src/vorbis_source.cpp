@@ -134,9 +134,8 @@ std::size_t VorbisSource::read(std::span<float> out) {
   while (done < wanted && !ended_) {
     float** pcm = nullptr;
     int link = 0;
-    const long got = ov_read_float(&decoder_->file, &pcm, static_cast<int>(std::min<std::size_t>(
-                                                              wanted - done, 4096)),
-                                   &link);
+    const long got = ov_read_float(
+        &decoder_->file, &pcm, static_cast<int>(std::min<std::size_t>(wanted - done, 4096)), &link);
     if (got == OV_HOLE) continue;  // a gap in the data: the decoder goes on after it
     if (got <= 0) {
       if (repeat_ == Repeat::Forever && !restarted && frames_ > 0 &&

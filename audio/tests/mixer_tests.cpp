@@ -128,8 +128,8 @@ TEST(Mixer, ADelayedStartBeginsOnTheExactFrame) {
   const std::pair<std::int64_t, std::size_t> cases[] = {
       {0, 0},
       {250'000'000, 12'000},
-      {10'010'000, 480},   // 480.48 frames
-      {10'011'000, 481},   // 480.528 frames
+      {10'010'000, 480},  // 480.48 frames
+      {10'011'000, 481},  // 480.528 frames
       {-5, 0},
   };
   for (const auto& [ns, frame] : cases) {

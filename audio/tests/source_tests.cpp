@@ -142,7 +142,7 @@ TEST(CountingSourceCheck, RepeatsAtItsLength) {
   CountingSource source(3, 1.0F, Repeat::Forever);
   std::vector<float> out(14);
   EXPECT_EQ(source.read(out), 7U);
-  EXPECT_EQ(out[6], 1.0F);   // frame 3 is frame 0 again
+  EXPECT_EQ(out[6], 1.0F);  // frame 3 is frame 0 again
   EXPECT_EQ(out[13], -1.0F);
 }
 

@@ -3,10 +3,10 @@
 
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <span>
@@ -18,9 +18,9 @@ namespace tessarine::audio::test_support {
 
 // Encodes `frames` frames of `channels` channels at `rate`, sample (frame, channel) given by
 // `sample`, as one Ogg Vorbis stream.
-inline std::vector<std::byte> encode_stream(std::uint32_t frames, std::uint32_t channels,
-                                            std::uint32_t rate,
-                                            const std::function<float(std::uint32_t, std::uint32_t)>& sample) {
+inline std::vector<std::byte> encode_stream(
+    std::uint32_t frames, std::uint32_t channels, std::uint32_t rate,
+    const std::function<float(std::uint32_t, std::uint32_t)>& sample) {
   vorbis_info info;
   vorbis_info_init(&info);
   vorbis_encode_init_vbr(&info, static_cast<long>(channels), static_cast<long>(rate), 0.4F);
@@ -135,8 +135,7 @@ inline std::vector<float> read_all(Source& source, std::size_t chunk = 4096,
   std::vector<float> buffer(chunk * source.channels());
   while (all.size() / source.channels() < limit) {
     const std::size_t ask = std::min(chunk, limit - all.size() / source.channels());
-    const std::size_t got =
-        source.read(std::span<float>(buffer.data(), ask * source.channels()));
+    const std::size_t got = source.read(std::span<float>(buffer.data(), ask * source.channels()));
     all.insert(all.end(), buffer.begin(),
                buffer.begin() + static_cast<std::ptrdiff_t>(got * source.channels()));
     if (got < ask) break;

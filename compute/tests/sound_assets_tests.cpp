@@ -125,8 +125,10 @@ TEST(SoundCues, EveryCueDecodesToItsLengthUnderTheCeiling) {
 
 TEST(SoundCues, AllSoundFitsTwentyMebibytes) {
   std::size_t total = 0;
-  for (std::uint8_t code = 1; code <= k_track_count; ++code) total += music_track_bytes(code).size();
-  for (std::size_t cue = 0; cue < k_cue_count; ++cue) total += cue_bytes(static_cast<Cue>(cue)).size();
+  for (std::uint8_t code = 1; code <= k_track_count; ++code)
+    total += music_track_bytes(code).size();
+  for (std::size_t cue = 0; cue < k_cue_count; ++cue)
+    total += cue_bytes(static_cast<Cue>(cue)).size();
   EXPECT_LE(total, std::size_t{20} << 20U);
 }
 

@@ -214,8 +214,8 @@ TEST_F(SoundTest, ASinkRefusedDuringARefillTurnsSoundOffForGood) {
 }
 
 TEST(SoundTracks, PartnersPairOddWithTheNextEven) {
-  const std::pair<std::uint8_t, std::uint8_t> cases[] = {
-      {0, 0}, {1, 2}, {2, 1}, {9, 10}, {10, 9}, {11, 12}, {12, 11}, {13, 0}};
+  const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0, 0},  {1, 2},   {2, 1},   {9, 10},
+                                                         {10, 9}, {11, 12}, {12, 11}, {13, 0}};
   for (const auto& [code, partner] : cases) EXPECT_EQ(partner_track(code), partner) << int{code};
   EXPECT_TRUE(music_track_bytes(0).empty());
   EXPECT_TRUE(music_track_bytes(13).empty());

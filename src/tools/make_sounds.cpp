@@ -1,8 +1,8 @@
 // Writes the game's music and cues: twelve music tracks (six pieces, each in a full and a
-// thinned version of the same length, the thinned one at half the rate) and ten cues, as Ogg Vorbis streams with fixed stream
-// serials, so that a rebuild gives the same bytes; and listen.ogg, every cue followed by the
-// first 15 s of every track, for a person to review. Build-time tool: the pieces and cues are
-// rendered and encoded in parallel on the worker pool.
+// thinned version of the same length, the thinned one at half the rate) and ten cues, as Ogg Vorbis
+// streams with fixed stream serials, so that a rebuild gives the same bytes; and listen.ogg, every
+// cue followed by the first 15 s of every track, for a person to review. Build-time tool: the
+// pieces and cues are rendered and encoded in parallel on the worker pool.
 //
 //   tessarine_make_sounds <output folder> [--only name,name...]
 //
@@ -37,9 +37,9 @@ constexpr float k_thin_quality = 0.1F;
 constexpr float k_cue_quality = 0.4F;
 
 // Stream serials: fixed, one per stream, so every rebuild writes the same pages.
-constexpr int k_music_serial = 0x7E55'0100;  // + track code
-constexpr int k_cue_serial = 0x7E55'0200;    // + cue index
-constexpr int k_listen_serial = 0x7E55'0300; // + place in the listen file
+constexpr int k_music_serial = 0x7E55'0100;   // + track code
+constexpr int k_cue_serial = 0x7E55'0200;     // + cue index
+constexpr int k_listen_serial = 0x7E55'0300;  // + place in the listen file
 
 // How much of each track the listen file holds.
 constexpr double k_listen_excerpt_s = 15.0;
@@ -252,8 +252,8 @@ int run(int argc, char** argv) {
     cue.name = "cue_" + std::string(k_cue_names[index]);
     if (!wanted(only, cue.name)) return;
     cue.signal = make_cue(index);
-    cue.encoded = encode(cue.signal, cue.rate, k_cue_quality, k_cue_serial + static_cast<int>(index),
-                         cue.name);
+    cue.encoded = encode(cue.signal, cue.rate, k_cue_quality,
+                         k_cue_serial + static_cast<int>(index), cue.name);
   });
 
   std::size_t total_bytes = 0;
@@ -290,4 +290,6 @@ int run(int argc, char** argv) {
 }  // namespace
 }  // namespace tessarine::tools::sounds
 
-int main(int argc, char** argv) { return tessarine::tools::sounds::run(argc, argv); }
+int main(int argc, char** argv) {
+  return tessarine::tools::sounds::run(argc, argv);
+}

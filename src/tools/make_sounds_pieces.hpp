@@ -25,8 +25,8 @@ inline constexpr std::size_t k_piece_count = 6;
 // The cues, by the file names the game embeds them under.
 // ORDER: the game's cue enumeration follows this list.
 inline constexpr std::array<std::string_view, 10> k_cue_names{
-    "chime",  "error",    "facility", "launch",     "sparkle",
-    "finale", "vault",    "preview",  "info_panel", "mail",
+    "chime",  "error", "facility", "launch",     "sparkle",
+    "finale", "vault", "preview",  "info_panel", "mail",
 };
 [[nodiscard]] Stereo make_cue(std::size_t cue);
 

@@ -117,22 +117,14 @@ Chord parse_chord(std::string_view symbol) {
     std::vector<int> intervals;
   };
   static const Quality k_qualities[] = {
-      {"", {0, 4, 7}},
-      {"m", {0, 3, 7}},
-      {"6", {0, 4, 7, 9}},
-      {"m6", {0, 3, 7, 9}},
-      {"7", {0, 4, 7, 10}},
-      {"maj7", {0, 4, 7, 11}},
-      {"m7", {0, 3, 7, 10}},
-      {"m7b5", {0, 3, 6, 10}},
-      {"9", {0, 4, 7, 10, 14}},
-      {"maj9", {0, 4, 7, 11, 14}},
-      {"m9", {0, 3, 7, 10, 14}},
-      {"add9", {0, 4, 7, 14}},
-      {"madd9", {0, 3, 7, 14}},
-      {"sus2", {0, 2, 7}},
-      {"sus4", {0, 5, 7}},
-      {"7sus4", {0, 5, 7, 10}},
+      {"", {0, 4, 7}},           {"m", {0, 3, 7}},
+      {"6", {0, 4, 7, 9}},       {"m6", {0, 3, 7, 9}},
+      {"7", {0, 4, 7, 10}},      {"maj7", {0, 4, 7, 11}},
+      {"m7", {0, 3, 7, 10}},     {"m7b5", {0, 3, 6, 10}},
+      {"9", {0, 4, 7, 10, 14}},  {"maj9", {0, 4, 7, 11, 14}},
+      {"m9", {0, 3, 7, 10, 14}}, {"add9", {0, 4, 7, 14}},
+      {"madd9", {0, 3, 7, 14}},  {"sus2", {0, 2, 7}},
+      {"sus4", {0, 5, 7}},       {"7sus4", {0, 5, 7, 10}},
       {"6/9", {0, 4, 7, 9, 14}},
   };
   const auto found = std::ranges::find(k_qualities, quality, &Quality::name);
@@ -189,11 +181,9 @@ std::vector<ScoreNote> parse_line(std::string_view text, double beat, double exp
   return notes;
 }
 
-Arrangement::Arrangement(double bpm, int beats_per_bar, int bars, std::uint64_t seed,
-                         double tail_s)
+Arrangement::Arrangement(double bpm, int beats_per_bar, int bars, std::uint64_t seed, double tail_s)
     : bpm_(bpm), beats_per_bar_(beats_per_bar), bars_(bars), rng_(seed) {
-  const std::size_t frames =
-      loop_frames() + static_cast<std::size_t>(tail_s * k_rate);
+  const std::size_t frames = loop_frames() + static_cast<std::size_t>(tail_s * k_rate);
   full_dry_ = Stereo(frames);
   full_send_ = Stereo(frames);
   thin_dry_ = Stereo(frames);
@@ -231,8 +221,7 @@ Stereo with_reverb(const Stereo& dry, const Stereo& send, const ReverbTone& tone
 }  // namespace
 
 Arrangement::Result Arrangement::finish(const ReverbTone& reverb_tone, double thin_cutoff_hz,
-                                        double full_rms_db, double thin_rms_db,
-                                        double ceiling_db) {
+                                        double full_rms_db, double thin_rms_db, double ceiling_db) {
   Result result;
   result.full = with_reverb(full_dry_, full_send_, reverb_tone);
   low_pass(thin_dry_, thin_cutoff_hz);
@@ -284,8 +273,8 @@ void play_pads(Arrangement& arrangement, const std::vector<ChordSpan>& chords, c
 }
 
 void play_bass(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
-               const std::vector<BassStep>& pattern, double pattern_beats, int low,
-               float velocity, double brightness) {
+               const std::vector<BassStep>& pattern, double pattern_beats, int low, float velocity,
+               double brightness) {
   for (const ChordSpan& span : chords) {
     int bass = low + ((span.chord.bass - low) % 12 + 12) % 12;
     for (double base = 0.0; base < span.beats - 1e-9; base += pattern_beats) {
@@ -293,19 +282,19 @@ void play_bass(Arrangement& arrangement, const std::vector<ChordSpan>& chords, c
         if (base + step.beat >= span.beats - 1e-9) continue;
         const double beats = std::min(step.beats, span.beats - base - step.beat);
         const double gate = beats * arrangement.beat_s() * 0.92;
-        const Stereo sound =
-            bass_note(midi_hz(bass + step.interval), gate,
-                      static_cast<float>(velocity * step.velocity * (1.0 + arrangement.jitter(0.05))),
-                      brightness);
+        const Stereo sound = bass_note(
+            midi_hz(bass + step.interval), gate,
+            static_cast<float>(velocity * step.velocity * (1.0 + arrangement.jitter(0.05))),
+            brightness);
         arrangement.place(part, span.beat + base + step.beat, sound, arrangement.jitter(0.004));
       }
     }
   }
 }
 
-void play_arpeggio(Arrangement& arrangement, const std::vector<ChordSpan>& chords,
-                   const Part& part, const PluckTone& tone, double step_beats,
-                   const std::vector<int>& order, float velocity, int transpose, double swing) {
+void play_arpeggio(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+                   const PluckTone& tone, double step_beats, const std::vector<int>& order,
+                   float velocity, int transpose, double swing) {
   std::size_t index = 0;
   for (double beat = 0.0; beat < arrangement.total_beats() - 1e-9; beat += step_beats) {
     const auto span = std::ranges::find_if(chords, [beat](const ChordSpan& c) {
@@ -321,9 +310,9 @@ void play_arpeggio(Arrangement& arrangement, const std::vector<ChordSpan>& chord
     const double late = offbeat ? swing * step_beats * arrangement.beat_s() : 0.0;
     const float accent = std::fmod(beat, 1.0) < 1e-9 ? 1.0F : 0.8F;
     const float pan = static_cast<float>(((note % 7) - 3) * 0.12);
-    const Stereo sound =
-        pluck_note(midi_hz(note), static_cast<float>(velocity * accent * (1.0 + arrangement.jitter(0.08))),
-                   pan, tone, arrangement.seed());
+    const Stereo sound = pluck_note(
+        midi_hz(note), static_cast<float>(velocity * accent * (1.0 + arrangement.jitter(0.08))),
+        pan, tone, arrangement.seed());
     arrangement.place(part, beat, sound, late + arrangement.jitter(0.004));
   }
 }

@@ -84,11 +84,9 @@ class Arrangement {
                               double full_rms_db, double thin_rms_db, double ceiling_db);
   // The full mix alone, not folded (a cue that plays once), cut to `length_s` and levelled to
   // `peak_db` at its peak.
-  [[nodiscard]] Stereo finish_once(const ReverbTone& reverb_tone, double length_s,
-                                   double peak_db);
+  [[nodiscard]] Stereo finish_once(const ReverbTone& reverb_tone, double length_s, double peak_db);
   // The full mix folded into the loop and levelled by its RMS (a looping cue).
-  [[nodiscard]] Stereo finish_loop(const ReverbTone& reverb_tone, double rms_db,
-                                   double ceiling_db);
+  [[nodiscard]] Stereo finish_loop(const ReverbTone& reverb_tone, double rms_db, double ceiling_db);
 
  private:
   double bpm_;
@@ -118,15 +116,14 @@ struct BassStep {
 // The bass under every chord span, repeating `pattern` every `pattern_beats` within it, in the
 // octave whose bass note lies from `low`.
 void play_bass(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
-               const std::vector<BassStep>& pattern, double pattern_beats, int low,
-               float velocity, double brightness);
+               const std::vector<BassStep>& pattern, double pattern_beats, int low, float velocity,
+               double brightness);
 
 // An arpeggio: every `step_beats`, the voicing note at the next index of `order` (indices past
 // the voicing's size take the notes an octave up), plucked.
-void play_arpeggio(Arrangement& arrangement, const std::vector<ChordSpan>& chords,
-                   const Part& part, const PluckTone& tone, double step_beats,
-                   const std::vector<int>& order, float velocity, int transpose = 0,
-                   double swing = 0.0);
+void play_arpeggio(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+                   const PluckTone& tone, double step_beats, const std::vector<int>& order,
+                   float velocity, int transpose = 0, double swing = 0.0);
 
 // A written line played by `instrument` (hz, velocity, seed) -> note.
 using Instrument = std::function<Stereo(double hz, float velocity, std::uint64_t seed)>;

@@ -106,9 +106,13 @@ std::uint64_t Rng::next() {
   return z ^ (z >> 31U);
 }
 
-double Rng::uniform() { return static_cast<double>(next() >> 11U) * 0x1.0p-53; }
+double Rng::uniform() {
+  return static_cast<double>(next() >> 11U) * 0x1.0p-53;
+}
 
-double midi_hz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
+double midi_hz(double note) {
+  return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
 
 int note_number(std::string_view name) {
   static constexpr std::array<int, 7> k_steps{9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
@@ -124,8 +128,8 @@ int note_number(std::string_view name) {
     ++at;
   }
   if (at >= name.size()) {
-    std::fprintf(stderr, "make_sounds: note without octave %.*s\n",
-                 static_cast<int>(name.size()), name.data());
+    std::fprintf(stderr, "make_sounds: note without octave %.*s\n", static_cast<int>(name.size()),
+                 name.data());
     std::exit(2);
   }
   const int octave = name[at] - '0';
@@ -172,8 +176,7 @@ Stereo bell_note(double hz, float velocity, float pan, const BellTone& tone, std
   return out;
 }
 
-Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone,
-                  std::uint64_t seed) {
+Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone, std::uint64_t seed) {
   const std::size_t n = frames_of(tone.length_s);
   Stereo out(n);
   // Loop delay: the integer line, half a sample of the averaging filter, and the all-pass's
@@ -225,8 +228,7 @@ Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone,
   return out;
 }
 
-Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone,
-                std::uint64_t seed) {
+Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone, std::uint64_t seed) {
   const double length = gate_s + tone.release_s;
   const std::size_t n = frames_of(length);
   Stereo out(n);
@@ -298,7 +300,8 @@ Stereo bass_note(double hz, double gate_s, float velocity, double brightness) {
       tail *= release_k;
       env *= tail;
     }
-    const double s = sine(phase) + brightness * (0.3 * sine(2.0 * phase) + 0.12 * sine(3.0 * phase));
+    const double s =
+        sine(phase) + brightness * (0.3 * sine(2.0 * phase) + 0.12 * sine(3.0 * phase));
     const auto v = static_cast<float>(std::tanh(1.2 * s) / std::tanh(1.2) * env * velocity);
     out.left[i] = v;
     out.right[i] = v;
@@ -389,8 +392,7 @@ Stereo drum_hit(Drum drum, float velocity, float pan, std::uint64_t seed) {
   return out;
 }
 
-Stereo whoosh(double length_s, double from_hz, double peak_hz, double to_hz,
-              std::uint64_t seed) {
+Stereo whoosh(double length_s, double from_hz, double peak_hz, double to_hz, std::uint64_t seed) {
   const std::size_t n = frames_of(length_s);
   Stereo out(n);
   Rng rng(seed);

@@ -91,9 +91,9 @@ enum class Drum : std::uint8_t { Kick, Hat, OpenHat, Shaker, Rim };
 
 // The stereo reverb's settings.
 struct ReverbTone {
-  double room = 0.82;       // 0 to 1: longer tails
-  double damping = 0.35;    // 0 to 1: darker tails
-  double width = 1.0;       // 0 mono to 1 wide
+  double room = 0.82;     // 0 to 1: longer tails
+  double damping = 0.35;  // 0 to 1: darker tails
+  double width = 1.0;     // 0 mono to 1 wide
   double predelay_s = 0.02;
 };
 // The reverb's wet signal for `input` (its length plus `tail_s` seconds).

@@ -5,9 +5,9 @@
 // lock is never held while a stream is decoded.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <chrono>
 #include <expected>
 #include <memory>
 #include <mutex>

@@ -109,8 +109,8 @@ class LinearResampler final : public Source {
   std::unique_ptr<Source> inner_;
   std::uint32_t rate_;
   std::uint32_t channels_;
-  std::uint64_t step_num_;    // input frames per output frame, as step_num_ / rate_
-  std::uint64_t phase_ = 0;   // position between the two held frames, in 1 / rate_ steps
+  std::uint64_t step_num_;           // input frames per output frame, as step_num_ / rate_
+  std::uint64_t phase_ = 0;          // position between the two held frames, in 1 / rate_ steps
   std::unique_ptr<float[]> frames_;  // the two held frames: previous, then next
   bool primed_ = false;
   bool ended_ = false;

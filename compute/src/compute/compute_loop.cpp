@@ -171,11 +171,11 @@ void ComputeLoop::start_splash() {
   state_.splash_until = platform::seconds_since_start() + state_.style.splash_s;
   settings.last_splash = now;
   // The chime starts as the splash has faded in halfway: splash_fade_s x 500 ms, rounded.
-  const float delay_ms = std::max(std::round(static_cast<float>(state_.style.splash_fade_s) * 500.0F), 0.0F);
+  const float delay_ms =
+      std::max(std::round(static_cast<float>(state_.style.splash_fade_s) * 500.0F), 0.0F);
   const std::lock_guard lock(state_.sound->mutex);
-  state_.sound->sound.play_delayed(
-      sound::cue_bytes(sound::Cue::Chime),
-      std::chrono::milliseconds(static_cast<std::int64_t>(delay_ms)));
+  state_.sound->sound.play_delayed(sound::cue_bytes(sound::Cue::Chime),
+                                   std::chrono::milliseconds(static_cast<std::int64_t>(delay_ms)));
 }
 
 std::optional<bool> ComputeLoop::turn() {

@@ -32,7 +32,9 @@ bool same_volume(float a, float b) {
   return difference <= k_epsilon || difference <= k_epsilon * std::max(std::abs(a), std::abs(b));
 }
 
-bool is_track(std::uint8_t code) { return code >= 1 && code <= k_track_count; }
+bool is_track(std::uint8_t code) {
+  return code >= 1 && code <= k_track_count;
+}
 
 // Opens an embedded stream; the embedded streams always open, so a failure is a broken build.
 std::unique_ptr<audio::VorbisSource> open_embedded(std::span<const std::byte> bytes,
@@ -212,8 +214,7 @@ bool Sound::refill() {
         refused = true;
         break;
       }
-      sink->set_volume(codes[i] == current_track && fade_mode == k_fade_none ? music_volume
-                                                                             : 0.0F);
+      sink->set_volume(codes[i] == current_track && fade_mode == k_fade_none ? music_volume : 0.0F);
       sink->append(std::move(sources[i]));
       sink->resume();
       made.emplace_back(codes[i], std::move(*sink));
