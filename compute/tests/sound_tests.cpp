@@ -2,6 +2,7 @@
 // volumes, the music requests and fades, pausing, refills, and a refused sink.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
