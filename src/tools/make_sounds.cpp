@@ -184,6 +184,9 @@ struct Job {
   Stereo signal;
   int rate = k_rate;
   Encoded encoded;
+  // For a track at half the rate: its first seconds at the full rate, for the listen file, whose
+  // chained streams must all share one rate to play right everywhere.
+  Encoded listen_excerpt;
   double seconds = 0.0;
   double rms_db = 0.0;
   double peak_db = 0.0;
@@ -239,7 +242,18 @@ int run(int argc, char** argv) {
       // The thinned track is softened above a few kilohertz, so half the rate loses nothing.
       thin.signal = half_rate_loop(pair.thin);
       thin.rate = k_rate / 2;
-      tbb::parallel_for(0, 2, [&](int which) {
+      tbb::parallel_for(0, 3, [&](int which) {
+        if (which == 2) {
+          if (!only.empty()) return;
+          Stereo excerpt = pair.thin;
+          const auto frames = static_cast<std::size_t>(k_listen_excerpt_s * k_rate);
+          excerpt.left.resize(frames);
+          excerpt.right.resize(frames);
+          fade_out(excerpt, 0.3);
+          thin.listen_excerpt = encode(excerpt, k_rate, k_thin_quality,
+                                       k_listen_serial + 100 + static_cast<int>(item), thin.name);
+          return;
+        }
         Job& job = which == 0 ? full : thin;
         if (!wanted(only, job.name)) return;
         job.encoded = encode(job.signal, job.rate, which == 0 ? k_full_quality : k_thin_quality,
@@ -275,9 +289,11 @@ int run(int argc, char** argv) {
   }
   for (Job& track : tracks) {
     report(track);
-    if (only.empty()) {
+    if (only.empty() && track.rate == k_rate) {
       append_chained(listen, track.encoded.packets, listen_serial++,
-                     static_cast<ogg_int64_t>(k_listen_excerpt_s * track.rate));
+                     static_cast<ogg_int64_t>(k_listen_excerpt_s * k_rate));
+    } else if (only.empty()) {
+      append_chained(listen, track.listen_excerpt.packets, listen_serial++, 0);
     }
   }
   if (only.empty()) write_file(folder / "listen.ogg", listen);
