@@ -141,7 +141,7 @@ Stereo bell_note(double hz, float velocity, float pan, const BellTone& tone, std
   const double decay = tone.decay_s * std::clamp(std::pow(440.0 / hz, 0.35), 0.5, 1.6);
   const double length = std::min(decay * 4.0, 5.0);
   const std::size_t n = frames_of(length);
-  Stereo out(n);
+  Stereo out = Stereo::unset(n);
   const auto [gl, gr] = pan_gains(pan);
   Rng rng(seed);
   double carrier = 0.0;
@@ -178,7 +178,7 @@ Stereo bell_note(double hz, float velocity, float pan, const BellTone& tone, std
 
 Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone, std::uint64_t seed) {
   const std::size_t n = frames_of(tone.length_s);
-  Stereo out(n);
+  Stereo out = Stereo::unset(n);
   // Loop delay: the integer line, half a sample of the averaging filter, and the all-pass's
   // fractional part, which tunes the string exactly.
   const double period = k_rate / hz;
@@ -231,7 +231,7 @@ Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone, s
 Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone, std::uint64_t seed) {
   const double length = gate_s + tone.release_s;
   const std::size_t n = frames_of(length);
-  Stereo out(n);
+  Stereo out = Stereo::unset(n);
   Rng rng(seed);
   constexpr int k_voices = 3;
   std::array<double, k_voices> phase{};
@@ -285,7 +285,7 @@ Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone, s
 Stereo bass_note(double hz, double gate_s, float velocity, double brightness) {
   const double release = 0.12;
   const std::size_t n = frames_of(gate_s + release * 4.0);
-  Stereo out(n);
+  Stereo out = Stereo::unset(n);
   double phase = 0.0;
   const double step = hz / k_rate;
   const double release_k = std::exp(-1.0 / (release * k_rate));
@@ -333,7 +333,7 @@ Stereo drum_hit(Drum drum, float velocity, float pan, std::uint64_t seed) {
       break;
   }
   const std::size_t n = frames_of(length);
-  Stereo out(n);
+  Stereo out = Stereo::unset(n);
   Svf band;
   double phase = 0.0;
   double previous = 0.0;
@@ -394,7 +394,7 @@ Stereo drum_hit(Drum drum, float velocity, float pan, std::uint64_t seed) {
 
 Stereo whoosh(double length_s, double from_hz, double peak_hz, double to_hz, std::uint64_t seed) {
   const std::size_t n = frames_of(length_s);
-  Stereo out(n);
+  Stereo out = Stereo::unset(n);
   Rng rng(seed);
   Svf left_band;
   Svf right_band;
@@ -506,7 +506,7 @@ Stereo reverb(const Stereo& input, const ReverbTone& tone, double tail_s) {
 
 void low_pass(Stereo& signal, double cutoff_hz) {
   const auto a = static_cast<float>(1.0 - std::exp(-k_two_pi * cutoff_hz / k_rate));
-  for (std::vector<float>* channel : {&signal.left, &signal.right}) {
+  for (Samples* channel : {&signal.left, &signal.right}) {
     float state = 0.0F;
     for (float& v : *channel) {
       state += a * (v - state);
@@ -517,7 +517,7 @@ void low_pass(Stereo& signal, double cutoff_hz) {
 
 void high_pass(Stereo& signal, double cutoff_hz) {
   const auto a = static_cast<float>(std::exp(-k_two_pi * cutoff_hz / k_rate));
-  for (std::vector<float>* channel : {&signal.left, &signal.right}) {
+  for (Samples* channel : {&signal.left, &signal.right}) {
     float previous_in = 0.0F;
     float previous_out = 0.0F;
     for (float& v : *channel) {
@@ -556,14 +556,25 @@ Stereo half_rate_loop(const Stereo& signal) {
   }
   for (float& t : taps) t = static_cast<float>(t / sum);
   const std::size_t n = signal.frames();
-  Stereo out(n / 2);
+  Stereo out = Stereo::unset(n / 2);
   for (std::size_t o = 0; o < n / 2; ++o) {
     float l = 0.0F;
     float r = 0.0F;
-    for (int i = 0; i < k_taps; ++i) {
-      const std::size_t at = (2 * o + n + static_cast<std::size_t>(i) - k_half) % n;
-      l += signal.left[at] * taps[static_cast<std::size_t>(i)];
-      r += signal.right[at] * taps[static_cast<std::size_t>(i)];
+    const std::size_t first = 2 * o + n - k_half;  // the first tap's frame, plus n
+    if (first >= n && first - n + k_taps <= n) {
+      // Away from the ends: the taps read straight along the signal.
+      const float* left = &signal.left[first - n];
+      const float* right = &signal.right[first - n];
+      for (std::size_t i = 0; i < k_taps; ++i) {
+        l += left[i] * taps[i];
+        r += right[i] * taps[i];
+      }
+    } else {
+      for (std::size_t i = 0; i < k_taps; ++i) {
+        const std::size_t at = (first + i) % n;
+        l += signal.left[at] * taps[i];
+        r += signal.right[at] * taps[i];
+      }
     }
     out.left[o] = l;
     out.right[o] = r;
@@ -593,7 +604,7 @@ void level(Stereo& signal, double rms_db, double ceiling_db) {
   const auto gain = static_cast<float>(std::pow(10.0, (rms_db - rms_dbfs(signal)) / 20.0));
   const double ceiling = std::pow(10.0, ceiling_db / 20.0);
   const double knee = ceiling * 0.7;
-  for (std::vector<float>* channel : {&signal.left, &signal.right}) {
+  for (Samples* channel : {&signal.left, &signal.right}) {
     for (float& v : *channel) {
       const double x = static_cast<double>(v) * gain;
       const double magnitude = std::abs(x);
@@ -610,7 +621,7 @@ void level(Stereo& signal, double rms_db, double ceiling_db) {
 
 void level_peak(Stereo& signal, double peak_db) {
   const auto gain = static_cast<float>(std::pow(10.0, (peak_db - peak_dbfs(signal)) / 20.0));
-  for (std::vector<float>* channel : {&signal.left, &signal.right}) {
+  for (Samples* channel : {&signal.left, &signal.right}) {
     for (float& v : *channel) v *= gain;
   }
 }

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tessarine::tools::sounds {
@@ -14,13 +16,45 @@ namespace tessarine::tools::sounds {
 // Frames per second of everything the generator makes.
 inline constexpr int k_rate = 48000;
 
+// Allocates samples without setting them: most buffers are written whole right away, and
+// clearing them first would take a good part of the rendering time.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>& /*other*/) noexcept {}  // NOLINT: as std::allocator
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+// One channel of samples.
+using Samples = std::vector<float, UnsetAllocator<float>>;
+
 // Two channels of float samples of the same length.
 struct Stereo {
-  std::vector<float> left;
-  std::vector<float> right;
+  Samples left;
+  Samples right;
 
   Stereo() = default;
+  // `frames` frames of silence.
   explicit Stereo(std::size_t frames) : left(frames, 0.0F), right(frames, 0.0F) {}
+  // `frames` frames left unset, for a buffer the caller writes whole.
+  [[nodiscard]] static Stereo unset(std::size_t frames) {
+    Stereo out;
+    out.left = Samples(frames);
+    out.right = Samples(frames);
+    return out;
+  }
   [[nodiscard]] std::size_t frames() const { return left.size(); }
   // Adds `other` starting at frame `at`, scaled by `gain`; frames past the end are dropped.
   void add(const Stereo& other, std::size_t at, float gain);
