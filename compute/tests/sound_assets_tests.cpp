@@ -67,10 +67,10 @@ Decoded decode(std::span<const std::byte> bytes) {
 }
 
 // One music pair: the full track and the thinned one.
-class MusicPair : public testing::TestWithParam<std::uint8_t> {};
+class MusicPair : public testing::TestWithParam<int> {};
 
 TEST_P(MusicPair, TracksMatchInLengthLoopSeamlesslyAndSitAtTheirLevels) {
-  const std::uint8_t full = GetParam();
+  const auto full = static_cast<std::uint8_t>(GetParam());
   const Decoded main = decode(music_track_bytes(full));
   const Decoded thin = decode(music_track_bytes(static_cast<std::uint8_t>(full + 1)));
   EXPECT_EQ(main.frames(), thin.frames());
@@ -93,7 +93,7 @@ TEST_P(MusicPair, TracksMatchInLengthLoopSeamlesslyAndSitAtTheirLevels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, MusicPair, testing::Values(1, 3, 5, 7, 9, 11),
-                         [](const testing::TestParamInfo<std::uint8_t>& pair) {
+                         [](const testing::TestParamInfo<int>& pair) {
                            return "track_" + std::to_string(pair.param);
                          });
 
