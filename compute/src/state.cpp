@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <mutex>
 #include <utility>
 
 #include "codeinput/code_inputs.hpp"
@@ -46,6 +47,7 @@ State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) 
   state.world = world::World::create(1.0F - state.code_panel_edge);
   state.zoomer = compute_common::ComputeOnly<world::Zoomer>(world::Zoomer{});
   state.profiles = compute_common::ComputeOnly<progress::Profiles>(progress::Profiles{});
+  state.music = compute_common::ComputeOnly<std::optional<audio::SinkHandle>>(std::nullopt);
   state.menus.fullscreen = fullscreen;
   state.width = width;
   state.height = height;
@@ -145,6 +147,10 @@ void State::switch_level(double now) {
   load_editor_level();
   set_camera(world::initial_camera(camera_view(), level()));
   focus_current_stage(now);
+  // The sound takes the settings' volumes: cues directly, the music by its fade.
+  const std::lock_guard lock(sound->mutex);
+  sound->sound.effects_volume = sound::clamp_volume(menus.sound_volume);
+  sound->sound.set_volume(menus.music_volume);
 }
 
 world::CameraView State::camera_view() const {

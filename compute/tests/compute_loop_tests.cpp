@@ -7,7 +7,9 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "compute/compute_loop.hpp"
 #include "platform/log.hpp"
 #include "steam_test_support.hpp"
+#include "tessarine_audio/output.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/world/camera.hpp"
 
@@ -164,6 +167,63 @@ TEST_F(ComputeLoopTest, StartUpReadsTheLevelsStyleAndSettings) {
   EXPECT_EQ(state.turns_per_second, 256U);
   EXPECT_TRUE(state.sound_disabled);
   EXPECT_EQ(saves_->calls, std::vector<std::string>{});
+}
+
+// Opens a hand-pulled output and keeps a pointer to it for the checks.
+audio::OutputOpener manual_output(audio::ManualOutput*& kept, std::size_t sink_limit = 64) {
+  return [&kept, sink_limit]() -> std::expected<std::unique_ptr<audio::Output>, audio::AudioError> {
+    auto output = std::make_unique<audio::ManualOutput>();
+    output->mixer().set_sink_limit(sink_limit);
+    kept = output.get();
+    return output;
+  };
+}
+
+TEST_F(ComputeLoopTest, AnOutputTurnsSoundOnQueuesTheSplashChimeAndClosesOnTheWayOut) {
+  settings_.last_splash.reset();
+  audio::ManualOutput* output = nullptr;
+  customise_ = [&](ComputeServices& services) { services.open_audio = manual_output(output); };
+  ComputeLoop& loop = start();
+  EXPECT_FALSE(loop.state().sound_disabled);
+  ASSERT_NE(output, nullptr);
+  // The twelve tracks' sinks, and the chime waiting for the splash to fade in halfway.
+  EXPECT_EQ(output->mixer().sink_count(), 13U);
+  const float delay_ms = std::max(std::round(loop.state().style.splash_fade_s * 500.0F), 0.0F);
+  const auto delay_frames = static_cast<std::size_t>(delay_ms) * 48;
+  const std::vector<float> out = output->pull(delay_frames + 24'000);
+  const auto first = std::ranges::find_if(out, [](float v) { return v != 0.0F; });
+  ASSERT_NE(first, out.end());
+  EXPECT_EQ(static_cast<std::size_t>(first - out.begin()) / 2, delay_frames);
+
+  loop.shut_down(false);
+  const std::lock_guard lock(loop.state().sound->mutex);
+  EXPECT_FALSE(loop.state().sound->sound.has_output());
+}
+
+TEST_F(ComputeLoopTest, WithoutAnOutputSoundIsOffAndThatIsLoggedOnce) {
+  const LoopLog log;
+  customise_ = [](ComputeServices& services) {
+    services.open_audio = []() -> std::expected<std::unique_ptr<audio::Output>, audio::AudioError> {
+      return std::unexpected(audio::AudioError{audio::AudioErrorKind::Device, "no device"});
+    };
+  };
+  ComputeLoop& loop = start();
+  EXPECT_TRUE(loop.state().sound_disabled);
+  const std::vector<std::string> messages = log.messages();
+  EXPECT_EQ(std::ranges::count_if(messages,
+                                  [](const std::string& m) {
+                                    return m.find("Sound disabled: no device") != std::string::npos;
+                                  }),
+            1);
+}
+
+TEST_F(ComputeLoopTest, AnOutputThatRefusesTheTrackSinksIsClosedAgain) {
+  audio::ManualOutput* output = nullptr;
+  customise_ = [&](ComputeServices& services) { services.open_audio = manual_output(output, 3); };
+  ComputeLoop& loop = start();
+  EXPECT_TRUE(loop.state().sound_disabled);
+  const std::lock_guard lock(loop.state().sound->mutex);
+  EXPECT_FALSE(loop.state().sound->sound.has_output());
 }
 
 TEST_F(ComputeLoopTest, ADamagedLevelDocumentLeavesThePlaceholderLevelAndIsLogged) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "audio/sdl_output.hpp"
 #include "gpu/gl_device.hpp"
 #include "platform/log.hpp"
 #include "render/clipboard_relay.hpp"
@@ -20,6 +21,8 @@ bool hardware_accelerated(bool accelerated_format, std::string_view renderer) {
 
 bool run(compute::progress::Profiles settings, const RunSeams& seams) {
   const VideoSession video;
+  // Started here, before the compute thread that opens the device, and ended after it.
+  const audio::AudioSession audio;
   const MonitorRect monitor = primary_monitor();
   const auto icon = window_icon_pixels();
 
@@ -42,7 +45,7 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
   auto [clipboard, clipboard_relay] = make_clipboard_relay();
   auto [handle, sender] = seams.launch_compute(
       settings.vsync, compute::State::create(client.width, client.height, settings.fullscreen),
-      std::move(publisher), std::move(clipboard));
+      std::move(publisher), std::move(clipboard), audio::sdl_output_opener(audio));
   compute_handle.emplace(std::move(handle));
 
   window.set_cursor(0);

@@ -17,12 +17,12 @@
 
 namespace tessarine::render {
 
-// Starts the compute side: the launch vsync, the real state, the slot's publishing end and the
-// clipboard it reaches the system's through.
+// Starts the compute side: the launch vsync, the real state, the slot's publishing end, the
+// clipboard it reaches the system's through and the opener of the audio output.
 using ComputeLauncher =
     std::function<std::pair<compute::ComputeHandle, platform::Sender<compute::ComputeMessage>>(
         bool launch_vsync, compute::State state, compute::StatePublisher publisher,
-        std::shared_ptr<compute_common::Clipboard> clipboard)>;
+        std::shared_ptr<compute_common::Clipboard> clipboard, audio::OutputOpener open_audio)>;
 
 // What a run is built from besides the settings.
 struct RunSeams {

@@ -15,6 +15,7 @@
 #include "tessarine_compute/compute/friend_names.hpp"
 #include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level.hpp"
@@ -91,6 +92,10 @@ struct State {
   double last_key_time = -10.0;  // seconds since the start instant of the last key press
   compute_common::ComputeOnly<std::set<progress::Overlay>> done_overlays;
   std::optional<double> splash_until;  // seconds since the start instant the splash ends at
+  // The audio state; the live state and every snapshot share one, behind its mutex.
+  std::shared_ptr<sound::SharedSound> sound = std::make_shared<sound::SharedSound>();
+  // The piece played at the music volume (the completion piece), until it has played out.
+  compute_common::ComputeOnly<std::optional<audio::SinkHandle>> music;
   SharedFriendNames friends = std::make_shared<const FriendNames>();  // the player's friends
   std::shared_ptr<const std::string> player_name;  // the online persona name, when known
   float camera_x = 0.0F;                           // camera centre in world units

@@ -3,6 +3,9 @@
 #include "compute/compute_loop.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
 #include <utility>
 #include <variant>
 
@@ -41,7 +44,8 @@ constexpr std::uint32_t k_initial_turns_per_second = 256;
 
 }  // namespace
 
-ComputeServices ComputeServices::real(std::shared_ptr<compute_common::Clipboard> clipboard) {
+ComputeServices ComputeServices::real(std::shared_ptr<compute_common::Clipboard> clipboard,
+                                      audio::OutputOpener open_audio) {
   ComputeServices services;
   services.clock = &platform::steady_pacing_clock();
   services.start_save_writer = [] { return std::make_unique<SaverWriter>(); };
@@ -49,6 +53,7 @@ ComputeServices ComputeServices::real(std::shared_ptr<compute_common::Clipboard>
   services.utc_now = [] { return progress::UtcDateTime::now(); };
   services.level_document = world::embedded_level_document();
   services.clipboard = std::move(clipboard);
+  services.open_audio = std::move(open_audio);
   services.steam_backend = [] { return compute::steam::make_null_backend(); };
   services.set_language = [](std::string_view tag) { translation::set_language(tag); };
   const auto service =
@@ -88,8 +93,7 @@ void ComputeLoop::start_up() {
   save_writer_ = services_.start_save_writer();
   limiter_ = platform::FrameLimiter(k_idle_period, k_rate_report_interval, *services_.clock);
   state_.turns_per_second = k_initial_turns_per_second;
-  // No audio output is opened: sound stays off for the thread's life.
-  state_.sound_disabled = true;
+  open_audio();
 
   auto levels = world::parse_levels(services_.level_document);
   if (levels) {
@@ -108,6 +112,21 @@ void ComputeLoop::start_up() {
   last_autosave_check_ = services_.clock->now();
   start_splash();
   start_network();
+}
+
+void ComputeLoop::open_audio() {
+  bool open = false;
+  if (services_.open_audio) {
+    auto output = services_.open_audio();
+    if (output) {
+      const std::lock_guard lock(state_.sound->mutex);
+      // A refused sink closes the output again inside init.
+      open = state_.sound->sound.init(std::move(*output));
+    } else {
+      platform::logger(k_compute_log_target)->warn("Sound disabled: {}", output.error().message);
+    }
+  }
+  state_.sound_disabled = !open;
 }
 
 void ComputeLoop::start_steam() {
@@ -151,6 +170,12 @@ void ComputeLoop::start_splash() {
   }
   state_.splash_until = platform::seconds_since_start() + state_.style.splash_s;
   settings.last_splash = now;
+  // The chime starts as the splash has faded in halfway: splash_fade_s x 500 ms, rounded.
+  const float delay_ms =
+      std::max(std::round(static_cast<float>(state_.style.splash_fade_s) * 500.0F), 0.0F);
+  const std::lock_guard lock(state_.sound->mutex);
+  state_.sound->sound.play_delayed(sound::cue_bytes(sound::Cue::Chime),
+                                   std::chrono::milliseconds(static_cast<std::int64_t>(delay_ms)));
 }
 
 std::optional<bool> ComputeLoop::turn() {
@@ -182,6 +207,7 @@ std::optional<bool> ComputeLoop::turn() {
   links.summaries = &summaries_;
   links.report_dark_fail = services_.report_dark_fail;
   update_state(state_, world_secs_, links, turn_now());
+  if (graphics_info_seen_) sync_sound_disabled();
   // The audio update and the play time come here as they join the state.
   if (steam_) {
     const std::vector<world::Achievement> earned = world::earned_achievements(
@@ -277,6 +303,11 @@ PaceInputs ComputeLoop::pace_inputs() const {
   return inputs;
 }
 
+void ComputeLoop::sync_sound_disabled() {
+  const std::lock_guard lock(state_.sound->mutex);
+  state_.sound_disabled = !state_.sound->sound.has_output();
+}
+
 bool ComputeLoop::publish() {
   return publisher_.publish(state_.snapshot()).has_value();
 }
@@ -296,7 +327,10 @@ bool ComputeLoop::shut_down(bool result) {
   score_uploader_.reset();
   last_saved_.reset();
   steam_.reset();
-  // The audio output would close here.
+  {
+    const std::lock_guard lock(state_.sound->mutex);
+    state_.sound->sound.close_output();
+  }
   if (save_writer_) {
     save_writer_->shutdown();
     save_writer_.reset();

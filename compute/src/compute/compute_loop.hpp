@@ -16,6 +16,7 @@
 #include "compute/turn_pace.hpp"
 #include "platform/channel.hpp"
 #include "platform/pacing.hpp"
+#include "tessarine_audio/output.hpp"
 #include "tessarine_compute/compute/compute_thread.hpp"
 #include "tessarine_compute/compute/dark_fail.hpp"
 #include "tessarine_compute/compute/score_summary_fetch.hpp"
@@ -79,9 +80,13 @@ struct ComputeServices {
   std::function<void(compute::DarkFailReport)> report_dark_fail;
   // Runs in place of the editor panel's own; null: the panel's (the game's own).
   std::shared_ptr<EditorRuns> editor;
+  // Opens the audio output at start-up; empty: sound stays off.
+  audio::OutputOpener open_audio;
 
-  // The game's own: the steady clock, the save files, the system time, the embedded levels.
-  [[nodiscard]] static ComputeServices real(std::shared_ptr<compute_common::Clipboard> clipboard);
+  // The game's own: the steady clock, the save files, the system time, the embedded levels, and
+  // the clipboard and audio output the render side hands over.
+  [[nodiscard]] static ComputeServices real(std::shared_ptr<compute_common::Clipboard> clipboard,
+                                            audio::OutputOpener open_audio = {});
 };
 
 // The loop and what it keeps for itself outside the state.
@@ -101,6 +106,10 @@ class ComputeLoop {
 
   // One turn; the loop's result once it must end (true: restart), else nothing.
   std::optional<bool> turn();
+
+  // The audio step of the start-up: opens the output and hands it to the sound state; without
+  // one sound stays off, which is logged once.
+  void open_audio();
 
   // Saves what changed, stops the save writer and waits for it; returns `result`.
   bool shut_down(bool result);
@@ -127,6 +136,8 @@ class ComputeLoop {
   std::optional<bool> minimised_turn(bool channel_closed);
   // What the pace depends on this turn.
   [[nodiscard]] PaceInputs pace_inputs() const;
+  // Mirrors into the state whether an output is still open (a refused sink closes it).
+  void sync_sound_disabled();
   // Puts a snapshot into the slot; false once the render side has gone.
   bool publish();
   // Hands the settings to the save writer when they differ from the last saved copy.

@@ -16,22 +16,25 @@ struct ThreadStart {
   platform::Receiver<ComputeMessage> messages;
   StatePublisher publisher;
   std::shared_ptr<compute_common::Clipboard> clipboard;
+  audio::OutputOpener open_audio;
 };
 
 }  // namespace
 
 std::pair<ComputeHandle, platform::Sender<ComputeMessage>> spawn_compute(
     bool launch_vsync, State state, StatePublisher publisher,
-    std::shared_ptr<compute_common::Clipboard> clipboard) {
+    std::shared_ptr<compute_common::Clipboard> clipboard, audio::OutputOpener open_audio) {
   auto [sender, receiver] = platform::make_channel<ComputeMessage>();
-  auto start = std::make_shared<ThreadStart>(ThreadStart{
-      std::move(state), std::move(receiver), std::move(publisher), std::move(clipboard)});
+  auto start = std::make_shared<ThreadStart>(ThreadStart{std::move(state), std::move(receiver),
+                                                         std::move(publisher), std::move(clipboard),
+                                                         std::move(open_audio)});
   auto result = std::make_shared<std::optional<bool>>();
   auto thread = platform::spawn_named(
       k_compute_thread_name, platform::k_system_stack_size, [start, result, launch_vsync] {
-        *result = compute_thread(std::move(start->state), std::move(start->messages),
-                                 std::move(start->publisher), launch_vsync,
-                                 ComputeServices::real(std::move(start->clipboard)));
+        *result = compute_thread(
+            std::move(start->state), std::move(start->messages), std::move(start->publisher),
+            launch_vsync,
+            ComputeServices::real(std::move(start->clipboard), std::move(start->open_audio)));
       });
   if (!thread) platform::fatal("compute thread: " + thread.error());
   return {ComputeHandle(std::move(*thread), std::move(result)), std::move(sender)};

@@ -21,7 +21,7 @@ std::expected<GameWindow, std::string> patient_sdl_window(const ContextRequest& 
 
 ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript script) {
   return [log, script](bool, compute::State state, compute::StatePublisher publisher,
-                       std::shared_ptr<compute_common::Clipboard>) {
+                       std::shared_ptr<compute_common::Clipboard>, audio::OutputOpener) {
     auto [sender, receiver] = platform::make_channel<compute::ComputeMessage>();
     auto result = std::make_shared<std::optional<bool>>();
     struct Ends {

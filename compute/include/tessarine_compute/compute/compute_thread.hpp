@@ -12,6 +12,7 @@
 #include "platform/channel.hpp"
 #include "platform/thread.hpp"
 #include "platform/watch.hpp"
+#include "tessarine_audio/output.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_compute_common/input_event.hpp"
@@ -58,12 +59,13 @@ class ComputeHandle {
 };
 
 // Starts the thread "compute" with the real `state`, the vsync value the window's context was
-// built with, the slot's publishing end and the clipboard the editor reaches the system's
-// through. Returns the handle and the sending end of the thread's message channel. A failure
+// built with, the slot's publishing end, the clipboard the editor reaches the system's through
+// and the opener of the audio output (empty: no sound). Returns the handle and the sending end
+// of the thread's message channel. A failure
 // to start the thread is fatal.
 [[nodiscard]] std::pair<ComputeHandle, platform::Sender<ComputeMessage>> spawn_compute(
     bool launch_vsync, State state, StatePublisher publisher,
-    std::shared_ptr<compute_common::Clipboard> clipboard);
+    std::shared_ptr<compute_common::Clipboard> clipboard, audio::OutputOpener open_audio = {});
 
 // Waits for the thread: true when the game must be built anew (the vsync setting changed),
 // false when the render side went or the thread failed.

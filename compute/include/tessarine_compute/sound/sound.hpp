@@ -1,0 +1,146 @@
+// The game's audio state: the open output, one long-lived sink per music track, the effects and
+// music volumes and the music's cross-fade. Cues are one-shot (or looping) playbacks of the
+// embedded Ogg Vorbis streams; the twelve music tracks form six pairs whose two tracks always
+// play in step, only one of them audible, so the game can cross-fade between the two versions
+// of a piece at any moment. The record lives behind the mutex of `SharedSound`, which every copy
+// of the game state shares: the compute thread and the render side lock it for each call. The
+// mixing itself happens on the audio device's thread and never takes this mutex.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "tessarine_audio/mixer.hpp"
+#include "tessarine_audio/output.hpp"
+#include "tessarine_audio/source.hpp"
+
+namespace tessarine::compute::sound {
+
+// The interface cues embedded in the game.
+// ORDER: the sound generator writes its cues in this order.
+enum class Cue : std::uint8_t {
+  Chime,                // the splash, a stage change, a plain completion
+  Error,                // a program that does not compile or ends with an error
+  Facility,             // new places appeared in the facility
+  Launch,               // the robot was launched
+  ImprovedWithUnlocks,  // a better score that unlocked something
+  CompletionPiece,      // a first or equal completion, at the music volume
+  VaultPiece,           // the vault cutaway
+  Preview,              // the audio menu's sample and the information panel's decoding loop
+  InfoPanel,            // the information panel's fade-in loop
+  NewMail,              // a company mail arrives
+};
+inline constexpr std::size_t k_cue_count = 10;
+
+// Music track codes: 0 none; 1 to 12 the tracks, odd the full arrangement of a piece and the
+// next even code its thinned version.
+inline constexpr std::uint8_t k_no_track = 0;
+inline constexpr std::uint8_t k_track_count = 12;
+
+// The fade modes of `Sound::fade_mode`.
+inline constexpr std::uint32_t k_fade_at_rate = 0;  // at `fade_rate` volume units a second
+inline constexpr std::uint32_t k_fade_slow = 1;     // at 1.0 a second
+inline constexpr std::uint32_t k_fade_volume = 2;   // at 1.0 a second, after a volume change
+inline constexpr std::uint32_t k_fade_quick = 3;    // at 5.0 a second, between a pair's tracks
+inline constexpr std::uint32_t k_fade_none = 4;     // no fade running
+
+// Cues closer together than this play only the first.
+inline constexpr double k_cue_guard_s = 0.01;
+
+// What a refused sink is reported with.
+inline constexpr std::string_view k_sink_failure = "Sound disabled: Sink creation failed";
+
+// The embedded Ogg Vorbis stream of a music track (1 to 12); empty for any other code.
+[[nodiscard]] std::span<const std::byte> music_track_bytes(std::uint8_t code);
+
+// The embedded Ogg Vorbis stream of a cue.
+[[nodiscard]] std::span<const std::byte> cue_bytes(Cue cue);
+
+// The other track of a code's pair (1 <-> 2, ..., 11 <-> 12); 0 for 0 and codes past 12.
+[[nodiscard]] std::uint8_t partner_track(std::uint8_t code);
+
+// A volume as the sound state uses it: 0 to 1, NaN taken as 0.
+[[nodiscard]] float clamp_volume(float volume);
+
+// The audio state. Every call expects the caller to hold the shared mutex.
+struct Sound {
+  std::unique_ptr<audio::Output> output;  // none: sound is off and every call plays nothing
+  double last_effect_time = -10.0;        // seconds since the start instant of the last cue
+  std::map<std::uint8_t, audio::SinkHandle> tracks;  // one sink per music track, 1 to 12
+  float effects_volume = 0.0F;  // volume of cues; written directly by the settings handling
+  float music_volume = 0.0F;    // target volume of the audible music track
+  std::uint32_t fade_mode = k_fade_none;
+  float fade_rate = 0.0F;  // volume units a second in k_fade_at_rate
+  std::uint8_t current_track = k_no_track;
+  // Seconds since the process start instant; tests put a clock of their own here.
+  std::function<double()> clock;
+  // Where the streams of the music tracks come from; tests put small ones here.
+  std::function<std::span<const std::byte>(std::uint8_t)> track_bytes = music_track_bytes;
+
+  Sound();
+
+  // Takes the output and makes one sink per music track on it. When a sink is refused, the
+  // failure is reported, the new output is closed and the previous state stays; returns whether
+  // an output is in use.
+  bool init(std::unique_ptr<audio::Output> new_output);
+
+  // A new sink on the output; none without output or when the mixer refuses.
+  [[nodiscard]] std::optional<audio::SinkHandle> new_sink();
+
+  // A cue at the effects volume, unless another cue started less than 10 ms ago (any cue);
+  // the caller keeps the sink to stop it later or detaches it.
+  std::optional<audio::SinkHandle> play(std::span<const std::byte> bytes);
+
+  // A piece at the music volume, without the cue guard.
+  std::optional<audio::SinkHandle> play_at_music_volume(std::span<const std::byte> bytes);
+
+  // A stream on a sink of its own at the effects volume, without the guard; with
+  // Repeat::Forever it loops until the sink is dropped (the panel loops, the audio menu sample).
+  std::optional<audio::SinkHandle> play_ogg(std::span<const std::byte> bytes,
+                                            audio::Repeat repeat = audio::Repeat::Once);
+
+  // A cue that starts after `delay` of silence and plays to its end by itself.
+  void play_delayed(std::span<const std::byte> bytes, std::chrono::nanoseconds delay);
+
+  // The music volume (the menu's slider): fades the current pair to it at 1.0 a second.
+  void set_volume(float volume);
+
+  // Chooses the piece: ignored for the current track, its partner, and code 13; otherwise the
+  // requested pair resumes and `code` becomes audible by the fade `mode` (at `rate` for mode 0).
+  void request_music(std::uint8_t code, std::uint32_t mode, float rate);
+
+  // Advances the fades by `dt` seconds, pauses what has faded out and starts the current pair
+  // again when a track of it has nothing queued. Called once per audio update.
+  void update_music(double dt);
+
+  // Stops the sink of music track `code` (the title theme, when the credits start), so that its
+  // pair starts again from the beginning.
+  void stop_track(std::uint8_t code);
+
+  // Closes the output and lets every track go; sound is off from then on.
+  void close_output();
+
+  // Whether an output is in use.
+  [[nodiscard]] bool has_output() const { return output != nullptr; }
+
+ private:
+  // Starts the current pair afresh, both tracks on the same frame; false when a sink was refused
+  // (the output is then gone).
+  bool refill();
+};
+
+// The sound state with the mutex every copy of the game state shares.
+struct SharedSound {
+  std::mutex mutex;
+  Sound sound;
+};
+
+}  // namespace tessarine::compute::sound

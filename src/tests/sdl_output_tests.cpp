@@ -1,0 +1,93 @@
+// The SDL audio device on SDL's dummy driver: the sound state plays a cue and loops a music pair
+// through it in real time; and an unknown driver leaves the game without sound, said once.
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "audio/sdl_output.hpp"
+#include "compute/compute_loop.hpp"
+#include "platform/log.hpp"
+#include "tessarine_compute/sound/sound.hpp"
+
+namespace tessarine::audio {
+namespace {
+
+using namespace std::chrono_literals;
+using compute::sound::Cue;
+using compute::sound::Sound;
+
+// Sets an environment variable for the life of the object.
+class ScopedDriver {
+ public:
+  explicit ScopedDriver(const char* driver) { setenv("SDL_AUDIODRIVER", driver, 1); }
+  ScopedDriver(const ScopedDriver&) = delete;
+  ScopedDriver& operator=(const ScopedDriver&) = delete;
+  ~ScopedDriver() { unsetenv("SDL_AUDIODRIVER"); }
+};
+
+TEST(SdlOutput, TheDummyDevicePlaysACueAndLoopsAPairForASecond) {
+  const ScopedDriver driver("dummy");
+  const AudioSession session;
+  ASSERT_TRUE(session.ready()) << session.error();
+  auto output = sdl_output_opener(session)();
+  ASSERT_TRUE(output.has_value()) << output.error().message;
+
+  Sound sound;
+  ASSERT_TRUE(sound.init(std::move(*output)));
+  sound.effects_volume = 0.8F;
+  sound.set_volume(0.5F);
+  sound.request_music(3, compute::sound::k_fade_slow, 0.0F);
+  auto cue = sound.play(compute::sound::cue_bytes(Cue::Error));
+  ASSERT_TRUE(cue.has_value());
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < 1s) {
+    sound.update_music(0.02);
+    std::this_thread::sleep_for(20ms);
+  }
+  // The device pulled the 0.3 s cue to its end, while the pair keeps going round.
+  EXPECT_TRUE(cue->empty());
+  ASSERT_TRUE(sound.has_output());
+  EXPECT_FALSE(sound.tracks.at(3).empty());
+  EXPECT_FALSE(sound.tracks.at(4).empty());
+  EXPECT_FALSE(sound.tracks.at(3).is_paused());
+  EXPECT_FLOAT_EQ(sound.tracks.at(3).volume(), 0.5F);
+  EXPECT_EQ(sound.tracks.at(4).volume(), 0.0F);
+  sound.close_output();
+}
+
+TEST(SdlOutput, AnUnknownDriverStartsTheLoopWithoutSoundAndSaysSoOnce) {
+  const ScopedDriver driver("no-such-driver");
+  const AudioSession session;
+  EXPECT_FALSE(session.ready());
+
+  const auto logger = platform::logger(compute::k_compute_log_target);
+  const auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32);
+  logger->sinks().push_back(sink);
+  {
+    auto [sender, receiver] = platform::make_channel<compute::ComputeMessage>();
+    auto [publisher, reader] = platform::make_watch<compute::State>();
+    compute::ComputeServices services = compute::ComputeServices::real(
+        std::make_shared<compute_common::MemoryClipboard>(), sdl_output_opener(session));
+    compute::ComputeLoop loop(compute::State::create(640, 480, false), std::move(receiver),
+                              std::move(publisher), false, std::move(services));
+    loop.open_audio();
+    EXPECT_TRUE(loop.state().sound_disabled);
+    const std::lock_guard lock(loop.state().sound->mutex);
+    EXPECT_FALSE(loop.state().sound->sound.has_output());
+  }
+  const auto lines = sink->last_formatted();
+  EXPECT_EQ(std::ranges::count_if(lines,
+                                  [](const std::string& line) {
+                                    return line.find("Sound disabled") != std::string::npos;
+                                  }),
+            1);
+  std::erase(logger->sinks(), sink);
+}
+
+}  // namespace
+}  // namespace tessarine::audio

@@ -1,0 +1,139 @@
+// Scores for the sound generator: chords and their voice leading, melodies written as note
+// names, and the arrangement that places every note of a piece on two mixes at once, the full
+// one and the thinned, softened one. Build-time tool; one arrangement per worker thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "make_sounds_synth.hpp"
+
+namespace tessarine::tools::sounds {
+
+// A chord: its pitch classes (root first) and the pitch class the bass plays.
+struct Chord {
+  std::vector<int> pitch_classes;
+  int root = 0;
+  int bass = 0;
+};
+
+// Parses "Am9", "Bb7sus4", "Eb/G", "F#m7b5", "Cmaj9", "G6", "Dadd9"; fails the tool on nonsense.
+[[nodiscard]] Chord parse_chord(std::string_view symbol);
+
+// A chord held from `beat` for `beats`, with the pad's voicing (MIDI notes, low to high).
+struct ChordSpan {
+  double beat = 0.0;
+  double beats = 0.0;
+  Chord chord;
+  std::vector<int> voicing;
+};
+
+// The chords of a piece, one bar per entry of `bars` ("Am9", or "E7sus4 E7" for two halves),
+// voiced with four notes from `low` to `high` so that each voice moves as little as it can.
+[[nodiscard]] std::vector<ChordSpan> voice_lead(const std::vector<std::string_view>& bars,
+                                                int beats_per_bar, int low, int high);
+
+// A note of a written line.
+struct ScoreNote {
+  double beat = 0.0;
+  double beats = 0.0;
+  int note = 0;  // MIDI number
+};
+
+// Parses "E5:1 r:0.5 F#5:1.5 ..." (name or r for a rest, colon, length in beats) from `beat`
+// on; fails the tool when the line's length is not `expect_beats` (when given).
+[[nodiscard]] std::vector<ScoreNote> parse_line(std::string_view text, double beat = 0.0,
+                                                double expect_beats = -1.0);
+
+// How loud a part sits in each mix, and how much of it goes to the reverb.
+struct Part {
+  float full = 1.0F;
+  float thin = 0.0F;
+  float send = 0.3F;
+};
+
+// A piece being rendered: its tempo and length and its two mixes, each a dry bus and a reverb
+// send, long enough for the tails past the loop's end.
+class Arrangement {
+ public:
+  Arrangement(double bpm, int beats_per_bar, int bars, std::uint64_t seed, double tail_s = 9.0);
+
+  [[nodiscard]] double beat_s() const { return 60.0 / bpm_; }
+  [[nodiscard]] int beats_per_bar() const { return beats_per_bar_; }
+  [[nodiscard]] double total_beats() const { return static_cast<double>(bars_) * beats_per_bar_; }
+  // The loop's length in frames: a whole number of beats.
+  [[nodiscard]] std::size_t loop_frames() const;
+  // A fresh seed for the next note.
+  [[nodiscard]] std::uint64_t seed() { return rng_.next(); }
+  // A small random deviation in [-amount, amount], for humanising.
+  [[nodiscard]] double jitter(double amount) { return (rng_.uniform() * 2.0 - 1.0) * amount; }
+
+  // Places `note` at `beat` (plus `offset_s` seconds) on both mixes by `part`.
+  void place(const Part& part, double beat, const Stereo& note, double offset_s = 0.0);
+
+  // The full mix and the thinned one, each with its reverb added, folded into the loop and
+  // levelled; the thin mix is low-passed at `thin_cutoff_hz` first.
+  struct Result {
+    Stereo full;
+    Stereo thin;
+  };
+  [[nodiscard]] Result finish(const ReverbTone& reverb_tone, double thin_cutoff_hz,
+                              double full_rms_db, double thin_rms_db, double ceiling_db);
+  // The full mix alone, not folded (a cue that plays once), cut to `length_s` and levelled to
+  // `peak_db` at its peak.
+  [[nodiscard]] Stereo finish_once(const ReverbTone& reverb_tone, double length_s, double peak_db);
+  // The full mix folded into the loop and levelled by its RMS (a looping cue).
+  [[nodiscard]] Stereo finish_loop(const ReverbTone& reverb_tone, double rms_db, double ceiling_db);
+
+ private:
+  double bpm_;
+  int beats_per_bar_;
+  int bars_;
+  Rng rng_;
+  Stereo full_dry_;
+  Stereo full_send_;
+  Stereo thin_dry_;
+  Stereo thin_send_;
+};
+
+// Rendering helpers over the chord spans.
+
+// Pads holding each chord's voicing; a voice that keeps its note across chords is tied over.
+void play_pads(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+               const PadTone& tone, float velocity);
+
+// One bass step: `beat` within the chord span, `beats` long, `interval` semitones above the
+// bass note (0 root, 7 fifth, 12 octave, -5 the fifth below).
+struct BassStep {
+  double beat = 0.0;
+  double beats = 1.0;
+  int interval = 0;
+  float velocity = 1.0F;
+};
+// The bass under every chord span, repeating `pattern` every `pattern_beats` within it, in the
+// octave whose bass note lies from `low`.
+void play_bass(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+               const std::vector<BassStep>& pattern, double pattern_beats, int low, float velocity,
+               double brightness);
+
+// An arpeggio: every `step_beats`, the voicing note at the next index of `order` (indices past
+// the voicing's size take the notes an octave up), plucked.
+void play_arpeggio(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+                   const PluckTone& tone, double step_beats, const std::vector<int>& order,
+                   float velocity, int transpose = 0, double swing = 0.0);
+
+// A written line played by `instrument` (hz, velocity, seed) -> note.
+using Instrument = std::function<Stereo(double hz, float velocity, std::uint64_t seed)>;
+void play_line(Arrangement& arrangement, const std::vector<ScoreNote>& line, const Part& part,
+               const Instrument& instrument, float velocity, int transpose = 0);
+
+// A drum pattern: one character per step ('x' accent, 'o' normal, '.' soft ghost, '-' rest),
+// `steps_per_beat` steps a beat, repeated over the whole piece from `from_beat` to `to_beat`.
+void play_drum(Arrangement& arrangement, Drum drum, std::string_view pattern, int steps_per_beat,
+               const Part& part, float velocity, float pan, double from_beat, double to_beat,
+               double swing = 0.0);
+
+}  // namespace tessarine::tools::sounds

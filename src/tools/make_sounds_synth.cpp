@@ -1,0 +1,639 @@
+// The sound generator's instruments and effects. Build-time tool; any worker thread (no shared
+// state besides the read-only sine table).
+#include "make_sounds_synth.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <numbers>
+
+namespace tessarine::tools::sounds {
+namespace {
+
+constexpr double k_two_pi = 2.0 * std::numbers::pi;
+
+// One cycle of a sine in a table, read with linear interpolation: the instruments call it tens of
+// millions of times per piece.
+constexpr std::size_t k_table_size = 4096;
+const std::array<float, k_table_size + 1>& sine_table() {
+  static const auto table = [] {
+    std::array<float, k_table_size + 1> t{};
+    for (std::size_t i = 0; i <= k_table_size; ++i) {
+      t[i] = static_cast<float>(std::sin(k_two_pi * static_cast<double>(i) / k_table_size));
+    }
+    return t;
+  }();
+  return table;
+}
+
+// sin(2 pi x) for a phase x in cycles.
+inline float sine(double cycles) {
+  const double wrapped = cycles - std::floor(cycles);
+  const double at = wrapped * k_table_size;
+  const auto index = static_cast<std::size_t>(at);
+  const auto frac = static_cast<float>(at - static_cast<double>(index));
+  const auto& t = sine_table();
+  return t[index] + (t[index + 1] - t[index]) * frac;
+}
+
+// Equal-power pan: -1 left, 0 centre, 1 right.
+inline std::pair<float, float> pan_gains(float pan) {
+  const double angle = (std::clamp(pan, -1.0F, 1.0F) + 1.0) * std::numbers::pi / 4.0;
+  return {static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle))};
+}
+
+inline std::size_t frames_of(double seconds) {
+  return static_cast<std::size_t>(std::max(0.0, seconds) * k_rate + 0.5);
+}
+
+// A topology-preserving state-variable filter (low-pass and band-pass outputs).
+class Svf {
+ public:
+  void set(double cutoff_hz, double resonance) {
+    const double fc = std::clamp(cutoff_hz, 20.0, k_rate * 0.45);
+    g_ = std::tan(std::numbers::pi * fc / k_rate);
+    k_ = 2.0 - 2.0 * std::clamp(resonance, 0.0, 0.95);
+    a1_ = 1.0 / (1.0 + g_ * (g_ + k_));
+  }
+  // Feeds one sample; returns (low, band).
+  std::pair<double, double> step(double x) {
+    const double v3 = x - ic2_;
+    const double v1 = a1_ * ic1_ + g_ * a1_ * v3;
+    const double v2 = ic2_ + g_ * v1;
+    ic1_ = 2.0 * v1 - ic1_;
+    ic2_ = 2.0 * v2 - ic2_;
+    return {v2, v1};
+  }
+
+ private:
+  double g_ = 0.0;
+  double k_ = 2.0;
+  double a1_ = 1.0;
+  double ic1_ = 0.0;
+  double ic2_ = 0.0;
+};
+
+// The polyBLEP correction that takes the aliasing edge off a saw's jump.
+inline double poly_blep(double t, double dt) {
+  if (t < dt) {
+    const double x = t / dt;
+    return x + x - x * x - 1.0;
+  }
+  if (t > 1.0 - dt) {
+    const double x = (t - 1.0) / dt;
+    return x * x + x + x + 1.0;
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+void Stereo::add(const Stereo& other, std::size_t at, float gain) {
+  if (at >= frames()) return;
+  const std::size_t n = std::min(other.frames(), frames() - at);
+  for (std::size_t i = 0; i < n; ++i) {
+    left[at + i] += other.left[i] * gain;
+    right[at + i] += other.right[i] * gain;
+  }
+}
+
+std::uint64_t Rng::next() {
+  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30U)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27U)) * 0x94D049BB133111EBULL;
+  return z ^ (z >> 31U);
+}
+
+double Rng::uniform() {
+  return static_cast<double>(next() >> 11U) * 0x1.0p-53;
+}
+
+double midi_hz(double note) {
+  return 440.0 * std::pow(2.0, (note - 69.0) / 12.0);
+}
+
+int note_number(std::string_view name) {
+  static constexpr std::array<int, 7> k_steps{9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
+  if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') {
+    std::fprintf(stderr, "make_sounds: bad note %.*s\n", static_cast<int>(name.size()),
+                 name.data());
+    std::exit(2);
+  }
+  int pitch = k_steps[static_cast<std::size_t>(name[0] - 'A')];
+  std::size_t at = 1;
+  while (at < name.size() && (name[at] == '#' || name[at] == 'b')) {
+    pitch += name[at] == '#' ? 1 : -1;
+    ++at;
+  }
+  if (at >= name.size()) {
+    std::fprintf(stderr, "make_sounds: note without octave %.*s\n", static_cast<int>(name.size()),
+                 name.data());
+    std::exit(2);
+  }
+  const int octave = name[at] - '0';
+  return 12 * (octave + 1) + pitch;
+}
+
+Stereo bell_note(double hz, float velocity, float pan, const BellTone& tone, std::uint64_t seed) {
+  // Higher notes ring shorter, as a struck bar does.
+  const double decay = tone.decay_s * std::clamp(std::pow(440.0 / hz, 0.35), 0.5, 1.6);
+  const double length = std::min(decay * 4.0, 5.0);
+  const std::size_t n = frames_of(length);
+  Stereo out = Stereo::unset(n);
+  const auto [gl, gr] = pan_gains(pan);
+  Rng rng(seed);
+  double carrier = 0.0;
+  double modulator = 0.0;
+  double upper = rng.uniform();
+  const double dc = hz / k_rate;
+  const double dm = hz * tone.ratio / k_rate;
+  const double du = hz * 2.76 / k_rate;
+  const double attack = 0.003;
+  const double k_amp = std::exp(-1.0 / (decay * k_rate));
+  const double k_index = std::exp(-1.0 / (decay * 0.3 * k_rate));
+  const double k_upper = std::exp(-1.0 / (decay * 0.2 * k_rate));
+  double amp = 1.0;
+  double index = tone.index;
+  double upper_amp = tone.shimmer;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / k_rate;
+    const double rise = t < attack ? t / attack : 1.0;
+    const double m = sine(modulator) * index;
+    const double s = sine(carrier + m / k_two_pi * 1.0) + upper_amp * sine(upper);
+    const auto v = static_cast<float>(s * amp * rise * velocity);
+    out.left[i] = v * gl;
+    out.right[i] = v * gr;
+    carrier += dc;
+    modulator += dm;
+    upper += du;
+    amp *= k_amp;
+    index *= k_index;
+    upper_amp *= k_upper;
+  }
+  fade_out(out, 0.05);
+  return out;
+}
+
+Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone, std::uint64_t seed) {
+  const std::size_t n = frames_of(tone.length_s);
+  Stereo out = Stereo::unset(n);
+  // Loop delay: the integer line, half a sample of the averaging filter, and the all-pass's
+  // fractional part, which tunes the string exactly.
+  const double period = k_rate / hz;
+  const auto line = static_cast<std::size_t>(std::floor(period - 0.5 - 0.1));
+  const double frac = period - 0.5 - static_cast<double>(line);
+  const double c = (1.0 - frac) / (1.0 + frac);
+  std::vector<double> delay(line, 0.0);
+  // The excitation: a noise burst smoothed by the brightness and taken off its mean.
+  Rng rng(seed);
+  double smooth = 0.0;
+  const double keep = 0.15 + 0.8 * (1.0 - tone.brightness);
+  double mean = 0.0;
+  for (double& d : delay) {
+    smooth = keep * smooth + (1.0 - keep) * rng.noise();
+    d = smooth;
+    mean += smooth;
+  }
+  mean /= static_cast<double>(line);
+  double peak = 1e-9;
+  for (double& d : delay) {
+    d -= mean;
+    peak = std::max(peak, std::abs(d));
+  }
+  for (double& d : delay) d /= peak;
+  // Loss per trip so that a 220 Hz note falls 60 dB in decay_s; higher notes fall faster.
+  const double decay = tone.decay_s * std::clamp(std::pow(220.0 / hz, 0.5), 0.3, 1.5);
+  const double loss = std::pow(10.0, -3.0 / (decay * hz));
+  const auto [gl, gr] = pan_gains(pan);
+  double previous = 0.0;
+  double ap_in = 0.0;
+  double ap_out = 0.0;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = delay[at];
+    const double averaged = 0.5 * (x + previous) * loss;
+    previous = x;
+    const double tuned = c * averaged + ap_in - c * ap_out;
+    ap_in = averaged;
+    ap_out = tuned;
+    delay[at] = tuned;
+    at = at + 1 == line ? 0 : at + 1;
+    const auto v = static_cast<float>(x * velocity);
+    out.left[i] = v * gl;
+    out.right[i] = v * gr;
+  }
+  fade_out(out, 0.08);
+  return out;
+}
+
+Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone, std::uint64_t seed) {
+  const double length = gate_s + tone.release_s;
+  const std::size_t n = frames_of(length);
+  Stereo out = Stereo::unset(n);
+  Rng rng(seed);
+  constexpr int k_voices = 3;
+  std::array<double, k_voices> phase{};
+  std::array<double, k_voices> step{};
+  std::array<float, k_voices> left_gain{};
+  std::array<float, k_voices> right_gain{};
+  for (int v = 0; v < k_voices; ++v) {
+    const double cents = (v - 1) * tone.detune_cents + (rng.uniform() - 0.5) * 2.0;
+    step[v] = hz * std::pow(2.0, cents / 1200.0) / k_rate;
+    phase[v] = rng.uniform();
+    const auto [l, r] = pan_gains(static_cast<float>((v - 1) * 0.7));
+    left_gain[v] = l;
+    right_gain[v] = r;
+  }
+  Svf filter_left;
+  Svf filter_right;
+  const double lfo_rate = 0.07 + rng.uniform() * 0.06;
+  const double lfo_phase = rng.uniform();
+  const double release_k = std::exp(-4.6 / (tone.release_s * k_rate));
+  double release_amp = 1.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / k_rate;
+    double env = t < tone.attack_s ? 0.5 - 0.5 * sine(0.25 + 0.5 * t / tone.attack_s) : 1.0;
+    if (t >= gate_s) {
+      release_amp *= release_k;
+      env *= release_amp;
+    }
+    if (i % 32 == 0) {
+      const double open = 0.35 + 0.65 * env;
+      const double wobble = 1.0 + 0.12 * sine(lfo_phase + lfo_rate * t);
+      const double cutoff = std::min(tone.cutoff_hz * open * wobble, hz * 14.0 + 300.0);
+      filter_left.set(cutoff, tone.resonance);
+      filter_right.set(cutoff, tone.resonance);
+    }
+    double left = 0.0;
+    double right = 0.0;
+    for (int v = 0; v < k_voices; ++v) {
+      const double saw = 2.0 * phase[v] - 1.0 - poly_blep(phase[v], step[v]);
+      left += saw * left_gain[v];
+      right += saw * right_gain[v];
+      phase[v] += step[v];
+      if (phase[v] >= 1.0) phase[v] -= 1.0;
+    }
+    const double gain = env * velocity / k_voices;
+    out.left[i] = static_cast<float>(filter_left.step(left).first * gain);
+    out.right[i] = static_cast<float>(filter_right.step(right).first * gain);
+  }
+  return out;
+}
+
+Stereo bass_note(double hz, double gate_s, float velocity, double brightness) {
+  const double release = 0.12;
+  const std::size_t n = frames_of(gate_s + release * 4.0);
+  Stereo out = Stereo::unset(n);
+  double phase = 0.0;
+  const double step = hz / k_rate;
+  const double release_k = std::exp(-1.0 / (release * k_rate));
+  double tail = 1.0;
+  const double settle_k = std::exp(-1.0 / (0.25 * k_rate));
+  double settle = 1.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / k_rate;
+    double env = std::min(1.0, t / 0.008) * (0.72 + 0.28 * settle);
+    settle *= settle_k;
+    if (t >= gate_s) {
+      tail *= release_k;
+      env *= tail;
+    }
+    const double s =
+        sine(phase) + brightness * (0.3 * sine(2.0 * phase) + 0.12 * sine(3.0 * phase));
+    const auto v = static_cast<float>(std::tanh(1.2 * s) / std::tanh(1.2) * env * velocity);
+    out.left[i] = v;
+    out.right[i] = v;
+    phase += step;
+  }
+  fade_out(out, 0.01);
+  return out;
+}
+
+Stereo drum_hit(Drum drum, float velocity, float pan, std::uint64_t seed) {
+  Rng rng(seed);
+  const auto [gl, gr] = pan_gains(pan);
+  double length = 0.3;
+  switch (drum) {
+    case Drum::Kick:
+      length = 0.45;
+      break;
+    case Drum::Hat:
+      length = 0.12;
+      break;
+    case Drum::OpenHat:
+      length = 0.5;
+      break;
+    case Drum::Shaker:
+      length = 0.15;
+      break;
+    case Drum::Rim:
+      length = 0.3;
+      break;
+  }
+  const std::size_t n = frames_of(length);
+  Stereo out = Stereo::unset(n);
+  Svf band;
+  double phase = 0.0;
+  double previous = 0.0;
+  switch (drum) {
+    case Drum::Hat:
+    case Drum::OpenHat:
+      band.set(8500.0, 0.3);
+      break;
+    case Drum::Shaker:
+      band.set(6000.0, 0.5);
+      break;
+    case Drum::Rim:
+      band.set(1900.0, 0.4);
+      break;
+    case Drum::Kick:
+      band.set(3000.0, 0.0);
+      break;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / k_rate;
+    const double noise = rng.noise();
+    double v = 0.0;
+    switch (drum) {
+      case Drum::Kick: {
+        const double hz = 46.0 + 64.0 * std::exp(-t / 0.035);
+        phase += hz / k_rate;
+        v = sine(phase) * std::exp(-t / 0.16) * std::min(1.0, t / 0.002) +
+            0.05 * band.step(noise).first * std::exp(-t / 0.004);
+        break;
+      }
+      case Drum::Hat:
+      case Drum::OpenHat: {
+        const double high = noise - previous;  // first difference: a gentle high-pass
+        previous = noise;
+        const double decay = drum == Drum::Hat ? 0.025 : 0.16;
+        v = 0.6 * band.step(high).second * std::exp(-t / decay) * std::min(1.0, t / 0.001);
+        break;
+      }
+      case Drum::Shaker: {
+        const double env = std::min(1.0, t / 0.012) * std::exp(-std::max(0.0, t - 0.012) / 0.035);
+        v = 0.8 * band.step(noise).second * env;
+        break;
+      }
+      case Drum::Rim: {
+        phase += 185.0 / k_rate;
+        v = 0.9 * band.step(noise).second * std::exp(-t / 0.07) +
+            0.35 * sine(phase) * std::exp(-t / 0.04);
+        break;
+      }
+    }
+    const auto s = static_cast<float>(v * velocity);
+    out.left[i] = s * gl;
+    out.right[i] = s * gr;
+  }
+  fade_out(out, 0.01);
+  return out;
+}
+
+Stereo whoosh(double length_s, double from_hz, double peak_hz, double to_hz, std::uint64_t seed) {
+  const std::size_t n = frames_of(length_s);
+  Stereo out = Stereo::unset(n);
+  Rng rng(seed);
+  Svf left_band;
+  Svf right_band;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = static_cast<double>(i) / static_cast<double>(n);
+    // The band rises over the first 40% and falls after it; the level swells with it.
+    const double hz = x < 0.4 ? from_hz * std::pow(peak_hz / from_hz, x / 0.4)
+                              : peak_hz * std::pow(to_hz / peak_hz, (x - 0.4) / 0.6);
+    if (i % 16 == 0) {
+      left_band.set(hz, 0.55);
+      right_band.set(hz * 1.04, 0.55);
+    }
+    const double env = std::pow(std::sin(std::numbers::pi * std::pow(x, 0.7)), 2.0);
+    const double pan = -0.8 + 1.6 * x;
+    const auto [gl, gr] = pan_gains(static_cast<float>(pan));
+    const double l = left_band.step(rng.noise()).second;
+    const double r = right_band.step(rng.noise()).second;
+    out.left[i] = static_cast<float>((0.8 * l + 0.2 * r) * env * gl);
+    out.right[i] = static_cast<float>((0.2 * l + 0.8 * r) * env * gr);
+  }
+  return out;
+}
+
+namespace {
+
+// A low-pass feedback comb of the reverb.
+class Comb {
+ public:
+  explicit Comb(std::size_t size) : buffer_(size, 0.0F) {}
+  float step(float input, float feedback, float damp) {
+    const float out = buffer_[at_];
+    store_ = out * (1.0F - damp) + store_ * damp;
+    buffer_[at_] = input + store_ * feedback;
+    at_ = at_ + 1 == buffer_.size() ? 0 : at_ + 1;
+    return out;
+  }
+
+ private:
+  std::vector<float> buffer_;
+  float store_ = 0.0F;
+  std::size_t at_ = 0;
+};
+
+// A diffusing all-pass of the reverb.
+class AllPass {
+ public:
+  explicit AllPass(std::size_t size) : buffer_(size, 0.0F) {}
+  float step(float input) {
+    const float held = buffer_[at_];
+    const float out = held - input;
+    buffer_[at_] = input + held * 0.5F;
+    at_ = at_ + 1 == buffer_.size() ? 0 : at_ + 1;
+    return out;
+  }
+
+ private:
+  std::vector<float> buffer_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+Stereo reverb(const Stereo& input, const ReverbTone& tone, double tail_s) {
+  // Comb and all-pass lengths (at 44.1 kHz, scaled to our rate); the right side's are a little
+  // longer, which spreads the tail.
+  static constexpr std::array<int, 8> k_combs{1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+  static constexpr std::array<int, 4> k_allpasses{556, 441, 341, 225};
+  constexpr int k_spread = 23;
+  const double scale = k_rate / 44100.0;
+  std::vector<Comb> combs_left;
+  std::vector<Comb> combs_right;
+  for (const int c : k_combs) {
+    combs_left.emplace_back(static_cast<std::size_t>(c * scale));
+    combs_right.emplace_back(static_cast<std::size_t>((c + k_spread) * scale));
+  }
+  std::vector<AllPass> passes_left;
+  std::vector<AllPass> passes_right;
+  for (const int a : k_allpasses) {
+    passes_left.emplace_back(static_cast<std::size_t>(a * scale));
+    passes_right.emplace_back(static_cast<std::size_t>((a + k_spread) * scale));
+  }
+  const auto feedback = static_cast<float>(tone.room * 0.28 + 0.7);
+  const auto damp = static_cast<float>(tone.damping * 0.4);
+  const auto wet1 = static_cast<float>(tone.width / 2.0 + 0.5);
+  const auto wet2 = static_cast<float>((1.0 - tone.width) / 2.0);
+  const std::size_t predelay = frames_of(tone.predelay_s);
+  const std::size_t n = input.frames() + frames_of(tail_s);
+  Stereo out(n);
+  constexpr float k_input_gain = 0.015F;
+  for (std::size_t i = 0; i + predelay < n; ++i) {
+    const float in_l = i < input.frames() ? input.left[i] : 0.0F;
+    const float in_r = i < input.frames() ? input.right[i] : 0.0F;
+    const float mono = (in_l + in_r) * k_input_gain;
+    float l = 0.0F;
+    float r = 0.0F;
+    for (std::size_t c = 0; c < combs_left.size(); ++c) {
+      l += combs_left[c].step(mono, feedback, damp);
+      r += combs_right[c].step(mono, feedback, damp);
+    }
+    for (std::size_t a = 0; a < passes_left.size(); ++a) {
+      l = passes_left[a].step(l);
+      r = passes_right[a].step(r);
+    }
+    out.left[i + predelay] = l * wet1 + r * wet2;
+    out.right[i + predelay] = r * wet1 + l * wet2;
+  }
+  return out;
+}
+
+void low_pass(Stereo& signal, double cutoff_hz) {
+  const auto a = static_cast<float>(1.0 - std::exp(-k_two_pi * cutoff_hz / k_rate));
+  for (Samples* channel : {&signal.left, &signal.right}) {
+    float state = 0.0F;
+    for (float& v : *channel) {
+      state += a * (v - state);
+      v = state;
+    }
+  }
+}
+
+void high_pass(Stereo& signal, double cutoff_hz) {
+  const auto a = static_cast<float>(std::exp(-k_two_pi * cutoff_hz / k_rate));
+  for (Samples* channel : {&signal.left, &signal.right}) {
+    float previous_in = 0.0F;
+    float previous_out = 0.0F;
+    for (float& v : *channel) {
+      const float out = a * (previous_out + v - previous_in);
+      previous_in = v;
+      previous_out = out;
+      v = out;
+    }
+  }
+}
+
+void fold_loop(Stereo& signal, std::size_t loop_frames) {
+  for (std::size_t i = loop_frames; i < signal.frames(); ++i) {
+    signal.left[i % loop_frames] += signal.left[i];
+    signal.right[i % loop_frames] += signal.right[i];
+  }
+  signal.left.resize(loop_frames);
+  signal.right.resize(loop_frames);
+}
+
+Stereo half_rate_loop(const Stereo& signal) {
+  // A Blackman-windowed sinc at 10 kHz (of 48 kHz), 63 taps, unity gain at DC.
+  constexpr int k_taps = 63;
+  constexpr int k_half = k_taps / 2;
+  constexpr double k_cutoff = 10000.0 / k_rate;
+  std::array<float, k_taps> taps{};
+  double sum = 0.0;
+  for (int i = 0; i < k_taps; ++i) {
+    const int m = i - k_half;
+    const double sinc =
+        m == 0 ? 2.0 * k_cutoff : std::sin(k_two_pi * k_cutoff * m) / (std::numbers::pi * m);
+    const double window = 0.42 - 0.5 * std::cos(k_two_pi * i / (k_taps - 1)) +
+                          0.08 * std::cos(2.0 * k_two_pi * i / (k_taps - 1));
+    taps[static_cast<std::size_t>(i)] = static_cast<float>(sinc * window);
+    sum += sinc * window;
+  }
+  for (float& t : taps) t = static_cast<float>(t / sum);
+  const std::size_t n = signal.frames();
+  Stereo out = Stereo::unset(n / 2);
+  for (std::size_t o = 0; o < n / 2; ++o) {
+    float l = 0.0F;
+    float r = 0.0F;
+    const std::size_t first = 2 * o + n - k_half;  // the first tap's frame, plus n
+    if (first >= n && first - n + k_taps <= n) {
+      // Away from the ends: the taps read straight along the signal.
+      const float* left = &signal.left[first - n];
+      const float* right = &signal.right[first - n];
+      for (std::size_t i = 0; i < k_taps; ++i) {
+        l += left[i] * taps[i];
+        r += right[i] * taps[i];
+      }
+    } else {
+      for (std::size_t i = 0; i < k_taps; ++i) {
+        const std::size_t at = (first + i) % n;
+        l += signal.left[at] * taps[i];
+        r += signal.right[at] * taps[i];
+      }
+    }
+    out.left[o] = l;
+    out.right[o] = r;
+  }
+  return out;
+}
+
+double rms_dbfs(const Stereo& signal) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < signal.frames(); ++i) {
+    sum += static_cast<double>(signal.left[i]) * signal.left[i] +
+           static_cast<double>(signal.right[i]) * signal.right[i];
+  }
+  const double mean = sum / std::max<double>(1.0, 2.0 * static_cast<double>(signal.frames()));
+  return 10.0 * std::log10(std::max(mean, 1e-20));
+}
+
+double peak_dbfs(const Stereo& signal) {
+  float peak = 0.0F;
+  for (std::size_t i = 0; i < signal.frames(); ++i) {
+    peak = std::max({peak, std::abs(signal.left[i]), std::abs(signal.right[i])});
+  }
+  return 20.0 * std::log10(std::max<double>(peak, 1e-10));
+}
+
+void level(Stereo& signal, double rms_db, double ceiling_db) {
+  const auto gain = static_cast<float>(std::pow(10.0, (rms_db - rms_dbfs(signal)) / 20.0));
+  const double ceiling = std::pow(10.0, ceiling_db / 20.0);
+  const double knee = ceiling * 0.7;
+  for (Samples* channel : {&signal.left, &signal.right}) {
+    for (float& v : *channel) {
+      const double x = static_cast<double>(v) * gain;
+      const double magnitude = std::abs(x);
+      if (magnitude <= knee) {
+        v = static_cast<float>(x);
+        continue;
+      }
+      const double over = (magnitude - knee) / (ceiling - knee);
+      const double shaped = knee + (ceiling - knee) * std::tanh(over);
+      v = static_cast<float>(x < 0.0 ? -shaped : shaped);
+    }
+  }
+}
+
+void level_peak(Stereo& signal, double peak_db) {
+  const auto gain = static_cast<float>(std::pow(10.0, (peak_db - peak_dbfs(signal)) / 20.0));
+  for (Samples* channel : {&signal.left, &signal.right}) {
+    for (float& v : *channel) v *= gain;
+  }
+}
+
+void fade_out(Stereo& signal, double seconds) {
+  const std::size_t n = std::min(frames_of(seconds), signal.frames());
+  const std::size_t start = signal.frames() - n;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto g = static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * (i + 1) / n));
+    signal.left[start + i] *= g;
+    signal.right[start + i] *= g;
+  }
+}
+
+}  // namespace tessarine::tools::sounds

@@ -1,0 +1,166 @@
+// The instruments and effects the sound generator plays its scores with: an FM bell, a plucked
+// string, a filtered pad, a soft bass, noise percussion and a stereo reverb, all deterministic
+// (fixed seeds, no clock). Build-time tool; each piece is rendered on one worker thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tessarine::tools::sounds {
+
+// Frames per second of everything the generator makes.
+inline constexpr int k_rate = 48000;
+
+// Allocates samples without setting them: most buffers are written whole right away, and
+// clearing them first would take a good part of the rendering time.
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnsetAllocator<U>;
+  };
+  UnsetAllocator() = default;
+  template <typename U>
+  UnsetAllocator(const UnsetAllocator<U>& /*other*/) noexcept {}  // NOLINT: as std::allocator
+  template <typename U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+// One channel of samples.
+using Samples = std::vector<float, UnsetAllocator<float>>;
+
+// Two channels of float samples of the same length.
+struct Stereo {
+  Samples left;
+  Samples right;
+
+  Stereo() = default;
+  // `frames` frames of silence.
+  explicit Stereo(std::size_t frames) : left(frames, 0.0F), right(frames, 0.0F) {}
+  // `frames` frames left unset, for a buffer the caller writes whole.
+  [[nodiscard]] static Stereo unset(std::size_t frames) {
+    Stereo out;
+    out.left = Samples(frames);
+    out.right = Samples(frames);
+    return out;
+  }
+  [[nodiscard]] std::size_t frames() const { return left.size(); }
+  // Adds `other` starting at frame `at`, scaled by `gain`; frames past the end are dropped.
+  void add(const Stereo& other, std::size_t at, float gain);
+};
+
+// A small deterministic generator (splitmix64) for noise and humanising.
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next();
+  // Uniform in [0, 1).
+  double uniform();
+  // Uniform in [-1, 1).
+  float noise() { return static_cast<float>(uniform() * 2.0 - 1.0); }
+
+ private:
+  std::uint64_t state_;
+};
+
+// The frequency of a MIDI note number (69 = A4 = 440 Hz).
+[[nodiscard]] double midi_hz(double note);
+
+// Parses a note name such as "C4", "F#5", "Bb3" into its MIDI number; fails the tool on nonsense.
+[[nodiscard]] int note_number(std::string_view name);
+
+// The FM bell: a sine carrier bent by a decaying modulator; `ratio` 1 or 2 gives a warm,
+// harmonic tone, higher odd ratios a glassier one.
+struct BellTone {
+  double ratio = 1.0;     // modulator frequency / carrier frequency
+  double index = 1.2;     // modulation depth at the strike
+  double decay_s = 1.4;   // amplitude falls by 1/e in this time
+  double shimmer = 0.12;  // level of the inharmonic upper partial (2.76 x) that makes it ring
+};
+[[nodiscard]] Stereo bell_note(double hz, float velocity, float pan, const BellTone& tone,
+                               std::uint64_t seed);
+
+// The plucked string (Karplus-Strong with an all-pass tuned delay).
+struct PluckTone {
+  double decay_s = 1.6;     // time to fall 60 dB at 220 Hz; shorter for higher notes
+  double brightness = 0.5;  // 0 dull to 1 bright excitation
+  double length_s = 2.5;    // rendered length
+};
+[[nodiscard]] Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone,
+                                std::uint64_t seed);
+
+// The pad: three detuned saw voices spread left to right through a resonant low-pass.
+struct PadTone {
+  double cutoff_hz = 1400.0;  // filter cutoff when the note is fully open
+  double attack_s = 1.2;
+  double release_s = 2.0;
+  double detune_cents = 7.0;
+  double resonance = 0.2;  // 0 to 0.9
+};
+[[nodiscard]] Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone,
+                              std::uint64_t seed);
+
+// The soft bass: a rounded sine with a little second and third harmonic.
+[[nodiscard]] Stereo bass_note(double hz, double gate_s, float velocity, double brightness);
+
+// Noise percussion.
+enum class Drum : std::uint8_t { Kick, Hat, OpenHat, Shaker, Rim };
+[[nodiscard]] Stereo drum_hit(Drum drum, float velocity, float pan, std::uint64_t seed);
+
+// A filtered-noise sweep: a band that rises from `from_hz` to `peak_hz` and falls to `to_hz`
+// over `length_s` while it moves from left to right.
+[[nodiscard]] Stereo whoosh(double length_s, double from_hz, double peak_hz, double to_hz,
+                            std::uint64_t seed);
+
+// The stereo reverb's settings.
+struct ReverbTone {
+  double room = 0.82;     // 0 to 1: longer tails
+  double damping = 0.35;  // 0 to 1: darker tails
+  double width = 1.0;     // 0 mono to 1 wide
+  double predelay_s = 0.02;
+};
+// The reverb's wet signal for `input` (its length plus `tail_s` seconds).
+[[nodiscard]] Stereo reverb(const Stereo& input, const ReverbTone& tone, double tail_s);
+
+// A one-pole low-pass over both channels, in place.
+void low_pass(Stereo& signal, double cutoff_hz);
+
+// A one-pole high-pass over both channels, in place (keeps rumble and offset out).
+void high_pass(Stereo& signal, double cutoff_hz);
+
+// Adds the frames past `loop_frames` onto the start, so the loop repeats with its tails, and
+// cuts the signal to `loop_frames`.
+void fold_loop(Stereo& signal, std::size_t loop_frames);
+
+// The loop at half the rate (every second frame after a low-pass at 10 kHz that wraps around the
+// loop's ends, so it stays seamless): a softened track loses nothing by it and encodes in half
+// the time.
+[[nodiscard]] Stereo half_rate_loop(const Stereo& signal);
+
+// Root mean square over both channels, in dBFS.
+[[nodiscard]] double rms_dbfs(const Stereo& signal);
+// The largest magnitude over both channels, in dBFS.
+[[nodiscard]] double peak_dbfs(const Stereo& signal);
+
+// Scales to `rms_db` dBFS and rounds off anything above `ceiling_db` dBFS with a soft knee (a
+// per-sample curve, so a loop stays seamless).
+void level(Stereo& signal, double rms_db, double ceiling_db);
+
+// Scales so that the peak sits at `peak_db` dBFS.
+void level_peak(Stereo& signal, double peak_db);
+
+// Fades the last `seconds` to silence (the end of a cue that is cut short).
+void fade_out(Stereo& signal, double seconds);
+
+}  // namespace tessarine::tools::sounds
