@@ -6,9 +6,10 @@ if(TESSARINE_WERROR)
   list(APPEND TESSARINE_WARNINGS -Werror)
 endif()
 # GCC's flow analysis under ThreadSanitizer's instrumentation reports variant and optional
-# members as maybe unset where every path sets them; the other builds keep the warning.
+# members as maybe unset where every path sets them, and copies of short strings as out of
+# bounds; the other builds keep both warnings.
 if(TESSARINE_SANITIZE STREQUAL "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND TESSARINE_WARNINGS -Wno-maybe-uninitialized)
+  list(APPEND TESSARINE_WARNINGS -Wno-maybe-uninitialized -Wno-array-bounds)
 endif()
 
 if(TESSARINE_SANITIZE)

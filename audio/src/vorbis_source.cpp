@@ -10,15 +10,17 @@
 #include <string>
 
 namespace tessarine::audio {
-namespace {
 
-std::atomic<std::uint64_t> g_open_count{0};
-
-// The read position in the bytes, which libvorbisfile reaches through the callbacks below.
+// The read position in the bytes, which libvorbisfile reaches through the callbacks below. Not
+// in the file's anonymous namespace, since the decoder record holds one.
 struct MemoryCursor {
   std::span<const std::byte> bytes;
   std::size_t position = 0;
 };
+
+namespace {
+
+std::atomic<std::uint64_t> g_open_count{0};
 
 std::size_t memory_read(void* into, std::size_t size, std::size_t count, void* data) {
   auto* cursor = static_cast<MemoryCursor*>(data);
