@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-#include "compute/compute_loop.hpp"
+#include "loop/compute_loop.hpp"
 #include "platform/channel.hpp"
 #include "platform/pacing.hpp"
 #include "platform/watch.hpp"
@@ -25,7 +25,7 @@ class NullSaveWriter final : public SaveWriter {
 
 ComputeServices bench_services() {
   ComputeServices services =
-      ComputeServices::real(std::make_shared<compute_common::MemoryClipboard>());
+      ComputeServices::real(std::make_shared<compute::common::MemoryClipboard>());
   services.start_save_writer = [] { return std::make_unique<NullSaveWriter>(); };
   services.load_profiles = [] { return progress::Profiles{}; };
   return services;

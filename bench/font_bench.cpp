@@ -7,9 +7,9 @@
 #include <string>
 
 #include "embedded/font_wenquanyi_micro_hei.hpp"
-#include "tessarine_compute/font/candidate_list.hpp"
-#include "tessarine_compute/font/fonts.hpp"
-#include "tessarine_compute/font/text_measurer.hpp"
+#include "tessarine_compute_font/candidate_list.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "tessarine_compute_font/text_measurer.hpp"
 
 namespace {
 

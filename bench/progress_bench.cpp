@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "progress/save_json.hpp"
-#include "tessarine_compute/compute/score_summary.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/world/score_summary.hpp"
 
 namespace {
 
@@ -69,7 +69,7 @@ Progress campaign_profile() {
         SavableBestScores{entry, entry, entry, std::nullopt, std::nullopt, std::nullopt};
     if (index % 2 == 0) level.best_scores->last_best_time = run(index + 100);
     level.stat_summary =
-        std::make_shared<const compute::LevelStatSummaries>(compute::LevelStatSummaries{
+        std::make_shared<const world::LevelStatSummaries>(world::LevelStatSummaries{
             .parsed = std::chrono::system_clock::time_point(std::chrono::seconds(1'709'546'400)),
             .level_id = world::SharedText("8017"),
             .tu = {.step = 100,

@@ -49,6 +49,21 @@ struct World {
   Profiles profiles;
 };
 
+// The editor as the synchronisation reads it: every branch of `world`, the one at `current` live.
+LiveEditor live_editor(const World& world, std::size_t current) {
+  LiveEditor editor;
+  for (const codeinput::BranchEntry& entry : world.branches) {
+    if (const auto* user = entry.branch.user()) {
+      editor.branches.push_back({user->name, user->code, user->info});
+    }
+  }
+  if (const auto* user = world.branches[current].branch.user()) {
+    editor.current = LiveUserBranch{user->name, user->code, user->info};
+  }
+  editor.code = &world.live;
+  return editor;
+}
+
 std::unique_ptr<World> played_world() {
   auto out = std::make_unique<World>();
   for (int index = 0; index < k_levels; ++index) {
@@ -75,7 +90,7 @@ std::unique_ptr<World> played_world() {
     LiveGame game;
     game.levels = out->levels;
     game.current_level = index;
-    game.editor = {out->branches, &out->branches[0].branch, &out->live};
+    game.editor = live_editor(*out, 0);
     (void)Progress::update_from_world(out->profiles, game);
   }
   return out;
@@ -86,7 +101,7 @@ void BM_UpdateFromWorld1000Calls(benchmark::State& state) {
   LiveGame game;
   game.levels = world->levels;
   game.current_level = 7;
-  game.editor = {world->branches, &world->branches[3].branch, &world->live};
+  game.editor = live_editor(*world, 3);
   for (auto _ : state) {
     for (int call = 0; call < k_calls; ++call) {
       game.now = world::Now::current();

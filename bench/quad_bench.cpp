@@ -9,16 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "draw/quad.hpp"
+#include "draw/quad_brush.hpp"
 #include "gl_harness.hpp"
-#include "quad/quad.hpp"
-#include "quad/quad_brush.hpp"
 #include "recording_device.hpp"
 
 namespace {
 
-using tessarine::quad::GLOW_MODE;
-using tessarine::quad::Quad;
-using tessarine::quad::QuadBrush;
+using tessarine::draw::GLOW_MODE;
+using tessarine::draw::Quad;
+using tessarine::draw::QuadBrush;
 
 constexpr int k_quads_per_frame = 10'000;
 constexpr std::uint16_t k_width = 1920;

@@ -11,14 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "runner/level_runner.hpp"
 #include "tessarine_compute/world/world.hpp"
-#include "world/level_runner.hpp"
 
 namespace {
 
 using tessarine::compute::robo_api::api_by_signature_text;
 using tessarine::compute::robo_api::CodeableKind;
 namespace world = tessarine::compute::world;
+namespace runner = tessarine::compute::runner;
 
 constexpr int k_transmissions = 10'000;
 
@@ -51,10 +52,10 @@ void BM_ProbeRelay(benchmark::State& state) {
     state.PauseTiming();
     world::World relay = relay_world();
     state.ResumeTiming();
-    const world::LevelRunResult result = world::run_level(relay, programs);
+    const runner::LevelRunResult result = runner::run_level(relay, programs);
     if (!result.solved) {
-      for (const world::StageRunReport& stage : result.stages) {
-        std::fprintf(stderr, "%s\n", world::stage_line(stage).c_str());
+      for (const runner::StageRunReport& stage : result.stages) {
+        std::fprintf(stderr, "%s\n", runner::stage_line(stage).c_str());
       }
       std::fprintf(stderr, "after %llu barriers in %llu turns\n",
                    static_cast<unsigned long long>(result.barriers),

@@ -25,9 +25,9 @@
 namespace {
 
 using namespace tessarine::compute::codeinput;
-using tessarine::compute_common::Modifier;
-using tessarine::compute_common::Modifiers;
-using tessarine::compute_common::VirtualKey;
+using tessarine::compute::common::Modifier;
+using tessarine::compute::common::Modifiers;
+using tessarine::compute::common::VirtualKey;
 
 void check(bool holds, std::string_view what) {
   if (!holds) tessarine::platform::fatal(fmt::format("code text invariant broken: {}", what));
@@ -83,12 +83,12 @@ class OperationReader {
 };
 
 void press(TextEntry& entry, VirtualKey key, Modifiers modifiers) {
-  static tessarine::compute_common::MemoryClipboard unused;
+  static tessarine::compute::common::MemoryClipboard unused;
   entry.key_pressed(key, modifiers, unused);
 }
 
 void apply(TextEntry& entry, OperationReader& reader,
-           tessarine::compute_common::Clipboard& clipboard) {
+           tessarine::compute::common::Clipboard& clipboard) {
   using Op = void (*)(TextEntry&);
   // Undo and redo go through their keys, which close a completion list whose anchor they move.
   static constexpr Op k_operations[] = {
@@ -137,7 +137,7 @@ void apply(TextEntry& entry, OperationReader& reader,
   } else if (operation == k_count + 4) {
     // key:u8 modifiers:u8 (the low four bits)
     const auto key =
-        static_cast<VirtualKey>(reader.next() % tessarine::compute_common::k_virtual_key_count);
+        static_cast<VirtualKey>(reader.next() % tessarine::compute::common::k_virtual_key_count);
     entry.key_pressed(key, Modifiers(reader.next() & 0x0FU), clipboard);
   } else if (operation == k_count + 5) {
     // flags:u8 (bit 7: complete while typing; bits 0-4: the top of the code point) u8 u8; code
@@ -195,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       annotations[line] = lines[lines.size() - 1 - line];
     check_rows(lines, annotations, width);
 
-    tessarine::compute_common::MemoryClipboard clipboard(
+    tessarine::compute::common::MemoryClipboard clipboard(
         std::string(text.substr(0, text.size() / 3)));
     TextEntry entry;
     entry.columns = width;

@@ -15,12 +15,13 @@
 #include "platform/fatal.hpp"
 #include "progress/json_value.hpp"
 #include "progress/save_json.hpp"
-#include "tessarine_compute/compute/score_summary.hpp"
+#include "tessarine_compute/online/score_summary.hpp"
 
 namespace {
 
-using tessarine::compute::compute::LevelStatSummaries;
-using tessarine::compute::compute::LevelStatSummary;
+using tessarine::compute::online::LevelStatSummaries;
+using tessarine::compute::online::LevelStatSummary;
+namespace online = tessarine::compute::online;
 
 void check(bool holds, std::string_view what) {
   if (!holds) tessarine::platform::fatal(fmt::format("score summary invariant broken: {}", what));
@@ -60,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (const auto answer = tessarine::compute::progress::JsonValue::parse(text)) {
     const auto parsed = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
-    if (const auto summaries = LevelStatSummaries::from_json(*answer, parsed)) {
+    if (const auto summaries = online::summaries_from_json(*answer, parsed)) {
       check(summaries->parsed == parsed, "the conversion time is kept");
       check_histogram(summaries->tu);
       check_histogram(summaries->solution);

@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "compute/answer_text.hpp"
-#include "compute/summary_fetch_thread.hpp"
+#include "online/answer_text.hpp"
+#include "online/summary_fetch_thread.hpp"
 #include "platform/fatal.hpp"
 #include "platform/unicode_text.hpp"
 
 namespace {
 
-using namespace tessarine::compute::compute;
+using namespace tessarine::compute::online;
 
 void check(bool holds, std::string_view what) {
   if (!holds) tessarine::platform::fatal(fmt::format("answer reader invariant broken: {}", what));

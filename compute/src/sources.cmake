@@ -3,7 +3,7 @@
 target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/robo_api.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state.cpp)
-target_link_libraries(tessarine_compute PUBLIC tessarine_translation)
+target_link_libraries(tessarine_compute PUBLIC tessarine_translation tessarine_compute_font)
 if(TARGET tessarine_compute_common)
   target_link_libraries(tessarine_compute PUBLIC tessarine_compute_common)
 endif()

@@ -39,15 +39,15 @@ codeinput::LevelsLookup levels_lookup(const world::World& world) {
 
 State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) {
   State state;
-  state.editor = compute_common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>>(
+  state.editor = compute::common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>>(
       std::make_shared<codeinput::CodeInputs>());
   state.done_overlays =
-      compute_common::ComputeOnly<std::set<progress::Overlay>>(std::set<progress::Overlay>{});
+      compute::common::ComputeOnly<std::set<progress::Overlay>>(std::set<progress::Overlay>{});
   state.last_progress_sync = platform::seconds_since_start();
   state.world = world::World::create(1.0F - state.code_panel_edge);
-  state.zoomer = compute_common::ComputeOnly<world::Zoomer>(world::Zoomer{});
-  state.profiles = compute_common::ComputeOnly<progress::Profiles>(progress::Profiles{});
-  state.music = compute_common::ComputeOnly<std::optional<audio::SinkHandle>>(std::nullopt);
+  state.zoomer = compute::common::ComputeOnly<world::Zoomer>(world::Zoomer{});
+  state.profiles = compute::common::ComputeOnly<progress::Profiles>(progress::Profiles{});
+  state.music = compute::common::ComputeOnly<std::optional<audio::SinkHandle>>(std::nullopt);
   state.menus.fullscreen = fullscreen;
   state.width = width;
   state.height = height;
@@ -96,13 +96,13 @@ State State::snapshot() const {
 
 codeinput::CodeInputs& State::code_inputs() {
   const std::shared_ptr<codeinput::CodeInputs>& panel = *editor;
-  if (!panel) platform::fatal(compute_common::k_no_compute);
+  if (!panel) platform::fatal(compute::common::k_no_compute);
   return *panel;
 }
 
 const codeinput::CodeInputs& State::code_inputs() const {
   const std::shared_ptr<codeinput::CodeInputs>& panel = *editor;
-  if (!panel) platform::fatal(compute_common::k_no_compute);
+  if (!panel) platform::fatal(compute::common::k_no_compute);
   return *panel;
 }
 
@@ -137,12 +137,9 @@ void State::switch_level(double now) {
   apply_settings();
   const progress::Progress& profile = current_profile();
   menus.autocomplete = profile.autocomplete_while_typing;
-  world.sync_progress(
-      profile,
-      [](world::Level& level, const progress::LevelProgress& saved) {
-        progress::restore_progress(level, saved);
-      },
-      width, height);
+  world.sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
+                      world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},
+                      width, height);
   apply_style();
   load_editor_level();
   set_camera(world::initial_camera(camera_view(), level()));

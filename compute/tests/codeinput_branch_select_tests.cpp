@@ -14,8 +14,8 @@ namespace tessarine::compute::codeinput {
 namespace {
 
 using robo_api::CodeableKind;
-using VirtualKey = compute_common::VirtualKey;
-using Modifier = compute_common::Modifier;
+using VirtualKey = compute::common::VirtualKey;
+using Modifier = compute::common::Modifier;
 
 world::SharedCodeMap code(std::vector<std::string> robot) {
   return world::make_code_map({{CodeableKind::Robot, std::move(robot)}});

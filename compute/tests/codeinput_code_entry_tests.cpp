@@ -47,7 +47,7 @@ class CodeEntryTest : public ::testing::Test {
 
   test_support::ManualClock clock;
   CodeEntry entry{clock.source()};
-  compute_common::MemoryClipboard clipboard;
+  compute::common::MemoryClipboard clipboard;
 };
 
 TEST_F(CodeEntryTest, LoadSetsUpTheFunctionsAndPause) {
@@ -153,7 +153,7 @@ TEST_F(CodeEntryTest, TrackedEditsWhileRunningResetAtTheNextPoll) {
   load({"robo_forward()"});
   entry.halted = false;
 
-  entry.key_pressed_tracked(compute_common::VirtualKey::Left, {}, clipboard, true);
+  entry.key_pressed_tracked(compute::common::VirtualKey::Left, {}, clipboard, true);
   EXPECT_FALSE(entry.edited) << "a caret move changes no text";
   entry.char_typed_tracked(U'x', false, false);
   EXPECT_FALSE(entry.edited) << "untracked";
@@ -166,7 +166,7 @@ TEST_F(CodeEntryTest, TrackedEditsWhileRunningResetAtTheNextPoll) {
   EXPECT_FALSE(entry.edited);
   EXPECT_TRUE(entry.halted);
 
-  entry.key_pressed_tracked(compute_common::VirtualKey::Back, {}, clipboard, true);
+  entry.key_pressed_tracked(compute::common::VirtualKey::Back, {}, clipboard, true);
   EXPECT_TRUE(entry.edited);
 }
 

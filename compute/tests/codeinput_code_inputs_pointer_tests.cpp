@@ -73,11 +73,11 @@ class CodeInputsPointerTest : public ::testing::Test {
     return {at_pixel(px, 0.0F).x, at_text(kind, 0.0F, 0.0F).y};
   }
 
-  void press(Point p, compute_common::Modifiers modifiers = {}) {
+  void press(Point p, compute::common::Modifiers modifiers = {}) {
     panel.press(p.x, p.y, k_width, k_height, modifiers);
   }
   void double_click(Point p) { panel.click(p.x, p.y, k_width, k_height, {}); }
-  void release(Point p, compute_common::Modifiers modifiers = {}) {
+  void release(Point p, compute::common::Modifiers modifiers = {}) {
     panel.release(p.x, p.y, k_width, k_height, modifiers);
   }
 
@@ -173,7 +173,7 @@ TEST_F(CodeInputsPointerTest, PressInAnotherEntryMovesTheFocusAndDropsTheOldSele
 
   // In the focused entry the selection is the entry's own business: Shift extends it.
   press(at_text(CodeableKind::Probe, 6.0F, 1.0F),
-        compute_common::Modifiers{{compute_common::Modifier::Shift}});
+        compute::common::Modifiers{{compute::common::Modifier::Shift}});
   EXPECT_EQ(text(CodeableKind::Probe).selection, Selection::span({2, 1}, {6, 1}));
   EXPECT_EQ(panel.focus, CodeableKind::Probe);
 }
@@ -235,7 +235,7 @@ TEST_F(CodeInputsPointerTest, ClickOnTheBarOpensTheListAndReachesNothingElse) {
 
 TEST_F(CodeInputsPointerTest, ClickOnAButtonRecordsItAndClosesTheOpenList) {
   load({"x"}, Lines{"y"});
-  const compute_common::Modifiers alt{compute_common::Modifier::Alt};
+  const compute::common::Modifiers alt{compute::common::Modifier::Alt};
   for (common::Button* target : recording_buttons()) {
     panel.branch_select.bar.mark_clicked(0);
     (void)panel.branch_select.update(true);
@@ -334,7 +334,7 @@ TEST_F(CodeInputsPointerTest, RaisingFromZeroWithoutAControllerIsABrokenInvarian
     release(center(panel.rate_switch.faster.rect));
     ADD_FAILURE() << "no failure raised";
   } catch (const platform::FatalError& error) {
-    EXPECT_EQ(error.failure().message, compute_common::k_no_compute);
+    EXPECT_EQ(error.failure().message, compute::common::k_no_compute);
   }
 }
 

@@ -26,7 +26,7 @@ using test_support::Lines;
 
 using robo_api::CodeableKind;
 
-constexpr std::uint32_t k_alt = static_cast<std::uint32_t>(compute_common::Modifier::Alt);
+constexpr std::uint32_t k_alt = static_cast<std::uint32_t>(compute::common::Modifier::Alt);
 
 const EditorEvent k_reset{EditorEvent::Reset{}};
 const EditorEvent k_start{EditorEvent::Start{}};

@@ -15,7 +15,7 @@ namespace tessarine::compute::codeinput {
 namespace {
 
 using namespace std::chrono_literals;
-using compute_common::MemoryClipboard;
+using compute::common::MemoryClipboard;
 using test_support::Letters;
 using test_support::Lines;
 using test_support::make_entry;
@@ -382,7 +382,7 @@ struct ClipboardCase {
 };
 
 void run_clipboard_edits(
-    const std::function<void(TextEntry&, compute_common::Clipboard&)>& operation,
+    const std::function<void(TextEntry&, compute::common::Clipboard&)>& operation,
     const std::vector<ClipboardCase>& cases) {
   for (const auto letters : test_support::k_both_spellings) {
     for (const auto& c : cases) {

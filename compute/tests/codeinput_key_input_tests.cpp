@@ -16,11 +16,11 @@ namespace tessarine::compute::codeinput {
 namespace {
 
 using namespace std::chrono_literals;
-using compute_common::key_name;
-using compute_common::MemoryClipboard;
-using compute_common::Modifier;
-using compute_common::Modifiers;
-using compute_common::VirtualKey;
+using compute::common::key_name;
+using compute::common::MemoryClipboard;
+using compute::common::Modifier;
+using compute::common::Modifiers;
+using compute::common::VirtualKey;
 using test_support::Lines;
 using test_support::make_entry;
 using test_support::ManualClock;

@@ -54,7 +54,7 @@ class PointerTest : public ::testing::Test {
     const Point p = cell(col, row);
     return entry.pos_at_point(p.x, p.y, k_size, k_size);
   }
-  bool press(TextEntry& entry, double col, double row, compute_common::Modifiers modifiers = {}) {
+  bool press(TextEntry& entry, double col, double row, compute::common::Modifiers modifiers = {}) {
     const Point p = cell(col, row);
     return entry.press(p.x, p.y, k_size, k_size, modifiers, false);
   }
@@ -150,14 +150,14 @@ TEST_F(PointerTest, ShiftClickExtendsTheSelection) {
     TextEntry entry = entry_of({"0123456789"});
     entry.cursor = {5, 0};
     entry.selection = Selection{{2, 0}, {5, 0}};
-    ASSERT_TRUE(press(entry, c.click, 0, {compute_common::Modifier::Shift}));
+    ASSERT_TRUE(press(entry, c.click, 0, {compute::common::Modifier::Shift}));
     EXPECT_EQ(entry.selection, c.expected) << c.click;
     EXPECT_EQ(entry.cursor, (Position{static_cast<std::uint64_t>(c.click), 0}));
   }
 
   TextEntry plain = entry_of({"0123456789"});
   plain.cursor = {3, 0};
-  ASSERT_TRUE(press(plain, 7, 0, {compute_common::Modifier::Shift}));
+  ASSERT_TRUE(press(plain, 7, 0, {compute::common::Modifier::Shift}));
   EXPECT_EQ(plain.selection, (Selection{{3, 0}, {7, 0}}));
   ASSERT_TRUE(press(plain, 1, 0));
   EXPECT_FALSE(plain.selection);

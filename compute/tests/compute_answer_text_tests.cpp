@@ -2,9 +2,9 @@
 // decoded from it, with U+FFFD for what does not decode and UTF-8 for unnamed or unknown charsets.
 #include <gtest/gtest.h>
 
-#include "compute/answer_text.hpp"
+#include "online/answer_text.hpp"
 
-namespace tessarine::compute::compute {
+namespace tessarine::compute::online {
 namespace {
 
 TEST(ContentTypeCharset, FindsTheParameter) {
@@ -53,4 +53,4 @@ TEST(DecodeAnswerText, ByTheNamedCharset) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::compute
+}  // namespace tessarine::compute::online

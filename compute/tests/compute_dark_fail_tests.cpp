@@ -5,13 +5,13 @@
 
 #include <thread>
 
-#include "compute/upload_body.hpp"
-#include "compute/upload_threads.hpp"
 #include "loopback_server.hpp"
+#include "online/upload_body.hpp"
+#include "online/upload_threads.hpp"
 #include "test_support.hpp"
 #include "upload_test_support.hpp"
 
-namespace tessarine::compute::compute {
+namespace tessarine::compute::online {
 namespace {
 
 using platform::test_support::LogCapture;
@@ -138,4 +138,4 @@ TEST(DarkFail, SpawnedReportArrives) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::compute
+}  // namespace tessarine::compute::online

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "tessarine_compute/compute/friend_names.hpp"
+#include "tessarine_compute/online/friend_names.hpp"
 
-namespace tessarine::compute {
+namespace tessarine::compute::online {
 namespace {
 
 // A friends list as the online client would report it.
@@ -69,4 +69,4 @@ TEST(FriendNames, ARepeatedIdKeepsOneEntry) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute
+}  // namespace tessarine::compute::online

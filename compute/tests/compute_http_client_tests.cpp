@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "compute/http_client.hpp"
 #include "limits.hpp"
 #include "loopback_server.hpp"
+#include "online/http_client.hpp"
 #include "test_support.hpp"
 
-namespace tessarine::compute::compute {
+namespace tessarine::compute::online {
 namespace {
 
 using platform::test_support::LogCapture;
@@ -20,7 +20,7 @@ using platform::test_support::LoopbackReply;
 using platform::test_support::LoopbackServer;
 using platform::test_support::RefusedPort;
 
-constexpr std::string_view k_target = "tessarine_compute::compute::http_client_test";
+constexpr std::string_view k_target = "tessarine_compute::online::http_client_test";
 const PostLog k_log{k_target, spdlog::level::warn};
 constexpr std::chrono::milliseconds k_short_timeout{250};
 
@@ -204,4 +204,4 @@ TEST(StatusText, StandardPhrases) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::compute
+}  // namespace tessarine::compute::online

@@ -14,19 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "compute/compute_loop.hpp"
+#include "loop/compute_loop.hpp"
 #include "platform/log.hpp"
 #include "steam_test_support.hpp"
 #include "tessarine_audio/output.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/world/camera.hpp"
 
-namespace tessarine::compute {
+namespace tessarine::compute::loop {
 namespace {
 
 using namespace std::chrono_literals;
-using compute_common::ModifiersChanged;
-using compute_common::WindowEvent;
+using compute::common::ModifiersChanged;
+using compute::common::WindowEvent;
 using platform::PacingInstant;
 
 // A clock that moves only when slept on (waking on time) or spun (a microsecond a turn).
@@ -102,7 +102,7 @@ class ComputeLoopTest : public testing::Test {
     services.load_profiles = [this] { return settings_; };
     services.utc_now = [] { return k_now; };
     services.level_document = levels_;
-    services.clipboard = std::make_shared<compute_common::MemoryClipboard>();
+    services.clipboard = std::make_shared<compute::common::MemoryClipboard>();
     if (customise_) customise_(services);
     loop_.emplace(State::create(800, 600, true), std::move(receiver), std::move(publisher),
                   launch_vsync, std::move(services));
@@ -259,12 +259,12 @@ TEST_F(ComputeLoopTest, MessagesAreHandledInTheTurnTheyArrive) {
   LoopLog log;
   ComputeLoop& loop = start();
   send(GraphicsInfo{true});
-  send(WindowEvent{ModifiersChanged{{compute_common::Modifier::Ctrl}}});
+  send(WindowEvent{ModifiersChanged{{compute::common::Modifier::Ctrl}}});
   send(Resize{1024, 768});
   ASSERT_FALSE(loop.turn());
   EXPECT_TRUE(loop.graphics_info_seen());
   EXPECT_EQ(loop.state().menus.effects, progress::FxResolution::Medium);
-  EXPECT_EQ(loop.state().modifiers, compute_common::Modifiers{compute_common::Modifier::Ctrl});
+  EXPECT_EQ(loop.state().modifiers, compute::common::Modifiers{compute::common::Modifier::Ctrl});
   const auto state = published();
   ASSERT_TRUE(state);
   EXPECT_EQ(state->width, 1024U);
@@ -414,7 +414,7 @@ TEST_F(ComputeLoopTest, IdleTurnsAreMeasuredAtAbout256ASecond) {
 }
 
 TEST_F(ComputeLoopTest, SteamGivesThePlayerTheFriendsAndTheLanguageAtStartUp) {
-  auto script = std::make_shared<compute::steam::FakeSteamScript>();
+  auto script = std::make_shared<online::steam::FakeSteamScript>();
   script->user = 42;
   script->friend_count = 1;
   script->friend_ids = {7};
@@ -424,12 +424,12 @@ TEST_F(ComputeLoopTest, SteamGivesThePlayerTheFriendsAndTheLanguageAtStartUp) {
   std::optional<std::vector<std::string>> fetcher_friends;
   customise_ = [&](ComputeServices& services) {
     services.steam_backend = [script] {
-      return std::make_unique<compute::steam::FakeBackend>(script);
+      return std::make_unique<online::steam::FakeBackend>(script);
     };
     services.set_language = [&](std::string_view tag) { languages.emplace_back(tag); };
     services.start_summary_fetcher = [&](std::vector<std::string> ids) {
       fetcher_friends = std::move(ids);
-      return compute::ScoreSummaryFetcher{};
+      return compute::online::ScoreSummaryFetcher{};
     };
   };
   const State& state = start().state();
@@ -459,10 +459,10 @@ TEST_F(ComputeLoopTest, WithoutSteamThePlayerStaysUnknownAndTheLanguageUnchanged
 
 TEST_F(ComputeLoopTest, AnEarnedAchievementReachesSteamOnceAndSteamShutsDownOnTheWayOut) {
   levels_ = "#!next id{8017} api{robo_forward()}\nx n n\n. n s\n";
-  auto script = std::make_shared<compute::steam::FakeSteamScript>();
+  auto script = std::make_shared<online::steam::FakeSteamScript>();
   customise_ = [&](ComputeServices& services) {
     services.steam_backend = [script] {
-      return std::make_unique<compute::steam::FakeBackend>(script);
+      return std::make_unique<online::steam::FakeBackend>(script);
     };
   };
   ComputeLoop& loop = start();
@@ -483,18 +483,19 @@ TEST_F(ComputeLoopTest, AnEarnedAchievementReachesSteamOnceAndSteamShutsDownOnTh
 }
 
 TEST_F(ComputeLoopTest, TheNetworkThreadsGetTheirEndsAtStartUpAndLoseThemOnTheWayOut) {
-  auto scores = platform::make_channel<compute::ScoreUpload>();
-  auto results = platform::make_channel<compute::ScoreUploadResult>();
-  auto solves = platform::make_channel<compute::SolveUpload>();
-  auto requests = platform::make_channel<compute::LevelSummariesRequest>();
-  auto summaries = platform::make_channel<compute::ScoreSummaryFetchResult>();
+  auto scores = platform::make_channel<compute::online::ScoreUpload>();
+  auto results = platform::make_channel<compute::online::ScoreUploadResult>();
+  auto solves = platform::make_channel<compute::online::SolveUpload>();
+  auto requests = platform::make_channel<compute::online::LevelSummariesRequest>();
+  auto summaries = platform::make_channel<compute::online::ScoreSummaryFetchResult>();
   customise_ = [&](ComputeServices& services) {
     services.start_score_uploader = [&] {
-      return compute::ScoreUploader{std::move(scores.first), std::move(results.second)};
+      return compute::online::ScoreUploader{std::move(scores.first), std::move(results.second)};
     };
     services.start_solve_uploader = [&] { return std::move(solves.first); };
     services.start_summary_fetcher = [&](std::vector<std::string> /*ids*/) {
-      return compute::ScoreSummaryFetcher{std::move(requests.first), std::move(summaries.second)};
+      return compute::online::ScoreSummaryFetcher{std::move(requests.first),
+                                                  std::move(summaries.second)};
     };
   };
   ComputeLoop& loop = start();
@@ -540,13 +541,13 @@ TEST_F(ComputeLoopTest, TheWheelOverTheWorldZoomsTheCameraAndOverTheEditorDoesNo
   state.zoomer->tween.reset();
   state.enable_user_zoom = true;
   state.zoom = world::k_closest_zoom;
-  const compute_common::MouseWheel towards_player{compute_common::WheelUnit::Lines, 0.0, -1.0};
-  send(WindowEvent{compute_common::CursorMoved{100.0, 300.0}});
+  const compute::common::MouseWheel towards_player{compute::common::WheelUnit::Lines, 0.0, -1.0};
+  send(WindowEvent{compute::common::CursorMoved{100.0, 300.0}});
   send(WindowEvent{towards_player});
   ASSERT_FALSE(loop.turn());
   EXPECT_FALSE(state.zoomer->tween) << "the editor's half takes the wheel";
 
-  send(WindowEvent{compute_common::CursorMoved{700.0, 300.0}});
+  send(WindowEvent{compute::common::CursorMoved{700.0, 300.0}});
   send(WindowEvent{towards_player});
   ASSERT_FALSE(loop.turn());
   ASSERT_TRUE(state.zoomer->tween);
@@ -554,4 +555,4 @@ TEST_F(ComputeLoopTest, TheWheelOverTheWorldZoomsTheCameraAndOverTheEditorDoesNo
 }
 
 }  // namespace
-}  // namespace tessarine::compute
+}  // namespace tessarine::compute::loop

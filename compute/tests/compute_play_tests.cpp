@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
-#include "compute/editor_runs.hpp"
-#include "compute/state_update.hpp"
+#include "loop/editor_runs.hpp"
+#include "loop/state_update.hpp"
 #include "world/level_document.hpp"
 
-namespace tessarine::compute {
+namespace tessarine::compute::loop {
 namespace {
 
 using namespace std::chrono_literals;
@@ -50,7 +50,7 @@ class PlayTest : public testing::Test {
     settings.profiles.push_back(progress::Progress::create());
     // The camera jumps and the world plays its fastest, so a play takes few turns.
     settings.profiles.back().preferred_world_speed = world::k_max_world_speed;
-    state_.profiles = compute_common::ComputeOnly<progress::Profiles>(std::move(settings));
+    state_.profiles = compute::common::ComputeOnly<progress::Profiles>(std::move(settings));
     state_.switch_level(now_.seconds_since_start);
     runs_ = std::make_unique<PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
@@ -68,7 +68,7 @@ class PlayTest : public testing::Test {
   }
 
   // A left click on Run, as the mouse handler leaves it for the editor's next turn.
-  void click_run() { panel().run_button.clicked = compute_common::Modifiers{}.bits; }
+  void click_run() { panel().run_button.clicked = compute::common::Modifiers{}.bits; }
 
   void turn(double dt = k_turn_seconds) {
     now_.seconds_since_start += dt;
@@ -158,7 +158,7 @@ TEST_F(PlayTest, OpeningTheCodeReferenceWhileARunGoesOnStopsIt) {
   click_run();
   ASSERT_TRUE(turn_until([&] { return runs_->any_run(); }));
 
-  panel().reference_button.clicked = compute_common::Modifiers{}.bits;
+  panel().reference_button.clicked = compute::common::Modifiers{}.bits;
   turn();  // the editor reports the click; the state clicks Run with Alt
   turn();  // the editor stops the runs and the state resets the world
   EXPECT_FALSE(runs_->any_run());
@@ -199,4 +199,4 @@ TEST_F(PlayTest, TheProfileIsSyncedAtMostOnceAMillisecond) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute
+}  // namespace tessarine::compute::loop

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "tessarine_compute/compute/score_service.hpp"
+#include "tessarine_compute/online/score_service.hpp"
 
-namespace tessarine::compute::compute {
+namespace tessarine::compute::online {
 namespace {
 
 struct OriginCase {
@@ -121,4 +121,4 @@ TEST(ScoreService, HostVariablesOverrideTheSharedOne) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::compute
+}  // namespace tessarine::compute::online

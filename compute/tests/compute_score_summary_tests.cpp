@@ -11,9 +11,9 @@
 
 #include "progress/json_value.hpp"
 #include "progress/save_json.hpp"
-#include "tessarine_compute/compute/score_summary.hpp"
+#include "tessarine_compute/online/score_summary.hpp"
 
-namespace tessarine::compute::compute {
+namespace tessarine::compute::online {
 namespace {
 
 using progress::JsonValue;
@@ -115,7 +115,7 @@ const std::string k_run = metric(R"("10")", R"({"120":"2","130":"1"})", R"(,"low
 
 TEST(LevelStatSummariesFromJson, ConvertsAWholeAnswer) {
   const auto summaries =
-      LevelStatSummaries::from_json(parse(answer(k_tu, k_solution, k_run)), k_parsed);
+      online::summaries_from_json(parse(answer(k_tu, k_solution, k_run)), k_parsed);
   ASSERT_TRUE(summaries.has_value());
   EXPECT_EQ(summaries->parsed, k_parsed);
   EXPECT_EQ(summaries->level_id, "8017");
@@ -134,7 +134,7 @@ struct AnswerCase {
 class AnswerUsable : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(AnswerUsable, ConvertsOrNot) {
-  EXPECT_EQ(LevelStatSummaries::from_json(parse(GetParam().text), k_parsed).has_value(),
+  EXPECT_EQ(online::summaries_from_json(parse(GetParam().text), k_parsed).has_value(),
             GetParam().converts);
 }
 
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST(LevelStatSummaryFromJson, ScoresComeOutAscending) {
-  const auto summary = LevelStatSummary::from_json(
+  const auto summary = online::stat_summary_from_json(
       parse(metric(R"("1")", R"({"1000":"1","500":"2"})")), ScoreMode::Whole);
   ASSERT_TRUE(summary.has_value());
   EXPECT_EQ(summary->score_counts, (std::vector<ScoreCount>{{500, 2}, {1000, 1}}));
@@ -185,8 +185,8 @@ TEST(LevelStatSummaryFromJson, ScoresComeOutAscending) {
 TEST(LevelStatSummaryFromJson, TwoKeysOfOneScoreKeepTheLaterCount) {
   // 1.0 and 1 are both 1000 thousandths; 3 is the later count.
   const auto summary =
-      LevelStatSummary::from_json(parse(metric(R"("1")", R"({"2":"7","1.0":"5","1":"3"})")),
-                                  ScoreMode::Decimal, k_time_score_scale);
+      online::stat_summary_from_json(parse(metric(R"("1")", R"({"2":"7","1.0":"5","1":"3"})")),
+                                     ScoreMode::Decimal, k_time_score_scale);
   ASSERT_TRUE(summary.has_value());
   EXPECT_EQ(summary->score_counts, (std::vector<ScoreCount>{{1000, 3}, {2000, 7}}));
 }
@@ -194,8 +194,8 @@ TEST(LevelStatSummaryFromJson, TwoKeysOfOneScoreKeepTheLaterCount) {
 TEST(LevelStatSummaryFromJson, LowestIsOptional) {
   for (const char* extra :
        {"", R"(,"lowest":"x")", R"(,"lowest":5)", R"(,"lowest":"-1")", R"(,"lowest":null)"}) {
-    const auto summary = LevelStatSummary::from_json(parse(metric(R"("1")", R"({"1":"1"})", extra)),
-                                                     ScoreMode::Whole);
+    const auto summary = online::stat_summary_from_json(
+        parse(metric(R"("1")", R"({"1":"1"})", extra)), ScoreMode::Whole);
     ASSERT_TRUE(summary.has_value()) << extra;
     EXPECT_EQ(summary->lowest, std::nullopt) << extra;
   }
@@ -211,7 +211,7 @@ TEST(FriendScoreFromJson, BadEntriesAreSkippedInOrder) {
       R"({"id":"f","tu":"1e30","solution":"1","run":"1"},)"
       R"(7])";
   const auto summaries =
-      LevelStatSummaries::from_json(parse(answer(k_tu, k_solution, k_run, friends)), k_parsed);
+      online::summaries_from_json(parse(answer(k_tu, k_solution, k_run, friends)), k_parsed);
   ASSERT_TRUE(summaries.has_value());
   const std::vector<FriendScore> expected = {
       {"a", 1999, 4, k_u64_max},  // the time is rounded down
@@ -264,11 +264,11 @@ TEST(LevelStatSummary, HighestScore) {
 
 TEST(LevelStatSummariesFromJson, StoreAndReadBackEqual) {
   const auto converted =
-      LevelStatSummaries::from_json(parse(answer(k_tu, k_solution, k_run)), k_parsed);
+      online::summaries_from_json(parse(answer(k_tu, k_solution, k_run)), k_parsed);
   ASSERT_TRUE(converted.has_value());
   EXPECT_EQ(progress::from_json<LevelStatSummaries>(progress::to_json(*converted)).value(),
             *converted);
 }
 
 }  // namespace
-}  // namespace tessarine::compute::compute
+}  // namespace tessarine::compute::online

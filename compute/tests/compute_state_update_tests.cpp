@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "compute/state_update.hpp"
+#include "loop/state_update.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "world_step_test_support.hpp"
 
-namespace tessarine::compute {
+namespace tessarine::compute::loop {
 namespace {
 
 using robo_api::CodeableKind;
@@ -86,19 +86,21 @@ class ScriptedEditor final : public EditorRuns {
 
 // The test's ends of the network threads.
 struct Network {
-  std::pair<platform::Sender<compute::ScoreUpload>, platform::Receiver<compute::ScoreUpload>>
-      scores = platform::make_channel<compute::ScoreUpload>();
-  std::pair<platform::Sender<compute::ScoreUploadResult>,
-            platform::Receiver<compute::ScoreUploadResult>>
-      score_results = platform::make_channel<compute::ScoreUploadResult>();
-  std::pair<platform::Sender<compute::SolveUpload>, platform::Receiver<compute::SolveUpload>>
-      solves = platform::make_channel<compute::SolveUpload>();
-  std::pair<platform::Sender<compute::LevelSummariesRequest>,
-            platform::Receiver<compute::LevelSummariesRequest>>
-      summary_requests = platform::make_channel<compute::LevelSummariesRequest>();
-  std::pair<platform::Sender<compute::ScoreSummaryFetchResult>,
-            platform::Receiver<compute::ScoreSummaryFetchResult>>
-      summary_results = platform::make_channel<compute::ScoreSummaryFetchResult>();
+  std::pair<platform::Sender<compute::online::ScoreUpload>,
+            platform::Receiver<compute::online::ScoreUpload>>
+      scores = platform::make_channel<compute::online::ScoreUpload>();
+  std::pair<platform::Sender<compute::online::ScoreUploadResult>,
+            platform::Receiver<compute::online::ScoreUploadResult>>
+      score_results = platform::make_channel<compute::online::ScoreUploadResult>();
+  std::pair<platform::Sender<compute::online::SolveUpload>,
+            platform::Receiver<compute::online::SolveUpload>>
+      solves = platform::make_channel<compute::online::SolveUpload>();
+  std::pair<platform::Sender<compute::online::LevelSummariesRequest>,
+            platform::Receiver<compute::online::LevelSummariesRequest>>
+      summary_requests = platform::make_channel<compute::online::LevelSummariesRequest>();
+  std::pair<platform::Sender<compute::online::ScoreSummaryFetchResult>,
+            platform::Receiver<compute::online::ScoreSummaryFetchResult>>
+      summary_results = platform::make_channel<compute::online::ScoreSummaryFetchResult>();
 };
 
 class StateUpdateTest : public testing::Test {
@@ -116,7 +118,7 @@ class StateUpdateTest : public testing::Test {
     links_.score_uploader = &uploader_;
     links_.solve_uploader = &net_.solves.first;
     links_.summaries = &fetcher_;
-    links_.report_dark_fail = [this](compute::DarkFailReport report) {
+    links_.report_dark_fail = [this](compute::online::DarkFailReport report) {
       dark_fails_.push_back(std::move(report));
     };
   }
@@ -139,11 +141,11 @@ class StateUpdateTest : public testing::Test {
 
   State state_ = State::create(1200, 800, true);
   Network net_;
-  compute::ScoreUploader uploader_{net_.scores.first, std::move(net_.score_results.second)};
-  compute::ScoreSummaryFetcher fetcher_{net_.summary_requests.first,
-                                        std::move(net_.summary_results.second)};
+  compute::online::ScoreUploader uploader_{net_.scores.first, std::move(net_.score_results.second)};
+  compute::online::ScoreSummaryFetcher fetcher_{net_.summary_requests.first,
+                                                std::move(net_.summary_results.second)};
   std::unique_ptr<ScriptedEditor> editor_;
-  std::vector<compute::DarkFailReport> dark_fails_;
+  std::vector<compute::online::DarkFailReport> dark_fails_;
   TurnLinks links_;
   world::Now now_{100.0, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
 };
@@ -165,7 +167,7 @@ TEST_F(StateUpdateTest, TheWorldAnswersTheBarrierAndTheSolvedLevelIsRecordedAndU
 
   // The service's answer comes back a turn later and settles the records.
   ASSERT_TRUE(net_.score_results.first.send(
-      compute::ScoreUploadResult{score->fingerprint, score->level_id, true}));
+      compute::online::ScoreUploadResult{score->fingerprint, score->level_id, true}));
   turn();
   EXPECT_EQ(state_.level().best_scores->tu.uploaded, world::UploadState::Uploaded);
 }
@@ -244,7 +246,7 @@ TEST_F(StateUpdateTest, TheCurrentLevelsSummaryIsAskedForOnceAndAFailureIsNoted)
   EXPECT_FALSE(net_.summary_requests.second.try_recv()) << "one request in flight at a time";
 
   ASSERT_TRUE(net_.summary_results.first.send(
-      compute::ScoreSummaryFetchError{request->level, "no answer"}));
+      compute::online::ScoreSummaryFetchError{request->level, "no answer"}));
   turn();
   EXPECT_FALSE(fetcher_.in_flight());
   const auto* pending = std::get_if<world::StatSummaryPending>(&state_.level().stat_summary);
@@ -269,4 +271,4 @@ TEST_F(StateUpdateTest, AnUnloadedCurrentProfileIsABrokenInvariant) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute
+}  // namespace tessarine::compute::loop

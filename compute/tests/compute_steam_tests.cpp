@@ -7,10 +7,10 @@
 #include <deque>
 
 #include "steam_test_support.hpp"
-#include "tessarine_compute/compute/steam.hpp"
+#include "tessarine_compute/online/steam.hpp"
 #include "test_support.hpp"
 
-namespace tessarine::compute::compute::steam {
+namespace tessarine::compute::online::steam {
 namespace {
 
 using platform::test_support::LogCapture;
@@ -223,4 +223,4 @@ TEST(Steam, SetAchievementsReportsTheFirstRefusal) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::compute::steam
+}  // namespace tessarine::compute::online::steam

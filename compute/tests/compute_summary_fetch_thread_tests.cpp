@@ -4,20 +4,20 @@
 // of the thread, and the back-off of a due level while the service is down.
 #include <gtest/gtest.h>
 
-#include "compute/summary_fetch_thread.hpp"
 #include "loopback_server.hpp"
+#include "online/summary_fetch_thread.hpp"
 #include "platform/thread.hpp"
 #include "test_support.hpp"
 #include "world_test_support.hpp"
 
-namespace tessarine::compute::compute {
+namespace tessarine::compute::online {
 namespace {
 
 using platform::test_support::LoopbackReply;
 using platform::test_support::LoopbackServer;
 using namespace std::chrono_literals;
 
-constexpr auto k_patience = 20s;
+constexpr auto k_fetch_patience = 20s;
 
 constexpr std::string_view k_valid_answer =
     R"({"level_id":"8017","tu":{"step":"1","score_counts":{"2":"3"}},)"
@@ -69,7 +69,7 @@ class FetchRun {
 
   // The next answer; fails the test when none comes.
   ScoreSummaryFetchResult next() {
-    auto result = results_->recv_for(k_patience);
+    auto result = results_->recv_for(k_fetch_patience);
     EXPECT_TRUE(result.has_value()) << "no answer from the fetch thread";
     return result ? std::move(*result) : ScoreSummaryFetchError{"", "no answer"};
   }
@@ -244,7 +244,7 @@ TEST(SummaryFetchThread, ServiceDownAsksForADueLevelOncePerBackOff) {
   const auto turns_until_answered = [&](std::chrono::seconds offset) {
     const world::Now now{100.0 + static_cast<double>(offset.count()), epoch + offset};
     fetcher.update(levels, 0, now);
-    const auto deadline = std::chrono::steady_clock::now() + k_patience;
+    const auto deadline = std::chrono::steady_clock::now() + k_fetch_patience;
     while (fetcher.in_flight()) {
       ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no answer";
       std::this_thread::sleep_for(1ms);
@@ -265,4 +265,4 @@ TEST(SummaryFetchThread, ServiceDownAsksForADueLevelOncePerBackOff) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::compute
+}  // namespace tessarine::compute::online

@@ -4,12 +4,12 @@
 // the service's answers.
 #include <gtest/gtest.h>
 
-#include "compute/summary_fetch_thread.hpp"
+#include "online/summary_fetch_thread.hpp"
 #include "test_support.hpp"
 #include "upload_test_support.hpp"
 #include "world_test_support.hpp"
 
-namespace tessarine::compute::compute {
+namespace tessarine::compute::online {
 namespace {
 
 using platform::test_support::LogCapture;
@@ -82,7 +82,7 @@ TEST(ScoreSummaryFetcher, AsksOnceWhileInFlight) {
 TEST(ScoreSummaryFetcher, FailureIsLoggedMarksTheLevelAndWaits) {
   auto levels = levels_of({"8017"});
   Ends e = ends();
-  const LogCapture log("tessarine_compute::compute");
+  const LogCapture log("tessarine_compute::online");
   e.fetcher.update(levels, 0, at(0s));
   ASSERT_EQ(drain(e.requests), 1u);
   ASSERT_TRUE(e.results.send(ScoreSummaryFetchError{"8017", "Post x -> 503 Service Unavailable"}));
@@ -103,7 +103,7 @@ TEST(ScoreSummaryFetcher, FetchedLevelBacksOffAfterAFailure) {
   auto levels = levels_of({"8017"});
   levels[0].stat_summary = world::stat_summary_received(k_epoch - 7200s);
   Ends e = ends();
-  const LogCapture log("tessarine_compute::compute");
+  const LogCapture log("tessarine_compute::online");
   e.fetcher.update(levels, 0, at(0s));
   ASSERT_EQ(drain(e.requests), 1u);
   ASSERT_TRUE(e.results.send(ScoreSummaryFetchError{"8017", "down"}));
@@ -156,7 +156,7 @@ TEST(ScoreSummaryFetcher, AnswerAboutAnotherLevelMarksTheRequestedOne) {
 TEST(ScoreSummaryFetcher, ClosedResultChannelIsLoggedEveryTurn) {
   auto levels = levels_of({"8017"});
   Ends e = ends();
-  const LogCapture log("tessarine_compute::compute::score_summary");
+  const LogCapture log("tessarine_compute::online::score_summary");
   { auto gone = std::move(e.results); }
   e.fetcher.poll(levels, at(0s));
   e.fetcher.poll(levels, at(1s));
@@ -173,7 +173,7 @@ TEST(ScoreSummaryFetcher, ClosedRequestChannelLeavesTheFlagClear) {
 
 TEST(ScoreSummaryFetcher, WithoutServiceNothingIsAskedOrLogged) {
   auto levels = levels_of({"8017"});
-  const LogCapture log("tessarine_compute::compute::score_summary");
+  const LogCapture log("tessarine_compute::online::score_summary");
   ScoreSummaryFetcher fetcher = ScoreSummaryFetcher::start(ScoreService{}, {"1"});
   for (int turn = 0; turn < 3; ++turn) fetcher.update(levels, 0, at(0s));
   EXPECT_FALSE(fetcher.in_flight());
@@ -191,7 +191,8 @@ TEST(ScoreSummaryFetchError, DiagnosticQuotesAndEscapes) {
 // ---- Readers of the answers ----
 
 const ServiceUrl k_url{"http://127.0.0.1:1/prod/level-summaries", true, true};
-const auto k_parsed = std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
+const auto k_answer_parsed =
+    std::chrono::system_clock::time_point(std::chrono::seconds(1'700'000'000));
 
 constexpr std::string_view k_valid_answer =
     R"({"level_id":"8017","tu":{"step":"1","score_counts":{"2":"3"}},)"
@@ -213,7 +214,8 @@ TEST(ReadLevelSummaries, FailureTexts) {
       {200, "", ""},
   };
   for (const auto& c : cases) {
-    const auto read = read_level_summaries(k_url, HttpAnswer{c.status, c.body, ""}, k_parsed);
+    const auto read =
+        read_level_summaries(k_url, HttpAnswer{c.status, c.body, ""}, k_answer_parsed);
     ASSERT_FALSE(read.has_value()) << c.body;
     if (c.error.empty()) {
       EXPECT_FALSE(read.error().empty());
@@ -227,14 +229,14 @@ TEST(ReadLevelSummaries, DecodesTheCharsetOfTheContentType) {
   std::string latin1(k_valid_answer);
   latin1.replace(latin1.find("8017"), 4, "\xE9t\xE9");  // "été" in ISO-8859-1
   const auto read = read_level_summaries(
-      k_url, HttpAnswer{200, latin1, "application/json; charset=ISO-8859-1"}, k_parsed);
+      k_url, HttpAnswer{200, latin1, "application/json; charset=ISO-8859-1"}, k_answer_parsed);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->level_id, "\xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(read->parsed, k_parsed);
+  EXPECT_EQ(read->parsed, k_answer_parsed);
 
   // As UTF-8 the same bytes are not valid: they become replacement characters.
   const auto as_utf8 =
-      read_level_summaries(k_url, HttpAnswer{200, latin1, "application/json"}, k_parsed);
+      read_level_summaries(k_url, HttpAnswer{200, latin1, "application/json"}, k_answer_parsed);
   ASSERT_TRUE(as_utf8.has_value());
   EXPECT_EQ(as_utf8->level_id, "\xEF\xBF\xBDt\xEF\xBF\xBD");
 }
@@ -256,4 +258,4 @@ TEST(ReadKnownFriends, OnlyAnArrayOfStrings) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::compute
+}  // namespace tessarine::compute::online

@@ -11,11 +11,11 @@
 #include "progress/io.hpp"
 #include "progress/json_writer.hpp"
 #include "progress/save_json.hpp"
-#include "tessarine_compute/compute/compute_thread.hpp"
+#include "tessarine_compute/loop/compute_thread.hpp"
 #include "tessarine_compute/progress/settings_file.hpp"
 #include "test_support.hpp"
 
-namespace tessarine::compute {
+namespace tessarine::compute::loop {
 namespace {
 
 using namespace std::chrono_literals;
@@ -50,7 +50,7 @@ class ComputeThreadTest : public testing::Test {
 TEST_F(ComputeThreadTest, PublishesTakesMessagesAndSavesOnItsWayOut) {
   auto [publisher, reader] = platform::make_watch<State>();
   auto [handle, sender] = spawn_compute(false, State::create(640, 480, true), std::move(publisher),
-                                        std::make_shared<compute_common::MemoryClipboard>());
+                                        std::make_shared<compute::common::MemoryClipboard>());
   ASSERT_TRUE(wait_for(reader, [](const State& state) { return state.world.levels.size() > 1; }));
 
   ASSERT_TRUE(sender.send(GraphicsInfo{false}));
@@ -77,7 +77,7 @@ TEST_F(ComputeThreadTest, ASavedVsyncOtherThanTheWindowsAsksForARestart) {
 
   auto [publisher, reader] = platform::make_watch<State>();
   auto [handle, sender] = spawn_compute(false, State::create(640, 480, true), std::move(publisher),
-                                        std::make_shared<compute_common::MemoryClipboard>());
+                                        std::make_shared<compute::common::MemoryClipboard>());
   EXPECT_TRUE(join_compute(handle));
   EXPECT_FALSE(join_compute(handle));  // joined already
 }
@@ -94,4 +94,4 @@ TEST(Settings, AMissingOrDamagedFileGivesTheDefaults) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute
+}  // namespace tessarine::compute::loop

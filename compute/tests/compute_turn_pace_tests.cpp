@@ -1,9 +1,9 @@
 // The compute loop's pace: which inputs make a turn plain, spinning or fast, and its period.
 #include <gtest/gtest.h>
 
-#include "compute/turn_pace.hpp"
+#include "loop/turn_pace.hpp"
 
-namespace tessarine::compute {
+namespace tessarine::compute::loop {
 namespace {
 
 // A program running on the world screen of a window with a size, at a paused rate.
@@ -100,4 +100,4 @@ TEST(TurnPace, ChosenFromTheRunTheScreenAndTheSpeeds) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute
+}  // namespace tessarine::compute::loop

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "compute/upload_body.hpp"
+#include "online/upload_body.hpp"
 #include "upload_test_support.hpp"
 
-namespace tessarine::compute::compute {
+namespace tessarine::compute::online {
 namespace {
 
 using robo_api::CodeableKind;
@@ -124,4 +124,4 @@ TEST(UploadJson, LevelSolveUploadSendsWholeSeconds) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::compute
+}  // namespace tessarine::compute::online

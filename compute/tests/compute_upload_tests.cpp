@@ -6,16 +6,16 @@
 
 #include <thread>
 
-#include "compute/upload_body.hpp"
-#include "compute/upload_threads.hpp"
 #include "loopback_server.hpp"
+#include "online/upload_body.hpp"
+#include "online/upload_threads.hpp"
 #include "platform/thread.hpp"
 #include "progress/json_value.hpp"
 #include "test_support.hpp"
 #include "upload_test_support.hpp"
 #include "world_test_support.hpp"
 
-namespace tessarine::compute::compute {
+namespace tessarine::compute::online {
 namespace {
 
 using platform::test_support::LogCapture;
@@ -243,7 +243,9 @@ class ScoreUploadRun {
   ScoreUploader& uploader() { return uploader_; }
 
   // Waits for the next answer and applies it.
-  void apply_next(std::span<world::Level> levels) { compute::apply_next(uploader_, levels); }
+  void apply_next(std::span<world::Level> levels) {
+    compute::online::apply_next(uploader_, levels);
+  }
 
  private:
   ScoreUploader uploader_{platform::make_channel<ScoreUpload>().first,
@@ -427,4 +429,4 @@ TEST(SolveUploadThread, PostsWholeSecondsAndLogsFailuresOnce) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::compute
+}  // namespace tessarine::compute::online

@@ -189,21 +189,21 @@ const std::string k_stored =
     R"("friends":[{"id":"f1","time":1500,"solution":9,"run":18446744073709551615}]})";
 
 TEST(StatSummaries, WriteBackByteForByteAndReadBackEqual) {
-  const auto summaries = from_json<compute::LevelStatSummaries>(k_stored);
+  const auto summaries = from_json<world::LevelStatSummaries>(k_stored);
   ASSERT_TRUE(summaries.has_value()) << summaries.error().message;
-  EXPECT_EQ(summaries->tu.score_counts, (std::vector<compute::ScoreCount>{{1500, 3}, {2000, 1}}));
+  EXPECT_EQ(summaries->tu.score_counts, (std::vector<world::ScoreCount>{{1500, 3}, {2000, 1}}));
   EXPECT_EQ(summaries->solution.lowest, 4u);
   EXPECT_EQ(summaries->friends.at(0).run, std::numeric_limits<std::uint64_t>::max());
   EXPECT_EQ(summaries->parsed.time_since_epoch(),
             std::chrono::seconds(1'709'546'400) + std::chrono::microseconds(123456));
   EXPECT_EQ(to_json(*summaries), k_stored);
-  EXPECT_EQ(from_json<compute::LevelStatSummaries>(to_json(*summaries)).value(), *summaries);
+  EXPECT_EQ(from_json<world::LevelStatSummaries>(to_json(*summaries)).value(), *summaries);
 }
 
 class StatSummariesRead : public testing::TestWithParam<RecordCase> {};
 
 TEST_P(StatSummariesRead, ReadsAndWritesBack) {
-  EXPECT_EQ(read_and_write(GetParam().input, read_as<compute::LevelStatSummaries>),
+  EXPECT_EQ(read_and_write(GetParam().input, read_as<world::LevelStatSummaries>),
             GetParam().written);
 }
 
@@ -569,7 +569,7 @@ TEST(ProfileFixture, WritesBackByteForByteAndReadsBackEqual) {
   ASSERT_NE(first.stat_summary, nullptr);
   EXPECT_EQ(first.stat_summary->level_id, "8017");
   EXPECT_EQ(first.stat_summary->tu.score_counts,
-            (std::vector<compute::ScoreCount>{{1500, 3}, {2000, 1}}));
+            (std::vector<world::ScoreCount>{{1500, 3}, {2000, 1}}));
   EXPECT_TRUE(first.stat_summary->solution.score_counts.empty());
   EXPECT_EQ(first.stat_summary->run.lowest, 120u);
   ASSERT_EQ(first.stat_summary->friends.size(), 1u);

@@ -209,5 +209,25 @@ TEST(RestoreProgress, KeepsANewerOwnSummary) {
             UtcTime{std::chrono::seconds(3000)});
 }
 
+// A profile may hold several records under one id; the last one is the level's.
+TEST(RestoreProgress, TheLastRecordSavedUnderTheLevelsIdIsRestored) {
+  const auto record = [](std::string id, std::uint64_t pre_scans_read) {
+    LevelProgress saved;
+    saved.id = std::move(id);
+    saved.pre_scans_read = pre_scans_read;
+    saved.total_pre_scans = 2;
+    return saved;
+  };
+  Progress profile;
+  profile.levels = {record("aa01", 1), record("zz99", 0), record("aa01", 2), LevelProgress{}};
+  Level level = level_with_lists("aa01");
+  restore_saved_level(level, profile);
+  EXPECT_EQ(level.pre_scans_read, 2U);
+
+  Level unsaved = level_with_lists("bb02");
+  restore_saved_level(unsaved, profile);
+  EXPECT_EQ(unsaved.pre_scans_read, 0U);
+}
+
 }  // namespace
 }  // namespace tessarine::compute::progress

@@ -87,7 +87,15 @@ TEST_F(SyncRoundTripTest, APlayedProfileComesBackFromDisk) {
   game.settings.volumes = {0.25F, 0.75F};
   game.levels = levels;
   game.current_level = 1;
-  game.editor = {select.entries, &*select.current, &live};
+  for (const codeinput::BranchEntry& entry : select.entries) {
+    if (const auto* user = entry.branch.user()) {
+      game.editor.branches.push_back({user->name, user->code, user->info});
+    }
+  }
+  if (const auto* user = select.current->user()) {
+    game.editor.current = LiveUserBranch{user->name, user->code, user->info};
+  }
+  game.editor.code = &live;
   EXPECT_FALSE(Progress::update_from_world(profiles, game));
 
   {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/fatal.hpp"
+#include "tessarine_compute/codeinput/branch_select.hpp"
 #include "tessarine_compute/progress/completions.hpp"
 #include "tessarine_compute/progress/default_code.hpp"
 #include "tessarine_compute/progress/sync.hpp"
@@ -57,6 +58,16 @@ Branch user_branch(std::string_view name, world::SharedCodeMap code,
   return {Branch::User{world::SharedText(name), std::move(code), std::move(info)}};
 }
 
+// The user-named branches of an editor's branch list, as the game hands them over.
+std::vector<LiveUserBranch> user_branches_of(std::span<const codeinput::BranchEntry> entries) {
+  std::vector<LiveUserBranch> users;
+  for (const codeinput::BranchEntry& entry : entries) {
+    if (const auto* user = entry.branch.user())
+      users.push_back({user->name, user->code, user->info});
+  }
+  return users;
+}
+
 class SyncTest : public testing::Test {
  protected:
   SyncTest() {
@@ -73,8 +84,12 @@ class SyncTest : public testing::Test {
     game.profile.shown_overlays = &overlays;
     game.levels = levels;
     game.current_level = current_level;
-    game.editor.branches = branches;
-    game.editor.current = current_branch ? &*current_branch : nullptr;
+    game.editor.branches = user_branches_of(branches);
+    if (current_branch) {
+      if (const auto* user = current_branch->user()) {
+        game.editor.current = LiveUserBranch{user->name, user->code, user->info};
+      }
+    }
     game.editor.code = code ? &*code : nullptr;
     game.now = now;
     return game;
@@ -440,7 +455,7 @@ TEST_F(SyncTest, TheSelectedUserBranchSavesTheEditorsCode) {
 TEST_F(SyncTest, ALaterBranchOfTheSameNameReplacesAnEarlierOne) {
   branches = {{user_branch("a", robot_code({"robo_left()"})), {}},
               {user_branch("a", robot_code({"robo_use()"})), {}}};
-  const UserBranches saved = collect_saved_branches(branches, now);
+  const UserBranches saved = collect_saved_branches(user_branches_of(branches), now);
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(robot_lines(*saved.at("a").code), std::vector<std::string>{"robo_use()"});
 }
@@ -466,7 +481,7 @@ class DesignChangeTest : public SyncTest {
     other.solutions = *robot_code({"robo_forward()"});
     other.completed_info = SavableCompletedInfo::from_info(world::completion(1.0, 50, 3, 9), now);
     other.succeeded = true;
-    other.stat_summary = std::make_shared<const compute::LevelStatSummaries>();
+    other.stat_summary = std::make_shared<const world::LevelStatSummaries>();
     other.user_branches.insert_or_assign(
         "mine", SavableUserBranch{"mine", robot_code({"robo_use()"}), other.completed_info});
     other.current_user_branch = world::SharedText("mine");

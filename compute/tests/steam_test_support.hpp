@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tessarine_compute/compute/steam.hpp"
+#include "tessarine_compute/online/steam.hpp"
 
-namespace tessarine::compute::compute::steam {
+namespace tessarine::compute::online::steam {
 
 // What the fake has been asked, and what it answers; shared with the test after the backend has
 // moved into the layer.
@@ -112,4 +112,4 @@ class FakeBackend final : public Backend {
   std::shared_ptr<FakeSteamScript> script_;
 };
 
-}  // namespace tessarine::compute::compute::steam
+}  // namespace tessarine::compute::online::steam

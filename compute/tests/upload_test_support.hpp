@@ -10,7 +10,7 @@
 #include "platform/channel.hpp"
 #include "progress/gzip.hpp"
 
-namespace tessarine::compute::compute::test_support {
+namespace tessarine::compute::online::test_support {
 
 // Standard padded Base64 back to bytes; fails the test on a character outside the alphabet.
 inline std::string base64_decode(std::string_view text) {
@@ -60,4 +60,4 @@ ThreadChannels<Request, Result> thread_channels() {
           std::move(result_sender)};
 }
 
-}  // namespace tessarine::compute::compute::test_support
+}  // namespace tessarine::compute::online::test_support

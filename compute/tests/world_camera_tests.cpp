@@ -361,8 +361,8 @@ TEST(Camera, WheelStepsDuringAGlideBuildOnItsTarget) {
 }
 
 TEST(Camera, WheelDirection) {
-  using compute_common::MouseWheel;
-  using compute_common::WheelUnit;
+  using compute::common::MouseWheel;
+  using compute::common::WheelUnit;
   EXPECT_EQ(wheel_zoom_out(MouseWheel{WheelUnit::Lines, 0.0, -1.0}), true);
   EXPECT_EQ(wheel_zoom_out(MouseWheel{WheelUnit::Lines, 0.0, 2.0}), false);
   // Sideways scrolling has no direction to zoom in.

@@ -9,14 +9,19 @@
 #include <sstream>
 #include <string>
 
+#include "runner/level_runner.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "world/level_document.hpp"
-#include "world/level_runner.hpp"
 
 namespace tessarine::compute::world {
 namespace {
 
 using robo_api::CodeableKind;
+using runner::LevelRunResult;
+using runner::run_level;
+using runner::stage_line;
+using runner::StageRunEnd;
+using runner::StageRunReport;
 
 std::string starting_program(const std::string& level_id) {
   std::ifstream in(std::string(TESSARINE_DEFAULT_CODE_DIR) + "/" + level_id + ".k",

@@ -8,14 +8,19 @@
 #include <utility>
 #include <vector>
 
+#include "runner/level_runner.hpp"
 #include "tessarine_compute/world/world.hpp"
-#include "world/level_runner.hpp"
 #include "world_step_test_support.hpp"
 
 namespace tessarine::compute::world {
 namespace {
 
 using robo_api::CodeableKind;
+using runner::closing_line;
+using runner::LevelRunResult;
+using runner::run_level;
+using runner::stage_line;
+using runner::StageRunReport;
 
 World fast_world(Level level) {
   World world = world_with(std::move(level));

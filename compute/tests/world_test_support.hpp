@@ -38,8 +38,8 @@ inline std::vector<LevelUnlock> message_unlocks(std::size_t count) {
 
 // A level's score summary as received at `parsed`, otherwise empty.
 inline StatSummaryReceived stat_summary_received(UtcTime parsed) {
-  return {std::make_shared<const compute::LevelStatSummaries>(
-      compute::LevelStatSummaries{.parsed = parsed})};
+  return {std::make_shared<const world::LevelStatSummaries>(
+      world::LevelStatSummaries{.parsed = parsed})};
 }
 
 // A completion whose robot has exactly the given scores; a time below one launch must be a

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/world/vault_reveal.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "world_step_test_support.hpp"
@@ -17,13 +16,6 @@ namespace tessarine::compute::world {
 namespace {
 
 using robo_api::CodeableKind;
-
-progress::LevelProgress saved_record(std::string id, std::uint64_t pre_scans_read) {
-  progress::LevelProgress record;
-  record.id = std::move(id);
-  record.pre_scans_read = pre_scans_read;
-  return record;
-}
 
 World three_levels() {
   std::vector<Level> levels;
@@ -35,20 +27,14 @@ World three_levels() {
   return world;
 }
 
-TEST(WorldViews, SyncProgressRestoresSavedLevelsAndTakesThePlaceAndSpeedOver) {
+TEST(WorldViews, SyncProgressRestoresEveryLevelAndTakesThePlaceAndSpeedOver) {
   World world = three_levels();
-  progress::Progress saved;
-  saved.levels = {saved_record("bbbb", 1), saved_record("zzzz", 2), saved_record("bbbb", 3),
-                  progress::LevelProgress{}};
-  saved.current_level_id = "bbbb";
-  saved.preferred_world_speed = 9;
-  std::vector<std::pair<std::string, std::uint64_t>> restored;
-  const LevelRestore restore = [&](Level& level, const progress::LevelProgress& record) {
-    restored.emplace_back(level.id.view(), record.pre_scans_read);
-  };
-  world.sync_progress(saved, restore, 1200, 800);
-  // One restore per level with a record, from the last record saved under its id.
-  EXPECT_EQ(restored, (std::vector<std::pair<std::string, std::uint64_t>>{{"bbbb", 3}}));
+  SavedPlace saved{"bbbb", 9};
+  std::vector<std::string> restored;
+  const LevelRestore restore = [&](Level& level) { restored.emplace_back(level.id.view()); };
+  world.sync_progress(restore, saved, 1200, 800);
+  // Each level is offered its saved record, in document order.
+  EXPECT_EQ(restored, (std::vector<std::string>{"aaaa", "bbbb", "cccc"}));
   EXPECT_EQ(world.current_level, 1U);
   EXPECT_EQ(world.speed, 5);
   EXPECT_EQ(world.variant_select.buttons.size(), 2U);
@@ -62,8 +48,8 @@ TEST(WorldViews, SyncProgressRestoresSavedLevelsAndTakesThePlaceAndSpeedOver) {
   for (const Case& c : {Case{"cccc", -3, 2, 0}, Case{"nope", 2, 2, 2}, Case{std::nullopt, 0, 2, 0},
                         Case{"aaaa", 5, 0, 5}}) {
     saved.current_level_id = c.current_id;
-    saved.preferred_world_speed = c.speed;
-    world.sync_progress(saved, restore, 1200, 800);
+    saved.preferred_speed = c.speed;
+    world.sync_progress(restore, saved, 1200, 800);
     EXPECT_EQ(world.current_level, c.expected_level) << c.current_id.value_or("none");
     EXPECT_EQ(world.speed, c.expected_speed) << c.speed;
   }

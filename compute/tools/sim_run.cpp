@@ -24,13 +24,14 @@
 #include <string_view>
 #include <vector>
 
+#include "runner/level_runner.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "world/level_document.hpp"
-#include "world/level_runner.hpp"
 
 namespace {
 
 using tessarine::compute::robo_api::CodeableKind;
+namespace runner = tessarine::compute::runner;
 namespace world = tessarine::compute::world;
 
 constexpr int k_exit_solved = 0;
@@ -125,13 +126,13 @@ int main(int argc, char** argv) {
   world.speed = world::k_max_world_speed;
 
   const auto start = std::chrono::steady_clock::now();
-  const world::LevelRunResult result = world::run_level(world, programs);
+  const runner::LevelRunResult result = runner::run_level(world, programs);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  for (const world::StageRunReport& stage : result.stages) {
-    fmt::print("{}\n", world::stage_line(stage));
+  for (const runner::StageRunReport& stage : result.stages) {
+    fmt::print("{}\n", runner::stage_line(stage));
   }
-  fmt::print("{}\n", world::closing_line(result));
+  fmt::print("{}\n", runner::closing_line(result));
   fmt::print(stderr, "turns: {} barriers: {} seconds: {:.6f}\n", result.turns, result.barriers,
              seconds);
   return result.solved ? k_exit_solved : k_exit_not_solved;

@@ -8,13 +8,13 @@
 #include <optional>
 #include <thread>
 
-#include "render/clipboard_relay.hpp"
+#include "window/clipboard_relay.hpp"
 
-namespace tessarine::render {
+namespace tessarine::window {
 namespace {
 
-using compute_common::ClipboardErrorKind;
-using compute_common::MemoryClipboard;
+using compute::common::ClipboardErrorKind;
+using compute::common::MemoryClipboard;
 
 TEST(ClipboardRelay, AccessesAreCarriedOutOnTheServingThread) {
   auto [clipboard, relay] = make_clipboard_relay();
@@ -73,4 +73,4 @@ TEST(ClipboardRelay, TheSystemClipboardsFailuresComeBack) {
 }
 
 }  // namespace
-}  // namespace tessarine::render
+}  // namespace tessarine::window

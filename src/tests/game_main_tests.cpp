@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "game_main.hpp"
+#include "app/game_main.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "progress/io.hpp"
@@ -24,7 +24,7 @@
 
 extern char** environ;
 
-namespace tessarine {
+namespace tessarine::app {
 namespace {
 
 using compute::progress::Profiles;
@@ -173,4 +173,4 @@ TEST_F(GameMainTest, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock) {
 }
 
 }  // namespace
-}  // namespace tessarine
+}  // namespace tessarine::app

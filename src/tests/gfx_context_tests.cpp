@@ -6,12 +6,12 @@
 #include <cmath>
 #include <limits>
 
-#include "gfx_context.hpp"
+#include "draw/gfx_context.hpp"
 #include "recording_device.hpp"
-#include "render/render_loop.hpp"
-#include "render/run.hpp"
+#include "window/render_loop.hpp"
+#include "window/run.hpp"
 
-namespace tessarine {
+namespace tessarine::draw {
 namespace {
 
 using compute::progress::FxResolution;
@@ -65,8 +65,8 @@ TEST(EffectBudget, NearlyEqualBudgetsAreTheSame) {
     EXPECT_EQ(same_budget(c.a, c.b), c.same);
     EXPECT_EQ(same_budget(c.b, c.a), c.same);
   }
-  EXPECT_EQ(fx_budget(FxResolution::Low), 518'400.0);
-  EXPECT_EQ(fx_budget(FxResolution::Max), k_fx_budgets[3]);
+  EXPECT_EQ(window::fx_budget(FxResolution::Low), 518'400.0);
+  EXPECT_EQ(window::fx_budget(FxResolution::Max), k_fx_budgets[3]);
 }
 
 class GfxContextTest : public ::testing::Test {
@@ -76,7 +76,7 @@ class GfxContextTest : public ::testing::Test {
     settings.fx_resolution = resolution;
     settings.ui_scale = 1250;
     const auto views = device_->window_targets(width, height);
-    return GfxContext(device_, views.color, views.depth, settings);
+    return GfxContext(device_, views.color, views.depth, window::graphics_settings(settings));
   }
 
   std::shared_ptr<RecordingDevice> device_ = std::make_shared<RecordingDevice>();
@@ -95,9 +95,9 @@ TEST_F(GfxContextTest, ASecondEffectTargetExistsOnlyBelowTheWindowsSize) {
   EXPECT_FALSE(max.fx_target2);
 
   // Switching between High and Medium on full HD adds and removes the second target.
-  max.resize_fx_targets(fx_budget(FxResolution::Medium));
+  max.resize_fx_targets(window::fx_budget(FxResolution::Medium));
   EXPECT_TRUE(max.fx_target2);
-  max.resize_fx_targets(fx_budget(FxResolution::High));
+  max.resize_fx_targets(window::fx_budget(FxResolution::High));
   EXPECT_FALSE(max.fx_target2);
   EXPECT_EQ(max.fx_target.size(), (EffectSize{1920, 1080}));
 }
@@ -125,7 +125,7 @@ TEST_F(GfxContextTest, NewWindowViewsGetTargetsOfTheirSize) {
   const auto views = device_->window_targets(2560, 1440);
   graphics.color_target = views.color;
   graphics.depth_target = views.depth;
-  graphics.set_main_views(fx_budget(FxResolution::Medium));
+  graphics.set_main_views(window::fx_budget(FxResolution::Medium));
   EXPECT_EQ(graphics.image_target.size(), (EffectSize{2560, 1440}));
   EXPECT_EQ(graphics.fx_target.size(), (EffectSize{1358, 764}));
   EXPECT_TRUE(graphics.fx_target2);
@@ -147,7 +147,7 @@ TEST_F(GfxContextTest, ATexturedMeshDrawsAllItsIndices) {
 
 TEST(WorldProjection, MapsTheCameraRectangleOntoTheWindow) {
   // Centre (2, -3), half height 4, a 2:1 window: x from -6 to 10, y from -7 to 1.
-  const auto m = render::world_projection(2.0F, -3.0F, 4.0F, 800.0F, 400.0F);
+  const auto m = views::world_projection(2.0F, -3.0F, 4.0F, 800.0F, 400.0F);
   const auto apply = [&](float x, float y, float z) {
     return std::array<float, 3>{m[0] * x + m[4] * y + m[8] * z + m[12],
                                 m[1] * x + m[5] * y + m[9] * z + m[13],
@@ -168,11 +168,11 @@ TEST(WorldProjection, MapsTheCameraRectangleOntoTheWindow) {
 }
 
 TEST(HardwareAcceleration, NeedsAnAcceleratedFormatAndARendererOtherThanLlvmpipe) {
-  EXPECT_TRUE(render::hardware_accelerated(true, "AMD Radeon RX 6600"));
-  EXPECT_FALSE(render::hardware_accelerated(true, "llvmpipe (LLVM 15.0.6, 256 bits)"));
-  EXPECT_FALSE(render::hardware_accelerated(false, "AMD Radeon RX 6600"));
-  EXPECT_TRUE(render::hardware_accelerated(true, "llvm"));
+  EXPECT_TRUE(window::hardware_accelerated(true, "AMD Radeon RX 6600"));
+  EXPECT_FALSE(window::hardware_accelerated(true, "llvmpipe (LLVM 15.0.6, 256 bits)"));
+  EXPECT_FALSE(window::hardware_accelerated(false, "AMD Radeon RX 6600"));
+  EXPECT_TRUE(window::hardware_accelerated(true, "llvm"));
 }
 
 }  // namespace
-}  // namespace tessarine
+}  // namespace tessarine::draw

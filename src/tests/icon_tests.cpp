@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "embedded/window_icon.hpp"
-#include "render/icon.hpp"
+#include "window/icon.hpp"
 
-namespace tessarine::render {
+namespace tessarine::window {
 namespace {
 
 std::uint8_t alpha_at(const std::vector<std::byte>& pixels, std::uint32_t x, std::uint32_t y) {
@@ -38,4 +38,4 @@ TEST(WindowIcon, ADamagedOrWronglySizedFrameGivesNoIcon) {
 }
 
 }  // namespace
-}  // namespace tessarine::render
+}  // namespace tessarine::window

@@ -9,11 +9,11 @@
 #include <numeric>
 #include <random>
 
-#include "quad/quad.hpp"
-#include "quad/quad_brush.hpp"
+#include "draw/quad.hpp"
+#include "draw/quad_brush.hpp"
 #include "recording_device.hpp"
 
-namespace tessarine::quad {
+namespace tessarine::draw {
 namespace {
 
 using gpu::test_support::RecordedCall;
@@ -224,4 +224,4 @@ TEST_F(QuadBrushTest, PixelCoordinatesFollowTheCurrentTargets) {
 }
 
 }  // namespace
-}  // namespace tessarine::quad
+}  // namespace tessarine::draw

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "audio/sdl_output.hpp"
-#include "compute/compute_loop.hpp"
+#include "loop/compute_loop.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 
@@ -65,16 +65,16 @@ TEST(SdlOutput, AnUnknownDriverStartsTheLoopWithoutSoundAndSaysSoOnce) {
   const AudioSession session;
   EXPECT_FALSE(session.ready());
 
-  const auto logger = platform::logger(compute::k_compute_log_target);
+  const auto logger = platform::logger(compute::loop::k_compute_log_target);
   const auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(32);
   logger->sinks().push_back(sink);
   {
-    auto [sender, receiver] = platform::make_channel<compute::ComputeMessage>();
+    auto [sender, receiver] = platform::make_channel<compute::loop::ComputeMessage>();
     auto [publisher, reader] = platform::make_watch<compute::State>();
-    compute::ComputeServices services = compute::ComputeServices::real(
-        std::make_shared<compute_common::MemoryClipboard>(), sdl_output_opener(session));
-    compute::ComputeLoop loop(compute::State::create(640, 480, false), std::move(receiver),
-                              std::move(publisher), false, std::move(services));
+    compute::loop::ComputeServices services = compute::loop::ComputeServices::real(
+        std::make_shared<compute::common::MemoryClipboard>(), sdl_output_opener(session));
+    compute::loop::ComputeLoop loop(compute::State::create(640, 480, false), std::move(receiver),
+                                    std::move(publisher), false, std::move(services));
     loop.open_audio();
     EXPECT_TRUE(loop.state().sound_disabled);
     const std::lock_guard lock(loop.state().sound->mutex);

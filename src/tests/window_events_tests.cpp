@@ -6,16 +6,16 @@
 #include <cstring>
 #include <vector>
 
-#include "render/window_events.hpp"
+#include "window/window_events.hpp"
 
-namespace tessarine::render {
+namespace tessarine::window {
 namespace {
 
-using compute_common::ButtonState;
-using compute_common::Modifier;
-using compute_common::Modifiers;
-using compute_common::VirtualKey;
-using compute_common::WindowEvent;
+using compute::common::ButtonState;
+using compute::common::Modifier;
+using compute::common::Modifiers;
+using compute::common::VirtualKey;
+using compute::common::WindowEvent;
 
 SDL_Event key(Uint32 type, SDL_Keycode code, Uint16 mod = KMOD_NONE) {
   SDL_Event event{};
@@ -74,16 +74,16 @@ TEST(EventConverter, AModifierChangeComesBeforeTheKeyThatMadeIt) {
   const std::vector<WindowEvent> ctrl_down =
       converter.convert(key(SDL_KEYDOWN, SDLK_LCTRL, KMOD_LCTRL), client);
   EXPECT_EQ(ctrl_down, (std::vector<WindowEvent>{
-                           compute_common::ModifiersChanged{{Modifier::Ctrl}},
-                           compute_common::KeyboardInput{std::nullopt, ButtonState::Pressed}}));
+                           compute::common::ModifiersChanged{{Modifier::Ctrl}},
+                           compute::common::KeyboardInput{std::nullopt, ButtonState::Pressed}}));
   // Held still: no change to report.
   EXPECT_EQ(converter.convert(key(SDL_KEYDOWN, SDLK_c, KMOD_LCTRL), client),
             (std::vector<WindowEvent>{
-                compute_common::KeyboardInput{VirtualKey::C, ButtonState::Pressed}}));
+                compute::common::KeyboardInput{VirtualKey::C, ButtonState::Pressed}}));
   EXPECT_EQ(converter.convert(key(SDL_KEYUP, SDLK_LCTRL), client),
             (std::vector<WindowEvent>{
-                compute_common::ModifiersChanged{{}},
-                compute_common::KeyboardInput{std::nullopt, ButtonState::Released}}));
+                compute::common::ModifiersChanged{{}},
+                compute::common::KeyboardInput{std::nullopt, ButtonState::Released}}));
 }
 
 TEST(EventConverter, TextPointerWheelTouchFocusAndSize) {
@@ -96,37 +96,37 @@ TEST(EventConverter, TextPointerWheelTouchFocusAndSize) {
   std::strcpy(text.text.text, "a\xC3\xA9\xE2\x82\xAC");  // a, e acute, euro sign
   cases.push_back(
       {text,
-       {compute_common::ReceivedCharacter{U'a'}, compute_common::ReceivedCharacter{U'\u00e9'},
-        compute_common::ReceivedCharacter{U'\u20ac'}}});
+       {compute::common::ReceivedCharacter{U'a'}, compute::common::ReceivedCharacter{U'\u00e9'},
+        compute::common::ReceivedCharacter{U'\u20ac'}}});
 
   SDL_Event motion{};
   motion.type = SDL_MOUSEMOTION;
   motion.motion.x = 12;
   motion.motion.y = 34;
-  cases.push_back({motion, {compute_common::CursorMoved{12.0, 34.0}}});
+  cases.push_back({motion, {compute::common::CursorMoved{12.0, 34.0}}});
 
   SDL_Event press{};
   press.type = SDL_MOUSEBUTTONDOWN;
   press.button.button = SDL_BUTTON_RIGHT;
   cases.push_back(
       {press,
-       {compute_common::MouseInput{compute_common::MouseButton::Right, ButtonState::Pressed}}});
+       {compute::common::MouseInput{compute::common::MouseButton::Right, ButtonState::Pressed}}});
   SDL_Event release = press;
   release.type = SDL_MOUSEBUTTONUP;
   release.button.button = 4;
   cases.push_back(
       {release,
-       {compute_common::MouseInput{compute_common::MouseButton::Other, ButtonState::Released}}});
+       {compute::common::MouseInput{compute::common::MouseButton::Other, ButtonState::Released}}});
 
   SDL_Event wheel{};
   wheel.type = SDL_MOUSEWHEEL;
   wheel.wheel.preciseX = 0.5F;
   wheel.wheel.preciseY = -2.0F;
   cases.push_back(
-      {wheel, {compute_common::MouseWheel{compute_common::WheelUnit::Lines, 0.5, -2.0}}});
+      {wheel, {compute::common::MouseWheel{compute::common::WheelUnit::Lines, 0.5, -2.0}}});
   wheel.wheel.direction = SDL_MOUSEWHEEL_FLIPPED;
   cases.push_back(
-      {wheel, {compute_common::MouseWheel{compute_common::WheelUnit::Lines, -0.5, 2.0}}});
+      {wheel, {compute::common::MouseWheel{compute::common::WheelUnit::Lines, -0.5, 2.0}}});
 
   SDL_Event finger{};
   finger.type = SDL_FINGERMOTION;
@@ -134,11 +134,11 @@ TEST(EventConverter, TextPointerWheelTouchFocusAndSize) {
   finger.tfinger.x = 0.25F;
   finger.tfinger.y = 0.5F;
   cases.push_back(
-      {finger, {compute_common::Touch{compute_common::TouchPhase::Moved, 3, 200.0, 300.0}}});
+      {finger, {compute::common::Touch{compute::common::TouchPhase::Moved, 3, 200.0, 300.0}}});
 
-  cases.push_back({window_event(SDL_WINDOWEVENT_FOCUS_LOST), {compute_common::Focused{false}}});
+  cases.push_back({window_event(SDL_WINDOWEVENT_FOCUS_LOST), {compute::common::Focused{false}}});
   cases.push_back(
-      {window_event(SDL_WINDOWEVENT_SIZE_CHANGED), {compute_common::Resized{800, 600}}});
+      {window_event(SDL_WINDOWEVENT_SIZE_CHANGED), {compute::common::Resized{800, 600}}});
   cases.push_back({window_event(SDL_WINDOWEVENT_EXPOSED), {}});
 
   SDL_Event unused{};
@@ -151,7 +151,7 @@ TEST(EventConverter, TextPointerWheelTouchFocusAndSize) {
   }
   // Minimised, the client size is 0 x 0.
   EXPECT_EQ(converter.convert(window_event(SDL_WINDOWEVENT_MINIMIZED), {}),
-            (std::vector<WindowEvent>{compute_common::Resized{0, 0}}));
+            (std::vector<WindowEvent>{compute::common::Resized{0, 0}}));
 }
 
 TEST(EventConverter, CloseRequests) {
@@ -164,4 +164,4 @@ TEST(EventConverter, CloseRequests) {
 }
 
 }  // namespace
-}  // namespace tessarine::render
+}  // namespace tessarine::window

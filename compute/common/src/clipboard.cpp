@@ -7,10 +7,10 @@
 
 #include "platform/log.hpp"
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 namespace {
 
-constexpr std::string_view k_log_target = "tessarine_compute_common::clipboard";
+constexpr std::string_view k_log_target = "tessarine_compute::common::clipboard";
 
 // Serialises every access to the system clipboard, whichever thread asks.
 std::mutex& clipboard_lock() {
@@ -78,4 +78,4 @@ void set_clipboard(Clipboard& clipboard, std::string text) {
   if (!written) log_failure(written.error());
 }
 
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 
 std::string_view key_name(VirtualKey key) {
   // ORDER: the enumerators of VirtualKey, from the same list.
@@ -15,4 +15,4 @@ std::string_view key_name(VirtualKey key) {
   return k_names[static_cast<std::size_t>(key)];
 }
 
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

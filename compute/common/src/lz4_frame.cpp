@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string_view>
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 namespace {
 
 // The decoder writes through a buffer of at least this many bytes per step.
@@ -69,4 +69,4 @@ std::expected<std::vector<std::byte>, Lz4Error> decode_lz4_frame(std::span<const
   return buffer;
 }
 
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

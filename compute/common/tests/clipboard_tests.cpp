@@ -11,7 +11,7 @@
 #include "platform/log.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -38,7 +38,8 @@ class ClipboardLog {
   std::vector<std::string> messages() const { return sink_->last_formatted(); }
 
  private:
-  std::shared_ptr<spdlog::logger> logger_ = platform::logger("tessarine_compute_common::clipboard");
+  std::shared_ptr<spdlog::logger> logger_ =
+      platform::logger("tessarine_compute::common::clipboard");
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ =
       std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(8);
 };
@@ -97,4 +98,4 @@ TEST(Clipboard, FailuresAreWarningsNotErrors) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

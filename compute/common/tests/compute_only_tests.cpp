@@ -7,7 +7,7 @@
 
 #include "tessarine_compute_common/compute_only.hpp"
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 namespace {
 
 // A broken invariant's text, or empty when `body` did not fail.
@@ -53,4 +53,4 @@ TEST(ComputeOnly, ReadingOrChangingAnEmptySlotEndsTheThread) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

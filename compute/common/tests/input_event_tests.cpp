@@ -3,7 +3,7 @@
 
 #include "tessarine_compute_common/input_event.hpp"
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 namespace {
 
 TEST(InputEvent, KeyBindingsIgnoreTheLogoKey) {
@@ -26,4 +26,4 @@ TEST(InputEvent, KeyNamesFollowTheKeys) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

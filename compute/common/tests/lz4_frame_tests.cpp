@@ -9,7 +9,7 @@
 
 #include "tessarine_compute_common/lz4_frame.hpp"
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 namespace {
 
 std::vector<std::byte> pattern(std::size_t size) {
@@ -56,4 +56,4 @@ TEST(Lz4Frame, DamagedAndCutShortFramesAreErrors) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

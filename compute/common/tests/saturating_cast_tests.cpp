@@ -6,7 +6,7 @@
 
 #include "tessarine_compute_common/saturating_cast.hpp"
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 namespace {
 
 TEST(SaturatingCast, NegativeNanAndHugeValuesSaturate) {
@@ -39,4 +39,4 @@ TEST(SaturatingCast, NegativeNanAndHugeValuesSaturate) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

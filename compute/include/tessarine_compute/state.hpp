@@ -6,13 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
-#include "tessarine_compute/compute/friend_names.hpp"
 #include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/sound/sound.hpp"
@@ -29,6 +29,10 @@ struct CodeInputs;
 }  // namespace tessarine::compute::codeinput
 
 namespace tessarine::compute {
+
+// The player's friends: persona names by their online ids.
+using FriendNames = std::map<std::string, std::string>;
+using SharedFriendNames = std::shared_ptr<const FriendNames>;
 
 // The open screen: one of the seven menus, or the world with no menu open.
 // ORDER: the values are the screen numbers the menus are kept by.
@@ -75,12 +79,12 @@ struct State {
   Menus menus;
   world::World world;  // the levels, the level being played, its speed and its buttons
   // The camera's animation; always present in the compute thread's own state.
-  compute_common::ComputeOnly<world::Zoomer> zoomer;
+  compute::common::ComputeOnly<world::Zoomer> zoomer;
   style::Style style;
-  compute_common::ComputeOnly<progress::Profiles> profiles;  // the settings and loaded profiles
+  compute::common::ComputeOnly<progress::Profiles> profiles;  // the settings and loaded profiles
   // The code editor panel as the compute thread drives it, held by pointer so that drawing,
   // which reads `code_input`, never needs its type.
-  compute_common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>> editor;
+  compute::common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>> editor;
   // The panel as drawing reads it: filled by `snapshot`; the live state leaves it untouched.
   codeinput::CodeInputsView code_input;
   // The level the panel was last loaded for; a different current level reloads it.
@@ -90,12 +94,12 @@ struct State {
   // The tutorial overlay on screen and the kinds already done.
   std::optional<overlay::CurrentOverlay> overlay;
   double last_key_time = -10.0;  // seconds since the start instant of the last key press
-  compute_common::ComputeOnly<std::set<progress::Overlay>> done_overlays;
+  compute::common::ComputeOnly<std::set<progress::Overlay>> done_overlays;
   std::optional<double> splash_until;  // seconds since the start instant the splash ends at
   // The audio state; the live state and every snapshot share one, behind its mutex.
   std::shared_ptr<sound::SharedSound> sound = std::make_shared<sound::SharedSound>();
   // The piece played at the music volume (the completion piece), until it has played out.
-  compute_common::ComputeOnly<std::optional<audio::SinkHandle>> music;
+  compute::common::ComputeOnly<std::optional<audio::SinkHandle>> music;
   SharedFriendNames friends = std::make_shared<const FriendNames>();  // the player's friends
   std::shared_ptr<const std::string> player_name;  // the online persona name, when known
   float camera_x = 0.0F;                           // camera centre in world units
@@ -109,7 +113,7 @@ struct State {
   std::uint32_t turns_per_second = 0;           // the compute loop's measured rate
   // The world screen's menu button style; the editor's toolbar buttons share it.
   common::ButtonStyle menu_button_style{0.01F, 0.5F, 0.5F, 1.0F};
-  compute_common::Modifiers modifiers;  // held modifier keys, as the window last reported them
+  compute::common::Modifiers modifiers;  // held modifier keys, as the window last reported them
   float ui_scale = 1.0F;
   bool quit = false;              // the player chose to save and quit: the render loop ends
   bool enable_user_zoom = false;  // the style lets the wheel zoom freely

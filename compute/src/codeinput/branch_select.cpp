@@ -12,9 +12,9 @@
 #include "codeinput/text_columns.hpp"
 #include "platform/clock.hpp"
 #include "style/yaml_value.hpp"
-#include "tessarine_compute/font/fonts.hpp"
 #include "tessarine_compute/progress/default_code.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
+#include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
 
 namespace tessarine::compute::codeinput {
@@ -180,7 +180,7 @@ BranchSelect::BranchSelect()
 
 BranchSelect::BranchSelect(std::unique_ptr<font::TextMeasurer> text_measurer)
     : name_edited_at(platform::seconds_since_start()) {
-  if (text_measurer) measurer = compute_common::ComputeOnly(std::move(text_measurer));
+  if (text_measurer) measurer = compute::common::ComputeOnly(std::move(text_measurer));
 }
 
 void BranchSelect::set_entries(const std::vector<Branch>& branches) {
@@ -234,7 +234,7 @@ std::uint32_t BranchSelect::widest_entry_label() const {
   std::uint32_t widest = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const float width = std::ceil(label_width(branch_label(i, entries[i])));
-    widest = std::max(widest, compute_common::saturating_cast<std::uint32_t>(width));
+    widest = std::max(widest, compute::common::saturating_cast<std::uint32_t>(width));
   }
   return widest;
 }
@@ -537,9 +537,10 @@ void BranchSelect::type_char(char32_t c) {
   relayout();
 }
 
-void BranchSelect::erase_char(compute_common::VirtualKey key, compute_common::Modifiers modifiers) {
-  if (key != compute_common::VirtualKey::Back) return;
-  if (modifiers.for_keys() != compute_common::Modifiers{}) return;
+void BranchSelect::erase_char(compute::common::VirtualKey key,
+                              compute::common::Modifiers modifiers) {
+  if (key != compute::common::VirtualKey::Back) return;
+  if (modifiers.for_keys() != compute::common::Modifiers{}) return;
   if (!name.view().empty()) {
     std::string text(name.view());
     text.pop_back();

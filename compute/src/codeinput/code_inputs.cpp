@@ -15,8 +15,8 @@
 #include "style/button_style.hpp"
 #include "style/yaml_value.hpp"
 #include "tessarine_compute/codeinput/shared_lines.hpp"
-#include "tessarine_compute/font/fonts.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
+#include "tessarine_compute_font/fonts.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -36,7 +36,7 @@ constexpr double k_scrollbar_margin_px = 4.0;
 constexpr CodeableKind k_all_kinds[] = {CodeableKind::Robot, CodeableKind::Probe};
 
 std::uint32_t ceil_px(double px) {
-  return compute_common::saturating_cast<std::uint32_t>(std::ceil(px));
+  return compute::common::saturating_cast<std::uint32_t>(std::ceil(px));
 }
 
 // A button's side in pixels: round(style size × shorter window side).

@@ -19,11 +19,11 @@
 #include "codeinput/entry/levels_lookup.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/codeinput/pending_calls.hpp"
-#include "tessarine_compute/font/text_measurer.hpp"
 #include "tessarine_compute/progress/level_progress.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/external_call.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
+#include "tessarine_compute_font/text_measurer.hpp"
 
 namespace tessarine::compute::style {
 class YamlValue;
@@ -135,8 +135,8 @@ struct CodeInputs : CodeInputsState {
       EditClockSource clock = [] { return EditorClock::now(); }, CodeInputsFonts fonts = {});
 
   std::map<robo_api::CodeableKind, CodeEntry> entries;  // the current level's units
-  compute_common::ComputeOnly<SpareEntries> spare_entries;
-  compute_common::ComputeOnly<PendingCalls> pending_calls;
+  compute::common::ComputeOnly<SpareEntries> spare_entries;
+  compute::common::ComputeOnly<PendingCalls> pending_calls;
 
   // The copy for drawing: entry copies, the selector without its measurer, nothing compute-only.
   [[nodiscard]] CodeInputsView display_copy() const;
@@ -207,22 +207,22 @@ struct CodeInputs : CodeInputsState {
   // The pointer moved over the panel: starts or ends the hovers of the selector, the run
   // controls, the toolbar and the first step button. While the pointer is on the bar or an open
   // list's row, the buttons under the list keep the hover they had.
-  void hover(float x, float y, compute_common::Modifiers modifiers);
+  void hover(float x, float y, compute::common::Modifiers modifiers);
 
   // A left press: the entry under it places its caret, takes a completion row or grabs its
   // scrollbar, and gets the focus; the toolbar row and the run controls never reach an entry.
   void press(float x, float y, std::uint32_t width, std::uint32_t height,
-             compute_common::Modifiers modifiers);
+             compute::common::Modifiers modifiers);
 
   // A double click: selects the word at the focused entry's caret, which the press placed.
   void click(float x, float y, std::uint32_t width, std::uint32_t height,
-             compute_common::Modifiers modifiers);
+             compute::common::Modifiers modifiers);
 
   // A click over the panel: records it on the selector or a run-control or toolbar button for
   // the next turn, or changes the execution rate at once; a click that misses the selector asks
   // it to close.
   void release(float x, float y, std::uint32_t width, std::uint32_t height,
-               compute_common::Modifiers modifiers);
+               compute::common::Modifiers modifiers);
 
   // A wheel step over an entry: three rows up or down, within the text.
   void scroll_up(float x, float y);

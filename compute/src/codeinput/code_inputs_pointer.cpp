@@ -43,7 +43,7 @@ std::size_t rate_index(std::uint8_t rate) {
 
 }  // namespace
 
-void CodeInputs::hover(float x, float y, compute_common::Modifiers modifiers) {
+void CodeInputs::hover(float x, float y, compute::common::Modifiers modifiers) {
   const std::uint32_t bits = modifiers.bits;
   BranchSelect& selector = branch_select;
   selector.bar.on_hover(x, y, bits);
@@ -65,7 +65,7 @@ void CodeInputs::hover(float x, float y, compute_common::Modifiers modifiers) {
 }
 
 void CodeInputs::press(float x, float y, std::uint32_t width, std::uint32_t height,
-                       compute_common::Modifiers modifiers) {
+                       compute::common::Modifiers modifiers) {
   const float edge = 2.0F * panel_edge - 1.0F;
   if (x > edge || y >= reference_button.rect.bottom || x < -1.0F) return;
   if (run_button.rect.contains(x, y) || step_button.rect.contains(x, y)) return;
@@ -84,7 +84,7 @@ void CodeInputs::press(float x, float y, std::uint32_t width, std::uint32_t heig
 }
 
 void CodeInputs::click(float x, float y, std::uint32_t /*width*/, std::uint32_t /*height*/,
-                       compute_common::Modifiers /*modifiers*/) {
+                       compute::common::Modifiers /*modifiers*/) {
   const float edge = 2.0F * panel_edge - 1.0F;
   if (x > edge || y >= reference_button.rect.bottom) return;
   if (run_button.rect.contains(x, y) || step_button.rect.contains(x, y)) return;
@@ -94,7 +94,7 @@ void CodeInputs::click(float x, float y, std::uint32_t /*width*/, std::uint32_t 
 }
 
 void CodeInputs::release(float x, float y, std::uint32_t /*width*/, std::uint32_t /*height*/,
-                         compute_common::Modifiers modifiers) {
+                         compute::common::Modifiers modifiers) {
   if (x > 2.0F * panel_edge - 1.0F) return;
   const std::uint32_t bits = modifiers.bits;
 
@@ -127,7 +127,7 @@ void CodeInputs::release(float x, float y, std::uint32_t /*width*/, std::uint32_
   if (before != k_paused_rate && !raised && rate == k_paused_rate) {
     rate = before;
     if (entries.size() == 1 && run_button.active && !step_button.hidden) {
-      step_button.mark_clicked(compute_common::Modifiers{}.bits);
+      step_button.mark_clicked(compute::common::Modifiers{}.bits);
     }
   }
   if (before == k_paused_rate && raised) {

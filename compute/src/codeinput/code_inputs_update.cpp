@@ -17,14 +17,14 @@ using robo_api::CodeableKind;
 constexpr std::uint8_t k_stepping_others_rate = k_fastest_rate;
 
 // Takes a button's click: the modifiers it was made with, and the button no longer clicked.
-std::optional<compute_common::Modifiers> take_click(common::Button& button) {
+std::optional<compute::common::Modifiers> take_click(common::Button& button) {
   const std::optional<std::uint32_t> clicked = std::exchange(button.clicked, std::nullopt);
   if (!clicked) return std::nullopt;
-  return compute_common::Modifiers(*clicked);
+  return compute::common::Modifiers(*clicked);
 }
 
-bool with_alt(compute_common::Modifiers modifiers) {
-  return modifiers.has(compute_common::Modifier::Alt);
+bool with_alt(compute::common::Modifiers modifiers) {
+  return modifiers.has(compute::common::Modifier::Alt);
 }
 
 // Where a paused run stands for a step-over: its phase's start line and call depth.

@@ -29,9 +29,9 @@ void read_stat_summary(JsonReader& in, LevelProgress& level) {
     level.stat_summary.reset();
     return;
   }
-  auto summaries = read_as<compute::LevelStatSummaries>(in);
+  auto summaries = read_as<world::LevelStatSummaries>(in);
   if (in.failed()) return;
-  level.stat_summary = std::make_shared<const compute::LevelStatSummaries>(std::move(summaries));
+  level.stat_summary = std::make_shared<const world::LevelStatSummaries>(std::move(summaries));
 }
 
 bool same_summaries(const SharedStatSummaries& a, const SharedStatSummaries& b) {

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "tessarine_compute/progress/completions.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 
 namespace tessarine::compute::progress {
 
@@ -32,6 +33,14 @@ RestoredRecords restored_records(const LevelProgress& saved, const world::Now& n
 
 void restore_progress(world::Level& level, const LevelProgress& saved) {
   restore_progress(level, saved, restored_records(saved));
+}
+
+void restore_saved_level(world::Level& level, const Progress& profile) {
+  const LevelProgress* saved = nullptr;
+  for (const LevelProgress& record : profile.levels) {
+    if (record.id && *record.id == level.id.view()) saved = &record;
+  }
+  if (saved != nullptr) restore_progress(level, *saved);
 }
 
 void restore_progress(world::Level& level, const LevelProgress& saved, RestoredRecords records) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "tessarine_compute/progress/level_progress.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/level.hpp"
 
@@ -30,6 +31,10 @@ void restore_progress(world::Level& level, const LevelProgress& saved, RestoredR
 
 // The same with the record's parts restored at the current instant.
 void restore_progress(world::Level& level, const LevelProgress& saved);
+
+// Applies the profile's saved record of `level`, if it has one: the last record saved under the
+// level's id.
+void restore_saved_level(world::Level& level, const Progress& profile);
 
 // The read count a restored list keeps: the saved one when the saved total still fits the list
 // (an unknown total only when the saved count equals the list), else 0.

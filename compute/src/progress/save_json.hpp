@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "progress/json_fields.hpp"
-#include "tessarine_compute/compute/score_summary.hpp"
 #include "tessarine_compute/progress/level_progress.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
@@ -19,6 +18,7 @@
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/progress/savable.hpp"
 #include "tessarine_compute/progress/uuid.hpp"
+#include "tessarine_compute/world/score_summary.hpp"
 #include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::progress {
@@ -92,12 +92,12 @@ void read_json(JsonReader& in, SavableBestScores& best);
 // The stored form: keys in declaration order, `parsed` as RFC 3339 text, `score_counts` as an
 // object from the score's decimal text to the count, `lowest` a number or null, `friends`
 // optional; a score given twice is refused like any repeated key.
-void write_json(JsonWriter& out, const compute::FriendScore& score);
-void read_json(JsonReader& in, compute::FriendScore& score);
-void write_json(JsonWriter& out, const compute::LevelStatSummary& summary);
-void read_json(JsonReader& in, compute::LevelStatSummary& summary);
-void write_json(JsonWriter& out, const compute::LevelStatSummaries& summaries);
-void read_json(JsonReader& in, compute::LevelStatSummaries& summaries);
+void write_json(JsonWriter& out, const world::FriendScore& score);
+void read_json(JsonReader& in, world::FriendScore& score);
+void write_json(JsonWriter& out, const world::LevelStatSummary& summary);
+void read_json(JsonReader& in, world::LevelStatSummary& summary);
+void write_json(JsonWriter& out, const world::LevelStatSummaries& summaries);
+void read_json(JsonReader& in, world::LevelStatSummaries& summaries);
 
 // ---- A level's record (level_progress.cpp) ----
 

@@ -12,10 +12,10 @@ namespace tessarine::compute::progress {
 
 namespace {
 
-using ::tessarine::compute::compute::FriendScore;
-using ::tessarine::compute::compute::LevelStatSummaries;
-using ::tessarine::compute::compute::LevelStatSummary;
-using ::tessarine::compute::compute::ScoreCount;
+using ::tessarine::compute::world::FriendScore;
+using ::tessarine::compute::world::LevelStatSummaries;
+using ::tessarine::compute::world::LevelStatSummary;
+using ::tessarine::compute::world::ScoreCount;
 
 void write_summary_parsed(JsonWriter& out, const LevelStatSummaries& summaries) {
   write_json(out, from_system_time(summaries.parsed));

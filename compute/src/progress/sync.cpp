@@ -83,9 +83,8 @@ void sync_editor(LevelProgress& record, const LiveEditor& editor, const world::N
   const world::CodeMap& code = editor.code != nullptr ? *editor.code : k_no_code;
 
   record.user_branches = collect_saved_branches(editor.branches, now);
-  const codeinput::Branch::User* current =
-      editor.current != nullptr ? editor.current->user() : nullptr;
-  if (current != nullptr) {
+  const std::optional<LiveUserBranch>& current = editor.current;
+  if (current) {
     record.current_user_branch = current->name;
     record.user_branches.insert_or_assign(
         current->name,
@@ -141,14 +140,12 @@ const world::Level* find_level(std::span<const world::Level> levels, std::string
 
 }  // namespace
 
-UserBranches collect_saved_branches(std::span<const codeinput::BranchEntry> branches,
+UserBranches collect_saved_branches(std::span<const LiveUserBranch> branches,
                                     const world::Now& now) {
   UserBranches saved;
-  for (const codeinput::BranchEntry& entry : branches) {
-    const codeinput::Branch::User* user = entry.branch.user();
-    if (user == nullptr) continue;
-    saved.insert_or_assign(user->name,
-                           SavableUserBranch{user->name, user->code, saved_info(user->info, now)});
+  for (const LiveUserBranch& user : branches) {
+    saved.insert_or_assign(user.name,
+                           SavableUserBranch{user.name, user.code, saved_info(user.info, now)});
   }
   return saved;
 }

@@ -120,8 +120,8 @@ CameraPosition focus_view(const CameraView& view, const Level& level, std::size_
           .zoom = zoom};
 }
 
-std::optional<bool> wheel_zoom_out(const compute_common::MouseWheel& wheel) {
-  if (wheel.unit != compute_common::WheelUnit::Lines) return std::nullopt;
+std::optional<bool> wheel_zoom_out(const compute::common::MouseWheel& wheel) {
+  if (wheel.unit != compute::common::WheelUnit::Lines) return std::nullopt;
   if (wheel.y < 0.0) return true;
   if (wheel.y > 0.0) return false;
   return std::nullopt;

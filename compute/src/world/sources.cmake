@@ -10,6 +10,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/tile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_stage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/best_scores.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/score_summary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/external_call.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codeable/unit.cpp
   ${CMAKE_CURRENT_LIST_DIR}/codeable/robot.cpp
@@ -24,7 +25,6 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/world.cpp
   ${CMAKE_CURRENT_LIST_DIR}/world_step.cpp
   ${CMAKE_CURRENT_LIST_DIR}/vault_reveal.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/level_runner.cpp
   ${CMAKE_CURRENT_LIST_DIR}/camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/achievements.cpp)
 target_link_libraries(tessarine_compute PRIVATE PkgConfig::TESSARINE_LIBB2 PkgConfig::TESSARINE_LIBXXHASH)
@@ -51,10 +51,6 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_step_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_camera_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_achievements_tests.cpp)
-# The level runner plays real programs on their runtime threads; also run under ThreadSanitizer.
-list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
-  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_runner_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/world_default_code_tests.cpp)
 set_source_files_properties(${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_walk_tests.cpp
   PROPERTIES COMPILE_DEFINITIONS

@@ -14,7 +14,6 @@
 #include "platform/log.hpp"
 #include "style/button_style.hpp"
 #include "style/yaml_value.hpp"
-#include "tessarine_compute/progress/progress.hpp"
 
 namespace tessarine::compute::world {
 
@@ -124,21 +123,15 @@ void World::set_preferred_speed(std::int32_t preferred) {
   speed = static_cast<std::uint8_t>(std::clamp<std::int32_t>(preferred, 0, k_max_world_speed));
 }
 
-void World::sync_progress(const progress::Progress& progress, const LevelRestore& restore,
-                          std::uint32_t width, std::uint32_t height) {
-  for (Level& level : levels) {
-    const progress::LevelProgress* saved = nullptr;
-    for (const progress::LevelProgress& record : progress.levels) {
-      if (record.id && *record.id == level.id.view()) saved = &record;
-    }
-    if (saved != nullptr) restore(level, *saved);
-  }
-  if (progress.current_level_id) {
+void World::sync_progress(const LevelRestore& restore, const SavedPlace& place, std::uint32_t width,
+                          std::uint32_t height) {
+  for (Level& level : levels) restore(level);
+  if (place.current_level_id) {
     for (std::size_t i = 0; i < levels.size(); ++i) {
-      if (levels[i].id.view() == *progress.current_level_id) current_level = i;
+      if (levels[i].id.view() == *place.current_level_id) current_level = i;
     }
   }
-  set_preferred_speed(progress.preferred_world_speed);
+  set_preferred_speed(place.preferred_speed);
   layout_buttons(width, height);
 }
 

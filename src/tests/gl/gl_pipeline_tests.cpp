@@ -3,11 +3,11 @@
 // not declare. Test thread.
 #include <gtest/gtest.h>
 
+#include "draw/quad_brush.hpp"
 #include "embedded/quad_frag.hpp"
 #include "embedded/quad_vert.hpp"
 #include "gl_session.hpp"
 #include "gpu/pso_builder.hpp"
-#include "quad/quad_brush.hpp"
 
 namespace tessarine::gpu::test_support {
 namespace {
@@ -164,7 +164,7 @@ TEST(GlPipeline, TheQuadPipelineBuildsFromItsSources) {
                                 std::string(assets::quad_frag_text()),
                                 Primitive::TriangleStrip,
                                 {},
-                                quad::quad_pipeline_init()}
+                                draw::quad_pipeline_init()}
                          .build(gl_device());
   EXPECT_TRUE(built.has_value()) << built.error().message;
 }

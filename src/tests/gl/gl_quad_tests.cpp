@@ -5,13 +5,13 @@
 
 #include <set>
 
+#include "draw/quad.hpp"
+#include "draw/quad_brush.hpp"
 #include "gl_harness.hpp"
 #include "gl_pixels.hpp"
 #include "gl_session.hpp"
-#include "quad/quad.hpp"
-#include "quad/quad_brush.hpp"
 
-namespace tessarine::quad {
+namespace tessarine::draw {
 namespace {
 
 using gpu::test_support::gl_device;
@@ -258,4 +258,4 @@ TEST_F(GlQuadTest, TranslucentCutCornersBlendTheOverlapTwice) {
 }
 
 }  // namespace
-}  // namespace tessarine::quad
+}  // namespace tessarine::draw

@@ -12,10 +12,10 @@
 #include <variant>
 
 #include "gpu/gl_device.hpp"
-#include "render/render_loop.hpp"
+#include "window/render_loop.hpp"
 #include "window_support.hpp"
 
-namespace tessarine::render {
+namespace tessarine::window {
 namespace {
 
 using test_support::CountingDrawer;
@@ -28,7 +28,7 @@ class RenderLoopTest : public ::testing::Test {
   RenderLoopTest()
       : window_(build_game_window(false, patient_sdl_window)),
         watch_(platform::make_watch<compute::State>()),
-        channel_(platform::make_channel<compute::ComputeMessage>()) {
+        channel_(platform::make_channel<compute::loop::ComputeMessage>()) {
     window_.set_client_size(k_size);
     window_.make_current();
     device_ = gpu::or_fatal(gpu::GlDevice::create());
@@ -37,8 +37,9 @@ class RenderLoopTest : public ::testing::Test {
     loop_.emplace(RenderLoopParts{
         LatestState(std::move(watch_.second),
                     compute::State::create(k_size.width, k_size.height, false)),
-        fx_budget(settings.fx_resolution), GfxContext(device_, views.color, views.depth, settings),
-        &drawer_, window_, channel_.first, make_clipboard_relay().second, k_size, false, false});
+        fx_budget(settings.fx_resolution),
+        draw::GfxContext(device_, views.color, views.depth, graphics_settings(settings)), &drawer_,
+        window_, channel_.first, make_clipboard_relay().second, k_size, false, false});
   }
 
   // Publishes a state laid out for `width` x `height`, changed by `change`.
@@ -53,18 +54,19 @@ class RenderLoopTest : public ::testing::Test {
   }
 
   // The sizes sent to the compute side since the last look.
-  std::vector<compute::Resize> sent_sizes() {
-    std::vector<compute::Resize> sizes;
+  std::vector<compute::loop::Resize> sent_sizes() {
+    std::vector<compute::loop::Resize> sizes;
     while (auto message = channel_.second.try_recv()) {
-      if (const auto* size = std::get_if<compute::Resize>(&*message)) sizes.push_back(*size);
+      if (const auto* size = std::get_if<compute::loop::Resize>(&*message)) sizes.push_back(*size);
     }
     return sizes;
   }
 
   VideoSession video_;
   GameWindow window_;
-  std::pair<compute::StatePublisher, compute::StateReader> watch_;
-  std::pair<platform::Sender<compute::ComputeMessage>, platform::Receiver<compute::ComputeMessage>>
+  std::pair<compute::loop::StatePublisher, compute::loop::StateReader> watch_;
+  std::pair<platform::Sender<compute::loop::ComputeMessage>,
+            platform::Receiver<compute::loop::ComputeMessage>>
       channel_;
   std::shared_ptr<gpu::GlDevice> device_;
   CountingDrawer drawer_;
@@ -95,7 +97,7 @@ TEST_F(RenderLoopTest, AChangedWindowSizeIsSentOnceAndTheTargetsFollowTheState) 
   EXPECT_TRUE(loop_->draw_frame());
   const auto sizes = sent_sizes();
   ASSERT_EQ(sizes.size(), 1U);
-  EXPECT_EQ(sizes[0], (compute::Resize{400, 300}));
+  EXPECT_EQ(sizes[0], (compute::loop::Resize{400, 300}));
   EXPECT_EQ(drawer_.draws, 0);  // the state is still laid out for 320 x 240
   EXPECT_EQ(loop_->graphics().color_target->width(), 320);
 
@@ -104,7 +106,7 @@ TEST_F(RenderLoopTest, AChangedWindowSizeIsSentOnceAndTheTargetsFollowTheState) 
   EXPECT_EQ(drawer_.draws, 1);
   EXPECT_EQ(drawer_.updates, 1);
   EXPECT_EQ(loop_->graphics().color_target->width(), 400);
-  EXPECT_EQ(loop_->graphics().image_target.size(), (EffectSize{400, 300}));
+  EXPECT_EQ(loop_->graphics().image_target.size(), (draw::EffectSize{400, 300}));
   EXPECT_TRUE(loop_->draw_frame());
   EXPECT_EQ(drawer_.updates, 1);  // made once, not every frame
 }
@@ -144,8 +146,8 @@ TEST_F(RenderLoopTest, EventsAreForwardedUntilTheCloseRequest) {
   EXPECT_TRUE(loop_->handle_event(focus));
   auto forwarded = channel_.second.try_recv();
   ASSERT_TRUE(forwarded);
-  EXPECT_EQ(*forwarded,
-            compute::ComputeMessage{compute_common::WindowEvent{compute_common::Focused{true}}});
+  EXPECT_EQ(*forwarded, compute::loop::ComputeMessage{
+                            compute::common::WindowEvent{compute::common::Focused{true}}});
 
   SDL_Event close{};
   close.type = SDL_WINDOWEVENT;
@@ -158,4 +160,4 @@ TEST_F(RenderLoopTest, EventsAreForwardedUntilTheCloseRequest) {
 }
 
 }  // namespace
-}  // namespace tessarine::render
+}  // namespace tessarine::window

@@ -11,12 +11,12 @@
 
 #include "embedded/window_leak_suppressions.hpp"
 #include "gl_harness.hpp"
-#include "render/window.hpp"
+#include "window/window.hpp"
 
 // Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours are reported.
 extern "C" const char* __lsan_default_suppressions() {
   // The embedded text is followed by a terminating zero.
-  return tessarine::render::test_support::window_leak_suppressions_text().data();
+  return tessarine::window::test_support::window_leak_suppressions_text().data();
 }
 
 namespace {
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   // The window system's video session stays open for the whole process: the tests open and
   // close their own sessions inside it, and an X11 connection made anew for every test is now
   // and then refused while the shared display is busy.
-  std::optional<const tessarine::render::VideoSession> video;
+  std::optional<const tessarine::window::VideoSession> video;
   video.emplace();
   const int result = RUN_ALL_TESTS();
   video.reset();

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "platform/log.hpp"
-#include "render/run.hpp"
+#include "window/run.hpp"
 #include "window_support.hpp"
 
-namespace tessarine::render {
+namespace tessarine::window {
 namespace {
 
 using namespace std::chrono_literals;
@@ -103,4 +103,4 @@ TEST(WindowRun, AFailedFirstContextIsLoggedAndBuiltAgain) {
 }
 
 }  // namespace
-}  // namespace tessarine::render
+}  // namespace tessarine::window

@@ -15,16 +15,16 @@
 #include <string>
 #include <thread>
 
-#include "game_main.hpp"
-#include "gfx_context.hpp"
+#include "app/game_main.hpp"
+#include "draw/gfx_context.hpp"
 #include "gl_harness.hpp"
-#include "render/window.hpp"
 #include "test_support.hpp"
+#include "window/window.hpp"
 #include "x11_probe.hpp"
 
 extern char** environ;
 
-namespace tessarine::render {
+namespace tessarine::window {
 namespace {
 
 using namespace std::chrono_literals;
@@ -79,9 +79,9 @@ TEST(GameWindow, TheRunningGameShowsTheClearColourUntilItsWindowIsClosed) {
   GameProcess game;
 
   // The window appears, and frames fill it with the clear colour.
-  const std::array<int, 3> clear{gpu::test_support::srgb_byte(k_clear_color[0]),
-                                 gpu::test_support::srgb_byte(k_clear_color[1]),
-                                 gpu::test_support::srgb_byte(k_clear_color[2])};
+  const std::array<int, 3> clear{gpu::test_support::srgb_byte(draw::k_clear_color[0]),
+                                 gpu::test_support::srgb_byte(draw::k_clear_color[1]),
+                                 gpu::test_support::srgb_byte(draw::k_clear_color[2])};
   std::optional<std::uint64_t> window;
   bool cleared = false;
   const auto deadline = std::chrono::steady_clock::now() + k_patience;
@@ -101,9 +101,9 @@ TEST(GameWindow, TheRunningGameShowsTheClearColourUntilItsWindowIsClosed) {
 
   // Closing the window ends the game normally, and the lock is free again.
   probe.request_close(*window);
-  EXPECT_EQ(game.wait(k_patience), std::optional<int>(k_exit_normal));
-  EXPECT_TRUE(acquire_game_lock());
+  EXPECT_EQ(game.wait(k_patience), std::optional<int>(app::k_exit_normal));
+  EXPECT_TRUE(app::acquire_game_lock());
 }
 
 }  // namespace
-}  // namespace tessarine::render
+}  // namespace tessarine::window

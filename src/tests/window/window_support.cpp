@@ -8,7 +8,7 @@
 
 #include "platform/thread.hpp"
 
-namespace tessarine::render::test_support {
+namespace tessarine::window::test_support {
 
 std::expected<GameWindow, std::string> patient_sdl_window(const ContextRequest& request) {
   auto window = build_sdl_window(request);
@@ -20,14 +20,14 @@ std::expected<GameWindow, std::string> patient_sdl_window(const ContextRequest& 
 }
 
 ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript script) {
-  return [log, script](bool, compute::State state, compute::StatePublisher publisher,
-                       std::shared_ptr<compute_common::Clipboard>, audio::OutputOpener) {
-    auto [sender, receiver] = platform::make_channel<compute::ComputeMessage>();
+  return [log, script](bool, compute::State state, compute::loop::StatePublisher publisher,
+                       std::shared_ptr<compute::common::Clipboard>, audio::OutputOpener) {
+    auto [sender, receiver] = platform::make_channel<compute::loop::ComputeMessage>();
     auto result = std::make_shared<std::optional<bool>>();
     struct Ends {
       compute::State state;
-      compute::StatePublisher publisher;
-      platform::Receiver<compute::ComputeMessage> receiver;
+      compute::loop::StatePublisher publisher;
+      platform::Receiver<compute::loop::ComputeMessage> receiver;
     };
     auto ends =
         std::make_shared<Ends>(Ends{std::move(state), std::move(publisher), std::move(receiver)});
@@ -43,9 +43,9 @@ ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript scr
       while (true) {
         auto message = ends->receiver.recv_for(std::chrono::milliseconds(5));
         if (message) {
-          if (const auto* info = std::get_if<compute::GraphicsInfo>(&*message)) {
+          if (const auto* info = std::get_if<compute::loop::GraphicsInfo>(&*message)) {
             log->add(fmt::format("graphics:{}", info->hardware_accelerated));
-          } else if (const auto* size = std::get_if<compute::Resize>(&*message)) {
+          } else if (const auto* size = std::get_if<compute::loop::Resize>(&*message)) {
             log->add(fmt::format("resize:{}x{}", size->width, size->height));
             current.width = size->width;
             current.height = size->height;
@@ -62,8 +62,8 @@ ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript scr
       *result = script.result;
     });
     if (!thread) platform::fatal(thread.error());
-    return std::pair{compute::ComputeHandle(std::move(*thread), result), std::move(sender)};
+    return std::pair{compute::loop::ComputeHandle(std::move(*thread), result), std::move(sender)};
   };
 }
 
-}  // namespace tessarine::render::test_support
+}  // namespace tessarine::window::test_support

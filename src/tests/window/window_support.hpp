@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "render/render_loop.hpp"
-#include "render/run.hpp"
+#include "window/render_loop.hpp"
+#include "window/run.hpp"
 
-namespace tessarine::render::test_support {
+namespace tessarine::window::test_support {
 
 // What happened in a run, in order, from any thread.
 class StepLog {
@@ -51,11 +51,11 @@ struct ComputeScript {
 [[nodiscard]] ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript script);
 
 // Counts draws and target updates; logs "drawn" once per drawn frame when given a log.
-class CountingDrawer final : public FrameDrawer {
+class CountingDrawer final : public views::FrameDrawer {
  public:
   explicit CountingDrawer(std::shared_ptr<StepLog> log = nullptr) : log_(std::move(log)) {}
-  void update_targets(GfxContext&) override { ++updates; }
-  void draw(GfxContext&, const FrameContext& frame) override {
+  void update_targets(draw::GfxContext&) override { ++updates; }
+  void draw(draw::GfxContext&, const views::FrameContext& frame) override {
     ++draws;
     last_window_size = frame.window_size;
     if (log_) log_->add("drawn");
@@ -69,4 +69,4 @@ class CountingDrawer final : public FrameDrawer {
   std::shared_ptr<StepLog> log_;
 };
 
-}  // namespace tessarine::render::test_support
+}  // namespace tessarine::window::test_support

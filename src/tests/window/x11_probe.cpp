@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace tessarine::render::test_support {
+namespace tessarine::window::test_support {
 namespace {
 
 Display* as_display(void* display) {
@@ -110,4 +110,4 @@ void X11Probe::request_close(std::uint64_t window) {
   XFlush(display);
 }
 
-}  // namespace tessarine::render::test_support
+}  // namespace tessarine::window::test_support

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-namespace tessarine::render::test_support {
+namespace tessarine::window::test_support {
 
 // A connection to the display DISPLAY names.
 class X11Probe {
@@ -34,4 +34,4 @@ class X11Probe {
   void* display_ = nullptr;
 };
 
-}  // namespace tessarine::render::test_support
+}  // namespace tessarine::window::test_support

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 
 // Why the clipboard could not be read or written.
 enum class ClipboardErrorKind : std::uint8_t {
@@ -72,4 +72,4 @@ class MemoryClipboard final : public Clipboard {
 // was.
 void set_clipboard(Clipboard& clipboard, std::string text);
 
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

@@ -9,7 +9,7 @@
 
 #include "platform/fatal.hpp"
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 
 // What reading or changing an empty slot ends the thread with: the caller is on the wrong side.
 inline constexpr const char* k_no_compute = "No compute?";
@@ -53,4 +53,4 @@ class ComputeOnly {
   std::optional<T> value_;
 };
 
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 
 // The keys the game binds, named by their caps. `Slash` is the key that types "/" on the current
 // keyboard layout; the digits are the number row, `NumpadAdd` and `NumpadSubtract` the keypad's
@@ -172,4 +172,4 @@ struct Resized {
 using WindowEvent = std::variant<KeyboardInput, ReceivedCharacter, ModifiersChanged, CursorMoved,
                                  MouseInput, MouseWheel, Touch, Focused, Resized>;
 
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 
 // A frame that could not be decompressed; the text reads "LZ4 error: " and the cause.
 struct Lz4Error {
@@ -20,4 +20,4 @@ struct Lz4Error {
 [[nodiscard]] std::expected<std::vector<std::byte>, Lz4Error> decode_lz4_frame(
     std::span<const std::byte> frame, std::size_t expected_size = 0);
 
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

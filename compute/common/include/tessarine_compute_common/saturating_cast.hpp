@@ -7,7 +7,7 @@
 #include <concepts>
 #include <limits>
 
-namespace tessarine::compute_common {
+namespace tessarine::compute::common {
 
 // `value` truncated toward zero into T: negative values and NaN give 0, values too large give
 // T's maximum.
@@ -20,4 +20,4 @@ template <std::unsigned_integral T, std::floating_point F>
   return static_cast<T>(value);
 }
 
-}  // namespace tessarine::compute_common
+}  // namespace tessarine::compute::common

@@ -13,8 +13,6 @@
 #include <variant>
 #include <vector>
 
-#include "tessarine_compute/font/text_measurer.hpp"
-#include "tessarine_compute/font/text_section.hpp"
 #include "tessarine_compute/progress/level_progress.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/code_map.hpp"
@@ -22,6 +20,8 @@
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_common/input_event.hpp"
+#include "tessarine_compute_font/text_measurer.hpp"
+#include "tessarine_compute_font/text_section.hpp"
 
 namespace tessarine::compute::style {
 class YamlValue;
@@ -124,7 +124,7 @@ struct BranchSelect {
   std::vector<BranchEntry> entries;
   std::optional<std::size_t> confirming;  // the row that asks "Replace current?"
   // Measures label widths; empty in published copies.
-  compute_common::ComputeOnly<std::unique_ptr<font::TextMeasurer>> measurer;
+  compute::common::ComputeOnly<std::unique_ptr<font::TextMeasurer>> measurer;
   world::SharedText name;        // the name field of the open bar
   double name_edited_at = 0.0;   // seconds since the process start of the last change of `name`
   common::Button delete_button;  // removes the current user branch; hidden unless possible
@@ -198,7 +198,7 @@ struct BranchSelect {
   void type_char(char32_t c);
 
   // A key press while the list is open: Backspace without Shift, Ctrl or Alt erases.
-  void erase_char(compute_common::VirtualKey key, compute_common::Modifiers modifiers);
+  void erase_char(compute::common::VirtualKey key, compute::common::Modifiers modifiers);
 
  private:
   // The pixel width of a section's glyphs, measured unbounded.

@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "tessarine_compute/compute/score_summary.hpp"
 #include "tessarine_compute/progress/savable.hpp"
 #include "tessarine_compute/world/code_map.hpp"
 #include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute/world/score_summary.hpp"
 
 namespace tessarine::compute::progress {
 
@@ -21,7 +21,7 @@ namespace tessarine::compute::progress {
 inline constexpr std::uint64_t k_unknown_unlock_total = 999;
 
 // A level's score summaries, shared with the level that shows them; null for none.
-using SharedStatSummaries = std::shared_ptr<const compute::LevelStatSummaries>;
+using SharedStatSummaries = std::shared_ptr<const world::LevelStatSummaries>;
 
 // A level's named branches by name.
 using UserBranches = std::map<world::SharedText, SavableUserBranch>;

@@ -10,8 +10,8 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
-#include "tessarine_compute/codeinput/branch_select.hpp"
 #include "tessarine_compute/progress/level_progress.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
@@ -52,11 +52,18 @@ struct LiveProfile {
   bool seen_vault_cutaway = false;
 };
 
+// A branch the player named, as the code editor's branch list holds it.
+struct LiveUserBranch {
+  world::SharedText name;
+  world::SharedCodeMap code;
+  std::optional<world::CompletedInfo> info;  // the completed run made on it, if any
+};
+
 // What the code editor shows for the current level.
 struct LiveEditor {
-  std::span<const codeinput::BranchEntry> branches;  // the branch list, in list order
-  const codeinput::Branch* current = nullptr;        // the branch the live code belongs to
-  const world::CodeMap* code = nullptr;  // each code entry's kind and current lines; null: none
+  std::vector<LiveUserBranch> branches;   // the user branches of the branch list, in list order
+  std::optional<LiveUserBranch> current;  // the branch the live code belongs to, when user-named
+  const world::CodeMap* code = nullptr;   // each code entry's kind and current lines; null: none
 };
 
 // Everything the synchronisation reads, borrowed from the state for one call. The borrowed
@@ -72,7 +79,7 @@ struct LiveGame {
 
 // The saved form of every user branch of the editor's branch list, by name; a later entry of a
 // name replaces an earlier one. Built-in and best entries are not saved.
-[[nodiscard]] UserBranches collect_saved_branches(std::span<const codeinput::BranchEntry> branches,
+[[nodiscard]] UserBranches collect_saved_branches(std::span<const LiveUserBranch> branches,
                                                   const world::Now& now = world::Now::current());
 
 // The 4-byte BLAKE2s digest of a program: every line of every kind, Robot first, lines in order,

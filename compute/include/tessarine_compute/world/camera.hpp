@@ -116,7 +116,7 @@ struct WheelGate {
 
 // The direction of a wheel event: true to zoom out (turned towards the player). Scrolling in
 // pixels (a touchpad) and scrolling with no vertical movement (sideways) are ignored.
-[[nodiscard]] std::optional<bool> wheel_zoom_out(const compute_common::MouseWheel& wheel);
+[[nodiscard]] std::optional<bool> wheel_zoom_out(const compute::common::MouseWheel& wheel);
 
 // Where a wheel event at window x `cursor_x` (-1 to 1, rightwards) goes.
 [[nodiscard]] WheelTarget wheel_target(const WheelGate& gate, float cursor_x);

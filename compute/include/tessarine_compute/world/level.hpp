@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "platform/duration.hpp"
-#include "tessarine_compute/compute/score_summary.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/code_map.hpp"
@@ -30,6 +29,7 @@
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
+#include "tessarine_compute/world/score_summary.hpp"
 #include "tessarine_compute/world/shared_text.hpp"
 #include "tessarine_translation/document_ids.hpp"
 
@@ -66,7 +66,7 @@ using ApiMap = std::map<robo_api::CodeableKind, std::vector<robo_api::Api>>;
 
 // A summary has been received from the score service.
 struct StatSummaryReceived {
-  std::shared_ptr<const compute::LevelStatSummaries> summaries;  // never null
+  std::shared_ptr<const world::LevelStatSummaries> summaries;  // never null
 
   // When the summary was received.
   [[nodiscard]] UtcTime parsed() const;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "tessarine_compute/font/text_section.hpp"
+#include "tessarine_compute_font/text_section.hpp"
 
 namespace tessarine::compute::world {
 

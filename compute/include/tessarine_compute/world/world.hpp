@@ -163,9 +163,15 @@ struct StatSummaryRequest {
   std::vector<std::string> friends;  // always empty from the world
 };
 
-// Applies a profile's saved record of a level to the level built from the document; the
-// game state supplies it, as it turns the saved records into the level's own types.
-using LevelRestore = std::function<void(Level&, const progress::LevelProgress&)>;
+// Applies a profile's saved record of a level, when it has one, to the level built from the
+// document; the game state supplies it, as it turns the saved records into the level's own types.
+using LevelRestore = std::function<void(Level&)>;
+
+// What a profile holds of the world beyond each level's own record.
+struct SavedPlace {
+  std::optional<std::string> current_level_id;  // the level the player was on
+  std::int32_t preferred_speed = 1;             // the world speed the player chose
+};
 
 // Has the in-game reference rebuilt from the levels it covers, with the window size, the UI
 // scale and the language its pages are laid out for.
@@ -231,8 +237,8 @@ struct World {
 
   // Takes a profile's saved progress over: each level's saved record (through `restore`), the
   // level the player was on (when the world has it) and the preferred speed, clamped.
-  void sync_progress(const progress::Progress& progress, const LevelRestore& restore,
-                     std::uint32_t width, std::uint32_t height);
+  void sync_progress(const LevelRestore& restore, const SavedPlace& place, std::uint32_t width,
+                     std::uint32_t height);
 
   // Makes the level with `id` current, resetting the runs of a level left undone; an unknown id
   // changes nothing.

@@ -29,7 +29,7 @@ constexpr std::uint64_t k_error_context_rows = 4;
 
 // A pixel length worked back from window coordinates, rounded up into whole pixels.
 std::uint32_t ceil_pixels(float px) {
-  return compute_common::saturating_cast<std::uint32_t>(std::ceil(px));
+  return compute::common::saturating_cast<std::uint32_t>(std::ceil(px));
 }
 
 std::uint64_t one_based_to_index(std::uint64_t one_based) {
@@ -319,9 +319,9 @@ CodeEntryView CodeEntry::display_copy() const {
   return view;
 }
 
-void CodeEntry::key_pressed_tracked(compute_common::VirtualKey key,
-                                    compute_common::Modifiers modifiers,
-                                    compute_common::Clipboard& clipboard, bool locked) {
+void CodeEntry::key_pressed_tracked(compute::common::VirtualKey key,
+                                    compute::common::Modifiers modifiers,
+                                    compute::common::Clipboard& clipboard, bool locked) {
   if (!locked) {
     text.key_pressed(key, modifiers, clipboard);
     return;

@@ -114,7 +114,7 @@ struct CodeEntry : CodeEntryState {
 
   TextEntry text;
   // The run controller; empty in copies, which are never driven.
-  compute_common::ComputeOnly<kestrel::RunController> compute;
+  compute::common::ComputeOnly<kestrel::RunController> compute;
   std::optional<CallNote> call_note;
 
   // Sets the entry up for the current level: its text, the functions it may call (and
@@ -146,8 +146,8 @@ struct CodeEntry : CodeEntryState {
 
   // The keyboard handler's entry points. With `locked` (a run is going), a change of the text
   // marks the entry edited, so the next poll resets the run.
-  void key_pressed_tracked(compute_common::VirtualKey key, compute_common::Modifiers modifiers,
-                           compute_common::Clipboard& clipboard, bool locked);
+  void key_pressed_tracked(compute::common::VirtualKey key, compute::common::Modifiers modifiers,
+                           compute::common::Clipboard& clipboard, bool locked);
   void char_typed_tracked(char32_t c, bool locked, bool autocomplete);
 
   // Notes the answer the world gave the shown phase's call, so that its line shows the value.

@@ -354,7 +354,7 @@ std::optional<std::uint64_t> TextEntry::suggestion_at(float x, float y, std::uin
       autocomplete_hpad * advance + std::min(pad + static_cast<float>(columns) * advance,
                                              at_anchor + static_cast<float>(widest) * advance);
   if (!(py >= top && left <= px && px <= right)) return std::nullopt;
-  const auto row = compute_common::saturating_cast<std::uint64_t>(
+  const auto row = compute::common::saturating_cast<std::uint64_t>(
       std::floor(std::max(py - top - gap / 2.0F, 0.0F) / step));
   if (row >= suggestions.size()) return std::nullopt;
   return row;

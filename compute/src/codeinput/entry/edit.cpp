@@ -189,19 +189,19 @@ void TextEntry::delete_word_right() {
   finish_edit();
 }
 
-void TextEntry::copy(compute_common::Clipboard& clipboard) const {
+void TextEntry::copy(compute::common::Clipboard& clipboard) const {
   if (!selection) return;
-  compute_common::set_clipboard(clipboard, join_lines(selection->text(*lines)));
+  compute::common::set_clipboard(clipboard, join_lines(selection->text(*lines)));
 }
 
-void TextEntry::cut(compute_common::Clipboard& clipboard) {
+void TextEntry::cut(compute::common::Clipboard& clipboard) {
   start_edit();
   if (selection) {
     const auto removed = *selection;
     auto pieces = removed.remove(lines.make_mut());
     cursor = removed.start;
     selection.reset();
-    compute_common::set_clipboard(clipboard, join_lines(pieces));
+    compute::common::set_clipboard(clipboard, join_lines(pieces));
   } else {
     auto& all = lines.make_mut();
     const auto at = all.begin() + static_cast<std::ptrdiff_t>(cursor.line);
@@ -210,14 +210,14 @@ void TextEntry::cut(compute_common::Clipboard& clipboard) {
     // Cutting the last line empties it; the line count stays.
     if (cursor.line == all.size()) all.emplace_back();
     cursor.col = 0;
-    compute_common::set_clipboard(clipboard, std::move(text));
+    compute::common::set_clipboard(clipboard, std::move(text));
   }
   finish_edit();
 }
 
-void TextEntry::paste(compute_common::Clipboard& clipboard) {
+void TextEntry::paste(compute::common::Clipboard& clipboard) {
   start_edit();
-  auto pasted = compute_common::clipboard_lines(clipboard);
+  auto pasted = compute::common::clipboard_lines(clipboard);
   if (!pasted.empty()) {
     remove_selection();
     auto& all = lines.make_mut();

@@ -8,10 +8,10 @@
 namespace tessarine::compute::codeinput {
 namespace {
 
-using compute_common::Clipboard;
-using compute_common::Modifier;
-using compute_common::Modifiers;
-using compute_common::VirtualKey;
+using compute::common::Clipboard;
+using compute::common::Modifier;
+using compute::common::Modifiers;
+using compute::common::VirtualKey;
 
 using Move = void (TextEntry::*)();
 

@@ -9,8 +9,8 @@
 #include "codeinput/entry/text_entry.hpp"
 #include "codeinput/text_columns.hpp"
 #include "style/yaml_value.hpp"
-#include "tessarine_compute/font/fonts.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
+#include "tessarine_compute_font/fonts.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -38,7 +38,7 @@ const font::TextMeasurer& code_font_measurer() {
 
 template <class T>
 T to_unsigned(double value) {
-  return compute_common::saturating_cast<T>(value);
+  return compute::common::saturating_cast<T>(value);
 }
 
 }  // namespace
@@ -124,7 +124,7 @@ Position TextEntry::pos_at_point(float x, float y, std::uint32_t width,
 }
 
 bool TextEntry::press(float x, float y, std::uint32_t width, std::uint32_t height,
-                      compute_common::Modifiers modifiers, bool on_scrollbar) {
+                      compute::common::Modifiers modifiers, bool on_scrollbar) {
   const PixelPoint p = window_to_pixels(x, y, width, height);
   if (p.y < static_cast<float>(text_top_px) - row_gap_px() / 2.0F) return false;
 
@@ -144,7 +144,7 @@ bool TextEntry::press(float x, float y, std::uint32_t width, std::uint32_t heigh
   drag_anchor = at;
   const Position before = cursor;
   cursor = at;
-  if (modifiers.has(compute_common::Modifier::Shift)) {
+  if (modifiers.has(compute::common::Modifier::Shift)) {
     extend_selection(before);
   } else {
     selection.reset();

@@ -103,7 +103,7 @@ void TextEntry::layout_rows(std::uint32_t top, std::uint32_t bottom, std::uint32
       std::uint64_t{pad_px} / 2 + top, std::numeric_limits<std::uint32_t>::max()));
   const double used = static_cast<double>(text_top_px) + static_cast<double>(bottom);
   const double free_px = std::max(static_cast<double>(window_height) - used, 0.0);
-  rows = compute_common::saturating_cast<std::uint64_t>(
+  rows = compute::common::saturating_cast<std::uint64_t>(
       std::floor(free_px / static_cast<double>(row_step_px())));
   const auto total = static_cast<std::uint64_t>(constrained().rows.size());
   scroll = std::min(scroll, total > rows ? total - rows : 0);

@@ -19,10 +19,10 @@
 #include "kestrel_lang/source_span.hpp"
 #include "tessarine_compute/codeinput/constrain.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
-#include "tessarine_compute/font/text_measurer.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_compute_common/input_event.hpp"
+#include "tessarine_compute_font/text_measurer.hpp"
 
 namespace tessarine::compute::style {
 class YamlValue;
@@ -139,7 +139,7 @@ struct TextEntry : TextEntryView {
   // panel's decision) or places the caret (extending the selection with Shift) and starts a
   // drag. False when the press lies above the text.
   bool press(float x, float y, std::uint32_t width, std::uint32_t height,
-             compute_common::Modifiers modifiers, bool on_scrollbar);
+             compute::common::Modifiers modifiers, bool on_scrollbar);
 
   // The pointer moved: a held press selects from its anchor, a hover highlights a completion
   // row, and a scrollbar drag scrolls.
@@ -164,8 +164,8 @@ struct TextEntry : TextEntryView {
   // One key press with the modifiers held: the editing and navigation bindings for no
   // modifier, Shift, Ctrl and Ctrl+Shift; any combination with Alt does nothing. Every press
   // counts as an action and ends a pointer drag; a caret that moved closes the completion list.
-  void key_pressed(compute_common::VirtualKey key, compute_common::Modifiers modifiers,
-                   compute_common::Clipboard& clipboard);
+  void key_pressed(compute::common::VirtualKey key, compute::common::Modifiers modifiers,
+                   compute::common::Clipboard& clipboard);
 
   // One typed character: carriage return splits the line (or takes the completion the player
   // picked with the keys), tab and control, surrogate and private-use characters are dropped,
@@ -257,11 +257,11 @@ struct TextEntry : TextEntryView {
   void delete_word_left();
   void delete_word_right();
   // Moves the selection, or else the whole caret line, to the clipboard.
-  void cut(compute_common::Clipboard& clipboard);
+  void cut(compute::common::Clipboard& clipboard);
   // Puts the selection on the clipboard; without one, nothing happens.
-  void copy(compute_common::Clipboard& clipboard) const;
+  void copy(compute::common::Clipboard& clipboard) const;
   // Inserts the clipboard's lines at the caret, replacing the selection.
-  void paste(compute_common::Clipboard& clipboard);
+  void paste(compute::common::Clipboard& clipboard);
   // Indents the selected lines by one unit, or inserts spaces up to the next tab stop.
   void indent();
   // Takes up to one unit of leading spaces from the caret line or the selected lines.

@@ -1,0 +1,355 @@
+// The compute loop: start-up, the turn, pacing, publishing, autosave and the way out. Compute
+// thread.
+#include "loop/compute_loop.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <utility>
+#include <variant>
+
+#include "platform/clock.hpp"
+#include "platform/error_reporter.hpp"
+#include "platform/log.hpp"
+#include "progress/io.hpp"
+#include "progress/saver.hpp"
+#include "tessarine_compute/online/friend_names.hpp"
+#include "tessarine_compute/world/achievements.hpp"
+#include "tessarine_translation/language.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::compute::loop {
+namespace {
+
+// The real save writer: the thread "save-writer".
+class SaverWriter final : public SaveWriter {
+ public:
+  void save(const progress::Profiles& profiles) override { saver_.save(profiles); }
+  void shutdown() override { saver_.shutdown(); }
+
+ private:
+  progress::Saver saver_;
+};
+
+template <typename... Handlers>
+struct Overloaded : Handlers... {
+  using Handlers::operator()...;
+};
+// Spelled out for compilers without deduction from aggregate initialisation (clang before 17).
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
+// The turn rate the limiter is built with, before the first report.
+constexpr std::uint32_t k_initial_turns_per_second = 256;
+
+}  // namespace
+
+ComputeServices ComputeServices::real(std::shared_ptr<compute::common::Clipboard> clipboard,
+                                      audio::OutputOpener open_audio) {
+  ComputeServices services;
+  services.clock = &platform::steady_pacing_clock();
+  services.start_save_writer = [] { return std::make_unique<SaverWriter>(); };
+  services.load_profiles = [] { return progress::load_all_profiles(); };
+  services.utc_now = [] { return progress::UtcDateTime::now(); };
+  services.level_document = world::embedded_level_document();
+  services.clipboard = std::move(clipboard);
+  services.open_audio = std::move(open_audio);
+  services.steam_backend = [] { return online::steam::make_null_backend(); };
+  services.set_language = [](std::string_view tag) { translation::set_language(tag); };
+  const auto service = std::make_shared<const compute::online::ScoreService>(
+      compute::online::ScoreService::from_environment());
+  services.start_score_uploader = [service] {
+    return compute::online::spawn_score_uploader(*service);
+  };
+  services.start_solve_uploader = [service] {
+    return compute::online::spawn_solve_uploader(*service);
+  };
+  services.start_summary_fetcher = [service](std::vector<std::string> friend_ids) {
+    return compute::online::ScoreSummaryFetcher::start(*service, std::move(friend_ids));
+  };
+  services.report_dark_fail = [service](compute::online::DarkFailReport report) {
+    compute::online::spawn_dark_fail_report(*service, std::move(report));
+  };
+  return services;
+}
+
+ComputeLoop::ComputeLoop(State state, platform::Receiver<ComputeMessage> messages,
+                         StatePublisher publisher, bool launch_vsync, ComputeServices services)
+    : state_(std::move(state)),
+      messages_(std::move(messages)),
+      publisher_(std::move(publisher)),
+      launch_vsync_(launch_vsync),
+      services_(std::move(services)),
+      limiter_(k_idle_period, k_rate_report_interval, *services_.clock),
+      last_autosave_check_(services_.clock->now()),
+      editor_(services_.editor ? services_.editor : std::make_shared<PanelRuns>(*state_.editor)) {}
+
+ComputeLoop::~ComputeLoop() = default;
+
+bool ComputeLoop::run() {
+  start_up();
+  while (true) {
+    if (const auto result = turn()) return shut_down(*result);
+  }
+}
+
+void ComputeLoop::start_up() {
+  save_writer_ = services_.start_save_writer();
+  limiter_ = platform::FrameLimiter(k_idle_period, k_rate_report_interval, *services_.clock);
+  state_.turns_per_second = k_initial_turns_per_second;
+  open_audio();
+
+  auto levels = world::parse_levels(services_.level_document);
+  if (levels) {
+    state_.world.set_levels(std::move(*levels), state_.width, state_.height);
+    state_.focus_current_stage(platform::seconds_since_start());
+  } else {
+    platform::logger(k_compute_log_target)->error("{}", levels.error().message);
+  }
+  state_.apply_style();
+
+  state_.profiles = compute::common::ComputeOnly<progress::Profiles>(services_.load_profiles());
+  state_.switch_level(platform::seconds_since_start());
+  start_steam();
+
+  last_saved_ = *state_.profiles;
+  last_autosave_check_ = services_.clock->now();
+  start_splash();
+  start_network();
+}
+
+void ComputeLoop::open_audio() {
+  bool open = false;
+  if (services_.open_audio) {
+    auto output = services_.open_audio();
+    if (output) {
+      const std::lock_guard lock(state_.sound->mutex);
+      // A refused sink closes the output again inside init.
+      open = state_.sound->sound.init(std::move(*output));
+    } else {
+      platform::logger(k_compute_log_target)->warn("Sound disabled: {}", output.error().message);
+    }
+  }
+  state_.sound_disabled = !open;
+}
+
+void ComputeLoop::start_steam() {
+  steam_.emplace(online::steam::init(services_.steam_backend ? services_.steam_backend()
+                                                             : online::steam::make_null_backend()));
+  if (const auto persona = online::steam::persona(*steam_)) {
+    state_.profiles->steam_id = persona->steam_id;
+    state_.player_name = std::make_shared<const std::string>(persona->name);
+    state_.friends = std::make_shared<const FriendNames>(online::steam::friends(*steam_));
+  }
+  const auto language = online::steam::game_language(*steam_);
+  if (!language) return;
+  const auto index = static_cast<std::uint8_t>(*language);
+  if (index == state_.menus.language) return;
+  state_.menus.language = index;
+  if (services_.set_language) services_.set_language(translation::language_tag(*language));
+}
+
+void ComputeLoop::start_network() {
+  if (services_.start_score_uploader) score_uploader_.emplace(services_.start_score_uploader());
+  if (services_.start_solve_uploader) solve_uploader_.emplace(services_.start_solve_uploader());
+  if (services_.start_summary_fetcher) {
+    summaries_ = services_.start_summary_fetcher(online::friend_ids(*state_.friends));
+  }
+}
+
+world::Now ComputeLoop::turn_now() const {
+  world::Now now;
+  now.seconds_since_start = platform::seconds_since_start();
+  now.utc = progress::to_system_time(services_.utc_now()).value_or(world::UtcTime{});
+  return now;
+}
+
+void ComputeLoop::start_splash() {
+  const progress::UtcDateTime now = services_.utc_now();
+  auto& settings = *state_.profiles;
+  if (settings.last_splash) {
+    const progress::UtcDateTime due{settings.last_splash->seconds + k_splash_interval.count(),
+                                    settings.last_splash->nanos};
+    if (!(due < now)) return;
+  }
+  state_.splash_until = platform::seconds_since_start() + state_.style.splash_s;
+  settings.last_splash = now;
+  // The chime starts as the splash has faded in halfway: splash_fade_s x 500 ms, rounded.
+  const float delay_ms =
+      std::max(std::round(static_cast<float>(state_.style.splash_fade_s) * 500.0F), 0.0F);
+  const std::lock_guard lock(state_.sound->mutex);
+  state_.sound->sound.play_delayed(sound::cue_bytes(sound::Cue::Chime),
+                                   std::chrono::milliseconds(static_cast<std::int64_t>(delay_ms)));
+}
+
+std::optional<bool> ComputeLoop::turn() {
+  turn_secs_ = limiter_.start_period_secs();
+  world_secs_ = state_.menus.screen == MenuScreen::World && state_.has_size() ? turn_secs_ : 0.0;
+
+  bool resized = false;
+  bool channel_closed = false;
+  while (true) {
+    auto message = messages_.try_recv();
+    if (!message) {
+      channel_closed = message.error() == platform::RecvError::Disconnected;
+      break;
+    }
+    handle(std::move(*message), resized);
+  }
+
+  if (!state_.has_size()) return minimised_turn(channel_closed);
+  published_while_minimised_ = false;
+
+  if (resized) {
+    state_.apply_style();
+    state_.refocus_after_resize(platform::seconds_since_start());
+  }
+  TurnLinks links;
+  links.editor = editor_.get();
+  links.score_uploader = score_uploader_ ? &*score_uploader_ : nullptr;
+  links.solve_uploader = solve_uploader_ ? &*solve_uploader_ : nullptr;
+  links.summaries = &summaries_;
+  links.report_dark_fail = services_.report_dark_fail;
+  update_state(state_, world_secs_, links, turn_now());
+  if (graphics_info_seen_) sync_sound_disabled();
+  // The audio update and the play time come here as they join the state.
+  if (steam_) {
+    const std::vector<world::Achievement> earned = world::earned_achievements(
+        state_.world.levels, state_.world.current_level, /*unlock_scan_running=*/false);
+    online::steam::sync_achievements(*steam_, earned, services_.clock->now());
+  }
+
+  if (state_.menus.screen == MenuScreen::World && state_.menus.vsync != launch_vsync_) {
+    return true;
+  }
+  if (const auto rate = limiter_.report(platform::FrameLimiter::ReportDue::AfterInterval)) {
+    state_.turns_per_second = platform::whole_rate(*rate);
+  }
+
+  const TurnPace pace = choose_pace(pace_inputs());
+  limiter_.set_target_period(pace.period);
+  const platform::PacingInstant now = services_.clock->now();
+  const bool throttled =
+      pace.fast && last_fast_publish_ && now - *last_fast_publish_ < k_fast_publish_interval;
+  if (!throttled) {
+    if (!publish()) return false;
+    if (pace.fast) last_fast_publish_ = now;
+  }
+  if (!pace.fast) last_fast_publish_.reset();
+
+  const platform::PacingInstant checked = services_.clock->now();
+  if (checked - last_autosave_check_ > k_autosave_interval) {
+    save_if_changed();
+    last_autosave_check_ = checked;
+  }
+
+  switch (pace.sleep) {
+    case TurnSleep::None:
+      break;
+    case TurnSleep::Plain:
+      limiter_.sleep();
+      break;
+    case TurnSleep::Spin:
+      limiter_.sleep_spin();
+      break;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> ComputeLoop::minimised_turn(bool channel_closed) {
+  if (!published_while_minimised_) {
+    if (!publish()) return false;
+    published_while_minimised_ = true;
+    return std::nullopt;
+  }
+  // Nothing publishes now, so a gone render side shows only as a closed channel.
+  if (channel_closed) return false;
+  // The audio update comes here once sound is part of the state.
+  limiter_.set_target_period(k_minimised_period);
+  limiter_.sleep();
+  return std::nullopt;
+}
+
+void ComputeLoop::handle(ComputeMessage message, bool& resized) {
+  std::visit(Overloaded{
+                 [&](const GraphicsInfo& info) {
+                   graphics_info_seen_ = true;
+                   if (info.hardware_accelerated) return;
+                   platform::logger(k_compute_log_target)->warn("{}", k_no_acceleration_warning);
+                   state_.menus.effects = progress::FxResolution::Low;
+                   state_.menus.snowfall = progress::Snowfall::Off;
+                 },
+                 [&](const Resize& size) {
+                   state_.width = size.width;
+                   state_.height = size.height;
+                   resized = true;
+                 },
+                 [&](const compute::common::WindowEvent& event) {
+                   if (const auto* held = std::get_if<compute::common::ModifiersChanged>(&event)) {
+                     state_.modifiers = held->modifiers;
+                     return;
+                   }
+                   // The keyboard handler comes first once it is part of the loop.
+                   input::handle_mouse_input(mouse_, state_, event,
+                                             platform::seconds_since_start());
+                 },
+             },
+             message);
+}
+
+PaceInputs ComputeLoop::pace_inputs() const {
+  const world::Level& level = state_.level();
+  PaceInputs inputs;
+  inputs.program_running = editor_->any_run();
+  inputs.world_screen = state_.menus.screen == MenuScreen::World;
+  inputs.has_size = state_.has_size();
+  inputs.dark_stage = std::ranges::find(level.stages, level.bot.level) == level.stages.end();
+  inputs.level_has_probe = level.probe.has_value();
+  return inputs;
+}
+
+void ComputeLoop::sync_sound_disabled() {
+  const std::lock_guard lock(state_.sound->mutex);
+  state_.sound_disabled = !state_.sound->sound.has_output();
+}
+
+bool ComputeLoop::publish() {
+  return publisher_.publish(state_.snapshot()).has_value();
+}
+
+void ComputeLoop::save_if_changed() {
+  if (!last_saved_ || *state_.profiles == *last_saved_) return;
+  last_saved_ = *state_.profiles;
+  save_writer_->save(*last_saved_);
+}
+
+bool ComputeLoop::shut_down(bool result) {
+  if (shut_down_) return result;
+  shut_down_ = true;
+  save_if_changed();
+  summaries_.close();
+  solve_uploader_.reset();
+  score_uploader_.reset();
+  last_saved_.reset();
+  steam_.reset();
+  {
+    const std::lock_guard lock(state_.sound->mutex);
+    state_.sound->sound.close_output();
+  }
+  if (save_writer_) {
+    save_writer_->shutdown();
+    save_writer_.reset();
+  }
+  return result;
+}
+
+bool compute_thread(State state, platform::Receiver<ComputeMessage> messages,
+                    StatePublisher publisher, bool launch_vsync, ComputeServices services) {
+  platform::install_failure_hook();
+  ComputeLoop loop(std::move(state), std::move(messages), std::move(publisher), launch_vsync,
+                   std::move(services));
+  return loop.run();
+}
+
+}  // namespace tessarine::compute::loop

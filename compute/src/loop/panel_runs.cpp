@@ -1,0 +1,91 @@
+// The editor panel's program runs as the state update drives them. Compute thread.
+#include <utility>
+#include <variant>
+
+#include "codeinput/entry/stack_analysis.hpp"
+#include "loop/editor_runs.hpp"
+#include "platform/fatal.hpp"
+
+namespace tessarine::compute::loop {
+
+PanelRuns::PanelRuns(std::shared_ptr<codeinput::CodeInputs> panel) : panel_(std::move(panel)) {
+  if (!panel_) platform::fatal(compute::common::k_no_compute);
+}
+
+codeinput::EditorUpdate PanelRuns::update(const EditorTurnInputs& inputs) {
+  return panel_->update(inputs.start_pending, inputs.world_ready, inputs.step_allowed,
+                        inputs.run_allowed);
+}
+
+bool PanelRuns::robot_only() const {
+  bool robot_last = false;
+  for (const auto& [kind, entry] : panel_->entries) {
+    if (entry.compute->result()) robot_last = kind == robo_api::CodeableKind::Robot;
+  }
+  return robot_last;
+}
+
+bool PanelRuns::any_run() const {
+  return panel_->any_run();
+}
+
+bool PanelRuns::start_all_runs(bool unpaced) {
+  return panel_->start_all_runs(unpaced);
+}
+
+std::expected<void, codeinput::PendingCallsError> PanelRuns::call_progress(
+    robo_api::CodeableKind unit, std::uint64_t amount) {
+  return panel_->pending_calls->update(unit, false, amount);
+}
+
+std::expected<void, codeinput::PendingCallsError> PanelRuns::call_finished(
+    const world::world_event::CallFinished& finished) {
+  const auto entry = panel_->entries.find(finished.source);
+  if (entry == panel_->entries.end()) {
+    platform::fatal("A finished call names a unit without a code entry");
+  }
+  codeinput::CodeEntry& unit = entry->second;
+  const auto* number = std::get_if<kestrel::ExternalCallAnswer::Number>(&finished.answer.data);
+  if (number != nullptr && finished.label.has_value()) {
+    unit.note_call_result(finished.label, number->number, codeinput::number_kind(number->flag));
+  }
+  if (auto updated = panel_->pending_calls->update(finished.source, true, 0); !updated) {
+    return updated;
+  }
+  unit.compute->answer_external_call(finished.answer);
+  return {};
+}
+
+std::string PanelRuns::pending_calls_text() const {
+  return codeinput::to_string(*panel_->pending_calls);
+}
+
+void PanelRuns::finish_stage() {
+  panel_->each_entry_finish();
+}
+
+void PanelRuns::reset_runs() {
+  panel_->reset_runs();
+}
+
+world::SharedCodeMap PanelRuns::programs() const {
+  return std::make_shared<const world::CodeMap>(panel_->live_code());
+}
+
+std::vector<world::UnitRunStats> PanelRuns::run_stats() const {
+  std::vector<world::UnitRunStats> runs;
+  for (const auto& [kind, entry] : panel_->entries) {
+    world::UnitRunStats stats;
+    stats.kind = kind;
+    stats.call_stats = entry.api_calls;
+    for (const auto& [span, count] : entry.run_counts.entries()) {
+      ++stats.distinct_node_count;
+      stats.total_node_count += count;
+    }
+    stats.program = entry.text.lines.share();
+    runs.push_back(std::move(stats));
+  }
+  return runs;
+}
+
+}  // namespace tessarine::compute::loop

@@ -1,0 +1,78 @@
+// Plays a level headless as the game does: the players' programs run on their own runtime
+// threads through real run controllers, their game-function calls go through the editor's
+// pending calls into barriers, and the world steps at a fixed turn length at the fastest world
+// speed. Stage by stage from the first: each stage starts fresh runs of the same programs, a
+// stage whose programs have all ended without an outcome is stopped, and the first stage that
+// does not succeed ends the play. Used by developer tools and benchmarks on the calling thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/world.hpp"
+
+namespace tessarine::compute::runner {
+
+// The real time each headless turn stands for: the compute loop's fastest paced turn.
+inline constexpr double k_headless_turn_seconds = 1.0 / 11520.0;
+
+// Turns one stage may take before it counts as never ending: far beyond any stage a program
+// can solve, small enough to give up within seconds.
+inline constexpr std::uint64_t k_headless_turn_budget = 10'000'000;
+
+// How one stage run ended, the first that applies.
+enum class StageRunEnd : std::uint8_t {
+  Success,
+  Fell,
+  Error,       // a program ended with a language error
+  Stopped,     // every program ended and the stage had no outcome
+  TurnBudget,  // the turn budget ran out
+};
+
+// One stage run.
+struct StageRunReport {
+  bool dark = false;
+  std::size_t number = 0;  // counted from 1 among the normal or the dark stages
+  StageRunEnd end = StageRunEnd::Stopped;
+  std::string error;  // for Error: "{span} {Stage}: {message}"
+};
+
+// The three scores of a solved level, as the level recorded its completion.
+struct SolvedScores {
+  std::uint64_t time = 0;
+  std::uint64_t solution = 0;
+  std::uint64_t run = 0;
+};
+
+// A whole play of a level.
+struct LevelRunResult {
+  std::vector<StageRunReport> stages;
+  std::optional<SolvedScores> solved;
+  std::uint64_t turns = 0;
+  std::uint64_t barriers = 0;
+};
+
+// The turn length and budget of a headless play.
+struct LevelRunOptions {
+  double turn_seconds = k_headless_turn_seconds;
+  std::uint64_t turn_budget = k_headless_turn_budget;
+};
+
+// Plays the world's current level from its first stage with the programs given per unit kind;
+// a unit without a program does not run.
+[[nodiscard]] LevelRunResult run_level(
+    world::World& world, const std::map<robo_api::CodeableKind, std::string>& programs,
+    const LevelRunOptions& options = {});
+
+// The line a stage run prints: "stage N: Success", "dark N: error ...".
+[[nodiscard]] std::string stage_line(const StageRunReport& report);
+
+// The closing line: "solved: time T solution S run R" or "not solved".
+[[nodiscard]] std::string closing_line(const LevelRunResult& result);
+
+}  // namespace tessarine::compute::runner

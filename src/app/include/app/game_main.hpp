@@ -1,0 +1,43 @@
+// The program's entry: the logger, the single-instance lock on "game.lck" in the per-user data
+// folder, the process-wide failure hook, and the runs of the window and game, each with freshly
+// read settings, for as long as a run asks to be built anew. Main thread.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "platform/file_lock.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+
+namespace tessarine::app {
+
+// The lock file's name in the data folder.
+inline constexpr const char* k_lock_file_name = "game.lck";
+
+// What a second instance writes to standard error before it ends.
+inline constexpr std::string_view k_already_running = "Game is already running";
+
+// Exit statuses: a normal end, a second instance, a broken invariant on the main thread.
+inline constexpr int k_exit_normal = 0;
+inline constexpr int k_exit_already_running = 1;
+inline constexpr int k_exit_failure = 101;
+
+// The logger target of the program's entry.
+inline constexpr std::string_view k_main_log_target = "tessarine::main";
+
+// Takes the single-instance lock: "game.lck" in the data folder, folder and file made when
+// missing; never waits for another holder.
+[[nodiscard]] std::expected<platform::FileLock, platform::FileLockError> acquire_game_lock();
+
+// One run of the window and the game with the given settings; true asks for another run.
+using RunWindow = std::function<bool(compute::progress::Profiles settings)>;
+
+// The whole program around `run_window`; returns the exit status. Every failure to take the
+// lock ends it with k_already_running (the cause is logged); a broken invariant on the main
+// thread is reported through the failure hook and ends it with k_exit_failure, the lock
+// released either way.
+int run_game(const RunWindow& run_window);
+
+}  // namespace tessarine::app

@@ -1,0 +1,19 @@
+// The game's executable: no arguments; the entry runs the window and the game. Main thread.
+#include <cstdint>
+#include <utility>
+
+#include "app/game_main.hpp"
+#include "window/run.hpp"
+
+// Laptop drivers with two GPUs run a program that exports these, set to 1, on the discrete GPU.
+extern "C" {
+[[gnu::visibility("default"), gnu::used]] extern const std::uint32_t NvOptimusEnablement = 1;
+[[gnu::visibility("default"),
+  gnu::used]] extern const std::uint32_t AmdPowerXpressRequestHighPerformance = 1;
+}
+
+int main() {
+  return tessarine::app::run_game([](tessarine::compute::progress::Profiles settings) {
+    return tessarine::window::run(std::move(settings));
+  });
+}

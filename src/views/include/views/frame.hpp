@@ -1,0 +1,47 @@
+// What the renderer and its components receive for one frame: the snapshot to draw, the
+// frame's clock and sizes and the world projection, and the interface the frame loop draws the
+// screen's components through. Main thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "draw/gfx_context.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute_common/matrix.hpp"
+
+namespace tessarine::views {
+
+// What each component's draw receives besides the graphics context.
+struct FrameContext {
+  const compute::State& state;  // the newest snapshot
+  double time = 0.0;            // seconds since the start instant: every animation's clock
+  std::string_view gl_vendor;
+  std::string_view gl_renderer;
+  compute::common::Mat4 view{};
+  compute::common::Mat4 proj{};  // the world projection
+  std::array<float, 2> window_size{};
+  std::uint32_t fps = 0;
+};
+
+// What draws the screen's components into a frame; a frame without one is only cleared.
+class FrameDrawer {
+ public:
+  FrameDrawer() = default;
+  FrameDrawer(const FrameDrawer&) = delete;
+  FrameDrawer& operator=(const FrameDrawer&) = delete;
+  virtual ~FrameDrawer() = default;
+
+  // Takes fresh views of the graphics context's targets after they were made anew.
+  virtual void update_targets(draw::GfxContext& graphics) = 0;
+  // Draws the frame's components.
+  virtual void draw(draw::GfxContext& graphics, const FrameContext& frame) = 0;
+};
+
+// The orthographic world projection: centred on (x, y), half height `zoom`, half width `zoom`
+// times width over height, y upwards, z passing through unchanged.
+[[nodiscard]] compute::common::Mat4 world_projection(float x, float y, float zoom, float width,
+                                                     float height);
+
+}  // namespace tessarine::views

@@ -1,0 +1,102 @@
+// The render loop of one run: forwards every window-system event to the compute thread, and
+// once the pending events are handled draws one frame from the newest published state (its
+// settings applied, the window's size and fullscreen mode kept in step with it), submits,
+// swaps, and sleeps out the rest of the frame period at 256 frames a second. Nothing here
+// changes the game state. Main thread.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <string_view>
+
+#include "draw/gfx_context.hpp"
+#include "platform/channel.hpp"
+#include "platform/pacing.hpp"
+#include "tessarine_compute/loop/compute_thread.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute_common/matrix.hpp"
+#include "views/frame.hpp"
+#include "window/clipboard_relay.hpp"
+#include "window/window.hpp"
+#include "window/window_events.hpp"
+
+namespace tessarine::window {
+
+// The effect pixel budget of an effect resolution.
+[[nodiscard]] double fx_budget(compute::progress::FxResolution resolution);
+
+// What the graphics context is built with, from the settings read at start.
+[[nodiscard]] draw::GraphicsSettings graphics_settings(const compute::progress::Profiles& settings);
+
+// The frame period: 256 frames a second.
+inline constexpr std::chrono::nanoseconds k_frame_period{3'906'250};
+// The measured frame rate is reported this often.
+inline constexpr std::chrono::seconds k_frame_report_interval{1};
+// The frame rate components see until the first report.
+inline constexpr std::uint32_t k_initial_fps = 256;
+
+// The render side's end of the state slot with the newest state taken so far.
+class LatestState {
+ public:
+  // Starts with `seed` as the newest state.
+  LatestState(compute::loop::StateReader reader, compute::State seed)
+      : reader_(std::move(reader)), latest_(std::move(seed)) {}
+
+  // The newest state, adopting one published since the last call.
+  const compute::State& latest();
+  // Whether the compute thread still holds its publishing end.
+  [[nodiscard]] bool publisher_alive() const { return reader_.publisher_alive(); }
+
+ private:
+  compute::loop::StateReader reader_;
+  compute::State latest_;
+};
+
+// Everything the loop owns for a run.
+struct RenderLoopParts {
+  LatestState slot;
+  double fx_budget = 0.0;
+  draw::GfxContext graphics;
+  views::FrameDrawer* drawer = nullptr;  // none: frames are only cleared
+  GameWindow& window;
+  platform::Sender<compute::loop::ComputeMessage> sender;
+  ClipboardRelay clipboard;
+  PixelSize last_size;  // the client size last sent to the compute thread
+  bool fullscreen = false;
+  bool vsync = false;
+};
+
+// The loop's state between frames.
+class RenderLoop {
+ public:
+  explicit RenderLoop(RenderLoopParts parts);
+
+  // Runs until a close request, a failed forward, the state's quit flag or a gone compute
+  // thread ends it.
+  void run();
+
+  // Forwards one event; false once the loop must end.
+  bool handle_event(const SDL_Event& event);
+
+  // Draws one frame and paces; false once the loop must end (this frame was still drawn).
+  bool draw_frame();
+
+  // The graphics context, for checks.
+  [[nodiscard]] draw::GfxContext& graphics() { return parts_.graphics; }
+  // The frame rate components see.
+  [[nodiscard]] std::uint32_t fps() const { return fps_; }
+
+ private:
+  RenderLoopParts parts_;
+  EventConverter converter_;
+  SdlClipboard system_clipboard_;
+  platform::FrameLimiter limiter_;
+  std::uint32_t fps_ = k_initial_fps;
+  std::uint8_t last_cursor_ = 0;
+};
+
+}  // namespace tessarine::window

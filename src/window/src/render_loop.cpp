@@ -1,0 +1,123 @@
+// The render loop: event forwarding, one frame per pass, pacing. Main thread.
+#include "window/render_loop.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "platform/clock.hpp"
+
+namespace tessarine::window {
+
+double fx_budget(compute::progress::FxResolution resolution) {
+  return draw::k_fx_budgets.at(static_cast<std::size_t>(resolution));
+}
+
+draw::GraphicsSettings graphics_settings(const compute::progress::Profiles& settings) {
+  return {fx_budget(settings.fx_resolution),
+          compute::progress::from_thousandths(settings.ui_scale)};
+}
+
+const compute::State& LatestState::latest() {
+  if (auto newer = reader_.take()) latest_ = std::move(*newer);
+  return latest_;
+}
+
+RenderLoop::RenderLoop(RenderLoopParts parts)
+    : parts_(std::move(parts)), limiter_(k_frame_period, k_frame_report_interval) {}
+
+void RenderLoop::run() {
+  while (true) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+      if (!handle_event(event)) return;
+    }
+    parts_.clipboard.serve(system_clipboard_);
+    if (!draw_frame()) return;
+  }
+}
+
+bool RenderLoop::handle_event(const SDL_Event& event) {
+  if (is_close_request(event)) return false;
+  for (compute::common::WindowEvent& converted :
+       converter_.convert(event, parts_.window.client_size())) {
+    if (!parts_.sender.send(std::move(converted))) return false;
+  }
+  return true;
+}
+
+namespace {
+
+std::uint16_t view_side(std::uint32_t side) {
+  return static_cast<std::uint16_t>(std::min<std::uint32_t>(side, 65535));
+}
+
+}  // namespace
+
+bool RenderLoop::draw_frame() {
+  draw::GfxContext& graphics = parts_.graphics;
+  gpu::Device& device = *graphics.device;
+  const bool publisher = parts_.slot.publisher_alive();
+  const compute::State& state = parts_.slot.latest();
+  const bool keep_going = publisher && !state.quit;
+
+  const double budget = fx_budget(state.menus.effects);
+  if (!draw::same_budget(budget, parts_.fx_budget)) {
+    graphics.resize_fx_targets(budget);
+    if (parts_.drawer != nullptr) parts_.drawer->update_targets(graphics);
+    parts_.fx_budget = budget;
+  }
+  graphics.ui_scale = state.ui_scale;
+  if (state.cursor_icon != last_cursor_) {
+    parts_.window.set_cursor(state.cursor_icon);
+    last_cursor_ = state.cursor_icon;
+  }
+
+  const PixelSize size = parts_.window.client_size();
+  if (size != parts_.last_size) {
+    parts_.last_size = size;
+    (void)parts_.sender.send(compute::loop::Resize{size.width, size.height});
+  }
+  if (state.menus.fullscreen != parts_.fullscreen) {
+    parts_.fullscreen = state.menus.fullscreen;
+    parts_.window.set_fullscreen(parts_.fullscreen);
+  }
+
+  graphics.clear();
+  // Only a state laid out for exactly this size is drawn; until the compute thread has caught
+  // up with a new size (or while the window has no area) the frame stays cleared.
+  if (size.width == state.width && size.height == state.height && state.has_size()) {
+    if (graphics.color_target->width() != size.width ||
+        graphics.color_target->height() != size.height) {
+      gpu::WindowTargets views =
+          device.window_targets(view_side(size.width), view_side(size.height));
+      graphics.color_target = std::move(views.color);
+      graphics.depth_target = std::move(views.depth);
+      graphics.set_main_views(parts_.fx_budget);
+      if (parts_.drawer != nullptr) parts_.drawer->update_targets(graphics);
+    }
+    if (const auto rate = limiter_.report()) fps_ = platform::whole_rate(*rate);
+    const auto width = static_cast<float>(size.width);
+    const auto height = static_cast<float>(size.height);
+    const views::FrameContext frame{
+        state,
+        platform::seconds_since_start(),
+        device.capabilities().vendor,
+        device.capabilities().renderer,
+        state.view,
+        views::world_projection(state.camera_x, state.camera_y, state.zoom, width, height),
+        {width, height},
+        fps_};
+    if (parts_.drawer != nullptr) parts_.drawer->draw(graphics, frame);
+    graphics.quad_brush.flush(device);
+  }
+
+  device.submit();
+  parts_.window.swap();
+  if (parts_.vsync) device.finish();
+  limiter_.sleep();
+  limiter_.start_period_secs();
+  return keep_going;
+}
+
+}  // namespace tessarine::window
