@@ -13,7 +13,7 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 
-namespace tessarine::compute {
+namespace tessarine::compute::loop {
 namespace {
 
 // Saves nothing: the benchmark measures turns, not files.
@@ -69,4 +69,4 @@ void BM_IdleTurnRate(benchmark::State& bench) {
 BENCHMARK(BM_IdleTurnRate)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace tessarine::compute
+}  // namespace tessarine::compute::loop

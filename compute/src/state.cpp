@@ -55,6 +55,12 @@ State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) 
   return state;
 }
 
+State State::make_placeholder() {
+  State state = create(k_placeholder_width, k_placeholder_height, false);
+  state.placeholder = true;
+  return state;
+}
+
 void State::set_screen(MenuScreen screen) {
   const MenuScreen old = menus.screen;
   menus.screen = screen;

@@ -14,9 +14,11 @@ namespace tessarine::compute {
 namespace {
 
 TEST(State, CreateHoldsAPlaceholderWorldAndDefaultSettings) {
-  const State placeholder = State::create(k_placeholder_width, k_placeholder_height, false);
+  const State placeholder = State::make_placeholder();
   EXPECT_TRUE(placeholder.is_placeholder());
   EXPECT_FALSE(placeholder.menus.fullscreen);
+  // A real window of the placeholder's size is not the placeholder.
+  EXPECT_FALSE(State::create(k_placeholder_width, k_placeholder_height, false).is_placeholder());
 
   const State state = State::create(1920, 1080, true);
   EXPECT_FALSE(state.is_placeholder());

@@ -72,7 +72,7 @@ inline Finished play_until_finished(World& world, robo_api::CodeableKind kind,
   Finished result;
   for (std::size_t i = 0; i < limit; ++i) {
     ++result.turns;
-    const WorldEvents events = world.step(k_one_unit, std::nullopt, false, false);
+    const WorldEvents events = world.step(k_one_unit, std::nullopt, StopStage::No, ScanTick::No);
     for (const WorldEvent& event : events) {
       if (const auto* finished = std::get_if<world_event::CallFinished>(&event);
           finished != nullptr && finished->source == kind) {

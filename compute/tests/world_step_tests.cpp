@@ -43,7 +43,7 @@ TEST(WorldStep, TheBarrierStepIsTheEarliestEndAndTheLaterCallGoesOnInTheNext) {
       listed(world.step(k_one_unit,
                         barrier_of({{CodeableKind::Robot, sync_call("robo_forward()")},
                                     {CodeableKind::Probe, sync_call("probo_scan()")}}),
-                        false, false));
+                        StopStage::No, ScanTick::No));
   EXPECT_EQ(first, (std::vector<WorldEvent>{CallProgress{CodeableKind::Robot, 175}}));
   EXPECT_EQ(world.current_next_step, 175U);
 
@@ -57,19 +57,20 @@ TEST(WorldStep, TheBarrierStepIsTheEarliestEndAndTheLaterCallGoesOnInTheNext) {
       listed(world.step(k_one_unit,
                         barrier_of({{CodeableKind::Robot, sync_call("robo_forward()", 175)},
                                     {CodeableKind::Probe, sync_call("probo_scan()")}}),
-                        false, false));
+                        StopStage::No, ScanTick::No));
   EXPECT_EQ(second.front(), WorldEvent(CallProgress{CodeableKind::Robot, 175}));
   const auto third = listed(
       world.step(k_one_unit, barrier_of({{CodeableKind::Robot, sync_call("robo_forward()", 350)}}),
-                 false, false));
+                 StopStage::No, ScanTick::No));
   EXPECT_EQ(count_of<CallProgress>(third), 0U);
   EXPECT_EQ(world.current_next_step, 100U);
 }
 
 TEST(WorldStep, ASingleCallIsGrantedAllItCosts) {
   World world = probe_world({"robo_forward()"});
-  const auto events = listed(world.step(
-      k_one_unit, barrier_of({{CodeableKind::Robot, sync_call("robo_forward()")}}), false, false));
+  const auto events = listed(
+      world.step(k_one_unit, barrier_of({{CodeableKind::Robot, sync_call("robo_forward()")}}),
+                 StopStage::No, ScanTick::No));
   EXPECT_EQ(count_of<CallProgress>(events), 0U);
   EXPECT_EQ(world.current_next_step, 450U);
   const Finished moved = play_until_finished(world, CodeableKind::Robot);
@@ -80,11 +81,12 @@ TEST(WorldStep, ASingleCallIsGrantedAllItCosts) {
 TEST(WorldStep, ASwitchUsedWithinTheGrantRepricesTheCall) {
   World world = world_with(test_level("aaaa", {k_usable}, {}, {"robo_use()"}));
   world.current().bot.tile_key = {-1, 1};
-  std::vector<WorldEvent> seen = listed(world.step(
-      k_one_unit, barrier_of({{CodeableKind::Robot, sync_call("robo_use()")}}), false, false));
+  std::vector<WorldEvent> seen =
+      listed(world.step(k_one_unit, barrier_of({{CodeableKind::Robot, sync_call("robo_use()")}}),
+                        StopStage::No, ScanTick::No));
   EXPECT_EQ(world.current_next_step, 400U);
   for (int turn = 0; turn < 500 && count_of<CallProgress>(seen) == 0; ++turn) {
-    seen = listed(world.step(k_one_unit, std::nullopt, false, false));
+    seen = listed(world.step(k_one_unit, std::nullopt, StopStage::No, ScanTick::No));
     ASSERT_EQ(count_of<CallFinished>(seen), 0U);
   }
   EXPECT_EQ(seen, (std::vector<WorldEvent>{CallProgress{CodeableKind::Robot, 400}}));
@@ -92,7 +94,7 @@ TEST(WorldStep, ASwitchUsedWithinTheGrantRepricesTheCall) {
 
   // Handed in again, the call costs 1400 with 400 granted.
   (void)world.step(k_one_unit, barrier_of({{CodeableKind::Robot, sync_call("robo_use()", 400)}}),
-                   false, false);
+                   StopStage::No, ScanTick::No);
   EXPECT_EQ(world.current_next_step, 1000U);
   const Finished used = play_until_finished(world, CodeableKind::Robot);
   EXPECT_EQ(used.events.front(), WorldEvent(CallFinished{CodeableKind::Robot, ok(0),
@@ -107,7 +109,7 @@ TEST(WorldStep, EqualProgressReportsOfOneTurnComeOnce) {
                                    {CodeableKind::Probe, sync_call("probo_scan()")}});
   // The whole grant plays in one turn: the pricing and the switch's extra cost both report
   // progress of 175 on the robot's call.
-  const auto events = listed(world.step(1.0, barrier, false, false));
+  const auto events = listed(world.step(1.0, barrier, StopStage::No, ScanTick::No));
   EXPECT_EQ(world.extra_delays.at(CodeableKind::Robot), 1000U);
   EXPECT_EQ(count_of<CallProgress>(events), 1U);
   EXPECT_EQ(events.front(), WorldEvent(CallProgress{CodeableKind::Robot, 175}));
@@ -119,8 +121,8 @@ TEST(WorldStep, DarkStagesIgnoreTheWorldSpeed) {
   world.current().bot.teleport.reset();
   world.speed = 1;
   (void)world.step(k_one_unit, barrier_of({{CodeableKind::Robot, sync_call("robo_forward()")}}),
-                   false, false);
-  const auto next = listed(world.step(k_one_unit, std::nullopt, false, false));
+                   StopStage::No, ScanTick::No);
+  const auto next = listed(world.step(k_one_unit, std::nullopt, StopStage::No, ScanTick::No));
   EXPECT_EQ(next, (std::vector<WorldEvent>{CallFinished{CodeableKind::Robot, ok(0), {}}}));
 }
 
@@ -132,10 +134,10 @@ TEST(WorldStep, AtSpeedZeroBarriersArePricedButNothingMoves) {
       listed(world.step(k_one_unit,
                         barrier_of({{CodeableKind::Robot, sync_call("robo_forward()")},
                                     {CodeableKind::Probe, sync_call("probo_scan()")}}),
-                        false, false));
+                        StopStage::No, ScanTick::No));
   EXPECT_EQ(first, (std::vector<WorldEvent>{CallProgress{CodeableKind::Robot, 175}}));
   for (int turn = 0; turn < 1000; ++turn) {
-    ASSERT_TRUE(world.step(k_one_unit, std::nullopt, false, false).empty());
+    ASSERT_TRUE(world.step(k_one_unit, std::nullopt, StopStage::No, ScanTick::No).empty());
   }
   EXPECT_EQ(world.current().bot.pos, robot);
 }
@@ -144,7 +146,7 @@ TEST(WorldStep, TheProbeWaitsWhileTheRobotTeleports) {
   World world = probe_world({"robo_forward()", "probo_scan()"});
   world.current().bot.teleport = TELEPORT_SECONDS;
   (void)world.step(k_one_unit, barrier_of({{CodeableKind::Probe, sync_call("probo_scan()")}}),
-                   false, false);
+                   StopStage::No, ScanTick::No);
   const Finished scan = play_until_finished(world, CodeableKind::Probe);
   // 550 turns of arrival, then the scan's 175 units.
   EXPECT_NEAR(static_cast<double>(scan.turns + 1), 550.0 + 175.0, 2.0);
@@ -156,14 +158,14 @@ kestrel::ExternalCallAnswer receive_after_transmit(std::size_t transmit_turns, i
   World world = probe_world({"transmit(vv)", "receive(v)"});
   (void)world.step(
       k_one_unit,
-      barrier_of({{CodeableKind::Probe, sync_call("transmit(vv)", 0, {{5, 0}, {42, 0}})}}), false,
-      false);
+      barrier_of({{CodeableKind::Probe, sync_call("transmit(vv)", 0, {{5, 0}, {42, 0}})}}),
+      StopStage::No, ScanTick::No);
   for (std::size_t turn = 1; turn + 1 < transmit_turns + static_cast<std::size_t>(delay); ++turn) {
-    (void)world.step(k_one_unit, std::nullopt, false, false);
+    (void)world.step(k_one_unit, std::nullopt, StopStage::No, ScanTick::No);
   }
   (void)world.step(k_one_unit,
-                   barrier_of({{CodeableKind::Robot, sync_call("receive(v)", 0, {{5, 0}})}}), false,
-                   false);
+                   barrier_of({{CodeableKind::Robot, sync_call("receive(v)", 0, {{5, 0}})}}),
+                   StopStage::No, ScanTick::No);
   const Finished received = play_until_finished(world, CodeableKind::Robot);
   for (const WorldEvent& event : received.events) {
     if (const auto* finished = std::get_if<CallFinished>(&event)) return finished->answer;
@@ -176,8 +178,8 @@ TEST(WorldStep, ATransmissionIsReceivableFromTheNextTurn) {
   World world = probe_world({"transmit(vv)", "receive(v)"});
   (void)world.step(
       k_one_unit,
-      barrier_of({{CodeableKind::Probe, sync_call("transmit(vv)", 0, {{5, 0}, {42, 0}})}}), false,
-      false);
+      barrier_of({{CodeableKind::Probe, sync_call("transmit(vv)", 0, {{5, 0}, {42, 0}})}}),
+      StopStage::No, ScanTick::No);
   const Finished sent = play_until_finished(world, CodeableKind::Probe);
   EXPECT_EQ(world.robot_inbox.at(5).size(), 1U);
   const std::size_t turns = sent.turns + 1;
@@ -191,7 +193,7 @@ TEST(WorldStep, TheLastStagesExitSolvesTheLevel) {
   world.robot_inbox[1].push_back({3, 0});
   world.probe_inbox[2].push_back({4, 0});
   (void)world.step(k_one_unit, barrier_of({{CodeableKind::Robot, sync_call("robo_forward()")}}),
-                   false, false);
+                   StopStage::No, ScanTick::No);
   const Finished exit = play_until_finished(world, CodeableKind::Robot);
   EXPECT_EQ(exit.events, (std::vector<WorldEvent>{CallFinished{CodeableKind::Robot, ok(0), {}},
                                                   world_event::StageOutcome{StageOutcome::Success},
@@ -205,7 +207,7 @@ TEST(WorldStep, AFailureOnACheesedLevelShowsTheUnlocks) {
   World world = world_with(test_level("aaaa", {"x\ns"}, {"n s n"}, {"robo_forward()"}));
   world.speed = 5;
   (void)world.step(k_one_unit, barrier_of({{CodeableKind::Robot, sync_call("robo_forward()")}}),
-                   false, false);
+                   StopStage::No, ScanTick::No);
   const Finished solved = play_until_finished(world, CodeableKind::Robot);
   EXPECT_EQ(solved.events.back(), WorldEvent(world_event::StageSolved{false}));
   EXPECT_TRUE(world.current().cheesed);
@@ -213,7 +215,7 @@ TEST(WorldStep, AFailureOnACheesedLevelShowsTheUnlocks) {
 
   world.current().bot.teleport.reset();
   (void)world.step(k_one_unit, barrier_of({{CodeableKind::Robot, sync_call("robo_forward()")}}),
-                   false, false);
+                   StopStage::No, ScanTick::No);
   const Finished fell = play_until_finished(world, CodeableKind::Robot);
   EXPECT_EQ(
       fell.events,
@@ -229,9 +231,9 @@ TEST(WorldStep, TwoStageButtonsPressedInOneTurnFocusTheLater) {
     const common::Rect rect = world.variant_select.buttons[index].rect;
     world.handle_release((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, 0);
   }
-  EXPECT_EQ(listed(world.step(k_one_unit, std::nullopt, false, false)),
+  EXPECT_EQ(listed(world.step(k_one_unit, std::nullopt, StopStage::No, ScanTick::No)),
             (std::vector<WorldEvent>{world_event::FocusStage{2}}));
-  EXPECT_TRUE(world.step(k_one_unit, std::nullopt, false, false).empty());
+  EXPECT_TRUE(world.step(k_one_unit, std::nullopt, StopStage::No, ScanTick::No).empty());
 }
 
 TEST(WorldStep, ResetAndExitPressesCountOnlyWhileOffered) {
@@ -240,11 +242,11 @@ TEST(WorldStep, ResetAndExitPressesCountOnlyWhileOffered) {
   world.exit_level_button.rect = {0, 1, 1, 0};
   world.handle_release(-0.5F, 0.5F, 0);
   world.handle_release(0.5F, 0.5F, 0);
-  EXPECT_EQ(listed(world.step(k_one_unit, std::nullopt, false, false)),
+  EXPECT_EQ(listed(world.step(k_one_unit, std::nullopt, StopStage::No, ScanTick::No)),
             (std::vector<WorldEvent>{world_event::ExitPressed{}}));
   world.stopped_reset_button.hidden = false;
   world.handle_release(-0.5F, 0.5F, 0);
-  EXPECT_EQ(listed(world.step(k_one_unit, std::nullopt, false, false)),
+  EXPECT_EQ(listed(world.step(k_one_unit, std::nullopt, StopStage::No, ScanTick::No)),
             (std::vector<WorldEvent>{world_event::ResetPressed{}}));
 }
 
@@ -260,7 +262,7 @@ TEST(WorldStep, ScanTicksRevealPreScanEntriesThenScanEntries) {
 
   std::vector<std::pair<bool, std::size_t>> revealed;
   for (int turn = 0; turn < 6; ++turn) {
-    for (const WorldEvent& event : world.step(0.0, std::nullopt, false, true)) {
+    for (const WorldEvent& event : world.step(0.0, std::nullopt, StopStage::No, ScanTick::Yes)) {
       const auto& scan = std::get<world_event::ScanRevealed>(event);
       revealed.emplace_back(scan.pre_scan, scan.read);
     }
@@ -272,7 +274,7 @@ TEST(WorldStep, ScanTicksRevealPreScanEntriesThenScanEntries) {
   world.current().requirement.reset();
   revealed.clear();
   for (int turn = 0; turn < 6; ++turn) {
-    for (const WorldEvent& event : world.step(0.0, std::nullopt, false, true)) {
+    for (const WorldEvent& event : world.step(0.0, std::nullopt, StopStage::No, ScanTick::Yes)) {
       const auto& scan = std::get<world_event::ScanRevealed>(event);
       revealed.emplace_back(scan.pre_scan, scan.read);
       EXPECT_EQ(scan.total, 1U);
@@ -283,7 +285,7 @@ TEST(WorldStep, ScanTicksRevealPreScanEntriesThenScanEntries) {
 
 TEST(WorldStep, StopEndsAnUndecidedStage) {
   World world = probe_world({"robo_forward()"});
-  const auto events = listed(world.step(k_one_unit, std::nullopt, true, false));
+  const auto events = listed(world.step(k_one_unit, std::nullopt, StopStage::Yes, ScanTick::No));
   EXPECT_EQ(events.front(), WorldEvent(world_event::StageOutcome{StageOutcome::Stopped}));
   EXPECT_FALSE(world.stopped_reset_button.hidden);
 }
@@ -293,14 +295,14 @@ TEST(WorldStep, ProtocolFaultsAreBrokenInvariants) {
   EXPECT_EQ(fatal_message([&] {
               (void)robot_only.step(k_one_unit,
                                     barrier_of({{CodeableKind::Probe, sync_call("probo_scan()")}}),
-                                    false, false);
+                                    StopStage::No, ScanTick::No);
             }).substr(0, 28),
             "level aaaa has no probe for ");
   World world = probe_world({"robo_forward()", "probo_scan()"});
   EXPECT_EQ(fatal_message([&] {
               (void)world.step(k_one_unit,
                                barrier_of({{CodeableKind::Probe, sync_call("robo_forward()")}}),
-                               false, false);
+                               StopStage::No, ScanTick::No);
             }),
             "Unpriced api: robo_forward(), source: Probe");
 }

@@ -47,8 +47,7 @@ enum class MenuScreen : std::uint8_t {
   World = 7,
 };
 
-// The placeholder state's window size: the render side waits until a state of any other size
-// has been published, so the first visible frame is never the placeholder.
+// The placeholder state's window size. The placeholder is known by its flag, never by its size.
 inline constexpr std::uint32_t k_placeholder_width = 12;
 inline constexpr std::uint32_t k_placeholder_height = 13;
 
@@ -122,11 +121,16 @@ struct State {
   std::uint8_t cursor_icon = 0;   // the pointer the window shows; 0 the default arrow
   bool sound_disabled = true;     // no audio output is open
   bool show_debug = false;        // the debug text is drawn
+  // The seed of the render side's slot: the render side waits until the compute thread has
+  // published a state, so the first visible frame is never this one.
+  bool placeholder = false;
 
   // A complete state laid out for a window of `width` x `height` pixels: the world's
-  // placeholder level, the default style and settings. (12, 13, false) makes the placeholder
-  // that seeds the render side's slot.
+  // placeholder level, the default style and settings.
   [[nodiscard]] static State create(std::uint32_t width, std::uint32_t height, bool fullscreen);
+
+  // The state that seeds the render side's slot before the compute thread has published one.
+  [[nodiscard]] static State make_placeholder();
 
   // Opens a menu or the world screen. Going to or from the world screen stamps the switch time;
   // a change between two menus changes only the screen.
@@ -190,9 +194,7 @@ struct State {
   [[nodiscard]] bool has_size() const { return width != 0 && height != 0; }
 
   // Whether this is the placeholder that seeds the render side's slot.
-  [[nodiscard]] bool is_placeholder() const {
-    return width == k_placeholder_width && height == k_placeholder_height;
-  }
+  [[nodiscard]] bool is_placeholder() const { return placeholder; }
 
   // The level being played (the first one when the index is out of range); a world without
   // levels is a broken invariant.

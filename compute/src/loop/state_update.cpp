@@ -248,8 +248,9 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
 void process_world_events(State& state, double dt_world,
                           std::optional<world::ExternalCallBarrier> barrier, bool robot_only,
                           TurnLinks& links, const world::Now& now) {
-  const world::WorldEvents events =
-      state.world.step(dt_world, std::move(barrier), robot_only, /*scan_tick=*/false);
+  const world::WorldEvents events = state.world.step(
+      dt_world, std::move(barrier), robot_only ? world::StopStage::Yes : world::StopStage::No,
+      world::ScanTick::No);
   for (const world::WorldEvent& reported : events) handle(state, reported, links, now);
 }
 

@@ -142,7 +142,8 @@ class StageRun {
       const bool stop = pending_.empty();
       ++result_.turns;
       const WorldEvents events =
-          world_.step(options_.turn_seconds, handed ? &barrier_ : nullptr, stop, false);
+          world_.step(options_.turn_seconds, handed ? &barrier_ : nullptr,
+                      stop ? world::StopStage::Yes : world::StopStage::No, world::ScanTick::No);
       for (const WorldEvent& event : events) {
         apply(event, outcome, level_solved);
       }

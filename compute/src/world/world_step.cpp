@@ -73,18 +73,19 @@ std::uint64_t priced_step(const std::optional<std::uint64_t>& next_step) {
 
 }  // namespace
 
-WorldEvents World::step(double dt, const std::optional<ExternalCallBarrier>& barrier, bool stop,
-                        bool scan_tick) {
+WorldEvents World::step(double dt, const std::optional<ExternalCallBarrier>& barrier,
+                        StopStage stop, ScanTick scan_tick) {
   return step(dt, barrier ? &*barrier : nullptr, stop, scan_tick);
 }
 
-WorldEvents World::step(double dt, const ExternalCallBarrier* barrier, bool stop, bool scan_tick) {
+WorldEvents World::step(double dt, const ExternalCallBarrier* barrier, StopStage stop,
+                        ScanTick scan_tick) {
   WorldEvents out;
 
   // Current level and unlock reveal.
   if (current_level >= levels.size()) {
     current_level = 0;
-  } else if (scan_tick) {
+  } else if (scan_tick == ScanTick::Yes) {
     reveal_scan(levels[current_level], out);
   }
 
@@ -107,8 +108,8 @@ WorldEvents World::step(double dt, const ExternalCallBarrier* barrier, bool stop
       is_normal_stage(level, level.bot.level) ? speed : k_max_world_speed;
 
   // The robot.
-  const RobotEvents robot_events =
-      robot_external_call(level.bot, dt, speed_now, robot_call, stop, robot_inbox);
+  const RobotEvents robot_events = robot_external_call(level.bot, dt, speed_now, robot_call,
+                                                       stop == StopStage::Yes, robot_inbox);
   for (const RobotEvent& event : robot_events) {
     if (const auto* finished = std::get_if<unit_event::ApiCallFinished>(&event)) {
       out.insert(world_event::CallFinished{CodeableKind::Robot, finished->answer, finished->label});

@@ -40,8 +40,7 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
   // thread with them) before the handle waits for the thread.
   std::optional<compute::loop::ComputeHandle> compute_handle;
   auto [publisher, reader] = platform::make_watch<compute::State>();
-  LatestState slot(std::move(reader), compute::State::create(compute::k_placeholder_width,
-                                                             compute::k_placeholder_height, false));
+  LatestState slot(std::move(reader), compute::State::make_placeholder());
   auto [clipboard, clipboard_relay] = make_clipboard_relay();
   auto [handle, sender] = seams.launch_compute(
       settings.vsync, compute::State::create(client.width, client.height, settings.fullscreen),

@@ -167,6 +167,12 @@ struct StatSummaryRequest {
 // document; the game state supplies it, as it turns the saved records into the level's own types.
 using LevelRestore = std::function<void(Level&)>;
 
+// Whether a turn ends an undecided stage the robot has not left as stopped.
+enum class StopStage : std::uint8_t { No, Yes };
+
+// Whether a turn reveals one more entry of the unlock scan.
+enum class ScanTick : std::uint8_t { No, Yes };
+
 // What a profile holds of the world beyond each level's own record.
 struct SavedPlace {
   std::optional<std::string> current_level_id;  // the level the player was on
@@ -280,15 +286,15 @@ struct World {
   void rebuild_reference(const ReferenceRebuild& rebuild, std::uint32_t width, std::uint32_t height,
                          float ui_scale, translation::Language language) const;
 
-  // Plays one turn: `dt` real seconds, the barrier the editor handed over this turn, `stop`
-  // (an undecided stage the robot has not left ends as stopped) and `scan_tick` (reveal one
-  // more unlock entry). Broken invariants end the thread.
+  // Plays one turn: `dt` real seconds, the barrier the editor handed over this turn, whether an
+  // undecided stage the robot has not left ends as stopped, and whether the unlock scan reveals
+  // one more entry. Broken invariants end the thread.
   [[nodiscard]] WorldEvents step(double dt, const std::optional<ExternalCallBarrier>& barrier,
-                                 bool stop, bool scan_tick);
+                                 StopStage stop, ScanTick scan_tick);
   // As above with the barrier, if any, by address (null for none): a caller that refills one
   // barrier every turn hands it over without copying.
-  [[nodiscard]] WorldEvents step(double dt, const ExternalCallBarrier* barrier, bool stop,
-                                 bool scan_tick);
+  [[nodiscard]] WorldEvents step(double dt, const ExternalCallBarrier* barrier, StopStage stop,
+                                 ScanTick scan_tick);
 
   // Records the solved current level's completion and updates its best scores; a current
   // level outside `levels` is a broken invariant.
