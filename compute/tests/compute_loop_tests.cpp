@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "compute/compute_loop.hpp"
@@ -48,15 +49,20 @@ class FakeClock final : public platform::PacingClock {
 // What the loop asked of its save writer, in order.
 struct SaveLog {
   std::vector<progress::Profiles> saved;
-  std::vector<std::string> calls;  // "save" and "shutdown"
+  std::vector<std::string> calls;              // "save" and "shutdown"
+  std::vector<progress::JobOutcome> outcomes;  // every job written at once
 };
 
 class RecordingSaveWriter final : public SaveWriter {
  public:
   explicit RecordingSaveWriter(std::shared_ptr<SaveLog> log) : log_(std::move(log)) {}
-  void save(const progress::Profiles& profiles) override {
+  void save(const progress::Profiles& profiles, std::uint64_t slot) override {
     log_->saved.push_back(profiles);
     log_->calls.emplace_back("save");
+    log_->outcomes.push_back({slot, progress::JobResult::Written, {}});
+  }
+  std::vector<progress::JobOutcome> take_outcomes() override {
+    return std::exchange(log_->outcomes, {});
   }
   void shutdown() override { log_->calls.emplace_back("shutdown"); }
 
