@@ -61,7 +61,7 @@ constexpr std::string_view k_usage =
 // many times the barriers of calls the level's own solution needs in its longest stage, and at
 // least k_min_barrier_budget. Turns are no measure here: they run on while a program computes,
 // more of them the busier the machine.
-constexpr std::uint64_t k_barrier_budget_factor = 4;
+constexpr std::uint64_t k_barrier_budget_factor = 2;
 constexpr std::uint64_t k_min_barrier_budget = 200;
 // Turns any play may take per stage, for programs that compute without calling.
 constexpr std::uint64_t k_play_turn_budget = 2'000'000;
