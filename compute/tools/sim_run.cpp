@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) return usage();
       const std::string_view count = argv[++i];
       const auto parsed = std::from_chars(count.data(), count.data() + count.size(), call_budget);
-      if (parsed.ec != std::errc{} || parsed.ptr != count.data() + count.size() || call_budget == 0) {
+      if (parsed.ec != std::errc{} || parsed.ptr != count.data() + count.size() ||
+          call_budget == 0) {
         return usage();
       }
     } else if (arg.starts_with("--")) {
