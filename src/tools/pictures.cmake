@@ -2,7 +2,8 @@
 # src/tools/pictures, one LZ4-framed KTX file each in build/<preset>/pictures (with
 # contact-sheet.png for review), and embedded into the library tessarine_pictures, one object
 # per picture, so a program carries only the pictures it names. The tool is built optimised and
-# without sanitizers in every preset, and runs again only when it changed.
+# without sanitizers in every preset, and runs again only when it changed; build trees of the
+# same sources share one painting through a cache.
 #   tessarine_picture_catalog  the shared table of sizes and sheet geometry (header only)
 #   tessarine_pictures         picture_<name>_bytes() for each picture (embedded/picture_<name>.hpp)
 #   tessarine_picture_index    picture_bytes(PictureId) over all of them, for checks and benches
@@ -41,6 +42,23 @@ target_link_libraries(tessarine_draw_pictures PRIVATE tessarine_picture_catalog
   PkgConfig::TESSARINE_PICTURES_FREETYPE TBB::tbb fmt::fmt)
 tessarine_host_tool(tessarine_draw_pictures)
 
+# Build trees share the pictures through a cache in build/picture-cache, keyed by what they are
+# made of: the tool's sources, the catalog, the font and the libraries' versions. Any change to
+# those sources configures anew, which makes a new key.
+file(GLOB _picture_sources CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/pictures/*.cpp ${CMAKE_CURRENT_LIST_DIR}/pictures/*.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/catalog/*.hpp)
+list(SORT _picture_sources)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_picture_sources}
+  ${TESSARINE_PICTURE_FONTS})
+set(_picture_key "${TESSARINE_CAIRO_VERSION} ${TESSARINE_PICTURES_LZ4_VERSION} ${TBB_VERSION}")
+foreach(file IN LISTS _picture_sources TESSARINE_PICTURE_FONTS)
+  file(SHA256 ${file} _hash)
+  string(APPEND _picture_key " ${_hash}")
+endforeach()
+string(SHA256 _picture_key "${_picture_key}")
+set(_picture_cache ${PROJECT_SOURCE_DIR}/build/picture-cache/${_picture_key})
+
 # The picture names, in catalog order, read from the catalog itself.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_catalog})
 file(READ ${_catalog} _catalog_text)
@@ -59,7 +77,7 @@ endforeach()
 
 add_custom_command(
   OUTPUT ${_picture_files} ${_picture_dir}/contact-sheet.png
-  COMMAND tessarine_draw_pictures ${_picture_dir}
+  COMMAND tessarine_draw_pictures ${_picture_dir} --cache ${_picture_cache}
   DEPENDS tessarine_draw_pictures ${TESSARINE_PICTURE_FONTS}
   COMMENT "Painting the game's pictures"
   VERBATIM)

@@ -4,6 +4,7 @@
 
 #include <lz4frame.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +65,19 @@ std::vector<std::byte> level_of(std::uint32_t blocks_x, std::uint32_t blocks_y, 
   return level;
 }
 
+// A level of `count` copies of one block, filled by doubling what is there (fast also for the
+// megabytes of a large picture).
+template <std::size_t N>
+std::vector<std::byte> repeated(const std::array<std::byte, N>& block, std::size_t count) {
+  std::vector<std::byte> level(N * count);
+  if (count == 0) return level;
+  std::memcpy(level.data(), block.data(), N);
+  for (std::size_t filled = N; filled < level.size(); filled *= 2) {
+    std::memcpy(level.data() + filled, level.data(), std::min(filled, level.size() - filled));
+  }
+  return level;
+}
+
 // A KTX 1.1 file: the header with `level_count` levels (by default as many as given) and the
 // levels themselves.
 inline std::vector<std::byte> ktx_file(std::uint32_t width, std::uint32_t height,
@@ -110,14 +124,9 @@ inline std::vector<std::vector<std::byte>> solid_chain(std::uint32_t width, std:
   for (std::uint32_t level = 0; level < levels; ++level) {
     const std::uint32_t w = std::max<std::uint32_t>(width >> level, 1);
     const std::uint32_t h = std::max<std::uint32_t>(height >> level, 1);
-    if (internal_format == k_gl_dxt1) {
-      chain.push_back(level_of((w + 3) / 4, (h + 3) / 4,
-                               [&](std::uint32_t, std::uint32_t) { return dxt1_block(colour); }));
-    } else {
-      chain.push_back(level_of((w + 3) / 4, (h + 3) / 4, [&](std::uint32_t, std::uint32_t) {
-        return dxt5_block(colour, alpha);
-      }));
-    }
+    const std::size_t blocks = std::size_t{(w + 3) / 4} * ((h + 3) / 4);
+    chain.push_back(internal_format == k_gl_dxt1 ? repeated(dxt1_block(colour), blocks)
+                                                 : repeated(dxt5_block(colour, alpha), blocks));
   }
   return chain;
 }

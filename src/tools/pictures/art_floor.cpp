@@ -603,6 +603,8 @@ void teleporter_sheet(Canvas& canvas, const Cell& cell) {
     cairo_fill(cr);
     cairo_pattern_destroy(fade);
   }
+  // Softened, so the beam reads as light rather than glass.
+  blur(canvas, 10.0);
   // Bright edges at the floor and rising streaks.
   cairo_set_line_width(cr, 0.025);
   source(cr, hex(0xe6fdff), 0.85);

@@ -4,16 +4,20 @@
 // in parallel. A file whose bytes did not change is left untouched, so nothing that embeds it
 // is rebuilt. Any picture that does not come out as the catalog says fails the run, naming it.
 //
-//   tessarine_draw_pictures OUTPUT_DIR [--only NAME,...] [--preview DIR] [--times] [--threads N]
+//   tessarine_draw_pictures OUTPUT_DIR [--cache DIR] [--only NAME,...] [--preview DIR] [--times]
+//                           [--threads N]
 //
-// --only makes just the named pictures (and no contact sheet); --preview writes each picture's
-// largest level of at most 2048 pixels as a PNG for close inspection; --times reports the time
-// each picture took, step by step; --threads caps the worker threads (default: all cores).
-// Build host.
+// --cache names a folder, keyed by the build from what the pictures are made of, that build
+// trees share: when it holds the files they are copied from it instead of painted, otherwise
+// they are painted and left there for the next tree. --only makes just the named pictures (and no
+// contact sheet); --preview writes each picture's largest level of at most 2048 pixels as a PNG for
+// close inspection; --times reports the time each picture took, step by step; --threads caps the
+// worker threads (default: all cores). Build host.
 #include <fmt/format.h>
 #include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 #include <tbb/parallel_for_each.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -21,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -45,6 +50,7 @@ constexpr std::uint32_t k_preview_side = 2048;
 
 struct Options {
   fs::path output;
+  std::optional<fs::path> cache;
   std::vector<std::string> only;
   std::optional<fs::path> preview;
   bool times = false;
@@ -53,8 +59,8 @@ struct Options {
 
 [[noreturn]] void usage() {
   std::fprintf(stderr,
-               "usage: tessarine_draw_pictures OUTPUT_DIR [--only NAME,...] [--preview DIR] "
-               "[--times] [--threads N]\n");
+               "usage: tessarine_draw_pictures OUTPUT_DIR [--cache DIR] [--only NAME,...] "
+               "[--preview DIR] [--times] [--threads N]\n");
   std::exit(2);
 }
 
@@ -69,6 +75,8 @@ Options parse(int argc, char** argv) {
         options.only.emplace_back(list.substr(0, comma));
         list = comma == std::string_view::npos ? std::string_view{} : list.substr(comma + 1);
       }
+    } else if (arg == "--cache" && i + 1 < argc) {
+      options.cache = argv[++i];
     } else if (arg == "--preview" && i + 1 < argc) {
       options.preview = argv[++i];
     } else if (arg == "--threads" && i + 1 < argc) {
@@ -108,6 +116,25 @@ Image paint(const PictureInfo& picture) {
     canvas.copy_into(image, cell.col * cell_w, cell.row * cell_h);
   });
   return image;
+}
+
+// The bytes of a file; none when it cannot be read.
+std::optional<std::vector<std::byte>> read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::byte> out(bytes.size());
+  std::memcpy(out.data(), bytes.data(), bytes.size());
+  return out;
+}
+
+// The files a complete run leaves: every picture and the contact sheet.
+std::vector<std::string> output_names() {
+  std::vector<std::string> names;
+  for (const PictureInfo& picture : k_pictures)
+    names.push_back(std::string(picture.name) + ".ktx.lz4");
+  names.emplace_back("contact-sheet.png");
+  return names;
 }
 
 // Writes `bytes` to `path` unless the file already holds exactly them.
@@ -190,13 +217,27 @@ int main(int argc, char** argv) {
   using namespace tessarine::pictures;
   const Options options = parse(argc, argv);
   const auto start = Clock::now();
+  std::error_code error;
+  fs::create_directories(options.output, error);
+  // A cache of an earlier run with the same sources serves this one.
+  const fs::path complete = options.cache ? *options.cache / "complete" : fs::path();
+  if (options.cache && options.only.empty() && fs::exists(complete, error)) {
+    for (const std::string& name : output_names()) {
+      const auto bytes = read_file(*options.cache / name);
+      if (!bytes || !write_if_changed(options.output / name, *bytes)) {
+        std::fprintf(stderr, "tessarine_draw_pictures: cannot copy %s from the cache\n",
+                     name.c_str());
+        return 1;
+      }
+    }
+    std::printf("%zu pictures copied from %s\n", k_pictures.size(), options.cache->c_str());
+    return 0;
+  }
   std::optional<tbb::global_control> threads;
   if (options.threads > 0) {
     threads.emplace(tbb::global_control::max_allowed_parallelism,
                     static_cast<std::size_t>(options.threads));
   }
-  std::error_code error;
-  fs::create_directories(options.output, error);
   if (options.preview) fs::create_directories(*options.preview, error);
 
   std::vector<const PictureInfo*> chosen;
@@ -248,5 +289,28 @@ int main(int argc, char** argv) {
   }
   std::printf("%zu pictures, %zu bytes, %.1f s\n", chosen.size(), total,
               std::chrono::duration<double>(Clock::now() - start).count());
+  if (options.cache && options.only.empty()) {
+    // Filled beside the cache's place and moved there whole, so that trees building at the same
+    // time never see a half-filled cache; a tree that lost the race leaves its copy.
+    const fs::path staging =
+        fs::path(*options.cache).concat(".partial-" + std::to_string(::getpid()));
+    fs::create_directories(staging, error);
+    bool filled = !error;
+    for (const std::string& name : output_names()) {
+      if (!filled) break;
+      const auto bytes = read_file(options.output / name);
+      filled = bytes && write_if_changed(staging / name, *bytes);
+    }
+    if (filled) filled = write_if_changed(staging / "complete", {});
+    if (filled) fs::rename(staging, *options.cache, error);
+    if (!filled || error) fs::remove_all(staging, error);
+    // Caches of other sources are stale: the sources changed since.
+    for (const auto& entry : fs::directory_iterator(options.cache->parent_path(), error)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.path() != *options.cache && name.find(".partial-") == std::string::npos) {
+        fs::remove_all(entry.path(), error);
+      }
+    }
+  }
   return 0;
 }

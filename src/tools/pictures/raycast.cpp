@@ -128,15 +128,15 @@ kit::Rgb shade(const Hit& hit, const Material& material) {
   const kit::Rgb albedo = linear(material.albedo);
   const double wrap = std::clamp((dot(n, k_light) + 0.25) / 1.25, 0.0, 1.0);
   const double ambient = 0.2 + 0.12 * std::max(n.y, 0.0);
-  const double spec =
+  const double highlight =
       material.specular * std::pow(std::max(dot(n, k_half), 0.0), material.shininess);
   const double facing = std::abs(dot(n, k_forward));
   const double rim = material.rim * std::pow(1.0 - facing, 3.0);
   const kit::Rgb emission = linear(material.emission);
   const kit::Rgb rim_colour{0.35, 0.5, 0.75};
-  return {albedo.r * (ambient + 0.95 * wrap) + spec + rim * rim_colour.r + emission.r * 1.6,
-          albedo.g * (ambient + 0.95 * wrap) + spec + rim * rim_colour.g + emission.g * 1.6,
-          albedo.b * (ambient + 0.95 * wrap) + spec + rim * rim_colour.b + emission.b * 1.6};
+  return {albedo.r * (ambient + 0.95 * wrap) + highlight + rim * rim_colour.r + emission.r * 1.6,
+          albedo.g * (ambient + 0.95 * wrap) + highlight + rim * rim_colour.g + emission.g * 1.6,
+          albedo.b * (ambient + 0.95 * wrap) + highlight + rim * rim_colour.b + emission.b * 1.6};
 }
 
 }  // namespace
