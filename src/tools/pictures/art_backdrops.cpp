@@ -186,7 +186,7 @@ void cave_walls(Canvas& canvas, const CaveTheme& theme) {
     style.seed = seed + 7;
     style.vein = theme.vein;
     style.vein_strength = theme.vein_strength * (0.5 + 0.25 * layer);
-    rock_layer(canvas, 4, field, style);
+    rock_layer(canvas, 6, field, style);
     if (layer < 2) {
       cairo_rectangle(cr, 0, 0, w, h);
       fill_vertical(cr, 0, theme.top, h, theme.bottom, 0.3);

@@ -198,6 +198,58 @@ void paint_facility(Canvas& canvas) {
     cairo_rectangle(cr, left, y - height + 6, width, 5);
     cairo_fill(cr);
   }
+  // Pipes down both walls of the shaft, held by brackets.
+  for (const double side : {-1.0, 1.0}) {
+    for (const double offset : {14.0, 32.0}) {
+      cairo_new_path(cr);
+      for (double y = k_ground + 40; y <= k_map_height; y += 8) {
+        cairo_line_to(cr, c + side * (shaft_half_width(y) - offset), y);
+      }
+      cairo_set_line_width(cr, offset < 20 ? 9 : 6);
+      source(cr, hex(0x2c3644));
+      cairo_stroke_preserve(cr);
+      cairo_set_line_width(cr, 2);
+      source(cr, hex(0x7d8fa6), 0.45);
+      cairo_stroke(cr);
+    }
+    for (double y = k_ground + 120; y < k_map_height; y += 90) {
+      const double x = c + side * (shaft_half_width(y) - 4);
+      source(cr, hex(0x1a212b));
+      cairo_rectangle(cr, std::min(x, x - side * 40), y, 40, 6);
+      cairo_fill(cr);
+    }
+  }
+  // The zones' own marks in the rock beside the shaft: crystals in the shallow rock, lamps in
+  // the underground, glowing veins in the deep.
+  Random marks(5203);
+  for (int i = 0; i < 90; ++i) {
+    const double y = marks.range(k_ground + 120, k_map_height - 20);
+    const double side = marks.uniform() < 0.5 ? -1.0 : 1.0;
+    const double x = c + side * marks.range(k_shaft + 60, k_map_width * 0.5 - 150);
+    if (y < k_underground) {
+      const double size = marks.range(8, 20);
+      glow(cr, x, y, size * 3, k_teal_light, 0.25);
+      const std::array<Point, 4> shard{Point{x, y - size * 1.6}, Point{x + size * 0.5, y},
+                                       Point{x, y + size * 0.5}, Point{x - size * 0.5, y}};
+      polygon(cr, shard);
+      source(cr, hex(0xa6f0e2), 0.8);
+      cairo_fill(cr);
+    } else if (y < k_deep) {
+      if (marks.uniform() < 0.5) lamp(cr, x, y, 2.5, k_amber, 0.6);
+    } else {
+      std::vector<Point> vein{{x, y}};
+      for (int step = 0; step < 8; ++step) {
+        vein.push_back({vein.back().x + marks.range(-14, 14), vein.back().y + marks.range(6, 18)});
+      }
+      for (int pass = 0; pass < 2; ++pass) {
+        cairo_new_path(cr);
+        for (const Point& p : vein) cairo_line_to(cr, p.x, p.y);
+        cairo_set_line_width(cr, pass == 0 ? 9 : 3);
+        source(cr, pass == 0 ? k_ember : hex(0xffb347), pass == 0 ? 0.3 : 0.85);
+        cairo_stroke(cr);
+      }
+    }
+  }
   // Landings across the shaft, where the lift stops.
   for (double y = k_ground + k_pit_depth + 120; y < k_map_height - 60; y += 340) {
     const double half = shaft_half_width(y);
