@@ -2,7 +2,7 @@
 // uploaded on Mesa's software rasterizer as its component does (backdrops and the facility's
 // large pictures as one level, everything else with its mip chain), with the largest amount of
 // picture data held at once; and one full-window draw of a backdrop (a 3840 x 3840 DXT1 picture
-// over 1920 x 1080 pixels). Private Xvfb display.
+// over 1920 x 1080 pixels), beside a frame that only clears. Private Xvfb display.
 #include <benchmark/benchmark.h>
 
 #include <expected>
@@ -86,6 +86,26 @@ void pictures_decode_and_upload(benchmark::State& state) {
 }
 BENCHMARK(pictures_decode_and_upload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+// The decoding alone: the same levels read from the same streams, not uploaded.
+void pictures_decode_only(benchmark::State& state) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const pictures::PictureInfo& picture : pictures::k_pictures) {
+      compute_common::KtxImage image =
+          compute_common::decode_embedded_image(pictures::picture_bytes(picture.id));
+      do {
+        auto level = image.read_level();
+        if (!level || !*level) break;
+        bytes += (*level)->size();
+      } while (!base_only(picture.id));
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(pictures_decode_only)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 void backdrop_full_window_draw(benchmark::State& state) {
   const auto& session = gl_session();
   if (!session) {
@@ -113,5 +133,23 @@ void backdrop_full_window_draw(benchmark::State& state) {
   state.SetLabel(gl.capabilities().renderer);
 }
 BENCHMARK(backdrop_full_window_draw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The same frame without the backdrop: what clearing the targets costs on its own.
+void window_clear_only(benchmark::State& state) {
+  const auto& session = gl_session();
+  if (!session) {
+    state.SkipWithError(session.error().c_str());
+    return;
+  }
+  auto& gl = (*session)->device();
+  const auto targets = gpu::test_support::make_offscreen_targets(gl, k_width, k_height);
+  for (auto _ : state) {
+    gl.clear_color(*targets.color, {0.03F, 0.03F, 0.03F, 0.0F});
+    gl.clear_depth(*targets.depth, 1.0F);
+    gl.finish();
+  }
+  state.SetLabel(gl.capabilities().renderer);
+}
+BENCHMARK(window_clear_only)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace

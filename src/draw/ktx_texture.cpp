@@ -52,7 +52,7 @@ std::expected<KtxTexture, TextureError> try_load_ktx_texture(gpu::Device& device
     if (!skipped) return std::unexpected(read_error(skipped.error().message));
     if (!*skipped) return std::unexpected(read_error(fmt::format("level {} is missing", i)));
   }
-  std::vector<std::vector<std::byte>> kept;
+  std::vector<compute_common::LevelBytes> kept;
   do {
     auto level = image.read_level();
     if (!level) return std::unexpected(read_error(level.error().message));

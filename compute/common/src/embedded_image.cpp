@@ -63,11 +63,11 @@ std::expected<std::optional<std::uint32_t>, ImageError> EmbeddedImage::next_leve
   return size;
 }
 
-std::expected<std::optional<std::vector<std::byte>>, ImageError> EmbeddedImage::read_level() {
+std::expected<std::optional<LevelBytes>, ImageError> EmbeddedImage::read_level() {
   auto size = next_level_size();
   if (!size) return std::unexpected(size.error());
   if (!*size) return std::nullopt;
-  std::vector<std::byte> level;
+  LevelBytes level;
   while (level.size() < **size) {
     const std::size_t have = level.size();
     level.resize(std::min<std::size_t>(**size, have + k_level_read_step));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lz4frame.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -95,7 +96,7 @@ TEST(EmbeddedImage, OpensToTheHeaderInEitherByteOrder) {
     // The key/value data was passed over: the first level follows.
     auto level = image->read_level();
     ASSERT_TRUE(level && *level);
-    EXPECT_EQ(**level, filled(32, 1));
+    EXPECT_TRUE(std::ranges::equal(**level, filled(32, 1)));
   }
 }
 

@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tessarine_compute_common/lz4_frame.hpp"
@@ -41,6 +43,30 @@ inline constexpr std::size_t k_ktx_header_bytes = 64;
 
 // The largest side a picture may have: texture sizes are 16-bit.
 inline constexpr std::uint32_t k_max_picture_side = 65535;
+
+// An allocator that leaves new elements uninitialised: a level's buffer is always filled in full
+// by the read, and clearing it first would cost as much as the decompression.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  explicit UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// The bytes of one level of a picture.
+using LevelBytes = std::vector<std::byte, UninitialisedAllocator<std::byte>>;
 
 // What went wrong while opening or reading a picture.
 enum class ImageErrorKind : std::uint8_t {
@@ -72,7 +98,7 @@ class EmbeddedImage {
 
   // The next level's bytes; none when the file has no further level (the header's count is
   // reached, or the content ends where a level would begin).
-  [[nodiscard]] std::expected<std::optional<std::vector<std::byte>>, ImageError> read_level();
+  [[nodiscard]] std::expected<std::optional<LevelBytes>, ImageError> read_level();
 
   // Reads past the next level without keeping it; false when there was none.
   [[nodiscard]] std::expected<bool, ImageError> skip_level();
