@@ -10,7 +10,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <string_view>
 
 #include "gfx_context.hpp"
 #include "platform/channel.hpp"
@@ -21,6 +20,7 @@
 #include "tessarine_compute/compute/compute_thread.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/matrix.hpp"
+#include "views/frame.hpp"
 
 namespace tessarine::render {
 
@@ -31,31 +31,8 @@ inline constexpr std::chrono::seconds k_frame_report_interval{1};
 // The frame rate components see until the first report.
 inline constexpr std::uint32_t k_initial_fps = 256;
 
-// What each component's draw receives besides the graphics context.
-struct FrameContext {
-  const compute::State& state;  // the newest snapshot
-  double time = 0.0;            // seconds since the start instant: every animation's clock
-  std::string_view gl_vendor;
-  std::string_view gl_renderer;
-  compute::common::Mat4 view{};
-  compute::common::Mat4 proj{};  // the world projection
-  std::array<float, 2> window_size{};
-  std::uint32_t fps = 0;
-};
-
-// What draws the screen's components into a frame; a frame without one is only cleared.
-class FrameDrawer {
- public:
-  FrameDrawer() = default;
-  FrameDrawer(const FrameDrawer&) = delete;
-  FrameDrawer& operator=(const FrameDrawer&) = delete;
-  virtual ~FrameDrawer() = default;
-
-  // Takes fresh views of the graphics context's targets after they were made anew.
-  virtual void update_targets(GfxContext& graphics) = 0;
-  // Draws the frame's components.
-  virtual void draw(GfxContext& graphics, const FrameContext& frame) = 0;
-};
+using views::FrameContext;
+using views::FrameDrawer;
 
 // The orthographic world projection: centred on (x, y), half height `zoom`, half width `zoom`
 // times width over height, y upwards, z passing through unchanged.

@@ -69,4 +69,21 @@ class CountingDrawer final : public FrameDrawer {
   std::shared_ptr<StepLog> log_;
 };
 
+// A drawer factory that hands a run a drawer forwarding every call to `drawer`, which the test
+// keeps (the run destroys what the factory made).
+inline DrawerFactory borrowed(FrameDrawer& drawer) {
+  class Forwarding final : public FrameDrawer {
+   public:
+    explicit Forwarding(FrameDrawer& inner) : inner_(inner) {}
+    void update_targets(GfxContext& graphics) override { inner_.update_targets(graphics); }
+    void draw(GfxContext& graphics, const FrameContext& frame) override {
+      inner_.draw(graphics, frame);
+    }
+
+   private:
+    FrameDrawer& inner_;
+  };
+  return [&drawer](GfxContext&) { return std::make_unique<Forwarding>(drawer); };
+}
+
 }  // namespace tessarine::render::test_support
