@@ -39,10 +39,10 @@ class FaultShim {
  public:
   // How the calls under a folder fail; see fault_shim.cpp for the words.
   struct Fault {
-    std::string calls;   // empty: every kind of call
-    long nth = 0;        // the counted call that fails
-    std::string errnos;  // ENOSPC, EIO, short, zero ...
-    double rate = 0.0;   // the share that fails at random
+    std::string calls{};   // empty: every kind of call
+    long nth = 0;          // the counted call that fails
+    std::string errnos{};  // ENOSPC, EIO, short, zero ...
+    double rate = 0.0;     // the share that fails at random
     unsigned seed = 1;
   };
 
@@ -191,6 +191,9 @@ class SaveFaultsTest : public testing::Test {
     fs::current_path(home_.path());  // "error.log" lands here, outside the counted folder
     folder_ = home_.path() / "tessarine";
     fs::create_directories(folder_);
+    // Every case is a run of its own: a slot held or damaged by an earlier case's load is
+    // forgotten the way a start forgets it.
+    (void)load_all_profiles();
   }
 
   void TearDown() override {

@@ -169,7 +169,11 @@ TEST_P(GameLockFailureTest, EndsAtOnceSayingWhatFailedAndWhere) {
   EXPECT_FALSE(ran);
   // Only a lock held by another instance says the game is running.
   EXPECT_EQ(error_output.find(k_already_running), std::string::npos) << error_output;
-  EXPECT_TRUE(error_output.starts_with(std::string(k_lock_not_taken) + ": ")) << error_output;
+  // The log's own line may come first; the player's line stands on its own.
+  const std::string line_start = std::string(k_lock_not_taken) + ": ";
+  EXPECT_TRUE(error_output.starts_with(line_start) ||
+              error_output.find("\n" + line_start) != std::string::npos)
+      << error_output;
   EXPECT_TRUE(error_output.ends_with("\n")) << error_output;
   const std::string where = (data_home_.path() / GetParam().names).string();
   EXPECT_NE(error_output.find(where), std::string::npos) << error_output;
