@@ -40,4 +40,9 @@ inline constexpr std::uint64_t k_dark_run_limit_factor = 10;
 // would call into a refusing library thousands of times a second.
 inline constexpr std::chrono::seconds k_achievement_retry_interval{1};
 
+// The interface scale a settings file may ask for: below it text becomes unreadable, above it
+// the panels no longer fit the window.
+inline constexpr float k_min_ui_scale = 0.8F;
+inline constexpr float k_max_ui_scale = 1.5F;
+
 }  // namespace tessarine::compute
