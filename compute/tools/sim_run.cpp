@@ -5,6 +5,7 @@
 //
 //   sim-run [--doc FILE] [--trace] [--calls N] LEVEL_ID ROBOT.k [PROBE.k]
 //   sim-run [--doc FILE] --list
+//   sim-run --help
 //
 // Standard output: one line per stage run, "stage N: ..." or "dark N: ..." (Success, Fell,
 // error {span} {Stage}: {message}, Stopped, Stopped (turn budget)), then "solved: time T
@@ -13,7 +14,7 @@
 // and indented: "  Robot robo_scan() = 1". With --calls a stage run stops after N barriers of
 // calls ("Stopped (call budget)"), for programs that may walk for ever.
 // Standard error: statistics (turns, barriers, seconds, the turns of each stage run) and the
-// reasons for exit status 2.
+// reasons for exit status 2. --help prints the usage to standard output and exits 0.
 // Exit status 0 when solved (and for --list), 1 when not solved, 2 for a usage error, an
 // unreadable file, an unknown level id or a level document that does not parse.
 #include <fmt/format.h>
@@ -41,10 +42,12 @@ namespace world = tessarine::compute::world;
 constexpr int k_exit_solved = 0;
 constexpr int k_exit_not_solved = 1;
 constexpr int k_exit_bad_input = 2;
+constexpr int k_exit_help = 0;
 
 constexpr std::string_view k_usage =
     "usage: sim-run [--doc FILE] [--trace] [--calls N] LEVEL_ID ROBOT.k [PROBE.k]\n"
-    "       sim-run [--doc FILE] --list\n";
+    "       sim-run [--doc FILE] --list\n"
+    "       sim-run --help\n";
 
 std::optional<std::string> read_file(const std::string& path) {
   std::ifstream file{path, std::ios::binary};
@@ -67,6 +70,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      fmt::print("{}", k_usage);
+      return k_exit_help;
+    }
     if (arg == "--doc") {
       if (i + 1 >= argc || doc_path) return usage();
       doc_path = argv[++i];

@@ -13,8 +13,8 @@ set(_tessarine_fonts
   "font_roboto_bold|/usr/share/fonts/truetype/roboto-fontface/roboto/Roboto-Bold.ttf|lz4"
   "font_roboto_bold_italic|/usr/share/fonts/truetype/roboto-fontface/roboto/Roboto-BoldItalic.ttf|lz4"
   "font_roboto_light|/usr/share/fonts/truetype/roboto-fontface/roboto/Roboto-Light.ttf|lz4"
-  "font_cabin_bold|/usr/share/fonts/opentype/cabin/Cabin-Bold.otf|lz4"
-  "font_cabin_bold_italic|/usr/share/fonts/opentype/cabin/Cabin-BoldItalic.otf|lz4"
+  "font_urw_gothic_demi|/usr/share/fonts/opentype/urw-base35/URWGothic-Demi.otf|lz4"
+  "font_urw_gothic_demi_oblique|/usr/share/fonts/opentype/urw-base35/URWGothic-DemiOblique.otf|lz4"
   "font_open_sans_light|/usr/share/fonts/truetype/open-sans/OpenSans-Light.ttf|lz4"
   "font_open_sans_light_italic|/usr/share/fonts/truetype/open-sans/OpenSans-LightItalic.ttf|lz4"
   "font_humor_sans|/usr/share/fonts/truetype/humor-sans/Humor-Sans.ttf|plain"
@@ -54,6 +54,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/line_breaks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/text_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/glyph_calculator.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/language_fonts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/candidate_list.cpp)
 target_link_libraries(tessarine_compute PRIVATE Freetype::Freetype PkgConfig::TESSARINE_LZ4 ICU::uc)
 target_link_libraries(tessarine_compute_internal INTERFACE Freetype::Freetype
@@ -62,6 +63,7 @@ target_link_libraries(tessarine_compute_internal INTERFACE Freetype::Freetype
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/font_load_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/font_layout_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/font_candidate_list_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/font_candidate_list_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/font_coverage_tests.cpp)
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/font_threads_tests.cpp)
