@@ -178,17 +178,21 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheClearColourUntilClosed) {
 
   // The splash counts once the picture stands still (fully faded in) with black around it.
   // Time spent looking at anything else is kept: fades pass within about a second and a half.
+  // Black before anything else showed is a window whose first frame has not come yet (a
+  // loaded machine takes seconds to compile the first shaders), not the splash's cover.
   bool splash_seen = false;
   bool clear_seen = false;
   std::chrono::steady_clock::duration cover_time{};
   std::chrono::steady_clock::duration other_time{};
   std::vector<Rgb> previous;
+  bool drawn = false;
   auto last = std::chrono::steady_clock::now();
   while (!clear_seen && std::chrono::steady_clock::now() < deadline) {
     const auto [seen, inside] = look();
     const auto now = std::chrono::steady_clock::now();
+    drawn = drawn || seen != Seen::Cover;
     if (seen == Seen::Splash && inside == previous) splash_seen = true;
-    if (seen == Seen::Cover) cover_time += now - last;
+    if (seen == Seen::Cover && drawn) cover_time += now - last;
     if (seen == Seen::Nothing) other_time += now - last;
     last = now;
     clear_seen = seen == Seen::Clear;
