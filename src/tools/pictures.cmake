@@ -26,6 +26,7 @@ target_compile_definitions(tessarine_draw_pictures PRIVATE
 target_link_libraries(tessarine_draw_pictures PRIVATE tessarine_picture_catalog
   PkgConfig::TESSARINE_CAIRO PkgConfig::TESSARINE_STB PkgConfig::TESSARINE_PICTURES_LZ4
   PkgConfig::TESSARINE_PICTURES_FREETYPE TBB::tbb fmt::fmt)
+target_include_directories(tessarine_draw_pictures PRIVATE ${PROJECT_SOURCE_DIR}/platform/include)
 tessarine_build_tool(tessarine_draw_pictures)
 
 # Build trees share the pictures through a cache in build/picture-cache, keyed by what they are

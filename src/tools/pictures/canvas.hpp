@@ -12,29 +12,12 @@
 #include <vector>
 
 #include "picture_catalog.hpp"
+#include "platform/uninitialised_allocator.hpp"
 
 namespace tessarine::pictures {
 
-// An allocator that leaves new elements uninitialised: picture buffers are always written in
-// full, and clearing hundreds of megabytes first would cost as much as painting them.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <typename U>
-  explicit UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
+// Picture buffers are always written in full, so they are not cleared first.
+using platform::UninitialisedAllocator;
 
 // A picture's pixels: straight (not premultiplied) sRGB RGBA, rows from the top. A new image's
 // pixels are undefined until written.

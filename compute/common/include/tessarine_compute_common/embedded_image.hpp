@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/uninitialised_allocator.hpp"
 #include "tessarine_compute_common/lz4_frame.hpp"
 
 namespace tessarine::compute_common {
@@ -44,26 +45,8 @@ inline constexpr std::size_t k_ktx_header_bytes = 64;
 // The largest side a picture may have: texture sizes are 16-bit.
 inline constexpr std::uint32_t k_max_picture_side = 65535;
 
-// An allocator that leaves new elements uninitialised: a level's buffer is always filled in full
-// by the read, and clearing it first would cost as much as the decompression.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <typename U>
-  explicit UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
+// Level buffers are always filled in full by the read, so they are not cleared first.
+using platform::UninitialisedAllocator;
 
 // The bytes of one level of a picture.
 using LevelBytes = std::vector<std::byte, UninitialisedAllocator<std::byte>>;
