@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "loop/compute_loop.hpp"
 #include "platform/channel.hpp"
@@ -19,7 +20,8 @@ namespace {
 // Saves nothing: the benchmark measures turns, not files.
 class NullSaveWriter final : public SaveWriter {
  public:
-  void save(const progress::Profiles&) override {}
+  void save(const progress::Profiles&, std::uint64_t) override {}
+  std::vector<progress::JobOutcome> take_outcomes() override { return {}; }
   void shutdown() override {}
 };
 

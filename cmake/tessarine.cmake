@@ -7,9 +7,10 @@ if(TESSARINE_WERROR)
 endif()
 # GCC's flow analysis under ThreadSanitizer's instrumentation reports variant and optional
 # members as maybe unset where every path sets them, and copies of short strings as out of
-# bounds; the other builds keep both warnings.
+# bounds or overflowing; the other builds keep these warnings.
 if(TESSARINE_SANITIZE STREQUAL "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND TESSARINE_WARNINGS -Wno-maybe-uninitialized -Wno-array-bounds)
+  list(APPEND TESSARINE_WARNINGS -Wno-maybe-uninitialized -Wno-array-bounds
+       -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
 endif()
 
 if(TESSARINE_SANITIZE)

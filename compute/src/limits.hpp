@@ -11,6 +11,14 @@ namespace tessarine::compute {
 // few KiB, and the bound keeps a broken or hostile server from filling memory.
 inline constexpr std::size_t k_max_answer_bytes = 1024 * 1024;
 
+// Buckets one score's histogram in a level summary may hold: the graph regroups them into about
+// thirty bars, and every kept summary is written with the player's progress at each autosave.
+inline constexpr std::size_t k_max_summary_buckets = 1000;
+
+// Friends' scores one level summary may hold: a Steam friend list holds at most 2000 players, and
+// the service scores only the friends the game names.
+inline constexpr std::size_t k_max_summary_friends = 2000;
+
 // Undo steps kept per code entry; each holds a snapshot that may pin a full copy of the text.
 inline constexpr std::size_t k_max_undo_steps = 100;
 
@@ -39,5 +47,10 @@ inline constexpr std::uint64_t k_dark_run_limit_factor = 10;
 // While Steam refuses achievements, they are offered again at most this often: every turn
 // would call into a refusing library thousands of times a second.
 inline constexpr std::chrono::seconds k_achievement_retry_interval{1};
+
+// The interface scale a settings file may ask for: below it text becomes unreadable, above it
+// the panels no longer fit the window.
+inline constexpr float k_min_ui_scale = 0.8F;
+inline constexpr float k_max_ui_scale = 1.5F;
 
 }  // namespace tessarine::compute

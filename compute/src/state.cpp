@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "codeinput/code_inputs.hpp"
+#include "limits.hpp"
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "progress/restore.hpp"
@@ -77,7 +78,9 @@ void State::apply_settings() {
   menus.effects = settings.fx_resolution;
   menus.snowfall = settings.snowfall;
   menus.vsync = settings.vsync;
-  ui_scale = progress::from_thousandths(settings.ui_scale);
+  // A hand-edited or damaged settings file must not make the interface unusable.
+  ui_scale =
+      std::clamp(progress::from_thousandths(settings.ui_scale), k_min_ui_scale, k_max_ui_scale);
 }
 
 void State::apply_style() {
@@ -150,10 +153,20 @@ void State::switch_level(double now) {
   load_editor_level();
   set_camera(world::initial_camera(camera_view(), level()));
   focus_current_stage(now);
+  restore_overlays(now);
   // The sound takes the settings' volumes: cues directly, the music by its fade.
   const std::lock_guard lock(sound->mutex);
   sound->sound.effects_volume = sound::clamp_volume(menus.sound_volume);
   sound->sound.set_volume(menus.music_volume);
+}
+
+void State::restore_overlays(double now) {
+  const progress::Progress& profile = current_profile();
+  *done_overlays = profile.shown_overlays;
+  overlay.reset();
+  if (profile.current_overlay) {
+    overlay = overlay::CurrentOverlay{*profile.current_overlay, now, level().id.str()};
+  }
 }
 
 world::CameraView State::camera_view() const {

@@ -139,6 +139,29 @@ TEST_F(CodeEntryRunTest, PauseSwitchesToRateZeroOnceAndReturnsZero) {
   EXPECT_EQ(count<CodeEntryEvent::Paused>(), 1U);
 }
 
+TEST_F(CodeEntryRunTest, APausedRunShowsSequencesByTheNamesWritten) {
+  load({"seq s[] = 1, 2, 3", "seq spots[] = robo_scan(), robo_scan()", "var p = pause()",
+        "var q = 5"});
+  ASSERT_TRUE(entry.compile(false));
+  // Both scans answer with location 7.
+  ASSERT_TRUE(poll_until([&] {
+    if (entry.compute->pending_call()) {
+      entry.compute->answer_external_call(
+          {kestrel::ExternalCallAnswer::Number{7, world::k_flag_location}});
+    }
+    return count<CodeEntryEvent::Paused>() > 0;
+  }));
+  ASSERT_TRUE(poll_until([&] { return entry.text.annotations->contains(2) && !entry.pause_hit; }));
+  EXPECT_EQ(entry.text.annotations->at(0), "s: 1, 2, 3");
+  EXPECT_EQ(entry.text.annotations->at(1), "spots: 7, 7");
+  ASSERT_TRUE(entry.locations->contains(7));
+  EXPECT_EQ(entry.locations->at(7).names(), std::vector<std::string>{"spots"});
+  EXPECT_EQ(entry.location_names->names(), std::vector<std::string>{"spots"});
+
+  entry.set_rate(5);
+  ASSERT_TRUE(run_to_end(entry));
+}
+
 TEST_F(CodeEntryRunTest, PauseInAnUnpacedRunOnlyReturnsZero) {
   load({"var p = pause()", "p + 7"});
   ASSERT_TRUE(entry.compile(true));

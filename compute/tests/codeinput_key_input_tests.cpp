@@ -246,6 +246,28 @@ TEST_F(KeyInputTest, TypingRightAfterRedoStartsAStep) {
   EXPECT_EQ(*e.lines, Lines{"abc"});
 }
 
+TEST_F(KeyInputTest, TypingRightAfterUndoStartsAStep) {
+  // Each key follows the one before it at once, well inside the grouping window.
+  auto undone = entry({""});
+  type(undone, "abc");
+  press(undone, k_ctrl, VirtualKey::Z);
+  ASSERT_EQ(*undone.lines, Lines{""});
+  type(undone, "x");
+  press(undone, k_ctrl, VirtualKey::Z);
+  EXPECT_EQ(*undone.lines, Lines{""}) << "the typed x is its own step";
+  press(undone, k_ctrl, VirtualKey::Y);
+  EXPECT_EQ(*undone.lines, Lines{"x"}) << "redo gives back the x, not the undone abc";
+
+  auto redone = entry({""});
+  type(redone, "abc");
+  press(redone, k_ctrl, VirtualKey::Z);
+  type(redone, "x");
+  press(redone, k_ctrl, VirtualKey::Y);
+  EXPECT_EQ(*redone.lines, Lines{"x"}) << "typing emptied the redo stack";
+  press(redone, k_ctrl_shift, VirtualKey::Z);
+  EXPECT_EQ(*redone.lines, Lines{"x"});
+}
+
 TEST_F(KeyInputTest, SecondCtrlShiftEndClearsAndSecondCtrlShiftHomeKeeps) {
   auto end = entry({"ab", "cd"}, {1, 0});
   press(end, k_ctrl_shift, VirtualKey::End);

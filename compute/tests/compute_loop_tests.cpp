@@ -11,7 +11,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loop/compute_loop.hpp"
@@ -48,15 +50,20 @@ class FakeClock final : public platform::PacingClock {
 // What the loop asked of its save writer, in order.
 struct SaveLog {
   std::vector<progress::Profiles> saved;
-  std::vector<std::string> calls;  // "save" and "shutdown"
+  std::vector<std::string> calls;              // "save" and "shutdown"
+  std::vector<progress::JobOutcome> outcomes;  // every job written at once
 };
 
 class RecordingSaveWriter final : public SaveWriter {
  public:
   explicit RecordingSaveWriter(std::shared_ptr<SaveLog> log) : log_(std::move(log)) {}
-  void save(const progress::Profiles& profiles) override {
+  void save(const progress::Profiles& profiles, std::uint64_t slot) override {
     log_->saved.push_back(profiles);
     log_->calls.emplace_back("save");
+    log_->outcomes.push_back({slot, progress::JobResult::Written, {}});
+  }
+  std::vector<progress::JobOutcome> take_outcomes() override {
+    return std::exchange(log_->outcomes, {});
   }
   void shutdown() override { log_->calls.emplace_back("shutdown"); }
 
@@ -163,7 +170,7 @@ TEST_F(ComputeLoopTest, StartUpReadsTheLevelsStyleAndSettings) {
   }());
   EXPECT_TRUE(state.menus.vsync);
   EXPECT_EQ(state.menus.effects, progress::FxResolution::High);
-  EXPECT_FLOAT_EQ(state.ui_scale, 2.0F);
+  EXPECT_FLOAT_EQ(state.ui_scale, 1.5F) << "a scale beyond the usable range is clamped";
   EXPECT_EQ(state.turns_per_second, 256U);
   EXPECT_TRUE(state.sound_disabled);
   EXPECT_EQ(saves_->calls, std::vector<std::string>{});
@@ -381,6 +388,35 @@ TEST_F(ComputeLoopTest, ShutDownSavesWhatChangedThenWaitsForTheWriter) {
   EXPECT_EQ(saves_->saved.back().music_vol, 7U);
   EXPECT_FALSE(loop.shut_down(false));  // once only
   EXPECT_EQ(saves_->calls.size(), 2U);
+}
+
+TEST_F(ComputeLoopTest, TutorialProgressSurvivesARestart) {
+  using progress::Overlay;
+  const std::set<Overlay> done = {Overlay::TypeHere, Overlay::AddSomeLines, Overlay::PressPlay};
+  ComputeLoop& loop = start();
+  // The player finished three overlays and has a fourth on screen; nothing here completes it.
+  *loop.state().done_overlays = done;
+  loop.state().overlay = overlay::CurrentOverlay{Overlay::ChangeSpeed, 0.0, "ab12"};
+  ASSERT_TRUE(run_for(1500ms));
+  loop.shut_down(false);
+  ASSERT_FALSE(saves_->saved.empty());
+  const progress::Progress& saved = saves_->saved.back().profiles.at(0);
+  EXPECT_EQ(saved.shown_overlays, done);
+  EXPECT_EQ(saved.current_overlay, Overlay::ChangeSpeed);
+
+  // The next run starts from what was saved and keeps it through its own autosaves.
+  settings_ = saves_->saved.back();
+  loop_.reset();
+  saves_->saved.clear();
+  ComputeLoop& again = start();
+  EXPECT_EQ(*again.state().done_overlays, done);
+  ASSERT_TRUE(again.state().overlay);
+  EXPECT_EQ(again.state().overlay->kind, Overlay::ChangeSpeed);
+  EXPECT_EQ(again.state().overlay->level_id, "ab12");
+  ASSERT_TRUE(run_for(1500ms, /*change=*/true));
+  ASSERT_FALSE(saves_->saved.empty());
+  EXPECT_EQ(saves_->saved.back().profiles.at(0).shown_overlays, done);
+  EXPECT_EQ(saves_->saved.back().profiles.at(0).current_overlay, Overlay::ChangeSpeed);
 }
 
 TEST_F(ComputeLoopTest, ShutDownWithNothingChangedOnlyWaitsForTheWriter) {

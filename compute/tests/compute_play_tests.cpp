@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <variant>
@@ -18,6 +19,7 @@
 #include "codeinput/code_inputs.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/state_update.hpp"
+#include "runner/level_runner.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::compute::loop {
@@ -59,6 +61,15 @@ class PlayTest : public testing::Test {
   ~PlayTest() override { runs_->reset_runs(); }
   PlayTest(const PlayTest&) = delete;
   PlayTest& operator=(const PlayTest&) = delete;
+
+  // Plays the levels of `document` from now on, starting with `level`.
+  void play_document(std::string_view document, std::string_view level) {
+    auto levels = world::parse_levels(document);
+    if (!levels) throw std::runtime_error(levels.error().message);
+    state_.world.set_levels(std::move(*levels), state_.width, state_.height);
+    state_.current_profile().current_level_id = std::string(level);
+    state_.switch_level(now_.seconds_since_start);
+  }
 
   codeinput::CodeInputs& panel() { return state_.code_inputs(); }
   codeinput::CodeEntry& robot() { return panel().entries.at(CodeableKind::Robot); }
@@ -135,6 +146,58 @@ TEST_F(PlayTest, TheReferenceProgramSolvesTheFirstLevelAndTheProfileRecordsIt) {
   ASSERT_TRUE(code->second);
   EXPECT_EQ(*code->second, program);
   EXPECT_EQ(state_.current_profile().current_level_id, "9ea0");
+}
+
+// Multi-stage plays for the game and the headless runner: two normal stages, a dark stage after
+// them, a direction store used in each stage, and a launch whose overcharge is an environmental
+// delay in each stage.
+constexpr std::string_view k_multi_stage_levels =
+    "#!next id{a001} name{Twice} api{robo_forward()}\n"
+    "x\ns\n#!variant\nx\ns\n"
+    "#!next id{a002} name{Twice And Dark} api{robo_forward()}\n"
+    "x\ns\n#!variant\nx\ns\n#!variant dark\nx\ns\n"
+    "#!next id{a003} name{Stores} api{robo_forward(), robo_use()}\n"
+    ". \u21e2 x\n. s\n#!variant\n. \u21e2 x\n. s\n"
+    "#!next id{a004} name{Launches} api{robo_left(), robo_forward(), robo_scan()}\n"
+    "x n\n. .\n. ^\n. s\n#!variant\nx n\n. .\n. ^\n. s\n";
+
+struct MultiStagePlay {
+  std::string_view level;
+  std::vector<std::string> program;
+};
+
+TEST_F(PlayTest, TheGameAndTheHeadlessRunnerScoreAMultiStagePlayAlike) {
+  const MultiStagePlay plays[] = {
+      {"a001", {"robo_forward()"}},
+      {"a002", {"robo_forward()"}},
+      {"a003", {"robo_forward()", "robo_use()", "robo_forward()"}},
+      {"a004", {"robo_forward()", "robo_left()", "robo_scan()", "robo_forward()"}},
+  };
+  for (const MultiStagePlay& play : plays) {
+    SCOPED_TRACE(play.level);
+    play_document(k_multi_stage_levels, play.level);
+    ASSERT_EQ(state_.level().id.view(), play.level);
+    type_robot_program(play.program);
+    click_run();
+    ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+    ASSERT_TRUE(state_.level().completed_info.has_value());
+    const world::CompletedInfo& game = *state_.level().completed_info;
+
+    auto levels = world::parse_levels(k_multi_stage_levels);
+    ASSERT_TRUE(levels);
+    world::World headless = world::World::create(1.0F);
+    headless.set_levels(std::move(*levels), 1920, 1080);
+    headless.select_level(play.level, 1920, 1080);
+    headless.speed = world::k_max_world_speed;
+    std::string text;
+    for (const std::string& line : play.program) text += line + "\n";
+    const runner::LevelRunResult result =
+        runner::run_level(headless, {{CodeableKind::Robot, text}});
+    ASSERT_TRUE(result.solved) << runner::closing_line(result);
+    EXPECT_EQ(result.solved->time, world::tu_score(game));
+    EXPECT_EQ(result.solved->solution, world::solution_score(game));
+    EXPECT_EQ(result.solved->run, world::run_score(game));
+  }
 }
 
 TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {

@@ -97,6 +97,21 @@ TEST(State, ApplySettingsTakesTheLoadedSettingsIntoTheMenus) {
   EXPECT_TRUE(state.menus.vsync);
 }
 
+TEST(State, TheSavedUiScaleIsClampedToTheUsableRange) {
+  const struct {
+    std::uint32_t thousandths;
+    float scale;
+  } cases[] = {{2000, 1.5F}, {1501, 1.5F}, {1500, 1.5F}, {1150, 1.15F},
+               {800, 0.8F},  {799, 0.8F},  {500, 0.8F},  {0, 0.8F}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.thousandths);
+    State state = State::create(800, 600, true);
+    state.profiles->ui_scale = c.thousandths;
+    state.apply_settings();
+    EXPECT_FLOAT_EQ(state.ui_scale, c.scale);
+  }
+}
+
 TEST(State, TheCurrentLevelFallsBackToTheFirstAndAnEmptyWorldIsABrokenInvariant) {
   State state = State::create(800, 600, true);
   state.world.current_level = 5;

@@ -2,6 +2,7 @@
 // friends, once whatever its answer) and the friends it adds to every level request, the failure
 // texts that come back, the reuse of a client within the burst window and not after it, the end
 // of the thread, and the back-off of a due level while the service is down.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "loopback_server.hpp"
@@ -13,6 +14,7 @@
 namespace tessarine::compute::online {
 namespace {
 
+using platform::test_support::LogCapture;
 using platform::test_support::LoopbackReply;
 using platform::test_support::LoopbackServer;
 using namespace std::chrono_literals;
@@ -141,6 +143,31 @@ TEST(SummaryFetchThread, KnownFriendsAreAppendedInOrderToEveryRequest) {
   EXPECT_EQ(requests[2].body, R"({"level":"24ee","design":"d3sign","friends":["7","5"]})");
 }
 
+TEST(SummaryFetchThread, KnownFriendsKeepOnlyTheAskedIdsOnce) {
+  // Forty thousand ids, among them the three asked about, one of them twice.
+  std::string flood = "[";
+  for (int id = 1000; id < 41000; ++id) flood += fmt::format("\"{}\",", id);
+  flood += R"("7","99","5","7"])";
+  LoopbackServer server;
+  server.script({LoopbackReply{.body = flood}});
+  server.set_default_reply(LoopbackReply{.body = std::string(k_valid_answer)});
+  const LogCapture log("tessarine_compute::online::score_summary");
+  {
+    FetchRun run(server.origin(), {"5", "6", "7"}, {.burst_window = 0ms});
+    for (int burst = 0; burst < 2; ++burst) {
+      run.send(request_for("8017"));
+      ASSERT_TRUE(std::holds_alternative<LevelStatSummaries>(run.next()));
+    }
+  }
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  for (std::size_t at = 1; at < 3; ++at) {
+    EXPECT_EQ(requests[at].body, R"({"level":"8017","design":"d3sign","friends":["7","5"]})");
+  }
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"warning Known friends answer named 40002 ids "
+                                                  "not asked about or named twice; kept 2"});
+}
+
 TEST(SummaryFetchThread, UnusableKnownFriendsAnswerIsNeverAskedAgain) {
   const LoopbackReply unusable[] = {
       LoopbackReply{.status = 502, .body = "<html>Bad Gateway</html>", .content_type = "text/html"},
@@ -197,6 +224,79 @@ TEST(SummaryFetchThread, AnswerNamingAnotherLevelIsThatLevelsSummary) {
   const auto result = run.next();
   ASSERT_TRUE(std::holds_alternative<LevelStatSummaries>(result));
   EXPECT_EQ(std::get<LevelStatSummaries>(result).level_id, "8017");
+}
+
+// A valid answer for 8017 whose run histogram holds `buckets` buckets.
+std::string answer_with_buckets(std::size_t buckets) {
+  std::string counts;
+  for (std::size_t i = 0; i < buckets; ++i) {
+    counts += fmt::format("{}\"{}\":\"1\"", i == 0 ? "" : ",", i);
+  }
+  return fmt::format(R"({{"level_id":"8017","tu":{{"step":"1","score_counts":{{"2":"3"}}}},)"
+                     R"("solution":{{"step":"1","score_counts":{{"2":"3"}}}},)"
+                     R"("run":{{"step":"1","score_counts":{{{}}}}}}})",
+                     counts);
+}
+
+// A world of one level that has never had a summary, so it is due at once.
+std::vector<world::Level> one_level(std::string_view id) {
+  std::vector<world::Level> levels(1);
+  levels[0].id = id;
+  levels[0].design_hash = "d3sign";
+  return levels;
+}
+
+// The compute side's turns until the request in flight is answered.
+void turns_until_answered(ScoreSummaryFetcher& fetcher, std::vector<world::Level>& levels,
+                          const world::Now& now) {
+  fetcher.update(levels, 0, now);
+  ASSERT_TRUE(fetcher.in_flight());
+  const auto deadline = std::chrono::steady_clock::now() + k_patience;
+  while (fetcher.in_flight()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no answer";
+    std::this_thread::sleep_for(1ms);
+    fetcher.update(levels, 0, now);
+  }
+}
+
+TEST(SummaryFetchThread, AHugeSummaryIsRejectedWithOneLogLineAndNeverStored) {
+  const std::string huge = answer_with_buckets(50'000);
+  ASSERT_GT(huge.size(), 500'000u);
+  LoopbackServer server;
+  server.set_default_reply(LoopbackReply{.body = huge});
+  std::vector<world::Level> levels = one_level("8017");
+  const world::Now now{100.0, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
+  const LogCapture log("tessarine_compute::online");
+
+  FetchRun run(server.origin(), {});
+  ScoreSummaryFetcher fetcher = run.take_fetcher();
+  turns_until_answered(fetcher, levels, now);
+  for (int turn = 0; turn < 100; ++turn) fetcher.update(levels, 0, now);
+  EXPECT_FALSE(std::holds_alternative<world::StatSummaryReceived>(levels[0].stat_summary));
+  EXPECT_EQ(server.requests().size(), 1u);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("warning ScoreSummaryFetchError { level_id: \"8017\""));
+  EXPECT_NE(lines[0].find("50000 buckets in one score, more than"), std::string::npos) << lines[0];
+  fetcher.close();
+}
+
+TEST(SummaryFetchThread, AnAnswerNamingAnUnknownLevelIsLoggedOnce) {
+  LoopbackServer server;
+  server.set_default_reply(LoopbackReply{.body = std::string(k_valid_answer)});
+  std::vector<world::Level> levels = one_level("24ee");
+  const world::Now now{100.0, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
+  const LogCapture log("tessarine_compute::online");
+
+  FetchRun run(server.origin(), {});
+  ScoreSummaryFetcher fetcher = run.take_fetcher();
+  turns_until_answered(fetcher, levels, now);
+  for (int turn = 0; turn < 100; ++turn) fetcher.update(levels, 0, now);
+  EXPECT_FALSE(std::holds_alternative<world::StatSummaryReceived>(levels[0].stat_summary));
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             R"(warning Score summary names an unknown level "8017"; dropped)"});
+  fetcher.close();
 }
 
 TEST(SummaryFetchThread, ClientIsReusedWithinTheBurstWindowOnly) {

@@ -2,8 +2,10 @@
 // answers and failures reach the levels and the log, the back-off after failures (also for
 // levels that hold an old summary, and after an answer about another level), and the readers of
 // the service's answers.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "limits.hpp"
 #include "online/summary_fetch_thread.hpp"
 #include "test_support.hpp"
 #include "upload_test_support.hpp"
@@ -153,14 +155,32 @@ TEST(ScoreSummaryFetcher, AnswerAboutAnotherLevelMarksTheRequestedOne) {
   EXPECT_EQ(drain(e.requests), 0u);
 }
 
-TEST(ScoreSummaryFetcher, ClosedResultChannelIsLoggedEveryTurn) {
+TEST(ScoreSummaryFetcher, ClosedResultChannelIsLoggedOnceAndNothingMoreIsAsked) {
   auto levels = levels_of({"8017"});
   Ends e = ends();
   const LogCapture log("tessarine_compute::online::score_summary");
   { auto gone = std::move(e.results); }
-  e.fetcher.poll(levels, at(0s));
-  e.fetcher.poll(levels, at(1s));
-  EXPECT_EQ(log.lines(), std::vector<std::string>(2, "error ScoreSummaryFetcher disconnected"));
+  for (int turn = 0; turn < 500; ++turn)
+    e.fetcher.update(levels, 0, at(std::chrono::seconds(turn)));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"error ScoreSummaryFetcher disconnected"});
+  EXPECT_FALSE(e.fetcher.in_flight());
+  // At most the request of the first turn, before the closed channel was seen.
+  EXPECT_LE(drain(e.requests), 1u);
+}
+
+TEST(ScoreSummaryFetcher, AnswerNamingAnUnknownLevelIsLoggedAndDropped) {
+  auto levels = levels_of({"8017"});
+  Ends e = ends();
+  const LogCapture log("tessarine_compute::online");
+  e.fetcher.update(levels, 0, at(0s));
+  ASSERT_EQ(drain(e.requests), 1u);
+  ASSERT_TRUE(e.results.send(summary_of("ff\"ff", k_epoch)));
+  for (int turn = 0; turn < 5; ++turn) e.fetcher.update(levels, 0, at(1s));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{
+                             R"(warning Score summary names an unknown level "ff\"ff"; dropped)"});
+  EXPECT_FALSE(std::holds_alternative<world::StatSummaryReceived>(levels[0].stat_summary));
+  // The requested level waits as after a failure.
+  EXPECT_EQ(drain(e.requests), 0u);
 }
 
 TEST(ScoreSummaryFetcher, ClosedRequestChannelLeavesTheFlagClear) {
@@ -225,6 +245,54 @@ TEST(ReadLevelSummaries, FailureTexts) {
   }
 }
 
+// A valid answer for 8017 with `buckets` buckets in the run histogram and `friends` friends.
+std::string answer_with(std::size_t buckets, std::size_t friends) {
+  std::string counts;
+  for (std::size_t i = 0; i < buckets; ++i) {
+    counts += fmt::format("{}\"{}\":\"1\"", i == 0 ? "" : ",", i);
+  }
+  std::string friend_list;
+  for (std::size_t i = 0; i < friends; ++i) {
+    friend_list +=
+        fmt::format(R"({}{{"id":"{}","tu":"1","solution":"2","run":"3"}})", i == 0 ? "" : ",", i);
+  }
+  return fmt::format(
+      R"({{"level_id":"8017","friends":[{}],"tu":{{"step":"1","score_counts":{{"2":"3"}}}},)"
+      R"("solution":{{"step":"1","score_counts":{{"2":"3"}}}},)"
+      R"("run":{{"step":"1","score_counts":{{{}}}}}}})",
+      friend_list, counts);
+}
+
+TEST(ReadLevelSummaries, BucketsAndFriendsAreBounded) {
+  const struct {
+    std::size_t buckets;
+    std::size_t friends;
+    std::string error;  // empty: read
+  } cases[] = {
+      {k_max_summary_buckets, k_max_summary_friends, ""},
+      {k_max_summary_buckets + 1, 0,
+       fmt::format("LevelStatSummaries holds {} buckets in one score, more than {}",
+                   k_max_summary_buckets + 1, k_max_summary_buckets)},
+      {1, k_max_summary_friends + 1,
+       fmt::format("LevelStatSummaries holds {} friends, more than {}", k_max_summary_friends + 1,
+                   k_max_summary_friends)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.buckets << " buckets, " << c.friends << " friends");
+    const auto read = read_level_summaries(
+        k_url, HttpAnswer{200, answer_with(c.buckets, c.friends), "application/json"},
+        k_answer_parsed);
+    if (c.error.empty()) {
+      ASSERT_TRUE(read.has_value()) << read.error();
+      EXPECT_EQ(read->run.score_counts.size(), c.buckets);
+      EXPECT_EQ(read->friends.size(), c.friends);
+    } else {
+      ASSERT_FALSE(read.has_value());
+      EXPECT_EQ(read.error(), c.error);
+    }
+  }
+}
+
 TEST(ReadLevelSummaries, DecodesTheCharsetOfTheContentType) {
   std::string latin1(k_valid_answer);
   latin1.replace(latin1.find("8017"), 4, "\xE9t\xE9");  // "été" in ISO-8859-1
@@ -255,6 +323,26 @@ TEST(ReadKnownFriends, OnlyAnArrayOfStrings) {
   }
   // Whatever the status.
   EXPECT_EQ(read_known_friends(HttpAnswer{500, R"(["1"])", ""}), std::vector<std::string>{"1"});
+}
+
+TEST(KeepAskedFriends, OnlyAskedIdsOnceInTheAnswersOrder) {
+  using Ids = std::vector<std::string>;
+  const struct {
+    const char* name;
+    Ids answered;
+    Ids asked;
+    Ids kept;
+  } cases[] = {
+      {"all asked", {"7", "5"}, {"5", "6", "7"}, {"7", "5"}},
+      {"strangers dropped", {"9", "7", "8", "5"}, {"5", "6", "7"}, {"7", "5"}},
+      {"repeats dropped", {"7", "7", "5", "7"}, {"5", "7"}, {"7", "5"}},
+      {"nothing asked", {"7"}, {}, {}},
+      {"nothing answered", {}, {"7"}, {}},
+      {"a prefix is not the id", {"77", "7 ", ""}, {"7"}, {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(keep_asked_friends(c.answered, c.asked), c.kept) << c.name;
+  }
 }
 
 }  // namespace

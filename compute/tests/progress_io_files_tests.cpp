@@ -81,6 +81,8 @@ class SaveFilesTest : public testing::Test {
   void SetUp() override {
     base_ = data_home_.path();
     folder_ = base_ / "tessarine";
+    previous_directory_ = fs::current_path();
+    fs::current_path(base_);  // "error.log" lands here
     log_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(16);
     platform::logger(k_io_log_target)->sinks().push_back(log_);
   }
@@ -88,6 +90,7 @@ class SaveFilesTest : public testing::Test {
   void TearDown() override {
     auto& sinks = platform::logger(k_io_log_target)->sinks();
     std::erase(sinks, log_);
+    fs::current_path(previous_directory_);
   }
 
   [[nodiscard]] std::vector<std::string> log_lines() const { return log_->last_formatted(); }
@@ -95,6 +98,7 @@ class SaveFilesTest : public testing::Test {
   platform::test_support::ScopedDataHome data_home_;
   fs::path base_;
   fs::path folder_;
+  fs::path previous_directory_;
   std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_;
 };
 

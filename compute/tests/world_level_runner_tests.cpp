@@ -3,8 +3,11 @@
 // Test thread and runtime threads.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -73,6 +76,144 @@ TEST(LevelRunner, ARunThatNeverEndsRunsOutOfTurns) {
   EXPECT_EQ(lines_of(result),
             (std::vector<std::string>{"stage 1: Stopped (turn budget)", "not solved"}));
   EXPECT_EQ(result.turns, 2000U);
+}
+
+// A play's scores count every stage: the calls from the level's start, the evaluation counts
+// banked from each solved stage and the environmental delays of all of them.
+struct ScoreCase {
+  const char* name;
+  std::initializer_list<std::string_view> stages;
+  std::initializer_list<std::string_view> dark_stages;
+  std::string program;
+  std::uint64_t time;
+  std::uint64_t solution;
+  std::uint64_t run;
+};
+
+TEST(LevelRunner, AMultiStagePlayScoresEveryStage) {
+  // The store above the start holds one direction; the exit lies beyond it.
+  constexpr std::string_view store_stage = ". \u21e2 x\n. s";
+  // A turn and a scan on the north launcher charge it 195 past its threshold, which with the
+  // flight's 1000 is the launch's delay; the landing tile lies beside the exit.
+  constexpr std::string_view launch_stage = "x n\n. .\n. ^\n. s";
+  const ScoreCase cases[] = {
+      {"two normal stages", {"x\ns", "x\ns"}, {}, "robo_forward()\n", 900, 1, 2},
+      {"two normal stages and a dark one",
+       {"x\ns", "x\ns"},
+       {"x\ns"},
+       "robo_forward()\n",
+       1350,
+       1,
+       3},
+      {"a direction store in each of two stages",
+       {store_stage, store_stage},
+       {},
+       "robo_forward()\nrobo_use()\nrobo_forward()\n",
+       2 * (450 + 400 + 450) + 2 * 50,
+       3,
+       6},
+      {"a launch in each of two stages",
+       {launch_stage, launch_stage},
+       {},
+       "robo_forward()\nrobo_left()\nrobo_scan()\nrobo_forward()\n",
+       2 * (450 + 275 + 275 + 450 + 195 + 1000),
+       4,
+       8},
+  };
+  for (const ScoreCase& each : cases) {
+    SCOPED_TRACE(each.name);
+    World world =
+        fast_world(test_level("aaaa", each.stages, each.dark_stages,
+                              {"robo_left()", "robo_forward()", "robo_scan()", "robo_use()"}));
+    const LevelRunResult result = run_level(world, {{CodeableKind::Robot, each.program}});
+    ASSERT_TRUE(result.solved) << closing_line(result);
+    EXPECT_EQ(result.stages.size(), each.stages.size() + each.dark_stages.size());
+    EXPECT_EQ(result.solved->time, each.time);
+    EXPECT_EQ(result.solved->solution, each.solution);
+    EXPECT_EQ(result.solved->run, each.run);
+  }
+}
+
+TEST(LevelRunner, ALaunchOntoAnAbsentTileFalls) {
+  // The north launcher throws two rows up, onto a place that exists but has no floor.
+  World world =
+      fast_world(test_level("aaaa", {".a\n.\n^\ns"}, {}, {"robo_left()", "robo_forward()"}));
+  const LevelRunResult result =
+      run_level(world, {{CodeableKind::Robot, "robo_forward()\nrobo_left()\nrobo_left()\n"}});
+  EXPECT_EQ(lines_of(result), (std::vector<std::string>{"stage 1: Fell", "not solved"}));
+}
+
+TEST(LevelRunner, AStageWithoutAStartBeginsOnItsLastTileAnExitAndSucceedsAtOnce) {
+  World world = fast_world(test_level("aaaa", {"n x"}, {}, {"robo_forward()"}));
+  const LevelRunResult result = run_level(world, {{CodeableKind::Robot, "robo_forward()\n"}});
+  EXPECT_EQ(lines_of(result).front(), "stage 1: Success");
+  EXPECT_TRUE(result.solved);
+  EXPECT_EQ(result.turns, 1U);
+}
+
+TEST(LevelRunner, TheProbeSwitchingOnTheExitTheRobotStandsOnSolvesTheStage) {
+  // The exit above the start is off until the switch beside it is used; the robot steps onto
+  // it, says so, and waits there.
+  World world = fast_world(test_level("aaaa", {". xa p0a\n. s"}, {},
+                                      {"robo_forward()", "robo_location()", "probo_forward()",
+                                       "probo_use()", "transmit(vv)", "receive(v)"}));
+  const std::map<CodeableKind, std::string> programs = {
+      {CodeableKind::Robot, "robo_forward()\ntransmit(1, 1)\nloop\n    robo_location()\n"},
+      {CodeableKind::Probe,
+       "while receive(1) is -20000\n    transmit(2, 0)\nprobo_forward()\nprobo_forward()\n"
+       "probo_use()\n"},
+  };
+  const LevelRunResult result = run_level(world, programs);
+  EXPECT_EQ(lines_of(result), (std::vector<std::string>{"stage 1: Success", closing_line(result)}));
+  EXPECT_TRUE(result.solved);
+}
+
+TEST(LevelRunner, TheRobotAndTheProbeUsingOneDirectionStoreInOneBarrierReadItInTurn) {
+  // Both reach the store at the same time unit, so their uses share a barrier: the robot's turn
+  // comes first and reads the first direction, the probe's reads the second and passes it on.
+  World world =
+      fast_world(test_level("aaaa", {". \u21e2\u21e3 x\n. s"}, {},
+                            {"robo_forward()", "robo_use()", "probo_forward()", "probo_location()",
+                             "probo_use()", "transmit(vv)", "receive(v)"}));
+  const std::map<CodeableKind, std::string> programs = {
+      {CodeableKind::Robot,
+       "robo_forward()\nvar mine = robo_use()\nvar theirs = receive(1)\nwhile theirs is -20000\n"
+       "    theirs = receive(1)\nif mine is 2 and theirs is 3\n    robo_forward()\n"},
+      // 200 for the flight and ten location reads of 25 make the robot's 450.
+      {CodeableKind::Probe,
+       "probo_forward()\nvar reads = 0\nwhile reads < 10\n    probo_location()\n    reads += 1\n"
+       "transmit(1, probo_use())\n"},
+  };
+  const LevelRunResult result = run_level(world, programs);
+  EXPECT_EQ(lines_of(result).front(), "stage 1: Success");
+  EXPECT_TRUE(result.solved);
+}
+
+TEST(LevelRunner, ASouthWestFlightCarriesTheRobotThreeColumnsWestAndOneRowDown) {
+  // Two turns on the launcher charge it; the flight lands three columns west and a row down,
+  // facing south, one step from the exit.
+  World world = fast_world(test_level("aaaa", {". . . \U0001F867 . . .\nn . . s\nx"}, {},
+                                      {"robo_left()", "robo_forward()"}));
+  const LevelRunResult result = run_level(
+      world, {{CodeableKind::Robot, "robo_forward()\nrobo_left()\nrobo_left()\nrobo_forward()\n"}});
+  EXPECT_EQ(lines_of(result).front(), "stage 1: Success");
+  ASSERT_TRUE(result.solved);
+  EXPECT_EQ(world.current().bot.tile_key, (GridPos{-3, -1}));
+}
+
+TEST(LevelRunner, TransmissionsLeftOverFromAStageAreGoneInTheNext) {
+  // The probe sends values nobody takes; the next stage's robot must find its subject empty.
+  World world =
+      fast_world(test_level("aaaa", {"x\ns", "x\ns"}, {},
+                            {"robo_forward()", "probo_left()", "transmit(vv)", "receive(v)"}));
+  const std::map<CodeableKind, std::string> programs = {
+      {CodeableKind::Robot, "if receive(1) is -20000\n    robo_forward()\n"},
+      {CodeableKind::Probe, "var sent = 0\nwhile sent < 5\n    transmit(1, 7)\n    sent += 1\n"},
+  };
+  const LevelRunResult result = run_level(world, programs);
+  EXPECT_EQ(lines_of(result), (std::vector<std::string>{"stage 1: Success", "stage 2: Success",
+                                                        closing_line(result)}));
+  EXPECT_TRUE(result.solved);
 }
 
 TEST(LevelRunner, EveryStageStartsFreshRunsAndAFailureEndsThePlay) {

@@ -3,17 +3,23 @@
 // at a fixed turn length with the world at its fastest speed, so scores count time units, not
 // real time. Main thread, with the programs' runtime threads.
 //
-//   sim-run [--doc FILE] LEVEL_ID ROBOT.k [PROBE.k]
+//   sim-run [--doc FILE] [--trace] [--calls N] LEVEL_ID ROBOT.k [PROBE.k]
 //   sim-run [--doc FILE] --list
+//   sim-run --help
 //
 // Standard output: one line per stage run, "stage N: ..." or "dark N: ..." (Success, Fell,
 // error {span} {Stage}: {message}, Stopped, Stopped (turn budget)), then "solved: time T
 // solution S run R" or "not solved"; with --list one line per level, "ID normal+dark NAME".
-// Standard error: statistics (turns, barriers, seconds) and the reasons for exit status 2.
+// With --trace each stage line is followed by the calls its run answered, in order, one a line
+// and indented: "  Robot robo_scan() = 1". With --calls a stage run stops after N barriers of
+// calls ("Stopped (call budget)"), for programs that may walk for ever.
+// Standard error: statistics (turns, barriers, seconds, the turns of each stage run) and the
+// reasons for exit status 2. --help prints the usage to standard output and exits 0.
 // Exit status 0 when solved (and for --list), 1 when not solved, 2 for a usage error, an
 // unreadable file, an unknown level id or a level document that does not parse.
 #include <fmt/format.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -37,10 +43,12 @@ namespace world = tessarine::compute::world;
 constexpr int k_exit_solved = 0;
 constexpr int k_exit_not_solved = 1;
 constexpr int k_exit_bad_input = 2;
+constexpr int k_exit_help = 0;
 
 constexpr std::string_view k_usage =
-    "usage: sim-run [--doc FILE] LEVEL_ID ROBOT.k [PROBE.k]\n"
-    "       sim-run [--doc FILE] --list\n";
+    "usage: sim-run [--doc FILE] [--trace] [--calls N] LEVEL_ID ROBOT.k [PROBE.k]\n"
+    "       sim-run [--doc FILE] --list\n"
+    "       sim-run --help\n";
 
 std::optional<std::string> read_file(const std::string& path) {
   std::ifstream file{path, std::ios::binary};
@@ -58,14 +66,30 @@ int usage() {
 int main(int argc, char** argv) {
   std::optional<std::string> doc_path;
   bool list = false;
+  bool trace = false;
+  std::uint64_t call_budget = 0;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      fmt::print("{}", k_usage);
+      return k_exit_help;
+    }
     if (arg == "--doc") {
       if (i + 1 >= argc || doc_path) return usage();
       doc_path = argv[++i];
     } else if (arg == "--list") {
       list = true;
+    } else if (arg == "--trace") {
+      trace = true;
+    } else if (arg == "--calls") {
+      if (i + 1 >= argc) return usage();
+      const std::string_view count = argv[++i];
+      const auto parsed = std::from_chars(count.data(), count.data() + count.size(), call_budget);
+      if (parsed.ec != std::errc{} || parsed.ptr != count.data() + count.size() ||
+          call_budget == 0) {
+        return usage();
+      }
     } else if (arg.starts_with("--")) {
       return usage();
     } else {
@@ -126,14 +150,23 @@ int main(int argc, char** argv) {
   world.speed = world::k_max_world_speed;
 
   const auto start = std::chrono::steady_clock::now();
-  const runner::LevelRunResult result = runner::run_level(world, programs);
+  runner::LevelRunOptions options;
+  options.trace = trace;
+  options.barrier_budget = call_budget;
+  const runner::LevelRunResult result = runner::run_level(world, programs, options);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (const runner::StageRunReport& stage : result.stages) {
     fmt::print("{}\n", runner::stage_line(stage));
+    for (const std::string& call : stage.calls) fmt::print("  {}\n", call);
   }
   fmt::print("{}\n", runner::closing_line(result));
   fmt::print(stderr, "turns: {} barriers: {} seconds: {:.6f}\n", result.turns, result.barriers,
              seconds);
+  std::string stage_turns;
+  for (const runner::StageRunReport& stage : result.stages) {
+    stage_turns += fmt::format(" {}", stage.turns);
+  }
+  fmt::print(stderr, "turns by stage:{}\n", stage_turns);
   return result.solved ? k_exit_solved : k_exit_not_solved;
 }

@@ -4,11 +4,14 @@
 // the compute loop does for a dark stage.
 //
 //   kestrel-run [--bare] FILE
+//   kestrel-run --help
 //
-// Standard output: one line, the result number or the error as the code editor shows it.
+// Standard output: one line, the result number or the error as the code editor shows it;
+// --help prints the usage there.
 // Standard error: one line of statistics, "nodes: N seconds: S nodes/s: R", where N counts the
 // reports the polls received.
-// Exit status 0 for any result, 2 when the file cannot be read or the arguments are wrong.
+// Exit status 0 for a result (and for --help), 1 for a parse or run-time error of the program,
+// 2 when the file cannot be read or the arguments are wrong.
 // --bare runs straight through the interpreter on a thread like the runtime thread (8 MiB
 // stack), with hooks that only count, and N counts the nodes the hooks saw.
 #include <fmt/format.h>
@@ -30,10 +33,17 @@
 
 namespace {
 
+constexpr int k_exit_result = 0;
+constexpr int k_exit_language_error = 1;
 constexpr int k_exit_bad_input = 2;
+
+constexpr std::string_view k_usage =
+    "usage: kestrel-run [--bare] FILE\n"
+    "       kestrel-run --help\n";
 
 struct RunReport {
   std::string line;
+  bool failed = false;  // the program did not parse or its run ended in an error
   std::uint64_t nodes = 0;
   double seconds = 0;
 };
@@ -49,6 +59,7 @@ RunReport run_bare(const std::string& text) {
   const kestrel::LangResult<kestrel::AstNode> program = kestrel::parse_program(text);
   if (!program) {
     report.line = kestrel::to_string(program.error());
+    report.failed = true;
     return report;
   }
   kestrel::CountingHooks hooks;
@@ -59,6 +70,7 @@ RunReport run_bare(const std::string& text) {
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   report.nodes = interpreter.evaluated_nodes();
   report.line = show(result);
+  report.failed = !result;
   return report;
 }
 
@@ -69,6 +81,7 @@ RunReport run_controlled(const std::string& text) {
   kestrel::LangResult<kestrel::AstNode> program = kestrel::parse_program(text);
   if (!program) {
     report.line = kestrel::to_string(program.error());
+    report.failed = true;
     return report;
   }
   kestrel::RunController controller(kestrel::PauseDuration{});
@@ -83,6 +96,7 @@ RunReport run_controlled(const std::string& text) {
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   report.nodes = received;
   report.line = show(*controller.result());
+  report.failed = !*controller.result();
   return report;
 }
 
@@ -93,18 +107,22 @@ int main(int argc, char** argv) {
   bool bare = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help") {
+      fmt::print("{}", k_usage);
+      return k_exit_result;
+    }
     if (arg == "--bare") {
       bare = true;
       continue;
     }
     if (!path.empty() || arg.starts_with("--")) {
-      fmt::print(stderr, "usage: kestrel-run [--bare] FILE\n");
+      fmt::print(stderr, "{}", k_usage);
       return k_exit_bad_input;
     }
     path = arg;
   }
   if (path.empty()) {
-    fmt::print(stderr, "usage: kestrel-run [--bare] FILE\n");
+    fmt::print(stderr, "{}", k_usage);
     return k_exit_bad_input;
   }
   std::ifstream file{std::string(path), std::ios::binary};
@@ -131,5 +149,5 @@ int main(int argc, char** argv) {
   const double rate = report.seconds > 0 ? static_cast<double>(report.nodes) / report.seconds : 0;
   fmt::print(stderr, "nodes: {} seconds: {:.6f} nodes/s: {:.0f}\n", report.nodes, report.seconds,
              rate);
-  return 0;
+  return report.failed ? k_exit_language_error : k_exit_result;
 }

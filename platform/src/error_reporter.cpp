@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "platform/data_folder.hpp"
 #include "platform/log.hpp"
@@ -116,6 +117,43 @@ void failure_hook(const Failure& failure) noexcept {
 
 void install_failure_hook() {
   set_failure_hook(&failure_hook);
+}
+
+std::string RepeatedReports::with_count(const std::string& message, std::size_t count) {
+  return fmt::format("{} (and {} more {} since it was last reported)", message, count,
+                     count == 1 ? "time" : "times");
+}
+
+std::optional<std::string> RepeatedReports::admit(const std::string& message,
+                                                  Clock::time_point now) {
+  // Texts quiet for a whole interval with nothing held back are forgotten, so the map stays as
+  // small as the set of failures still going on.
+  std::erase_if(seen_, [&](const auto& entry) {
+    return entry.second.held_back == 0 && now - entry.second.reported >= interval_ &&
+           entry.first != message;
+  });
+  auto found = seen_.find(message);
+  if (found == seen_.end()) {
+    seen_.emplace(message, Seen{now, 0});
+    return message;
+  }
+  Seen& seen = found->second;
+  if (now - seen.reported < interval_) {
+    ++seen.held_back;
+    return std::nullopt;
+  }
+  const std::size_t held_back = std::exchange(seen.held_back, 0);
+  seen.reported = now;
+  return held_back == 0 ? message : with_count(message, held_back);
+}
+
+std::vector<std::string> RepeatedReports::take_held_back() {
+  std::vector<std::string> texts;
+  for (const auto& [message, seen] : seen_) {
+    if (seen.held_back > 0) texts.push_back(with_count(message, seen.held_back));
+  }
+  seen_.clear();
+  return texts;
 }
 
 }  // namespace tessarine::platform

@@ -11,6 +11,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -145,11 +146,19 @@ TEST_F(GameMainTest, ABrokenInvariantInARunIsReportedAndReleasesTheLock) {
   EXPECT_NE(read_file(data_home_.path() / "error.log").find("no window today"), std::string::npos);
 }
 
-TEST_F(GameMainTest, ALockThatCannotBeTakenEndsAtOnceAndLogsWhy) {
+// A lock that fails for another reason than a second instance: what is in the way.
+struct LockFailure {
+  const char* name;
+  std::function<void(const std::filesystem::path& data_home)> block;
+  const char* names;  // the file or folder the line must name
+};
+
+class GameLockFailureTest : public GameMainTest, public testing::WithParamInterface<LockFailure> {};
+
+TEST_P(GameLockFailureTest, EndsAtOnceSayingWhatFailedAndWhere) {
   auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(4);
   platform::logger(k_main_log_target)->sinks().push_back(sink);
-  // The data folder would have to be made inside a file.
-  std::ofstream(data_home_.path() / "tessarine") << "in the way";
+  GetParam().block(data_home_.path());
   bool ran = false;
   testing::internal::CaptureStderr();
   const int status = run_game([&](Profiles) { return ran = true, false; });
@@ -158,10 +167,36 @@ TEST_F(GameMainTest, ALockThatCannotBeTakenEndsAtOnceAndLogsWhy) {
 
   EXPECT_EQ(status, k_exit_already_running);
   EXPECT_FALSE(ran);
-  EXPECT_TRUE(error_output.ends_with(std::string(k_already_running) + "\n")) << error_output;
+  // Only a lock held by another instance says the game is running.
+  EXPECT_EQ(error_output.find(k_already_running), std::string::npos) << error_output;
+  // The log's own line may come first; the player's line stands on its own.
+  const std::string line_start = std::string(k_lock_not_taken) + ": ";
+  EXPECT_TRUE(error_output.starts_with(line_start) ||
+              error_output.find("\n" + line_start) != std::string::npos)
+      << error_output;
+  EXPECT_TRUE(error_output.ends_with("\n")) << error_output;
+  const std::string where = (data_home_.path() / GetParam().names).string();
+  EXPECT_NE(error_output.find(where), std::string::npos) << error_output;
   ASSERT_EQ(sink->last_formatted().size(), 1U);
-  EXPECT_NE(sink->last_formatted()[0].find("tessarine"), std::string::npos);
+  EXPECT_NE(sink->last_formatted()[0].find(where), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocked, GameLockFailureTest,
+                         testing::Values(
+                             // The data folder would have to be made inside a file.
+                             LockFailure{"FolderIsAFile",
+                                         [](const std::filesystem::path& home) {
+                                           std::ofstream(home / "tessarine") << "in the way";
+                                         },
+                                         "tessarine"},
+                             // The lock file's name is taken by a folder.
+                             LockFailure{"LockFileIsAFolder",
+                                         [](const std::filesystem::path& home) {
+                                           std::filesystem::create_directories(home / "tessarine" /
+                                                                               k_lock_file_name);
+                                         },
+                                         "tessarine/game.lck"}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(GameMainTest, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock) {
   auto held = acquire_game_lock();

@@ -11,31 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "platform/uninitialised_allocator.hpp"
+
 namespace tessarine::tools::sounds {
 
 // Frames per second of everything the generator makes.
 inline constexpr int k_rate = 48000;
 
-// Allocates samples without setting them: most buffers are written whole right away, and
-// clearing them first would take a good part of the rendering time.
+// Sample buffers are mostly written whole right away, so they are not cleared first.
 template <typename T>
-struct UnsetAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UnsetAllocator<U>;
-  };
-  UnsetAllocator() = default;
-  template <typename U>
-  UnsetAllocator(const UnsetAllocator<U>& /*other*/) noexcept {}  // NOLINT: as std::allocator
-  template <typename U>
-  void construct(U* at) noexcept {
-    ::new (static_cast<void*>(at)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* at, Args&&... args) {
-    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-  }
-};
+using UnsetAllocator = platform::UninitialisedAllocator<T>;
 
 // One channel of samples.
 using Samples = std::vector<float, UnsetAllocator<float>>;

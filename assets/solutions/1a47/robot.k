@@ -1,40 +1,79 @@
-# Everything the facility has taught at once: the first turn shows the side of every unnamed
-# fork in the dark, location stores name the rest of the hidden floor, and plain ground is
-# simply seen.
-robo_forward()
-var first_side = 1
-if robo_scan() is -1
-    first_side = 2
-seq mapped[]
+# Everything at once. Keep the wall on my right, where a wall is anything I do not know to be
+# floor, and remember what I learn: every place I stand on is floor, a place a location store
+# names is floor, and a side once settled by a scan or by the neighbour count stays settled. A
+# side the scan cannot read is floor when the count less the floor I know of covers every
+# unsettled side, and a gap when it covers none.
+seq floors[]
+seq gaps[]
+seq stores[]
 
-# Whether the place is one that a store has named.
-fun on_map(place, places[])
-    for named in places[]
-        if named is place
+# Whether a place is in a list.
+fun knows(place, places[])
+    for known in places[]
+        if known is place
             return 1
     return 0
 
-# Whether the ground of the given kind, straight ahead, holds the robot.
-fun holds(kind, places[])
-    if kind is -999
-        return on_map(robo_forward_location(), places[])
-    if kind > 0
+# What the side at `place` is, looking only when memory does not tell: 1 floor, -1 gap, 0 open.
+fun side(place, floors[], gaps[], stores[])
+    if knows(place, floors[])
         return 1
+    if knows(place, gaps[])
+        return -1
+    var seen = robo_scan()
+    if seen is 11
+        add(stores[], place)
+    if seen > 0
+        add(floors[], place)
+        return 1
+    if seen is -1
+        add(gaps[], place)
+        return -1
     return 0
 
 loop
-    var kind = robo_scan()
-    if kind is -1
-        robo_left()
-        kind = robo_scan()
-    else if holds(kind, mapped[]) is 0
-        robo_left()
-        var left = robo_scan()
-        if holds(left, mapped[]) is 0 and (left is -1 or first_side is 1)
+    var here = robo_location()
+    if not knows(here, floors[])
+        add(floors[], here)
+    if knows(here, stores[])
+        add(floors[], robo_use())
+    # The sides ahead, left and back, in that order; I end up facing back.
+    seq places[]
+    seq kinds[]
+    for turn in 0, 1, 2
+        if turn > 0
             robo_left()
-            robo_left()
-        else
-            kind = left
-    robo_forward()
-    if kind is 11
-        mapped[].add(robo_use())
+        var place = robo_forward_location()
+        add(places[], place)
+        add(kinds[], side(place, floors[], gaps[], stores[]))
+    var floor = 0
+    var open = 0
+    for kind in kinds[]
+        if kind is 1
+            floor += 1
+        else if kind is 0
+            open += 1
+    if open > 0
+        var count = robo_detect_adjacent()
+        var settled = 0
+        if count - floor is open
+            settled = 1
+        else if count is floor
+            settled = -1
+        if settled is not 0
+            for i, kind in kinds[]
+                if kind is 0
+                    kinds[i] = settled
+                    if settled is 1
+                        add(floors[], places[i])
+                    else
+                        add(gaps[], places[i])
+    if kinds[0] is 1
+        robo_left()
+        robo_forward()
+    else if kinds[1] is 1
+        robo_left()
+        robo_left()
+        robo_forward()
+    else if kinds[2] is 1
+        robo_forward()

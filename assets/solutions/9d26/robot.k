@@ -1,17 +1,17 @@
-# In the dark: the detectors find the floor, and a lone tile is a launcher.
-# Stand still on a launcher until it has thrown me: my location changes when I land.
-fun ride()
-    var here = robo_location()
-    var now = here
-    while now is here
-        now = robo_location()
-
+# Two detectors map the dark three tiles at a time: one along a path that bends right at its
+# second step, the other along one that bends left at its first. A count of three means the whole
+# path is floor, so I walk all of it; anything less and some tile on it may be missing, so I try
+# the other detector, then the next side.
 loop
-    var count = robo_detect_3()
-    if count is 0
+    if robo_detect_3() is 3
+        robo_forward()
+        robo_forward()
         robo_left()
-    else if count is 1 and robo_detect_3l() is 1
         robo_forward()
-        ride()
+    else if robo_detect_3l() is 3
+        robo_forward()
+        robo_left()
+        robo_forward()
+        robo_forward()
     else
-        robo_forward()
+        robo_left()

@@ -1,27 +1,39 @@
-# Every location store names the place of one piece of the hidden floor. Collect the names on
-# the way, then step into the unknown only where some store has named the place.
-seq mapped[]
+# Every location store names the place of one piece of unreadable floor, often long before I get
+# there and with other stores in between: I keep every place named. Unreadable ground is floor
+# only where a store named it; I keep the wall on my right over the floor I know.
+seq named[]
 
-# Whether the place is one that a store has named.
-fun on_map(place, places[])
-    for named in places[]
-        if named is place
+# Whether a place is in a list.
+fun knows(place, places[])
+    for known in places[]
+        if known is place
             return 1
     return 0
 
-# Whether the ground of the given kind, straight ahead, holds the robot.
-fun holds(kind, places[])
-    if kind is -999
-        return on_map(robo_forward_location(), places[])
-    if kind > 0
+# Whether the side I face, seen as `seen`, is floor.
+fun is_floor(seen, named[])
+    if seen > 0
         return 1
+    if seen is -999
+        return knows(robo_forward_location(), named[])
     return 0
 
+var came_in = 0
 loop
-    var kind = robo_scan()
-    if holds(kind, mapped[]) is 0
+    var seen = robo_scan()
+    var go = is_floor(seen, named[])
+    if not go
         robo_left()
-        kind = robo_scan()
-    robo_forward()
-    if kind is 11
-        mapped[].add(robo_use())
+        seen = robo_scan()
+        go = is_floor(seen, named[])
+        if not go
+            # Back the way I came, which is floor once I have moved; a store there is read
+            # again.
+            robo_left()
+            seen = robo_scan()
+            go = came_in or is_floor(seen, named[])
+    if go
+        robo_forward()
+        came_in = 1
+        if seen is 11
+            add(named[], robo_use())

@@ -1,12 +1,17 @@
-# Do what the probe says: 1 forward, 2 turn left, 3 ride launchers (how many comes next).
+# I cannot see; the probe can, except where the ground is unreadable. Do what it says: 1 step
+# forward, 2 turn left, 4 count the floor around me with the detector and send the count back,
+# 3 stand still on the launcher I have just stepped onto until it has thrown me.
+# The probe's next order, waiting for it; a count passes the time while the probe flies.
 fun order()
     var said = receive(1)
     while said is -20000
+        robo_detect_adjacent()
         said = receive(1)
     return said
 
-fun ride(flights)
-    var here = robo_location()
+# Stands still until I have been thrown `flights` times since I stood at `here`: my location
+# changes at every landing.
+fun ride(here, flights)
     var landed = 0
     while landed < flights
         var now = robo_location()
@@ -20,5 +25,9 @@ loop
         robo_forward()
     else if said is 2
         robo_left()
-    else
-        ride(order())
+    else if said is 3
+        # Where I stand before the spring can throw me: the flights count from here.
+        var here = robo_location()
+        ride(here, 1)
+    else if said is 4
+        transmit(2, robo_detect_adjacent())

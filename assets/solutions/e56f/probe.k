@@ -1,58 +1,65 @@
-# Fly ahead along the way the robot would walk and tell it each step. Switches beside the way
-# get flipped; launchers are followed to where they throw.
-var facing = 0
+# The robot's eyes. The robot and I stand on one tile facing one way, and I keep it so. At each
+# tile I fly across each side in turn and read what lies there. Where a scan cannot read the
+# ground, the robot's neighbour count can: the count less the floor I have seen is how many of
+# the unreadable sides are floor, so all of them are when it equals their number and none is when
+# it is nought. The side we came in by is floor. Then I pick the way with the wall on the right,
+# tell the robot its turns and its step, and take them myself.
 
-# From a launcher to its landing tile, keeping the facing; which way round depends on how the
-# launcher points compared with my facing.
-fun fly(code, facing)
-    var turn = (facing - 1 - 2 * (code - 3) + 12) % 6 / 2
-    if turn is 0
-        probo_forward()
-        probo_left()
-        probo_forward()
-        probo_left()
-        probo_forward()
-        probo_forward()
-    else if turn is 1
-        probo_left()
-        probo_forward()
-        probo_left()
-        probo_forward()
-        probo_left()
-        probo_forward()
-        probo_forward()
-        probo_left()
-        probo_left()
-    else
-        probo_forward()
-        probo_forward()
-        probo_forward()
-        probo_left()
-        probo_forward()
-        probo_left()
+# The next value the robot sends under `subject`, waiting for it.
+fun heard(subject)
+    var said = receive(subject)
+    while said is -20000
+        said = receive(subject)
+    return said
 
-var done = 0
-while done is 0
+# Flies across the side I face, reads the tile there and flies back; I end up facing the next
+# side to the left.
+fun peek()
     probo_forward()
     var seen = probo_scan()
-    if seen is 10
-        probo_use()
+    probo_left()
+    probo_left()
+    probo_forward()
+    return seen
+
+# Whether a side read as `seen` is floor, with `open` unreadable sides of which `open_floor` are
+# floor.
+fun is_floor(seen, open, open_floor)
     if seen > 0 and seen < 10
-        facing = (facing + 1) % 6
-        var flights = 0
-        while seen > 2 and seen < 6
-            fly(seen, facing)
-            flights += 1
-            seen = probo_scan()
+        return 1
+    return seen is -999 and open_floor is open
+
+var came_in = 0
+var done = 0
+while done is 0
+    # Ahead, left and back; three looks turn me once round.
+    seq sides[]
+    for side in 0, 1, 2
+        add(sides[], peek())
+    if came_in is 1
+        sides[2] = 1
+    var floor = 0
+    var open = 0
+    for seen in sides[]
+        if seen > 0 and seen < 10
+            floor += 1
+        else if seen is -999
+            open += 1
+    var open_floor = 0
+    if open > 0
+        transmit(1, 4)
+        open_floor = heard(2) - floor
+    var way = -1
+    for side, seen in sides[]
+        if way < 0 and is_floor(seen, open, open_floor)
+            way = side
+    if way >= 0
+        var turns = 0
+        while turns < way
+            transmit(1, 2)
+            probo_left()
+            turns += 1
         transmit(1, 1)
-        if flights > 0
-            transmit(1, 3)
-            transmit(1, flights)
-        if seen is 2
-            done = 1
-    else
-        probo_left()
-        probo_left()
         probo_forward()
-        facing = (facing + 4) % 6
-        transmit(1, 2)
+        came_in = 1
+        done = sides[way] is 2

@@ -1,18 +1,12 @@
-# Do what the probe says: 1 forward, 2 turn left, 3 ride launchers (how many comes next).
+# I cannot see; the probe can, except where the ground is unreadable. Do what it says: 1 step
+# forward, 2 turn left, 4 count the floor around me with the detector and send the count back.
+# The probe's next order, waiting for it; a count passes the time while the probe flies.
 fun order()
     var said = receive(1)
     while said is -20000
+        robo_detect_adjacent()
         said = receive(1)
     return said
-
-fun ride(flights)
-    var here = robo_location()
-    var landed = 0
-    while landed < flights
-        var now = robo_location()
-        if now is not here
-            landed += 1
-            here = now
 
 loop
     var said = order()
@@ -20,5 +14,5 @@ loop
         robo_forward()
     else if said is 2
         robo_left()
-    else
-        ride(order())
+    else if said is 4
+        transmit(2, robo_detect_adjacent())

@@ -4,8 +4,6 @@
 #include <array>
 #include <string>
 
-#include "embedded/font_cabin_bold.hpp"
-#include "embedded/font_cabin_bold_italic.hpp"
 #include "embedded/font_dejavu_sans_mono.hpp"
 #include "embedded/font_dejavu_sans_mono_oblique.hpp"
 #include "embedded/font_font_awesome.hpp"
@@ -15,6 +13,8 @@
 #include "embedded/font_roboto_bold.hpp"
 #include "embedded/font_roboto_bold_italic.hpp"
 #include "embedded/font_roboto_light.hpp"
+#include "embedded/font_urw_gothic_demi.hpp"
+#include "embedded/font_urw_gothic_demi_oblique.hpp"
 #include "embedded/font_wenquanyi_micro_hei.hpp"
 #include "platform/fatal.hpp"
 
@@ -45,10 +45,10 @@ const LazyFont EXO_BOLD_ITALIC{"Roboto-BoldItalic.ttf.lz4", FontStorage::Lz4Fram
                                &embedded::font_roboto_bold_italic_bytes};
 const LazyFont EXO_LIGHT{"Roboto-Light.ttf.lz4", FontStorage::Lz4Frame,
                          &embedded::font_roboto_light_bytes};
-const LazyFont EXO2_BOLD{"Cabin-Bold.otf.lz4", FontStorage::Lz4Frame,
-                         &embedded::font_cabin_bold_bytes};
-const LazyFont EXO2_BOLD_ITALIC{"Cabin-BoldItalic.otf.lz4", FontStorage::Lz4Frame,
-                                &embedded::font_cabin_bold_italic_bytes};
+const LazyFont EXO2_BOLD{"URWGothic-Demi.otf.lz4", FontStorage::Lz4Frame,
+                         &embedded::font_urw_gothic_demi_bytes};
+const LazyFont EXO2_BOLD_ITALIC{"URWGothic-DemiOblique.otf.lz4", FontStorage::Lz4Frame,
+                                &embedded::font_urw_gothic_demi_oblique_bytes};
 const LazyFont OPEN_SANS_LIGHT{"OpenSans-Light.ttf.lz4", FontStorage::Lz4Frame,
                                &embedded::font_open_sans_light_bytes};
 const LazyFont OPEN_SANS_LIGHT_ITALIC{"OpenSans-LightItalic.ttf.lz4", FontStorage::Lz4Frame,

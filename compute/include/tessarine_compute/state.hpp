@@ -157,8 +157,12 @@ struct State {
 
   // Takes the loaded settings and the current profile over: the menus' settings and UI scale,
   // the saved records of every level and the level the player was on, the layout, the editor
-  // panel and the camera, which frames the current stage.
+  // panel and the camera, which frames the current stage, and the profile's tutorial progress.
   void switch_level(double now);
+
+  // Takes the current profile's tutorial progress over: the overlays it finished and the one it
+  // left on screen, shown again from `now` in the current level.
+  void restore_overlays(double now);
 
   // The profile being played; an index outside the loaded profiles is a broken invariant.
   [[nodiscard]] progress::Progress& current_profile();

@@ -17,6 +17,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/entry/levels_lookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/stack_analysis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/code_entry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_bank.cpp
   ${CMAKE_CURRENT_LIST_DIR}/branch_select.cpp
   ${CMAKE_CURRENT_LIST_DIR}/code_inputs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/code_inputs_update.cpp)

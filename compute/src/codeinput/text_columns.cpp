@@ -3,6 +3,8 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "platform/utf8.hpp"
@@ -91,6 +93,22 @@ bool is_numeric_char(char32_t c) {
     default:
       return false;
   }
+}
+
+kestrel::SourceSpan clamp_span(std::span<const std::string> lines, kestrel::SourceSpan span) {
+  const auto count = static_cast<std::uint64_t>(lines.size());
+  const auto clamp_line = [count](std::uint64_t line) {
+    return std::clamp<std::uint64_t>(line, 1, std::max<std::uint64_t>(count, 1));
+  };
+  const auto clamp_column = [lines](std::uint64_t line, std::uint64_t column) {
+    if (line > lines.size()) return std::min<std::uint64_t>(column, 1);
+    return std::min(column, char_count(lines[line - 1]) + 1);
+  };
+  span.start_line = clamp_line(span.start_line);
+  span.end_line = clamp_line(span.end_line);
+  span.start_column = clamp_column(span.start_line, span.start_column);
+  span.end_column = clamp_column(span.end_line, span.end_column);
+  return span;
 }
 
 std::string join_lines(std::span<const std::string> lines) {

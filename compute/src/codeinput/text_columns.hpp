@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "kestrel_lang/source_span.hpp"
+
 namespace tessarine::compute::codeinput {
 
 // Whether `word` is one of `words`.
@@ -57,6 +59,11 @@ namespace tessarine::compute::codeinput {
 // As decode_chars, into `out` (emptied first), so a caller that decodes many texts reuses one
 // buffer.
 void decode_chars_into(std::string_view text, std::u32string& out);
+
+// `span` (one-based) moved inside `lines`: its lines to 1..the line count, its columns to at most
+// one past the end of their line, in characters; with no lines everything is on line 1, column 1.
+[[nodiscard]] kestrel::SourceSpan clamp_span(std::span<const std::string> lines,
+                                             kestrel::SourceSpan span);
 
 // The lines joined with line feeds: a program's text as the parser and the clipboard take it.
 [[nodiscard]] std::string join_lines(std::span<const std::string> lines);

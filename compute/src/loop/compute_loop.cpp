@@ -2,6 +2,8 @@
 // thread.
 #include "loop/compute_loop.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,7 +27,10 @@ namespace {
 // The real save writer: the thread "save-writer".
 class SaverWriter final : public SaveWriter {
  public:
-  void save(const progress::Profiles& profiles) override { saver_.save(profiles); }
+  void save(const progress::Profiles& profiles, std::uint64_t slot) override {
+    saver_.save(profiles, slot);
+  }
+  std::vector<progress::JobOutcome> take_outcomes() override { return saver_.take_outcomes(); }
   void shutdown() override { saver_.shutdown(); }
 
  private:
@@ -238,9 +243,11 @@ std::optional<bool> ComputeLoop::turn() {
   }
   if (!pace.fast) last_fast_publish_.reset();
 
+  // The writer's reports are taken every turn, so a wait after a failure starts when it is known.
+  take_save_outcomes();
   const platform::PacingInstant checked = services_.clock->now();
   if (checked - last_autosave_check_ > k_autosave_interval) {
-    save_if_changed();
+    save_if_changed(SaveUrgency::Autosave);
     last_autosave_check_ = checked;
   }
 
@@ -318,16 +325,78 @@ bool ComputeLoop::publish() {
   return publisher_.publish(state_.snapshot()).has_value();
 }
 
-void ComputeLoop::save_if_changed() {
-  if (!last_saved_ || *state_.profiles == *last_saved_) return;
+void ComputeLoop::save_if_changed(SaveUrgency urgency) {
+  if (!last_saved_) return;
+  const bool changed = *state_.profiles != *last_saved_;
+  if (!changed && unsaved_slots_.none()) return;
+  if (urgency == SaveUrgency::Autosave) {
+    if (next_save_after_failure_ && services_.clock->now() < *next_save_after_failure_) return;
+    // Unchanged data is tried again only once the jobs already queued have reported back.
+    if (!changed && saves_in_flight_ > 0) return;
+  }
   last_saved_ = *state_.profiles;
-  save_writer_->save(*last_saved_);
+  const std::uint64_t current = last_saved_->current_profile;
+  for (std::uint64_t slot = 0; slot < unsaved_slots_.size(); ++slot) {
+    if (!unsaved_slots_[slot] || slot == current || slot >= last_saved_->profiles.size()) continue;
+    save_writer_->save(*last_saved_, slot);
+    ++saves_in_flight_;
+  }
+  save_writer_->save(*last_saved_, current);
+  ++saves_in_flight_;
+  // Queued again: an outcome marks them once more if this attempt fails too.
+  unsaved_slots_.reset();
+}
+
+void ComputeLoop::take_save_outcomes() {
+  if (!save_writer_) return;
+  for (progress::JobOutcome& outcome : save_writer_->take_outcomes()) {
+    if (saves_in_flight_ > 0) --saves_in_flight_;
+    if (outcome.slot >= progress::k_profile_slots) continue;
+    switch (outcome.result) {
+      case progress::JobResult::Written:
+        unsaved_slots_.reset(outcome.slot);
+        save_errors_[outcome.slot].clear();
+        failed_saves_in_a_row_ = 0;
+        next_save_after_failure_.reset();
+        break;
+      case progress::JobResult::Failed: {
+        unsaved_slots_.set(outcome.slot);
+        save_errors_[outcome.slot] = std::move(outcome.error);
+        ++failed_saves_in_a_row_;
+        const unsigned doublings = std::min(failed_saves_in_a_row_ - 1, 6u);
+        const auto wait = std::min<std::chrono::nanoseconds>(k_first_save_retry * (1u << doublings),
+                                                             k_longest_save_retry);
+        next_save_after_failure_ = services_.clock->now() + wait;
+        break;
+      }
+      case progress::JobResult::Held:
+        // Writing the slot again cannot help this run; the writer has said why.
+        held_slots_.set(outcome.slot);
+        save_errors_[outcome.slot] = std::move(outcome.error);
+        break;
+    }
+  }
+}
+
+void ComputeLoop::report_unsaved_at_quit() {
+  for (std::uint64_t slot = 0; slot < progress::k_profile_slots; ++slot) {
+    if (unsaved_slots_[slot]) {
+      platform::report_error(fmt::format("{}: profile {} was not saved: {}", k_unsaved_at_quit,
+                                         slot, save_errors_[slot]));
+    } else if (held_slots_[slot]) {
+      platform::report_error(fmt::format("{}: profile {} was kept unchanged: {}", k_unsaved_at_quit,
+                                         slot, save_errors_[slot]));
+    }
+  }
 }
 
 bool ComputeLoop::shut_down(bool result) {
   if (shut_down_) return result;
   shut_down_ = true;
-  save_if_changed();
+  if (save_writer_) {
+    take_save_outcomes();
+    save_if_changed(SaveUrgency::Final);
+  }
   summaries_.close();
   solve_uploader_.reset();
   score_uploader_.reset();
@@ -339,6 +408,8 @@ bool ComputeLoop::shut_down(bool result) {
   }
   if (save_writer_) {
     save_writer_->shutdown();
+    take_save_outcomes();
+    report_unsaved_at_quit();
     save_writer_.reset();
   }
   return result;

@@ -4,11 +4,15 @@
 // drive it turn by turn on a fake clock. Compute thread.
 #pragma once
 
+#include <array>
+#include <bitset>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "input/camera_input.hpp"
 #include "loop/editor_runs.hpp"
@@ -16,6 +20,7 @@
 #include "loop/turn_pace.hpp"
 #include "platform/channel.hpp"
 #include "platform/pacing.hpp"
+#include "progress/saver.hpp"
 #include "tessarine_audio/output.hpp"
 #include "tessarine_compute/loop/compute_thread.hpp"
 #include "tessarine_compute/online/dark_fail.hpp"
@@ -40,6 +45,15 @@ inline constexpr std::string_view k_no_acceleration_warning =
 // Settings are compared with the last saved copy at most this often.
 inline constexpr std::chrono::seconds k_autosave_interval{1};
 
+// After a failed save the next job waits this long, doubled after each further failure in a
+// row up to k_longest_save_retry, so a full disk is not written at every change.
+inline constexpr std::chrono::seconds k_first_save_retry{1};
+inline constexpr std::chrono::seconds k_longest_save_retry{60};
+
+// How the report begins, for each profile, when the game ends with progress that its last save
+// could not write.
+inline constexpr std::string_view k_unsaved_at_quit = "Quitting with unsaved progress";
+
 // The measured turn rate is stored this often.
 inline constexpr std::chrono::seconds k_rate_report_interval{1};
 
@@ -54,8 +68,10 @@ class SaveWriter {
   SaveWriter& operator=(const SaveWriter&) = delete;
   virtual ~SaveWriter() = default;
 
-  // Queues the settings and the current profile; returns before anything is written.
-  virtual void save(const progress::Profiles& profiles) = 0;
+  // Queues the settings and the profile of `slot`; returns before anything is written.
+  virtual void save(const progress::Profiles& profiles, std::uint64_t slot) = 0;
+  // How the jobs finished since the last call ended, oldest first; never waits.
+  virtual std::vector<progress::JobOutcome> take_outcomes() = 0;
   // Waits until everything queued is written and the writer has ended.
   virtual void shutdown() = 0;
 };
@@ -126,6 +142,12 @@ class ComputeLoop {
   [[nodiscard]] double world_secs() const { return world_secs_; }
   // Whether the graphics information has arrived (audio is updated only after it).
   [[nodiscard]] bool graphics_info_seen() const { return graphics_info_seen_; }
+  // Save jobs handed to the writer whose outcome has not been taken yet.
+  [[nodiscard]] std::size_t saves_in_flight() const { return saves_in_flight_; }
+  // The profiles whose last save job failed and that will be tried again.
+  [[nodiscard]] std::bitset<progress::k_profile_slots> unsaved_slots() const {
+    return unsaved_slots_;
+  }
   // The Steam layer, once started.
   [[nodiscard]] const online::steam::Steam* steam() const { return steam_ ? &*steam_ : nullptr; }
 
@@ -140,8 +162,17 @@ class ComputeLoop {
   void sync_sound_disabled();
   // Puts a snapshot into the slot; false once the render side has gone.
   bool publish();
-  // Hands the settings to the save writer when they differ from the last saved copy.
-  void save_if_changed();
+  // Whether a save may skip the wait after failures and go out with jobs still queued.
+  enum class SaveUrgency : std::uint8_t { Autosave, Final };
+  // Hands the settings to the save writer when they differ from the last saved copy, or when an
+  // earlier job failed (then the profiles whose jobs failed go too); while saves keep failing,
+  // an autosave waits out the back-off first.
+  void save_if_changed(SaveUrgency urgency);
+  // Takes the writer's reports of finished jobs: a failure marks the profile unsaved and
+  // lengthens the back-off, a success clears both.
+  void take_save_outcomes();
+  // Reports every profile still unsaved once the writer has ended.
+  void report_unsaved_at_quit();
   // Shows the start-up splash when the last one is unset or old enough.
   void start_splash();
   // Starts Steam and takes the player's id, name, friends and game language from it.
@@ -160,6 +191,12 @@ class ComputeLoop {
   std::unique_ptr<SaveWriter> save_writer_;
   std::optional<progress::Profiles> last_saved_;
   platform::PacingInstant last_autosave_check_;
+  std::size_t saves_in_flight_ = 0;
+  std::bitset<progress::k_profile_slots> unsaved_slots_;  // their last job failed
+  std::bitset<progress::k_profile_slots> held_slots_;     // the writer refuses them this run
+  std::array<std::string, progress::k_profile_slots> save_errors_;  // the last failure's text
+  unsigned failed_saves_in_a_row_ = 0;
+  std::optional<platform::PacingInstant> next_save_after_failure_;
   double turn_secs_ = 0.0;
   double world_secs_ = 0.0;
   bool graphics_info_seen_ = false;

@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "codeinput/entry/stack_analysis.hpp"
+#include "codeinput/run_bank.hpp"
 #include "loop/editor_runs.hpp"
 #include "platform/fatal.hpp"
 
@@ -75,15 +76,8 @@ world::SharedCodeMap PanelRuns::programs() const {
 std::vector<world::UnitRunStats> PanelRuns::run_stats() const {
   std::vector<world::UnitRunStats> runs;
   for (const auto& [kind, entry] : panel_->entries) {
-    world::UnitRunStats stats;
-    stats.kind = kind;
-    stats.call_stats = entry.api_calls;
-    for (const auto& [span, count] : entry.run_counts.entries()) {
-      ++stats.distinct_node_count;
-      stats.total_node_count += count;
-    }
-    stats.program = entry.text.lines.share();
-    runs.push_back(std::move(stats));
+    runs.push_back(codeinput::unit_run_stats(kind, entry.api_calls, entry.run_counts,
+                                             entry.text.lines.share()));
   }
   return runs;
 }

@@ -9,7 +9,8 @@ target_sources(tessarine_compute PRIVATE
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_state_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_state_update_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/compute_turn_pace_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_turn_pace_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_loop_save_retry_tests.cpp)
 # The loop's tests run it turn by turn, with the save writer's thread and a compute thread.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_loop_tests.cpp

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 
+#include "limits.hpp"
 #include "online/answer_text.hpp"
 #include "online/summary_fetch_thread.hpp"
 #include "online/upload_body.hpp"
@@ -75,7 +77,30 @@ std::vector<std::string> fetch_known_friends(HttpClient& client, const SummaryEn
   const auto answer =
       client.post_json(endpoints.known_friends, string_array_json(friend_ids), AnswerBody::Keep);
   if (!answer) return {};
-  return read_known_friends(*answer).value_or(std::vector<std::string>{});
+  const auto answered = read_known_friends(*answer);
+  if (!answered) return {};
+  std::vector<std::string> kept = keep_asked_friends(*answered, friend_ids);
+  if (kept.size() < answered->size()) {
+    platform::logger(k_fetcher_log)
+        ->warn("Known friends answer named {} ids not asked about or named twice; kept {}",
+               answered->size() - kept.size(), kept.size());
+  }
+  return kept;
+}
+
+// The limit `summaries` goes beyond, if any.
+std::optional<std::string> over_limits(const LevelStatSummaries& summaries) {
+  for (const LevelStatSummary* metric : {&summaries.tu, &summaries.solution, &summaries.run}) {
+    if (metric->score_counts.size() > k_max_summary_buckets) {
+      return fmt::format("LevelStatSummaries holds {} buckets in one score, more than {}",
+                         metric->score_counts.size(), k_max_summary_buckets);
+    }
+  }
+  if (summaries.friends.size() > k_max_summary_friends) {
+    return fmt::format("LevelStatSummaries holds {} friends, more than {}",
+                       summaries.friends.size(), k_max_summary_friends);
+  }
+  return std::nullopt;
 }
 
 ScoreSummaryFetchResult serve(HttpClient& client, const SummaryEndpoints& endpoints,
@@ -124,6 +149,17 @@ std::optional<std::vector<std::string>> read_known_friends(const HttpAnswer& ans
   return ids;
 }
 
+std::vector<std::string> keep_asked_friends(const std::vector<std::string>& answered,
+                                            const std::vector<std::string>& asked) {
+  const std::unordered_set<std::string_view> wanted(asked.begin(), asked.end());
+  std::unordered_set<std::string_view> seen;
+  std::vector<std::string> kept;
+  for (const std::string& id : answered) {
+    if (wanted.contains(id) && seen.insert(id).second) kept.push_back(id);
+  }
+  return kept;
+}
+
 std::expected<LevelStatSummaries, std::string> read_level_summaries(
     const ServiceUrl& url, const HttpAnswer& answer, std::chrono::system_clock::time_point parsed) {
   if (answer.status != 200)
@@ -133,6 +169,7 @@ std::expected<LevelStatSummaries, std::string> read_level_summaries(
   if (!value) return std::unexpected(value.error().message);
   auto summaries = summaries_from_json(*value, parsed);
   if (!summaries) return std::unexpected(std::string(k_from_json_failed));
+  if (auto over = over_limits(*summaries)) return std::unexpected(std::move(*over));
   return std::move(*summaries);
 }
 
@@ -206,7 +243,11 @@ void ScoreSummaryFetcher::poll(std::span<world::Level> levels, const world::Now&
   auto result = results_->try_recv();
   if (!result) {
     if (result.error() == platform::RecvError::Disconnected) {
+      // The thread has ended (or never started): said once, then the fetcher asks no more.
       platform::logger(k_fetcher_log)->error("ScoreSummaryFetcher disconnected");
+      results_.reset();
+      requests_.reset();
+      in_flight_.reset();
     }
     return;
   }
@@ -218,7 +259,14 @@ void ScoreSummaryFetcher::poll(std::span<world::Level> levels, const world::Now&
   }
   auto& summaries = std::get<LevelStatSummaries>(*result);
   const world::SharedText named = summaries.level_id;
-  if (set_stat_summary(levels, std::move(summaries))) failed_fetches_.erase(named.str());
+  if (set_stat_summary(levels, std::move(summaries))) {
+    failed_fetches_.erase(named.str());
+  } else {
+    std::string quoted;
+    append_quoted(quoted, named.view());
+    platform::logger(k_result_log)
+        ->warn("Score summary names an unknown level {}; dropped", quoted);
+  }
   // An answer about another level leaves the requested one without news: it waits like after a
   // failure instead of being asked again at once.
   if (requested && *requested != named) record_failure(levels, *requested, now);

@@ -36,9 +36,16 @@ void score_summary_fetch_thread(platform::Receiver<LevelSummariesRequest> reques
 // type) must be a JSON array of strings, whatever the status; none otherwise.
 [[nodiscard]] std::optional<std::vector<std::string>> read_known_friends(const HttpAnswer& answer);
 
+// The ids of `answered` that are among `asked`, each once, in the answer's order: the service
+// may only name friends the game asked about, and the ids kept go with every later request.
+[[nodiscard]] std::vector<std::string> keep_asked_friends(const std::vector<std::string>& answered,
+                                                          const std::vector<std::string>& asked);
+
 // The summaries in the answer to a level-summaries request for `level`, or the error text:
 // "Post {url} -> {status}" unless the status is 200, else the JSON reader's message, else
-// "LevelStatSummaries::from_json failed". `parsed` stamps the summaries.
+// "LevelStatSummaries::from_json failed", else the limit a summary goes beyond (more buckets in
+// one score than k_max_summary_buckets, more friends than k_max_summary_friends). `parsed`
+// stamps the summaries.
 [[nodiscard]] std::expected<LevelStatSummaries, std::string> read_level_summaries(
     const ServiceUrl& url, const HttpAnswer& answer, std::chrono::system_clock::time_point parsed);
 

@@ -1,7 +1,8 @@
-// Save files on POSIX file calls. Every rewrite goes through a temporary file in the same
-// folder that is flushed to disk and renamed over its target, so a crash or a kill in the
-// middle never leaves a torn slot file or settings file. Compute thread (reading) and the save
-// writer thread (writing); is_slot_held is shared between them through one atomic.
+// Save files on POSIX file calls. Every file written here (slot file, previous copy, backup,
+// settings) goes through a temporary file in the same folder that is flushed to disk and renamed
+// over its target, so a crash, a kill or a full disk in the middle never leaves a torn or empty
+// file. Compute thread (reading) and the save writer thread (writing); the slot states set while
+// loading are shared with the writer through atomics and one mutex.
 #include "progress/io.hpp"
 
 #include <fcntl.h>
@@ -12,10 +13,13 @@
 #include <atomic>
 #include <cerrno>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 
 #include "platform/data_folder.hpp"
+#include "platform/error_reporter.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "progress/gzip.hpp"
@@ -33,9 +37,27 @@ constexpr std::string_view k_temporary_suffix = ".tmp";
 
 // Bit n set: slot n is held. Set while loading, read by the writer.
 std::atomic<unsigned> g_held_slots{0};
+// Bit n set: the slot file of slot n exists but could not be read when the profiles were
+// loaded, and has not been rewritten since. Such a file is never copied to the previous copy:
+// that copy may be the only good one left.
+std::atomic<unsigned> g_damaged_slots{0};
 
-void hold_slot(std::uint64_t slot) {
+// Why each held slot is held, for the writer's reports; guarded by g_hold_mutex.
+std::mutex g_hold_mutex;
+std::array<std::string, k_profile_slots> g_hold_reasons;
+
+void hold_slot(std::uint64_t slot, std::string reason) {
+  {
+    const std::lock_guard lock(g_hold_mutex);
+    g_hold_reasons[slot] = reason;
+  }
   g_held_slots.fetch_or(1u << slot);
+  platform::report_error(
+      fmt::format("Profile {} is kept unchanged until the next start: {}", slot, reason));
+}
+
+bool is_damaged(std::uint64_t slot) {
+  return (g_damaged_slots.load() & (1u << slot)) != 0;
 }
 
 SaveError error_from(const std::error_code& code) {
@@ -45,8 +67,9 @@ SaveError error_from(const std::error_code& code) {
   return SaveError::other(SaveErrorKind::Io, code.message());
 }
 
-SaveError last_error() {
-  return SaveError::from_errno(errno);
+// The error of the system call that just failed, naming what it did and to what.
+std::unexpected<SaveError> failed(std::string_view action, const std::filesystem::path& path) {
+  return std::unexpected(SaveError::from_errno(errno).at(action, path));
 }
 
 // An open file descriptor closed on every path; close() reports the close's own failure.
@@ -62,7 +85,7 @@ class File {
   std::expected<void, SaveError> close() {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(last_error());
+    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(SaveError::from_errno(errno));
     return {};
   }
 
@@ -70,11 +93,14 @@ class File {
   int fd_;
 };
 
+// Writes every byte. A write that takes no byte without an error is a failure: repeating it
+// could go on for ever.
 std::expected<void, SaveError> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const auto written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return std::unexpected(last_error());
+    if (written < 0) return std::unexpected(SaveError::from_errno(errno));
+    if (written == 0) return std::unexpected(SaveError::write_zero());
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
@@ -84,7 +110,7 @@ std::expected<std::size_t, SaveError> read_some(int fd, std::span<char> buffer) 
   while (true) {
     const auto got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::unexpected(last_error());
+    if (got < 0) return std::unexpected(SaveError::from_errno(errno));
     return static_cast<std::size_t>(got);
   }
 }
@@ -92,50 +118,105 @@ std::expected<std::size_t, SaveError> read_some(int fd, std::span<char> buffer) 
 std::expected<void, SaveError> create_parent(const std::filesystem::path& path) {
   std::error_code code;
   std::filesystem::create_directories(path.parent_path(), code);
-  if (code) return std::unexpected(error_from(code));
+  if (code) return std::unexpected(error_from(code).at("creating the folder", path.parent_path()));
   return {};
 }
 
-// Writes the target through a temporary file: `fill` writes the content to the descriptor; the
-// file is flushed to disk, closed and renamed over `target`, and the folder is flushed so the
-// rename lasts. On failure the temporary file is removed and the target is untouched.
-std::expected<void, SaveError> replace_file(
-    const std::filesystem::path& target,
-    const std::function<std::expected<void, SaveError>(int)>& fill) {
+// Flushes a folder so that a rename inside it lasts.
+std::expected<void, SaveError> sync_folder(const std::filesystem::path& folder) {
+  const std::filesystem::path name = folder.empty() ? "." : folder;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failed("opening the folder", name);
+  File file(fd);
+  if (::fsync(fd) != 0) return failed("flushing the folder", name);
+  if (auto closed = file.close(); !closed) {
+    return std::unexpected(std::move(closed.error()).at("closing the folder", name));
+  }
+  return {};
+}
+
+// Writes the content of one file beside its target and puts it in the target's place.
+// The temporary file is removed again unless the rename happened.
+class TemporaryFile {
+ public:
+  // What writes the content to the open descriptor.
+  using Fill = std::function<std::expected<void, SaveError>(int fd)>;
+
+  explicit TemporaryFile(std::filesystem::path target) : target_(std::move(target)) {
+    path_ = target_;
+    path_ += k_temporary_suffix;
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() {
+    if (created_ && !renamed_) ::unlink(path_.c_str());
+  }
+
+  // Creates the file (emptying a leftover of that name), fills it, flushes it to disk and
+  // closes it; the target is not touched.
+  std::expected<void, SaveError> write(const Fill& fill) {
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return failed("creating", path_);
+    created_ = true;
+    File file(fd);
+    if (auto filled = fill(fd); !filled) {
+      return std::unexpected(std::move(filled.error()).at("writing", path_));
+    }
+    if (::fsync(fd) != 0) return failed("flushing", path_);
+    if (auto closed = file.close(); !closed) {
+      return std::unexpected(std::move(closed.error()).at("closing", path_));
+    }
+    return {};
+  }
+
+  // Renames the written file over the target and flushes the folder so the rename lasts.
+  std::expected<void, SaveError> commit() {
+    if (::rename(path_.c_str(), target_.c_str()) != 0) {
+      return std::unexpected(
+          SaveError::from_errno(errno).at(fmt::format("renaming {} to", quoted(path_)), target_));
+    }
+    renamed_ = true;
+    return sync_folder(target_.parent_path());
+  }
+
+ private:
+  std::filesystem::path target_;
+  std::filesystem::path path_;
+  bool created_ = false;
+  bool renamed_ = false;
+};
+
+// Writes `fill`'s content to `target` through a temporary file.
+std::expected<void, SaveError> replace_file(const std::filesystem::path& target,
+                                            const TemporaryFile::Fill& fill) {
   if (auto made = create_parent(target); !made) return made;
-  std::filesystem::path temporary = target;
-  temporary += k_temporary_suffix;
-  File file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.fd() < 0) return std::unexpected(last_error());
-  auto done = fill(file.fd());
-  if (done && ::fsync(file.fd()) != 0) done = std::unexpected(last_error());
-  if (auto closed = file.close(); done && !closed) done = closed;
-  if (done && ::rename(temporary.c_str(), target.c_str()) != 0)
-    done = std::unexpected(last_error());
-  if (!done) {
-    ::unlink(temporary.c_str());
-    return done;
-  }
-  // The rename itself reaches the disk with the folder; a failure here leaves a complete file
-  // either way, so it is not an error of the write.
-  if (const int folder = ::open(target.parent_path().empty() ? "." : target.parent_path().c_str(),
-                                O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
-  }
-  return {};
+  TemporaryFile file(target);
+  if (auto written = file.write(fill); !written) return written;
+  return file.commit();
 }
 
+// Copies every byte of `from` to the descriptor.
+TemporaryFile::Fill copy_of(const std::filesystem::path& from) {
+  return [from](int fd) -> std::expected<void, SaveError> {
+    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return failed("opening", from);
+    File file(source);
+    std::array<char, k_gzip_buffer_bytes> buffer{};
+    while (true) {
+      const auto got = read_some(source, buffer);
+      if (!got) return std::unexpected(SaveError(got.error()).at("reading", from));
+      if (*got == 0) return {};
+      if (auto written = write_all(fd, std::string_view(buffer.data(), *got)); !written) {
+        return written;
+      }
+    }
+  };
+}
+
+// A byte-for-byte copy of `from` at `to`, replacing `to` only once the copy is whole on disk.
 std::expected<void, SaveError> copy_replacing(const std::filesystem::path& from,
                                               const std::filesystem::path& to) {
-  std::error_code code;
-  // The library names a folder in the way only as an invalid argument; say what it is.
-  if (std::filesystem::is_directory(to, code))
-    return std::unexpected(SaveError::from_errno(EISDIR));
-  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, code);
-  if (code) return std::unexpected(error_from(code));
-  return {};
+  return replace_file(to, copy_of(from));
 }
 
 bool is_plain_file(const std::filesystem::path& path) {
@@ -145,6 +226,20 @@ bool is_plain_file(const std::filesystem::path& path) {
 
 void check_slot(std::uint64_t slot) {
   if (slot >= k_profile_slots) platform::fatal("Max 3 profiles");
+}
+
+// Whether `name` is a temporary file this module writes: a slot file's, a previous copy's, a
+// backup's or the settings file's name followed by the temporary suffix.
+bool is_own_temporary(std::string_view name) {
+  if (!name.ends_with(k_temporary_suffix)) return false;
+  name.remove_suffix(k_temporary_suffix.size());
+  if (name == k_profiles_file_name) return true;
+  if (name.starts_with("old-")) name.remove_prefix(4);
+  if (name.size() < 2 || name[0] < '0' || name[0] >= '0' + static_cast<char>(k_profile_slots)) {
+    return false;
+  }
+  const std::string_view rest = name.substr(1);
+  return rest == ".save" || (rest.starts_with("-") && rest.ends_with(".save.backup"));
 }
 
 }  // namespace
@@ -167,6 +262,30 @@ bool is_slot_held(std::uint64_t slot) {
   return (g_held_slots.load() & (1u << slot)) != 0;
 }
 
+std::optional<std::string> held_slot_reason(std::uint64_t slot) {
+  if (!is_slot_held(slot)) return std::nullopt;
+  const std::lock_guard lock(g_hold_mutex);
+  return g_hold_reasons[slot];
+}
+
+std::vector<std::filesystem::path> remove_leftover_temporaries() {
+  std::vector<std::filesystem::path> removed;
+  std::error_code code;
+  std::filesystem::directory_iterator entries(save_dir(), code);
+  if (code) return removed;
+  for (const auto& entry : entries) {
+    if (!is_own_temporary(entry.path().filename().string())) continue;
+    std::error_code kind_code;
+    if (!entry.is_regular_file(kind_code)) continue;
+    if (::unlink(entry.path().c_str()) == 0) {
+      removed.push_back(entry.path());
+      platform::logger(k_io_log_target)
+          ->debug("Removed {}, left by a save that did not finish", quoted(entry.path()));
+    }
+  }
+  return removed;
+}
+
 Profiles load_settings_or_defaults() {
   return load_profiles().value_or(Profiles{});
 }
@@ -174,26 +293,30 @@ Profiles load_settings_or_defaults() {
 std::expected<Profiles, SaveError> load_profiles() {
   const std::filesystem::path path = save_dir() / k_profiles_file_name;
   File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd() < 0) return std::unexpected(last_error());
+  if (file.fd() < 0) return failed("opening", path);
   std::string text;
   std::array<char, k_gzip_buffer_bytes> buffer{};
   while (true) {
     const auto got = read_some(file.fd(), buffer);
-    if (!got) return std::unexpected(got.error());
+    if (!got) return std::unexpected(SaveError(got.error()).at("reading", path));
     if (*got == 0) break;
     if (text.size() + *got > k_max_decompressed_bytes) {
-      return std::unexpected(SaveError::other(SaveErrorKind::Text, "settings file is too large"));
+      return std::unexpected(
+          SaveError::other(SaveErrorKind::Text, "settings file is too large").at("reading", path));
     }
     text.append(buffer.data(), *got);
   }
   (void)file.close();
   if (!is_utf8(text)) {
     return std::unexpected(
-        SaveError::other(SaveErrorKind::Text, "stream did not contain valid UTF-8"));
+        SaveError::other(SaveErrorKind::Text, "stream did not contain valid UTF-8")
+            .at("reading", path));
   }
   auto profiles = profiles_from_json(text);
-  if (!profiles)
-    return std::unexpected(SaveError::other(SaveErrorKind::Document, profiles.error().message));
+  if (!profiles) {
+    return std::unexpected(
+        SaveError::other(SaveErrorKind::Document, profiles.error().message).at("reading", path));
+  }
   return std::move(*profiles);
 }
 
@@ -210,24 +333,27 @@ std::expected<Progress, SaveError> load_save(std::uint64_t slot,
                                              const std::filesystem::path& path) {
   check_slot(slot);
   File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd() < 0) return std::unexpected(last_error());
+  if (file.fd() < 0) return failed("opening", path);
   auto text = gzip_decompress([&](std::span<char> buffer) { return read_some(file.fd(), buffer); });
-  if (!text) return std::unexpected(text.error());
+  if (!text) return std::unexpected(std::move(text.error()).at("reading", path));
   (void)file.close();
   if (!is_utf8(*text)) {
     return std::unexpected(
-        SaveError::other(SaveErrorKind::Text, "stream did not contain valid UTF-8"));
+        SaveError::other(SaveErrorKind::Text, "stream did not contain valid UTF-8")
+            .at("reading", path));
   }
   auto save = migrate::migrate_save(*text);
-  if (!save) return std::unexpected(SaveError::other(SaveErrorKind::Document, save.error()));
+  if (!save) {
+    return std::unexpected(
+        SaveError::other(SaveErrorKind::Document, save.error()).at("reading", path));
+  }
   if (save->migrated) {
     if (auto backup = backup_save(slot); !backup) {
       // The old-version file is the only copy of what the player had before migration: keep
       // the migrated profile for this run, and never overwrite the file until the next load.
-      hold_slot(slot);
-      platform::logger(k_io_log_target)
-          ->warn("Backup of migrated profile-{} failed, its save file is kept unchanged: {}", slot,
-                 backup.error().detail);
+      hold_slot(slot, fmt::format("{} was brought up from an older save version and its backup "
+                                  "could not be made: {}",
+                                  quoted(slot_path(slot)), backup.error().located()));
     }
   }
   return std::move(save->progress);
@@ -235,11 +361,15 @@ std::expected<Progress, SaveError> load_save(std::uint64_t slot,
 
 Profiles load_all_profiles() {
   g_held_slots.store(0);
+  g_damaged_slots.store(0);
+  // No job can be in flight while profiles load, so any temporary file is a leftover.
+  (void)remove_leftover_temporaries();
   Profiles settings = load_settings_or_defaults();
   settings.profiles.clear();
   for (std::uint64_t slot = 0; slot < k_profile_slots; ++slot) {
     auto loaded = load_save(slot, slot_path(slot));
     if (!loaded) {
+      if (!loaded.error().not_found) g_damaged_slots.fetch_or(1u << slot);
       const std::filesystem::path old = old_slot_path(slot);
       if (is_plain_file(old)) {
         if (auto again = load_save(slot, old)) loaded = std::move(again);
@@ -251,11 +381,14 @@ Profiles load_all_profiles() {
     }
     if (!loaded.error().not_found) {
       platform::logger(k_io_log_target)
-          ->warn("Error reading profile-{}: {}", slot, loaded.error().detail);
-      if (!backup_save(slot)) {
+          ->warn("Error reading profile-{}: {}", slot, loaded.error().described());
+      if (auto backup = backup_save(slot); !backup) {
         // Without a backup, the next rewrites would push the unreadable file out of both the
         // slot file and its previous copy.
-        hold_slot(slot);
+        hold_slot(slot, fmt::format("{} could not be read ({}) and its backup could not be "
+                                    "made: {}",
+                                    quoted(slot_path(slot)), loaded.error().message,
+                                    backup.error().located()));
       }
     }
     settings.profiles.push_back(Progress::create());
@@ -266,17 +399,24 @@ Profiles load_all_profiles() {
 std::expected<void, SaveError> write_save(std::uint64_t slot, std::string_view data) {
   const std::filesystem::path path = slot_path(slot);
   if (is_slot_held(slot)) {
-    return std::unexpected(
-        SaveError::other(SaveErrorKind::Held,
-                         "the save file is kept unchanged until the next start: its backup "
-                         "could not be made"));
+    return std::unexpected(SaveError::other(
+        SaveErrorKind::Held, "the save file is kept unchanged until the next start: " +
+                                 held_slot_reason(slot).value_or("its backup could not be made")));
   }
-  if (is_plain_file(path)) {
-    if (auto copied = copy_replacing(path, old_slot_path(slot)); !copied) return copied;
-  }
-  return replace_file(path, [&](int fd) {
+  if (auto made = create_parent(path); !made) return made;
+  // The new file is made whole on disk first: only then is the old one copied aside, so a
+  // failure on the way leaves both the slot file and its previous copy as they were.
+  TemporaryFile next(path);
+  const auto compressed = next.write([&](int fd) {
     return gzip_compress(data, [fd](std::string_view chunk) { return write_all(fd, chunk); });
   });
+  if (!compressed) return compressed;
+  if (is_plain_file(path) && !is_damaged(slot)) {
+    if (auto copied = copy_replacing(path, old_slot_path(slot)); !copied) return copied;
+  }
+  if (auto renamed = next.commit(); !renamed) return renamed;
+  g_damaged_slots.fetch_and(~(1u << slot));
+  return {};
 }
 
 std::expected<void, SaveError> write_profiles(std::string_view data) {

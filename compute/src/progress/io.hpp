@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "progress/save_error.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
@@ -35,8 +38,13 @@ inline constexpr std::string_view k_profiles_file_name = "profiles.json";
 
 // The settings and the three profiles, slot 0 first. Never fails: an unreadable settings file
 // gives the defaults, an unreadable slot its previous copy or else a new profile (after a
-// warning and a backup of the unreadable file, unless the file is simply missing).
+// warning and a backup of the unreadable file, unless the file is simply missing). Temporary
+// files left by a writer that was stopped in the middle are removed first.
 [[nodiscard]] Profiles load_all_profiles();
+
+// Removes the temporary files of unfinished writes from the save folder and returns their
+// paths. Only while no writer runs: a running writer's temporary file would go too.
+std::vector<std::filesystem::path> remove_leftover_temporaries();
 
 // Reads one compressed profile file (a slot file or its previous copy). A profile that had to
 // be migrated gets a backup of the slot file of `slot` first; when that backup fails the
@@ -48,9 +56,10 @@ inline constexpr std::string_view k_profiles_file_name = "profiles.json";
 // slot file.
 [[nodiscard]] std::expected<void, SaveError> backup_save(std::uint64_t slot);
 
-// Writes `data`, the JSON text of a profile, compressed to the slot file of `slot`, after
-// copying the current slot file to the previous copy. The new file replaces the old one only
-// once it is complete on disk. A held slot is left alone.
+// Writes `data`, the JSON text of a profile, compressed to the slot file of `slot`. The new file
+// is first made complete on disk beside the slot file; then the slot file is copied to the
+// previous copy (unless it could not be read when the profiles were loaded: the previous copy
+// is then the good one) and replaced. A held slot is left alone. Errors name the file.
 [[nodiscard]] std::expected<void, SaveError> write_save(std::uint64_t slot, std::string_view data);
 
 // Writes `data`, the JSON text of the settings, to "profiles.json", replacing the old file only
@@ -60,5 +69,8 @@ inline constexpr std::string_view k_profiles_file_name = "profiles.json";
 // Whether the slot file of `slot` must stay as it is until the profiles are loaded again: a
 // backup it needed could not be made, so rewriting it could lose what the player had.
 [[nodiscard]] bool is_slot_held(std::uint64_t slot);
+
+// Why the slot is held (which file, and what failed), or nothing when it is not held.
+[[nodiscard]] std::optional<std::string> held_slot_reason(std::uint64_t slot);
 
 }  // namespace tessarine::compute::progress

@@ -49,6 +49,14 @@ SaveError SaveError::from_errno(int code) {
   return error;
 }
 
+SaveError SaveError::write_zero() {
+  SaveError error;
+  error.kind = SaveErrorKind::Io;
+  error.message = "failed to write whole buffer";
+  error.detail = "Io { kind: WriteZero, message: \"failed to write whole buffer\" }";
+  return error;
+}
+
 SaveError SaveError::other(SaveErrorKind kind, std::string message) {
   constexpr std::string_view k_kind_names[] = {"Io", "Gzip", "Text", "Document", "Held"};
   SaveError error;
@@ -56,6 +64,23 @@ SaveError SaveError::other(SaveErrorKind kind, std::string message) {
   error.detail = fmt::format("{}({:?})", k_kind_names[static_cast<std::size_t>(kind)], message);
   error.message = std::move(message);
   return error;
+}
+
+std::string quoted(const std::filesystem::path& path) {
+  return fmt::format("\"{}\"", path.string());
+}
+
+SaveError SaveError::at(std::string_view action, const std::filesystem::path& path) && {
+  if (place.empty()) place = fmt::format("{} {}", action, quoted(path));
+  return std::move(*this);
+}
+
+std::string SaveError::located() const {
+  return place.empty() ? message : fmt::format("{}; {}", message, place);
+}
+
+std::string SaveError::described() const {
+  return place.empty() ? detail : fmt::format("{}; {}", detail, place);
 }
 
 }  // namespace tessarine::compute::progress

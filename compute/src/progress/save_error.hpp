@@ -2,6 +2,7 @@
 // error log and one, naming the kind of failure, for the load warning. Any thread: plain values.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -22,12 +23,27 @@ struct SaveError {
   std::string message;     // the display text: for system errors "{reason} (os error {code})"
   std::string detail;      // the detailed description; names the system error kind, e.g. NotFound
   bool not_found = false;  // a missing file or folder
+  std::string place;       // what was being done to which file or folder: `writing "/x/0.save"`
 
   // A system error with the code `code` (an errno value).
   [[nodiscard]] static SaveError from_errno(int code);
+  // A write that the system accepted no byte of, without an error code: taken as a failure, so
+  // a file system that keeps answering so cannot hold the writer in a loop.
+  [[nodiscard]] static SaveError write_zero();
   // An error of another kind with one text for both purposes.
   [[nodiscard]] static SaveError other(SaveErrorKind kind, std::string message);
+
+  // The same error, naming what was being done (a verb such as "writing") and to which file or
+  // folder, unless it names a place already.
+  [[nodiscard]] SaveError at(std::string_view action, const std::filesystem::path& path) &&;
+  // The display text followed by the place, for reports that must say which file failed.
+  [[nodiscard]] std::string located() const;
+  // The detailed description followed by the place, for the load warning.
+  [[nodiscard]] std::string described() const;
 };
+
+// `"/x/0.save"`: a path as error texts quote it.
+[[nodiscard]] std::string quoted(const std::filesystem::path& path);
 
 // The upper camel case name of a system error kind, e.g. NotFound or PermissionDenied.
 [[nodiscard]] std::string_view errno_kind_name(int code);

@@ -29,26 +29,55 @@ constexpr std::size_t k_initial_json_bytes = 128;
 // ends travel behind a shared pointer.
 struct WriterEnds {
   platform::Receiver<SaveJob> jobs;
+  platform::Sender<JobOutcome> outcomes;
   platform::Sender<WriterDone> done;
+};
+
+// Reports the writer's failures: a held slot once per run, any other text at most once per
+// interval, with a count of the repeats held back in between.
+class WriterReports {
+ public:
+  void report(const std::string& message) {
+    if (auto text = repeated_.admit(message, platform::RepeatedReports::Clock::now())) {
+      platform::report_error(std::move(*text));
+    }
+  }
+  void report_held(std::uint64_t slot, const std::string& message) {
+    if (held_reported_[slot]) return;
+    held_reported_[slot] = true;
+    platform::report_error(message);
+  }
+  // Reports the repeats still held back, so none goes unmentioned when the writer ends.
+  void finish() {
+    for (std::string& text : repeated_.take_held_back()) platform::report_error(std::move(text));
+  }
+
+ private:
+  platform::RepeatedReports repeated_;
+  std::bitset<k_profile_slots> held_reported_;
 };
 
 }  // namespace
 
 Saver::Saver()
     : jobs_(platform::make_channel<SaveJob>().first),
+      outcomes_(platform::make_channel<JobOutcome>().second),
       writer_done_(platform::make_channel<WriterDone>().second) {
   if (g_saver_exists.exchange(true)) {
     platform::fatal("Saver must be a singleton for exclusive save writes");
   }
   auto [job_sender, job_receiver] = platform::make_channel<SaveJob>();
+  auto [outcome_sender, outcome_receiver] = platform::make_channel<JobOutcome>();
   auto [done_sender, done_receiver] = platform::make_channel<WriterDone>();
-  auto ends =
-      std::make_shared<WriterEnds>(WriterEnds{std::move(job_receiver), std::move(done_sender)});
+  auto ends = std::make_shared<WriterEnds>(
+      WriterEnds{std::move(job_receiver), std::move(outcome_sender), std::move(done_sender)});
   jobs_ = std::move(job_sender);
+  outcomes_ = std::move(outcome_receiver);
   writer_done_ = std::move(done_receiver);
-  auto started = platform::spawn_detached(
-      k_save_writer_thread_name, platform::k_system_stack_size,
-      [ends] { save_writer_thread(std::move(ends->jobs), std::move(ends->done)); });
+  auto started =
+      platform::spawn_detached(k_save_writer_thread_name, platform::k_system_stack_size, [ends] {
+        save_writer_thread(std::move(ends->jobs), std::move(ends->outcomes), std::move(ends->done));
+      });
   if (!started) {
     g_saver_exists.exchange(false);
     platform::fatal("saver-io: " + started.error());
@@ -60,20 +89,30 @@ Saver::~Saver() {
 }
 
 void Saver::save(const Profiles& profiles) {
+  save(profiles, profiles.current_profile);
+}
+
+void Saver::save(const Profiles& profiles, std::uint64_t slot) {
   SaveJob job;
   job.profiles_json.reserve(k_initial_json_bytes);
   JsonWriter settings(job.profiles_json);
   write_json(settings, profiles);
-  job.slot = profiles.current_profile;
+  job.slot = slot;
   if (job.slot >= k_profile_slots) platform::fatal("Max 3 profiles");
   if (job.slot >= profiles.profiles.size()) {
-    platform::fatal(fmt::format("current profile {} past the {} loaded profiles", job.slot,
-                                profiles.profiles.size()));
+    platform::fatal(
+        fmt::format("profile {} past the {} loaded profiles", job.slot, profiles.profiles.size()));
   }
   job.progress_json.reserve(k_initial_json_bytes);
   JsonWriter progress(job.progress_json);
   write_json(progress, profiles.profiles[job.slot]);
   if (!jobs_.send(std::move(job))) platform::fatal("save writer is gone");
+}
+
+std::vector<JobOutcome> Saver::take_outcomes() {
+  std::vector<JobOutcome> taken;
+  for (JobOutcome& outcome : outcomes_.try_recv_all()) taken.push_back(std::move(outcome));
+  return taken;
 }
 
 void Saver::shutdown() {
@@ -86,25 +125,37 @@ void Saver::shutdown() {
   g_saver_exists.exchange(false);
 }
 
-void save_writer_thread(platform::Receiver<SaveJob> jobs, platform::Sender<WriterDone> done) {
+void save_writer_thread(platform::Receiver<SaveJob> jobs, platform::Sender<JobOutcome> outcomes,
+                        platform::Sender<WriterDone> done) {
   platform::install_failure_hook();
-  // A held slot is refused by every job; once reported is enough for the error log.
-  std::bitset<k_profile_slots> held_reported;
+  WriterReports reports;
   while (auto job = jobs.recv()) {
+    JobOutcome outcome{job->slot, JobResult::Written, {}};
     if (auto written = write_save(job->slot, job->progress_json); !written) {
-      const bool held = written.error().kind == SaveErrorKind::Held;
-      if (!held || !held_reported[job->slot]) {
-        platform::report_error(
-            fmt::format("Error writing save ({}): {}", job->slot, written.error().message));
+      std::string message =
+          fmt::format("Error writing save ({}): {}", job->slot, written.error().located());
+      if (written.error().kind == SaveErrorKind::Held) {
+        reports.report_held(job->slot, message);
+        outcome.result = JobResult::Held;
+      } else {
+        reports.report(message);
+        outcome.result = JobResult::Failed;
       }
-      if (held) held_reported[job->slot] = true;
+      outcome.error = std::move(message);
     }
     if (auto written = write_profiles(job->profiles_json); !written) {
-      platform::report_error(
-          fmt::format("Error writing {}: {}", k_profiles_file_name, written.error().message));
+      std::string message =
+          fmt::format("Error writing {}: {}", k_profiles_file_name, written.error().located());
+      reports.report(message);
+      // The settings can still be written by a later job, even for a held slot.
+      outcome.result = JobResult::Failed;
+      if (outcome.error.empty()) outcome.error = std::move(message);
     }
+    (void)outcomes.send(std::move(outcome));
   }
-  // Releasing both ends here, not when the thread's closure goes, lets shutdown return now.
+  reports.finish();
+  // Releasing the ends here, not when the thread's closure goes, lets shutdown return now.
+  { auto released = std::move(outcomes); }
   { auto released = std::move(done); }
   { auto released = std::move(jobs); }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/channel.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
@@ -24,6 +25,20 @@ struct SaveJob {
 // The message type of the completion channel: nothing is ever sent, it only closes.
 struct WriterDone {};
 
+// How one job ended.
+enum class JobResult : std::uint8_t {
+  Written,  // the slot file and "profiles.json" are both on disk
+  Failed,   // a write failed; the files it was to replace are as the last good job left them
+  Held,     // the slot file is held for this run, so writing it again cannot help
+};
+
+// What the writer tells the compute thread after each job, in the order of the jobs.
+struct JobOutcome {
+  std::uint64_t slot = 0;
+  JobResult result = JobResult::Written;
+  std::string error;  // what failed, as reported, when the job did not succeed
+};
+
 // The compute thread's handle of the save writer; at most one exists at a time.
 class Saver {
  public:
@@ -37,18 +52,27 @@ class Saver {
   // Queues the settings and the profile at `current_profile` and returns before anything is
   // written.
   void save(const Profiles& profiles);
+  // The same for the profile of `slot`, current or not (a failed job of an earlier profile is
+  // tried again this way).
+  void save(const Profiles& profiles, std::uint64_t slot);
+
+  // The outcomes of the jobs finished since the last call, oldest first; never waits. After
+  // shutdown, the outcomes of every job.
+  [[nodiscard]] std::vector<JobOutcome> take_outcomes();
 
   // Closes the job queue and waits until the writer has written every queued job and ended.
   void shutdown();
 
  private:
   platform::Sender<SaveJob> jobs_;
+  platform::Receiver<JobOutcome> outcomes_;
   platform::Receiver<WriterDone> writer_done_;
   bool shut_down_ = false;
 };
 
 // The body of "save-writer": writes each job from `jobs` until the queue closes, reporting
-// failures, then releases `done`.
-void save_writer_thread(platform::Receiver<SaveJob> jobs, platform::Sender<WriterDone> done);
+// failures and sending each job's outcome, then releases `done`.
+void save_writer_thread(platform::Receiver<SaveJob> jobs, platform::Sender<JobOutcome> outcomes,
+                        platform::Sender<WriterDone> done);
 
 }  // namespace tessarine::compute::progress

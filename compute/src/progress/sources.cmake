@@ -51,10 +51,24 @@ set_source_files_properties(${PROJECT_SOURCE_DIR}/compute/tests/progress_records
 set_source_files_properties(
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_migrate_save_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_io_files_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/progress_save_faults_tests.cpp
   PROPERTIES COMPILE_DEFINITIONS
     "TESSARINE_SAVE_FIXTURES=\"${PROJECT_SOURCE_DIR}/compute/tests/data/saves\"")
 
 # The save writer's tests start its thread, so they also run under ThreadSanitizer.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/progress_io_writer_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/progress_sync_round_trip_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/progress_sync_round_trip_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/progress_save_faults_tests.cpp)
+
+# The fault injector that the save fault tests run with (LD_PRELOAD, set up in
+# compute/CMakeLists.txt). Built without sanitizers, as a plain shared object.
+if(TESSARINE_BUILD_TESTS)
+  add_library(tessarine_fault_shim MODULE ${PROJECT_SOURCE_DIR}/compute/tests/fault_shim.cpp)
+  tessarine_build_tool(tessarine_fault_shim)
+  set_target_properties(tessarine_fault_shim PROPERTIES POSITION_INDEPENDENT_CODE ON
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+  # Its open() must not be replaced by the checked inline one of the C library's headers.
+  target_compile_options(tessarine_fault_shim PRIVATE -U_FORTIFY_SOURCE -fno-exceptions)
+  target_link_libraries(tessarine_fault_shim PRIVATE ${CMAKE_DL_LIBS} Threads::Threads)
+endif()

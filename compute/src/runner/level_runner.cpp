@@ -8,7 +8,10 @@
 #include <thread>
 #include <utility>
 
+#include "codeinput/run_bank.hpp"
+#include "codeinput/text_columns.hpp"
 #include "kestrel_lang/kestrel.hpp"
+#include "limits.hpp"
 #include "platform/channel.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
@@ -43,27 +46,47 @@ constexpr std::chrono::milliseconds k_answer_patience{2};
 // How long the wait for a call spins before it lets other threads (the programs') run.
 constexpr std::chrono::microseconds k_answer_spin{20};
 
-// One unit's program and its current run, as its code entry keeps them.
+// One unit's program and its current run, as its code entry keeps them: the calls count from
+// the level's start and the evaluation counts of every run that solved a stage are banked.
 struct RunUnit {
   CodeableKind kind = CodeableKind::Robot;
-  std::string text;
+  world::ProgramLines program;  // the text line by line, as the editor holds it
   kestrel::RunController controller{kestrel::PauseDuration{}};
   bool call_forwarded = false;
   bool ended = false;
   std::chrono::steady_clock::duration patience{};  // left to wait for its next call
   std::optional<kestrel::LangError> error;         // the error the run ended with on its own
   robo_api::CallCounts calls;
+  kestrel::RunCounts banked;
+  std::string last_call;  // the call forwarded last, for a trace
 };
+
+// The lines of a program text; a line feed at the very end opens no further line.
+world::ProgramLines program_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+  }
+  return std::make_shared<const std::vector<std::string>>(std::move(lines));
+}
 
 // Where the robot stands among the level's stages.
 StageRunReport stage_report_for(const Level& level) {
+  StageRunReport report;
   for (std::size_t i = 0; i < level.stages.size(); ++i) {
-    if (level.stages[i] == level.bot.level) return {false, i + 1, StageRunEnd::Stopped, {}};
+    if (level.stages[i] == level.bot.level) report.number = i + 1;
   }
   for (std::size_t i = 0; i < level.dark_stages.size(); ++i) {
-    if (level.dark_stages[i] == level.bot.level) return {true, i + 1, StageRunEnd::Stopped, {}};
+    if (level.dark_stages[i] == level.bot.level) {
+      report.dark = true;
+      report.number = i + 1;
+    }
   }
-  return {};
+  return report;
 }
 
 // The signatures a unit's program may call: the level's functions for its kind and pause().
@@ -104,9 +127,12 @@ class StageRun {
   // Plays the stage; the report, and whether the level was solved.
   StageRunReport play(bool& level_solved) {
     StageRunReport report = stage_report_for(world_.current());
+    report_ = &report;
+    dark_ = report.dark;
     std::vector<kestrel::AstNode> programs;
     for (RunUnit& unit : units_) {
-      kestrel::LangResult<kestrel::AstNode> program = kestrel::parse_program(unit.text);
+      kestrel::LangResult<kestrel::AstNode> program =
+          kestrel::parse_program(codeinput::join_lines(*unit.program));
       if (!program) {
         report.end = StageRunEnd::Error;
         report.error = kestrel::to_string(program.error());
@@ -121,7 +147,6 @@ class StageRun {
       unit.ended = false;
       unit.patience = k_answer_patience;
       unit.error.reset();
-      unit.calls.clear();
       unit.controller.set_external_ids(external_ids(world_.current(), unit.kind));
       unit.controller.start_run(std::move(programs[i]));
       kinds.push_back(unit.kind);
@@ -130,17 +155,23 @@ class StageRun {
 
     std::optional<StageOutcome> outcome;
     for (std::uint64_t turn = 0; !outcome; ++turn) {
-      if (turn == options_.turn_budget) {
-        report.end = StageRunEnd::TurnBudget;
+      if (turn == options_.turn_budget ||
+          (options_.barrier_budget != 0 && report.barriers == options_.barrier_budget)) {
+        report.end =
+            turn == options_.turn_budget ? StageRunEnd::TurnBudget : StageRunEnd::CallBudget;
         end_runs(units_);
         return report;
       }
       poll_units();
       wait_for_calls();
       const bool handed = pending_.take_barrier(barrier_);
-      if (handed) ++result_.barriers;
+      if (handed) {
+        ++result_.barriers;
+        ++report.barriers;
+      }
       const bool stop = pending_.empty();
       ++result_.turns;
+      ++report.turns;
       const WorldEvents events =
           world_.step(options_.turn_seconds, handed ? &barrier_ : nullptr,
                       stop ? world::StopStage::Yes : world::StopStage::No, world::ScanTick::No);
@@ -196,9 +227,11 @@ class StageRun {
     }
   }
 
-  // Takes what the unit's controller holds after a poll: its result or its new call.
+  // Takes what the unit's controller holds after a poll: its result or its new call. In a dark
+  // stage the robot's run is cancelled once it has evaluated more than the run limit allows.
   void poll_unit(RunUnit& unit) {
     if (unit.ended) return;
+    if (dark_ && unit.kind == CodeableKind::Robot) limit_run(unit);
     if (const auto& result = unit.controller.result()) {
       unit.ended = true;
       if (!result->has_value()) unit.error = result->error();
@@ -212,9 +245,40 @@ class StageRun {
       return;
     }
     if (const auto api = robo_api::api_by_signature(*call)) ++unit.calls[*api];
+    if (options_.trace) unit.last_call = traced_call(*call);
     pending_.set(unit.kind,
                  unit.controller.current_phase() ? unit.controller.current_phase()->id : 0, *call);
     unit.call_forwarded = true;
+  }
+
+  // A call as a trace line shows it: its signature and its arguments' values.
+  static std::string traced_call(const kestrel::ExternalCall& call) {
+    std::string text(call.id.id_text().view());
+    for (const auto& [value, flag] : call.args) text += fmt::format(" {}", value);
+    return text;
+  }
+
+  void trace(const RunUnit& unit, const kestrel::ExternalCallAnswer& answer) {
+    std::string line =
+        fmt::format("{} {}", unit.kind == CodeableKind::Robot ? "Robot" : "Probe", unit.last_call);
+    if (const auto* number = std::get_if<kestrel::ExternalCallAnswer::Number>(&answer.data)) {
+      line += fmt::format(" = {}", number->number);
+    } else {
+      line += " fails";
+    }
+    report_->calls.push_back(std::move(line));
+  }
+
+  // The dark stages' run limit: a robot run that evaluates more phrases than a multiple of those
+  // banked from the stages already solved is cancelled, as the game's code entry does.
+  static void limit_run(RunUnit& unit) {
+    const kestrel::RunController& controller = unit.controller;
+    if (controller.run_counts().empty() || controller.cancelled() || controller.result()) return;
+    const std::uint64_t banked = unit.banked.total();
+    const std::uint64_t limit = banked > UINT64_MAX / k_dark_run_limit_factor
+                                    ? UINT64_MAX
+                                    : banked * k_dark_run_limit_factor;
+    if (controller.run_counts().total() > limit) unit.controller.cancel_run();
   }
 
   RunUnit* unit_of(CodeableKind kind) {
@@ -238,36 +302,31 @@ class StageRun {
       }
       RunUnit* unit = unit_of(finished->source);
       if (unit == nullptr) return;
+      if (options_.trace) trace(*unit, finished->answer);
       unit->call_forwarded = false;
       unit->patience = k_answer_patience;
       unit->controller.answer_external_call(finished->answer);
     } else if (const auto* ended = std::get_if<world_event::StageOutcome>(&event)) {
       outcome = ended->outcome;
+      if (ended->outcome == StageOutcome::Success) bank_runs();
     } else if (std::holds_alternative<world_event::LevelSolved>(event)) {
       level_solved = true;
       record_completion();
     }
   }
 
+  // A solved stage's runs add their counts to the units' banks, as the editor banks them when
+  // the stage reports its success.
+  void bank_runs() {
+    for (RunUnit& unit : units_) {
+      codeinput::bank_run_counts(unit.banked, unit.controller.run_counts(), *unit.program);
+    }
+  }
+
   void record_completion() {
     std::vector<UnitRunStats> runs;
-    for (RunUnit& unit : units_) {
-      UnitRunStats stats;
-      stats.kind = unit.kind;
-      stats.call_stats = unit.calls;
-      for (const auto& [span, count] : unit.controller.run_counts().entries()) {
-        ++stats.distinct_node_count;
-        stats.total_node_count += count;
-      }
-      std::vector<std::string> lines;
-      std::string_view rest = unit.text;
-      while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        lines.emplace_back(rest.substr(0, end));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-      }
-      stats.program = std::make_shared<const std::vector<std::string>>(std::move(lines));
-      runs.push_back(std::move(stats));
+    for (const RunUnit& unit : units_) {
+      runs.push_back(codeinput::unit_run_stats(unit.kind, unit.calls, unit.banked, unit.program));
     }
     (void)world_.record_completion(runs, platform::seconds_since_start());
     const Level& level = world_.current();
@@ -290,7 +349,9 @@ class StageRun {
   const LevelRunOptions& options_;
   LevelRunResult& result_;
   codeinput::PendingCalls pending_;
-  ExternalCallBarrier barrier_;  // refilled by every barrier
+  ExternalCallBarrier barrier_;       // refilled by every barrier
+  bool dark_ = false;                 // the stage is a dark one
+  StageRunReport* report_ = nullptr;  // the report of the stage being played
 };
 
 }  // namespace
@@ -303,7 +364,7 @@ LevelRunResult run_level(World& world, const std::map<CodeableKind, std::string>
     if (kind == CodeableKind::Probe && !world.current().probe) continue;
     RunUnit& unit = units.emplace_back();
     unit.kind = kind;
-    unit.text = text;
+    unit.program = program_lines(text);
   }
   world.current().reset_stage_runs();
   world.current().bot.teleport.reset();
@@ -329,6 +390,8 @@ std::string stage_line(const StageRunReport& report) {
       return head + " Stopped";
     case StageRunEnd::TurnBudget:
       return head + " Stopped (turn budget)";
+    case StageRunEnd::CallBudget:
+      return head + " Stopped (call budget)";
   }
   return head;
 }

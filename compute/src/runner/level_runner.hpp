@@ -3,7 +3,10 @@
 // pending calls into barriers, and the world steps at a fixed turn length at the fastest world
 // speed. Stage by stage from the first: each stage starts fresh runs of the same programs, a
 // stage whose programs have all ended without an outcome is stopped, and the first stage that
-// does not succeed ends the play. Used by developer tools and benchmarks on the calling thread.
+// does not succeed ends the play. The scores are the game's: calls count from the level's start,
+// every solved stage banks its runs' evaluation counts, the robot's environmental delays stay
+// over the stages, and a dark stage cancels a robot run past the run limit. Used by developer
+// tools, tests and benchmarks on the calling thread.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +35,7 @@ enum class StageRunEnd : std::uint8_t {
   Error,       // a program ended with a language error
   Stopped,     // every program ended and the stage had no outcome
   TurnBudget,  // the turn budget ran out
+  CallBudget,  // the barrier budget ran out
 };
 
 // One stage run.
@@ -39,7 +43,12 @@ struct StageRunReport {
   bool dark = false;
   std::size_t number = 0;  // counted from 1 among the normal or the dark stages
   StageRunEnd end = StageRunEnd::Stopped;
-  std::string error;  // for Error: "{span} {Stage}: {message}"
+  std::string error;           // for Error: "{span} {Stage}: {message}"
+  std::uint64_t turns = 0;     // world turns the run took
+  std::uint64_t barriers = 0;  // barriers of calls handed to the world
+  // With LevelRunOptions::trace, every answered game-function call in the order the answers
+  // came: "Robot robo_scan() = 1", "Probe transmit(vv) 1 2 = 0", "Robot robo_forward() fails".
+  std::vector<std::string> calls;
 };
 
 // The three scores of a solved level, as the level recorded its completion.
@@ -61,6 +70,10 @@ struct LevelRunResult {
 struct LevelRunOptions {
   double turn_seconds = k_headless_turn_seconds;
   std::uint64_t turn_budget = k_headless_turn_budget;
+  // Barriers one stage may hand to the world; 0 for no limit. Unlike turns, which run on while
+  // a program computes and so grow with the machine's load, barriers count the programs' calls.
+  std::uint64_t barrier_budget = 0;
+  bool trace = false;  // record the answered calls of every stage run
 };
 
 // Plays the world's current level from its first stage with the programs given per unit kind;
@@ -69,7 +82,8 @@ struct LevelRunOptions {
     world::World& world, const std::map<robo_api::CodeableKind, std::string>& programs,
     const LevelRunOptions& options = {});
 
-// The line a stage run prints: "stage N: Success", "dark N: error ...".
+// The line a stage run prints: "stage N: Success", "dark N: error ...", "stage N: Stopped (call
+// budget)".
 [[nodiscard]] std::string stage_line(const StageRunReport& report);
 
 // The closing line: "solved: time T solution S run R" or "not solved".

@@ -21,6 +21,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/level.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_document.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_validation.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/level_mirror.cpp
   ${CMAKE_CURRENT_LIST_DIR}/level_unlock.cpp
   ${CMAKE_CURRENT_LIST_DIR}/world.cpp
   ${CMAKE_CURRENT_LIST_DIR}/world_step.cpp
@@ -41,6 +42,7 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_model_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_document_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_level_validation_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/world_level_mirror_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_robot_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_launcher_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/world_probe_tests.cpp

@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,5 +45,37 @@ void report_error_to(std::string message, std::span<const std::filesystem::path>
 
 // "2024-03-05 14:07:09 UTC": the time an entry begins with, to the whole second.
 [[nodiscard]] std::string format_utc_time(std::chrono::system_clock::time_point time);
+
+// Identical reports within this time reach the error log once, with a count.
+inline constexpr std::chrono::seconds k_repeated_report_interval{60};
+
+// Keeps one source of reports (such as the save writer failing on a full disk) from flooding
+// the error log: the first report of a text passes at once; the same text again within the
+// interval is held back and counted; the next one after it passes with the count. Used by one
+// thread at a time.
+class RepeatedReports {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit RepeatedReports(Clock::duration interval = k_repeated_report_interval)
+      : interval_(interval) {}
+
+  // The text to report for `message` at `now`, or nothing when it is held back.
+  [[nodiscard]] std::optional<std::string> admit(const std::string& message, Clock::time_point now);
+
+  // One text for each message held back since it last passed, with its count; forgets them.
+  [[nodiscard]] std::vector<std::string> take_held_back();
+
+  // "{message} (and {n} more times since it was last reported)".
+  [[nodiscard]] static std::string with_count(const std::string& message, std::size_t count);
+
+ private:
+  struct Seen {
+    Clock::time_point reported;
+    std::size_t held_back = 0;
+  };
+  Clock::duration interval_;
+  std::map<std::string, Seen, std::less<>> seen_;
+};
 
 }  // namespace tessarine::platform

@@ -1,6 +1,8 @@
 // The program's entry around the runs of the window and game. Main thread.
 #include "app/game_main.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 #include <string>
 
@@ -23,11 +25,14 @@ int run_game(const RunWindow& run_window) {
   auto lock = acquire_game_lock();
   if (!lock) {
     // Another instance holding the lock is the usual reason and needs no more words; any other
-    // (a folder or file that cannot be made) is worth finding in the log.
+    // (a folder or file that cannot be made, a read-only or full disk) must not be mistaken for
+    // it, so the player learns what failed and where.
     const bool held = lock.error().kind == platform::FileLockErrorKind::Held;
-    log->log(held ? spdlog::level::debug : spdlog::level::err, "Game lock not taken: {}",
+    log->log(held ? spdlog::level::debug : spdlog::level::err, "{}: {}", k_lock_not_taken,
              lock.error().message);
-    std::fprintf(stderr, "%s\n", std::string(k_already_running).c_str());
+    const std::string line = held ? std::string(k_already_running)
+                                  : fmt::format("{}: {}", k_lock_not_taken, lock.error().message);
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     return k_exit_already_running;
   }

@@ -47,7 +47,7 @@ std::expected<StartedDisplay, std::string> spawn_xvfb(bool detached) {
   if (detached) posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
 
   std::vector<std::string> arguments{"Xvfb", "-displayfd",   "3",         "-screen",
-                                     "0",    "1280x1024x24", "-nolisten", "tcp"};
+                                     "0",    "1920x1080x24", "-nolisten", "tcp"};
   // A private server ends when its one client, this process, disconnects, even after a crash.
   if (!detached) arguments.emplace_back("-terminate");
   std::vector<char*> argv;

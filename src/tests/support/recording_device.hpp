@@ -55,6 +55,9 @@ class RecordingDevice final : public Device {
   // When set, the next link_program fails with this error.
   std::optional<Error> link_failure;
 
+  // Sets the largest texture side the device reports (16384 unless set).
+  void set_max_texture_size(std::uint32_t size) { capabilities_.max_texture_size = size; }
+
   // The calls of one kind.
   [[nodiscard]] std::vector<const RecordedCall*> of_kind(RecordedCall::Kind kind) const;
   // The current contents of a buffer this device made.

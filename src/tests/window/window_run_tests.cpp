@@ -41,7 +41,7 @@ TEST(WindowRun, ShowsAfterTheFirstRealStateThenSendsGraphicsAndSize) {
   RunSeams seams;
   seams.launch_compute = scripted_compute(log, ComputeScript{300ms, true, true});
   seams.build_window = patient_sdl_window;
-  seams.drawer = &drawer;
+  seams.make_drawer = test_support::borrowed(drawer);
   seams.on_shown = [&] { log->add("shown"); };
   EXPECT_TRUE(run(windowed(), seams));  // the compute side's result
 

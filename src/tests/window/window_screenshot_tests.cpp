@@ -1,6 +1,8 @@
-// The game program itself on Xvfb: it opens its window, keeps drawing until the window is
-// closed (the window's pixels then hold the clear colour, since no component draws yet), and
-// ends normally, leaving the lock free. Test thread.
+// The game program itself on Xvfb at 1920 x 1080: it opens its window and shows the start-up
+// splash centred over black, then the clear colour (no other component draws yet), keeps
+// drawing until the window is closed, and ends normally, leaving the lock free. A build too slow
+// to show its window before the splash has ended skips the splash check rather than pass it.
+// Test thread.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,12 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/game_main.hpp"
 #include "draw/gfx_context.hpp"
@@ -29,6 +34,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Mesa's software driver, as Debian installs it.
+constexpr const char* k_mesa_driver = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
+
 // Generous: the program reads its levels before the window shows, slowly under sanitizers.
 constexpr auto k_patience = 90s;
 
@@ -37,6 +45,16 @@ class GameProcess {
  public:
   GameProcess() {
     ::setenv("LSAN_OPTIONS", "suppressions=" TESSARINE_LEAK_SUPPRESSIONS, 1);
+    // The GL library is unloaded when the window closes, and with it Mesa's driver; leaks the
+    // driver keeps until exit could then no longer be told from ours by the suppressions. Loading
+    // the driver first keeps it mapped to the end (its place before the sanitizer's runtime in
+    // the load order is harmless here).
+    ::setenv("LD_PRELOAD", k_mesa_driver, 1);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options =
+        (asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string()) +
+        "verify_asan_link_order=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     std::string path = TESSARINE_GAME_PROGRAM;
     std::array<char*, 2> argv{path.data(), nullptr};
     EXPECT_EQ(::posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), environ), 0);
@@ -72,37 +90,130 @@ class GameProcess {
   std::optional<int> status_;
 };
 
-TEST(GameWindow, TheRunningGameShowsTheClearColourUntilItsWindowIsClosed) {
-  platform::test_support::ScopedDataHome data_home;
+using Rgb = std::array<int, 3>;
+
+bool near_rgb(const Rgb& a, const Rgb& b, int tolerance) {
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::abs(a[i] - b[i]) > tolerance) return false;
+  }
+  return true;
+}
+
+bool is_black(const Rgb& pixel) {
+  return near_rgb(pixel, {0, 0, 0}, 2);
+}
+
+// What one look at the window shows.
+enum class Seen : std::uint8_t { Nothing, Splash, Cover, Clear };
+
+// Where the splash is looked for: points inside its 398 x 318 rectangle, centred in the window,
+// and points outside it.
+struct SplashProbes {
+  std::vector<std::array<int, 2>> inside;
+  std::vector<std::array<int, 2>> outside;
+
+  SplashProbes(int width, int height) {
+    const int cx = width / 2;
+    const int cy = height / 2;
+    for (const int dx : {-150, 0, 150}) {
+      for (const int dy : {-120, 0, 120}) inside.push_back({cx + dx, cy + dy});
+    }
+    for (const auto& [dx, dy] : std::vector<std::array<int, 2>>{
+             {-230, 0}, {230, 0}, {0, -190}, {0, 190}, {-230, -190}, {230, 190}}) {
+      outside.push_back({cx + dx, cy + dy});
+    }
+    outside.push_back({4, 4});
+    outside.push_back({width - 5, height - 5});
+  }
+};
+
+TEST(GameWindow, TheRunningGameShowsItsSplashThenTheClearColourUntilClosed) {
+  platform::test_support::ScopedDataHome data_home;  // no splash shown yet: it is due
   test_support::X11Probe probe;
   ASSERT_TRUE(probe.connected());
   GameProcess game;
 
-  // The window appears, and frames fill it with the clear colour.
-  const std::array<int, 3> clear{gpu::test_support::srgb_byte(draw::k_clear_color[0]),
-                                 gpu::test_support::srgb_byte(draw::k_clear_color[1]),
-                                 gpu::test_support::srgb_byte(draw::k_clear_color[2])};
   std::optional<std::uint64_t> window;
-  bool cleared = false;
   const auto deadline = std::chrono::steady_clock::now() + k_patience;
-  while (!cleared && std::chrono::steady_clock::now() < deadline) {
-    if (!window) window = probe.find_window(k_window_title, game.pid());
-    if (window) {
-      const auto [width, height] = probe.size(*window);
-      cleared = width > 2 && height > 2 && probe.pixel(*window, width / 2, height / 2) == clear &&
-                probe.pixel(*window, 1, 1) == clear &&
-                probe.pixel(*window, width - 2, height - 2) == clear;
-    }
-    if (!cleared) std::this_thread::sleep_for(50ms);
+  while (!window && std::chrono::steady_clock::now() < deadline) {
+    window = probe.find_window(k_window_title, game.pid());
+    if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_TRUE(window) << "the game's window never showed";
-  EXPECT_TRUE(cleared) << "the window's pixels never held the clear colour";
+  int width = 0;
+  int height = 0;
+  while (std::chrono::steady_clock::now() < deadline && (width <= 2 || height <= 2)) {
+    const auto size = probe.size(*window);
+    width = size[0];
+    height = size[1];
+  }
+  ASSERT_EQ(width, 1920);
+  ASSERT_EQ(height, 1080);
+
+  const Rgb clear{gpu::test_support::srgb_byte(draw::k_clear_color[0]),
+                  gpu::test_support::srgb_byte(draw::k_clear_color[1]),
+                  gpu::test_support::srgb_byte(draw::k_clear_color[2])};
+  const SplashProbes probes(width, height);
+  const auto look = [&] {
+    std::vector<Rgb> in;
+    for (const auto& [x, y] : probes.inside) in.push_back(probe.pixel(*window, x, y));
+    bool outside_black = true;
+    bool outside_clear = true;
+    for (const auto& [x, y] : probes.outside) {
+      const Rgb pixel = probe.pixel(*window, x, y);
+      outside_black = outside_black && is_black(pixel);
+      outside_clear = outside_clear && near_rgb(pixel, clear, 1);
+    }
+    const bool inside_lit =
+        std::ranges::all_of(in, [](const Rgb& p) { return std::ranges::max(p) >= 10; });
+    const bool inside_black = std::ranges::all_of(in, is_black);
+    const bool inside_clear =
+        std::ranges::all_of(in, [&](const Rgb& p) { return near_rgb(p, clear, 1); });
+    Seen seen = Seen::Nothing;
+    if (outside_black && inside_lit) seen = Seen::Splash;
+    if (outside_black && inside_black) seen = Seen::Cover;
+    if (outside_clear && inside_clear) seen = Seen::Clear;
+    return std::pair{seen, in};
+  };
+
+  // The splash counts once the picture stands still (fully faded in) with black around it.
+  // Time spent looking at anything else is kept: fades pass within about a second and a half.
+  // Black before anything else showed is a window whose first frame has not come yet (a
+  // loaded machine takes seconds to compile the first shaders), not the splash's cover.
+  bool splash_seen = false;
+  bool clear_seen = false;
+  std::chrono::steady_clock::duration cover_time{};
+  std::chrono::steady_clock::duration other_time{};
+  std::vector<Rgb> previous;
+  bool drawn = false;
+  auto last = std::chrono::steady_clock::now();
+  while (!clear_seen && std::chrono::steady_clock::now() < deadline) {
+    const auto [seen, inside] = look();
+    const auto now = std::chrono::steady_clock::now();
+    drawn = drawn || seen != Seen::Cover;
+    if (seen == Seen::Splash && inside == previous) splash_seen = true;
+    if (seen == Seen::Cover && drawn) cover_time += now - last;
+    if (seen == Seen::Nothing) other_time += now - last;
+    last = now;
+    clear_seen = seen == Seen::Clear;
+    previous = inside;
+    if (!clear_seen) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(clear_seen) << "the window never held the clear colour";
   EXPECT_FALSE(game.wait(1s)) << "the game ended by itself";
 
   // Closing the window ends the game normally, and the lock is free again.
   probe.request_close(*window);
   EXPECT_EQ(game.wait(k_patience), std::optional<int>(app::k_exit_normal));
   EXPECT_TRUE(app::acquire_game_lock());
+
+  if (!splash_seen) {
+    // Black without the picture, or something neither splash nor clear, for longer than the
+    // fades take means a missing or misplaced splash; otherwise the window came too late.
+    ASSERT_LT(cover_time, 1500ms) << "the cover showed, the picture never did";
+    ASSERT_LT(other_time, 2500ms) << "the splash was not where it belongs";
+    GTEST_SKIP() << "the window showed too late to see the splash";
+  }
 }
 
 }  // namespace

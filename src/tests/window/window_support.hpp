@@ -69,4 +69,21 @@ class CountingDrawer final : public views::FrameDrawer {
   std::shared_ptr<StepLog> log_;
 };
 
+// A drawer factory that hands a run a drawer forwarding every call to `drawer`, which the test
+// keeps (the run destroys what the factory made).
+inline DrawerFactory borrowed(views::FrameDrawer& drawer) {
+  class Forwarding final : public views::FrameDrawer {
+   public:
+    explicit Forwarding(views::FrameDrawer& inner) : inner_(inner) {}
+    void update_targets(draw::GfxContext& graphics) override { inner_.update_targets(graphics); }
+    void draw(draw::GfxContext& graphics, const views::FrameContext& frame) override {
+      inner_.draw(graphics, frame);
+    }
+
+   private:
+    views::FrameDrawer& inner_;
+  };
+  return [&drawer](draw::GfxContext&) { return std::make_unique<Forwarding>(drawer); };
+}
+
 }  // namespace tessarine::window::test_support

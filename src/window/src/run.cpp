@@ -57,6 +57,8 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
       hardware_accelerated(window.accelerated(), device->capabilities().renderer);
   draw::GfxContext graphics(device, std::move(views.color), std::move(views.depth),
                             graphics_settings(settings));
+  const std::unique_ptr<views::FrameDrawer> drawer =
+      seams.make_drawer ? seams.make_drawer(graphics) : nullptr;
 
   // Wait for the compute thread's first real state. It may end without one (it failed while
   // starting up): then nothing is shown and the run ends with its result.
@@ -75,7 +77,7 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
   (void)sender.send(compute::loop::Resize{shown_size.width, shown_size.height});
 
   {
-    RenderLoop loop(RenderLoopParts{std::move(slot), budget, std::move(graphics), seams.drawer,
+    RenderLoop loop(RenderLoopParts{std::move(slot), budget, std::move(graphics), drawer.get(),
                                     window, std::move(sender), std::move(clipboard_relay),
                                     shown_size, settings.fullscreen, settings.vsync});
     loop.run();

@@ -68,9 +68,10 @@ extern const LazyFont EXO_BOLD;
 extern const LazyFont EXO_BOLD_ITALIC;
 // The light face of the renderer's titles (Roboto Light).
 extern const LazyFont EXO_LIGHT;
-// The second bold face of the facility's labels, with CFF outlines (Cabin Bold).
+// The second bold face of the facility's labels and of Russian display texts, with CFF outlines
+// and Greek and Cyrillic letters (URW Gothic Demi).
 extern const LazyFont EXO2_BOLD;
-// The second bold italic face, with CFF outlines (Cabin Bold Italic).
+// The second bold italic face, used for Russian titles (URW Gothic Demi Oblique).
 extern const LazyFont EXO2_BOLD_ITALIC;
 // Open Sans Light: body text and headings.
 extern const LazyFont OPEN_SANS_LIGHT;

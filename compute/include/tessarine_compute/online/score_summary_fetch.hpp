@@ -77,10 +77,11 @@ class ScoreSummaryFetcher {
   // applies it to `levels` (see poll), then asks for the level at `current` when it is due.
   void update(std::span<world::Level> levels, std::size_t current, const world::Now& now);
 
-  // Takes at most one answer without waiting. A summary goes to the level it names; a failure is
-  // logged as a warning and recorded for the requested level. A summary that names another level
-  // than the requested one counts as a failure of the requested one as well. A closed result
-  // channel is logged as an error on every call.
+  // Takes at most one answer without waiting. A summary goes to the level it names (one that
+  // names no level of the world is logged as a warning and dropped); a failure is logged as a
+  // warning and recorded for the requested level. A summary that names another level than the
+  // requested one counts as a failure of the requested one as well. A closed result channel is
+  // logged as an error once; the fetcher then drops both channel ends and asks no more.
   void poll(std::span<world::Level> levels, const world::Now& now);
 
   // Whether `level`'s summary should be asked for now: the level's own rule, with the last

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "codeinput/entry/edit_history.hpp"
+#include "codeinput/run_bank.hpp"
 #include "codeinput/text_columns.hpp"
 #include "kestrel_lang/parse.hpp"
 #include "limits.hpp"
@@ -301,9 +302,7 @@ void CodeEntry::reset_run() {
 
 void CodeEntry::bank_run_counts() {
   compute->cancel_run();
-  for (const auto& [span, count] : compute->run_counts().entries()) {
-    run_counts.add(text.clamp_span(span), count);
-  }
+  codeinput::bank_run_counts(run_counts, compute->run_counts(), *text.lines);
   phase.reset();
 }
 
@@ -311,11 +310,7 @@ CodeEntryView CodeEntry::display_copy() const {
   CodeEntryView view;
   static_cast<CodeEntryState&>(view) = *this;
   view.text = text.display_copy();
-  if (phase) {
-    for (const auto& [span, count] : compute->run_counts().entries()) {
-      view.run_counts.add(text.clamp_span(span), count);
-    }
-  }
+  if (phase) codeinput::bank_run_counts(view.run_counts, compute->run_counts(), *text.lines);
   return view;
 }
 

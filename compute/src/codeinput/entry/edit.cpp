@@ -100,6 +100,9 @@ void TextEntry::undo() {
   selection = restored->selection;
   // An open list can be anchored on a line the restored text no longer has.
   if (suggestion_anchor.line >= lines.size()) close_suggestions();
+  // The next edit starts a step of its own: joining the undone step's window would record no
+  // state and leave the redo stack to overwrite it.
+  last_edit = clock_() - k_ungrouped_edit_age;
   scroll_to_cursor(cursor);
 }
 

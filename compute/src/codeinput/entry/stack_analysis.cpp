@@ -44,7 +44,18 @@ std::optional<std::uint64_t> recorded_line(const kestrel::ScopeEntry& entry) {
   return span->start_line - 1;
 }
 
-// The variables of one line, in the order first seen; a name seen again keeps its place.
+// The name the player wrote: the runtime keys a sequence by its name followed by "[]", which
+// the displays leave out ("s: 1, 2, 3").
+std::string_view written_name(std::string_view key) {
+  constexpr std::string_view k_sequence_suffix = "[]";
+  if (key.ends_with(k_sequence_suffix) && key.size() > k_sequence_suffix.size()) {
+    key.remove_suffix(k_sequence_suffix.size());
+  }
+  return key;
+}
+
+// The variables of one line by scope key, in the order first seen; a key seen again keeps its
+// place.
 using LineVariables = std::vector<std::pair<std::string_view, const kestrel::ScopeEntry*>>;
 
 void set_variable(LineVariables& line, std::string_view name, const kestrel::ScopeEntry* entry) {
@@ -149,8 +160,9 @@ StackAnalysis analyse_stack(const PhaseView& phase, const std::optional<CallNote
       for (const auto& [key, entry] : scope.entries()) {
         const auto line = recorded_line(entry);
         if (!line || !key.is(kestrel::Token::Id)) continue;
-        const std::string_view name = key.id_text().view();
-        set_variable(lines[*line], name, &entry);
+        const std::string_view scope_key = key.id_text().view();
+        const std::string_view name = written_name(scope_key);
+        set_variable(lines[*line], scope_key, &entry);
         if (const auto* number = std::get_if<kestrel::ScopeEntry::Number>(&entry.data)) {
           if (is_constant_name(name)) constants[number->number].push_back(name);
           if (number_kind(number->flag) == NumberKind::Location) {
@@ -168,9 +180,9 @@ StackAnalysis analyse_stack(const PhaseView& phase, const std::optional<CallNote
   }
   for (const auto& [line, variables] : lines) {
     std::string text;
-    for (const auto& [name, entry] : variables) {
+    for (const auto& [scope_key, entry] : variables) {
       if (!text.empty()) text += ", ";
-      text += format_var(name, *entry, constants).value_or(std::string());
+      text += format_var(written_name(scope_key), *entry, constants).value_or(std::string());
     }
     out.annotations.emplace(line, std::move(text));
   }

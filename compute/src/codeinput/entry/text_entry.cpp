@@ -60,18 +60,7 @@ void TextEntry::refresh_vocabulary() {
 }
 
 kestrel::SourceSpan TextEntry::clamp_span(kestrel::SourceSpan span) const {
-  const auto count = static_cast<std::uint64_t>(lines.size());
-  const auto clamp_line = [count](std::uint64_t line) {
-    return std::clamp<std::uint64_t>(line, 1, count);
-  };
-  const auto clamp_column = [this](std::uint64_t line, std::uint64_t column) {
-    return std::min(column, char_count(lines[line - 1]) + 1);
-  };
-  span.start_line = clamp_line(span.start_line);
-  span.end_line = clamp_line(span.end_line);
-  span.start_column = clamp_column(span.start_line, span.start_column);
-  span.end_column = clamp_column(span.end_line, span.end_column);
-  return span;
+  return codeinput::clamp_span(*lines, span);
 }
 
 void TextEntry::reset_history() {

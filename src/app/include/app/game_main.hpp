@@ -19,6 +19,9 @@ inline constexpr const char* k_lock_file_name = "game.lck";
 // What a second instance writes to standard error before it ends.
 inline constexpr std::string_view k_already_running = "Game is already running";
 
+// How the line begins when the lock fails for another reason; what failed and where follows.
+inline constexpr std::string_view k_lock_not_taken = "Game lock not taken";
+
 // Exit statuses: a normal end, a second instance, a broken invariant on the main thread.
 inline constexpr int k_exit_normal = 0;
 inline constexpr int k_exit_already_running = 1;
@@ -34,8 +37,9 @@ inline constexpr std::string_view k_main_log_target = "tessarine::main";
 // One run of the window and the game with the given settings; true asks for another run.
 using RunWindow = std::function<bool(compute::progress::Profiles settings)>;
 
-// The whole program around `run_window`; returns the exit status. Every failure to take the
-// lock ends it with k_already_running (the cause is logged); a broken invariant on the main
+// The whole program around `run_window`; returns the exit status. A lock held by another
+// instance ends it with k_already_running, any other failure to take the lock with a line that
+// names what failed and where (both with status 1); a broken invariant on the main
 // thread is reported through the failure hook and ends it with k_exit_failure, the lock
 // released either way.
 int run_game(const RunWindow& run_window);

@@ -10,7 +10,6 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
-#include <string_view>
 
 #include "draw/gfx_context.hpp"
 #include "platform/channel.hpp"

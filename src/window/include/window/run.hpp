@@ -1,8 +1,8 @@
 // One run of the game on the main thread: the window and its context, the compute thread with
-// the real state, the graphics context, the wait for the first real state, showing the window,
-// and the render loop until it ends. The parts other runs may replace (the compute thread, the
-// window builder, a frame drawer, an observer of the window's showing) are seams, so tests can
-// drive a run without the whole game. Main thread.
+// the real state, the graphics context and the renderer, the wait for the first real state,
+// showing the window, and the render loop until it ends. The parts other runs may replace (the
+// compute thread, the window builder, the frame drawer's factory, an observer of the window's
+// showing) are seams, so tests can drive a run without the whole game. Main thread.
 #pragma once
 
 #include <functional>
@@ -12,6 +12,7 @@
 #include "platform/channel.hpp"
 #include "tessarine_compute/loop/compute_thread.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
+#include "views/renderer.hpp"
 #include "window/render_loop.hpp"
 #include "window/window.hpp"
 
@@ -24,12 +25,16 @@ using ComputeLauncher = std::function<
         bool launch_vsync, compute::State state, compute::loop::StatePublisher publisher,
         std::shared_ptr<compute::common::Clipboard> clipboard, audio::OutputOpener open_audio)>;
 
+// Builds the frame drawer of a run once its graphics context exists.
+using DrawerFactory =
+    std::function<std::unique_ptr<views::FrameDrawer>(draw::GfxContext& graphics)>;
+
 // What a run is built from besides the settings.
 struct RunSeams {
   ComputeLauncher launch_compute = compute::loop::spawn_compute;
   WindowBuilder build_window = build_sdl_window;
-  views::FrameDrawer* drawer = nullptr;  // none: frames are only cleared
-  std::function<void()> on_shown;        // called right after the window is shown
+  DrawerFactory make_drawer = views::make_renderer;  // empty: frames are only cleared
+  std::function<void()> on_shown;                    // called right after the window is shown
 };
 
 // Runs the window and the game with `settings` until the render loop ends; true when the

@@ -1,0 +1,46 @@
+// Which embedded font draws which text in which interface language: the one table both the
+// compute side (measuring) and the render side (drawing) choose faces from, the tutorial hint's
+// choice between the handwriting face and the light italic face, and the few characters that
+// text runs take from the icon font because the text faces lack them. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "tessarine_compute_font/fonts.hpp"
+#include "tessarine_translation/languages.hpp"
+
+namespace tessarine::compute::font {
+
+// What a text is, as far as the choice of its face goes.
+enum class TextKind : std::uint8_t {
+  Interface,  // menus, buttons, tooltips, statistics, the profile and information panels
+  Title,      // the renderer's own titles, the statistics screen's level title, the mail cutaway
+  Display,    // the facility's level labels and the company's mails
+  Document,   // the prose of reference pages, primers and letters
+  Code,       // code in documents and in the editor
+};
+
+// The faces a text of `kind` may be drawn with in `language`, in the order the screens list them.
+// Chinese (both scripts) draws interface texts, titles and prose in the CJK face; Russian draws
+// titles and display texts in the Exo 2 faces, whose substitutes carry Cyrillic.
+[[nodiscard]] std::vector<const LazyFont*> language_fonts(TextKind kind,
+                                                          translation::Language language);
+
+// The icon-font character that text runs draw in place of `c`, for the few characters the texts
+// use that the text faces lack (the arrow keys named in the key help); none for every other
+// character.
+[[nodiscard]] std::optional<char32_t> icon_character(char32_t c) noexcept;
+
+// Whether `font` draws every character of `text`: line breaks and other control characters are
+// not drawn, and characters the icon font stands in for need no glyph.
+[[nodiscard]] bool covers(const Font& font, std::string_view text);
+
+// The face of a tutorial hint in `language`: the CJK face in Chinese, the light italic text face
+// in Russian, elsewhere the handwriting face when it covers every character of `text` (it has no
+// letters beyond ASCII) and the light italic text face when it does not.
+[[nodiscard]] const LazyFont& hint_font(translation::Language language, std::string_view text);
+
+}  // namespace tessarine::compute::font

@@ -1,0 +1,79 @@
+// The faces each kind of text is drawn with per interface language, the hint's face and the
+// icon stand-ins. Any thread.
+#include "tessarine_compute_font/language_fonts.hpp"
+
+#include <array>
+#include <utility>
+
+#include "platform/utf8.hpp"
+
+namespace tessarine::compute::font {
+
+namespace {
+
+using translation::Language;
+
+bool is_chinese(Language language) {
+  return language == Language::ZhCn || language == Language::ZhTw;
+}
+
+// The arrow keys of the key help, as Font Awesome 4.7 draws them.
+constexpr std::array<std::pair<char32_t, char32_t>, 4> k_icon_stand_ins = {{
+    {U'\u2190', U'\uf060'},  // ← arrow-left
+    {U'\u2191', U'\uf062'},  // ↑ arrow-up
+    {U'\u2192', U'\uf061'},  // → arrow-right
+    {U'\u2193', U'\uf063'},  // ↓ arrow-down
+}};
+
+}  // namespace
+
+std::vector<const LazyFont*> language_fonts(TextKind kind, Language language) {
+  const bool chinese = is_chinese(language);
+  const bool russian = language == Language::Ru;
+  switch (kind) {
+    case TextKind::Interface:
+    case TextKind::Document:
+      if (chinese) return {&WENQUANYI_MICRO_HEI};
+      return {&OPEN_SANS_LIGHT, &OPEN_SANS_LIGHT_ITALIC};
+    case TextKind::Title:
+      if (chinese) return {&WENQUANYI_MICRO_HEI};
+      // The mail screen's cutaway text switches to Open Sans Light in Russian.
+      if (russian) return {&EXO2_BOLD_ITALIC, &OPEN_SANS_LIGHT};
+      return {&EXO_BOLD_ITALIC, &EXO_LIGHT};
+    case TextKind::Display:
+      // Chinese shows the level names and the company's mails in English.
+      if (russian) return {&EXO2_BOLD};
+      return {&EXO_BOLD};
+    case TextKind::Code:
+      return {&DEJAVU_SANS_MONO, &DEJAVU_SANS_MONO_OBLIQUE};
+  }
+  return {};
+}
+
+std::optional<char32_t> icon_character(char32_t c) noexcept {
+  for (const auto& [text, icon] : k_icon_stand_ins) {
+    if (text == c) return icon;
+  }
+  return std::nullopt;
+}
+
+bool covers(const Font& font, std::string_view text) {
+  const char* cursor = text.data();
+  const char* const end = text.data() + text.size();
+  while (cursor != end) {
+    const char32_t c = platform::decode_utf8_next(cursor, end);
+    if (c < U' ' || c == U'\u007f' || icon_character(c)) continue;
+    if (font.glyph_id(c) == 0) return false;
+  }
+  return true;
+}
+
+const LazyFont& hint_font(Language language, std::string_view text) {
+  if (is_chinese(language)) return WENQUANYI_MICRO_HEI;
+  // Russian hints are always set in the text face; elsewhere the handwriting face has no letters
+  // beyond ASCII, and a hint drawn half in one face and half in another reads as a fault.
+  if (language != Language::Ru && covers(*HANDWRITING.get(), text)) return HANDWRITING;
+  return OPEN_SANS_LIGHT_ITALIC;
+}
+
+}  // namespace tessarine::compute::font

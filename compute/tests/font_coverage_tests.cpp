@@ -1,0 +1,224 @@
+// Font coverage: for every interface language and every face the game picks for a kind of text in
+// it, FreeType finds a glyph for each character of the texts of that kind (interface texts, level
+// names, documents, company mails), apart from the characters drawn from the icon font; the
+// tutorial hint's choice of face; the icon stand-ins exist in the icon font. Test thread.
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <gtest/gtest.h>
+
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/utf8.hpp"
+#include "tessarine_compute_font/language_fonts.hpp"
+#include "tessarine_translation/language.hpp"
+#include "text_data.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::compute::font {
+namespace {
+
+using translation::Language;
+
+// A FreeType face over one embedded font's file, asked directly rather than through our own
+// character map.
+class FreeTypeFace {
+ public:
+  explicit FreeTypeFace(const LazyFont& font) : font_(font.get()) {
+    EXPECT_EQ(FT_Init_FreeType(&library_), 0);
+    const std::span<const std::byte> bytes = font_->bytes();
+    EXPECT_EQ(FT_New_Memory_Face(library_, reinterpret_cast<const FT_Byte*>(bytes.data()),
+                                 static_cast<FT_Long>(bytes.size()), Font::k_face_index, &face_),
+              0)
+        << font.name();
+  }
+  FreeTypeFace(const FreeTypeFace&) = delete;
+  FreeTypeFace& operator=(const FreeTypeFace&) = delete;
+  ~FreeTypeFace() {
+    if (face_ != nullptr) FT_Done_Face(face_);
+    if (library_ != nullptr) FT_Done_FreeType(library_);
+  }
+
+  [[nodiscard]] bool has_glyph(char32_t c) const {
+    return face_ != nullptr && FT_Get_Char_Index(face_, c) != 0;
+  }
+
+ private:
+  FontHandle font_;  // keeps the bytes alive
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+};
+
+// The characters of `texts` that `face` has no glyph for, apart from control characters and the
+// icon font's stand-ins, as one text.
+std::string missing(const FreeTypeFace& face, const std::vector<std::string_view>& texts) {
+  std::set<char32_t> absent;
+  for (const std::string_view text : texts) {
+    const char* cursor = text.data();
+    const char* const end = text.data() + text.size();
+    while (cursor != end) {
+      const char32_t c = platform::decode_utf8_next(cursor, end);
+      if (c < U' ' || c == U'\u007f' || icon_character(c)) continue;
+      if (!face.has_glyph(c)) absent.insert(c);
+    }
+  }
+  std::string out;
+  for (const char32_t c : absent) platform::append_utf8(out, c);
+  return out;
+}
+
+constexpr std::array<Language, translation::k_language_count> all_languages() {
+  std::array<Language, translation::k_language_count> out{};
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<Language>(i);
+  return out;
+}
+
+template <class Id, std::size_t Count, class Lookup>
+void add_documents(std::vector<std::string_view>& out, std::string_view tag, Lookup lookup) {
+  for (std::size_t i = 0; i < Count; ++i) out.push_back(lookup(tag, static_cast<Id>(i)));
+}
+
+// The texts of one language, grouped by what draws them.
+struct LanguageTexts {
+  std::vector<std::string_view> interface;  // every interface text, level names included
+  std::vector<std::string_view> level_names;
+  std::vector<std::string_view> documents;  // function documentation, letters, primer pages
+  std::vector<std::string_view> company;
+};
+
+// The game's levels, parsed once: a name without a translation is its own text, so the levels
+// outlive every text taken from them.
+const std::vector<world::Level>& embedded_levels() {
+  static const std::vector<world::Level> levels = [] {
+    auto parsed = world::parse_levels(world::embedded_level_document());
+    EXPECT_TRUE(parsed.has_value());
+    return parsed ? std::move(*parsed) : std::vector<world::Level>{};
+  }();
+  return levels;
+}
+
+LanguageTexts texts_of(Language language) {
+  const std::string_view tag = translation::language_tag(language);
+  LanguageTexts texts;
+  for (const std::string_view key : translation::data::interface_keys()) {
+    texts.interface.push_back(translation::translate(tag, key));
+  }
+  for (const world::Level& level : embedded_levels()) {
+    texts.level_names.push_back(translation::translate(tag, level.name.view()));
+  }
+  using namespace translation;
+  add_documents<FunctionDocId, k_function_doc_id_count>(texts.documents, tag, function_doc);
+  add_documents<ColonyId, k_colony_id_count>(texts.documents, tag, colony_text);
+  add_documents<PrimerId, k_primer_id_count>(texts.documents, tag, primer_text);
+  add_documents<CompanyId, k_company_id_count>(texts.company, tag, company_text);
+  return texts;
+}
+
+std::vector<std::string_view> joined(
+    std::initializer_list<const std::vector<std::string_view>*> parts) {
+  std::vector<std::string_view> out;
+  for (const auto* part : parts) out.insert(out.end(), part->begin(), part->end());
+  return out;
+}
+
+TEST(FontCoverage, EveryPickedFaceDrawsEveryCharacterOfItsTexts) {
+  for (const Language language : all_languages()) {
+    const LanguageTexts texts = texts_of(language);
+    const struct {
+      TextKind kind;
+      const char* name;
+      std::vector<std::string_view> texts;
+    } kinds[] = {
+        {TextKind::Interface, "interface", texts.interface},
+        {TextKind::Title, "title", texts.interface},
+        {TextKind::Display, "display", joined({&texts.level_names, &texts.company})},
+        {TextKind::Document, "document", texts.documents},
+        {TextKind::Code, "code", texts.documents},
+    };
+    for (const auto& kind : kinds) {
+      for (const LazyFont* font : language_fonts(kind.kind, language)) {
+        const FreeTypeFace face(*font);
+        EXPECT_EQ(missing(face, kind.texts), "") << translation::language_tag(language) << ", "
+                                                 << kind.name << " texts in " << font->name();
+      }
+    }
+  }
+}
+
+TEST(FontCoverage, TheCheckFindsTheLettersOfAnAsciiFaceMissing) {
+  // Humor Sans stands for a substitute without the letters of these languages.
+  const FreeTypeFace ascii_only(HANDWRITING);
+  for (const Language language : {Language::De, Language::Pl, Language::El, Language::Ru}) {
+    const LanguageTexts texts = texts_of(language);
+    EXPECT_FALSE(texts.interface.empty());
+    EXPECT_FALSE(texts.documents.empty());
+    EXPECT_NE(missing(ascii_only, joined({&texts.interface, &texts.level_names, &texts.documents,
+                                          &texts.company})),
+              "")
+        << translation::language_tag(language);
+  }
+}
+
+TEST(FontCoverage, EveryHintIsDrawnInAFaceThatCoversIt) {
+  for (const Language language : all_languages()) {
+    for (const std::string_view text : texts_of(language).interface) {
+      const LazyFont& font = hint_font(language, text);
+      const FreeTypeFace face(font);
+      EXPECT_EQ(missing(face, {text}), "")
+          << translation::language_tag(language) << " in " << font.name() << ": " << text;
+    }
+  }
+}
+
+TEST(FontCoverage, HintFaces) {
+  const struct {
+    Language language;
+    std::string_view text;
+    const LazyFont* font;
+  } cases[] = {
+      {Language::En, "Type some lines here", &HANDWRITING},
+      {Language::En, "Press, or use keyboard \u2192, to step forward", &HANDWRITING},
+      {Language::En, "Caf\u00e9", &OPEN_SANS_LIGHT_ITALIC},
+      {Language::De, "Tippe hier", &HANDWRITING},
+      {Language::De, "Dr\u00fccke hier", &OPEN_SANS_LIGHT_ITALIC},
+      {Language::Sv, "Tryck p\u00e5 play", &OPEN_SANS_LIGHT_ITALIC},
+      {Language::Ru, "loop", &OPEN_SANS_LIGHT_ITALIC},
+      {Language::Ru, "\u041d\u0430\u0436\u043c\u0438", &OPEN_SANS_LIGHT_ITALIC},
+      {Language::Pl, "Na\u0107i\u015bnij", &OPEN_SANS_LIGHT_ITALIC},
+      {Language::El, "\u03a0\u03ac\u03c4\u03b7\u03c3\u03b5", &OPEN_SANS_LIGHT_ITALIC},
+      {Language::ZhCn, "Type here", &WENQUANYI_MICRO_HEI},
+      {Language::ZhTw, "Type here", &WENQUANYI_MICRO_HEI},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(&hint_font(c.language, c.text), c.font)
+        << translation::language_tag(c.language) << ": " << c.text;
+  }
+}
+
+TEST(FontCoverage, IconStandInsAreInTheIconFont) {
+  const FreeTypeFace icons(FONT_AWESOME);
+  for (const char32_t c : {U'\u2190', U'\u2191', U'\u2192', U'\u2193'}) {
+    const auto icon = icon_character(c);
+    ASSERT_TRUE(icon.has_value()) << static_cast<std::uint32_t>(c);
+    EXPECT_TRUE(icons.has_glyph(*icon)) << static_cast<std::uint32_t>(*icon);
+  }
+  EXPECT_FALSE(icon_character(U'a'));
+  EXPECT_FALSE(icon_character(U'\uf062'));
+}
+
+TEST(FontCoverage, CoversSkipsControlCharactersAndIconStandIns) {
+  const Font& handwriting = *HANDWRITING.get();
+  EXPECT_TRUE(covers(handwriting, "two\nlines\tand \u2191"));
+  EXPECT_FALSE(covers(handwriting, "\u00e4"));
+  EXPECT_TRUE(covers(handwriting, ""));
+}
+
+}  // namespace
+}  // namespace tessarine::compute::font

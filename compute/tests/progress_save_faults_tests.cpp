@@ -1,0 +1,642 @@
+// The save files and their writer under failing file calls, injected by the fault injector that
+// ctest preloads (fault_shim.cpp): every call of a job failing in turn, a damaged slot file
+// whose previous copy is the good one, backups that cannot be made, writes that take nothing,
+// a full disk that floods nothing, leftovers of killed writers, a random-fault soak, and the
+// compute loop trying a failed save again once the disk is free. Test thread and "save-writer".
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loop/compute_loop.hpp"
+#include "platform/watch.hpp"
+#include "progress/gzip.hpp"
+#include "progress/io.hpp"
+#include "progress/save_json.hpp"
+#include "progress/saver.hpp"
+#include "test_support.hpp"
+
+namespace tessarine::compute::progress {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+using loop::ComputeLoop;
+using loop::ComputeMessage;
+using loop::ComputeServices;
+using loop::k_longest_save_retry;
+using loop::k_unsaved_at_quit;
+using loop::SaveWriter;
+using platform::test_support::read_file;
+
+// The fault injector's controls, when it was preloaded into this process.
+class FaultShim {
+ public:
+  // How the calls under a folder fail; see fault_shim.cpp for the words.
+  struct Fault {
+    std::string calls{};   // empty: every kind of call
+    long nth = 0;          // the counted call that fails
+    std::string errnos{};  // ENOSPC, EIO, short, zero ...
+    double rate = 0.0;     // the share that fails at random
+    unsigned seed = 1;
+  };
+
+  FaultShim()
+      : configure_(
+            reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "tessarine_fault_shim_configure"))),
+        trace_(reinterpret_cast<std::size_t (*)(char*, std::size_t)>(
+            ::dlsym(RTLD_DEFAULT, "tessarine_fault_shim_trace"))) {}
+
+  [[nodiscard]] bool loaded() const { return configure_ != nullptr && trace_ != nullptr; }
+
+  // Counts the calls under `folder` from now on, failing them as `fault` says.
+  void arm(const fs::path& folder, const Fault& fault) {
+    ::setenv("TESSARINE_FAULT_PATH", folder.c_str(), 1);
+    set_or_unset("TESSARINE_FAULT_CALLS", fault.calls);
+    ::setenv("TESSARINE_FAULT_NTH", std::to_string(fault.nth).c_str(), 1);
+    set_or_unset("TESSARINE_FAULT_ERRNO", fault.errnos);
+    ::setenv("TESSARINE_FAULT_RATE", std::to_string(fault.rate).c_str(), 1);
+    ::setenv("TESSARINE_FAULT_SEED", std::to_string(fault.seed).c_str(), 1);
+    configure_();
+  }
+
+  // Lets every call pass again.
+  void disarm() {
+    for (const char* name :
+         {"TESSARINE_FAULT_PATH", "TESSARINE_FAULT_CALLS", "TESSARINE_FAULT_NTH",
+          "TESSARINE_FAULT_ERRNO", "TESSARINE_FAULT_RATE", "TESSARINE_FAULT_SEED"}) {
+      ::unsetenv(name);
+    }
+    configure_();
+  }
+
+  // The calls counted since the last arm, one "call path" each.
+  [[nodiscard]] std::vector<std::string> trace() const {
+    std::string text(trace_(nullptr, 0) + 1, '\0');
+    trace_(text.data(), text.size());
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) break;
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return lines;
+  }
+
+ private:
+  static void set_or_unset(const char* name, const std::string& value) {
+    if (value.empty()) {
+      ::unsetenv(name);
+    } else {
+      ::setenv(name, value.c_str(), 1);
+    }
+  }
+
+  int (*configure_)();
+  std::size_t (*trace_)(char*, std::size_t);
+};
+
+// A data folder in memory when the system has one, so the many flushes to disk cost little.
+class FastDataHome {
+ public:
+  FastDataHome() {
+    static int counter = 0;
+    std::error_code code;
+    fs::path base = "/dev/shm";
+    if (!fs::is_directory(base, code) || ::access(base.c_str(), W_OK) != 0) {
+      base = fs::temp_directory_path();
+    }
+    path_ = base / ("tessarine-save-faults-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(counter++));
+    fs::create_directories(path_);
+    if (const char* previous = std::getenv("XDG_DATA_HOME")) previous_ = previous;
+    ::setenv("XDG_DATA_HOME", path_.c_str(), 1);
+  }
+  FastDataHome(const FastDataHome&) = delete;
+  FastDataHome& operator=(const FastDataHome&) = delete;
+  ~FastDataHome() {
+    if (previous_) {
+      ::setenv("XDG_DATA_HOME", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_DATA_HOME");
+    }
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  [[nodiscard]] const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+  std::optional<std::string> previous_;
+};
+
+// A profile big enough that its compressed file takes several writes, told apart by `marker`.
+Progress profile(std::int32_t marker) {
+  static const std::vector<LevelProgress> levels = [] {
+    std::mt19937 random(7);
+    std::vector<LevelProgress> made;
+    for (int index = 0; index < 100; ++index) {
+      LevelProgress level;
+      level.id = "l" + std::to_string(index);
+      std::vector<std::string> lines;
+      for (int line = 0; line < 30; ++line) {
+        lines.push_back("robo_forward() # " + std::to_string(random()) + std::to_string(random()));
+      }
+      level.solutions.emplace(robo_api::CodeableKind::Robot,
+                              std::make_shared<const std::vector<std::string>>(std::move(lines)));
+      made.push_back(std::move(level));
+    }
+    return made;
+  }();
+  Progress progress = Progress::create();
+  progress.preferred_world_speed = marker;
+  progress.levels = levels;
+  return progress;
+}
+
+// Settings whose sound volume is `marker`, with every profile carrying it, current `slot`.
+Profiles settings(std::int32_t marker, std::uint64_t slot = 0) {
+  Profiles made;
+  made.sound_vol = static_cast<std::uint32_t>(marker);
+  made.current_profile = slot;
+  for (int index = 0; index < 3; ++index) made.profiles.push_back(profile(marker));
+  return made;
+}
+
+std::size_t count_of(const std::string& text, const std::string& words) {
+  std::size_t count = 0;
+  for (auto at = text.find(words); at != std::string::npos; at = text.find(words, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+class SaveFaultsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!shim_.loaded()) {
+      if (std::getenv("TESSARINE_FAULT_SHIM_REQUIRED") != nullptr) {
+        FAIL() << "the fault injector was to be preloaded but is not in the process";
+      }
+      GTEST_SKIP() << "run through ctest: the fault injector is preloaded there";
+    }
+    previous_directory_ = fs::current_path();
+    fs::current_path(home_.path());  // "error.log" lands here, outside the counted folder
+    folder_ = home_.path() / "tessarine";
+    fs::create_directories(folder_);
+    // Every case is a run of its own: a slot held or damaged by an earlier case's load is
+    // forgotten the way a start forgets it.
+    (void)load_all_profiles();
+  }
+
+  void TearDown() override {
+    if (!shim_.loaded()) return;
+    shim_.disarm();
+    fs::current_path(previous_directory_);
+  }
+
+  // Runs one job through a writer of its own and returns its outcome.
+  static JobOutcome run_job(const Profiles& profiles, std::uint64_t slot) {
+    Saver saver;
+    saver.save(profiles, slot);
+    saver.shutdown();
+    const auto outcomes = saver.take_outcomes();
+    EXPECT_EQ(outcomes.size(), 1U);
+    return outcomes.empty() ? JobOutcome{} : outcomes.front();
+  }
+
+  [[nodiscard]] std::string error_log() const { return read_file(home_.path() / "error.log"); }
+
+  [[nodiscard]] std::vector<fs::path> files_ending(std::string_view ending) const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      if (entry.path().filename().string().ends_with(ending)) found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  [[nodiscard]] std::int32_t marker_in(const fs::path& path) const {
+    const auto loaded = load_save(0, path);
+    EXPECT_TRUE(loaded.has_value()) << path << ": " << loaded.error().described();
+    return loaded ? loaded->preferred_world_speed : -1;
+  }
+
+  void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
+  FaultShim shim_;
+  FastDataHome home_;
+  fs::path folder_;
+  fs::path previous_directory_;
+};
+
+// What each kind of fault says in the report.
+struct FaultKind {
+  const char* errnos;
+  const char* words;
+  bool writes_only;
+};
+constexpr FaultKind k_fault_kinds[] = {
+    {"ENOSPC", "No space left on device (os error 28)", false},
+    {"EIO", "Input/output error (os error 5)", false},
+    {"short", "No space left on device (os error 28)", true},
+    {"zero", "failed to write whole buffer", true},
+};
+
+TEST_F(SaveFaultsTest, AFaultAtAnyStepOfAJobKeepsTheLastGoodFilesAndIsReportedOnce) {
+  // The state before the job: a slot file (marker 2), its previous copy (1) and the settings.
+  ASSERT_TRUE(write_save(0, progress_to_json(profile(1))));
+  ASSERT_TRUE(write_save(0, progress_to_json(profile(2))));
+  ASSERT_TRUE(write_profiles(profiles_to_json(settings(2))));
+  const std::string slot_bytes = read_file(slot_path(0));
+  const std::string old_bytes = read_file(old_slot_path(0));
+  const std::string settings_bytes = read_file(folder_ / "profiles.json");
+  const auto restore = [&] {
+    for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
+    fs::remove(home_.path() / "error.log");
+    write_bytes(slot_path(0), slot_bytes);
+    write_bytes(old_slot_path(0), old_bytes);
+    write_bytes(folder_ / "profiles.json", settings_bytes);
+    (void)load_all_profiles();  // a new start: nothing damaged or held
+  };
+
+  // Every call the job makes on the folder, in order, when nothing fails.
+  restore();
+  shim_.arm(folder_, {});
+  ASSERT_EQ(run_job(settings(3), 0).result, JobResult::Written);
+  const std::vector<std::string> steps = shim_.trace();
+  shim_.disarm();
+  const auto step_on = [&](std::string_view call, std::string_view file) {
+    return std::ranges::any_of(steps, [&](const std::string& step) {
+      return step.starts_with(call) && step.ends_with(file);
+    });
+  };
+  EXPECT_TRUE(step_on("write", "/0.save.tmp"));
+  EXPECT_TRUE(step_on("write", "/old-0.save.tmp"));
+  EXPECT_TRUE(step_on("rename", "/0.save.tmp"));
+  EXPECT_TRUE(step_on("fsync", "/tessarine"));
+  EXPECT_TRUE(step_on("write", "/profiles.json.tmp"));
+  ASSERT_GE(steps.size(), 20U);
+
+  std::size_t cases = 0;
+  for (std::size_t step = 0; step < steps.size(); ++step) {
+    for (const FaultKind& kind : k_fault_kinds) {
+      if (kind.writes_only && !steps[step].starts_with("write ")) continue;
+      SCOPED_TRACE(steps[step] + " fails with " + kind.errnos);
+      ++cases;
+      restore();
+      shim_.arm(folder_, {.nth = static_cast<long>(step + 1), .errnos = kind.errnos});
+      const JobOutcome outcome = run_job(settings(3), 0);
+      shim_.disarm();
+
+      // Nothing torn or left behind: every file loads whole, no temporary file remains.
+      EXPECT_TRUE(files_ending(".tmp").empty());
+      const std::int32_t slot_marker = marker_in(slot_path(0));
+      const std::int32_t old_marker = marker_in(old_slot_path(0));
+      const auto settings_read = load_profiles();
+      ASSERT_TRUE(settings_read.has_value());
+      EXPECT_TRUE(slot_marker == 2 || slot_marker == 3) << slot_marker;
+      // The previous copy is the slot file before the job, or, before the rotation, the one
+      // before that.
+      EXPECT_EQ(old_marker, slot_marker == 3 ? 2 : old_marker == 1 ? 1 : 2);
+
+      const std::string log = error_log();
+      if (outcome.result == JobResult::Written) {
+        EXPECT_EQ(slot_marker, 3);
+        EXPECT_EQ(settings_read->sound_vol, 3U);
+        EXPECT_EQ(log, "");
+      } else {
+        EXPECT_EQ(outcome.result, JobResult::Failed);
+        EXPECT_EQ(count_of(log, "\n"), 1U) << log;
+        EXPECT_EQ(count_of(log, "(save-writer) Error writing "), 1U) << log;
+        EXPECT_NE(log.find(kind.words), std::string::npos) << log;
+        EXPECT_NE(log.find(folder_.string()), std::string::npos) << log;
+        EXPECT_NE(outcome.error.find(kind.words), std::string::npos) << outcome.error;
+      }
+      // The next start reads the slot file itself.
+      EXPECT_EQ(load_all_profiles().profiles[0].preferred_world_speed, slot_marker);
+    }
+  }
+  EXPECT_GE(cases, steps.size() * 2);
+}
+
+TEST_F(SaveFaultsTest, ADamagedSlotFileIsNeverCopiedOverTheGoodPreviousCopy) {
+  write_bytes(slot_path(0), "damaged");
+  write_bytes(old_slot_path(0), gzip_compress(progress_to_json(profile(1))));
+  const std::string good = read_file(old_slot_path(0));
+  ASSERT_EQ(load_all_profiles().profiles[0].preferred_world_speed, 1);
+  EXPECT_TRUE(files_ending(".save.backup").empty());
+
+  // A job that fails once the new file is being written leaves both files as they were.
+  shim_.arm(folder_, {.calls = "write", .nth = 1, .errnos = "ENOSPC"});
+  EXPECT_EQ(run_job(settings(3), 0).result, JobResult::Failed);
+  shim_.disarm();
+  EXPECT_EQ(read_file(old_slot_path(0)), good);
+  EXPECT_EQ(read_file(slot_path(0)), "damaged");
+  EXPECT_EQ(load_all_profiles().profiles[0].preferred_world_speed, 1);
+
+  // A job that succeeds replaces the damaged file and still keeps the good copy...
+  EXPECT_EQ(run_job(settings(4), 0).result, JobResult::Written);
+  EXPECT_EQ(read_file(old_slot_path(0)), good);
+  EXPECT_EQ(marker_in(slot_path(0)), 4);
+  // ...and from then on the slot file rotates as usual.
+  EXPECT_EQ(run_job(settings(5), 0).result, JobResult::Written);
+  EXPECT_EQ(marker_in(old_slot_path(0)), 4);
+  EXPECT_EQ(marker_in(slot_path(0)), 5);
+}
+
+TEST_F(SaveFaultsTest, ABackupThatCannotBeWrittenLeavesNoPartialFileAndSaysWhy) {
+  write_bytes(slot_path(0), "damaged");
+  shim_.arm(folder_, {.calls = "write", .nth = 1, .errnos = "ENOSPC"});
+  const Profiles loaded = load_all_profiles();
+  shim_.disarm();
+  EXPECT_EQ(loaded.profiles[0].preferred_world_speed, 1);  // a new profile
+  EXPECT_TRUE(files_ending(".save.backup").empty());
+  EXPECT_TRUE(files_ending(".tmp").empty());
+  ASSERT_TRUE(is_slot_held(0));
+  const std::string reason = held_slot_reason(0).value_or("");
+  EXPECT_NE(reason.find(slot_path(0).string()), std::string::npos) << reason;
+  EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
+  EXPECT_NE(reason.find(".save.backup.tmp"), std::string::npos) << reason;
+  const std::string log = error_log();
+  EXPECT_NE(log.find("Profile 0 is kept unchanged until the next start: " + reason),
+            std::string::npos)
+      << log;
+
+  // Every job leaves the file alone and says why, once.
+  EXPECT_EQ(run_job(settings(3), 0).result, JobResult::Held);
+  EXPECT_EQ(read_file(slot_path(0)), "damaged");
+  const std::string after = error_log();
+  EXPECT_EQ(count_of(after,
+                     "Error writing save (0): the save file is kept unchanged until the "
+                     "next start: " +
+                         reason),
+            1U)
+      << after;
+}
+
+TEST_F(SaveFaultsTest, AMigratedProfileWhoseBackupFailsIsHeldWithItsCauseInTheErrorLog) {
+  write_bytes(slot_path(0),
+              gzip_compress(read_file(fs::path(TESSARINE_SAVE_FIXTURES) / "unversioned.json")));
+  shim_.arm(folder_, {.calls = "write", .nth = 1, .errnos = "EDQUOT"});
+  const Profiles loaded = load_all_profiles();
+  shim_.disarm();
+  EXPECT_EQ(loaded.profiles[0].current_level_id, "4c71");
+  ASSERT_TRUE(is_slot_held(0));
+  const std::string log = error_log();
+  EXPECT_NE(log.find("Profile 0 is kept unchanged until the next start: "), std::string::npos);
+  EXPECT_NE(log.find(slot_path(0).string()), std::string::npos) << log;
+  EXPECT_NE(log.find("older save version"), std::string::npos) << log;
+  EXPECT_NE(log.find("Disk quota exceeded"), std::string::npos) << log;
+  EXPECT_TRUE(files_ending(".save.backup").empty());
+}
+
+TEST_F(SaveFaultsTest, AWriteThatTakesNothingEndsTheJobAndShutdownReturns) {
+  ASSERT_TRUE(write_save(0, progress_to_json(profile(2))));
+  shim_.arm(folder_, {.calls = "write", .errnos = "zero", .rate = 1.0});
+  const JobOutcome outcome = run_job(settings(3), 0);
+  shim_.disarm();
+  EXPECT_EQ(outcome.result, JobResult::Failed);
+  EXPECT_NE(outcome.error.find("failed to write whole buffer"), std::string::npos);
+  EXPECT_TRUE(files_ending(".tmp").empty());
+  EXPECT_EQ(marker_in(slot_path(0)), 2);
+}
+
+TEST_F(SaveFaultsTest, AFullDiskReportsEachCauseOnceWithACountOfTheRepeats) {
+  shim_.arm(folder_, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  std::vector<JobOutcome> outcomes;
+  {
+    Saver saver;
+    for (std::int32_t job = 0; job < 5; ++job) saver.save(settings(job), 0);
+    saver.shutdown();
+    outcomes = saver.take_outcomes();
+  }
+  shim_.disarm();
+  ASSERT_EQ(outcomes.size(), 5U);
+  for (const JobOutcome& outcome : outcomes) EXPECT_EQ(outcome.result, JobResult::Failed);
+  const std::string log = error_log();
+  // The first of each at once, then one line with the count when the writer ends.
+  EXPECT_EQ(count_of(log, "Error writing save (0): No space left on device"), 2U) << log;
+  EXPECT_EQ(count_of(log, "Error writing profiles.json: No space left on device"), 2U) << log;
+  EXPECT_EQ(count_of(log, "(and 4 more times since it was last reported)"), 2U) << log;
+  EXPECT_EQ(count_of(log, "\n"), 4U) << log;
+}
+
+TEST_F(SaveFaultsTest, TemporaryFilesOfUnfinishedWritesAreRemovedAtStart) {
+  const std::vector<std::string> leftovers = {"0.save.tmp", "old-2.save.tmp", "profiles.json.tmp",
+                                              "1-2024-03-05T14-07-09.save.backup.tmp"};
+  const std::vector<std::string> kept = {"notes.tmp", "3.save.tmp", "0.save", "x-0.save.tmp"};
+  for (const auto& name : leftovers) write_bytes(folder_ / name, "partial");
+  for (const auto& name : kept) write_bytes(folder_ / name, "keep");
+  (void)load_all_profiles();
+  for (const auto& name : leftovers) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(folder_ / name)) << name;
+}
+
+// Jobs for the three slots in turn with a share of all file calls failing at random, in rounds
+// after each of which the game starts anew (a clean load with nothing failing): what was
+// written by the last successful job of each slot, or by a later one, must load.
+TEST_F(SaveFaultsTest, ARandomFaultSoakNeverLosesASuccessfulJob) {
+  const char* asked = std::getenv("TESSARINE_SAVE_SOAK_JOBS");
+  const int jobs = asked ? std::atoi(asked) : 300;
+  constexpr int k_round_jobs = 100;
+  constexpr std::int32_t k_first_marker = 10;
+  std::array<std::optional<std::int32_t>, 3> written{};  // the last successful job per slot
+  std::optional<std::int32_t> settings_written;
+  int failed = 0;
+  int held = 0;
+  for (int first = 0; first < jobs; first += k_round_jobs) {
+    const int round_end = std::min(jobs, first + k_round_jobs);
+    shim_.arm(folder_, {.errnos = "ENOSPC,EIO,EDQUOT,EACCES,short,zero",
+                        .rate = 0.15,
+                        .seed = static_cast<unsigned>(first + 1)});
+    std::vector<JobOutcome> outcomes;
+    {
+      Saver saver;
+      for (int job = first; job < round_end; ++job) {
+        const std::int32_t marker = k_first_marker + job;
+        saver.save(settings(marker, static_cast<std::uint64_t>(job % 3)));
+      }
+      saver.shutdown();
+      outcomes = saver.take_outcomes();
+    }
+    shim_.disarm();
+    ASSERT_EQ(outcomes.size(), static_cast<std::size_t>(round_end - first));
+    for (std::size_t index = 0; index < outcomes.size(); ++index) {
+      const auto marker = static_cast<std::int32_t>(k_first_marker + first + index);
+      const JobOutcome& outcome = outcomes[index];
+      if (outcome.result == JobResult::Written) {
+        written[outcome.slot] = marker;
+        settings_written = marker;
+      } else {
+        ++(outcome.result == JobResult::Held ? held : failed);
+      }
+    }
+
+    const Profiles loaded = load_all_profiles();
+    EXPECT_TRUE(files_ending(".tmp").empty());
+    for (std::uint64_t slot = 0; slot < 3; ++slot) {
+      SCOPED_TRACE("slot " + std::to_string(slot) + " after job " + std::to_string(round_end));
+      EXPECT_FALSE(is_slot_held(slot));
+      const std::int32_t found = loaded.profiles[slot].preferred_world_speed;
+      if (written[slot]) {
+        EXPECT_GE(found, *written[slot]);
+      }
+      if (found != 1) {  // 1: nothing of this slot written yet
+        EXPECT_EQ((found - k_first_marker) % 3, static_cast<std::int32_t>(slot)) << found;
+        EXPECT_LT(found, k_first_marker + round_end);
+      }
+    }
+    if (settings_written) {
+      EXPECT_GE(loaded.sound_vol, static_cast<std::uint32_t>(*settings_written));
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_EQ(held, 0);
+  EXPECT_GT(failed, 0);
+  std::cout << "soak: " << jobs << " jobs, " << failed << " failed, " << jobs - failed
+            << " written; the last successful job of every slot survived\n";
+}
+
+// ---- The compute loop with the real writer ----
+
+// A clock that moves only when slept on, spun, or skipped ahead by the test.
+class SteppedClock final : public platform::PacingClock {
+ public:
+  platform::PacingInstant now() const override { return now_; }
+  void sleep_for(std::chrono::nanoseconds duration) override { now_ += duration; }
+  void relax() override { now_ += 1us; }
+  void skip(std::chrono::nanoseconds duration) { now_ += duration; }
+
+ private:
+  platform::PacingInstant now_{std::chrono::hours(1)};
+};
+
+// The real writer, waiting after each job until it has reported back, so that turns on the
+// stepped clock meet the writer's outcomes at predictable times.
+class WaitingSaveWriter final : public SaveWriter {
+ public:
+  void save(const Profiles& profiles, std::uint64_t slot) override {
+    saver_.save(profiles, slot);
+    while (true) {
+      auto taken = saver_.take_outcomes();
+      if (!taken.empty()) {
+        outcomes_.insert(outcomes_.end(), taken.begin(), taken.end());
+        return;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+  }
+  std::vector<JobOutcome> take_outcomes() override { return std::exchange(outcomes_, {}); }
+  void shutdown() override { saver_.shutdown(); }
+
+ private:
+  Saver saver_;
+  std::vector<JobOutcome> outcomes_;
+};
+
+class SaveFaultsLoopTest : public SaveFaultsTest {
+ protected:
+  void SetUp() override {
+    SaveFaultsTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ComputeServices services =
+        ComputeServices::real(std::make_shared<compute::common::MemoryClipboard>());
+    services.clock = &clock_;
+    services.start_save_writer = [] { return std::make_unique<WaitingSaveWriter>(); };
+    services.utc_now = [] { return UtcDateTime{1'700'000'000, 0}; };
+    services.level_document = "#!next id{ab12} api{robo_forward()}\nx n n\n. n s\n";
+    services.start_score_uploader = {};
+    services.start_solve_uploader = {};
+    services.start_summary_fetcher = {};
+    services.report_dark_fail = {};
+    auto [sender, receiver] = platform::make_channel<ComputeMessage>();
+    auto [publisher, reader] = platform::make_watch<State>();
+    sender_.emplace(std::move(sender));
+    reader_.emplace(std::move(reader));
+    loop_.emplace(State::create(800, 600, true), std::move(receiver), std::move(publisher), false,
+                  std::move(services));
+    loop_->start_up();
+  }
+
+  void TearDown() override {
+    if (loop_) loop_->shut_down(false);
+    SaveFaultsTest::TearDown();
+  }
+
+  // Runs turns for `duration` of stepped time, a tenth of a second apart.
+  void run_for(std::chrono::milliseconds duration) {
+    const auto end = clock_.now() + duration;
+    while (clock_.now() < end) {
+      ASSERT_FALSE(loop_->turn());
+      clock_.skip(100ms);
+    }
+  }
+
+  [[nodiscard]] static std::optional<std::uint64_t> steam_id_on_disk() {
+    const auto read = load_profiles();
+    return read ? read->steam_id : std::nullopt;
+  }
+
+  SteppedClock clock_;
+  std::optional<platform::Sender<ComputeMessage>> sender_;
+  std::optional<platform::WatchReader<State>> reader_;
+  std::optional<ComputeLoop> loop_;
+};
+
+TEST_F(SaveFaultsLoopTest, AfterAFullDiskIsFreedTheNextAutosaveWritesTheChange) {
+  run_for(1500ms);  // the start-up's own change (the splash time) is written
+  ASSERT_TRUE(fs::exists(slot_path(0)));
+
+  shim_.arm(folder_, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  loop_->state().profiles->steam_id = 4242;
+  run_for(20s);
+  EXPECT_NE(steam_id_on_disk(), std::optional<std::uint64_t>(4242));
+  EXPECT_TRUE(loop_->unsaved_slots()[0]);
+  EXPECT_NE(error_log().find("No space left on device"), std::string::npos);
+
+  // The disk has room again; nothing changes in the game, and yet the change is written, no
+  // later than the longest wait between attempts.
+  shim_.disarm();
+  const auto freed = clock_.now();
+  while (steam_id_on_disk() != std::optional<std::uint64_t>(4242) &&
+         clock_.now() - freed < k_longest_save_retry + 2s) {
+    run_for(100ms);
+  }
+  EXPECT_EQ(steam_id_on_disk(), std::optional<std::uint64_t>(4242));
+  EXPECT_FALSE(loop_->unsaved_slots()[0]);
+  EXPECT_EQ(marker_in(slot_path(0)), loop_->state().profiles->profiles[0].preferred_world_speed);
+  loop_->shut_down(false);
+  EXPECT_EQ(error_log().find(k_unsaved_at_quit), std::string::npos);
+}
+
+TEST_F(SaveFaultsLoopTest, QuittingOnAFullDiskTriesOnceMoreAndSaysTheProgressIsUnsaved) {
+  run_for(1500ms);
+  shim_.arm(folder_, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  loop_->state().profiles->steam_id = 7;
+  loop_->shut_down(false);
+  const std::string log = error_log();
+  EXPECT_NE(log.find(std::string(k_unsaved_at_quit) +
+                     ": profile 0 was not saved: Error "
+                     "writing save (0): No space left on device (os error 28); writing \"" +
+                     (folder_ / "0.save.tmp").string() + "\""),
+            std::string::npos)
+      << log;
+}
+
+}  // namespace
+}  // namespace tessarine::compute::progress

@@ -1,0 +1,63 @@
+// Uploading the game's embedded pictures: the levels of an opened KTX picture are read one at a
+// time from its LZ4 stream and handed to the GPU as an immutable texture in the block format the
+// caller names. A GPU whose maximum texture size is smaller than a picture gets the picture from
+// a smaller level (the lod base), with a warning. Main thread (the GL context's).
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "gpu/device.hpp"
+#include "tessarine_compute_common/embedded_image.hpp"
+
+namespace tessarine::draw {
+
+// The log target of picture loading.
+inline constexpr std::string_view k_image_log_target = "tessarine::img";
+
+// A picture on the GPU.
+struct KtxTexture {
+  gpu::TextureHandle texture;
+  gpu::ShaderViewHandle view;  // every uploaded level
+  // The picture's full size (its level 0), also when a lod base was applied: components lay
+  // out and scale by it.
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Whether a picture is uploaded with its mip chain or as one level.
+enum class Mipmaps : std::uint8_t { BaseOnly, Chain };
+
+// The first level of a picture of `width` x `height` with `levels` levels that the GPU is given,
+// for a maximum texture size of `max_size`: 0 for a single-level picture or one that fits;
+// otherwise the smallest n with both sides shifted right by n within `max_size`, never more
+// than `levels`.
+[[nodiscard]] std::uint32_t lod_base(std::uint32_t width, std::uint32_t height,
+                                     std::uint32_t levels, std::uint32_t max_size);
+
+// Why a picture could not be uploaded.
+enum class TextureErrorKind : std::uint8_t {
+  ReadMipmap,  // a level the upload needs is missing or unreadable
+  Upload,      // the GPU refused the texture
+};
+
+// A failed upload; the message is what a person reads.
+struct TextureError {
+  TextureErrorKind kind = TextureErrorKind::Upload;
+  std::string message;
+};
+
+// Uploads `image` (consuming its stream) in `format`; levels below the lod base are read and
+// dropped without being kept. With Mipmaps::Chain every level from the lod base on is uploaded
+// (the last level when the base lies past it); otherwise the lod base's level alone.
+[[nodiscard]] std::expected<KtxTexture, TextureError> try_load_ktx_texture(
+    gpu::Device& device, compute::common::KtxImage image, Mipmaps mipmaps, gpu::Format format);
+
+// As try_load_ktx_texture, but a failure stops the program: "read mipmap" when a level is
+// missing, "GPU texture upload failed" when the GPU refuses, each with the error's text.
+[[nodiscard]] KtxTexture load_ktx_texture(gpu::Device& device, compute::common::KtxImage image,
+                                          Mipmaps mipmaps, gpu::Format format);
+
+}  // namespace tessarine::draw

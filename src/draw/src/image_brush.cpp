@@ -1,0 +1,154 @@
+// Drawing pictures with the image pipeline. Main thread.
+#include "draw/image_brush.hpp"
+
+#include <cmath>
+#include <random>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "embedded/image_frag.hpp"
+#include "embedded/image_vert.hpp"
+#include "gpu/pso_builder.hpp"
+
+namespace tessarine::draw {
+namespace {
+
+constexpr std::uint16_t k_indices[] = {0, 1, 2, 0, 2, 3};
+
+}  // namespace
+
+bool image_culled(const ImageDrawParams& params) {
+  const auto [left, top, right, bottom] = params.rect;
+  if (left > 1.0F || right < -1.0F || top < -1.0F || bottom > 1.0F) return true;
+  return params.alpha <= 0.0F && params.noise_alpha.value_or(params.alpha) <= 0.0F;
+}
+
+ImageProps image_props(const ImageDrawParams& params, float noise_seed) {
+  ImageProps props;
+  props.alpha = params.alpha;
+  props.noise = params.noise;
+  props.noise_alpha = params.noise_alpha.value_or(params.alpha);
+  props.noise_brightness = params.noise_brightness.value_or(1.0F);
+  props.noise_seed = noise_seed;
+  props.change_color = params.new_color ? 1.0F : 0.0F;
+  props.noise_grid = params.noise_grid;
+  props.new_color = params.new_color.value_or(std::array<float, 4>{0, 0, 0, 0});
+  props.multiply_color = params.multiply_color;
+  return props;
+}
+
+std::array<TexturedVertex, 4> image_vertices(const std::array<float, 4>& rect, float z,
+                                             const std::array<float, 4>& tex) {
+  const auto [left, top, right, bottom] = rect;
+  const auto [x0, y0, x1, y1] = tex;
+  return {TexturedVertex{{left, bottom, z}, {x0, y1}}, TexturedVertex{{left, top, z}, {x0, y0}},
+          TexturedVertex{{right, top, z}, {x1, y0}}, TexturedVertex{{right, bottom, z}, {x1, y1}}};
+}
+
+float random_noise_seed() {
+  thread_local std::mt19937 generator{std::random_device{}()};
+  std::uniform_real_distribution<float> seed(1.0F, 10.0F);
+  return seed(generator);
+}
+
+BrushImage brush_image(const KtxTexture& texture) {
+  return {texture.view, texture.width, texture.height};
+}
+
+BrushImage brush_image(const EffectTarget& target) {
+  return {target.shader_view, target.target_view->width(), target.target_view->height()};
+}
+
+gpu::PipelineInit image_pipeline_init() {
+  using gpu::ScalarType;
+  gpu::PipelineInit init;
+  init.vertex_buffers.push_back(
+      {sizeof(TexturedVertex),
+       gpu::StepRate::Vertex,
+       {{"position", {ScalarType::F32, 3}, offsetof(TexturedVertex, position)},
+        {"tex_coords", {ScalarType::F32, 2}, offsetof(TexturedVertex, uv)}}});
+  init.constant_blocks.push_back(
+      {"props",
+       sizeof(ImageProps),
+       {{"alpha", gpu::GlslType::Float, offsetof(ImageProps, alpha)},
+        {"noise", gpu::GlslType::Float, offsetof(ImageProps, noise)},
+        {"noise_alpha", gpu::GlslType::Float, offsetof(ImageProps, noise_alpha)},
+        {"noise_brightness", gpu::GlslType::Float, offsetof(ImageProps, noise_brightness)},
+        {"noise_seed", gpu::GlslType::Float, offsetof(ImageProps, noise_seed)},
+        {"change_color", gpu::GlslType::Float, offsetof(ImageProps, change_color)},
+        {"noise_grid", gpu::GlslType::Vec2, offsetof(ImageProps, noise_grid)},
+        {"new_color", gpu::GlslType::Vec4, offsetof(ImageProps, new_color)},
+        {"multiply_color", gpu::GlslType::Vec4, offsetof(ImageProps, multiply_color)}}});
+  init.textures.push_back({"image"});
+  init.color_target = gpu::ColorTarget{"out_color", gpu::Format::Rgba8Srgb, {}, gpu::k_alpha_blend};
+  init.depth_stencil = gpu::DepthStencilTarget{
+      gpu::Format::Depth24Stencil8, gpu::DepthTest{gpu::Compare::LessEqual, true}, std::nullopt};
+  return init;
+}
+
+ImageBrush::ImageBrush(GfxContext& graphics, BrushImage image, float noise_seed, gpu::Filter filter,
+                       gpu::Wrap wrap)
+    : image_(std::move(image)),
+      noise_seed_(noise_seed),
+      color_target_(graphics.color_target),
+      depth_target_(graphics.depth_target) {
+  gpu::Device& device = *graphics.device;
+  vertices_ =
+      gpu::or_fatal(device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
+                                          4 * sizeof(TexturedVertex), sizeof(TexturedVertex)},
+                                         {}));
+  indices_ = gpu::or_fatal(device.create_buffer(
+      {gpu::BufferRole::Index, gpu::BufferUsage::Immutable, sizeof(k_indices), 2},
+      std::as_bytes(std::span(k_indices))));
+  gpu::SamplerDesc sampler;
+  sampler.filter = filter;
+  sampler.wrap = {wrap, wrap, wrap};
+  sampler_ = gpu::or_fatal(device.create_sampler(sampler));
+  props_ = gpu::or_fatal(device.create_buffer({gpu::BufferRole::Constant, gpu::BufferUsage::Dynamic,
+                                               sizeof(ImageProps), sizeof(ImageProps)},
+                                              {}));
+  gpu::PsoBuilder builder;
+  builder.vertex_shader = std::string(assets::image_vert_text());
+  builder.fragment_shader = std::string(assets::image_frag_text());
+  builder.primitive = gpu::Primitive::TriangleList;
+  builder.init = image_pipeline_init();
+  pso_ = gpu::or_fatal(std::move(builder).build(device));
+}
+
+void ImageBrush::update_targets(const GfxContext& graphics) {
+  color_target_ = graphics.color_target;
+  depth_target_ = graphics.depth_target;
+}
+
+void ImageBrush::draw(GfxContext& graphics, const ImageDrawParams& params) {
+  if (image_culled(params)) return;
+  gpu::Device& device = *graphics.device;
+  const auto [left, top, right, bottom] = params.rect;
+  const float window_width = static_cast<float>(graphics.color_target->width());
+  const float window_height = static_cast<float>(graphics.color_target->height());
+  const float target_width = std::abs(right - left) * window_width * 0.5F;
+  const float target_height = std::abs(bottom - top) * window_height * 0.5F;
+  const auto tex = params.fit.tex_rect(target_width, target_height, image_.width, image_.height);
+
+  const ImageProps props = image_props(params, noise_seed_);
+  gpu::or_fatal(device.update_buffer(*props_, 0, std::as_bytes(std::span(&props, 1))));
+  const auto vertices = image_vertices(params.rect, params.z, tex);
+  gpu::or_fatal(device.update_buffer(*vertices_, 0, std::as_bytes(std::span(vertices))));
+
+  const gpu::Buffer* vertex_buffers[] = {vertices_.get()};
+  const gpu::Buffer* constant_buffers[] = {props_.get()};
+  const gpu::TextureBinding textures[] = {{image_.view.get(), sampler_.get()}};
+  gpu::DrawBindings bindings;
+  bindings.vertex_buffers = vertex_buffers;
+  bindings.constant_buffers = constant_buffers;
+  bindings.textures = textures;
+  bindings.color_target = color_target_.get();
+  bindings.depth_target = depth_target_.get();
+  gpu::DrawSlice slice;
+  slice.count = 6;
+  slice.index_buffer = indices_.get();
+  device.draw(*pso_, bindings, slice);
+}
+
+}  // namespace tessarine::draw

@@ -1,0 +1,91 @@
+// Reading picture levels and uploading them. Main thread.
+#include "draw/ktx_texture.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "platform/fatal.hpp"
+#include "platform/log.hpp"
+
+namespace tessarine::draw {
+namespace {
+
+TextureError read_error(std::string message) {
+  return TextureError{TextureErrorKind::ReadMipmap, std::move(message)};
+}
+
+}  // namespace
+
+std::uint32_t lod_base(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                       std::uint32_t max_size) {
+  if (levels <= 1 || (width <= max_size && height <= max_size)) return 0;
+  std::uint32_t n = 0;
+  while (n < levels &&
+         ((width >> std::min(n, 31U)) > max_size || (height >> std::min(n, 31U)) > max_size)) {
+    ++n;
+  }
+  return n;
+}
+
+std::expected<KtxTexture, TextureError> try_load_ktx_texture(gpu::Device& device,
+                                                             compute::common::KtxImage image,
+                                                             Mipmaps mipmaps, gpu::Format format) {
+  const std::uint32_t width = image.header().pixel_width;
+  const std::uint32_t height = image.header().pixel_height;
+  const std::uint32_t levels = image.header().number_of_mipmap_levels;
+  const std::uint32_t max_size = device.capabilities().max_texture_size;
+  std::uint32_t base = lod_base(width, height, levels, max_size);
+  // A chain whose base lies past its end would leave nothing to upload: the last level stands
+  // in for it.
+  if (mipmaps == Mipmaps::Chain && levels > 0 && base >= levels) base = levels - 1;
+  if (base > 0) {
+    platform::logger(k_image_log_target)
+        ->warn("Using lod-base {} to fit under max_texture_size {}", base, max_size);
+  }
+
+  for (std::uint32_t i = 0; i < base; ++i) {
+    auto skipped = image.skip_level();
+    if (!skipped) return std::unexpected(read_error(skipped.error().message));
+    if (!*skipped) return std::unexpected(read_error(fmt::format("level {} is missing", i)));
+  }
+  std::vector<compute::common::LevelBytes> kept;
+  do {
+    auto level = image.read_level();
+    if (!level) return std::unexpected(read_error(level.error().message));
+    if (!*level) break;
+    kept.push_back(std::move(**level));
+  } while (mipmaps == Mipmaps::Chain);
+  if (kept.empty()) return std::unexpected(read_error(fmt::format("level {} is missing", base)));
+
+  gpu::TextureDesc desc;
+  desc.width = static_cast<std::uint16_t>(std::max<std::uint32_t>(width >> base, 1));
+  desc.height = static_cast<std::uint16_t>(std::max<std::uint32_t>(height >> base, 1));
+  desc.levels = static_cast<std::uint8_t>(std::min<std::size_t>(kept.size(), 255));
+  desc.format = format;
+  std::vector<std::span<const std::byte>> data(kept.begin(), kept.end());
+  auto texture = device.create_texture(desc, data);
+  if (!texture)
+    return std::unexpected(TextureError{TextureErrorKind::Upload, texture.error().message});
+  auto view = device.create_shader_view(*texture, {0, static_cast<std::uint8_t>(desc.levels - 1)});
+  if (!view) return std::unexpected(TextureError{TextureErrorKind::Upload, view.error().message});
+  return KtxTexture{std::move(*texture), std::move(*view), width, height};
+}
+
+KtxTexture load_ktx_texture(gpu::Device& device, compute::common::KtxImage image, Mipmaps mipmaps,
+                            gpu::Format format) {
+  auto texture = try_load_ktx_texture(device, std::move(image), mipmaps, format);
+  if (!texture) {
+    platform::fatal(fmt::format("{}: {}",
+                                texture.error().kind == TextureErrorKind::ReadMipmap
+                                    ? "read mipmap"
+                                    : "GPU texture upload failed",
+                                texture.error().message));
+  }
+  return std::move(*texture);
+}
+
+}  // namespace tessarine::draw

@@ -1,0 +1,566 @@
+// The facility screen: a tall cutaway of the facility under the snow (the map), the strips that
+// continue it to the window's edges, the surface lid that hides the underground while few levels
+// are open, the mask that keeps the snow out of the ground, and the level nodes standing on the
+// map with their highlight and marker.
+//
+// The screen places the pictures by its style numbers: the map's ground line lies a third of the
+// way down it (facility_map_ground_offset), the lid starts a little above that line
+// (facility_map_cover_ground_offset) and the snow mask a little below it
+// (facility_snow_mask_offset); snow falls down to about 440 map pixels under the ground. The
+// art keeps to those lines. Build host.
+#include <stb_perlin.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "art.hpp"
+#include "paint_kit.hpp"
+#include "scenery.hpp"
+
+namespace tessarine::pictures::art {
+namespace {
+
+using namespace kit;
+using namespace kit::palette;
+using namespace scenery;
+constexpr double k_pi = std::numbers::pi;
+
+// The panorama the map and its two strips are cut from: the map in the middle, a strip's width
+// on either side. Everything outside the map's middle repeats every strip width, so the strips
+// tile when the screen repeats them.
+constexpr int k_map_width = 2336;
+constexpr int k_map_height = 4288;
+constexpr int k_strip = 256;
+constexpr int k_panorama_width = k_map_width + 2 * k_strip;
+constexpr double k_ground = 0.33 * k_map_height;     // the ground line, in map pixels from the top
+constexpr double k_centre = k_panorama_width / 2.0;  // the shaft's axis
+// The open pit at the surface: its half width at the ground and where it narrows into the shaft.
+constexpr double k_pit_top = 300.0;
+constexpr double k_pit_depth = 460.0;
+constexpr double k_shaft = 150.0;  // the shaft's half width below the pit
+// Where the zones of the facility begin, in map pixels.
+constexpr double k_shallow = k_ground;
+constexpr double k_underground = 2450.0;
+constexpr double k_deep = 3400.0;
+
+// The half width of the open shaft at depth `y` (map pixels), 0 above the ground.
+double shaft_half_width(double y) {
+  if (y < k_ground) return 0.0;
+  const double d = y - k_ground;
+  if (d < k_pit_depth) {
+    const double t = d / k_pit_depth;
+    return k_pit_top + (k_shaft - k_pit_top) * (1 - (1 - t) * (1 - t));
+  }
+  return k_shaft;
+}
+
+// The colour of the rock at depth `y`, changing through the zones.
+Rgb rock_at(double y) {
+  const struct {
+    double y;
+    Rgb colour;
+  } bands[] = {{k_ground, hex(0x3b4a5e)},
+               {k_ground + 200, hex(0x2b4b50)},
+               {k_underground - 200, hex(0x1d3d40)},
+               {k_underground + 100, hex(0x3a2a1e)},
+               {k_deep - 200, hex(0x2a1c14)},
+               {k_deep + 100, hex(0x2a1414)},
+               {k_map_height, hex(0x1a0a0a)}};
+  if (y <= bands[0].y) return bands[0].colour;
+  for (std::size_t i = 1; i < std::size(bands); ++i) {
+    if (y <= bands[i].y) {
+      return mix(bands[i - 1].colour, bands[i].colour,
+                 (y - bands[i - 1].y) / (bands[i].y - bands[i - 1].y));
+    }
+  }
+  return bands[std::size(bands) - 1].colour;
+}
+
+// The light of the zone at depth `y`.
+Rgb zone_light(double y) {
+  if (y < k_underground) return k_teal_light;
+  if (y < k_deep) return k_amber;
+  return k_magma;
+}
+
+// The repeating background: sky above the ground, strata of rock below, with noise that repeats
+// every strip width.
+void paint_background(Canvas& canvas) {
+  const int w = canvas.width();
+  const int h = canvas.height();
+  canvas.flush();
+  tbb::parallel_for(tbb::blocked_range<int>(0, h), [&](const tbb::blocked_range<int>& rows) {
+    for (int y = rows.begin(); y < rows.end(); ++y) {
+      std::uint32_t* row = canvas.row(y);
+      for (int x = 0; x < w; ++x) {
+        Rgb c;
+        // 8 noise periods across a strip: the noise repeats every strip width.
+        const float nx = static_cast<float>(x % k_strip) / k_strip * 8.0F;
+        if (y < k_ground) {
+          const double t = static_cast<double>(y) / k_ground;
+          c = mix(hex(0x070b14), hex(0x33465f), std::pow(t, 1.6));
+        } else {
+          const float strata =
+              stb_perlin_noise3_wrap_nonpow2(nx, static_cast<float>(y) / 24.0F, 0.5F, 8, 0, 0, 3);
+          const float lumps = stb_perlin_noise3_wrap_nonpow2(
+              nx * 0.5F, static_cast<float>(y) / 90.0F, 2.5F, 4, 0, 0, 5);
+          c = shade(rock_at(y), 1.0 + 0.18 * strata + 0.14 * lumps);
+          // The snow cover and frozen soil just under the surface.
+          const double d = y - k_ground;
+          if (d < 36)
+            c = mix(hex(0xdfe8f2), hex(0xa9bbd0), d / 36.0);
+          else if (d < 60)
+            c = mix(hex(0x6d7f96), c, (d - 36) / 24.0);
+        }
+        const auto byte = [](double v) {
+          return static_cast<std::uint32_t>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
+        };
+        row[x] = 0xFF000000U | byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+      }
+    }
+  });
+  canvas.mark_dirty();
+  // Stars, placed so that they repeat every strip width as well.
+  cairo_t* cr = canvas.cr();
+  Random random(5101);
+  for (int i = 0; i < 40; ++i) {
+    const double x = random.range(0, k_strip);
+    const double y = std::pow(random.uniform(), 1.3) * k_ground * 0.8;
+    const double a = random.range(0.2, 0.8);
+    const double r = random.range(0.7, 1.8);
+    for (double repeat = x; repeat < w; repeat += k_strip) {
+      source(cr, hex(0xdfe8ff), a);
+      cairo_arc(cr, repeat, y, r, 0, 2 * k_pi);
+      cairo_fill(cr);
+    }
+  }
+}
+
+// The facility itself, in the middle of the panorama: the headframe over the pit, the shaft with
+// its galleries through the zones, and the lights.
+void paint_facility(Canvas& canvas) {
+  cairo_t* cr = canvas.cr();
+  Random random(5202);
+  const double c = k_centre;
+  // The shaft: dark inside, its walls lit from the left.
+  cairo_new_path(cr);
+  for (double y = k_ground - 2; y <= k_map_height; y += 8)
+    cairo_line_to(cr, c - shaft_half_width(y), y);
+  for (double y = k_map_height; y >= k_ground - 2; y -= 8)
+    cairo_line_to(cr, c + shaft_half_width(y), y);
+  cairo_close_path(cr);
+  cairo_pattern_t* inside = cairo_pattern_create_linear(0, k_ground, 0, k_map_height);
+  stop(inside, 0.0, hex(0x0d1620));
+  stop(inside, 0.35, hex(0x0a1718));
+  stop(inside, 0.6, hex(0x150e09));
+  stop(inside, 1.0, hex(0x1c0806));
+  cairo_set_source(cr, inside);
+  cairo_fill(cr);
+  cairo_pattern_destroy(inside);
+  // The far wall of the shaft, lit by the zone's lamps.
+  for (double y = k_ground + k_pit_depth; y < k_map_height - 40; y += 130) {
+    lamp(cr, c + random.range(-60, 60), y + random.range(0, 60), 3.0, zone_light(y), 0.55);
+  }
+  // Galleries: chambers cut into the rock on both sides of the shaft, each with a floor.
+  for (double y = k_ground + 560; y < k_map_height - 120; y += random.range(210, 300)) {
+    const double side = random.uniform() < 0.5 ? -1.0 : 1.0;
+    const double reach = random.range(260, 520);
+    const double height = random.range(90, 150);
+    const double x0 = c + side * (k_shaft - 10);
+    const double x1 = x0 + side * reach;
+    const double left = std::min(x0, x1);
+    const double width = std::abs(x1 - x0);
+    rounded_polygon(cr,
+                    std::array<Point, 4>{Point{left, y - height}, Point{left + width, y - height},
+                                         Point{left + width, y}, Point{left, y}},
+                    28);
+    const Rgb light = zone_light(y);
+    cairo_pattern_t* room = cairo_pattern_create_linear(0, y - height, 0, y);
+    stop(room, 0.0, shade(rock_at(y), 0.35));
+    stop(room, 1.0, mix(shade(rock_at(y), 0.5), light, 0.25));
+    cairo_set_source(cr, room);
+    cairo_fill(cr);
+    cairo_pattern_destroy(room);
+    // Floor, lamps and a rim of light along the floor's edge.
+    source(cr, shade(rock_at(y), 1.4));
+    cairo_rectangle(cr, left, y - 8, width, 8);
+    cairo_fill(cr);
+    source(cr, light, 0.5);
+    cairo_rectangle(cr, left, y - 8, width, 2);
+    cairo_fill(cr);
+    for (double x = left + 50; x < left + width - 30; x += random.range(110, 170)) {
+      lamp(cr, x, y - height + 22, 3.5, light, 0.8);
+    }
+    // Pipes along the ceiling.
+    source(cr, hex(0x0c0f14), 0.8);
+    cairo_rectangle(cr, left, y - height + 6, width, 5);
+    cairo_fill(cr);
+  }
+  // Pipes down both walls of the shaft, held by brackets.
+  for (const double side : {-1.0, 1.0}) {
+    for (const double offset : {14.0, 32.0}) {
+      cairo_new_path(cr);
+      for (double y = k_ground + 40; y <= k_map_height; y += 8) {
+        cairo_line_to(cr, c + side * (shaft_half_width(y) - offset), y);
+      }
+      cairo_set_line_width(cr, offset < 20 ? 9 : 6);
+      source(cr, hex(0x2c3644));
+      cairo_stroke_preserve(cr);
+      cairo_set_line_width(cr, 2);
+      source(cr, hex(0x7d8fa6), 0.45);
+      cairo_stroke(cr);
+    }
+    for (double y = k_ground + 120; y < k_map_height; y += 90) {
+      const double x = c + side * (shaft_half_width(y) - 4);
+      source(cr, hex(0x1a212b));
+      cairo_rectangle(cr, std::min(x, x - side * 40), y, 40, 6);
+      cairo_fill(cr);
+    }
+  }
+  // The zones' own marks in the rock beside the shaft: crystals in the shallow rock, lamps in
+  // the underground, glowing veins in the deep.
+  Random marks(5203);
+  for (int i = 0; i < 90; ++i) {
+    const double y = marks.range(k_ground + 120, k_map_height - 20);
+    const double side = marks.uniform() < 0.5 ? -1.0 : 1.0;
+    const double x = c + side * marks.range(k_shaft + 60, k_map_width * 0.5 - 150);
+    if (y < k_underground) {
+      const double size = marks.range(8, 20);
+      glow(cr, x, y, size * 3, k_teal_light, 0.25);
+      const std::array<Point, 4> shard{Point{x, y - size * 1.6}, Point{x + size * 0.5, y},
+                                       Point{x, y + size * 0.5}, Point{x - size * 0.5, y}};
+      polygon(cr, shard);
+      source(cr, hex(0xa6f0e2), 0.8);
+      cairo_fill(cr);
+    } else if (y < k_deep) {
+      if (marks.uniform() < 0.5) lamp(cr, x, y, 2.5, k_amber, 0.6);
+    } else {
+      std::vector<Point> vein{{x, y}};
+      for (int step = 0; step < 8; ++step) {
+        vein.push_back({vein.back().x + marks.range(-14, 14), vein.back().y + marks.range(6, 18)});
+      }
+      for (int pass = 0; pass < 2; ++pass) {
+        cairo_new_path(cr);
+        for (const Point& p : vein) cairo_line_to(cr, p.x, p.y);
+        cairo_set_line_width(cr, pass == 0 ? 9 : 3);
+        source(cr, pass == 0 ? k_ember : hex(0xffb347), pass == 0 ? 0.3 : 0.85);
+        cairo_stroke(cr);
+      }
+    }
+  }
+  // Landings across the shaft, where the lift stops.
+  for (double y = k_ground + k_pit_depth + 120; y < k_map_height - 60; y += 340) {
+    const double half = shaft_half_width(y);
+    source(cr, hex(0x1b222d));
+    cairo_rectangle(cr, c - half, y, half * 2, 10);
+    cairo_fill(cr);
+    source(cr, zone_light(y), 0.45);
+    cairo_rectangle(cr, c - half, y, half * 2, 2);
+    cairo_fill(cr);
+    source(cr, hex(0x12161d));
+    for (double x = c - half + 20; x < c + half - 10; x += 40) {
+      cairo_rectangle(cr, x, y + 10, 4, 26);
+    }
+    cairo_fill(cr);
+  }
+  // The lift's guide rails and cables down the middle.
+  cairo_set_line_width(cr, 3);
+  source(cr, hex(0x6b7b90), 0.5);
+  for (const double dx : {-24.0, 24.0}) {
+    cairo_move_to(cr, c + dx, k_ground - 160);
+    cairo_line_to(cr, c + dx, k_map_height);
+  }
+  cairo_stroke(cr);
+
+  // On the surface: the headframe over the pit, snowbound, and huts either side.
+  const Rgb steel = hex(0x1c2634);
+  const Rgb rim = hex(0x8aa0bd);
+  scaffold_tower(cr, c, k_ground + 4, k_ground - 980, 230, random, steel, rim);
+  for (const double side : {-1.0, 1.0}) {
+    for (int i = 0; i < 2; ++i) {
+      const double x = c + side * (430 + i * 300);
+      const double wdt = random.range(180, 240);
+      const double hgt = random.range(110, 170);
+      source(cr, hex(0x222c3a));
+      cairo_rectangle(cr, x - wdt / 2, k_ground - hgt, wdt, hgt);
+      cairo_fill(cr);
+      source(cr, hex(0xdfe8f2));
+      cairo_rectangle(cr, x - wdt / 2 - 8, k_ground - hgt - 14, wdt + 16, 16);
+      cairo_fill(cr);
+      for (int win = 0; win < 3; ++win) {
+        source(cr, k_amber, 0.85);
+        cairo_rectangle(cr, x - wdt / 2 + 24 + win * (wdt - 48) / 2.5, k_ground - hgt * 0.6, 20,
+                        24);
+        cairo_fill(cr);
+        glow(cr, x - wdt / 2 + 34 + win * (wdt - 48) / 2.5, k_ground - hgt * 0.55, 50, k_amber,
+             0.25);
+      }
+    }
+  }
+  // The snow at the pit's lip.
+  for (const double side : {-1.0, 1.0}) {
+    const double x = c + side * k_pit_top;
+    ellipse(cr, x, k_ground + 4, 60, 14);
+    source(cr, hex(0xdfe8f2));
+    cairo_fill(cr);
+  }
+}
+
+// The whole panorama, painted once and cut into the map and the two strips.
+const Image& panorama() {
+  static const Image image = [] {
+    Canvas canvas(k_panorama_width, k_map_height);
+    paint_background(canvas);
+    paint_facility(canvas);
+    motes(canvas.cr(), k_strip, 0, k_strip + k_map_width, k_ground, 300, k_snow, 0.35, 2.5, 5303);
+    return canvas.to_image();
+  }();
+  return image;
+}
+
+Image cut(const Image& from, std::uint32_t x0, std::uint32_t width) {
+  Image out(width, from.height);
+  for (std::uint32_t y = 0; y < from.height; ++y) {
+    std::copy_n(from.at(x0, y), std::size_t{width} * 4, out.at(0, y));
+  }
+  return out;
+}
+
+// A level node: a six-sided platform of triangular tiles on a plinth, with a hatch in its middle
+// lit by `light`, standing on the bottom edge of the picture.
+void node_platform(cairo_t* cr, double w, double h, Rgb top, Rgb light, double light_strength) {
+  const double cx = w * 0.5;
+  const double rx = w * 0.44;
+  const double ry = h * 0.26;
+  const double cy = h * 0.42;
+  const double plinth = h * 0.26;
+  // Soft shadow on the ground.
+  glow_ellipse(cr, cx + w * 0.03, cy + plinth + ry * 0.9, rx * 1.05, ry * 0.5, hex(0x000000), 0.5);
+  // The plinth's sides: a hexagonal prism seen from above.
+  std::array<Point, 6> rim{};
+  for (int i = 0; i < 6; ++i) {
+    const double a = k_pi / 3 * i;
+    rim[static_cast<std::size_t>(i)] = {cx + std::cos(a) * rx, cy + std::sin(a) * ry};
+  }
+  for (int i = 0; i < 3; ++i) {
+    const Point a = rim[static_cast<std::size_t>(i)];
+    const Point b = rim[static_cast<std::size_t>(i + 1)];
+    const std::array<Point, 4> side{a, b, Point{b.x, b.y + plinth}, Point{a.x, a.y + plinth}};
+    polygon(cr, side);
+    source(cr, shade(hex(0x3a4a60), 1.1 - 0.25 * i));
+    cairo_fill(cr);
+  }
+  // The top, in tiles: six triangles shaded by the light from the top left.
+  for (int i = 0; i < 6; ++i) {
+    const Point a = rim[static_cast<std::size_t>(i)];
+    const Point b = rim[static_cast<std::size_t>((i + 1) % 6)];
+    const std::array<Point, 3> tile{Point{cx, cy}, a, b};
+    const double facing = std::cos(k_pi / 3 * (i + 0.5) - k_pi * 1.25);
+    source(cr, shade(top, 1.0 + 0.22 * facing));
+    polygon(cr, tile);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, w * 0.008);
+    source(cr, shade(top, 0.55));
+    cairo_stroke(cr);
+  }
+  // The rim's lit edge.
+  cairo_set_line_width(cr, w * 0.01);
+  source(cr, hex(0xdfeaf6), 0.6);
+  cairo_move_to(cr, rim[3].x, rim[3].y);
+  cairo_line_to(cr, rim[4].x, rim[4].y);
+  cairo_line_to(cr, rim[5].x, rim[5].y);
+  cairo_stroke(cr);
+  // The hatch, glowing.
+  glow_ellipse(cr, cx, cy, rx * 0.5, ry * 0.5, light, 0.6 * light_strength);
+  ellipse(cr, cx, cy, rx * 0.22, ry * 0.22);
+  source(cr, mix(hex(0x10161e), light, 0.6 * light_strength));
+  cairo_fill(cr);
+  ellipse(cr, cx, cy, rx * 0.22, ry * 0.22);
+  cairo_set_line_width(cr, w * 0.012);
+  source(cr, shade(top, 0.5));
+  cairo_stroke(cr);
+}
+
+}  // namespace
+
+Image facility_map(const PictureInfo& picture) {
+  (void)picture;
+  return cut(panorama(), k_strip, k_map_width);
+}
+
+Image facility_strip_left(const PictureInfo& picture) {
+  (void)picture;
+  return cut(panorama(), 0, k_strip);
+}
+
+Image facility_strip_right(const PictureInfo& picture) {
+  (void)picture;
+  return cut(panorama(), k_strip + k_map_width, k_strip);
+}
+
+Image facility_cover(const PictureInfo& picture) {
+  // The lid spans the map's width; its top lies 0.04375 of its height above the ground line.
+  Canvas canvas(picture.width, picture.height);
+  cairo_t* cr = canvas.cr();
+  const double w = picture.width;
+  const double h = picture.height;
+  const double ground = h * 0.04375;
+  const auto surface = ridge(-10, w + 10, ground + 6, 10, 300, 5404);
+  below(cr, surface, h);
+  cairo_pattern_t* earth = cairo_pattern_create_linear(0, ground, 0, h);
+  stop(earth, 0.0, hex(0xdfe8f2));
+  stop(earth, 0.035, hex(0xa9bbd0));
+  stop(earth, 0.06, hex(0x4a586c));
+  stop(earth, 0.3, hex(0x2b3744));
+  stop(earth, 0.62, hex(0x10151b));
+  stop(earth, 0.78, hex(0x000000));
+  stop(earth, 1.0, hex(0x000000));
+  cairo_set_source(cr, earth);
+  cairo_fill(cr);
+  cairo_pattern_destroy(earth);
+  // Strata in the frozen earth, fading into the dark.
+  Random random(5405);
+  cairo_save(cr);
+  below(cr, surface, h * 0.7);
+  cairo_clip(cr);
+  for (int i = 0; i < 40; ++i) {
+    const double y = ground + h * random.range(0.07, 0.6);
+    const auto band = ridge(-10, w + 10, y, h * 0.02, random.range(200, 500), 5410 + i);
+    cairo_new_path(cr);
+    for (const Point& p : band) cairo_line_to(cr, p.x, p.y);
+    cairo_set_line_width(cr, random.range(2, 8));
+    source(cr, random.uniform() < 0.5 ? hex(0x56657a) : hex(0x141a22),
+           random.range(0.15, 0.35) * (1 - (y - ground) / (h * 0.65)));
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+  // The closed hatch over the pit: a steel lid with a warning stripe.
+  const double cx = w * 0.5;
+  const double half = 310;
+  source(cr, hex(0x2a3442));
+  cairo_rectangle(cr, cx - half, ground + 4, half * 2, 46);
+  cairo_fill(cr);
+  for (double x = cx - half; x < cx + half; x += 40) {
+    std::array<Point, 4> stripe{Point{x, ground + 40}, Point{x + 20, ground + 40},
+                                Point{x + 34, ground + 50}, Point{x + 14, ground + 50}};
+    polygon(cr, stripe);
+    source(cr, k_amber, 0.8);
+    cairo_fill(cr);
+  }
+  source(cr, hex(0xdfe8f2));
+  cairo_rectangle(cr, cx - half - 6, ground, half * 2 + 12, 8);
+  cairo_fill(cr);
+  grain(canvas, 0.05, 5406);
+  return canvas.to_image();
+}
+
+Image facility_snow_mask(const PictureInfo& picture) {
+  // White where snow may fall (the open pit), black over the ground and the buildings. The mask
+  // starts 0.03 of its height below the ground line and is as wide as the map.
+  Canvas canvas(picture.width, picture.height);
+  cairo_t* cr = canvas.cr();
+  const double h = picture.height;
+  const double top_depth = 0.03 * h;  // below the ground line
+  source(cr, hex(0x000000));
+  cairo_paint(cr);
+  const double c = picture.width * 0.5;
+  cairo_new_path(cr);
+  for (double y = 0; y <= h; y += 4) {
+    cairo_line_to(cr, c - shaft_half_width(k_ground + top_depth + y) + 6, y);
+  }
+  for (double y = h; y >= 0; y -= 4) {
+    cairo_line_to(cr, c + shaft_half_width(k_ground + top_depth + y) - 6, y);
+  }
+  cairo_close_path(cr);
+  source(cr, hex(0xffffff));
+  cairo_fill(cr);
+  return canvas.to_image();
+}
+
+Image facility_node(const PictureInfo& picture) {
+  Canvas canvas(picture.width, picture.height);
+  node_platform(canvas.cr(), picture.width, picture.height, hex(0x6fa8c8), k_teal_light, 1.0);
+  return canvas.to_image();
+}
+
+Image facility_node_locked(const PictureInfo& picture) {
+  Canvas canvas(picture.width, picture.height);
+  cairo_t* cr = canvas.cr();
+  const double w = picture.width;
+  const double h = picture.height;
+  node_platform(cr, w, h, hex(0x4d5766), hex(0x30363f), 0.0);
+  // A padlock over the hatch.
+  const double cx = w * 0.5;
+  const double cy = h * 0.36;
+  cairo_set_line_width(cr, w * 0.035);
+  source(cr, hex(0xaab4c2));
+  cairo_arc(cr, cx, cy - h * 0.05, w * 0.06, k_pi, 2 * k_pi);
+  cairo_stroke(cr);
+  rounded_polygon(cr,
+                  std::array<Point, 4>{
+                      Point{cx - w * 0.095, cy - h * 0.06}, Point{cx + w * 0.095, cy - h * 0.06},
+                      Point{cx + w * 0.095, cy + h * 0.1}, Point{cx - w * 0.095, cy + h * 0.1}},
+                  w * 0.02);
+  cairo_pattern_t* body = cairo_pattern_create_linear(cx - w * 0.1, cy, cx + w * 0.1, cy);
+  stop(body, 0.0, hex(0xd8dee7));
+  stop(body, 1.0, hex(0x8893a3));
+  cairo_set_source(cr, body);
+  cairo_fill(cr);
+  cairo_pattern_destroy(body);
+  source(cr, hex(0x2a3038));
+  cairo_arc(cr, cx, cy + h * 0.01, w * 0.018, 0, 2 * k_pi);
+  cairo_fill(cr);
+  return canvas.to_image();
+}
+
+Image facility_node_optional(const PictureInfo& picture) {
+  Canvas canvas(picture.width, picture.height);
+  node_platform(canvas.cr(), picture.width, picture.height, hex(0x8c86d8), hex(0xb8a8ff), 1.0);
+  return canvas.to_image();
+}
+
+Image facility_node_highlight(const PictureInfo& picture) {
+  // A ring of light around a node's platform, drawn a little lower than the node and larger.
+  Canvas canvas(picture.width, picture.height);
+  cairo_t* cr = canvas.cr();
+  const double w = picture.width;
+  const double h = picture.height;
+  const double cx = w * 0.5;
+  const double cy = h * 0.5;
+  glow_ellipse(cr, cx, cy, w * 0.5, h * 0.42, hex(0x9fe8ff), 0.55);
+  cairo_save(cr);
+  cairo_translate(cr, cx, cy);
+  cairo_scale(cr, w * 0.43, h * 0.31);
+  cairo_arc(cr, 0, 0, 1, 0, 2 * k_pi);
+  cairo_restore(cr);
+  cairo_set_line_width(cr, w * 0.018);
+  source(cr, hex(0xe6fbff), 0.9);
+  cairo_stroke(cr);
+  return canvas.to_image();
+}
+
+Image facility_node_marker(const PictureInfo& picture) {
+  // A pin of light floating over a node that is not done yet: a chevron pointing down at it
+  // over a soft beam.
+  Canvas canvas(picture.width, picture.height);
+  cairo_t* cr = canvas.cr();
+  const double w = picture.width;
+  const double h = picture.height;
+  light_shaft(cr, {w * 0.5, h * 0.05}, {w * 0.5, h * 0.98}, w * 0.35, w * 0.08, hex(0xffd27a), 0.5);
+  glow(cr, w * 0.5, h * 0.3, w * 0.45, k_amber, 0.45);
+  const std::array<Point, 6> chevron{Point{w * 0.2, h * 0.12}, Point{w * 0.5, h * 0.34},
+                                     Point{w * 0.8, h * 0.12}, Point{w * 0.8, h * 0.28},
+                                     Point{w * 0.5, h * 0.5},  Point{w * 0.2, h * 0.28}};
+  rounded_polygon(cr, chevron, w * 0.04);
+  cairo_pattern_t* fill = cairo_pattern_create_linear(0, h * 0.1, 0, h * 0.5);
+  stop(fill, 0.0, hex(0xfff2c8));
+  stop(fill, 1.0, k_amber);
+  cairo_set_source(cr, fill);
+  cairo_fill(cr);
+  cairo_pattern_destroy(fill);
+  return canvas.to_image();
+}
+
+}  // namespace tessarine::pictures::art

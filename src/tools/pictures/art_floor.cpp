@@ -1,0 +1,849 @@
+// The floor of the world: tiles of the scaffold, of rock and of the deep basalt, the glow over
+// an open exit, the pads and marks of usable tiles, and the decals (cracks, damage, scenery)
+// that make each tile look used. Everything is painted in world units around a tile's origin,
+// so it lines up with the triangle grid: a point-up tile's base runs along y = 0, a point-down
+// tile's top edge along y = 0.83, both half a tile width (0.635) either side of x = 0. Rows
+// nearer the viewer cover the sides that hang below the rows behind them. Build host.
+#include <cmath>
+#include <numbers>
+
+#include "art.hpp"
+#include "paint_kit.hpp"
+#include "scenery.hpp"
+
+namespace tessarine::pictures::art {
+namespace {
+
+using namespace kit;
+using namespace kit::palette;
+constexpr double k_pi = std::numbers::pi;
+constexpr double k_gap = 0.016;  // the seam between neighbouring tiles, in world units
+
+// What a tile is made of.
+enum class Material : std::uint8_t { Steel, Rock, Basalt };
+
+// How a tile looks.
+struct TileLook {
+  Material material = Material::Steel;
+  bool highlighted = false;
+  bool unknown = false;
+  double thickness = 0.07;  // the slab's edge, hanging below its top face
+};
+
+// Multiplies the brightness of the canvas's visible pixels by 1 + strength * noise, the noise
+// taken in world units so every tile of a kind has its own grain.
+void world_texture(Canvas& canvas, const Cell& cell, double scale, double strength, int seed) {
+  canvas.flush();
+  for (int y = 0; y < canvas.height(); ++y) {
+    std::uint32_t* row = canvas.row(y);
+    for (int x = 0; x < canvas.width(); ++x) {
+      const std::uint32_t p = row[x];
+      const std::uint32_t a = p >> 24;
+      if (a == 0) continue;
+      const auto [wx, wy] = cell.world_at(x, y);
+      const double k =
+          1.0 + strength * (fbm(wx / scale, wy / scale, 4, seed) +
+                            0.35 * (hash01(x, y, static_cast<std::uint32_t>(seed)) - 0.5));
+      const auto channel = [&](int shift) {
+        const double v = static_cast<double>(p >> shift & 0xFF) * k;
+        return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(a)));
+      };
+      row[x] = a << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+    }
+  }
+  canvas.mark_dirty();
+}
+
+// The top face's corners, inset by the seam.
+std::array<Point, 3> top_face(bool up) {
+  return tile_corners(up, k_gap);
+}
+
+// The slab's visible sides: below the base of a point-up tile, below both lower edges of a
+// point-down one; `light` picks the shade of each side (the light comes from the top left).
+void slab_sides(cairo_t* cr, bool up, double thickness, Rgb colour) {
+  const auto t = top_face(up);
+  if (up) {
+    const std::array<Point, 4> front{t[0], t[1], Point{t[1].x, t[1].y - thickness},
+                                     Point{t[0].x, t[0].y - thickness}};
+    polygon(cr, front);
+    source(cr, shade(colour, 0.72));
+    cairo_fill(cr);
+  } else {
+    // t: top left, bottom, top right.
+    const std::array<Point, 4> left{t[0], t[1], Point{t[1].x, t[1].y - thickness},
+                                    Point{t[0].x, t[0].y - thickness}};
+    const std::array<Point, 4> right{t[1], t[2], Point{t[2].x, t[2].y - thickness},
+                                     Point{t[1].x, t[1].y - thickness}};
+    polygon(cr, left);
+    source(cr, shade(colour, 0.82));
+    cairo_fill(cr);
+    polygon(cr, right);
+    source(cr, shade(colour, 0.58));
+    cairo_fill(cr);
+  }
+}
+
+// The scaffold beneath a steel tile: posts and braces fading into the dark below.
+void truss(cairo_t* cr, bool up, double top, double bottom) {
+  const double xs_up[] = {-0.52, 0.0, 0.52};
+  const double xs_down[] = {-0.3, 0.0, 0.3};
+  const auto& xs = up ? xs_up : xs_down;
+  cairo_pattern_t* fade = cairo_pattern_create_linear(0, top, 0, bottom);
+  stop(fade, 0.0, hex(0x4a5c72), 1.0);
+  stop(fade, 0.7, hex(0x2a3442), 0.8);
+  stop(fade, 1.0, hex(0x1a2230), 0.0);
+  cairo_set_source(cr, fade);
+  cairo_set_line_width(cr, 0.022);
+  for (const double x : xs) {
+    // Under a point-down tile the posts start at its slanted edges.
+    const double y0 = up ? top : top + 0.83 * std::abs(x) / 0.635;
+    cairo_move_to(cr, x, y0);
+    cairo_line_to(cr, x, bottom);
+  }
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 0.012);
+  for (std::size_t i = 0; i + 1 < 3; ++i) {
+    for (double y = top; y > bottom + 0.08; y -= 0.16) {
+      cairo_move_to(cr, xs[i], y);
+      cairo_line_to(cr, xs[i + 1], y - 0.14);
+      cairo_move_to(cr, xs[i + 1], y);
+      cairo_line_to(cr, xs[i], y - 0.14);
+    }
+  }
+  cairo_stroke(cr);
+  cairo_pattern_destroy(fade);
+}
+
+// Rock hanging below a stone tile's lower edges: an uneven mass, deepest under the middle of
+// each edge and darker towards its tip.
+void rock_underside(cairo_t* cr, bool up, double thickness, double depth, Rgb colour, int seed) {
+  const auto t = top_face(up);
+  // The lower edges, left to right: the base of a point-up tile, both slanted edges of a
+  // point-down one.
+  std::vector<std::pair<Point, Point>> edges;
+  if (up) {
+    edges.push_back({t[0], t[1]});
+  } else {
+    edges.push_back({t[0], t[1]});
+    edges.push_back({t[1], t[2]});
+  }
+  for (const auto& [a, b] : edges) {
+    std::vector<Point> outline;
+    const int steps = 28;
+    for (int i = 0; i <= steps; ++i) {
+      const double s = static_cast<double>(i) / steps;
+      outline.push_back({a.x + (b.x - a.x) * s, a.y + (b.y - a.y) * s - thickness});
+    }
+    for (int i = steps; i >= 0; --i) {
+      const double s = static_cast<double>(i) / steps;
+      const double x = a.x + (b.x - a.x) * s;
+      const double y = a.y + (b.y - a.y) * s - thickness;
+      const double reach = depth * std::pow(std::sin(s * k_pi), 0.7) *
+                           (0.65 + 0.6 * (noise(x * 7.0, 0.3, seed) + 0.5));
+      outline.push_back({x, y - reach});
+    }
+    polygon(cr, outline);
+    const double top = std::min(a.y, b.y) - thickness;
+    cairo_pattern_t* fade = cairo_pattern_create_linear(0, top, 0, top - depth);
+    stop(fade, 0.0, shade(colour, 0.5));
+    stop(fade, 1.0, shade(colour, 0.16), 0.85);
+    cairo_set_source(cr, fade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fade);
+  }
+}
+
+// The top face of a tile with its material's detail.
+void top_surface(Canvas& canvas, const Cell& cell, bool up, const TileLook& look, Rgb colour) {
+  cairo_t* cr = canvas.cr();
+  const auto t = top_face(up);
+  const Point c = tile_centre(up);
+  // Lit from the top left: a gradient across the face.
+  cairo_pattern_t* lit = cairo_pattern_create_linear(-0.6, 0.85, 0.6, -0.05);
+  stop(lit, 0.0, shade(colour, 1.18));
+  stop(lit, 1.0, shade(colour, 0.86));
+  rounded_polygon(cr, t, 0.02);
+  cairo_set_source(cr, lit);
+  cairo_fill(cr);
+  cairo_pattern_destroy(lit);
+  cairo_save(cr);
+  rounded_polygon(cr, t, 0.02);
+  cairo_clip(cr);
+  if (look.material == Material::Steel) {
+    // Grating: two families of thin bars.
+    cairo_set_line_width(cr, 0.006);
+    source(cr, shade(colour, 0.7), 0.55);
+    for (double x = -0.7; x <= 0.7; x += 0.045) {
+      cairo_move_to(cr, x, -0.1);
+      cairo_line_to(cr, x + 0.5, 0.95);
+    }
+    cairo_stroke(cr);
+    source(cr, shade(colour, 1.25), 0.25);
+    for (double y = -0.05; y <= 0.9; y += 0.045) {
+      cairo_move_to(cr, -0.8, y);
+      cairo_line_to(cr, 0.8, y);
+    }
+    cairo_stroke(cr);
+    // A frame of flat bar around the edge.
+    cairo_set_line_width(cr, 0.05);
+    source(cr, shade(colour, 0.82));
+    polygon(cr, t);
+    cairo_stroke(cr);
+    // Snow in the corners, blown against the frame.
+    for (const Point& corner : t) {
+      const double dx = c.x - corner.x;
+      const double dy = c.y - corner.y;
+      glow_ellipse(cr, corner.x + dx * 0.12, corner.y + dy * 0.12, 0.14, 0.1, k_snow, 0.55);
+    }
+    // Rivets along the frame.
+    source(cr, shade(colour, 1.35));
+    for (std::size_t i = 0; i < 3; ++i) {
+      const Point a = t[i];
+      const Point b = t[(i + 1) % 3];
+      for (int k = 1; k < 6; ++k) {
+        const double s = k / 6.0;
+        const Point p{a.x + (b.x - a.x) * s + (c.x - a.x - (b.x - a.x) * s) * 0.05,
+                      a.y + (b.y - a.y) * s + (c.y - a.y - (b.y - a.y) * s) * 0.05};
+        cairo_arc(cr, p.x, p.y, 0.008, 0, 2 * k_pi);
+        cairo_fill(cr);
+      }
+    }
+  } else {
+    // Stone: a few joints and chips across the face.
+    Random random(look.material == Material::Rock ? 61 : 71);
+    cairo_set_line_width(cr, 0.008);
+    source(cr, shade(colour, 0.6), 0.6);
+    for (int i = 0; i < 4; ++i) {
+      const Point p{random.range(-0.4, 0.4), random.range(0.1, 0.7)};
+      cairo_move_to(cr, p.x, p.y);
+      cairo_rel_line_to(cr, random.range(-0.2, 0.2), random.range(-0.15, 0.15));
+      cairo_rel_line_to(cr, random.range(-0.12, 0.12), random.range(-0.1, 0.1));
+    }
+    cairo_stroke(cr);
+    // Bevelled edges: bright along the upper left, dark along the lower right.
+    cairo_set_line_width(cr, 0.035);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const Point a = t[i];
+      const Point b = t[(i + 1) % 3];
+      const double nx = -(b.y - a.y);
+      const double ny = b.x - a.x;
+      const double toward_light = (-nx * 0.7071 + ny * 0.7071) / std::hypot(nx, ny);
+      source(cr, toward_light > 0 ? shade(colour, 1.35) : shade(colour, 0.6), 0.7);
+      cairo_move_to(cr, a.x, a.y);
+      cairo_line_to(cr, b.x, b.y);
+      cairo_stroke(cr);
+    }
+  }
+  cairo_restore(cr);
+  world_texture(canvas, cell, look.material == Material::Steel ? 0.25 : 0.12,
+                look.material == Material::Steel ? 0.12 : 0.3,
+                look.material == Material::Basalt ? 81 : 82);
+  if (look.highlighted) {
+    // A band of light inside the edge: the start and the exits.
+    cairo_save(cr);
+    rounded_polygon(cr, t, 0.02);
+    cairo_clip(cr);
+    const Rgb light = look.material == Material::Basalt ? hex(0xffb070) : hex(0x9ff6ea);
+    for (int i = 0; i < 4; ++i) {
+      cairo_set_line_width(cr, 0.12 - i * 0.025);
+      source(cr, light, 0.12 + i * 0.08);
+      polygon(cr, t);
+      cairo_stroke(cr);
+    }
+    glow_ellipse(cr, c.x, c.y, 0.35, 0.25, light, 0.25);
+    cairo_restore(cr);
+  }
+}
+
+void paint_tile(Canvas& canvas, const Cell& cell, bool up, const TileLook& look) {
+  cairo_t* cr = canvas.cr();
+  const auto t = top_face(up);
+  if (look.unknown) {
+    // A tile not known yet: a ghost of glass with a bright outline and a faint question mark.
+    rounded_polygon(cr, t, 0.03);
+    source(cr, look.material == Material::Basalt ? hex(0x5a2a26) : hex(0x3b5a6e), 0.45);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, 0.022);
+    source(cr, look.material == Material::Basalt ? hex(0xff9a6a) : hex(0xa6e4ff), 0.9);
+    cairo_stroke(cr);
+    slab_sides(cr, up, look.thickness,
+               look.material == Material::Basalt ? hex(0x4a2422) : hex(0x2a4050));
+    const Point c = tile_centre(up);
+    cairo_save(cr);
+    cairo_translate(cr, c.x, c.y);
+    cairo_scale(cr, 1, -1);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, 0.3);
+    cairo_text_extents_t extents;
+    cairo_text_extents(cr, "?", &extents);
+    cairo_move_to(cr, -extents.x_bearing - extents.width / 2,
+                  -extents.y_bearing - extents.height / 2);
+    source(cr, look.material == Material::Basalt ? hex(0xffc2a0) : hex(0xd8f2ff), 0.6);
+    cairo_show_text(cr, "?");
+    cairo_restore(cr);
+    return;
+  }
+  Rgb colour;
+  switch (look.material) {
+    case Material::Steel:
+      colour = hex(0x6f8299);
+      truss(cr, up, -look.thickness, -0.46);
+      break;
+    case Material::Rock:
+      colour = hex(0x737a78);
+      rock_underside(cr, up, look.thickness - 0.005, 0.3, hex(0x59605f), up ? 3 : 4);
+      break;
+    case Material::Basalt:
+      colour = hex(0x3f3030);
+      break;
+  }
+  slab_sides(cr, up, look.thickness, colour);
+  top_surface(canvas, cell, up, look, colour);
+  if (look.material == Material::Basalt) {
+    // Heat seeping through the basalt along its seams.
+    cairo_save(cr);
+    rounded_polygon(cr, t, 0.02);
+    cairo_clip(cr);
+    Random random(up ? 91 : 92);
+    for (int i = 0; i < 3; ++i) {
+      std::vector<Point> crack{{random.range(-0.3, 0.3), random.range(0.15, 0.6)}};
+      for (int s = 0; s < 6; ++s) {
+        crack.push_back({crack.back().x + random.range(-0.09, 0.09),
+                         crack.back().y + random.range(-0.09, 0.09)});
+      }
+      for (int pass = 0; pass < 2; ++pass) {
+        cairo_new_path(cr);
+        for (const Point& p : crack) cairo_line_to(cr, p.x, p.y);
+        cairo_set_line_width(cr, pass == 0 ? 0.03 : 0.009);
+        source(cr, pass == 0 ? k_ember : hex(0xffb347), pass == 0 ? 0.35 : 0.9);
+        cairo_stroke(cr);
+      }
+    }
+    cairo_restore(cr);
+    // The slab's lower edge glows faintly.
+    const auto b = top_face(up);
+    cairo_set_line_width(cr, 0.012);
+    source(cr, k_ember, 0.6);
+    if (up) {
+      cairo_move_to(cr, b[0].x, b[0].y - look.thickness);
+      cairo_line_to(cr, b[1].x, b[1].y - look.thickness);
+    } else {
+      cairo_move_to(cr, b[0].x, b[0].y - look.thickness);
+      cairo_line_to(cr, b[1].x, b[1].y - look.thickness);
+      cairo_line_to(cr, b[2].x, b[2].y - look.thickness);
+    }
+    cairo_stroke(cr);
+  }
+}
+
+// ---- Launcher plates ---------------------------------------------------------------------------
+
+// A launcher's floor plate on a point-up tile: a heavy plate with a ring of rails and three
+// chevrons pointing the way it throws (0 north, 1 south east, 2 south west).
+void launcher_plate_art(Canvas& canvas, const Cell& cell, int direction, bool deep) {
+  cairo_t* cr = canvas.cr();
+  TileLook look;
+  look.material = deep ? Material::Basalt : Material::Steel;
+  look.thickness = deep ? 0.1 : 0.09;
+  const Rgb colour = deep ? hex(0x3f3030) : hex(0x56687e);
+  slab_sides(cr, true, look.thickness, colour);
+  top_surface(canvas, cell, true, look, colour);
+  const Point c = tile_centre(true);
+  // The launch ring.
+  ellipse(cr, c.x, c.y, 0.26, 0.2);
+  source(cr, hex(0x1b222c));
+  cairo_fill_preserve(cr);
+  cairo_set_line_width(cr, 0.02);
+  source(cr, deep ? hex(0xff7a3a) : hex(0xffb64a), 0.85);
+  cairo_stroke(cr);
+  // The direction: north is up the screen, south east and south west down to the corners.
+  const double angle = direction == 0 ? k_pi / 2 : (direction == 1 ? -k_pi / 6 : -5 * k_pi / 6);
+  const double ux = std::cos(angle);
+  const double uy = std::sin(angle) * 0.75;  // the floor is seen at a slant
+  for (int i = 0; i < 3; ++i) {
+    const double d = -0.08 + i * 0.08;
+    const Point tip{c.x + ux * (d + 0.07), c.y + uy * (d + 0.07)};
+    const Point back{c.x + ux * d, c.y + uy * d};
+    const double px = -uy / 0.75 * 0.07;
+    const double py = ux * 0.75 * 0.07;
+    cairo_move_to(cr, back.x + px, back.y + py);
+    cairo_line_to(cr, tip.x, tip.y);
+    cairo_line_to(cr, back.x - px, back.y - py);
+  }
+  cairo_set_line_width(cr, 0.022);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  source(cr, deep ? hex(0xffa060) : hex(0xffd27a), 0.9);
+  cairo_stroke(cr);
+}
+
+// ---- Decals ------------------------------------------------------------------------------------
+
+// A crack across a tile's face, dark with a light lip.
+void crack(cairo_t* cr, bool up, Rgb dark, Rgb lip, int seed) {
+  Random random(static_cast<std::uint64_t>(seed));
+  const Point c = tile_centre(up);
+  std::vector<Point> path{{c.x + random.range(-0.4, -0.25), c.y + random.range(-0.1, 0.12)}};
+  for (int i = 0; i < 8; ++i) {
+    path.push_back(
+        {path.back().x + random.range(0.05, 0.1), path.back().y + random.range(-0.07, 0.07)});
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    cairo_new_path(cr);
+    for (const Point& p : path)
+      cairo_line_to(cr, p.x + (pass == 0 ? 0.006 : 0), p.y - (pass == 0 ? 0.006 : 0));
+    cairo_set_line_width(cr, pass == 0 ? 0.024 : 0.016);
+    source(cr, pass == 0 ? lip : dark, pass == 0 ? 0.5 : 0.85);
+    cairo_stroke(cr);
+  }
+  // A short branch.
+  const Point from = path[4];
+  cairo_move_to(cr, from.x, from.y);
+  cairo_rel_line_to(cr, random.range(-0.03, 0.03), random.range(0.06, 0.1));
+  cairo_rel_line_to(cr, random.range(-0.03, 0.03), random.range(0.03, 0.06));
+  cairo_set_line_width(cr, 0.008);
+  source(cr, dark, 0.7);
+  cairo_stroke(cr);
+}
+
+// Damage: a scorched, dented patch.
+void damage(cairo_t* cr, bool up, Rgb scorch, int seed) {
+  Random random(static_cast<std::uint64_t>(seed));
+  const Point c = tile_centre(up);
+  const Point at{c.x + random.range(-0.15, 0.15), c.y + random.range(-0.08, 0.08)};
+  glow_ellipse(cr, at.x, at.y, 0.32, 0.22, scorch, 0.6);
+  for (int i = 0; i < 5; ++i) {
+    ellipse(cr, at.x + random.range(-0.13, 0.13), at.y + random.range(-0.08, 0.08),
+            random.range(0.025, 0.055), random.range(0.018, 0.04));
+    source(cr, shade(scorch, 0.6), 0.6);
+    cairo_fill(cr);
+  }
+}
+
+// A snow drift: a soft white mound with a shaded underside.
+void snow_drift(cairo_t* cr, double x, double y, double width) {
+  const double h = width * 0.3;
+  cairo_move_to(cr, x - width, y);
+  cairo_curve_to(cr, x - width * 0.6, y + h * 1.1, x + width * 0.3, y + h * 1.2, x + width, y);
+  cairo_curve_to(cr, x + width * 0.4, y - h * 0.3, x - width * 0.4, y - h * 0.3, x - width, y);
+  cairo_close_path(cr);
+  cairo_pattern_t* fill = cairo_pattern_create_linear(x - width, y + h, x + width, y - h * 0.3);
+  stop(fill, 0.0, hex(0xffffff));
+  stop(fill, 1.0, hex(0xaebfd6));
+  cairo_set_source(cr, fill);
+  cairo_fill(cr);
+  cairo_pattern_destroy(fill);
+}
+
+// A box: a crate or a barrel-sized block, lit from the top left, standing at (x, y).
+void crate(cairo_t* cr, double x, double y, double size, Rgb colour, bool snowcap) {
+  const double depth = size * 0.45;
+  const std::array<Point, 4> front{Point{x - size / 2, y}, Point{x + size / 2, y},
+                                   Point{x + size / 2, y + size}, Point{x - size / 2, y + size}};
+  const std::array<Point, 4> top{Point{x - size / 2, y + size}, Point{x + size / 2, y + size},
+                                 Point{x + size / 2 + depth * 0.5, y + size + depth * 0.6},
+                                 Point{x - size / 2 + depth * 0.5, y + size + depth * 0.6}};
+  const std::array<Point, 4> side{
+      Point{x + size / 2, y}, Point{x + size / 2 + depth * 0.5, y + depth * 0.6},
+      Point{x + size / 2 + depth * 0.5, y + size + depth * 0.6}, Point{x + size / 2, y + size}};
+  polygon(cr, side);
+  source(cr, shade(colour, 0.6));
+  cairo_fill(cr);
+  polygon(cr, front);
+  source(cr, colour);
+  cairo_fill(cr);
+  polygon(cr, top);
+  source(cr, snowcap ? hex(0xe9eff6) : shade(colour, 1.3));
+  cairo_fill(cr);
+  // Boards or bands across the front.
+  cairo_set_line_width(cr, size * 0.06);
+  source(cr, shade(colour, 0.7));
+  cairo_move_to(cr, x - size / 2, y + size * 0.33);
+  cairo_line_to(cr, x + size / 2, y + size * 0.33);
+  cairo_move_to(cr, x - size / 2, y + size * 0.66);
+  cairo_line_to(cr, x + size / 2, y + size * 0.66);
+  cairo_stroke(cr);
+}
+
+// A small lamp on a post, its light pooled on the floor.
+void lamp_post(cairo_t* cr, double x, double y, double height, Rgb light) {
+  glow_ellipse(cr, x, y, 0.3, 0.17, light, 0.4);
+  cairo_set_line_width(cr, 0.026);
+  source(cr, hex(0x1c232e));
+  cairo_move_to(cr, x, y);
+  cairo_line_to(cr, x, y + height);
+  cairo_stroke(cr);
+  glow(cr, x, y + height, 0.18, light, 0.65);
+  source(cr, mix(light, k_white, 0.6));
+  cairo_arc(cr, x, y + height, 0.032, 0, 2 * k_pi);
+  cairo_fill(cr);
+}
+
+// A cluster of crystals growing from the floor.
+void crystals(cairo_t* cr, double x, double y, double size, Rgb colour, int seed) {
+  Random random(static_cast<std::uint64_t>(seed));
+  glow(cr, x, y + size * 0.4, size * 1.4, colour, 0.35);
+  for (int i = 0; i < 4; ++i) {
+    const double lean = random.range(-0.5, 0.5);
+    const double h = size * random.range(0.6, 1.2);
+    const double w = size * random.range(0.12, 0.2);
+    const double bx = x + random.range(-size * 0.3, size * 0.3);
+    const std::array<Point, 4> shard{Point{bx - w, y}, Point{bx + w, y},
+                                     Point{bx + w * 0.6 + lean * h * 0.3, y + h * 0.8},
+                                     Point{bx + lean * h * 0.35, y + h}};
+    polygon(cr, shard);
+    cairo_pattern_t* fill = cairo_pattern_create_linear(bx - w, y, bx + w, y + h);
+    stop(fill, 0.0, mix(colour, k_white, 0.6), 0.95);
+    stop(fill, 1.0, shade(colour, 0.7), 0.95);
+    cairo_set_source(cr, fill);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fill);
+  }
+}
+
+// Rubble: a few stones.
+void rubble(cairo_t* cr, double x, double y, double spread, Rgb colour, int seed) {
+  Random random(static_cast<std::uint64_t>(seed));
+  for (int i = 0; i < 6; ++i) {
+    const double sx = x + random.range(-spread, spread);
+    const double sy = y + random.range(-spread * 0.4, spread * 0.4);
+    const double r = random.range(0.035, 0.07);
+    ellipse(cr, sx + 0.008, sy - 0.006, r, r * 0.6);
+    source(cr, hex(0x000000), 0.3);
+    cairo_fill(cr);
+    ellipse(cr, sx, sy, r, r * 0.65);
+    cairo_pattern_t* fill = cairo_pattern_create_radial(sx - r * 0.3, sy + r * 0.3, 0, sx, sy, r);
+    stop(fill, 0.0, shade(colour, 1.3));
+    stop(fill, 1.0, shade(colour, 0.7));
+    cairo_set_source(cr, fill);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fill);
+  }
+}
+
+// A railing along the right edge of a point-down tile, for a tile with nothing to its right.
+void railing(cairo_t* cr) {
+  const auto t = top_face(false);
+  const Point a = t[1];  // bottom
+  const Point b = t[2];  // top right
+  cairo_set_line_width(cr, 0.024);
+  source(cr, hex(0x28323f));
+  for (int i = 0; i <= 3; ++i) {
+    const double s = 0.1 + 0.8 * i / 3.0;
+    const Point p{a.x + (b.x - a.x) * s - 0.03, a.y + (b.y - a.y) * s};
+    cairo_move_to(cr, p.x, p.y);
+    cairo_line_to(cr, p.x, p.y + 0.26);
+  }
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 0.03);
+  source(cr, hex(0xb04a32));
+  cairo_move_to(cr, a.x + (b.x - a.x) * 0.1 - 0.03, a.y + (b.y - a.y) * 0.1 + 0.26);
+  cairo_line_to(cr, a.x + (b.x - a.x) * 0.9 - 0.03, a.y + (b.y - a.y) * 0.9 + 0.26);
+  cairo_stroke(cr);
+  source(cr, k_snow, 0.9);
+  cairo_set_line_width(cr, 0.01);
+  cairo_move_to(cr, a.x + (b.x - a.x) * 0.1 - 0.03, a.y + (b.y - a.y) * 0.1 + 0.275);
+  cairo_line_to(cr, a.x + (b.x - a.x) * 0.9 - 0.03, a.y + (b.y - a.y) * 0.9 + 0.275);
+  cairo_stroke(cr);
+}
+
+}  // namespace
+
+void tile_sheet(Canvas& canvas, const Cell& cell) {
+  // Row 1 point-up tiles, row 0 point-down; columns: unknown, scaffold highlighted and plain,
+  // rock highlighted and plain (the shallow and the underground share the rock).
+  const bool up = cell.row == 1;
+  TileLook look;
+  look.unknown = cell.col == 0;
+  look.material = cell.col <= 2 ? Material::Steel : Material::Rock;
+  look.highlighted = cell.col == 1 || cell.col == 3;
+  look.thickness = look.material == Material::Steel ? 0.07 : 0.12;
+  paint_tile(canvas, cell, up, look);
+}
+
+void deep_tile_sheet(Canvas& canvas, const Cell& cell) {
+  // Row 1 point-up, row 0 point-down (columns plain, highlighted, unknown); row 2 the launcher
+  // plates of the deep, one column per direction.
+  if (cell.row == 2) {
+    launcher_plate_art(canvas, cell, static_cast<int>(cell.col), true);
+    return;
+  }
+  TileLook look;
+  look.material = Material::Basalt;
+  look.highlighted = cell.col == 1;
+  look.unknown = cell.col == 2;
+  look.thickness = 0.16;
+  paint_tile(canvas, cell, cell.row == 1, look);
+}
+
+void launcher_plate(Canvas& canvas, const Cell& cell) {
+  launcher_plate_art(canvas, cell, static_cast<int>(cell.col), false);
+}
+
+void teleporter_sheet(Canvas& canvas, const Cell& cell) {
+  // A column of light rising from an open exit: row 0 over a point-up tile, row 1 over a
+  // point-down one.
+  cairo_t* cr = canvas.cr();
+  const bool up = cell.row == 0;
+  const auto t = tile_corners(up, 0.06);
+  const Rgb light = hex(0x8ff0ff);
+  const double top = 1.36;
+  // The beam: the tile's outline swept upwards, fading.
+  for (std::size_t i = 0; i < 3; ++i) {
+    const Point a = t[i];
+    const Point b = t[(i + 1) % 3];
+    const std::array<Point, 4> wall{a, b, Point{b.x, top}, Point{a.x, top}};
+    polygon(cr, wall);
+    cairo_pattern_t* fade = cairo_pattern_create_linear(0, std::min(a.y, b.y), 0, top);
+    stop(fade, 0.0, light, 0.32);
+    stop(fade, 0.5, light, 0.1);
+    stop(fade, 1.0, light, 0.0);
+    cairo_set_source(cr, fade);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fade);
+  }
+  // Softened, so the beam reads as light rather than glass.
+  blur(canvas, 10.0);
+  // Bright edges at the floor and rising streaks.
+  cairo_set_line_width(cr, 0.025);
+  source(cr, hex(0xe6fdff), 0.85);
+  polygon(cr, t);
+  cairo_stroke(cr);
+  Random random(up ? 101 : 102);
+  for (int i = 0; i < 14; ++i) {
+    const std::size_t edge = static_cast<std::size_t>(random.below(3));
+    const double s = random.range(0.1, 0.9);
+    const Point a = t[edge];
+    const Point b = t[(edge + 1) % 3];
+    const double x = a.x + (b.x - a.x) * s;
+    const double y0 = a.y + (b.y - a.y) * s + random.range(0.05, 0.5);
+    const double length = random.range(0.08, 0.3);
+    cairo_pattern_t* streak = cairo_pattern_create_linear(0, y0, 0, y0 + length);
+    stop(streak, 0.0, hex(0xffffff), 0.0);
+    stop(streak, 0.5, hex(0xffffff), 0.7);
+    stop(streak, 1.0, hex(0xffffff), 0.0);
+    cairo_set_source(cr, streak);
+    cairo_rectangle(cr, x - 0.006, y0, 0.012, length);
+    cairo_fill(cr);
+    cairo_pattern_destroy(streak);
+  }
+}
+
+void usable_icons(Canvas& canvas, const Cell& cell) {
+  // A round pad set in the floor: column 0 yellow (a store or switch that can be used), column
+  // 1 cyan; rows scaffold steel, rock, deep basalt.
+  cairo_t* cr = canvas.cr();
+  const double cx = 0.0;
+  const double cy = 0.21;
+  const double rx = 0.235;
+  const double ry = 0.17;
+  const Rgb rims[] = {hex(0x4e5f74), hex(0x5b625f), hex(0x3a2a29)};
+  const Rgb rim = rims[cell.row];
+  const Rgb pad = cell.col == 0 ? k_location : k_power;
+  // The rim, with its side showing below.
+  ellipse(cr, cx, cy - 0.03, rx, ry);
+  source(cr, shade(rim, 0.55));
+  cairo_fill(cr);
+  ellipse(cr, cx, cy, rx, ry);
+  cairo_pattern_t* face = cairo_pattern_create_linear(-rx, ry, rx, -ry);
+  stop(face, 0.0, shade(rim, 1.35));
+  stop(face, 1.0, shade(rim, 0.8));
+  cairo_set_source(cr, face);
+  cairo_fill(cr);
+  cairo_pattern_destroy(face);
+  // The lit disc, a little sunk.
+  ellipse(cr, cx, cy - 0.004, rx * 0.78, ry * 0.78);
+  source(cr, shade(pad, 0.45));
+  cairo_fill(cr);
+  ellipse(cr, cx, cy - 0.01, rx * 0.74, ry * 0.74);
+  cairo_pattern_t* light =
+      cairo_pattern_create_radial(cx - rx * 0.2, cy + ry * 0.2, 0, cx, cy, rx * 0.8);
+  stop(light, 0.0, mix(pad, k_white, 0.55));
+  stop(light, 0.7, pad);
+  stop(light, 1.0, shade(pad, 0.75));
+  cairo_set_source(cr, light);
+  cairo_fill(cr);
+  cairo_pattern_destroy(light);
+  glow_ellipse(cr, cx, cy, rx * 1.05, ry * 1.05, pad, 0.25);
+  if (cell.row == 2) {
+    glow_ellipse(cr, cx, cy - 0.03, rx * 1.1, ry * 0.6, k_ember, 0.3);
+  }
+}
+
+void usable_marks(Canvas& canvas, const Cell& cell) {
+  // The sign on a pad, laid flat on it: 0 a location pin, 1-4 arrows up, right, down and left,
+  // 5 and 6 the power sign in orange and in cyan.
+  cairo_t* cr = canvas.cr();
+  const double cy = 0.0875;
+  const double s = 0.065;  // the sign's half size
+  cairo_save(cr);
+  cairo_translate(cr, 0, cy);
+  cairo_scale(cr, 1.0, 0.8);  // laid on the floor
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  const Rgb ink = hex(0x17202c);
+  const auto outline_and_fill = [&](Rgb fill) {
+    cairo_set_line_width(cr, 0.03);
+    source(cr, hex(0xffffff), 0.55);
+    cairo_stroke_preserve(cr);
+    source(cr, fill);
+    cairo_fill(cr);
+  };
+  switch (cell.col) {
+    case 0: {
+      // A pin: a drop shape with a hole.
+      cairo_new_path(cr);
+      cairo_move_to(cr, 0, -s * 1.1);
+      cairo_curve_to(cr, -s * 0.3, -s * 0.4, -s * 0.95, -s * 0.1, -s * 0.95, s * 0.35);
+      cairo_arc_negative(cr, 0, s * 0.35, s * 0.95, k_pi, 0);
+      cairo_curve_to(cr, s * 0.95, -s * 0.1, s * 0.3, -s * 0.4, 0, -s * 1.1);
+      cairo_close_path(cr);
+      outline_and_fill(ink);
+      source(cr, k_location);
+      cairo_arc(cr, 0, s * 0.35, s * 0.35, 0, 2 * k_pi);
+      cairo_fill(cr);
+      break;
+    }
+    case 1:
+    case 2:
+    case 3:
+    case 4: {
+      const double angle = cell.col == 1   ? k_pi / 2
+                           : cell.col == 2 ? 0
+                           : cell.col == 3 ? -k_pi / 2
+                                           : k_pi;
+      cairo_rotate(cr, angle);
+      const std::array<Point, 7> arrow{Point{s * 1.1, 0},          Point{s * 0.1, s * 0.9},
+                                       Point{s * 0.1, s * 0.38},   Point{-s * 1.0, s * 0.38},
+                                       Point{-s * 1.0, -s * 0.38}, Point{s * 0.1, -s * 0.38},
+                                       Point{s * 0.1, -s * 0.9}};
+      rounded_polygon(cr, arrow, s * 0.08);
+      outline_and_fill(ink);
+      break;
+    }
+    default: {
+      // The power sign: a broken ring with a bar through its gap.
+      const Rgb colour = cell.col == 5 ? k_robot_light : k_power;
+      for (int pass = 0; pass < 2; ++pass) {
+        cairo_set_line_width(cr, pass == 0 ? s * 0.5 : s * 0.32);
+        source(cr, pass == 0 ? hex(0x17202c) : colour);
+        cairo_new_path(cr);
+        cairo_arc(cr, 0, 0, s * 0.8, -k_pi / 2 + 0.75, -k_pi / 2 - 0.75 + 2 * k_pi);
+        cairo_stroke(cr);
+        cairo_move_to(cr, 0, s * 0.05);
+        cairo_line_to(cr, 0, s * 1.05);
+        cairo_stroke(cr);
+      }
+      break;
+    }
+  }
+  cairo_restore(cr);
+}
+
+void decal_sheet(Canvas& canvas, const Cell& cell) {
+  // Rows: scaffold on point-down tiles, scaffold on point-up tiles, rock down, rock up.
+  // Columns: damage, crack, then scenery (see the tile view's choices).
+  cairo_t* cr = canvas.cr();
+  const bool up = cell.row % 2 == 1;
+  const bool steel = cell.row < 2;
+  const Point c = tile_centre(up);
+  const int seed = static_cast<int>(cell.index) * 7 + 3;
+  switch (cell.col) {
+    case 0:
+      damage(cr, up, steel ? hex(0x3a2a1e) : hex(0x2a2420), seed);
+      if (steel) {
+        // Rust run down from the dent.
+        glow_ellipse(cr, c.x + 0.12, c.y - 0.1, 0.12, 0.2, hex(0x8a4a24), 0.45);
+      }
+      return;
+    case 1:
+      crack(cr, up, steel ? hex(0x1a2029) : hex(0x1e2120), steel ? hex(0xc8d6e6) : hex(0xa8b0ad),
+            seed);
+      return;
+    default:
+      break;
+  }
+  if (steel) {
+    if (cell.row == 0 && cell.col == 2) {
+      railing(cr);
+    } else if (cell.row == 0 && cell.col == 3) {
+      snow_drift(cr, c.x - 0.3, 0.62, 0.26);
+      crate(cr, c.x + 0.14, 0.4, 0.2, hex(0x5a6a80), true);
+    } else if (cell.row == 0) {
+      lamp_post(cr, c.x + 0.22, 0.4, 0.36, k_amber);
+    } else if (cell.col == 2) {
+      snow_drift(cr, c.x - 0.28, 0.08, 0.3);
+      snow_drift(cr, c.x + 0.27, 0.07, 0.2);
+    } else if (cell.col == 3) {
+      crate(cr, c.x - 0.3, 0.06, 0.21, hex(0x6b5a44), true);
+      crate(cr, c.x - 0.06, 0.05, 0.15, hex(0x5a6a80), true);
+    } else {
+      // Beside a pad: a coil of cable in a corner.
+      for (int i = 0; i < 3; ++i) {
+        ellipse(cr, c.x + 0.33, 0.12, 0.11 - i * 0.024, 0.07 - i * 0.016);
+        cairo_set_line_width(cr, 0.018);
+        source(cr, i % 2 == 0 ? hex(0x2a3340) : hex(0xb04a32));
+        cairo_stroke(cr);
+      }
+    }
+    return;
+  }
+  // Rock: the shallow and the underground.
+  if (cell.row == 2 && cell.col == 2) {
+    crystals(cr, c.x - 0.22, 0.42, 0.24, k_teal_light, seed);
+  } else if (cell.row == 2) {
+    // The underground's point-down tiles: a lamp, or a heap of rubble.
+    if (cell.col == 3) {
+      lamp_post(cr, c.x + 0.22, 0.4, 0.34, k_amber);
+    } else {
+      rubble(cr, c.x - 0.22, 0.6, 0.16, hex(0x6a5a4a), seed);
+    }
+  } else if (cell.col == 2) {
+    rubble(cr, c.x + 0.28, 0.1, 0.15, hex(0x6f7875), seed);
+  } else if (cell.col == 3) {
+    crystals(cr, c.x + 0.34, 0.05, 0.17, k_teal_light, seed);
+  } else {
+    // The underground's point-up tiles: a lantern in a corner.
+    lamp_post(cr, c.x - 0.33, 0.07, 0.34, k_amber);
+  }
+}
+
+void deep_decal_sheet(Canvas& canvas, const Cell& cell) {
+  // Cracks of the deep: (1, 2) on point-down tiles, (2, 1) and (2, 2) on point-up ones;
+  // scenery: (0, 0) and (1, 0) on point-down tiles, (0, 1) and (1, 1) on point-up ones.
+  cairo_t* cr = canvas.cr();
+  const int seed = static_cast<int>(cell.index) * 11 + 5;
+  const bool crack_cell = (cell.row == 1 && cell.col == 2) || cell.row == 2;
+  if (crack_cell) {
+    const bool up = cell.row == 2;
+    crack(cr, up, hex(0x120606), hex(0xff7a3a), seed);
+    const Point c = tile_centre(up);
+    glow_ellipse(cr, c.x, c.y, 0.35, 0.16, k_ember, 0.35);
+    return;
+  }
+  if (cell.row == 2 && cell.col == 0) return;  // never chosen
+  if (cell.col == 0) {
+    // Point-down tiles: a vent of glowing rock, or cooled lava stones.
+    const Point c = tile_centre(false);
+    if (cell.row == 0) {
+      glow(cr, c.x + 0.22, 0.62, 0.26, k_magma, 0.65);
+      rubble(cr, c.x + 0.22, 0.6, 0.12, hex(0x4a3230), seed);
+    } else {
+      rubble(cr, c.x - 0.24, 0.62, 0.15, hex(0x3a2626), seed);
+    }
+    return;
+  }
+  if (cell.col == 1) {
+    // Point-up tiles: an ember crystal in a corner, or smoke rising from a crack.
+    const Point c = tile_centre(true);
+    if (cell.row == 0) {
+      crystals(cr, c.x + 0.34, 0.05, 0.17, hex(0xff7040), seed);
+    } else {
+      glow_ellipse(cr, c.x - 0.2, 0.36, 0.16, 0.32, hex(0x6a5a5a), 0.4);
+      rubble(cr, c.x - 0.25, 0.1, 0.14, hex(0x3a2626), seed);
+    }
+  }
+}
+
+}  // namespace tessarine::pictures::art

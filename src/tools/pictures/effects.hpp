@@ -1,0 +1,19 @@
+// Light effects shared by the robot's and the probe's pictures: the beam a unit teleports in and
+// out of, and the sparks that rise in it. Build host.
+#pragma once
+
+#include <cairo.h>
+
+#include "paint_kit.hpp"
+
+namespace tessarine::pictures::effects {
+
+// A beam of light standing at x, from the floor at `base` up `height`, `width` wide, of
+// `strength` 0 to 1.
+void beam(cairo_t* cr, double x, double base, double height, double width, double strength);
+
+// Sparks rising in a beam; `frame` picks where they are.
+void sparks(cairo_t* cr, double x, double base, double height, double width, double strength,
+            int frame);
+
+}  // namespace tessarine::pictures::effects
