@@ -15,7 +15,6 @@
 #include "gl_harness.hpp"
 #include "picture_catalog.hpp"
 #include "picture_index.hpp"
-#include "tessarine_compute/progress/profiles.hpp"
 
 namespace {
 
@@ -115,7 +114,7 @@ void backdrop_full_window_draw(benchmark::State& state) {
   auto& gl = (*session)->device();
   std::shared_ptr<gpu::Device> device(&gl, [](gpu::Device*) {});
   const auto targets = gpu::test_support::make_offscreen_targets(gl, k_width, k_height);
-  GfxContext graphics(device, targets.color, targets.depth, compute::progress::Profiles{});
+  draw::GfxContext graphics(device, targets.color, targets.depth, draw::GraphicsSettings{});
   const draw::KtxTexture texture = draw::load_ktx_texture(
       gl, compute::common::decode_embedded_image(pictures::picture_backdrop_scaffold_bytes()),
       draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb);
