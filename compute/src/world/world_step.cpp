@@ -71,6 +71,40 @@ std::uint64_t priced_step(const std::optional<std::uint64_t>& next_step) {
   return *next_step;
 }
 
+// What one unit's events of a turn change besides the unit itself.
+struct UnitTurn {
+  CodeableKind kind;
+  Level& level;
+  TransmissionQueues& inbox;  // what the unit receives from
+  ExtraDelays& extra_delays;
+  const std::optional<std::uint64_t>& next_step;
+  WorldEvents& out;
+};
+
+// Applies an event that robot and probe both have; false for one only the robot or only the
+// probe has, which the caller handles.
+template <typename Event>
+bool apply_shared_unit_event(const Event& event, const UnitTurn& turn) {
+  if (const auto* finished = std::get_if<unit_event::ApiCallFinished>(&event)) {
+    turn.out.insert(world_event::CallFinished{turn.kind, finished->answer, finished->label});
+    turn.extra_delays.erase(turn.kind);
+  } else if (const auto* extra = std::get_if<unit_event::ExtraCost>(&event)) {
+    turn.extra_delays[turn.kind] = extra->amount;
+    if (extra->fits) {
+      turn.out.insert(world_event::CallProgress{turn.kind, priced_step(turn.next_step)});
+    }
+  } else if (const auto* receive = std::get_if<unit_event::Receive>(&event)) {
+    consume(turn.inbox, receive->subject, turn.level, turn.kind);
+  } else if (const auto* used = std::get_if<unit_event::DirectionStoreUsed>(&event)) {
+    turn.level.count_direction_use(used->pos.x, used->pos.y);
+  } else if (const auto* toggled = std::get_if<unit_event::PowerToggled>(&event)) {
+    turn.level.toggle_power_switch(toggled->label);
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 WorldEvents World::step(double dt, const std::optional<ExternalCallBarrier>& barrier,
@@ -110,24 +144,13 @@ WorldEvents World::step(double dt, const ExternalCallBarrier* barrier, StopStage
   // The robot.
   const RobotEvents robot_events = robot_external_call(level.bot, dt, speed_now, robot_call,
                                                        stop == StopStage::Yes, robot_inbox);
+  const UnitTurn robot_turn{CodeableKind::Robot, level, robot_inbox, extra_delays,
+                            current_next_step,   out};
   for (const RobotEvent& event : robot_events) {
-    if (const auto* finished = std::get_if<unit_event::ApiCallFinished>(&event)) {
-      out.insert(world_event::CallFinished{CodeableKind::Robot, finished->answer, finished->label});
-      extra_delays.erase(CodeableKind::Robot);
-    } else if (const auto* outcome = std::get_if<unit_event::StageOutcome>(&event)) {
+    if (apply_shared_unit_event(event, robot_turn)) continue;
+    if (const auto* outcome = std::get_if<unit_event::StageOutcome>(&event)) {
       level.set_stage_outcome(outcome->outcome);
       out.insert(world_event::StageOutcome{outcome->outcome});
-    } else if (const auto* extra = std::get_if<unit_event::ExtraCost>(&event)) {
-      extra_delays[CodeableKind::Robot] = extra->amount;
-      if (extra->fits) {
-        out.insert(world_event::CallProgress{CodeableKind::Robot, priced_step(current_next_step)});
-      }
-    } else if (const auto* receive = std::get_if<unit_event::Receive>(&event)) {
-      consume(robot_inbox, receive->subject, level, CodeableKind::Robot);
-    } else if (const auto* used = std::get_if<unit_event::DirectionStoreUsed>(&event)) {
-      level.count_direction_use(used->pos.x, used->pos.y);
-    } else if (const auto* toggled = std::get_if<unit_event::PowerToggled>(&event)) {
-      level.toggle_power_switch(toggled->label);
     }
   }
 
@@ -136,25 +159,12 @@ WorldEvents World::step(double dt, const ExternalCallBarrier* barrier, StopStage
     const double probe_dt = level.bot.teleport ? 0.0 : dt * SPEED_FACTORS.at(speed_now);
     const ProbeEvents probe_events =
         probe_external_call(*level.probe, probe_dt, probe_call, probe_inbox);
+    const UnitTurn probe_turn{CodeableKind::Probe, level, probe_inbox, extra_delays,
+                              current_next_step,   out};
     for (const ProbeEvent& event : probe_events) {
-      if (const auto* finished = std::get_if<unit_event::ApiCallFinished>(&event)) {
-        out.insert(
-            world_event::CallFinished{CodeableKind::Probe, finished->answer, finished->label});
-        extra_delays.erase(CodeableKind::Probe);
-      } else if (const auto* sent = std::get_if<unit_event::Transmit>(&event)) {
+      if (apply_shared_unit_event(event, probe_turn)) continue;
+      if (const auto* sent = std::get_if<unit_event::Transmit>(&event)) {
         robot_inbox[sent->subject].push_back(sent->data);
-      } else if (const auto* receive = std::get_if<unit_event::Receive>(&event)) {
-        consume(probe_inbox, receive->subject, level, CodeableKind::Probe);
-      } else if (const auto* extra = std::get_if<unit_event::ExtraCost>(&event)) {
-        extra_delays[CodeableKind::Probe] = extra->amount;
-        if (extra->fits) {
-          out.insert(
-              world_event::CallProgress{CodeableKind::Probe, priced_step(current_next_step)});
-        }
-      } else if (const auto* used = std::get_if<unit_event::DirectionStoreUsed>(&event)) {
-        level.count_direction_use(used->pos.x, used->pos.y);
-      } else if (const auto* toggled = std::get_if<unit_event::PowerToggled>(&event)) {
-        level.toggle_power_switch(toggled->label);
       }
     }
   } else if (probe_call != nullptr) {

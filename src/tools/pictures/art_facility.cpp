@@ -11,6 +11,7 @@
 #include <stb_perlin.h>
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
 
 #include <cmath>
 #include <numbers>
@@ -308,15 +309,17 @@ void paint_facility(Canvas& canvas) {
   }
 }
 
-// The whole panorama, painted once and cut into the map and the two strips.
+// The whole panorama, painted once and cut into the map and the two strips. Its painting runs
+// parallel loops while other pictures' tasks wait for it: isolated, a thread waiting inside it
+// takes only its own loops' work, never another picture that would wait for the panorama too.
 const Image& panorama() {
-  static const Image image = [] {
+  static const Image image = tbb::this_task_arena::isolate([] {
     Canvas canvas(k_panorama_width, k_map_height);
     paint_background(canvas);
     paint_facility(canvas);
     motes(canvas.cr(), k_strip, 0, k_strip + k_map_width, k_ground, 300, k_snow, 0.35, 2.5, 5303);
     return canvas.to_image();
-  }();
+  });
   return image;
 }
 
