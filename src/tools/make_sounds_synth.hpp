@@ -18,12 +18,8 @@ namespace tessarine::tools::sounds {
 // Frames per second of everything the generator makes.
 inline constexpr int k_rate = 48000;
 
-// Sample buffers are mostly written whole right away, so they are not cleared first.
-template <typename T>
-using UnsetAllocator = platform::UninitialisedAllocator<T>;
-
-// One channel of samples.
-using Samples = std::vector<float, UnsetAllocator<float>>;
+// One channel of samples; buffers are mostly written whole right away, so they are not cleared.
+using Samples = std::vector<float, platform::UninitialisedAllocator<float>>;
 
 // Two channels of float samples of the same length.
 struct Stereo {

@@ -16,15 +16,12 @@
 
 namespace tessarine::pictures {
 
-// Picture buffers are always written in full, so they are not cleared first.
-using platform::UninitialisedAllocator;
-
 // A picture's pixels: straight (not premultiplied) sRGB RGBA, rows from the top. A new image's
-// pixels are undefined until written.
+// pixels are undefined until written (the buffer is always written in full, so it is not cleared).
 struct Image {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>> rgba;
+  std::vector<std::uint8_t, platform::UninitialisedAllocator<std::uint8_t>> rgba;
 
   Image() = default;
   Image(std::uint32_t w, std::uint32_t h) : width(w), height(h), rgba(std::size_t{w} * h * 4) {}

@@ -45,11 +45,9 @@ inline constexpr std::size_t k_ktx_header_bytes = 64;
 // The largest side a picture may have: texture sizes are 16-bit.
 inline constexpr std::uint32_t k_max_picture_side = 65535;
 
-// Level buffers are always filled in full by the read, so they are not cleared first.
-using platform::UninitialisedAllocator;
-
-// The bytes of one level of a picture.
-using LevelBytes = std::vector<std::byte, UninitialisedAllocator<std::byte>>;
+// The bytes of one level of a picture; the read always fills them in full, so they are not
+// cleared first.
+using LevelBytes = std::vector<std::byte, platform::UninitialisedAllocator<std::byte>>;
 
 // What went wrong while opening or reading a picture.
 enum class ImageErrorKind : std::uint8_t {
