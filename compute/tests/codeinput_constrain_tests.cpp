@@ -285,6 +285,43 @@ TEST(ConstrainLines, PlacesAnnotationsAfterTheCode) {
   });
 }
 
+// The wrapping edges that code blocks of documents and mails rely on.
+TEST(ConstrainLines, WrapsAtTheseEdges) {
+  run_constrain_cases({
+      {"no lines give no rows", {}, {}, 10, {}, {}},
+      {"one character more than max wraps after the last whole piece",
+       {"ABC DEF"},
+       {},
+       6,
+       {{"ABC ", {}, 0, false}, {"DEF", {}, 0, true}},
+       {{0, 4, 1}}},
+      {"every continuation of an indented line carries its indentation",
+       {"    AB CD EF"},
+       {},
+       7,
+       {{"    AB ", {}, 0, false}, {"CD ", {}, 4, true}, {"EF", {}, 4, true}},
+       {{0, 7, 1}, {0, 10, 2}}},
+      {"a name keeps its empty square brackets",
+       {"x = seq[]"},
+       {},
+       6,
+       {{"x = ", {}, 0, false}, {"seq[]", {}, 0, true}},
+       {{0, 4, 1}}},
+      {"a bracket after blanks may begin a row",
+       {"ABC (D)"},
+       {},
+       4,
+       {{"ABC ", {}, 0, false}, {"(D)", {}, 0, true}},
+       {{0, 4, 1}}},
+      {"two- and four-byte characters count one column each",
+       {"\u00e9\u00e9 \U0001F642\U0001F642"},
+       {},
+       3,
+       {{"\u00e9\u00e9 ", {}, 0, false}, {"\U0001F642\U0001F642", {}, 0, true}},
+       {{0, 3, 1}}},
+  });
+}
+
 TEST(ConstrainLines, OneTextSplitsAtLineFeeds) {
   const struct {
     const char* text;

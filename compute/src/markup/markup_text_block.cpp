@@ -1,0 +1,209 @@
+// The code editor's block of available functions: its layout over the markup text fonts, the
+// rectangles of the function names in it and the presses on them. Compute thread.
+#include "tessarine_compute/markup/markup_text_block.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/fatal.hpp"
+#include "platform/log.hpp"
+
+namespace tessarine::compute::markup {
+namespace {
+
+constexpr std::string_view k_block_log_target = "tessarine_compute::markup";
+constexpr font::FontId k_block_code_font = 0;
+constexpr font::FontId k_block_body_font = 1;
+constexpr font::FontId k_block_cjk_font = 2;
+constexpr float k_first_release_time = -10.0F;  // long before any release, so nothing flashes
+
+float whole_pixels(double value) {
+  return static_cast<float>(std::round(value));
+}
+
+// The characters of a UTF-8 name; bytes that start no character are taken as they are.
+std::u32string name_characters(std::string_view name) {
+  std::u32string out;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    std::size_t length = lead < 0x80    ? 1
+                         : lead >= 0xF0 ? 4
+                         : lead >= 0xE0 ? 3
+                         : lead >= 0xC0 ? 2
+                                        : 1;
+    if (i + length > name.size()) length = 1;
+    char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      c = (c << 6) | (static_cast<unsigned char>(name[i + k]) & 0x3F);
+    }
+    out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string_view> piece_name(std::string_view piece) {
+  const std::size_t open = piece.find('`');
+  if (open == std::string_view::npos) return std::nullopt;
+  std::string_view span = piece.substr(open + 1);
+  span = span.substr(0, span.find('`'));
+  span = span.substr(0, span.find('('));
+  const std::size_t first = span.find_first_not_of(" \t\n\r\f\v");
+  if (first == std::string_view::npos) return std::string_view{};
+  const std::size_t last = span.find_last_not_of(" \t\n\r\f\v");
+  return span.substr(first, last - first + 1);
+}
+
+MarkupText::MarkupText(std::shared_ptr<font::TextMeasurer> calculator)
+    : calculator_(std::move(calculator)) {}
+
+MarkupText::MarkupText(const MarkupText& other)
+    : pieces_(other.pieces_),
+      names_(other.names_),
+      top_(other.top_),
+      width_fraction_(other.width_fraction_),
+      code_size_(other.code_size_),
+      body_size_(other.body_size_),
+      cjk_body_size_(other.cjk_body_size_),
+      pad_(other.pad_),
+      height_(other.height_),
+      cjk_(other.cjk_),
+      window_width_(other.window_width_),
+      layout_count_(other.layout_count_) {}
+
+MarkupText& MarkupText::operator=(const MarkupText& other) {
+  if (this != &other) {
+    MarkupText copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+void MarkupText::apply_style(const MarkupTextStyleValues& values, float width_fraction, float top,
+                             std::uint32_t window_width, std::uint32_t window_height,
+                             float ui_scale) {
+  const double base =
+      static_cast<double>(std::min(window_width, window_height)) * static_cast<double>(ui_scale);
+  const float code = whole_pixels(values.code_size * base);
+  const float body = whole_pixels(values.body_size * base);
+  const float cjk = whole_pixels(values.cjk_scale * (values.body_size * base));
+  code_size_ = {code, code};
+  body_size_ = {body, body};
+  cjk_body_size_ = {cjk, cjk};
+  pad_ = whole_pixels(static_cast<double>(body) * values.size_pad);
+  width_fraction_ = width_fraction;
+  top_ = top;
+  layout(window_width, window_height);
+}
+
+void MarkupText::set_pieces(std::vector<OwnedTextPiece> pieces, bool cjk) {
+  pieces_ = std::move(pieces);
+  cjk_ = cjk;
+}
+
+SectionTemplate MarkupText::section_template() const {
+  SectionTemplate source;
+  for (const auto& piece : pieces_) source.pieces.push_back({piece.text, piece.new_line});
+  source.body = {cjk_ ? k_block_cjk_font : k_block_body_font,
+                 cjk_ ? cjk_body_size_ : body_size_,
+                 {1.0F, 1.0F, 1.0F, 1.0F}};
+  source.heading = source.body;
+  source.quote = {k_block_code_font, {10.0F, 10.0F}, {1.0F, 1.0F, 1.0F, 1.0F}};
+  source.code = {k_block_code_font, code_size_, {1.0F, 1.0F, 1.0F, 1.0F}};
+  source.depth = 0.0F;
+  source.bounds = {width_fraction_ * window_width_ - 2.0F * pad_,
+                   std::numeric_limits<float>::infinity()};
+  source.position = {pad_, top_ + pad_ / 2.0F};
+  return source;
+}
+
+void MarkupText::layout(std::uint32_t window_width, std::uint32_t window_height) {
+  window_width_ = static_cast<float>(window_width);
+  const auto w = static_cast<float>(window_width);
+  const auto h = static_cast<float>(window_height);
+  const SectionTemplate source = section_template();
+  const font::TextSection section = markup_text_sections(source);
+  if (!calculator_) platform::fatal("No compute?");
+  ++layout_count_;
+  names_.clear();
+  const auto laid_out = calculator_->lay_out(section);
+  const auto& glyphs = laid_out->glyphs;
+  for (const auto& piece : pieces_) {
+    const auto name = piece_name(piece.text);
+    if (!name) continue;
+    if (name->empty()) {
+      // A summary piece without a name cannot be clicked; the rest of the line still can.
+      platform::logger(k_block_log_target)->warn("Empty function name in {:?}", piece.text);
+      continue;
+    }
+    std::vector<font::GlyphId> ids;
+    for (const char32_t c : name_characters(*name)) {
+      ids.push_back(calculator_->glyph_id(k_block_code_font, c));
+    }
+    for (std::size_t start = 0; start + ids.size() <= glyphs.size(); ++start) {
+      bool match = true;
+      for (std::size_t k = 0; k < ids.size() && match; ++k) {
+        match = glyphs[start + k].glyph == ids[k];
+      }
+      if (!match) continue;
+      font::Rect box = font::glyph_box(*calculator_, glyphs[start]);
+      for (std::size_t k = 1; k < ids.size(); ++k) {
+        box = font::union_of(box, font::glyph_box(*calculator_, glyphs[start + k]));
+      }
+      NameButton button{.name = std::string(*name), .button = {}};
+      button.button.click_time = k_first_release_time;
+      button.button.rect = {.left = 2.0F * box.left / w - 1.0F,
+                            .top = 1.0F - 2.0F * box.top / h,
+                            .right = 2.0F * box.right / w - 1.0F,
+                            .bottom = 1.0F - 2.0F * box.bottom / h};
+      names_.push_back(std::move(button));
+      break;
+    }
+  }
+  height_.reset();
+  if (laid_out->bounds) {
+    const double bottom = std::ceil(static_cast<double>(laid_out->bounds->bottom) + pad_);
+    if (std::isnan(bottom)) {
+      height_ = 0;
+    } else {
+      height_ = static_cast<std::int32_t>(
+          std::clamp(bottom, static_cast<double>(std::numeric_limits<std::int32_t>::min()),
+                     static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+    }
+  }
+}
+
+void MarkupText::press(float x, float y, std::uint32_t id, double now) {
+  for (auto& name : names_) {
+    if (!name.button.rect.contains(x, y)) continue;
+    name.button.clicked = id;
+    name.button.click_time = now;
+  }
+}
+
+void fill_markup_text(MarkupText& block, const codeinput::ApiSummary& summary,
+                      std::uint32_t window_width, std::uint32_t window_height) {
+  std::vector<OwnedTextPiece> pieces;
+  pieces.reserve(summary.items.size());
+  for (const auto& item : summary.items) pieces.push_back({item.text, false});
+  block.set_pieces(std::move(pieces), summary.cjk);
+  block.layout(window_width, window_height);
+}
+
+void update_api_summary(MarkupText& block, codeinput::ApiSummary& summary) {
+  const auto height = block.height();
+  summary.bottom_px = height ? std::optional<float>(static_cast<float>(*height)) : std::nullopt;
+  for (auto& name : block.names()) {
+    if (!name.button.clicked) continue;
+    name.button.clicked.reset();
+    for (auto& item : summary.items) {
+      const auto item_name = piece_name(item.text);
+      if (item_name && *item_name == name.name) item.clicked = true;
+    }
+  }
+}
+
+}  // namespace tessarine::compute::markup

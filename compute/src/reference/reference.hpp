@@ -1,0 +1,166 @@
+// The reference panel: the Code Reference and Message Archive pages with their scrolling, the
+// scrollbar drag, the close button, the jump to a function's section, and the live demo of the
+// runnable code block nearest to the pointer. Compute thread; published copies share the pages
+// and carry no measurer and no lookup maps.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "reference/code_demo.hpp"
+#include "tessarine_compute/markup/markup.hpp"
+#include "tessarine_compute/reference/reference_pages.hpp"
+#include "tessarine_compute_common/button.hpp"
+#include "tessarine_compute_font/text_measurer.hpp"
+
+namespace tessarine::compute::reference {
+
+// Which page the panel shows.
+enum class ReferenceTab : std::uint8_t { Closed = 0, CodeReference = 1, MessageArchive = 2 };
+
+// One page: its laid-out elements, shared with published copies, and its scroll.
+struct ReferencePage {
+  std::shared_ptr<const std::vector<markup::MarkupElement>> elements =
+      std::make_shared<const std::vector<markup::MarkupElement>>();
+  std::int32_t scroll = 0;
+  std::int32_t max_scroll = 0;  // never negative
+};
+
+// The panel's style values, already multiplied by the UI scale where the style says so:
+// fractions of the shorter window side unless noted.
+struct ReferenceStyle {
+  float max_width = 1.0F;         // of the panel width, wide windows
+  float max_width_narrow = 1.0F;  // of the panel width, tall and square windows
+  float body_size = 0.01F;
+  float message_body_size = 0.01F;
+  float code_size = 0.01F;
+  float code_block_size = 0.01F;
+  float head_size = 0.01F;
+  float section_gap = 1.0F;  // of the body size
+  float line_thickness = 0.01F;
+  float cjk_scale = 1.0F;  // factor of the body and heading sizes in Chinese
+  float button_size = 0.05F;
+  float button_vpad = 0.0F;
+  float button_aspect = 1.0F;
+};
+
+// The interface texts the pages open with, in the current language.
+struct ReferenceHeadings {
+  std::string_view functions = "Functions";
+  std::string_view messages = "Recovered Messages";
+};
+
+// The reference panel's state.
+class Reference {
+ public:
+  using Clock = CodeDemo::Clock;
+
+  // A closed panel measuring with `measurer` (over the reference fonts: 0 code, 1 body,
+  // 2 italic body, 3 Chinese).
+  explicit Reference(std::shared_ptr<font::TextMeasurer> measurer);
+  // The published copy: the pages shared, the demo copied, no measurer and no maps.
+  Reference(const Reference& other);
+  Reference& operator=(const Reference&) = delete;
+  Reference(Reference&&) noexcept = default;
+  Reference& operator=(Reference&&) noexcept = default;
+  ~Reference() = default;
+
+  // Takes the style values and the window size, places the close button and lays out again.
+  void apply_style(const ReferenceStyle& style, std::uint32_t width, std::uint32_t height,
+                   float editor_fraction, float ui_scale);
+
+  // Takes the unlock lists the reference may show and lays both pages out. `language` is the
+  // language index (4 and 5 are the Chinese ones).
+  void rebuild(std::span<const world::UnlockListView> views, std::uint32_t width,
+               std::uint32_t height, float ui_scale, std::uint8_t language);
+
+  // Lays both pages out from the current lists; drops the demo.
+  void layout_pages(std::uint32_t width, std::uint32_t height, float ui_scale);
+
+  // Shows the Code Reference at a function's section ("robo_left" or "robo_left()").
+  void open_at(std::string_view name);
+
+  void page_up();
+  void page_down();
+  void scroll_up();
+  void scroll_down();
+
+  // A pointer move to GL (x, y) in a window of w × h; drags the scrollbar during a drag.
+  void mouse_move(float x, float y, std::uint32_t w, std::uint32_t h);
+
+  // A press at GL (x, y): starts a scrollbar drag and tests the close button.
+  void press(float x, float y);
+  // The pointer button's release at GL (x, y): ends the drag, clicks the close button.
+  void release(float x, float y);
+
+  // Moves the open page to the scrollbar position of GL y, when x lies in the scrollbar strip.
+  void drag_scrollbar(float x, float y);
+
+  // Once per state update: the close button, then the demo of the block under the pointer.
+  void update_demo(Clock::time_point now);
+
+  // Opens or closes a tab as its key does.
+  void toggle(ReferenceTab tab);
+
+  [[nodiscard]] ReferenceTab tab() const noexcept { return tab_; }
+  [[nodiscard]] const ReferencePage& reference_page() const noexcept { return reference_page_; }
+  [[nodiscard]] const ReferencePage& archive_page() const noexcept { return archive_page_; }
+  [[nodiscard]] std::size_t archive_count() const noexcept { return archive_count_; }
+  [[nodiscard]] bool debugging_unlocked() const noexcept { return debugging_unlocked_; }
+  [[nodiscard]] const std::optional<CodeDemo>& demo() const noexcept { return demo_; }
+  [[nodiscard]] std::size_t demo_element() const noexcept { return demo_element_; }
+  [[nodiscard]] const common::Button& close_button() const noexcept { return close_button_; }
+  [[nodiscard]] std::uint32_t scrollbar_width() const noexcept { return scrollbar_width_; }
+  [[nodiscard]] std::int32_t track_bottom() const noexcept { return track_bottom_; }
+  [[nodiscard]] const std::map<std::string, std::int32_t, std::less<>>& sections() const noexcept {
+    return sections_;
+  }
+  [[nodiscard]] const std::map<std::int32_t, std::size_t>& demo_blocks() const noexcept {
+    return demo_blocks_;
+  }
+  // How many times the pages were laid out.
+  [[nodiscard]] std::uint64_t layout_count() const noexcept { return layout_count_; }
+  // Texts the pages open with; the state sets them in the current language.
+  ReferenceHeadings headings;
+
+ private:
+  ReferencePage* open_page();
+  void scroll_by(std::int32_t delta);
+  void demo_check();
+  [[nodiscard]] std::optional<std::size_t> block_under_pointer() const;
+
+  std::shared_ptr<font::TextMeasurer> measurer_;
+  std::vector<world::UnlockListView> views_;
+  ReferencePage reference_page_;
+  ReferencePage archive_page_;
+  std::size_t archive_count_ = 0;
+  common::Button close_button_;
+  std::map<std::string, std::int32_t, std::less<>> sections_;
+  std::map<std::int32_t, std::size_t> demo_blocks_;
+  std::optional<CodeDemo> demo_;
+  std::size_t demo_element_ = 0;
+  float panel_fraction_ = 1.0F;
+  std::uint32_t window_width_ = 100;
+  std::uint32_t window_height_ = 100;
+  std::uint32_t scrollbar_width_ = 7;
+  std::optional<std::pair<float, float>> drag_;
+  ReferenceStyle style_;
+  std::int32_t step_ = 10;
+  std::int32_t track_bottom_ = 700;
+  float mouse_x_ = 0.0F;
+  float mouse_y_ = 0.0F;
+  ReferenceTab tab_ = ReferenceTab::Closed;
+  bool debugging_unlocked_ = false;
+  bool cjk_ = false;
+  bool close_released_ = false;
+  std::uint64_t layout_count_ = 0;
+};
+
+}  // namespace tessarine::compute::reference
