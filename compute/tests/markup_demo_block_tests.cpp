@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "test_support.hpp"
 #include "tessarine_compute/markup/markup.hpp"
+#include "test_support.hpp"
 
 namespace tessarine::compute::markup {
 namespace {

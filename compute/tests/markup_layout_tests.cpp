@@ -8,9 +8,9 @@
 #include <variant>
 #include <vector>
 
-#include "test_support.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute_font/fonts.hpp"
+#include "test_support.hpp"
 
 namespace tessarine::compute::markup {
 namespace {

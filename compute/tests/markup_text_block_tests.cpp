@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "test_support.hpp"
 #include "tessarine_compute/markup/markup_text_block.hpp"
 #include "tessarine_compute_font/fonts.hpp"
+#include "test_support.hpp"
 
 namespace tessarine::compute::markup {
 namespace {

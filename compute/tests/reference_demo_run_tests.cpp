@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "test_support.hpp"
 #include "reference/code_demo.hpp"
+#include "test_support.hpp"
 
 namespace tessarine::compute::reference {
 namespace {

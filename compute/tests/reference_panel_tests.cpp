@@ -53,6 +53,9 @@ class ReferencePanel : public ::testing::Test {
             {unlock::Function{FunctionDocId::LeftForward, true}, unlock::Message{ColonyId::Vault}}),
         read_view({unlock::Function{FunctionDocId::Scan, false}, unlock::Primer{PrimerId::Loops},
                    unlock::Debugging{ColonyId::Pause}}),
+        read_view({unlock::Function{FunctionDocId::DetectAdjacent, false},
+                   unlock::Function{FunctionDocId::Location, false},
+                   unlock::Primer{PrimerId::Conditionals}, unlock::Primer{PrimerId::Variables}}),
     };
     panel.rebuild(views, 1920, 1080, 1.0F, 0);
   }
