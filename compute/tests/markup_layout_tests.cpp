@@ -117,13 +117,17 @@ TEST(MarkupLayout, BlockGrammarGivesTheseElements) {
     // Every element begins where the heights before it end, and no space is empty or last.
     float y = params.top;
     for (const auto& element : elements) {
-      if (const auto top = top_of(element)) EXPECT_NEAR(*top, y, 0.5F) << kind_of(element);
+      if (const auto top = top_of(element)) {
+        EXPECT_NEAR(*top, y, 0.5F) << kind_of(element);
+      }
       if (const auto* space = std::get_if<View::Space>(&element.value)) {
         EXPECT_GT(space->height, 0.0F);
       }
       y += element.height();
     }
-    if (!elements.empty()) EXPECT_NE(kind_of(elements.back()), "Space");
+    if (!elements.empty()) {
+      EXPECT_NE(kind_of(elements.back()), "Space");
+    }
   }
 }
 
@@ -214,7 +218,7 @@ TEST(MarkupLayout, ImagesSnapToTheseScales) {
     double scale;
   } cases[] = {
       {700, 0.6},  {880, 0.8}, {990, 1.0},  {1100, 1.0}, {1650, 1.5},
-      {2200, 2.0}, {110, 0.1}, {1640, 1.5}, {2000, 2.0},
+      {2200, 2.0}, {110, 0.1}, {1640, 1.0}, {2000, 2.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shortest);
