@@ -8,6 +8,7 @@
 
 #include "platform/fatal.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
+#include "tessarine_translation/language.hpp"
 
 namespace tessarine::compute::reference {
 namespace {
@@ -39,8 +40,7 @@ Reference::Reference(std::shared_ptr<font::TextMeasurer> measurer)
     : measurer_(std::move(measurer)) {}
 
 Reference::Reference(const Reference& other)
-    : headings(other.headings),
-      views_(other.views_),
+    : views_(other.views_),
       reference_page_(other.reference_page_),
       archive_page_(other.archive_page_),
       archive_count_(other.archive_count_),
@@ -97,6 +97,18 @@ void Reference::rebuild(std::span<const world::UnlockListView> views, std::uint3
   layout_pages(width, height, ui_scale);
 }
 
+void Reference::rebuild_from_levels(std::span<const world::Level* const> levels,
+                                    std::uint32_t width, std::uint32_t height, float ui_scale,
+                                    translation::Language language) {
+  std::vector<world::UnlockListView> views;
+  views.reserve(2 * levels.size());
+  for (const world::Level* level : levels) {
+    views.push_back(level->pre_scan_view());
+    views.push_back(level->scan_view());
+  }
+  rebuild(views, width, height, ui_scale, static_cast<std::uint8_t>(language));
+}
+
 void Reference::layout_pages(std::uint32_t width, std::uint32_t height, float ui_scale) {
   if (!measurer_) platform::fatal("No compute?");
   ++layout_count_;
@@ -143,12 +155,17 @@ void Reference::layout_pages(std::uint32_t width, std::uint32_t height, float ui
   };
 
   const world::UnlockTexts texts = markup::current_unlock_texts();
-  const PageSections archive = archive_sections(views_, headings.messages, texts);
+  const auto [functions_heading, messages_heading] =
+      translation::with_current_language([](std::string_view language) {
+        return std::pair{translation::translate(language, "Functions"),
+                         translation::translate(language, "Recovered Messages")};
+      });
+  const PageSections archive = archive_sections(views_, messages_heading, texts);
   params.quote = {b2, {body, body}, {0.5F, 0.5F, 0.5F, 1.0F}};
   lay_out(archive_page_, archive);
 
   const PageSections functions = code_reference_sections(
-      views_, gap, headings.functions,
+      views_, gap, functions_heading,
       [](translation::FunctionDocId id) { return markup::function_doc_markup(id); }, texts);
   params.quote = params.body;
   lay_out(reference_page_, functions);

@@ -17,6 +17,8 @@
 #include "reference/code_demo.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/reference/reference_pages.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 
@@ -51,12 +53,6 @@ struct ReferenceStyle {
   float button_aspect = 1.0F;
 };
 
-// The interface texts the pages open with, in the current language.
-struct ReferenceHeadings {
-  std::string_view functions = "Functions";
-  std::string_view messages = "Recovered Messages";
-};
-
 // The reference panel's state.
 class Reference {
  public:
@@ -80,6 +76,11 @@ class Reference {
   // language index (4 and 5 are the Chinese ones).
   void rebuild(std::span<const world::UnlockListView> views, std::uint32_t width,
                std::uint32_t height, float ui_scale, std::uint8_t language);
+
+  // The same over the levels the world lists (their pre-scan list, then their scan list), in
+  // the form World::rebuild_reference calls.
+  void rebuild_from_levels(std::span<const world::Level* const> levels, std::uint32_t width,
+                           std::uint32_t height, float ui_scale, translation::Language language);
 
   // Lays both pages out from the current lists; drops the demo.
   void layout_pages(std::uint32_t width, std::uint32_t height, float ui_scale);
@@ -127,8 +128,6 @@ class Reference {
   }
   // How many times the pages were laid out.
   [[nodiscard]] std::uint64_t layout_count() const noexcept { return layout_count_; }
-  // Texts the pages open with; the state sets them in the current language.
-  ReferenceHeadings headings;
 
  private:
   ReferencePage* open_page();
