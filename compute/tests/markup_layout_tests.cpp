@@ -353,6 +353,28 @@ TEST(MarkupLayout, CodeBlockGeometryOverRealFonts) {
   }
 }
 
+TEST(MarkupLayout, MailsUseTheSameLayout) {
+  const struct {
+    const char* name;
+    std::vector<DocSection> sections;
+    std::vector<std::size_t> kinds;  // variant indices: 1 Text, 2 Space, 3 Rule, 4 CodeBlock
+  } cases[] = {
+      {"word, rule, word", {{"one\n---\ntwo"}}, {1, 2, 3, 2, 1}},
+      {"a flag line alone gives nothing", {{"```no_run```"}}, {}},
+      {"an empty text gives nothing", {{""}}, {}},
+      {"only the one trailing space goes", {{"one"}, {"", 12}}, {1, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    font::FixedPitchMeasurer fonts;
+    const auto params = page(c.sections);
+    const auto mail = layout_mail_markup(fonts, params, 1280, 720);
+    std::vector<std::size_t> kinds;
+    for (const auto& element : mail) kinds.push_back(element.value.index());
+    EXPECT_EQ(kinds, c.kinds);
+  }
+}
+
 TEST(MarkupLayout, OwnedElementsReadBackAsTheSameViews) {
   font::FixedPitchMeasurer fonts;
   std::string doc =

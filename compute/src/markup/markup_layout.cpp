@@ -336,4 +336,11 @@ std::vector<MarkupElementView> layout_markup(font::TextMeasurer& fonts,
   return Layout(fonts, params, window_width, window_height).run();
 }
 
+std::vector<MarkupElement> layout_mail_markup(font::TextMeasurer& mail_fonts,
+                                              const MarkupLayoutParams& params,
+                                              std::uint16_t window_width,
+                                              std::uint16_t window_height) {
+  return collect_markup_elements(layout_markup(mail_fonts, params, window_width, window_height));
+}
+
 }  // namespace tessarine::compute::markup

@@ -202,6 +202,13 @@ struct MarkupElement {
                                                            std::uint32_t window_width,
                                                            std::uint32_t window_height);
 
+// Lays out a company mail with the mail screen's fonts: the same layout as every document, kept
+// in the owned form the mail screen stores.
+[[nodiscard]] std::vector<MarkupElement> layout_mail_markup(font::TextMeasurer& mail_fonts,
+                                                            const MarkupLayoutParams& params,
+                                                            std::uint16_t window_width,
+                                                            std::uint16_t window_height);
+
 // The text as alternating prose and image names, beginning with prose: an image line is a
 // whole line of the form "![](name)". Empty text gives an empty list.
 [[nodiscard]] std::vector<std::string_view> split_markup_images(std::string_view text);
