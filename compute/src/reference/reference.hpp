@@ -18,9 +18,9 @@
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/reference/reference_pages.hpp"
 #include "tessarine_compute/world/level.hpp"
-#include "tessarine_translation/languages.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
+#include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::reference {
 
