@@ -22,21 +22,22 @@
 namespace tessarine::draw {
 namespace {
 
-constexpr std::uint32_t k_instance_bytes = sizeof(GlyphInstance);
+constexpr std::uint32_t k_glyph_instance_bytes = sizeof(GlyphInstance);
 
 // The empty texels around every glyph in the cache, so that bilinear sampling at a glyph's
 // edge never reaches its neighbour.
 constexpr std::uint32_t k_glyph_padding = 1;
 
-gpu::BufferHandle create_instance_buffer(gpu::Device& device, std::size_t glyphs) {
-  return gpu::or_fatal(device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
-                                             static_cast<std::uint32_t>(glyphs * k_instance_bytes),
-                                             k_instance_bytes},
-                                            {}),
-                       "text instances");
+gpu::BufferHandle create_glyph_buffer(gpu::Device& device, std::size_t glyphs) {
+  return gpu::or_fatal(
+      device.create_buffer(
+          {gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
+           static_cast<std::uint32_t>(glyphs * k_glyph_instance_bytes), k_glyph_instance_bytes},
+          {}),
+      "text instances");
 }
 
-std::uint32_t steps(float value, float tolerance) {
+std::uint32_t scale_steps(float value, float tolerance) {
   if (!(value > 0.0F)) return 0;
   const double rounded = std::round(static_cast<double>(value) / tolerance);
   return static_cast<std::uint32_t>(
@@ -78,8 +79,8 @@ GlyphPlacement place_glyph(const font::PositionedGlyph& glyph, const TextBrushSe
   GlyphPlacement placement;
   placement.key.font = glyph.font;
   placement.key.glyph = glyph.glyph;
-  placement.key.scale_x = steps(glyph.scale.x, settings.scale_tolerance);
-  placement.key.scale_y = steps(glyph.scale.y, settings.scale_tolerance);
+  placement.key.scale_x = scale_steps(glyph.scale.x, settings.scale_tolerance);
+  placement.key.scale_y = scale_steps(glyph.scale.y, settings.scale_tolerance);
   const auto [x, offset_x] = split_position(glyph.position.x, settings.position_tolerance);
   const auto [y, offset_y] = split_position(glyph.position.y, settings.position_tolerance);
   placement.pixel_x = x;
@@ -100,7 +101,7 @@ bool placeable(const font::TextSection& section) {
 gpu::PipelineInit text_pipeline_init() {
   using gpu::ScalarType;
   gpu::PipelineInit init;
-  init.vertex_buffers.push_back({k_instance_bytes,
+  init.vertex_buffers.push_back({k_glyph_instance_bytes,
                                  gpu::StepRate::Instance,
                                  {{"rect", {ScalarType::F32, 4}, offsetof(GlyphInstance, rect)},
                                   {"uv_rect", {ScalarType::F32, 4}, offsetof(GlyphInstance, uv)},
@@ -157,7 +158,7 @@ TextBrush::TextBrush(gpu::Device& device, font::FontList fonts, TextBrushSetting
                                                sizeof(TextProps), sizeof(TextProps)},
                                               {}),
                          "text constants");
-  instances_ = create_instance_buffer(device, 1);
+  instances_ = create_glyph_buffer(device, 1);
   gpu::PsoBuilder builder;
   builder.vertex_shader = std::string(assets::text_vert_text());
   builder.fragment_shader = std::string(assets::text_frag_text());
@@ -350,8 +351,8 @@ void TextBrush::draw(gpu::Device& device, const compute::common::Mat4& transform
   queue_.clear();
   if (instances_scratch_.empty()) return;
 
-  if (instances_->desc().size / k_instance_bytes < instances_scratch_.size()) {
-    instances_ = create_instance_buffer(device, instances_scratch_.size());
+  if (instances_->desc().size / k_glyph_instance_bytes < instances_scratch_.size()) {
+    instances_ = create_glyph_buffer(device, instances_scratch_.size());
   }
   const TextProps props{transform};
   gpu::or_fatal(device.update_buffer(*props_, 0, std::as_bytes(std::span(&props, 1))),

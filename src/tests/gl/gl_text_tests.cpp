@@ -296,13 +296,13 @@ TEST_F(GlTextTest, ChineseAndIconGlyphsDraw) {
 }
 
 TEST_F(GlTextTest, AFullCacheGrowsOrRefillsWithoutLosingGlyphs) {
-  // Two frames of different glyphs; the second must look the same however full the cache was.
-  const std::string first = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  const std::string second = "abcdefghijklmnopqrstuvwxyz0123456789";
+  // Two frames of the same letters at two sizes: each fits a 128 x 128 cache alone, both do not.
+  // The second must look the same however full the cache was.
+  const std::string letters = "ABCDEFGHIJKLMNOP";
   auto draw_frames = [&](TextBrush& text) {
-    for (const std::string* frame : {&first, &second}) {
+    for (const float scale : {40.0F, 44.0F}) {
       clear();
-      font::TextSection section = section_of(*frame, {4.0F, 4.0F}, 48.0F);
+      font::TextSection section = section_of(letters, {4.0F, 4.0F}, scale);
       section.bounds.width = 470.0F;
       text.queue(section);
       graphics_.draw_queued_text(text);
@@ -318,9 +318,9 @@ TEST_F(GlTextTest, AFullCacheGrowsOrRefillsWithoutLosingGlyphs) {
   EXPECT_GT(growing.cache_side(), 128U);
   EXPECT_EQ(growing.cache_refills(), 0U);
 
-  TextBrush capped = brush(three_fonts(), {.cache_side = 128, .max_cache_side = 256});
+  TextBrush capped = brush(three_fonts(), {.cache_side = 128, .max_cache_side = 128});
   EXPECT_EQ(draw_frames(capped), expected);
-  EXPECT_EQ(capped.cache_side(), 256U);
+  EXPECT_EQ(capped.cache_side(), 128U);
   EXPECT_EQ(capped.cache_refills(), 1U);
 }
 

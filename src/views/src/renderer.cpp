@@ -132,7 +132,8 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   }
   inputs.credits = credits_->running();
   inputs.debug_text = state.show_debug;
-  for (const DrawStep step : plan_frame(inputs).steps()) run(step, graphics, frame);
+  const FramePlan plan = plan_frame(inputs);
+  for (const DrawStep step : plan.steps()) run(step, graphics, frame);
 }
 
 void Renderer::run(DrawStep step, draw::GfxContext& graphics, const FrameContext& frame) {
