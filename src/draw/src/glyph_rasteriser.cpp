@@ -74,13 +74,20 @@ struct GlyphRasteriser::Impl {
     if (key.font >= fonts.size())
       platform::fatal(fmt::format("Text names font {} of {}", key.font, fonts.size()));
     const font::FontMetrics& metrics = fonts[key.font]->metrics();
-    if (metrics.height() <= 0 || key.scale_x == 0 || key.scale_y == 0) return out;
+    const float scale_x = key_scale(key.scale_x, settings.scale_tolerance);
+    const float scale_y = key_scale(key.scale_y, settings.scale_tolerance);
+    // Nothing that large fits a cache: left out before FreeType sizes a bitmap for it.
+    if (metrics.height() <= 0 || key.scale_x == 0 || key.scale_y == 0 ||
+        scale_x > static_cast<float>(k_max_glyph_side) ||
+        scale_y > static_cast<float>(k_max_glyph_side)) {
+      return out;
+    }
     FT_Face face = faces.local().face(fonts, key.font);
     // Pixels per em that map the font's height onto the key's scale.
     const double em_per_height =
         static_cast<double>(metrics.units_per_em) / static_cast<double>(metrics.height());
-    const double ppem_x = key_scale(key.scale_x, settings.scale_tolerance) * em_per_height;
-    const double ppem_y = key_scale(key.scale_y, settings.scale_tolerance) * em_per_height;
+    const double ppem_x = scale_x * em_per_height;
+    const double ppem_y = scale_y * em_per_height;
     FT_Matrix matrix{static_cast<FT_Fixed>(std::lround(ppem_x / k_base_pixels * 65536.0)), 0, 0,
                      static_cast<FT_Fixed>(std::lround(ppem_y / k_base_pixels * 65536.0))};
     // Offsets move the outline right and down on the screen; FreeType's y points up.

@@ -44,19 +44,19 @@ std::uint32_t scale_steps(float value, float tolerance) {
       std::min(rounded, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
 }
 
-// The whole pixel and the offset steps of one coordinate.
+// The whole pixel and the offset steps of one coordinate (finite: see TextBrush::queue). Pixels
+// beyond the 32-bit range are held at its ends; nothing is drawn that far out anyway.
 std::pair<std::int32_t, std::uint16_t> split_position(float position, float tolerance) {
-  const double whole = std::floor(static_cast<double>(position));
-  const double fraction = static_cast<double>(position) - whole;
+  constexpr double k_limit = std::numeric_limits<std::int32_t>::max();
+  const double whole = std::clamp(std::floor(static_cast<double>(position)), -k_limit, k_limit);
+  const double fraction = std::clamp(static_cast<double>(position) - whole, 0.0, 1.0);
   auto offset = static_cast<std::int64_t>(std::round(fraction / tolerance));
   const auto per_pixel = static_cast<std::int64_t>(std::round(1.0 / tolerance));
   auto pixel = static_cast<std::int64_t>(whole);
   if (offset * static_cast<double>(tolerance) >= 1.0 || (per_pixel > 0 && offset >= per_pixel)) {
     offset = 0;
-    ++pixel;
+    pixel = std::min<std::int64_t>(pixel + 1, static_cast<std::int64_t>(k_limit));
   }
-  constexpr auto k_limit = std::int64_t{std::numeric_limits<std::int32_t>::max()};
-  pixel = std::clamp(pixel, -k_limit, k_limit);
   return {static_cast<std::int32_t>(pixel), static_cast<std::uint16_t>(offset)};
 }
 
@@ -174,6 +174,8 @@ void TextBrush::queue(const font::TextSection& section) {
   if (!placeable(section) || section.texts.empty()) return;
   const std::shared_ptr<const font::SectionLayout> layout = calculator_.lay_out(section);
   for (const font::PositionedGlyph& glyph : layout->glyphs) {
+    // A run of a NaN or infinite scale places its glyphs nowhere.
+    if (!std::isfinite(glyph.position.x) || !std::isfinite(glyph.position.y)) continue;
     const font::TextRun& run = section.texts[glyph.text_index];
     queue_.push_back({place_glyph(glyph, settings_), run.colour, run.z});
   }
@@ -336,8 +338,9 @@ void TextBrush::draw(gpu::Device& device, const compute::common::Mat4& transform
     const auto found = cache_.find(glyph.placement.key);
     if (found == cache_.end() || !found->second->placed) continue;
     const CacheEntry& entry = *found->second;
-    const auto left = static_cast<float>(glyph.placement.pixel_x + entry.raster.left);
-    const auto top = static_cast<float>(glyph.placement.pixel_y - entry.raster.top);
+    // In 64 bits: pen pixels at the ends of their range must not wrap around.
+    const auto left = static_cast<float>(std::int64_t{glyph.placement.pixel_x} + entry.raster.left);
+    const auto top = static_cast<float>(std::int64_t{glyph.placement.pixel_y} - entry.raster.top);
     const auto u0 = static_cast<float>(entry.x + k_glyph_padding);
     const auto v0 = static_cast<float>(entry.y + k_glyph_padding);
     const auto width = static_cast<float>(entry.raster.width);

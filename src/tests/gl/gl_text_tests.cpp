@@ -335,6 +335,15 @@ TEST_F(GlTextTest, SectionsThatCannotBePlacedDrawNothing) {
     text.queue(section);
   }
   EXPECT_TRUE(text.queued().empty());
+  // Scales and places no glyph can be drawn at are left out without harm.
+  const struct {
+    float scale;
+    font::Point position;
+  } unusable[] = {{std::numeric_limits<float>::quiet_NaN(), {10.0F, 10.0F}},
+                  {1.0e9F, {10.0F, 10.0F}},
+                  {-20.0F, {10.0F, 10.0F}},
+                  {20.0F, {1.0e30F, -1.0e30F}}};
+  for (const auto& c : unusable) text.queue(section_of("Lost", c.position, c.scale));
   graphics_.draw_queued_text(text);
   EXPECT_TRUE(ink_of(read(), 3).empty());
 }
