@@ -28,6 +28,9 @@ constexpr std::uint32_t k_glyph_instance_bytes = sizeof(GlyphInstance);
 // edge never reaches its neighbour.
 constexpr std::uint32_t k_glyph_padding = 1;
 
+// The most bytes one clearing upload of the cache writes.
+constexpr std::uint32_t k_clear_band_bytes = 1U << 20;
+
 gpu::BufferHandle create_glyph_buffer(gpu::Device& device, std::size_t glyphs) {
   return gpu::or_fatal(
       device.create_buffer(
@@ -212,16 +215,18 @@ void TextBrush::rebuild_cache(gpu::Device& device, std::uint32_t side,
   if (side != cache_side_ || !cache_texture_) {
     const gpu::TextureDesc desc{static_cast<std::uint16_t>(side), static_cast<std::uint16_t>(side),
                                 1, gpu::Format::R8Unorm, gpu::TextureUsage{true, false, true}};
-    // Cleared texels: padding must read as empty.
-    const std::vector<std::byte> zeros(std::size_t{side} * side);
-    const std::span<const std::byte> level(zeros);
-    cache_texture_ =
-        gpu::or_fatal(device.create_texture(desc, std::span(&level, 1)), "glyph cache");
+    cache_texture_ = gpu::or_fatal(device.create_texture(desc, {}), "glyph cache");
     cache_view_ = gpu::or_fatal(device.create_shader_view(cache_texture_, {0, 0}), "glyph cache");
     cache_side_ = side;
-  } else {
-    const std::vector<std::byte> zeros(std::size_t{side} * side);
-    gpu::or_fatal(device.update_texture(*cache_texture_, 0, {0, 0, side, side}, zeros),
+  }
+  // Cleared in bands of about a mebibyte, so that even the largest cache needs no texture-sized
+  // buffer: padding must read as empty.
+  const std::uint32_t band = std::max<std::uint32_t>(1, k_clear_band_bytes / side);
+  const std::vector<std::byte> zeros(std::size_t{side} * band);
+  for (std::uint32_t y = 0; y < side; y += band) {
+    const std::uint32_t rows = std::min(band, side - y);
+    gpu::or_fatal(device.update_texture(*cache_texture_, 0, {0, y, side, rows},
+                                        std::span(zeros).first(std::size_t{side} * rows)),
                   "glyph cache");
   }
   packer_ = std::make_unique<Packer>(side);
