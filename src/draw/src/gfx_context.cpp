@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "draw/text_brush.hpp"
 #include "gpu/limits.hpp"
 
 namespace tessarine::draw {
@@ -121,6 +122,15 @@ void GfxContext::set_main_views(double budget) {
   image_target = create_screen_target(*device, *color_target);
   resize_fx_targets(budget);
   quad_brush.update_targets(color_target, depth_target);
+}
+
+void GfxContext::draw_queued_text(TextBrush& brush,
+                                  const std::optional<compute::common::Mat4>& transform) {
+  quad_brush.flush(*device);
+  const auto width = static_cast<float>(color_target->width());
+  const auto height = static_cast<float>(color_target->height());
+  brush.draw(*device, transform.value_or(pixel_transform(width, height)), *color_target,
+             *depth_target);
 }
 
 }  // namespace tessarine::draw

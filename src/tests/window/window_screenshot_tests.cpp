@@ -2,6 +2,8 @@
 // splash centred over black, then the clear colour (no other component draws yet), keeps
 // drawing until the window is closed, and ends normally, leaving the lock free. A build too slow
 // to show its window before the splash has ended skips the splash check rather than pass it.
+// Started with TESSARINE_DEBUG_TEXT=1, it shows the debug text in the top-right corner after the
+// splash.
 // Test thread.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -214,6 +216,67 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheClearColourUntilClosed) {
     ASSERT_LT(other_time, 2500ms) << "the splash was not where it belongs";
     GTEST_SKIP() << "the window showed too late to see the splash";
   }
+}
+
+// What a whole look at the window shows of the debug text.
+struct DebugTextLook {
+  bool green_in_corner = false;  // green text pixels inside the top-right 640 x 200
+  bool clear_elsewhere = false;  // every pixel outside that area is the clear colour
+};
+
+DebugTextLook look_for_debug_text(const std::vector<std::array<std::uint8_t, 3>>& pixels, int width,
+                                  int height, const Rgb& clear) {
+  DebugTextLook look;
+  if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    return look;
+  }
+  look.clear_elsewhere = true;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto& p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                             static_cast<std::size_t>(x)];
+      const bool corner = x >= width - 640 && y < 200;
+      if (corner) {
+        look.green_in_corner =
+            look.green_in_corner || (p[1] > 80 && p[1] > p[0] + 40 && p[1] > p[2] + 40);
+      } else if (!near_rgb({p[0], p[1], p[2]}, clear, 1)) {
+        look.clear_elsewhere = false;
+      }
+    }
+  }
+  return look;
+}
+
+TEST(GameWindow, WithTheDebugTextAskedForTheGameShowsItInTheTopRightCorner) {
+  platform::test_support::ScopedDataHome data_home;
+  test_support::X11Probe probe;
+  ASSERT_TRUE(probe.connected());
+  ::setenv("TESSARINE_DEBUG_TEXT", "1", 1);
+  GameProcess game;
+  ::unsetenv("TESSARINE_DEBUG_TEXT");
+
+  std::optional<std::uint64_t> window;
+  const auto deadline = std::chrono::steady_clock::now() + k_patience;
+  while (!window && std::chrono::steady_clock::now() < deadline) {
+    window = probe.find_window(k_window_title, game.pid());
+    if (!window) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(window) << "the game's window never showed";
+  const Rgb clear{gpu::test_support::srgb_byte(draw::k_clear_color[0]),
+                  gpu::test_support::srgb_byte(draw::k_clear_color[1]),
+                  gpu::test_support::srgb_byte(draw::k_clear_color[2])};
+  // Once the splash is over, the frame is the clear colour with the debug text in its corner.
+  DebugTextLook look;
+  while (!(look.green_in_corner && look.clear_elsewhere) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(500ms);
+    look = look_for_debug_text(probe.pixels(*window, 1920, 1080), 1920, 1080, clear);
+  }
+  EXPECT_TRUE(look.green_in_corner) << "no debug text in the top-right corner";
+  EXPECT_TRUE(look.clear_elsewhere) << "something but the clear colour outside the corner";
+
+  probe.request_close(*window);
+  EXPECT_EQ(game.wait(k_patience), std::optional<int>(app::k_exit_normal));
 }
 
 }  // namespace

@@ -97,6 +97,26 @@ std::array<int, 3> X11Probe::pixel(std::uint64_t window, int x, int y) {
           static_cast<int>(value & 0xFF)};
 }
 
+std::vector<std::array<std::uint8_t, 3>> X11Probe::pixels(std::uint64_t window, int width,
+                                                          int height) {
+  XImage* image =
+      XGetImage(as_display(display_), static_cast<Window>(window), 0, 0,
+                static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  if (image == nullptr) return {};
+  std::vector<std::array<std::uint8_t, 3>> out;
+  out.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const unsigned long value = XGetPixel(image, x, y);
+      out.push_back({static_cast<std::uint8_t>((value >> 16) & 0xFF),
+                     static_cast<std::uint8_t>((value >> 8) & 0xFF),
+                     static_cast<std::uint8_t>(value & 0xFF)});
+    }
+  }
+  XDestroyImage(image);
+  return out;
+}
+
 void X11Probe::request_close(std::uint64_t window) {
   Display* display = as_display(display_);
   XEvent close{};

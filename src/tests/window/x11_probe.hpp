@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tessarine::window::test_support {
 
@@ -27,6 +28,10 @@ class X11Probe {
   [[nodiscard]] std::array<int, 2> size(std::uint64_t window);
   // The red, green and blue bytes of the window's pixel at (x, y); -1 each when unreadable.
   [[nodiscard]] std::array<int, 3> pixel(std::uint64_t window, int x, int y);
+  // The red, green and blue bytes of every pixel of the window's `width` x `height` top-left
+  // area, rows from the top; empty when unreadable.
+  [[nodiscard]] std::vector<std::array<std::uint8_t, 3>> pixels(std::uint64_t window, int width,
+                                                                int height);
   // Asks the window to close, as its title bar's close button does.
   void request_close(std::uint64_t window);
 

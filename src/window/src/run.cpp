@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <utility>
 
@@ -17,6 +18,10 @@ namespace tessarine::window {
 
 bool hardware_accelerated(bool accelerated_format, std::string_view renderer) {
   return accelerated_format && !renderer.starts_with("llvmpipe");
+}
+
+bool debug_text_requested(const char* value) {
+  return value != nullptr && std::string_view(value) == "1";
 }
 
 bool run(compute::progress::Profiles settings, const RunSeams& seams) {
@@ -42,9 +47,11 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
   auto [publisher, reader] = platform::make_watch<compute::State>();
   LatestState slot(std::move(reader), compute::State::make_placeholder());
   auto [clipboard, clipboard_relay] = make_clipboard_relay();
-  auto [handle, sender] = seams.launch_compute(
-      settings.vsync, compute::State::create(client.width, client.height, settings.fullscreen),
-      std::move(publisher), std::move(clipboard), audio::sdl_output_opener(audio));
+  compute::State initial = compute::State::create(client.width, client.height, settings.fullscreen);
+  initial.show_debug = debug_text_requested(std::getenv("TESSARINE_DEBUG_TEXT"));
+  auto [handle, sender] =
+      seams.launch_compute(settings.vsync, std::move(initial), std::move(publisher),
+                           std::move(clipboard), audio::sdl_output_opener(audio));
   compute_handle.emplace(std::move(handle));
 
   window.set_cursor(0);

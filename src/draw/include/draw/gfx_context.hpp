@@ -13,8 +13,11 @@
 
 #include "draw/quad_brush.hpp"
 #include "gpu/device.hpp"
+#include "tessarine_compute_common/matrix.hpp"
 
 namespace tessarine::draw {
+
+class TextBrush;
 
 // The effect pixel budget of each effect resolution (Low, Medium, High, Max): 960 x 540,
 // 1440 x 720, 1920 x 1080, and 999,999 times that, which any real window fits.
@@ -104,6 +107,13 @@ class GfxContext {
   // After new window views were put into color_target and depth_target: makes the copy target
   // and the effect targets anew and hands the quad brush the new views.
   void set_main_views(double budget);
+
+  // Draws everything `brush` has queued into the window's views and empties its queue, after
+  // the queued quads (so they lie under text of the same depth). Without a transform, section
+  // positions are window pixels from the top-left corner and z passes through as depth; a given
+  // transform is applied first and y is flipped after it (the text pipeline always flips).
+  void draw_queued_text(TextBrush& brush,
+                        const std::optional<compute::common::Mat4>& transform = std::nullopt);
 
   std::shared_ptr<gpu::Device> device;
   gpu::RenderTargetHandle color_target;  // the window's colour buffer; its size is the window's

@@ -41,6 +41,10 @@ struct RunSeams {
 // compute thread asked for the game to be built anew.
 bool run(compute::progress::Profiles settings, const RunSeams& seams = {});
 
+// Whether the environment's TESSARINE_DEBUG_TEXT value asks for the debug text from the start:
+// exactly "1".
+[[nodiscard]] bool debug_text_requested(const char* value);
+
 // Whether a context counts as hardware accelerated: built asking for acceleration, on a
 // renderer whose name does not begin with "llvmpipe".
 [[nodiscard]] bool hardware_accelerated(bool accelerated_format, std::string_view renderer);

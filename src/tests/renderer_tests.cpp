@@ -1,0 +1,470 @@
+// The renderer's draw order without a GPU: the steps of a frame by cover, sequence, credits and
+// debug flag; the choice of the full-screen facility sequence; recording stand-ins in every slot
+// that show the menu covering the scene once it has opened and a resize giving every component
+// fresh targets before anything is drawn; the debug text's content and place; glyph placement
+// in the text brush's cache. Test thread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "draw/text_brush.hpp"
+#include "recording_device.hpp"
+#include "tessarine_compute/state.hpp"
+#include "views/debug_text.hpp"
+#include "views/draw_order.hpp"
+#include "views/renderer.hpp"
+#include "window/run.hpp"
+
+namespace tessarine::views {
+namespace {
+
+std::vector<std::string> names(const FramePlan& plan) {
+  std::vector<std::string> out;
+  for (const DrawStep step : plan.steps()) out.emplace_back(draw_step_name(step));
+  return out;
+}
+
+const std::vector<std::string> k_world{"background",  "facility", "code_input", "tiles",
+                                       "robots",      "probes",   "foreground", "stats",
+                                       "api_summary", "info",     "buttons"};
+
+std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(DrawOrder, FrameStepsByCoverSequenceCreditsAndDebugText) {
+  const struct {
+    const char* name;
+    FramePlanInputs inputs;
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"plain frame", {}, joined(k_world, {"overlay", "profile", "menu", "tooltip", "splash"})},
+      {"inbox pass",
+       {.sequence = FullScreenSequence::Inbox},
+       joined(k_world, {"inbox", "overlay", "profile", "menu", "tooltip", "splash"})},
+      {"cutaway with credits and debug text",
+       {.sequence = FullScreenSequence::Cutaway, .credits = true, .debug_text = true},
+       joined(k_world, {"cutaway", "overlay", "profile", "menu", "tooltip", "credits", "splash",
+                        "debug_text"})},
+      {"first letter",
+       {.sequence = FullScreenSequence::LetterFirst},
+       joined(k_world, {"letter 1", "overlay", "profile", "menu", "tooltip", "splash"})},
+      {"covered by the menu",
+       {.covered = true, .sequence = FullScreenSequence::CompanyScreen},
+       {"menu", "tooltip", "splash"}},
+      {"covered, with credits and debug text",
+       {.covered = true, .credits = true, .debug_text = true},
+       {"menu", "tooltip", "credits", "splash", "debug_text"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(names(plan_frame(c.inputs)), c.steps);
+  }
+}
+
+TEST(DrawOrder, TheMenuCoversOnceItHoldsABackdropAndHasOpenedFarEnough) {
+  const struct {
+    bool backdrop;
+    float open;
+    bool covered;
+  } cases[] = {{false, 1.0F, false}, {true, 0.0F, false}, {true, 0.999F, false},
+               {true, 1.0F, true},   {true, 1.5F, true},  {false, 2.0F, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.open);
+    EXPECT_EQ(world_covered(c.backdrop, c.open, 1.0F), c.covered);
+  }
+}
+
+TEST(DrawOrder, TheFirstFullScreenSequenceThatAppliesIsChosen) {
+  using S = FullScreenSequence;
+  const struct {
+    const char* name;
+    FullScreenInputs inputs;
+    S expected;
+  } cases[] = {
+      {"nothing open: the inbox pass", {}, S::Inbox},
+      {"cutaway", {.cutaway_running = true}, S::Cutaway},
+      {"cutaway under the title screen", {.cutaway_running = true, .title_shown = true}, S::Inbox},
+      {"cutaway before a selected company screen",
+       {.cutaway_running = true, .facility_open = true, .company_selected = true},
+       S::Cutaway},
+      {"company screen", {.facility_open = true, .company_selected = true}, S::CompanyScreen},
+      {"company screen blocked",
+       {.facility_open = true, .company_blocked = true, .company_selected = true},
+       S::Inbox},
+      {"company screen behind the title",
+       {.title_shown = true, .facility_open = true, .company_selected = true},
+       S::Inbox},
+      {"company screen with the facility closed", {.company_selected = true}, S::Inbox},
+      {"first letter",
+       {.letter_view_active = true, .first_letter = true, .second_letter = true},
+       S::LetterFirst},
+      {"second letter", {.letter_view_active = true, .second_letter = true}, S::LetterSecond},
+      {"letter view without letters",
+       {.letter_view_active = true, .company_mode = CompanyMode::MailScreen},
+       S::None},
+      {"mail screen closing", {.company_mode = CompanyMode::MailScreen}, S::CompanyScreen},
+      {"letter closing", {.company_mode = CompanyMode::Letter}, S::LetterSecond},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(choose_full_screen_sequence(c.inputs), c.expected);
+  }
+}
+
+TEST(DrawOrder, TheSnapshotHasNoSequenceToDrawYet) {
+  const compute::State state = compute::State::create(1920, 1080, false);
+  const FullScreenInputs inputs = full_screen_inputs(state, CompanyMode::None);
+  EXPECT_FALSE(inputs.cutaway_running);
+  EXPECT_FALSE(inputs.facility_open);
+  EXPECT_FALSE(inputs.letter_view_active);
+  EXPECT_EQ(choose_full_screen_sequence(inputs), FullScreenSequence::Inbox);
+}
+
+// What the recording stand-ins saw, in order.
+using Log = std::vector<std::string>;
+
+class Recording final : public Component {
+ public:
+  Recording(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
+  void update_targets(draw::GfxContext& /*graphics*/) override {
+    log_.push_back("targets " + name_);
+  }
+  void draw(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {
+    log_.push_back(name_);
+  }
+
+ private:
+  Log& log_;
+  std::string name_;
+};
+
+class RecordingBackground final : public BackgroundComponent {
+ public:
+  explicit RecordingBackground(Log& log) : log_(log) {}
+  void update_targets(draw::GfxContext& /*graphics*/) override {
+    log_.push_back("targets background");
+  }
+  void draw(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {
+    log_.push_back("background");
+  }
+  void draw_foreground(draw::GfxContext& graphics, const FrameContext& frame,
+                       Component& foreground) override {
+    foreground.draw(graphics, frame);
+  }
+
+ private:
+  Log& log_;
+};
+
+class RecordingInfo final : public InfoComponent {
+ public:
+  explicit RecordingInfo(Log& log) : log_(log) {}
+  void update_targets(draw::GfxContext& /*graphics*/) override { log_.push_back("targets info"); }
+  void draw(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {
+    log_.push_back("info");
+  }
+
+ private:
+  Log& log_;
+};
+
+class RecordingMenu final : public MenuComponent {
+ public:
+  explicit RecordingMenu(Log& log) : log_(log) {}
+  void update_targets(draw::GfxContext& /*graphics*/) override {
+    log_.push_back("targets menu");
+    backdrop = false;
+  }
+  void draw(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {
+    log_.push_back("menu");
+    // The menu captures the scene behind it while it opens.
+    if (open > 0.0F) backdrop = true;
+  }
+  [[nodiscard]] float first_open_amount() const override { return open; }
+  [[nodiscard]] bool holds_backdrop() const override { return backdrop; }
+
+  float open = 0.0F;
+  bool backdrop = false;
+
+ private:
+  Log& log_;
+};
+
+class RecordingCompany final : public CompanyComponent {
+ public:
+  explicit RecordingCompany(Log& log) : log_(log) {}
+  void update_targets(draw::GfxContext& /*graphics*/) override {
+    log_.push_back("targets company");
+  }
+  void draw_inbox(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {
+    log_.push_back("inbox");
+  }
+
+ private:
+  Log& log_;
+};
+
+class RecordingCredits final : public CreditsComponent {
+ public:
+  explicit RecordingCredits(Log& log) : log_(log) {}
+  void update_targets(draw::GfxContext& /*graphics*/) override {}
+  void draw(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {
+    log_.push_back("credits");
+  }
+
+ private:
+  Log& log_;
+};
+
+class RecordingRendererTest : public ::testing::Test {
+ protected:
+  RecordingRendererTest()
+      : device_(std::make_shared<gpu::test_support::RecordingDevice>()),
+        graphics_(device_, device_->window_targets(1920, 1080).color,
+                  device_->window_targets(1920, 1080).depth, draw::GraphicsSettings{}),
+        state_(compute::State::create(1920, 1080, false)) {
+    RendererParts parts;
+    auto recording = [this](const char* name) {
+      return [this, name](draw::GfxContext&) { return std::make_unique<Recording>(log_, name); };
+    };
+    parts.debug_text = recording("debug_text");
+    parts.info = [this](draw::GfxContext&) { return std::make_unique<RecordingInfo>(log_); };
+    parts.background = [this](draw::GfxContext&) {
+      return std::make_unique<RecordingBackground>(log_);
+    };
+    parts.facility = recording("facility");
+    parts.code_input = recording("code_input");
+    parts.tiles = recording("tiles");
+    parts.robots = recording("robots");
+    parts.probes = recording("probes");
+    parts.foreground = recording("foreground");
+    parts.stats = recording("stats");
+    parts.api_summary = recording("api_summary");
+    parts.buttons = recording("buttons");
+    parts.company = [this](draw::GfxContext&) { return std::make_unique<RecordingCompany>(log_); };
+    parts.overlay = recording("overlay");
+    parts.profile = recording("profile");
+    parts.menu = [this](draw::GfxContext&) {
+      auto menu = std::make_unique<RecordingMenu>(log_);
+      menu_ = menu.get();
+      return menu;
+    };
+    parts.tooltip = recording("tooltip");
+    parts.credits = [this](draw::GfxContext&) { return std::make_unique<RecordingCredits>(log_); };
+    parts.splash = recording("splash");
+    renderer_ = std::make_unique<Renderer>(graphics_, parts);
+    state_.style.menu_background_blur = 1.0F;
+  }
+
+  Log frame() {
+    log_.clear();
+    const FrameContext frame{state_, 10.0, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, 256};
+    renderer_->draw(graphics_, frame);
+    return log_;
+  }
+
+  std::shared_ptr<gpu::test_support::RecordingDevice> device_;
+  draw::GfxContext graphics_;
+  compute::State state_;
+  Log log_;
+  RecordingMenu* menu_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+};
+
+TEST_F(RecordingRendererTest, TheSceneIsDrawnWhileTheMenuOpensAndSkippedOnceItCovers) {
+  const Log scene = joined(k_world, {"inbox", "overlay", "profile", "menu", "tooltip", "splash"});
+  EXPECT_EQ(frame(), scene);
+  // Opening: the menu captures a backdrop, but until its open amount reaches the blur value the
+  // scene behind it is still drawn.
+  menu_->open = 0.5F;
+  EXPECT_EQ(frame(), scene);
+  EXPECT_TRUE(menu_->holds_backdrop());
+  menu_->open = 1.0F;
+  EXPECT_EQ(frame(), (Log{"menu", "tooltip", "splash"}));
+  state_.show_debug = true;
+  EXPECT_EQ(frame(), (Log{"menu", "tooltip", "splash", "debug_text"}));
+}
+
+TEST_F(RecordingRendererTest, AResizeGivesEveryComponentFreshTargetsBeforeAnythingIsDrawn) {
+  const gpu::WindowTargets views = device_->window_targets(1280, 720);
+  graphics_.color_target = views.color;
+  graphics_.depth_target = views.depth;
+  const Log log = frame();
+  const Log targets{"targets info",       "targets background", "targets facility",
+                    "targets tiles",      "targets robots",     "targets probes",
+                    "targets foreground", "targets buttons",    "targets company",
+                    "targets overlay",    "targets profile",    "targets menu",
+                    "targets splash"};
+  ASSERT_GE(log.size(), targets.size());
+  EXPECT_EQ(Log(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(targets.size())), targets);
+  EXPECT_EQ(renderer_->last_window_size(), (std::array<std::uint16_t, 2>{1280, 720}));
+  // The next frame at that size draws without new targets.
+  EXPECT_EQ(frame().front(), "background");
+}
+
+TEST(DebugText, TheEnvironmentAsksForItWithExactlyOne) {
+  const struct {
+    const char* value;
+    bool shown;
+  } cases[] = {{nullptr, false}, {"1", true},     {"0", false},
+               {"", false},      {"true", false}, {"11", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
+    EXPECT_EQ(window::debug_text_requested(c.value), c.shown);
+  }
+}
+
+TEST(DebugText, ShowsRatesAndGpuNamesOnFourLines) {
+  EXPECT_EQ(debug_text(256, 60, "Mesa", "llvmpipe"), "256 fps\n60 cps\n\nMesa\nllvmpipe");
+}
+
+TEST(DebugText, SitsRightAlignedBelowTheTopRightCorner) {
+  const struct {
+    float width;
+    float height;
+    float graphics_scale;
+    float state_scale;
+    float px;
+    font::Point position;
+  } cases[] = {{1920.0F, 1080.0F, 1.0F, 1.0F, 13.0F, {1915.0F, 80.0F}},
+               {1920.0F, 1080.0F, 2.0F, 2.0F, 26.0F, {1910.0F, 160.0F}},
+               {1280.0F, 1024.0F, 1.0F, 1.5F, 12.0F, {1272.5F, 120.0F}},
+               {800.0F, 1200.0F, 1.0F, 1.0F, 10.0F, {795.0F, 80.0F}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    const font::TextSection section =
+        debug_text_section("x", c.width, c.height, c.graphics_scale, c.state_scale);
+    EXPECT_EQ(section.position, c.position);
+    EXPECT_EQ(section.bounds.width, c.width / 3.0F);
+    EXPECT_TRUE(std::isinf(section.bounds.height));
+    EXPECT_EQ(section.layout.horizontal, font::HorizontalAlign::Right);
+    EXPECT_EQ(section.layout.vertical, font::VerticalAlign::Top);
+    EXPECT_TRUE(section.layout.wrap);
+    ASSERT_EQ(section.texts.size(), 1U);
+    EXPECT_EQ(section.texts[0].scale, (font::Scale{c.px, c.px}));
+    EXPECT_EQ(section.texts[0].colour, k_debug_text_color);
+    EXPECT_EQ(section.texts[0].z, 0.0F);
+    EXPECT_EQ(section.texts[0].font, 0U);
+  }
+}
+
+TEST_F(RecordingRendererTest, TheGameDebugTextReadsTheFirstSecondsRateAndBuildsOnlyWhenShown) {
+  draw::GfxContext& graphics = graphics_;
+  RendererParts parts = game_renderer_parts();
+  DebugText* debug = nullptr;
+  parts.debug_text = [&debug](draw::GfxContext&) {
+    auto text = std::make_unique<DebugText>();
+    debug = text.get();
+    return text;
+  };
+  Renderer renderer(graphics, parts);
+  const FrameContext frame{state_, 0.5, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, 256};
+  renderer.draw(graphics, frame);
+  EXPECT_FALSE(debug->built());
+  state_.show_debug = true;
+  const std::size_t draws_before =
+      device_->of_kind(gpu::test_support::RecordedCall::Kind::Draw).size();
+  renderer.draw(graphics, frame);
+  EXPECT_TRUE(debug->built());
+  EXPECT_GT(device_->of_kind(gpu::test_support::RecordedCall::Kind::Draw).size(), draws_before);
+  EXPECT_EQ(debug_text(frame.fps, 0, "", "").substr(0, 8), "256 fps\n");
+}
+
+}  // namespace
+}  // namespace tessarine::views
+
+namespace tessarine::draw {
+namespace {
+
+TEST(TextBrushPlacement, GlyphsSnapToPixelsAndOffsetsOfTheTolerance) {
+  const struct {
+    const char* name;
+    font::Point position;
+    font::Scale scale;
+    float tolerance;
+    std::int32_t x;
+    std::int32_t y;
+    std::uint16_t offset_x;
+    std::uint16_t offset_y;
+    std::uint32_t scale_steps;
+  } cases[] = {
+      {"whole pixels", {10.0F, 20.0F}, {16.0F, 16.0F}, 0.1F, 10, 20, 0, 0, 32},
+      {"tenths", {10.34F, 20.76F}, {16.2F, 16.2F}, 0.1F, 10, 20, 3, 8, 32},
+      {"rounds up into the next pixel", {10.97F, 20.0F}, {16.3F, 16.3F}, 0.1F, 11, 20, 0, 0, 33},
+      {"negative positions", {-3.27F, -0.5F}, {24.0F, 24.0F}, 0.1F, -4, -1, 7, 5, 48},
+      {"whole-pixel text",
+       {10.6F, 20.4F},
+       {13.0F, 13.0F},
+       k_whole_pixel_tolerance,
+       10,
+       20,
+       0,
+       0,
+       26},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    font::PositionedGlyph glyph;
+    glyph.glyph = 7;
+    glyph.font = 1;
+    glyph.position = c.position;
+    glyph.scale = c.scale;
+    const GlyphPlacement placement =
+        place_glyph(glyph, {.scale_tolerance = 0.5F, .position_tolerance = c.tolerance});
+    EXPECT_EQ(placement.pixel_x, c.x);
+    EXPECT_EQ(placement.pixel_y, c.y);
+    EXPECT_EQ(placement.key.offset_x, c.offset_x);
+    EXPECT_EQ(placement.key.offset_y, c.offset_y);
+    EXPECT_EQ(placement.key.scale_x, c.scale_steps);
+    EXPECT_EQ(placement.key.font, 1U);
+    EXPECT_EQ(placement.key.glyph, 7U);
+  }
+}
+
+TEST(TextBrushPlacement, ThePixelTransformMapsCornersAndKeepsDepth) {
+  const compute::common::Mat4 m = pixel_transform(200.0F, 100.0F);
+  auto apply = [&](float x, float y, float z) {
+    return std::array<float, 3>{m[0] * x + m[4] * y + m[8] * z + m[12],
+                                m[1] * x + m[5] * y + m[9] * z + m[13],
+                                m[2] * x + m[6] * y + m[10] * z + m[14]};
+  };
+  // Before the pipeline's flip of y: the top-left pixel corner maps to (-1, -1).
+  EXPECT_EQ(apply(0, 0, 0.25F), (std::array<float, 3>{-1.0F, -1.0F, 0.25F}));
+  EXPECT_EQ(apply(200, 100, 0.9F), (std::array<float, 3>{1.0F, 1.0F, 0.9F}));
+  EXPECT_EQ(apply(100, 50, 0.0F), (std::array<float, 3>{0.0F, 0.0F, 0.0F}));
+}
+
+TEST(TextBrushRecording, OneInstancedDrawPerBrushAndNothingForAnEmptyQueue) {
+  gpu::test_support::RecordingDevice device;
+  TextBrush brush(device, {font::DEJAVU_SANS_MONO.get()});
+  auto draws = [&] { return device.of_kind(gpu::test_support::RecordedCall::Kind::Draw).size(); };
+  const gpu::WindowTargets views = device.window_targets(640, 480);
+  brush.draw(device, pixel_transform(640, 480), *views.color, *views.depth);
+  EXPECT_EQ(draws(), 0U);
+  font::TextSection a;
+  a.position = {10, 10};
+  a.texts.push_back({"first section", {20, 20}, 0, {1, 1, 1, 1}, 0.5F});
+  font::TextSection b = a;
+  b.position = {10, 100};
+  b.texts[0].text = "second";
+  brush.queue(a);
+  brush.queue(b);
+  brush.draw(device, pixel_transform(640, 480), *views.color, *views.depth);
+  ASSERT_EQ(draws(), 1U);
+  // Spaces take no quad.
+  EXPECT_EQ(device.of_kind(gpu::test_support::RecordedCall::Kind::Draw)[0]->slice.instances, 18U);
+  EXPECT_TRUE(brush.queued().empty());
+  // Empty text measures as nothing.
+  font::TextSection empty = a;
+  empty.texts[0].text = "";
+  EXPECT_FALSE(brush.measure(empty));
+  EXPECT_TRUE(brush.measure(a));
+}
+
+}  // namespace
+}  // namespace tessarine::draw

@@ -1,0 +1,66 @@
+// Drawing one frame of the real renderer offscreen for scene tests. Test thread.
+#include "scene_screenshot.hpp"
+
+#include <stb_image_write.h>
+
+#include <memory>
+#include <utility>
+
+#include "draw/gfx_context.hpp"
+#include "gl_harness.hpp"
+#include "platform/fatal.hpp"
+#include "views/frame.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::views::test_support {
+
+compute::State scene_state(const SceneOptions& options) {
+  compute::State state = compute::State::create(options.width, options.height, false);
+  auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
+  if (!levels) platform::fatal("The embedded levels do not parse");
+  state.world.set_levels(std::move(*levels), options.width, options.height);
+  if (!options.level.empty()) {
+    if (state.world.find_level(options.level) == nullptr) {
+      platform::fatal("No level " + options.level);
+    }
+    state.world.select_level(options.level, options.width, options.height);
+  }
+  if (options.adjust) options.adjust(state);
+  return state;
+}
+
+gpu::test_support::RgbaImage scene_screenshot(gpu::Device& device, const SceneOptions& options,
+                                              const std::filesystem::path& png) {
+  const compute::State state = scene_state(options).snapshot();
+  const gpu::test_support::OffscreenTargets targets =
+      gpu::test_support::make_offscreen_targets(device, options.width, options.height);
+  const std::shared_ptr<gpu::Device> handle(&device, [](gpu::Device*) {});
+  draw::GfxContext graphics(handle, targets.color, targets.depth,
+                            draw::GraphicsSettings{.ui_scale = state.ui_scale});
+  Renderer renderer(graphics, options.parts);
+  graphics.clear();
+  const auto width = static_cast<float>(options.width);
+  const auto height = static_cast<float>(options.height);
+  const FrameContext frame{
+      state,
+      options.time,
+      options.gl_vendor,
+      options.gl_renderer,
+      state.view,
+      world_projection(state.camera_x, state.camera_y, state.zoom, width, height),
+      {width, height},
+      options.fps};
+  renderer.draw(graphics, frame);
+  graphics.quad_brush.flush(device);
+  gpu::test_support::RgbaImage image{
+      options.width, options.height,
+      gpu::or_fatal(device.read_pixels(*targets.color, {0, 0, options.width, options.height}))};
+  if (!png.empty()) {
+    std::filesystem::create_directories(png.parent_path());
+    stbi_write_png(png.c_str(), static_cast<int>(image.width), static_cast<int>(image.height), 4,
+                   image.rgba.data(), static_cast<int>(image.width * 4));
+  }
+  return image;
+}
+
+}  // namespace tessarine::views::test_support

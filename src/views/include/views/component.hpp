@@ -1,0 +1,102 @@
+// The interface every drawing component of the renderer has: it is made from the graphics
+// context, takes fresh views of the targets after they were made anew, and draws itself for a
+// frame from the snapshot. The renderer holds each screen element behind it, so a component of
+// later work replaces its empty stand-in without changing the renderer. Main thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "draw/gfx_context.hpp"
+#include "views/frame.hpp"
+
+namespace tessarine::views {
+
+// A drawing component.
+class Component {
+ public:
+  Component() = default;
+  Component(const Component&) = delete;
+  Component& operator=(const Component&) = delete;
+  virtual ~Component() = default;
+
+  // Replaces the component's clones of the window's and the effect targets' views.
+  virtual void update_targets(draw::GfxContext& graphics) = 0;
+  // Draws the component for the frame; it decides from the snapshot whether there is anything.
+  virtual void draw(draw::GfxContext& graphics, const FrameContext& frame) = 0;
+};
+
+// Makes a component over the graphics context (its pipelines, buffers, textures, text brushes).
+template <typename T>
+using Make = std::function<std::unique_ptr<T>(draw::GfxContext& graphics)>;
+
+// A component with nothing to draw yet: the place of a screen element whose drawing comes later.
+class EmptyComponent : public Component {
+ public:
+  void update_targets(draw::GfxContext& /*graphics*/) override {}
+  void draw(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {}
+};
+
+// The back layer of the scenery, which also draws the front snow layer in its own way.
+class BackgroundComponent : public EmptyComponent {
+ public:
+  // Draws the front layer `foreground` over the world.
+  virtual void draw_foreground(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/,
+                               Component& /*foreground*/) {}
+};
+
+// The world components the information panel draws again into its own pictures.
+struct WorldComponents {
+  Component& tiles;
+  Component& robots;
+  Component& probes;
+};
+
+// The information panel, which draws the world's components into its level pictures.
+class InfoComponent : public EmptyComponent {
+ public:
+  // Draws the panel for the frame.
+  virtual void draw_info(draw::GfxContext& graphics, const FrameContext& frame,
+                         const WorldComponents& /*world*/) {
+    draw(graphics, frame);
+  }
+};
+
+// The menu as the renderer's cover test reads it.
+class MenuComponent : public EmptyComponent {
+ public:
+  // The menu's first open amount (0 closed, rising while it opens).
+  [[nodiscard]] virtual float first_open_amount() const { return 0.0F; }
+  // Whether the menu holds a captured backdrop of the scene (cleared by update_targets).
+  [[nodiscard]] virtual bool holds_backdrop() const { return false; }
+};
+
+// Which company view was drawn last: the mail screen, a letter, or none.
+enum class CompanyMode : std::uint8_t { MailScreen = 0, Letter = 1, None = 2 };
+
+// The company screens: the mail screen, the letters, the inbox pass and the intro cutaway text,
+// with the record of which view it drew last.
+class CompanyComponent : public EmptyComponent {
+ public:
+  [[nodiscard]] virtual CompanyMode mode() const { return CompanyMode::None; }
+  // The intro cutaway's text over its backdrop.
+  virtual void draw_cutaway(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) {}
+  // The company mail screen.
+  virtual void draw_screen(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) {}
+  // A company letter from the letter view's slot `slot` (0 or 1); `opening` for the first.
+  virtual void draw_letter(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/,
+                           std::uint8_t /*slot*/, bool /*opening*/) {}
+  // The inbox: backdrop, texts and the inbox button.
+  virtual void draw_inbox(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) {}
+};
+
+// The credits, which keep drawing until their own end once started.
+class CreditsComponent : public EmptyComponent {
+ public:
+  // Whether the credits still run by themselves.
+  [[nodiscard]] virtual bool running() const { return false; }
+};
+
+}  // namespace tessarine::views

@@ -1,0 +1,122 @@
+// The renderer's fixed draw order as plain values: which steps a frame runs, in order, given
+// whether the menu covers the world, which full-screen facility sequence applies, whether the
+// credits run and whether the debug text is shown; and the choice of that sequence from the
+// snapshot. Free functions, any thread.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "views/component.hpp"
+
+namespace tessarine::compute {
+struct State;
+}  // namespace tessarine::compute
+
+namespace tessarine::views {
+
+// One call of a frame.
+// ORDER: the world and editor steps are in drawing order; draw_step_name follows this table.
+enum class DrawStep : std::uint8_t {
+  Background,
+  Facility,
+  CodeInput,
+  Tiles,
+  Robots,
+  Probes,
+  Foreground,
+  Stats,
+  ApiSummary,
+  Info,
+  Buttons,
+  Cutaway,
+  CompanyScreen,
+  LetterFirst,   // the letter view's first slot, opening
+  LetterSecond,  // the letter view's second slot
+  Inbox,
+  Overlay,
+  Profile,
+  Menu,
+  Tooltip,
+  Credits,
+  Splash,
+  DebugText,
+};
+
+// The step's name, for messages and tests.
+[[nodiscard]] std::string_view draw_step_name(DrawStep step);
+
+// The full-screen facility sequence of a frame.
+enum class FullScreenSequence : std::uint8_t {
+  None,
+  Cutaway,
+  CompanyScreen,
+  LetterFirst,
+  LetterSecond,
+  Inbox,
+};
+
+// What the choice of the full-screen sequence reads of the snapshot and of the company view.
+struct FullScreenInputs {
+  bool cutaway_running = false;
+  bool title_shown = false;
+  bool facility_open = false;
+  bool company_blocked = false;   // the company-screen blocker is set
+  bool company_selected = false;  // the company-screen selector is not empty
+  bool letter_view_active = false;
+  bool first_letter = false;   // the letter view's first slot is filled
+  bool second_letter = false;  // its second slot is filled
+  CompanyMode company_mode = CompanyMode::None;
+};
+
+// The first sequence that applies: the cutaway text while the intro runs off the title screen;
+// the company screen while it is selected in the open facility; a company letter while the
+// letter view is active (nothing when both slots are empty); else by the company view drawn
+// last: the mail screen finishing its closing, the second letter, or the inbox pass.
+[[nodiscard]] FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& inputs);
+
+// The inputs of the choice in a snapshot. The snapshot has no intro cutaway, company screen or
+// letter view yet: those read as not running and empty.
+[[nodiscard]] FullScreenInputs full_screen_inputs(const compute::State& state,
+                                                  CompanyMode company_mode);
+
+// Whether the menu covers the world: it holds a captured backdrop and its first open amount has
+// reached `menu_background_blur`.
+[[nodiscard]] bool world_covered(bool holds_backdrop, float first_open_amount,
+                                 float menu_background_blur);
+
+// What decides a frame's steps.
+struct FramePlanInputs {
+  bool covered = false;
+  FullScreenSequence sequence = FullScreenSequence::None;
+  bool credits = false;  // the snapshot's credits time is above 0 or the credits run
+  bool debug_text = false;
+};
+
+// How many kinds of step there are.
+inline constexpr std::size_t k_draw_step_count = 23;
+
+// The most steps one frame has: the world and editor's eleven, one sequence, the overlay, the
+// profile layer, the menu, the tooltip, the credits, the splash and the debug text.
+inline constexpr std::size_t k_max_draw_steps = 19;
+
+// The steps of one frame, in order.
+class FramePlan {
+ public:
+  void push(DrawStep step) { steps_[size_++] = step; }
+  [[nodiscard]] std::span<const DrawStep> steps() const { return {steps_.data(), size_}; }
+
+ private:
+  std::array<DrawStep, k_max_draw_steps> steps_{};
+  std::size_t size_ = 0;
+};
+
+// The frame's steps: unless covered, the world and editor components, then the full-screen
+// sequence, the overlay and the profile layer; always the menu and the tooltip; the credits
+// when they run; the splash; the debug text when shown.
+[[nodiscard]] FramePlan plan_frame(const FramePlanInputs& inputs);
+
+}  // namespace tessarine::views

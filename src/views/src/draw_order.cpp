@@ -1,0 +1,95 @@
+// The renderer's draw order and the choice of the full-screen facility sequence. Any thread.
+#include "views/draw_order.hpp"
+
+#include <array>
+
+#include "tessarine_compute/state.hpp"
+
+namespace tessarine::views {
+namespace {
+
+// ORDER: DrawStep.
+constexpr std::array<std::string_view, k_draw_step_count> k_step_names{
+    "background", "facility", "code_input",  "tiles",  "robots",    "probes",
+    "foreground", "stats",    "api_summary", "info",   "buttons",   "cutaway",
+    "company",    "letter 1", "letter 2",    "inbox",  "overlay",   "profile",
+    "menu",       "tooltip",  "credits",     "splash", "debug_text"};
+
+constexpr std::array k_world_steps{DrawStep::Background, DrawStep::Facility, DrawStep::CodeInput,
+                                   DrawStep::Tiles,      DrawStep::Robots,   DrawStep::Probes,
+                                   DrawStep::Foreground, DrawStep::Stats,    DrawStep::ApiSummary,
+                                   DrawStep::Info,       DrawStep::Buttons};
+
+}  // namespace
+
+std::string_view draw_step_name(DrawStep step) {
+  return k_step_names.at(static_cast<std::size_t>(step));
+}
+
+FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& in) {
+  if (in.cutaway_running && !in.title_shown) return FullScreenSequence::Cutaway;
+  if (in.facility_open && !in.title_shown && !in.company_blocked && in.company_selected) {
+    return FullScreenSequence::CompanyScreen;
+  }
+  if (in.letter_view_active) {
+    if (in.first_letter) return FullScreenSequence::LetterFirst;
+    if (in.second_letter) return FullScreenSequence::LetterSecond;
+    return FullScreenSequence::None;
+  }
+  switch (in.company_mode) {
+    case CompanyMode::MailScreen:
+      return FullScreenSequence::CompanyScreen;
+    case CompanyMode::Letter:
+      return FullScreenSequence::LetterSecond;
+    case CompanyMode::None:
+      break;
+  }
+  return FullScreenSequence::Inbox;
+}
+
+FullScreenInputs full_screen_inputs(const compute::State& state, CompanyMode company_mode) {
+  FullScreenInputs inputs;
+  inputs.title_shown = state.menus.screen == compute::MenuScreen::TitleMenu;
+  inputs.company_mode = company_mode;
+  return inputs;
+}
+
+bool world_covered(bool holds_backdrop, float first_open_amount, float menu_background_blur) {
+  return holds_backdrop && first_open_amount >= menu_background_blur;
+}
+
+FramePlan plan_frame(const FramePlanInputs& in) {
+  FramePlan plan;
+  if (!in.covered) {
+    for (const DrawStep step : k_world_steps) plan.push(step);
+    switch (in.sequence) {
+      case FullScreenSequence::None:
+        break;
+      case FullScreenSequence::Cutaway:
+        plan.push(DrawStep::Cutaway);
+        break;
+      case FullScreenSequence::CompanyScreen:
+        plan.push(DrawStep::CompanyScreen);
+        break;
+      case FullScreenSequence::LetterFirst:
+        plan.push(DrawStep::LetterFirst);
+        break;
+      case FullScreenSequence::LetterSecond:
+        plan.push(DrawStep::LetterSecond);
+        break;
+      case FullScreenSequence::Inbox:
+        plan.push(DrawStep::Inbox);
+        break;
+    }
+    plan.push(DrawStep::Overlay);
+    plan.push(DrawStep::Profile);
+  }
+  plan.push(DrawStep::Menu);
+  plan.push(DrawStep::Tooltip);
+  if (in.credits) plan.push(DrawStep::Credits);
+  plan.push(DrawStep::Splash);
+  if (in.debug_text) plan.push(DrawStep::DebugText);
+  return plan;
+}
+
+}  // namespace tessarine::views
