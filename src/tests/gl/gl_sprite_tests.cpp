@@ -1,9 +1,11 @@
 // Sprite sheets drawn on Mesa's software rasterizer and read back: an asymmetric fixture atlas
 // shows row 0 at the top and each cell the right way round (and mirrored when the instance
 // says so); a transparent texel or an instance of alpha 0 leaves colour, depth and stencil as
-// they were; a shadow drawn where no floor was drawn leaves no mark. Test thread.
+// they were; a shadow drawn where no floor was drawn leaves no mark; the robot component with the
+// game's pictures stands centred on its position. Test thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -12,6 +14,9 @@
 #include "gl_pixels.hpp"
 #include "gl_session.hpp"
 #include "ktx_fixture.hpp"
+#include "tessarine_compute/state.hpp"
+#include "views/frame.hpp"
+#include "views/world/robot_sprites.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "views/world/sprite_sheet.hpp"
 
@@ -192,6 +197,73 @@ TEST_F(GlSpriteTest, AShadowWithoutFloorLeavesNoMark) {
   const auto shaded = gpu::test_support::stored(left, left, left, 1.0F);
   EXPECT_TRUE(near_bytes(pixels.at(16, 32), shaded, 2));
   EXPECT_TRUE(near_bytes(pixels.at(48, 32), k_nothing));
+}
+
+// The robot component with the game's own pictures and style: the standing robot's opaque
+// pixels are centred on its position plus its facing's nudge, in every facing; its shadow shows
+// only where floor was drawn (here: a stencil cleared to the floor mark), never over the void.
+TEST(GlRobotSprites, TheStandingRobotIsCentredAndCastsNoShadowWithoutFloor) {
+  constexpr std::uint16_t k_width = 640;
+  constexpr std::uint16_t k_height = 360;
+  constexpr float k_zoom = 1.0F;
+  std::shared_ptr<gpu::Device> device(&gl_device(), [](gpu::Device*) {});
+  const auto targets = gpu::test_support::make_offscreen_targets(gl_device(), k_width, k_height);
+  draw::GfxContext graphics(device, targets.color, targets.depth, draw::GraphicsSettings{});
+  RobotSprites robot(graphics);
+  compute::State state = compute::State::create(k_width, k_height, false);
+  state.apply_style();
+  cw::Bot& bot = state.world.current().bot;
+  bot.teleport.reset();
+  bot.moves.reset();
+  bot.api_process.reset();
+  bot.fallen = false;
+  const float pixels_per_unit = k_height * 0.5F / k_zoom;
+
+  // Draws the robot over a stencil of `stencil` and measures what shows.
+  struct Drawn {
+    int left = k_width;
+    int right = -1;
+    int visible = 0;
+  };
+  const auto draw_over = [&](std::uint8_t stencil) {
+    gl_device().clear_color(*targets.color, {0, 0, 0, 0});
+    gl_device().clear_depth(*targets.depth, 1.0F);
+    gl_device().clear_stencil(*targets.depth, stencil);
+    FrameContext frame{state,
+                       1.0,
+                       {},
+                       {},
+                       compute::common::k_mat4_identity,
+                       world_projection(bot.pos.x, bot.pos.y, k_zoom, k_width, k_height),
+                       {k_width, k_height},
+                       256};
+    robot.draw(graphics, frame);
+    const Pixels pixels(*targets.color);
+    Drawn drawn;
+    for (std::uint32_t y = 0; y < k_height; ++y) {
+      for (std::uint32_t x = 0; x < k_width; ++x) {
+        const std::uint8_t alpha = pixels.at(x, y)[3];
+        if (alpha > 0) ++drawn.visible;
+        if (alpha < 128) continue;
+        drawn.left = std::min(drawn.left, static_cast<int>(x));
+        drawn.right = std::max(drawn.right, static_cast<int>(x));
+      }
+    }
+    return drawn;
+  };
+  for (const cw::Facing facing :
+       {cw::Facing::North, cw::Facing::NorthEast, cw::Facing::SouthEast, cw::Facing::South,
+        cw::Facing::SouthWest, cw::Facing::NorthWest}) {
+    SCOPED_TRACE(static_cast<int>(facing));
+    bot.facing = facing;
+    const Drawn void_below = draw_over(0);
+    ASSERT_GE(void_below.right, 0) << "nothing drawn";
+    const cw::Vec2 nudge = robot_walk_nudge(state.style, facing);
+    const float centre_x = k_width * 0.5F + nudge.x * pixels_per_unit;
+    EXPECT_NEAR((void_below.left + void_below.right + 1) * 0.5F, centre_x, 2.0F);
+    const Drawn on_floor = draw_over(1);
+    EXPECT_GT(on_floor.visible, void_below.visible) << "the shadow shows only on floor";
+  }
 }
 
 }  // namespace
