@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "draw/gfx_context.hpp"
+#include "embedded/picture_deep_tile_sheet.hpp"
 #include "ktx_fixture.hpp"
 #include "recording_device.hpp"
+#include "tessarine_compute/state.hpp"
+#include "views/frame.hpp"
+#include "views/world/launcher_sprites.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "views/world/sprite_sheet.hpp"
 
@@ -201,6 +205,56 @@ TEST_F(SpriteSheetTest, TheFlushUploadsTheSortedQueue) {
   EXPECT_EQ(first.alpha, 0.75F);
   EXPECT_EQ(first.row, 1);
   EXPECT_EQ(first.col, 0);
+}
+
+TEST_F(SpriteSheetTest, LauncherPlatesLieUnderTheChevrons) {
+  LauncherSprites launcher(graphics_);
+  SpriteSheet deep_tiles(
+      graphics_, pictures::picture_deep_tile_sheet_bytes(),
+      sheet_params(PictureId::DeepTileSheet, gpu::Filter::Trilinear, k_stencil_write_floor));
+  const compute::State state = compute::State::create(320, 200, false);
+  FrameContext frame{state, 3.0, {}, {}, {}, {}, {320, 200}, 256};
+  compute::world::TriangleTile tile;
+  tile.pos = {2, 1};
+  const struct {
+    const char* name;
+    LevelArea area;
+    float charge;
+    compute::world::GridPos pos;
+    std::size_t draws;
+    std::size_t deep_queued;  // the deep plate waiting for the tile view's flush
+  } cases[] = {
+      {"charging: plate, then chevrons", LevelArea::Shallow, 0.5F, {2, 1}, 2, 0},
+      {"deep and charging: the deep plate is flushed before the chevrons",
+       LevelArea::Deep,
+       0.5F,
+       {2, 1},
+       2,
+       0},
+      {"another deep launcher without charge: its plate waits in the deep sheet",
+       LevelArea::Deep,
+       0.0F,
+       {5, 1},
+       0,
+       1},
+      {"the charged one fading: chevrons over its flushed plate",
+       LevelArea::Deep,
+       0.0F,
+       {2, 1},
+       2,
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    deep_tiles.queue.clear();
+    device_->calls.clear();
+    tile.pos = c.pos;
+    const auto burst =
+        launcher.draw_launcher(graphics_, frame, c.area, tile, 1, c.charge, 0.9F, deep_tiles);
+    EXPECT_FALSE(burst.has_value());
+    EXPECT_EQ(device_->of_kind(RecordedCall::Kind::Draw).size(), c.draws);
+    EXPECT_EQ(deep_tiles.queue.size(), c.deep_queued);
+  }
 }
 
 }  // namespace
