@@ -1,6 +1,8 @@
 // Sprite sheets without a GPU: the sort of a flush (mirrored before unmirrored, equal keys in
 // queue order, keys that are not numbers last), the constant blocks, the sampler and mip choice,
-// and the instance buffer growing to exactly the batch, on the recording device. Test thread.
+// the instance buffer growing to exactly the batch, and the launcher's and the robot's
+// flushes with the game's pictures (a deep plate under the chevrons, a fall shown for one
+// second), on the recording device. Test thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,6 +18,7 @@
 #include "tessarine_compute/state.hpp"
 #include "views/frame.hpp"
 #include "views/world/launcher_sprites.hpp"
+#include "views/world/robot_sprites.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "views/world/sprite_sheet.hpp"
 
@@ -254,6 +257,37 @@ TEST_F(SpriteSheetTest, LauncherPlatesLieUnderTheChevrons) {
     EXPECT_FALSE(burst.has_value());
     EXPECT_EQ(device_->of_kind(RecordedCall::Kind::Draw).size(), c.draws);
     EXPECT_EQ(deep_tiles.queue.size(), c.deep_queued);
+  }
+}
+
+TEST_F(SpriteSheetTest, AFallenRobotIsDrawnForOneSecondFromWhenItWasFirstSeen) {
+  RobotSprites robot(graphics_);
+  compute::State state = compute::State::create(320, 200, false);
+  compute::world::Bot& bot = state.world.current().bot;
+  bot.teleport.reset();
+  bot.moves.reset();
+  bot.api_process.reset();
+  const struct {
+    const char* name;
+    bool fallen;
+    double time;
+    std::size_t draws;  // shadow and body, or nothing
+    std::optional<double> fall_start;
+  } frames[] = {
+      {"standing", false, 1.0, 2, std::nullopt},
+      {"first seen fallen", true, 2.0, 2, 2.0},
+      {"still falling", true, 2.9, 2, 2.0},
+      {"gone after a second", true, 3.01, 0, 2.0},
+      {"back on its feet: the fall is forgotten", false, 4.0, 2, std::nullopt},
+      {"fallen again: a new fall", true, 5.0, 2, 5.0},
+  };
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.name);
+    bot.fallen = f.fallen;
+    device_->calls.clear();
+    robot.draw(graphics_, FrameContext{state, f.time, {}, {}, {}, {}, {320, 200}, 256});
+    EXPECT_EQ(device_->of_kind(RecordedCall::Kind::Draw).size(), f.draws);
+    EXPECT_EQ(robot.fall_start(), f.fall_start);
   }
 }
 
