@@ -2,6 +2,7 @@
 #include "tessarine_compute_common/easing.hpp"
 
 #include <cmath>
+#include <numbers>
 
 namespace tessarine::compute::common {
 
@@ -78,6 +79,21 @@ float ease_sine_out_f32(float t, float begin, float change, float duration) {
 float ease_sine_in_f32(float t, float begin, float change, float duration) {
   if (duration == 0.0F) return begin;
   return change - std::cos(t / duration * k_half_pi_f32) * change + begin;
+}
+
+double ease_sine_out(double t, double begin, double change, double duration) {
+  if (duration == 0.0) return begin;
+  return std::sin(t / duration * std::numbers::pi / 2.0) * change + begin;
+}
+
+double ease_sine_in(double t, double begin, double change, double duration) {
+  if (duration == 0.0) return begin;
+  return change - std::cos(t / duration * std::numbers::pi / 2.0) * change + begin;
+}
+
+float ease_expo_in_f32(float t, float begin, float change, float duration) {
+  if (duration == 0.0F || t == 0.0F) return begin;
+  return begin + std::exp2((t / duration - 1.0F) * 10.0F) * change;
 }
 
 float ease_expo_out_f32(float t, float begin, float change, float duration) {

@@ -70,6 +70,31 @@ TEST(Easing, SineCurvesRiseFastOrSlowAndMeetAtTheirEnds) {
   EXPECT_EQ(ease_sine_in_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
 }
 
+TEST(Easing, DoublePrecisionSineCurvesAndTheExponentialFall) {
+  const struct {
+    const char* name;
+    double value;
+    double expected;
+  } cases[] = {
+      {"sine out at 0", ease_sine_out(0.0, 1.0, 0.4, 500.0), 1.0},
+      {"sine out halfway", ease_sine_out(250.0, 0.0, 1.0, 500.0), 0.70710678118654746},
+      {"sine out at the end", ease_sine_out(500.0, 1.0, 0.4, 500.0), 1.4},
+      {"sine in at 0", ease_sine_in(0.0, 1.4, -0.4, 500.0), 1.4},
+      {"sine in halfway", ease_sine_in(250.0, 0.0, 1.0, 500.0), 0.29289321881345254},
+      {"sine in at the end", ease_sine_in(500.0, 1.4, -0.4, 500.0), 1.0},
+      {"sine out without duration", ease_sine_out(3.0, 2.0, 1.0, 0.0), 2.0},
+      {"sine in without duration", ease_sine_in(3.0, 2.0, 1.0, 0.0), 2.0},
+      // 2^((t/d - 1) 10) of the change: 2^-5 halfway, all of it at the end, begin at 0.
+      {"expo in at 0", ease_expo_in_f32(0.0F, 0.0F, -100.0F, 1.0F), 0.0},
+      {"expo in halfway", ease_expo_in_f32(0.5F, 0.0F, -100.0F, 1.0F), -3.125},
+      {"expo in at the end", ease_expo_in_f32(1.0F, 0.0F, -100.0F, 1.0F), -100.0},
+      {"expo in without duration", ease_expo_in_f32(0.5F, 7.0F, 1.0F, 0.0F), 7.0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_NEAR(c.value, c.expected, 1e-6) << c.name;
+  }
+}
+
 TEST(Easing, ExponentialCurvesInSinglePrecision) {
   // Out: 1 - 2^(-10 t / d) of the change, exactly the end at t = d.
   EXPECT_EQ(ease_expo_out_f32(0.0F, 1.0F, 2.0F, 1.0F), 1.0F);

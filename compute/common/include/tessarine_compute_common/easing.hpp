@@ -42,6 +42,12 @@ using EasingF32 = EasingOf<float>;
 [[nodiscard]] float ease_sine_out_f32(float t, float begin, float change, float duration);
 // A quarter cosine wave that starts slowly and speeds up, single precision: a unit falling back.
 [[nodiscard]] float ease_sine_in_f32(float t, float begin, float change, float duration);
+// A quarter sine wave that starts fast and slows down: a unit growing as it is thrown.
+[[nodiscard]] double ease_sine_out(double t, double begin, double change, double duration);
+// A quarter cosine wave that starts slowly and speeds up: a unit shrinking as it lands.
+[[nodiscard]] double ease_sine_in(double t, double begin, double change, double duration);
+// Starts almost still and speeds up exponentially, single precision: a unit dropping away.
+[[nodiscard]] float ease_expo_in_f32(float t, float begin, float change, float duration);
 // Leaves at full speed and settles exponentially, single precision: a glide that feels quick.
 [[nodiscard]] float ease_expo_out_f32(float t, float begin, float change, float duration);
 // Exponentially slow at both ends, single precision: a move that starts and lands softly.

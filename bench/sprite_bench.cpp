@@ -1,0 +1,157 @@
+// The world's sprites: choosing the decals of 300 tiles, and the CPU part of a world frame with
+// the robot, three probes and two call animations (choosers, sorts and upload copies) on a
+// recording device, and the same frame drawn on Mesa's software rasterizer at 1920 x 1080 on a
+// private Xvfb display.
+#include <benchmark/benchmark.h>
+
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "draw/gfx_context.hpp"
+#include "gl_harness.hpp"
+#include "recording_device.hpp"
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/state.hpp"
+#include "views/frame.hpp"
+#include "views/world/decals.hpp"
+#include "views/world/probe_sprites.hpp"
+#include "views/world/robot_sprites.hpp"
+
+namespace {
+
+namespace cw = tessarine::compute::world;
+namespace vw = tessarine::views::world;
+using tessarine::views::FrameContext;
+
+constexpr std::uint16_t k_width = 1920;
+constexpr std::uint16_t k_height = 1080;
+
+void BM_PickDecals300Tiles(benchmark::State& state) {
+  vw::DecalThresholds thresholds{0.1F,  0.1F,  0.07F, 0.15F, 0.1F, 0.1F,
+                                 0.05F, 0.22F, 0.22F, 0.35F, 0.24F};
+  std::vector<cw::TriangleTile> tiles;
+  for (int x = 0; x < 20; ++x) {
+    for (int y = 0; y < 15; ++y) {
+      cw::TriangleTile tile;
+      tile.pos = {x, y};
+      tile.point_down = (x + y) % 2 == 0;
+      tile.level_offset = {3.0F, -7.5F};
+      tiles.push_back(tile);
+    }
+  }
+  for (auto _ : state) {
+    for (const cw::TriangleTile& tile : tiles) {
+      benchmark::DoNotOptimize(
+          vw::pick_decals(thresholds, "24ee", vw::LevelArea::Shallow, tile, false));
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(tiles.size()));
+}
+BENCHMARK(BM_PickDecals300Tiles);
+
+// A state whose current level has a walking robot in a detect-three call and a probe using
+// its tile.
+tessarine::compute::State world_state() {
+  auto state = tessarine::compute::State::create(k_width, k_height, false);
+  cw::Level& level = state.world.current();
+  cw::Bot& bot = level.bot;
+  bot.moves.reset();
+  bot.teleport.reset();
+  bot.api_process = cw::ApiProcess{};
+  bot.api_process->api =
+      tessarine::compute::robo_api::api_by_signature_text("robo_detect_3()").value();
+  bot.api_process->delay = 750;
+  bot.api_process->done = 375;
+  return state;
+}
+
+template <typename Frame>
+void draw_world(Frame& frame, tessarine::draw::GfxContext& graphics, vw::RobotSprites& robot,
+                vw::ProbeSprites& probes, vw::CallSprites& calls, const cw::Probe& probe) {
+  robot.draw(graphics, frame);
+  calls.draw_robot_call(graphics, frame, frame.state.world.current().bot, vw::k_call_depth);
+  for (int i = 0; i < 3; ++i) {
+    cw::Probe moved = probe;
+    moved.pos.x += 0.635F * static_cast<float>(i);
+    probes.draw_probe(graphics, frame, moved, vw::k_probe_depth, vw::k_probe_shadow_depth, false,
+                      std::nullopt);
+  }
+  vw::ProbeSprites::draw_api_call(calls, graphics, frame, probe, vw::k_call_depth);
+}
+
+cw::Probe using_probe(const cw::Bot& bot) {
+  cw::Probe probe;
+  probe.pos = bot.pos;
+  probe.level = bot.level;
+  probe.api_process = cw::ApiProcess{};
+  probe.api_process->api =
+      tessarine::compute::robo_api::api_by_signature_text("probo_use()").value();
+  probe.api_process->delay = 400;
+  probe.api_process->done = 100;
+  return probe;
+}
+
+void BM_WorldSpritesCpu(benchmark::State& state) {
+  auto device = std::make_shared<tessarine::gpu::test_support::RecordingDevice>();
+  device->keep_bytes = false;
+  const auto targets = device->window_targets(k_width, k_height);
+  tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});
+  vw::RobotSprites robot(graphics);
+  vw::ProbeSprites probes(graphics);
+  vw::CallSprites calls(graphics);
+  const auto game = world_state();
+  const cw::Probe probe = using_probe(game.world.current().bot);
+  FrameContext frame{game, 0.0, {}, {}, {}, {}, {}, 0};
+  frame.proj = tessarine::views::world_projection(0, 0, 3, k_width, k_height);
+  frame.view = tessarine::compute::common::k_mat4_identity;
+  for (auto _ : state) {
+    device->calls.clear();
+    frame.time += 1.0 / 256.0;
+    draw_world(frame, graphics, robot, probes, calls, probe);
+  }
+  state.counters["draws"] = static_cast<double>(
+      device->of_kind(tessarine::gpu::test_support::RecordedCall::Kind::Draw).size());
+}
+BENCHMARK(BM_WorldSpritesCpu)->Unit(benchmark::kMicrosecond);
+
+// One GL session for the whole run: a private Xvfb, Mesa's own choice of rasterizer threads.
+const std::expected<std::unique_ptr<tessarine::gpu::test_support::GlSession>, std::string>&
+gl_session() {
+  static const auto session = tessarine::gpu::test_support::GlSession::open("", 0);
+  return session;
+}
+
+void BM_WorldSpritesLlvmpipe(benchmark::State& state) {
+  const auto& session = gl_session();
+  if (!session) {
+    state.SkipWithError(session.error().c_str());
+    return;
+  }
+  auto device = std::shared_ptr<tessarine::gpu::Device>(&(*session)->device(),
+                                                        [](tessarine::gpu::Device*) {});
+  const auto targets =
+      tessarine::gpu::test_support::make_offscreen_targets(*device, k_width, k_height);
+  tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});
+  vw::RobotSprites robot(graphics);
+  vw::ProbeSprites probes(graphics);
+  vw::CallSprites calls(graphics);
+  const auto game = world_state();
+  const cw::Probe probe = using_probe(game.world.current().bot);
+  FrameContext frame{game, 0.0, {}, {}, {}, {}, {}, 0};
+  frame.proj = tessarine::views::world_projection(0, 0, 3, k_width, k_height);
+  frame.view = tessarine::compute::common::k_mat4_identity;
+  const bool with_sprites = state.range(0) != 0;
+  for (auto _ : state) {
+    graphics.clear();
+    frame.time += 1.0 / 256.0;
+    if (with_sprites) draw_world(frame, graphics, robot, probes, calls, probe);
+    device->finish();
+  }
+  state.SetLabel(with_sprites ? "robot, 3 probes, 2 calls" : "empty frame");
+}
+BENCHMARK(BM_WorldSpritesLlvmpipe)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
