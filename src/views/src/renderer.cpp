@@ -7,6 +7,8 @@
 #include "platform/fatal.hpp"
 #include "views/debug_text.hpp"
 #include "views/splash_view.hpp"
+#include "views/world/probe_sprites.hpp"
+#include "views/world/robot_sprites.hpp"
 
 namespace tessarine::views {
 namespace {
@@ -62,8 +64,12 @@ RendererParts game_renderer_parts() {
   parts.facility = empty<EmptyComponent>();
   parts.code_input = empty<EmptyComponent>();
   parts.tiles = empty<EmptyComponent>();
-  parts.robots = empty<EmptyComponent>();
-  parts.probes = empty<EmptyComponent>();
+  parts.robots = [](draw::GfxContext& graphics) {
+    return std::make_unique<world::RobotSprites>(graphics);
+  };
+  parts.probes = [](draw::GfxContext& graphics) {
+    return std::make_unique<world::ProbeSprites>(graphics);
+  };
   parts.foreground = empty<EmptyComponent>();
   parts.stats = empty<EmptyComponent>();
   parts.api_summary = empty<EmptyComponent>();

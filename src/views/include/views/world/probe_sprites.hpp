@@ -11,6 +11,7 @@
 #include "draw/gfx_context.hpp"
 #include "tessarine_compute/world/codeable/probe.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
+#include "views/component.hpp"
 #include "views/frame.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "views/world/sprite_sheet.hpp"
@@ -49,16 +50,16 @@ class CallSprites {
 };
 
 // The probe component.
-class ProbeSprites {
+class ProbeSprites final : public Component {
  public:
   // Builds the four sheets; a resource the GPU refuses stops the program.
   explicit ProbeSprites(draw::GfxContext& graphics);
 
   // Draws into the graphics context's current views from now on.
-  void update_targets(draw::GfxContext& graphics);
+  void update_targets(draw::GfxContext& graphics) override;
 
   // Draws the current level's probe, or nothing.
-  void draw(draw::GfxContext& graphics, const FrameContext& frame);
+  void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
 
   // Draws one probe's shadow and body (or its teleport beam) at the given depths.
   void draw_probe(draw::GfxContext& graphics, const FrameContext& frame,

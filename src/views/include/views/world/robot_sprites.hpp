@@ -7,23 +7,24 @@
 
 #include "draw/gfx_context.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
+#include "views/component.hpp"
 #include "views/frame.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "views/world/sprite_sheet.hpp"
 
 namespace tessarine::views::world {
 
-// The robot component.
-class RobotSprites {
+// The robot component of the renderer.
+class RobotSprites final : public Component {
  public:
   // Builds the five sheets; a resource the GPU refuses stops the program.
   explicit RobotSprites(draw::GfxContext& graphics);
 
   // Draws into the graphics context's current views from now on.
-  void update_targets(draw::GfxContext& graphics);
+  void update_targets(draw::GfxContext& graphics) override;
 
   // Draws the current level's robot, or nothing.
-  void draw(draw::GfxContext& graphics, const FrameContext& frame);
+  void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
 
   // Queues and flushes the shadow and body of one robot at depth z with the frame's view and
   // projection.
