@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "loop/state_update.hpp"
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_translation/language.hpp"
@@ -451,6 +452,19 @@ TEST(MenuScreens, ShowingAMenuClearsItsHighlightsButMovesWithinTheMenusKeepThem)
   state.set_screen(MenuScreen::World);
   state.set_screen(MenuScreen::LevelMenu);
   EXPECT_FALSE(highlight(state.menus.page(MenuScreen::LevelMenu).items()[0]));
+}
+
+TEST(MenuMute, TheSavedSettingsKeepTheVolumesFromBeforeTheMute) {
+  State state = menu_state();
+  state.profiles->profiles.emplace_back();
+  state.menus.sound_volume = 0.6F;
+  state.menus.music_volume = 0.3F;
+  toggle_mute(state);
+  world::Now now = world::Now::current();
+  now.seconds_since_start = state.last_progress_sync + 1.0;
+  loop::sync_progress(state, now);
+  EXPECT_EQ(state.profiles->sound_vol, 600U);
+  EXPECT_EQ(state.profiles->music_vol, 300U);
 }
 
 }  // namespace
