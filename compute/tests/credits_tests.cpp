@@ -75,6 +75,18 @@ TEST(CreditsTiming, FadesAtTheDocumentsTimes) {
   EXPECT_EQ(fade_out_alpha(1.0, times), 0.0);
 }
 
+TEST(CreditsTiming, TheStyleDocumentGivesTheDefaultTimes) {
+  State state = State::create(1920, 1080, false);
+  state.apply_style();
+  const CreditsTimes times = credits_times(state.style);
+  EXPECT_DOUBLE_EQ(times.text_fade_s, 0.5);
+  EXPECT_DOUBLE_EQ(times.background_s, 1.0);
+  EXPECT_DOUBLE_EQ(times.main_start_s, 8.25);
+  EXPECT_NEAR(backdrop_alpha(0.5, times), 0.875, 1e-6);
+  EXPECT_EQ(text_alpha(7.7, times), 0.0);
+  EXPECT_EQ(text_alpha(8.25, times), 1.0);
+}
+
 TEST(CreditsTiming, ScrollGrowsInWholePixels) {
   EXPECT_EQ(scroll_offset(0.0, 3000.0F, 1080.0F), 0.0F);
   EXPECT_EQ(scroll_offset(0.5, 3000.0F, 1080.0F), 1770.0F);

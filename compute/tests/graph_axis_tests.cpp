@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "tessarine_compute/state.hpp"
 #include "tessarine_compute/stats/score_stats.hpp"
 
 namespace tessarine::compute::stats {
@@ -80,6 +81,17 @@ TEST(GraphAxis, WorkedExamples) {
     EXPECT_EQ(buckets, c.buckets);
     EXPECT_EQ(axis->histogram.step, c.width);
   }
+}
+
+TEST(GraphAxis, TheStyleDocumentGivesTheWorkedExamplesValues) {
+  State state = State::create(1920, 1080, false);
+  state.apply_style();
+  const AxisStyle style = axis_style(state.style, 1.0F);
+  EXPECT_FLOAT_EQ(style.average_max_left, 0.6F);
+  EXPECT_FLOAT_EQ(style.min_step_proportion, 0.033F);
+  const auto axis = compute_axis(summary(10, {{0, 5}, {10000, 1}}), style);
+  ASSERT_TRUE(axis);
+  EXPECT_EQ(axis->bucket_width, 330U);
 }
 
 TEST(GraphAxis, RegroupingAddsCountsAndDropsTheFineFirstBuckets) {

@@ -80,6 +80,14 @@ CreditsParts split_credits(std::string_view text) {
   return {text.substr(0, feed), text.substr(feed)};
 }
 
+CreditsTimes credits_times(const style::Style& style) {
+  return {.text_fade_s = style.credits_text_fade_s,
+          .fade_out_s = style.credits_fade_out_s,
+          .background_s = style.credits_background_s,
+          .text_start_s = style.credits_text_start_s,
+          .main_start_s = style.credits_main_start_s};
+}
+
 double ease_cubic_out(double t, double begin, double change, double d) {
   const double x = t / d - 1.0;
   return change * (x * x * x + 1.0) + begin;

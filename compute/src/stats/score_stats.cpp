@@ -89,6 +89,12 @@ std::string format_grouped(std::uint64_t n) {
   return out;
 }
 
+AxisStyle axis_style(const style::Style& style, float min_first_tick) {
+  return {.average_max_left = style.graph_average_max_left,
+          .min_step_proportion = style.graph_min_step_proportion,
+          .min_first_tick = min_first_tick};
+}
+
 std::optional<GraphAxis> compute_axis(const LevelStatSummary& summary, const AxisStyle& style) {
   const auto highest = summary.highest_score();
   // A step of 0 has no buckets to divide the axis into.

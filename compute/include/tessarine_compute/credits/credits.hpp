@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "tessarine_compute/style/style.hpp"
+
 namespace tessarine::compute::credits {
 
 // The placeholder in the template that the joined translator list replaces.
@@ -41,6 +43,9 @@ struct CreditsTimes {
   double text_start_s = 1.5;   // the maker line is fully shown
   double main_start_s = 8.25;  // the maker line is gone and the credits text fully shown
 };
+
+// The roll's timing values of a style record.
+[[nodiscard]] CreditsTimes credits_times(const style::Style& style);
 
 // change x ((t / d - 1)^3 + 1) + begin: fast at first, settling at the end.
 [[nodiscard]] double ease_cubic_out(double t, double begin, double change, double d);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/score_summary.hpp"
 
 namespace tessarine::compute::stats {
@@ -27,6 +28,10 @@ struct AxisStyle {
   float min_step_proportion = 0.033F;  // buckets at least this fraction of the axis wide
   float min_first_tick = 1.0F;         // 1000 for the time graph: finer first buckets and ticks
 };
+
+// The axis values of a style record for a graph whose finer first buckets are at least
+// `min_first_tick` wide (1000 for the time graph, 1 for the others).
+[[nodiscard]] AxisStyle axis_style(const style::Style& style, float min_first_tick);
 
 // A graph's horizontal range, buckets and label spacing.
 struct GraphAxis {
