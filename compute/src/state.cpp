@@ -65,16 +65,37 @@ State State::make_placeholder() {
 void State::set_screen(MenuScreen screen) {
   const MenuScreen old = menus.screen;
   menus.screen = screen;
+  // A menu shown anew starts without the highlights it was left with.
+  if (screen != MenuScreen::World) menus.page(screen).clear_focus();
   if ((old == MenuScreen::World) != (screen == MenuScreen::World)) {
     menus.switched_at = platform::seconds_since_start();
   }
 }
 
+std::array<common::MenuPage, common::k_menu_screen_count> Menus::make_pages() {
+  std::array<common::MenuPage, common::k_menu_screen_count> made;
+  for (std::size_t i = 0; i < made.size(); ++i) made[i] = common::MenuPage::create(i);
+  return made;
+}
+
+common::MenuPage& Menus::page(MenuScreen shown) {
+  const auto index = static_cast<std::size_t>(shown);
+  if (index >= pages.size()) platform::fatal("no menu is shown");
+  return pages[index];
+}
+
+const common::MenuPage& Menus::page(MenuScreen shown) const {
+  return const_cast<Menus&>(*this).page(shown);
+}
+
 void State::apply_settings() {
   const progress::Profiles& settings = *profiles;
   menus.fullscreen = settings.fullscreen;
-  menus.sound_volume = progress::from_thousandths(settings.sound_vol);
-  menus.music_volume = progress::from_thousandths(settings.music_vol);
+  // A hand-edited file may hold any number of thousandths; the volumes are fractions.
+  menus.sound_volume = std::clamp(progress::from_thousandths(settings.sound_vol), 0.0F, 1.0F);
+  menus.music_volume = std::clamp(progress::from_thousandths(settings.music_vol), 0.0F, 1.0F);
+  menus.page(MenuScreen::AudioMenu).slider(0).value = menus.sound_volume;
+  menus.page(MenuScreen::AudioMenu).slider(1).value = menus.music_volume;
   menus.effects = settings.fx_resolution;
   menus.snowfall = settings.snowfall;
   menus.vsync = settings.vsync;
@@ -95,6 +116,14 @@ void State::apply_style() {
     code_panel_edge = panel.panel_edge;
   }
   world.layout(document, width, height, code_panel_edge, ui_scale);
+  const style::YamlValue& menu = document["menu"];
+  const common::MenuSizes sizes{
+      .button_width = menu["button_width"].number().value_or(common::MenuSizes{}.button_width),
+      .button_height = menu["button_height"].number().value_or(common::MenuSizes{}.button_height),
+      .gap = menu["gap"].number().value_or(common::MenuSizes{}.gap),
+      .extra_gap = menu["extra_gap"].number().value_or(common::MenuSizes{}.extra_gap)};
+  common::layout_menu_pages(menus.pages, sizes, width, height, ui_scale);
+  credits_duration = credits_duration_or_default(document["credits"]["duration_s"].number());
 }
 
 State State::snapshot() const {

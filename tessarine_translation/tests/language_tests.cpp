@@ -1,11 +1,14 @@
 // The current language: its start, its changes and its readers.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 
 namespace tessarine::translation {
 namespace {
@@ -39,6 +42,52 @@ TEST(Language, ReadersAndAWriterDoNotTear) {
     reader.join();
   }
   set_language("");
+}
+
+TEST(LanguageTable, FromCodeTakesOnlyExactTags) {
+  using translation::Language;
+  const struct {
+    std::string_view tag;
+    std::optional<Language> expected;
+  } cases[] = {
+      {"pt-BR", Language::PtBr}, {"pt", Language::Pt},  {"zh-CN", Language::ZhCn},
+      {"el", Language::El},      {"en", Language::En},  {"PT-BR", std::nullopt},
+      {"pt-br", std::nullopt},   {" pt", std::nullopt}, {"zh", std::nullopt},
+      {"", std::nullopt},        {"EN", std::nullopt},  {"de ", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(translation::from_code(c.tag), c.expected) << c.tag;
+}
+
+TEST(LanguageTable, NextAndPreviousWrapAndVisitEveryLanguage) {
+  using translation::Language;
+  EXPECT_EQ(translation::next_language(Language::El), Language::En);
+  EXPECT_EQ(translation::previous_language(Language::En), Language::El);
+  Language at = Language::En;
+  std::vector<std::string_view> tags;
+  for (std::size_t i = 0; i < translation::k_language_count; ++i) {
+    tags.push_back(translation::language_tag(at));
+    EXPECT_EQ(translation::previous_language(translation::next_language(at)), at);
+    at = translation::next_language(at);
+  }
+  EXPECT_EQ(at, Language::En);
+  EXPECT_EQ(tags, (std::vector<std::string_view>{"en", "ru", "de", "fr", "zh-CN", "zh-TW", "nl",
+                                                 "sv", "pl", "pt-BR", "pt", "it", "el"}));
+}
+
+TEST(LanguageTable, NativeNames) {
+  using translation::Language;
+  const struct {
+    Language language;
+    std::string_view name;
+  } cases[] = {
+      {Language::En, "English"},
+      {Language::Ru, "Русский"},
+      {Language::ZhCn, "简体中文"},
+      {Language::ZhTw, "繁體中文"},
+      {Language::PtBr, "Português-Brasil"},
+      {Language::El, "Ελληνικά"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(translation::native_name(c.language), c.name);
 }
 
 }  // namespace

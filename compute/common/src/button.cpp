@@ -97,8 +97,16 @@ void Slider::drag_to(float x, float y, std::uint32_t modifiers) {
   }
 }
 
+void Slider::release() {
+  if (!grab) {
+    return;
+  }
+  value = value_at(grab->x);
+  grab.reset();
+}
+
 bool click_menu_item(MenuItem& item, float x, float y, std::uint32_t modifiers) {
-  if (auto* button = std::get_if<Button>(&item)) {
+  if (auto* button = std::get_if<MenuButton>(&item)) {
     return button->click(x, y, modifiers);
   }
   return false;

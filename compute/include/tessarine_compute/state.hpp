@@ -11,7 +11,9 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
+#include "tessarine_audio/mixer.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
@@ -20,6 +22,7 @@
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_common/input_event.hpp"
 #include "tessarine_compute_common/matrix.hpp"
@@ -71,7 +74,30 @@ struct Menus {
   bool autocomplete = true;   // complete while typing
   std::uint8_t language = 0;  // index in the selectable languages
   bool vsync = false;
+  // The seven screens' entries, in screen order.
+  std::array<common::MenuPage, common::k_menu_screen_count> pages = make_pages();
+  // While the UI Scale slider is held: when the hold was first seen.
+  std::optional<double> ui_scale_drag_started{};
+  // While muted: the sound and music volumes from before the mute.
+  std::optional<std::pair<float, float>> muted_volumes{};
+  // The audio screen's sample, playing while the Sound slider is held.
+  compute::common::ComputeOnly<audio::SinkHandle> preview{};
+
+  // The screens as created, in screen order.
+  [[nodiscard]] static std::array<common::MenuPage, common::k_menu_screen_count> make_pages();
+  // The record of a menu screen; the world screen is a broken invariant.
+  [[nodiscard]] common::MenuPage& page(MenuScreen screen);
+  [[nodiscard]] const common::MenuPage& page(MenuScreen screen) const;
 };
+
+// The credits' length when the style document gives none, or none that is positive.
+inline constexpr double k_default_credits_duration = 2.0;
+
+// The credits' length from the style document's value: a missing, non-positive or NaN length
+// would stop the credits at once or divide their progress by zero, so it takes the default.
+[[nodiscard]] constexpr double credits_duration_or_default(std::optional<double> seconds) {
+  return seconds && *seconds > 0.0 ? *seconds : k_default_credits_duration;
+}
 
 // The whole game state. Copying it makes a snapshot: see the file comment.
 struct State {
@@ -114,6 +140,9 @@ struct State {
   common::ButtonStyle menu_button_style{0.01F, 0.5F, 0.5F, 1.0F};
   compute::common::Modifiers modifiers;  // held modifier keys, as the window last reported them
   float ui_scale = 1.0F;
+  // The credits: their length in seconds, and what is left of a roll (running while above 0).
+  double credits_duration = k_default_credits_duration;
+  double credits_left = 0.0;
   bool quit = false;              // the player chose to save and quit: the render loop ends
   bool enable_user_zoom = false;  // the style lets the wheel zoom freely
   bool enable_user_pan = false;   // the style lets the player drag the camera off a framed stage
@@ -135,6 +164,9 @@ struct State {
   // Opens a menu or the world screen. Going to or from the world screen stamps the switch time;
   // a change between two menus changes only the screen.
   void set_screen(MenuScreen screen);
+
+  // Starts the credits roll from its beginning.
+  void start_credits() { credits_left = credits_duration; }
 
   // Takes the loaded settings into the state: the menus' settings and the UI scale.
   void apply_settings();

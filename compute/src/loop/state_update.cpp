@@ -275,6 +275,10 @@ void sync_progress(State& state, const world::Now& now) {
   live.settings.effects = state.menus.effects;
   live.settings.snowfall = state.menus.snowfall;
   live.settings.volumes = {state.menus.sound_volume, state.menus.music_volume};
+  // A mute is not saved: the settings keep the volumes from before it.
+  if (const auto& muted = state.menus.muted_volumes) {
+    live.settings.volumes_before_mute = progress::LiveVolumes{muted->first, muted->second};
+  }
   live.settings.ui_scale = state.ui_scale;
   // Without a title screen of its own the state keeps what the settings say about it.
   live.settings.in_title_screen = state.profiles->in_title_screen;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace tessarine::translation {
@@ -56,6 +57,35 @@ inline constexpr std::array<std::string_view, k_language_count> k_language_tags 
 // The tag of a language, as the text lookups take it.
 [[nodiscard]] constexpr std::string_view language_tag(Language language) {
   return k_language_tags[static_cast<std::size_t>(language)];
+}
+
+// The name each language has in itself, as the language menu shows it, in table order.
+inline constexpr std::array<std::string_view, k_language_count> k_native_names = {
+    "English", "Русский", "Deutsch",          "Français",  "简体中文", "繁體中文", "Nederlands",
+    "Svenska", "Polski",  "Português-Brasil", "Português", "Italiano", "Ελληνικά"};
+
+// The name a language has in itself.
+[[nodiscard]] constexpr std::string_view native_name(Language language) {
+  return k_native_names[static_cast<std::size_t>(language)];
+}
+
+// The language whose tag is exactly `tag` (letter case counts, nothing trimmed); none else.
+[[nodiscard]] constexpr std::optional<Language> from_code(std::string_view tag) {
+  for (std::size_t i = 0; i < k_language_count; ++i) {
+    if (k_language_tags[i] == tag) return static_cast<Language>(i);
+  }
+  return std::nullopt;
+}
+
+// The next language in menu order, the first after the last.
+[[nodiscard]] constexpr Language next_language(Language language) {
+  return static_cast<Language>((static_cast<std::size_t>(language) + 1) % k_language_count);
+}
+
+// The previous language in menu order, the last before the first.
+[[nodiscard]] constexpr Language previous_language(Language language) {
+  const auto i = static_cast<std::size_t>(language);
+  return static_cast<Language>((i + k_language_count - 1) % k_language_count);
 }
 
 }  // namespace tessarine::translation

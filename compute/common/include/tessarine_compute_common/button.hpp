@@ -1,12 +1,18 @@
 // The small pressable records every screen shares: the button with its hover and click, the
-// entries of menu screens (a button or a slider) with the slider's grab and drag, the sizes a
-// button takes from the style document, and the speed switch's two buttons with the icon beside
-// them. Positions are window GL coordinates (x -1 left to 1 right, y -1 bottom to 1 top); times
-// are seconds since the process start instant. Used on the thread that owns the record.
+// entries of menu screens (a button or a slider) with the slider's grab and drag, the seven menu
+// screens' entry lists with their layout, keyboard focus and presses (the labels fixed per screen
+// for drawing to translate), the sizes a button takes from the style document, and the speed
+// switch's two buttons with the icon beside them. Positions are window GL coordinates (x -1 left to
+// 1 right, y -1 bottom to 1 top); times are seconds since the process start instant. Used on the
+// thread that owns the record.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <variant>
 
 namespace tessarine::compute::common {
@@ -86,14 +92,165 @@ struct Slider {
   // The value at pointer x: its place along the track, snapped to `step`, in 0..1.
   [[nodiscard]] double value_at(float x) const;
 
+  // The value shown: the one under the held pointer while held, else the committed one.
+  [[nodiscard]] double position() const { return grab ? value_at(grab->x) : value; }
+
+  // Lets go of a held slider, committing the value under the pointer; `changed` stays.
+  void release();
+
   friend bool operator==(const Slider&, const Slider&) = default;
 };
 
+// A button of a menu screen: a button that Left can also press (backwards, for settings that
+// step through values) and that can be disabled. A disabled button still takes hover and clicks,
+// but keyboard focus skips it and its presses are never taken.
+struct MenuButton : Button {
+  std::optional<std::uint32_t> back_activated{};  // a Left press not yet taken (value 0)
+  bool disabled = false;
+
+  MenuButton() = default;
+  // A menu button with the state of `button`, enabled, nothing pressed backwards.
+  MenuButton(Button button) : Button(button) {}  // NOLINT(google-explicit-constructor)
+
+  friend bool operator==(const MenuButton&, const MenuButton&) = default;
+};
+
 // One entry of a menu screen. ORDER: a button is tag 0, a slider tag 1.
-using MenuItem = std::variant<Button, Slider>;
+using MenuItem = std::variant<MenuButton, Slider>;
 
 // A click on a menu entry: as Button::click for a button; a slider is never clicked.
 bool click_menu_item(MenuItem& item, float x, float y, std::uint32_t modifiers);
+
+// ---- Menu screens ----
+// The most entries a screen has.
+inline constexpr std::size_t k_max_menu_entries = 6;  // the six buttons of the in-game menus
+// The number of menu screens (the world screen is not one).
+inline constexpr std::size_t k_menu_screen_count = 7;
+
+// What one screen holds: its entries in drawing order and where the layout leaves extra room.
+struct PageShape {
+  std::array<std::string_view, k_max_menu_entries> labels{};  // English; the view translates
+  std::array<bool, k_max_menu_entries> slider{};              // a slider, else a button
+  std::array<std::optional<double>, k_max_menu_entries> step{};
+  std::uint8_t count = 0;
+  std::array<std::uint8_t, 2> extra_gap_after{};  // entry indices followed by an extra gap
+  std::uint8_t extra_gap_count = 0;
+};
+
+// The UI Scale slider's step: 0.025 of UI scale over the scale range 0.8 to 1.5.
+inline constexpr double k_ui_scale_step = 1.0 / 28.0;
+// The volume sliders' step.
+inline constexpr double k_volume_step = 0.05;
+
+// The seven screens' shapes, in screen order (level, facility, unlock, audio, video, title,
+// game). ORDER: MenuScreen's values index this table; the menu update's entry numbers follow it.
+inline constexpr std::array<PageShape, k_menu_screen_count> k_page_shapes = {{
+    {{"Continue", "Exit Level", "Settings", "Video", "Audio", "Save & Quit"}, {}, {}, 6, {1, 4}, 2},
+    {{"Continue", "Title Screen", "Settings", "Video", "Audio", "Save & Quit"},
+     {},
+     {},
+     6,
+     {1, 4},
+     2},
+    {{"Continue", "Settings", "Video", "Audio", "Save & Quit"}, {}, {}, 5, {0, 3}, 2},
+    {{"Sound", "Music", "Back"},
+     {true, true, false},
+     {k_volume_step, k_volume_step, std::nullopt},
+     3,
+     {1, 0},
+     1},
+    {{"Fullscreen", "Vsync", "Snowfall", "Effects", "UI Scale", "Back"},
+     {false, false, false, false, true, false},
+     {std::nullopt, std::nullopt, std::nullopt, std::nullopt, k_ui_scale_step, std::nullopt},
+     6,
+     {4, 0},
+     1},
+    {{"Continue", "Credits", "Settings", "Video", "Audio", "Save & Quit"}, {}, {}, 6, {1, 4}, 2},
+    {{"Language", "Autocomplete", "Back"}, {}, {}, 3, {1, 0}, 1},
+}};
+
+// The labels of each screen's entries, as English source texts for drawing to translate.
+[[nodiscard]] std::span<const std::string_view> menu_labels(std::size_t screen);
+
+// One menu screen: its entries and the operations the input handlers and the menu update call.
+struct MenuPage {
+  std::array<MenuItem, k_max_menu_entries> entries{};
+  std::uint8_t count = 0;
+  std::uint8_t screen = 0;  // index in k_page_shapes
+
+  // A screen as created: buttons enabled, sliders at 1.0, nothing highlighted, rects zero.
+  [[nodiscard]] static MenuPage create(std::size_t screen);
+
+  // The screen's entries in order.
+  [[nodiscard]] std::span<MenuItem> items() { return {entries.data(), count}; }
+  [[nodiscard]] std::span<const MenuItem> items() const { return {entries.data(), count}; }
+
+  // Stacks the entries downwards from the top edge, `w` x `h` each, `gap` x h apart with
+  // `extra_gap` x h more after the shape's listed entries, then centres the stack vertically.
+  void layout(float w, float h, float gap, float extra_gap);
+
+  // Moves the keyboard focus to the next selectable entry, wrapping; the first without focus.
+  void focus_next();
+  // Moves the keyboard focus to the previous selectable entry, wrapping; the last without focus.
+  void focus_previous();
+  // Presses the focused button (Return, Space); a slider is left alone.
+  void activate();
+  // Left: moves the focused slider down a step, or presses the focused button backwards.
+  void decrease();
+  // Right: moves the focused slider up a step, or presses the focused button.
+  void increase();
+  // Highlights the entries under the pointer (disabled ones too), clears the others.
+  void hover(float x, float y, std::uint32_t modifiers);
+  // Presses every button under the pointer with the held modifiers.
+  void click(float x, float y, std::uint32_t modifiers);
+  // Removes every highlight.
+  void clear_focus();
+  // Takes hold of the first slider whose track, widened by half its height at both ends, holds
+  // the pointer; whether one was taken.
+  bool grab_slider(float x, float y, std::uint32_t modifiers);
+  // Moves every held slider with the pointer.
+  void drag_slider(float x, float y, std::uint32_t modifiers);
+  // Commits and lets go of every held slider.
+  void release_slider();
+  // Reads and clears every button's press; the index of the last enabled button pressed.
+  std::optional<std::size_t> take_activated();
+  // As take_activated, for the backward presses (Left).
+  std::optional<std::size_t> take_back_activated();
+
+  // The button at `index`; a slider there is a broken invariant.
+  [[nodiscard]] MenuButton& button(std::size_t index);
+  // The slider at `index`; a button there is a broken invariant.
+  [[nodiscard]] Slider& slider(std::size_t index);
+  [[nodiscard]] const Slider& slider(std::size_t index) const;
+
+  friend bool operator==(const MenuPage&, const MenuPage&) = default;
+};
+
+// The menu style's sizes: an entry's width and height as fractions of the shorter window side,
+// the gaps as fractions of the entry height. The defaults stand for keys the document lacks.
+struct MenuSizes {
+  double button_width = 0.2;
+  double button_height = 0.2;
+  double gap = 0.5;
+  double extra_gap = 0.5;
+};
+
+// The UI scale at the UI Scale slider's ends.
+inline constexpr double k_slider_min_ui_scale = 0.8;
+inline constexpr double k_slider_ui_scale_span = 0.7;
+// The video screen's UI Scale slider. ORDER: k_page_shapes.
+inline constexpr std::size_t k_video_ui_scale_entry = 4;
+
+// Lays the screens out for a window of `width` x `height` pixels at `ui_scale` and sets the
+// UI Scale slider from the scale. A window without area keeps the last layout.
+void layout_menu_pages(std::span<MenuPage> pages, const MenuSizes& sizes, std::uint32_t width,
+                       std::uint32_t height, float ui_scale);
+
+// Whether a menu entry takes keyboard focus: a slider or an enabled button.
+[[nodiscard]] bool selectable(const MenuItem& item);
+
+// The entry's highlight (pointer hover or keyboard focus).
+[[nodiscard]] const std::optional<PointerRest>& highlight(const MenuItem& item);
 
 // A button's size as a fraction of the shorter window side, its paddings as fractions of that
 // size, and its width over its height.
