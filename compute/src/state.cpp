@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -84,17 +85,48 @@ void State::apply_settings() {
 }
 
 void State::apply_style() {
-  const style::YamlValue& document = style::style_document();
-  style::read_style(style, document);
+  apply_style(style::style_document());
+}
+
+void State::apply_style(const style::YamlValue& document) {
+  const float edge_before = code_panel_edge;
   enable_user_zoom = document["enable_user_zoom"].switch_value().value_or(false);
   enable_user_pan = document["enable_user_pan"].switch_value().value_or(false);
+  style::read_style(style, document);
+  // The menus and the title screen are laid out here, in this order, as they join the state.
   style::read_button_style(menu_button_style, document["menu"]["button"], ui_scale);
+  menu_button.rect = menu_button_rect(menu_button_style, width, height);
   if (editor.has_value() && width != 0 && height != 0) {
     codeinput::CodeInputs& panel = code_inputs();
     panel.layout(document, width, height, ui_scale, menu_button_style);
     code_panel_edge = panel.panel_edge;
   }
   world.layout(document, width, height, code_panel_edge, ui_scale);
+  // The facility view, the reference, the information panel, the credits' length and the vault
+  // cutaway are laid out here, in this order, as they join the state.
+  if (edge_moved(edge_before, code_panel_edge)) {
+    camera_x = world::focus_centre_x(camera_view(), zoom);
+  }
+}
+
+common::Rect menu_button_rect(const common::ButtonStyle& style, std::uint32_t width,
+                              std::uint32_t height) {
+  if (width == 0 || height == 0) return {};
+  const common::ButtonExtent extent = common::button_extent(style, width, height);
+  common::Rect rect;
+  rect.left = style.size_hpad * extent.width - 1.0F;
+  rect.top = 1.0F - style.size_vpad * extent.height;
+  rect.right = rect.left + extent.width;
+  rect.bottom = rect.top - extent.height;
+  return rect;
+}
+
+bool edge_moved(float before, float after) {
+  if (before == after) return false;
+  constexpr float k_same = 0x1p-23F;
+  const float difference = std::fabs(before - after);
+  return !(difference <= k_same ||
+           difference <= k_same * std::max(std::fabs(before), std::fabs(after)));
 }
 
 State State::snapshot() const {
