@@ -201,6 +201,8 @@ TEST_F(PlayTest, TheGameAndTheHeadlessRunnerScoreAMultiStagePlayAlike) {
 }
 
 TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {
+  std::vector<sound::Cue> cues;
+  links_.cue_heard = [&](sound::Cue cue) { cues.push_back(cue); };
   type_robot_program({"robo_forward()", "robo_left("});
   const world::Vec2 start = state_.level().bot.pos;
   click_run();
@@ -211,6 +213,7 @@ TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {
   for (int i = 0; i < 50; ++i) turn();
   EXPECT_FALSE(runs_->any_run());
   EXPECT_FALSE(state_.start_pending);
+  EXPECT_EQ(cues, std::vector<sound::Cue>{sound::Cue::Error}) << "the error is heard once";
   EXPECT_TRUE(panel().pending_calls->empty());
   EXPECT_EQ(state_.level().bot.pos, start) << "no call reached the world";
   EXPECT_FALSE(state_.level().stages.front()->outcome.has_value());
@@ -320,6 +323,22 @@ TEST_F(PlayTest, AGoneScoreUploadThreadLetsTheNextLevelPlayOn) {
   type_robot_program({"robo_forward()"});
   click_run();
   EXPECT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+}
+
+TEST_F(PlayTest, ALaunchIsHeardOncePerLaunchAndNeverAtTheFastestSpeed) {
+  for (const std::uint8_t speed : {world::k_default_world_speed, world::k_max_world_speed}) {
+    SCOPED_TRACE(int{speed});
+    std::vector<sound::Cue> cues;
+    links_.cue_heard = [&](sound::Cue cue) { cues.push_back(cue); };
+    play_document(k_multi_stage_levels, "a004");
+    state_.world.speed = speed;
+    type_robot_program({"robo_forward()", "robo_left()", "robo_scan()", "robo_forward()"});
+    click_run();
+    ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+    // Each of the two stages has one launcher on the robot's way.
+    EXPECT_EQ(std::ranges::count(cues, sound::Cue::Launch),
+              speed == world::k_max_world_speed ? 0 : 2);
+  }
 }
 
 }  // namespace
