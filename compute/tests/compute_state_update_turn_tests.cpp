@@ -417,6 +417,37 @@ TEST_F(TurnTest, AMenuButtonClickSwitchesScreensAndIsAllItsTurnDoes) {
   EXPECT_EQ(state_.menus.screen, MenuScreen::World);
 }
 
+TEST_F(TurnTest, UnreadUnlockEntriesAreShownOpeningListFirst) {
+  struct Case {
+    const char* name;
+    std::size_t opening_read;
+    std::size_t completion_read;
+    bool succeeded;
+    std::vector<std::pair<bool, std::size_t>> shown;
+  };
+  const std::vector<Case> cases = {
+      {"opening list unread", 0, 0, true, {{true, 2}}},
+      {"completion list unread", 2, 1, true, {{false, 3}}},
+      {"completion list of an unsolved level", 2, 0, false, {}},
+      {"all read", 2, 3, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = State::create(1200, 800, true);
+    world::Level level = test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"});
+    level.pre_scan_unlocks = std::make_shared<const std::vector<world::LevelUnlock>>(2);
+    level.pre_scans_read = c.opening_read;
+    level.unlocks = std::make_shared<const std::vector<world::LevelUnlock>>(3);
+    level.scans_read = c.completion_read;
+    level.succeeded = c.succeeded;
+    play(std::move(level));
+    ScreenRecorder screens;
+    links_.screens = &screens;
+    update_state(state_, 0.0, links_, now_);
+    EXPECT_EQ(screens.scans, c.shown);
+  }
+}
+
 TEST(MenuButton, TheTargetFollowsWhatIsInFront) {
   struct Case {
     const char* name;

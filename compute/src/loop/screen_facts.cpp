@@ -40,4 +40,10 @@ bool robot_at_exit(const world::Level& level) {
   return level.bot.level && level.bot.level->outcome == world::StageOutcome::Success;
 }
 
+std::size_t offered_entries(const world::Level& level, const world::UnlockList& list,
+                            std::size_t stored_total) {
+  if (level.requirement || !list) return stored_total;
+  return list->size();
+}
+
 }  // namespace tessarine::compute::loop

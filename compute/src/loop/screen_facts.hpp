@@ -4,6 +4,7 @@
 // active play and whether play time counts. Compute thread.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -44,5 +45,10 @@ struct ScreenFacts {
 
 // Whether the robot stands on the exit of its stage in the current run: the stage has succeeded.
 [[nodiscard]] bool robot_at_exit(const world::Level& level);
+
+// The entries of an unlock list on offer: all once the level's requirement is met, else the
+// count the level stores.
+[[nodiscard]] std::size_t offered_entries(const world::Level& level, const world::UnlockList& list,
+                                          std::size_t stored_total);
 
 }  // namespace tessarine::compute::loop

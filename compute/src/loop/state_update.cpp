@@ -85,6 +85,24 @@ void load_branch(State& state, EditorRuns& editor, codeinput::Branch branch) {
   }
 }
 
+// With no notice on screen and no run going, the unread entries of the level's unlock lists
+// are shown: the opening list first, the completion list once the level is completed.
+void show_unlock_notices(State& state, const TurnLinks& links) {
+  if (links.screens == nullptr || screen_facts(state).unread_scans || links.editor->any_run()) {
+    return;
+  }
+  const world::Level& level = state.level();
+  const std::size_t opening = offered_entries(level, level.pre_scan_unlocks, level.total_pre_scans);
+  if (level.pre_scans_read < opening) {
+    links.screens->set_scan_progress(state, level.pre_scan_unlocks, true, opening);
+    return;
+  }
+  const std::size_t completion = offered_entries(level, level.unlocks, level.total_scans);
+  if (level.succeeded && level.scans_read < completion) {
+    links.screens->set_scan_progress(state, level.unlocks, false, completion);
+  }
+}
+
 // The part of a turn that plays the level: the editor's turn and what it asks for, the start of
 // the runs, the world step, the camera and the network answers.
 void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now& now) {
@@ -141,6 +159,7 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
   // The information panel's demo decides the scan tick here once the panel joins the state.
   const bool demo = false;
   process_world_events(state, dt_world, std::move(barrier), robot_only, demo, links, now);
+  show_unlock_notices(state, links);
 
   if (const auto position = state.zoomer->step(t)) state.set_camera(*position);
   if (links.score_uploader != nullptr) {

@@ -43,14 +43,6 @@ bool on_normal_stage(const world::Level& level) {
   return std::ranges::find(level.stages, level.bot.level) != level.stages.end();
 }
 
-// The entries of an unlock list on offer: all once the requirement is met, else the stored
-// count.
-std::size_t offered(const world::Level& level, const world::UnlockList& list,
-                    std::size_t stored_total) {
-  if (level.requirement || !list) return stored_total;
-  return list->size();
-}
-
 // A stage has ended: a solved stage's runs are banked, and a failed dark stage of a level not
 // yet completed is reported once.
 void stage_ended(State& state, const event::StageOutcome& ended, TurnLinks& links) {
@@ -121,7 +113,7 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
   }
   if (links.screens != nullptr) {
     links.screens->set_scan_progress(state, level.unlocks, false,
-                                     offered(level, level.unlocks, level.total_scans));
+                                     offered_entries(level, level.unlocks, level.total_scans));
   }
   if ((solved.first_time || hint_met) && links.solve_uploader != nullptr) {
     compute::online::queue_solve_upload(*links.solve_uploader, level, state.current_profile());
@@ -188,8 +180,9 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
           if (links.screens != nullptr) {
             links.screens->sync_level_views(state);
             const world::Level& level = state.level();
-            links.screens->set_scan_progress(state, level.unlocks, false,
-                                             offered(level, level.unlocks, level.total_scans));
+            links.screens->set_scan_progress(
+                state, level.unlocks, false,
+                offered_entries(level, level.unlocks, level.total_scans));
           }
         } else if constexpr (std::is_same_v<Event, event::FocusStage>) {
           state.focus_stage(e.index, now.seconds_since_start);
@@ -205,7 +198,7 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
           static_assert(std::is_same_v<Event, event::ScanRevealed>);
           if (links.screens != nullptr) {
             links.screens->set_scan_progress(state, e.list, e.pre_scan,
-                                             offered(state.level(), e.list, e.total));
+                                             offered_entries(state.level(), e.list, e.total));
             links.screens->sync_level_views(state);
           }
         }
