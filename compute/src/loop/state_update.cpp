@@ -1,5 +1,6 @@
-// The state update of one turn, the handling of the world's events, the tutorial overlay and
-// the progress sync. Compute thread.
+// The state update of one turn: the menu button, the gate of active play, the editor's turn and
+// what it asks for, the unlock notices, the tutorial overlay, the splash and the progress sync;
+// the menus' UI scale and cue volume. Compute thread.
 #include "loop/state_update.hpp"
 
 #include <algorithm>
@@ -21,9 +22,6 @@
 namespace tessarine::compute::loop {
 
 namespace {
-
-using world::AggregateOutcome;
-namespace event = world::world_event;
 
 // Whether the current stage is a dark one: it is none of the level's normal stages.
 bool in_dark_stage(const world::Level& level) {

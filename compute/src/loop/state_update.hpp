@@ -1,10 +1,12 @@
-// The game logic of one compute turn: while the world screen is in play, the editor's turn and
-// what it asks for (resets, starts, the barrier of calls, branch loads), starting the runs once
-// the camera has settled, the world step with the editor's barrier and what the world reports
-// (call answers, stage and level results, camera moves, resets), the camera's glide, and one
-// answer each from the score-upload and score-summary threads; then on every turn the tutorial
-// overlay and the copy of the game into the player's profile. It never waits: every channel is
-// read with a non-blocking try and every request is sent without waiting. Compute thread.
+// The game logic of one compute turn: the menu button first (its click is all its turn does);
+// while the level is in play with nothing in front of it, the editor's turn and what it asks
+// for (resets, starts, the barrier of calls, branch loads), starting the runs once the camera
+// has settled, the world step with the editor's barrier and what the world reports (call
+// answers, stage and level results, camera moves, resets), each with its cues, the camera's
+// glide, and one answer each from the score-upload and score-summary threads; then on every
+// turn the tutorial overlay, the splash and the copy of the game into the player's profile. It
+// never waits: every channel is read with a non-blocking try and every request is sent without
+// waiting. Compute thread.
 #pragma once
 
 #include <functional>
