@@ -32,7 +32,12 @@ ComputeServices bench_services() {
   ComputeServices services =
       ComputeServices::real(std::make_shared<compute::common::MemoryClipboard>());
   services.start_save_writer = [] { return std::make_unique<NullSaveWriter>(); };
-  services.load_profiles = [] { return progress::Profiles{}; };
+  // One fresh profile, as a first start makes: start-up needs a current profile.
+  services.load_profiles = [] {
+    progress::Profiles settings;
+    settings.profiles.push_back(progress::Progress::create());
+    return settings;
+  };
   return services;
 }
 
