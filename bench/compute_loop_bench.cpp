@@ -1,5 +1,6 @@
 // The compute loop's costs: copying the game state into a snapshot (what every published turn
-// pays) and the real rate of idle turns paced by the steady clock.
+// pays), the state and audio update of one turn while a program runs, and the real rate of idle
+// turns paced by the steady clock.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -7,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "codeinput/code_inputs.hpp"
 #include "loop/compute_loop.hpp"
+#include "loop/state_update.hpp"
 #include "platform/channel.hpp"
 #include "platform/pacing.hpp"
 #include "platform/watch.hpp"
@@ -29,7 +32,12 @@ ComputeServices bench_services() {
   ComputeServices services =
       ComputeServices::real(std::make_shared<compute::common::MemoryClipboard>());
   services.start_save_writer = [] { return std::make_unique<NullSaveWriter>(); };
-  services.load_profiles = [] { return progress::Profiles{}; };
+  // One fresh profile, as a first start makes: start-up needs a current profile.
+  services.load_profiles = [] {
+    progress::Profiles settings;
+    settings.profiles.push_back(progress::Progress::create());
+    return settings;
+  };
   return services;
 }
 
@@ -46,6 +54,37 @@ void BM_StateSnapshot(benchmark::State& bench) {
   }
 }
 BENCHMARK(BM_StateSnapshot);
+
+// The state update and the audio update of one fast turn (1/768 s) on the first level while the
+// robot's program runs; the goal is at most 30 us a turn.
+void BM_TurnUpdateWithAudio(benchmark::State& bench) {
+  auto [sender, receiver] = platform::make_channel<ComputeMessage>();
+  auto [publisher, reader] = platform::make_watch<State>();
+  ComputeLoop loop(State::create(1920, 1080, true), std::move(receiver), std::move(publisher),
+                   false, bench_services());
+  loop.start_up();
+  State& state = loop.state();
+  PanelRuns runs(*state.editor);
+  TurnLinks links;
+  links.editor = &runs;
+  codeinput::CodeEntry& robot = state.code_inputs().entries.at(robo_api::CodeableKind::Robot);
+  robot.text.set_lines(codeinput::SharedLines({"loop", "    robo_left()"}));
+  state.code_inputs().run_button.clicked = compute::common::Modifiers{}.bits;
+  constexpr double k_fast_turn = 1.0 / 768.0;
+  world::Now now{1.0, world::UtcTime{}};
+  for (int i = 0; i < 2000 && !runs.any_run(); ++i) {
+    now.seconds_since_start += k_fast_turn;
+    update_state(state, k_fast_turn, links, now);
+  }
+  for (auto _ : bench) {
+    now.seconds_since_start += k_fast_turn;
+    update_state(state, k_fast_turn, links, now);
+    state.update_audio(k_fast_turn);
+  }
+  bench.counters["running"] = runs.any_run() ? 1.0 : 0.0;
+  runs.reset_runs();
+}
+BENCHMARK(BM_TurnUpdateWithAudio)->Unit(benchmark::kMicrosecond);
 
 // Idle turns on the world screen for one real second each iteration; reports turns a second
 // (the goal is 256).

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -105,17 +106,14 @@ void State::apply_settings() {
 }
 
 void State::apply_style() {
-  const style::YamlValue& document = style::style_document();
-  style::read_style(style, document);
+  apply_style(style::style_document());
+}
+
+void State::apply_style(const style::YamlValue& document) {
+  const float edge_before = code_panel_edge;
   enable_user_zoom = document["enable_user_zoom"].switch_value().value_or(false);
   enable_user_pan = document["enable_user_pan"].switch_value().value_or(false);
-  style::read_button_style(menu_button_style, document["menu"]["button"], ui_scale);
-  if (editor.has_value() && width != 0 && height != 0) {
-    codeinput::CodeInputs& panel = code_inputs();
-    panel.layout(document, width, height, ui_scale, menu_button_style);
-    code_panel_edge = panel.panel_edge;
-  }
-  world.layout(document, width, height, code_panel_edge, ui_scale);
+  style::read_style(style, document);
   const style::YamlValue& menu = document["menu"];
   const common::MenuSizes sizes{
       .button_width = menu["button_width"].number().value_or(common::MenuSizes{}.button_width),
@@ -123,7 +121,41 @@ void State::apply_style() {
       .gap = menu["gap"].number().value_or(common::MenuSizes{}.gap),
       .extra_gap = menu["extra_gap"].number().value_or(common::MenuSizes{}.extra_gap)};
   common::layout_menu_pages(menus.pages, sizes, width, height, ui_scale);
+  // The title screen is laid out here as it joins the state.
+  style::read_button_style(menu_button_style, document["menu"]["button"], ui_scale);
+  menu_button.rect = menu_button_rect(menu_button_style, width, height);
+  if (editor.has_value() && width != 0 && height != 0) {
+    codeinput::CodeInputs& panel = code_inputs();
+    panel.layout(document, width, height, ui_scale, menu_button_style);
+    code_panel_edge = panel.panel_edge;
+  }
+  world.layout(document, width, height, code_panel_edge, ui_scale);
+  // The facility view, the reference and the information panel are laid out here, in this
+  // order, as they join the state; then the credits' length; then the vault cutaway.
   credits_duration = credits_duration_or_default(document["credits"]["duration_s"].number());
+  if (edge_moved(edge_before, code_panel_edge)) {
+    camera_x = world::focus_centre_x(camera_view(), zoom);
+  }
+}
+
+common::Rect menu_button_rect(const common::ButtonStyle& style, std::uint32_t width,
+                              std::uint32_t height) {
+  if (width == 0 || height == 0) return {};
+  const common::ButtonExtent extent = common::button_extent(style, width, height);
+  common::Rect rect;
+  rect.left = style.size_hpad * extent.width - 1.0F;
+  rect.top = 1.0F - style.size_vpad * extent.height;
+  rect.right = rect.left + extent.width;
+  rect.bottom = rect.top - extent.height;
+  return rect;
+}
+
+bool edge_moved(float before, float after) {
+  if (before == after) return false;
+  constexpr float k_same = 0x1p-23F;
+  const float difference = std::fabs(before - after);
+  return !(difference <= k_same ||
+           difference <= k_same * std::max(std::fabs(before), std::fabs(after)));
 }
 
 State State::snapshot() const {

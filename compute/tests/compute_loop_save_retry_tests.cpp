@@ -102,6 +102,8 @@ class SaveRetryTest : public testing::Test {
     loop_.emplace(State::create(800, 600, true), std::move(receiver), std::move(publisher), false,
                   std::move(services));
     loop_->start_up();
+    // A solved level's play time stands still, so only the tests' own changes differ.
+    loop_->state().world.current().succeeded = true;
     // The first turns bring the profile in line with the game; that save goes through.
     script_->results = {JobResult::Written};
     run_for(1500ms);

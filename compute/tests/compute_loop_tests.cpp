@@ -366,6 +366,8 @@ TEST_F(ComputeLoopTest, AChangedVsyncRestartsOnlyOnceTheMenuIsClosed) {
 
 TEST_F(ComputeLoopTest, AutosaveComparesAtMostOnceASecond) {
   ComputeLoop& loop = start();
+  // A solved level's play time stands still, so only the test's own changes differ.
+  loop.state().world.current().succeeded = true;
   ASSERT_TRUE(run_for(3500ms, /*change=*/true));
   // Changed before every turn, the settings are saved once per second that passed.
   ASSERT_EQ(saves_->saved.size(), 3U);
@@ -377,6 +379,25 @@ TEST_F(ComputeLoopTest, AutosaveComparesAtMostOnceASecond) {
   ASSERT_TRUE(run_for(3s));
   ASSERT_EQ(saves_->saved.size(), 4U);
   EXPECT_EQ(saves_->saved.back(), *loop.state().profiles);
+}
+
+TEST_F(ComputeLoopTest, PlayTimeGrowsWhileTheLevelIsInPlayAndIsSaved) {
+  ComputeLoop& loop = start();
+  ASSERT_TRUE(run_for(2500ms));
+  const world::Level& level = loop.state().level();
+  EXPECT_GE(level.solve.secs, 2U);
+  ASSERT_FALSE(saves_->saved.empty());
+  const progress::Progress& saved = saves_->saved.back().profiles.at(0);
+  const auto record = std::ranges::find_if(
+      saved.levels, [&](const auto& each) { return each.id && *each.id == level.id.view(); });
+  ASSERT_NE(record, saved.levels.end());
+  EXPECT_GE(record->solve.secs, 1U);
+
+  // Behind a menu it goes on growing.
+  loop.state().set_screen(MenuScreen::GameMenu);
+  const std::uint64_t before = level.solve.secs;
+  ASSERT_TRUE(run_for(1500ms));
+  EXPECT_GT(loop.state().level().solve.secs, before);
 }
 
 TEST_F(ComputeLoopTest, ShutDownSavesWhatChangedThenWaitsForTheWriter) {
@@ -421,6 +442,8 @@ TEST_F(ComputeLoopTest, TutorialProgressSurvivesARestart) {
 
 TEST_F(ComputeLoopTest, ShutDownWithNothingChangedOnlyWaitsForTheWriter) {
   ComputeLoop& loop = start();
+  // A solved level's play time stands still, so nothing changes once the profile is in line.
+  loop.state().world.current().succeeded = true;
   // The first turns bring the profile in line with the game, and the autosave writes that.
   ASSERT_TRUE(run_for(1500ms));
   saves_->calls.clear();

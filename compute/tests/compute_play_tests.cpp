@@ -201,6 +201,8 @@ TEST_F(PlayTest, TheGameAndTheHeadlessRunnerScoreAMultiStagePlayAlike) {
 }
 
 TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {
+  std::vector<sound::Cue> cues;
+  links_.cue_heard = [&](sound::Cue cue) { cues.push_back(cue); };
   type_robot_program({"robo_forward()", "robo_left("});
   const world::Vec2 start = state_.level().bot.pos;
   click_run();
@@ -211,6 +213,7 @@ TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {
   for (int i = 0; i < 50; ++i) turn();
   EXPECT_FALSE(runs_->any_run());
   EXPECT_FALSE(state_.start_pending);
+  EXPECT_EQ(cues, std::vector<sound::Cue>{sound::Cue::Error}) << "the error is heard once";
   EXPECT_TRUE(panel().pending_calls->empty());
   EXPECT_EQ(state_.level().bot.pos, start) << "no call reached the world";
   EXPECT_FALSE(state_.level().stages.front()->outcome.has_value());
@@ -259,6 +262,83 @@ TEST_F(PlayTest, TheProfileIsSyncedAtMostOnceAMillisecond) {
   turn(0.001);
   EXPECT_EQ(state_.last_progress_sync, now_.seconds_since_start);
   EXPECT_EQ(state_.profiles->music_vol, 250U);
+}
+
+// The facility view as far as the play needs it: how often it was asked to open.
+class FacilityRequests final : public ScreenOps {
+ public:
+  bool open_facility(State& /*state*/) override {
+    ++opened;
+    return false;
+  }
+  void set_scan_progress(State& /*state*/, const world::UnlockList& /*list*/, bool /*opening*/,
+                         std::size_t /*total*/) override {}
+  void sync_level_views(State& /*state*/) override {}
+  bool start_vault_cutaway(State& /*state*/, double /*now*/) override { return false; }
+  int opened = 0;
+};
+
+TEST_F(PlayTest, TheFirstLevelsCompletionPlaysThePieceOnceUploadsOnceAndItsExitOpensTheFacility) {
+  auto scores = platform::make_channel<compute::online::ScoreUpload>();
+  auto results = platform::make_channel<compute::online::ScoreUploadResult>();
+  compute::online::ScoreUploader uploader{scores.first, std::move(results.second)};
+  FacilityRequests facility;
+  std::vector<sound::Cue> cues;
+  links_.score_uploader = &uploader;
+  links_.screens = &facility;
+  links_.cue_heard = [&](sound::Cue cue) { cues.push_back(cue); };
+
+  type_robot_program(reference_robot_program("9ea0"));
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+  for (int i = 0; i < 20; ++i) turn();
+
+  EXPECT_EQ(std::ranges::count(cues, sound::Cue::CompletionPiece), 1);
+  const auto upload = scores.second.try_recv();
+  ASSERT_TRUE(upload);
+  EXPECT_EQ(upload->body.best_types, (std::vector<std::string>{"tu", "solution", "run"}));
+  EXPECT_FALSE(scores.second.try_recv()) << "one upload for the one completion";
+
+  const common::Button& exit = state_.world.exit_level_button;
+  ASSERT_FALSE(exit.hidden) << "the solved level offers its exit";
+  state_.world.handle_release((exit.rect.left + exit.rect.right) / 2.0F,
+                              (exit.rect.top + exit.rect.bottom) / 2.0F, 0);
+  turn();
+  EXPECT_EQ(facility.opened, 1);
+}
+
+TEST_F(PlayTest, AGoneScoreUploadThreadLetsTheNextLevelPlayOn) {
+  auto scores = platform::make_channel<compute::online::ScoreUpload>();
+  auto results = platform::make_channel<compute::online::ScoreUploadResult>();
+  compute::online::ScoreUploader uploader{scores.first, std::move(results.second)};
+  { auto gone = std::move(scores.second); }
+  links_.score_uploader = &uploader;
+
+  type_robot_program(reference_robot_program("9ea0"));
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+  EXPECT_EQ(state_.level().best_scores->tu.uploaded, world::UploadState::NotUploaded);
+
+  play_document(k_multi_stage_levels, "a001");
+  type_robot_program({"robo_forward()"});
+  click_run();
+  EXPECT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+}
+
+TEST_F(PlayTest, ALaunchIsHeardOncePerLaunchAndNeverAtTheFastestSpeed) {
+  for (const std::uint8_t speed : {world::k_default_world_speed, world::k_max_world_speed}) {
+    SCOPED_TRACE(int{speed});
+    std::vector<sound::Cue> cues;
+    links_.cue_heard = [&](sound::Cue cue) { cues.push_back(cue); };
+    play_document(k_multi_stage_levels, "a004");
+    state_.world.speed = speed;
+    type_robot_program({"robo_forward()", "robo_left()", "robo_scan()", "robo_forward()"});
+    click_run();
+    ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+    // Each of the two stages has one launcher on the robot's way.
+    EXPECT_EQ(std::ranges::count(cues, sound::Cue::Launch),
+              speed == world::k_max_world_speed ? 0 : 2);
+  }
 }
 
 }  // namespace

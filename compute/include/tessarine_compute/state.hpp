@@ -31,6 +31,10 @@ namespace tessarine::compute::codeinput {
 struct CodeInputs;
 }  // namespace tessarine::compute::codeinput
 
+namespace tessarine::compute::style {
+class YamlValue;
+}  // namespace tessarine::compute::style
+
 namespace tessarine::compute {
 
 // The player's friends: persona names by their online ids.
@@ -138,6 +142,8 @@ struct State {
   std::uint32_t turns_per_second = 0;           // the compute loop's measured rate
   // The world screen's menu button style; the editor's toolbar buttons share it.
   common::ButtonStyle menu_button_style{0.01F, 0.5F, 0.5F, 1.0F};
+  // The world screen's menu button: opens the menu that fits the screen, or closes a menu.
+  common::Button menu_button;
   compute::common::Modifiers modifiers;  // held modifier keys, as the window last reported them
   float ui_scale = 1.0F;
   // The credits: their length in seconds, and what is left of a roll (running while above 0).
@@ -174,6 +180,11 @@ struct State {
   // Reads the style record from the style document anew and lays the editor panel and the
   // world's buttons out.
   void apply_style();
+  // The same with another document; the camera moves across when the editor panel's edge moved.
+  void apply_style(const style::YamlValue& document);
+
+  // Chooses the music for this turn and advances the sound state's fades by `dt` seconds.
+  void update_audio(double dt);
 
   // The copy published for drawing: compute-only parts empty, the editor panel as drawing
   // reads it.
@@ -236,5 +247,12 @@ struct State {
   // levels is a broken invariant.
   [[nodiscard]] const world::Level& level() const { return world.current(); }
 };
+
+// The world screen's menu button in window GL coordinates, padded from the top-left corner.
+[[nodiscard]] common::Rect menu_button_rect(const common::ButtonStyle& style, std::uint32_t width,
+                                            std::uint32_t height);
+
+// Whether the editor panel's edge moved between two layouts by more than rounding.
+[[nodiscard]] bool edge_moved(float before, float after);
 
 }  // namespace tessarine::compute

@@ -210,6 +210,7 @@ std::optional<bool> ComputeLoop::turn() {
     state_.apply_style();
     state_.refocus_after_resize(platform::seconds_since_start());
   }
+  // The credits count down here once they join the state.
   TurnLinks links;
   links.editor = editor_.get();
   links.score_uploader = score_uploader_ ? &*score_uploader_ : nullptr;
@@ -217,8 +218,11 @@ std::optional<bool> ComputeLoop::turn() {
   links.summaries = &summaries_;
   links.report_dark_fail = services_.report_dark_fail;
   update_state(state_, world_secs_, links, turn_now());
-  if (graphics_info_seen_) sync_sound_disabled();
-  // The audio update and the play time come here as they join the state.
+  if (graphics_info_seen_) {
+    sync_sound_disabled();
+    state_.update_audio(turn_secs_);
+  }
+  play_time_.update(state_, screen_facts(state_), services_.clock->now());
   if (steam_) {
     const std::vector<world::Achievement> earned = world::earned_achievements(
         state_.world.levels, state_.world.current_level, /*unlock_scan_running=*/false);
@@ -272,7 +276,7 @@ std::optional<bool> ComputeLoop::minimised_turn(bool channel_closed) {
   }
   // Nothing publishes now, so a gone render side shows only as a closed channel.
   if (channel_closed) return false;
-  // The audio update comes here once sound is part of the state.
+  if (graphics_info_seen_) state_.update_audio(turn_secs_);
   limiter_.set_target_period(k_minimised_period);
   limiter_.sleep();
   return std::nullopt;

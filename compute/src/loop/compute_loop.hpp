@@ -16,6 +16,7 @@
 
 #include "input/camera_input.hpp"
 #include "loop/editor_runs.hpp"
+#include "loop/play_time.hpp"
 #include "loop/state_update.hpp"
 #include "loop/turn_pace.hpp"
 #include "platform/channel.hpp"
@@ -203,6 +204,7 @@ class ComputeLoop {
   bool published_while_minimised_ = false;
   std::optional<platform::PacingInstant> last_fast_publish_;
   input::MouseState mouse_;
+  PlayTimeTracker play_time_;
   std::shared_ptr<EditorRuns> editor_;
   std::optional<online::steam::Steam> steam_;
   std::optional<compute::online::ScoreUploader> score_uploader_;

@@ -1,14 +1,18 @@
-// The state update of one turn, the handling of the world's events, the tutorial overlay and
-// the progress sync. Compute thread.
+// The state update of one turn: the menu button, the gate of active play, the editor's turn and
+// what it asks for, the unlock notices, the tutorial overlay, the splash and the progress sync;
+// the menus' UI scale and cue volume. Compute thread.
 #include "loop/state_update.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 #include "codeinput/code_inputs.hpp"
 #include "loop/compute_loop.hpp"
+#include "loop/screen_facts.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/progress/progress.hpp"
@@ -19,113 +23,9 @@ namespace tessarine::compute::loop {
 
 namespace {
 
-using world::AggregateOutcome;
-namespace event = world::world_event;
-
 // Whether the current stage is a dark one: it is none of the level's normal stages.
 bool in_dark_stage(const world::Level& level) {
   return std::ranges::find(level.stages, level.bot.level) == level.stages.end();
-}
-
-// The robot's program lines, empty when the editor has no robot entry.
-std::vector<std::string> robot_lines(const EditorRuns& editor) {
-  const world::SharedCodeMap programs = editor.programs();
-  if (!programs) return {};
-  const auto robot = programs->find(robo_api::CodeableKind::Robot);
-  if (robot == programs->end() || !robot->second) return {};
-  return *robot->second;
-}
-
-// A stage has ended: a solved stage's runs are banked, and a failed dark stage of a level not
-// yet completed is reported once.
-void stage_ended(State& state, const event::StageOutcome& ended, TurnLinks& links) {
-  if (ended.outcome == world::StageOutcome::Success) links.editor->finish_stage();
-  const world::Level& level = state.level();
-  const AggregateOutcome dark = world::aggregate_outcome(level.dark_stages);
-  if (level.succeeded || (dark != AggregateOutcome::Fell && dark != AggregateOutcome::Stopped)) {
-    return;
-  }
-  if (!links.report_dark_fail) return;
-  links.report_dark_fail(compute::online::DarkFailReport{
-      state.current_profile().profile_id, level.id, level.design_hash, links.editor->programs()});
-}
-
-// Meets the requirement of a hint level whose robot program uses the hinted syntax; true when it
-// was met just now.
-bool meet_hint_requirement(State& state, const EditorRuns& editor) {
-  world::Level& level = state.world.current();
-  if (!level.requirement) return false;
-  const std::string_view id = level.id.view();
-  if (id != k_hint_level_without_flag && id != k_hint_level_with_flag) return false;
-  if (!world::syntax_requirement_met(id == k_hint_level_with_flag, robot_lines(editor))) {
-    return false;
-  }
-  level.requirement.reset();
-  state.world.stopped_reset_button.hidden = true;
-  return true;
-}
-
-// The level was solved: its completion is recorded in the best scores, the best scores the
-// service does not have yet are uploaded, and the solution too on a first completion or when a
-// hint requirement was just met.
-void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& links,
-                  const world::Now& now) {
-  (void)state.world.record_completion(links.editor->run_stats(), now.seconds_since_start);
-  const bool hint_met = meet_hint_requirement(state, *links.editor);
-  world::Level& level = state.world.current();
-  if (level.best_scores && links.score_uploader != nullptr) {
-    compute::online::queue_score_upload(level, *state.profiles, *links.score_uploader);
-  }
-  if ((solved.first_time || hint_met) && links.solve_uploader != nullptr) {
-    compute::online::queue_solve_upload(*links.solve_uploader, level, state.current_profile());
-  }
-  // The editor's best branches and the branch being played show the new completion.
-  codeinput::CodeInputs& panel = state.code_inputs();
-  panel.on_level_complete(level.best_scores);
-  panel.branch_select.set_current_info(level.completed_info);
-}
-
-// Handles one event of the world step.
-void handle(State& state, const world::WorldEvent& reported, TurnLinks& links,
-            const world::Now& now) {
-  const auto log = [] { return platform::logger(k_compute_log_target); };
-  std::visit(
-      [&](const auto& e) {
-        using Event = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<Event, event::CallProgress>) {
-          if (auto updated = links.editor->call_progress(e.source, e.progress); !updated) {
-            log()->error("PartialApiCall: {}: {}", updated.error().message,
-                         links.editor->pending_calls_text());
-          }
-        } else if constexpr (std::is_same_v<Event, event::CallFinished>) {
-          if (auto answered = links.editor->call_finished(e); !answered) {
-            log()->error("ApiCallFinished: {}: {}", answered.error().message,
-                         links.editor->pending_calls_text());
-          }
-        } else if constexpr (std::is_same_v<Event, event::StageOutcome>) {
-          stage_ended(state, e, links);
-        } else if constexpr (std::is_same_v<Event, event::StageSolved>) {
-          // The programs restart on the new stage once the camera has settled; the dark stages
-          // share one view, so moving between them leaves the camera where it is.
-          state.start_pending = true;
-          if (!e.dark) state.focus_current_stage(now.seconds_since_start);
-        } else if constexpr (std::is_same_v<Event, event::LevelSolved>) {
-          level_solved(state, e, links, now);
-        } else if constexpr (std::is_same_v<Event, event::FocusStage>) {
-          state.focus_stage(e.index, now.seconds_since_start);
-        } else if constexpr (std::is_same_v<Event, event::ResetPressed>) {
-          state.reset_runs(now.seconds_since_start);
-          links.editor->reset_runs();
-          state.start_pending = false;
-        } else {
-          // ShowUnlocks, ExitPressed and ScanRevealed are for the information panel and the
-          // facility view, which show what the world has already recorded.
-          static_assert(std::is_same_v<Event, event::ShowUnlocks> ||
-                        std::is_same_v<Event, event::ExitPressed> ||
-                        std::is_same_v<Event, event::ScanRevealed>);
-        }
-      },
-      reported);
 }
 
 // Whether a start waits for the camera or some entry holds a run.
@@ -183,6 +83,24 @@ void load_branch(State& state, EditorRuns& editor, codeinput::Branch branch) {
   }
 }
 
+// With no notice on screen and no run going, the unread entries of the level's unlock lists
+// are shown: the opening list first, the completion list once the level is completed.
+void show_unlock_notices(State& state, const TurnLinks& links) {
+  if (links.screens == nullptr || screen_facts(state).unread_scans || links.editor->any_run()) {
+    return;
+  }
+  const world::Level& level = state.level();
+  const std::size_t opening = offered_entries(level, level.pre_scan_unlocks, level.total_pre_scans);
+  if (level.pre_scans_read < opening) {
+    links.screens->set_scan_progress(state, level.pre_scan_unlocks, true, opening);
+    return;
+  }
+  const std::size_t completion = offered_entries(level, level.unlocks, level.total_scans);
+  if (level.succeeded && level.scans_read < completion) {
+    links.screens->set_scan_progress(state, level.unlocks, false, completion);
+  }
+}
+
 // The part of a turn that plays the level: the editor's turn and what it asks for, the start of
 // the runs, the world step, the camera and the network answers.
 void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now& now) {
@@ -215,11 +133,13 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
             robot_only = editor.robot_only();
           } else if constexpr (std::is_same_v<Event, EditorEvent::ReferenceClicked> ||
                                std::is_same_v<Event, EditorEvent::ArchiveClicked>) {
+            // The reference's tab toggles here once the reference joins the state.
             stop_runs_next_turn(state, editor, t);
+          } else if constexpr (std::is_same_v<Event, EditorEvent::RunError>) {
+            play_cue(state, sound::Cue::Error, links);
           } else {
-            // RunError's cue waits for sound in the state; OpenReference for the reference.
-            static_assert(std::is_same_v<Event, EditorEvent::RunError> ||
-                          std::is_same_v<Event, EditorEvent::OpenReference>);
+            // The reference opens at the name here once it joins the state.
+            static_assert(std::is_same_v<Event, EditorEvent::OpenReference>);
           }
         },
         raised.data);
@@ -229,10 +149,15 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
   // The runs start once the camera has reached the stage they play on.
   if (state.start_pending && !state.zoomer->tween) {
     state.start_pending = false;
-    if (!editor.any_run()) (void)editor.start_all_runs(in_dark_stage(state.level()));
+    if (!editor.any_run() && !editor.start_all_runs(in_dark_stage(state.level()))) {
+      play_cue(state, sound::Cue::Error, links);
+    }
   }
 
-  process_world_events(state, dt_world, std::move(barrier), robot_only, links, now);
+  // The information panel's demo decides the scan tick here once the panel joins the state.
+  const bool demo = false;
+  process_world_events(state, dt_world, std::move(barrier), robot_only, demo, links, now);
+  show_unlock_notices(state, links);
 
   if (const auto position = state.zoomer->step(t)) state.set_camera(*position);
   if (links.score_uploader != nullptr) {
@@ -245,23 +170,54 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
 
 }  // namespace
 
-void process_world_events(State& state, double dt_world,
-                          std::optional<world::ExternalCallBarrier> barrier, bool robot_only,
-                          TurnLinks& links, const world::Now& now) {
-  const world::WorldEvents events = state.world.step(
-      dt_world, std::move(barrier), robot_only ? world::StopStage::Yes : world::StopStage::No,
-      world::ScanTick::No);
-  for (const world::WorldEvent& reported : events) handle(state, reported, links, now);
-}
-
 void update_state(State& state, double dt_world, TurnLinks& links, const world::Now& now) {
   if (state.editor_level != state.level().id.view()) state.load_editor_level();
-  if (state.menus.screen == MenuScreen::World) play_turn(state, dt_world, links, now);
+  // A click of the menu button switches screens and is all this turn does.
+  if (state.menu_button.take_click()) {
+    state.set_screen(menu_button_target(state.menus.screen, screen_facts(state)));
+    return;
+  }
+  // The open menu's update and its action (`menu::update`), the title screen's update with its
+  // profile slots, and the facility view's level choice and read company messages come here,
+  // in this order, as each joins the state.
+  if (in_active_play(state.menus.screen, screen_facts(state))) {
+    play_turn(state, dt_world, links, now);
+  }
   if (auto done =
           overlay::advance_overlay(state.overlay, overlay_inputs(state), now.seconds_since_start)) {
     state.done_overlays->insert(*done);
   }
+  // The end of the vault cutaway starts the credits and the cursor icon is chosen here as the
+  // credits and the pointer join the state.
+  if (state.splash_until && now.seconds_since_start > *state.splash_until) {
+    state.splash_until.reset();
+  }
   sync_progress(state, now);
+}
+
+float sanitised_ui_scale(double scale) {
+  const auto narrowed = static_cast<float>(scale);
+  if (std::isnan(narrowed)) return k_min_ui_scale;
+  return std::clamp(narrowed, k_min_ui_scale, k_max_ui_scale);
+}
+
+float next_sound_volume(float stored, float wanted) {
+  if (stored == wanted) return stored;
+  const bool infinite = std::isinf(stored) || std::isinf(wanted);
+  const float larger = std::max(std::fabs(stored), std::fabs(wanted));
+  if (!infinite && std::fabs(stored - wanted) <= k_volume_epsilon * larger) return stored;
+  return sound::clamp_volume(std::min(wanted, 1.0F));
+}
+
+void set_ui_scale(State& state, double scale) {
+  state.ui_scale = sanitised_ui_scale(scale);
+  state.apply_style();
+}
+
+void set_sound_volume(State& state, float volume) {
+  const std::lock_guard lock(state.sound->mutex);
+  sound::Sound& sound = state.sound->sound;
+  sound.effects_volume = next_sound_volume(sound.effects_volume, volume);
 }
 
 void sync_progress(State& state, const world::Now& now) {

@@ -1,10 +1,12 @@
-// The game logic of one compute turn: while the world screen is in play, the editor's turn and
-// what it asks for (resets, starts, the barrier of calls, branch loads), starting the runs once
-// the camera has settled, the world step with the editor's barrier and what the world reports
-// (call answers, stage and level results, camera moves, resets), the camera's glide, and one
-// answer each from the score-upload and score-summary threads; then on every turn the tutorial
-// overlay and the copy of the game into the player's profile. It never waits: every channel is
-// read with a non-blocking try and every request is sent without waiting. Compute thread.
+// The game logic of one compute turn: the menu button first (its click is all its turn does);
+// while the level is in play with nothing in front of it, the editor's turn and what it asks
+// for (resets, starts, the barrier of calls, branch loads), starting the runs once the camera
+// has settled, the world step with the editor's barrier and what the world reports (call
+// answers, stage and level results, camera moves, resets), each with its cues, the camera's
+// glide, and one answer each from the score-upload and score-summary threads; then on every
+// turn the tutorial overlay, the splash and the copy of the game into the player's profile. It
+// never waits: every channel is read with a non-blocking try and every request is sent without
+// waiting. Compute thread.
 #pragma once
 
 #include <functional>
@@ -26,6 +28,28 @@ namespace tessarine::compute::loop {
 inline constexpr std::string_view k_hint_level_without_flag = "24ee";
 inline constexpr std::string_view k_hint_level_with_flag = "8017";
 
+// The operations of the screens in front of the world that the turn drives (facility view,
+// information panel, reference pages). Until a screen joins the state its operation does
+// nothing; tests record the calls.
+class ScreenOps {
+ public:
+  ScreenOps() = default;
+  ScreenOps(const ScreenOps&) = delete;
+  ScreenOps& operator=(const ScreenOps&) = delete;
+  virtual ~ScreenOps() = default;
+
+  // Opens the facility view unless it is open; true when new level nodes appeared in it.
+  virtual bool open_facility(State& state) = 0;
+  // Shows the progress of an unlock list in the information panel: `opening` for the level's
+  // opening (pre-scan) list, else its completion list; `total` entries are offered.
+  virtual void set_scan_progress(State& state, const world::UnlockList& list, bool opening,
+                                 std::size_t total) = 0;
+  // Brings the views built from the levels (reference pages, facility labels) up to date.
+  virtual void sync_level_views(State& state) = 0;
+  // Begins the vault cutaway at `now`; true when it began and shows.
+  virtual bool start_vault_cutaway(State& state, double now) = 0;
+};
+
 // What the state update reaches outside the state.
 struct TurnLinks {
   EditorRuns* editor = nullptr;                              // never null
@@ -33,8 +57,18 @@ struct TurnLinks {
   platform::Sender<compute::online::SolveUpload>* solve_uploader = nullptr;  // null: nor solutions
   compute::online::ScoreSummaryFetcher* summaries = nullptr;  // null: nothing is fetched
   std::function<void(compute::online::DarkFailReport)>
-      report_dark_fail;  // empty: nothing is reported
+      report_dark_fail;          // empty: nothing is reported
+  ScreenOps* screens = nullptr;  // null: no screen in front of the world acts yet
+  // Hears every cue the turn starts, after it started; empty: nobody listens.
+  std::function<void(sound::Cue)> cue_heard;
 };
+
+// The UI scale the menus may choose, and the one a scale that is not a number stands for.
+inline constexpr float k_min_ui_scale = 0.8F;
+inline constexpr float k_max_ui_scale = 1.5F;
+
+// Two volumes this close, relative to the larger, are the same setting.
+inline constexpr float k_volume_epsilon = 0x1p-23F;
 
 // The profile is brought in line with the game at most this often.
 inline constexpr double k_progress_sync_interval_s = 0.001;
@@ -44,14 +78,34 @@ inline constexpr double k_progress_sync_interval_s = 0.001;
 void update_state(State& state, double dt_world, TurnLinks& links, const world::Now& now);
 
 // Steps the world with the barrier the editor handed over and handles every event it reports,
-// in order.
+// in order. `demo` reveals one more scan entry in this step.
 void process_world_events(State& state, double dt_world,
                           std::optional<world::ExternalCallBarrier> barrier, bool robot_only,
-                          TurnLinks& links, const world::Now& now);
+                          bool demo, TurnLinks& links, const world::Now& now);
+
+// Handles one event of the world step.
+void handle_world_event(State& state, const world::WorldEvent& reported, TurnLinks& links,
+                        const world::Now& now);
+
+// Plays a cue to its end under the sound's mutex.
+void play_cue(State& state, sound::Cue cue, const TurnLinks& links);
 
 // Brings the current profile in line with the game unless that was done within the last
 // millisecond; a level whose design changed makes the state take the profile over anew.
 void sync_progress(State& state, const world::Now& now);
+
+// A UI scale chosen in the menus as the state keeps it: within 0.8 to 1.5, 0.8 for NaN.
+[[nodiscard]] float sanitised_ui_scale(double scale);
+
+// The cue volume after the menus chose `wanted`: unchanged when the two are the same setting,
+// else `wanted`, at most 1.
+[[nodiscard]] float next_sound_volume(float stored, float wanted);
+
+// Takes a UI scale the menus chose and lays everything out for it.
+void set_ui_scale(State& state, double scale);
+
+// Takes a cue volume the menus chose into the sound state.
+void set_sound_volume(State& state, float volume);
 
 // Everything the tutorial overlay rules read of the state this turn.
 [[nodiscard]] overlay::OverlayInputs overlay_inputs(const State& state);

@@ -1,0 +1,108 @@
+// The music choice of a turn and the state's audio update. Compute thread.
+#include "loop/audio_update.hpp"
+
+#include <mutex>
+
+#include "platform/clock.hpp"
+#include "tessarine_compute/state.hpp"
+
+namespace tessarine::compute::loop {
+
+namespace {
+
+// The tracks of the pieces.
+constexpr std::uint8_t k_facility_track = 1;
+constexpr std::uint8_t k_facility_variant = 2;
+constexpr std::uint8_t k_first_level_track = 3;  // music number n plays 3 + 2n
+constexpr std::uint8_t k_title_track = 11;
+constexpr std::uint8_t k_level_music_numbers = 4;
+
+MusicRequest silence(bool stop_piece) {
+  return {sound::k_no_track, sound::k_fade_slow, 0.0F, stop_piece};
+}
+
+}  // namespace
+
+MusicRequest choose_music(const MusicInputs& inputs) {
+  const ScreenFacts& screens = inputs.screens;
+  if (screens.vault_showing) return silence(false);
+  if (screens.title_showing || screens.credits_left > 0.0) {
+    return {k_title_track, sound::k_fade_slow, 0.0F, true};
+  }
+  if (screens.facility_open) {
+    if (const auto& cutaway = screens.facility_transition) {
+      // The facility's thinned piece rises slowly over the cutaway's last part.
+      const double fade_from = cutaway->start + cutaway->duration -
+                               static_cast<double>(inputs.cutaway_fade) * cutaway->duration;
+      if (inputs.now > fade_from) {
+        return {k_facility_variant, sound::k_fade_at_rate, k_cutaway_music_rate, true};
+      }
+      return silence(true);
+    }
+    return {k_facility_track, sound::k_fade_slow, 0.0F, true};
+  }
+  // While the completion piece plays the level's own music keeps quiet.
+  if (inputs.piece_playing) return silence(false);
+  const std::uint8_t music = inputs.level_music < k_level_music_numbers ? inputs.level_music : 0;
+  return {static_cast<std::uint8_t>(k_first_level_track + 2 * music), sound::k_fade_slow, 0.0F,
+          false};
+}
+
+PairPart pair_part(bool wanted, bool slider_dragged, bool menu_open) {
+  if (slider_dragged) return PairPart::Main;
+  return wanted || menu_open ? PairPart::Variant : PairPart::Main;
+}
+
+std::uint8_t pair_track(std::uint8_t track, PairPart part) {
+  if (track == sound::k_no_track || track > sound::k_track_count) return track;
+  const bool is_main = track % 2 == 1;
+  if (part == PairPart::Main) return is_main ? track : static_cast<std::uint8_t>(track - 1);
+  return is_main ? static_cast<std::uint8_t>(track + 1) : track;
+}
+
+bool variant_wanted(const ScreenFacts& screens, bool company_unread, bool level_succeeded) {
+  if (screens.facility_open && company_unread) return true;
+  return !screens.title_showing && !screens.facility_open && !screens.vault_showing &&
+         !(screens.credits_left > 0.0) && level_succeeded;
+}
+
+}  // namespace tessarine::compute::loop
+
+namespace tessarine::compute {
+
+void State::update_audio(double dt) {
+  const std::lock_guard lock(sound->mutex);
+  sound::Sound& player = sound->sound;
+  if (!has_size()) {
+    player.request_music(sound::k_no_track, sound::k_fade_slow, 0.0F);
+    player.update_music(dt);
+    return;
+  }
+  if (*music && (*music)->empty()) music->reset();
+
+  const world::Level& current = level();
+  loop::MusicInputs inputs;
+  inputs.screens = loop::screen_facts(*this);
+  inputs.now = platform::seconds_since_start();
+  inputs.cutaway_fade = style.cutaway_background_fade_s;
+  inputs.piece_playing = music->has_value();
+  inputs.level_music = current.area;
+  const loop::MusicRequest request = loop::choose_music(inputs);
+  if (request.stop_piece) music->reset();
+  player.request_music(request.track, request.mode, request.rate);
+
+  const bool company_unread = current.company && !current.company->read;
+  const bool succeeded = world::level_outcome(current) == world::AggregateOutcome::Success;
+  const loop::PairPart part =
+      loop::pair_part(loop::variant_wanted(inputs.screens, company_unread, succeeded),
+                      inputs.screens.music_slider_dragged, menus.screen != MenuScreen::World);
+  const std::uint8_t heard = loop::pair_track(player.current_track, part);
+  if (heard != player.current_track) {
+    // The partner plays in step already: a quick cross-fade, which a request would refuse.
+    player.current_track = heard;
+    player.fade_mode = sound::k_fade_quick;
+  }
+  player.update_music(dt);
+}
+
+}  // namespace tessarine::compute

@@ -1,0 +1,20 @@
+// The play-time count. Compute thread.
+#include "loop/play_time.hpp"
+
+namespace tessarine::compute::loop {
+
+void PlayTimeTracker::update(State& state, const ScreenFacts& facts, platform::PacingInstant now) {
+  world::Level& level = state.world.current();
+  if (!play_time_counts(facts, robot_at_exit(level), level.id.view())) {
+    since_.reset();
+    return;
+  }
+  if (since_ && since_->level_id == level.id.view()) {
+    level.add_solve_time(now - since_->instant);
+    since_->instant = now;
+    return;
+  }
+  since_ = Since{now, level.id.str()};
+}
+
+}  // namespace tessarine::compute::loop

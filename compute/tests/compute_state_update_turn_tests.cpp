@@ -1,0 +1,550 @@
+// The turn around the world step: each kind of world event and each way a completion ends, with
+// the changes and the cues they cause; the menu button's click, which is all its turn does; the
+// menus' UI scale and cue volume as the state keeps them; the screen gates. The editor is a stub
+// whose runs score what the case says, the screens in front of the world a recorder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "loop/screen_facts.hpp"
+#include "loop/state_update.hpp"
+#include "world_step_test_support.hpp"
+
+namespace tessarine::compute::loop {
+namespace {
+
+using robo_api::CodeableKind;
+using sound::Cue;
+using world::test_level;
+namespace event = world::world_event;
+
+// An editor with no calls of its own whose robot program and run size the case sets.
+class StubEditor final : public EditorRuns {
+ public:
+  codeinput::EditorUpdate update(const EditorTurnInputs& /*inputs*/) override { return {}; }
+  bool robot_only() const override { return false; }
+  bool any_run() const override { return false; }
+  bool start_all_runs(bool /*unpaced*/) override { return true; }
+  std::expected<void, codeinput::PendingCallsError> call_progress(CodeableKind /*unit*/,
+                                                                  std::uint64_t /*n*/) override {
+    return {};
+  }
+  std::expected<void, codeinput::PendingCallsError> call_finished(
+      const world::world_event::CallFinished& /*finished*/) override {
+    return {};
+  }
+  std::string pending_calls_text() const override { return "PendingCalls"; }
+  void finish_stage() override { ++banked; }
+  void reset_runs() override { ++resets; }
+  world::SharedCodeMap programs() const override {
+    return world::make_code_map({{CodeableKind::Robot, program}});
+  }
+  std::vector<world::UnitRunStats> run_stats() const override {
+    world::UnitRunStats stats;
+    stats.distinct_node_count = nodes;
+    stats.total_node_count = nodes;
+    stats.program = programs()->at(CodeableKind::Robot);
+    return {stats};
+  }
+
+  std::vector<std::string> program{"robo_forward()"};
+  std::uint64_t nodes = 1;
+  int banked = 0;
+  int resets = 0;
+};
+
+// The screens in front of the world, as calls.
+class ScreenRecorder final : public ScreenOps {
+ public:
+  bool open_facility(State& /*state*/) override {
+    ++facility_opened;
+    return new_nodes;
+  }
+  void set_scan_progress(State& /*state*/, const world::UnlockList& /*list*/, bool opening,
+                         std::size_t total) override {
+    scans.emplace_back(opening, total);
+  }
+  void sync_level_views(State& /*state*/) override { ++views_synced; }
+  bool start_vault_cutaway(State& /*state*/, double /*now*/) override {
+    vault_showing = true;
+    return true;
+  }
+
+  bool new_nodes = false;
+  int facility_opened = 0;
+  std::vector<std::pair<bool, std::size_t>> scans;  // opening, total
+  int views_synced = 0;
+  bool vault_showing = false;
+};
+
+class TurnTest : public testing::Test {
+ protected:
+  void play(world::Level level) {
+    state_.world.levels.clear();
+    state_.world.levels.push_back(std::move(level));
+    state_.world.current_level = 0;
+    state_.world.layout_buttons(state_.width, state_.height);
+    state_.profiles->profiles.push_back(progress::Progress::create());
+    links_.editor = &editor_;
+    links_.score_uploader = &uploader_;
+    links_.solve_uploader = &solves_.first;
+    links_.screens = &screens_;
+    links_.cue_heard = [this](Cue cue) { cues_.push_back(cue); };
+  }
+
+  void handle(const world::WorldEvent& reported) {
+    handle_world_event(state_, reported, links_, now_);
+  }
+
+  std::size_t queued_solves() {
+    std::size_t n = 0;
+    while (solves_.second.try_recv()) ++n;
+    return n;
+  }
+
+  State state_ = State::create(1200, 800, true);
+  std::pair<platform::Sender<compute::online::ScoreUpload>,
+            platform::Receiver<compute::online::ScoreUpload>>
+      scores_ = platform::make_channel<compute::online::ScoreUpload>();
+  std::pair<platform::Sender<compute::online::ScoreUploadResult>,
+            platform::Receiver<compute::online::ScoreUploadResult>>
+      results_ = platform::make_channel<compute::online::ScoreUploadResult>();
+  std::pair<platform::Sender<compute::online::SolveUpload>,
+            platform::Receiver<compute::online::SolveUpload>>
+      solves_ = platform::make_channel<compute::online::SolveUpload>();
+  compute::online::ScoreUploader uploader_{scores_.first, std::move(results_.second)};
+  StubEditor editor_;
+  ScreenRecorder screens_;
+  TurnLinks links_;
+  std::vector<Cue> cues_;
+  world::Now now_{100.0, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
+};
+
+// One completion: the level before it and what it must cause.
+struct CompletionCase {
+  const char* name;
+  const char* level_id;
+  std::optional<std::uint64_t> earlier_nodes;  // a completion before, with this run size
+  std::uint64_t nodes;                         // the run size of this completion
+  bool first_time;
+  float music_volume;
+  std::optional<bool> requirement;  // the level's syntax requirement before
+  std::vector<std::string> program;
+  bool vault_seen;
+  // Expected:
+  std::vector<Cue> cues;
+  std::size_t solves;
+  bool requirement_after;
+  bool vault_showing;
+};
+
+TEST_F(TurnTest, EachCompletionRecordsUploadsAndSoundsAsItsPathSays) {
+  const std::vector<std::string> plain{"robo_forward()"};
+  const std::vector<std::string> looped{"loop", "    robo_forward()"};
+  const std::vector<CompletionCase> cases = {
+      {"first",
+       "aaaa",
+       {},
+       3,
+       true,
+       0.4F,
+       {},
+       plain,
+       false,
+       {Cue::CompletionPiece},
+       1,
+       false,
+       false},
+      {"improved", "aaaa", 5, 1, false, 0.4F, {}, plain, false, {Cue::Chime}, 0, false, false},
+      {"not improved",
+       "aaaa",
+       1,
+       1,
+       false,
+       0.4F,
+       {},
+       plain,
+       false,
+       {Cue::CompletionPiece},
+       0,
+       false,
+       false},
+      {"worse",
+       "aaaa",
+       1,
+       4,
+       false,
+       0.4F,
+       {},
+       plain,
+       false,
+       {Cue::CompletionPiece},
+       0,
+       false,
+       false},
+      {"music silent", "aaaa", {}, 3, true, 0.0F, {}, plain, false, {Cue::Chime}, 1, false, false},
+      {"vault first",
+       "8234",
+       {},
+       3,
+       true,
+       0.4F,
+       {},
+       plain,
+       false,
+       {Cue::VaultPiece},
+       1,
+       false,
+       true},
+      {"vault again",
+       "8234",
+       3,
+       3,
+       false,
+       0.4F,
+       {},
+       plain,
+       true,
+       {Cue::CompletionPiece},
+       0,
+       false,
+       false},
+      {"hint met",
+       "24ee",
+       3,
+       3,
+       false,
+       0.4F,
+       false,
+       looped,
+       false,
+       {Cue::CompletionPiece},
+       1,
+       false,
+       false},
+      {"hint not met",
+       "24ee",
+       {},
+       3,
+       true,
+       0.4F,
+       false,
+       plain,
+       false,
+       {Cue::Chime},
+       1,
+       true,
+       false},
+      {"hint level, other flag",
+       "8017",
+       3,
+       3,
+       false,
+       0.4F,
+       true,
+       looped,
+       false,
+       {Cue::Chime},
+       0,
+       true,
+       false},
+  };
+  for (const CompletionCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = State::create(1200, 800, true);
+    cues_.clear();
+    world::Level level = test_level(c.level_id, {"x\ns"}, {}, {"robo_forward()"});
+    level.requirement = c.requirement;
+    play(std::move(level));
+    ScreenRecorder screens;
+    links_.screens = &screens;
+    state_.menus.music_volume = c.music_volume;
+    state_.current_profile().seen_vault_cutaway = c.vault_seen;
+    editor_.program = c.program;
+    if (c.earlier_nodes) {
+      editor_.nodes = *c.earlier_nodes;
+      (void)state_.world.record_completion(editor_.run_stats(), 1.0);
+    }
+    editor_.nodes = c.nodes;
+    while (scores_.second.try_recv()) {
+    }
+
+    handle(event::LevelSolved{c.first_time});
+
+    EXPECT_EQ(cues_, c.cues);
+    EXPECT_EQ(queued_solves(), c.solves);
+    EXPECT_EQ(state_.level().requirement.has_value(), c.requirement_after);
+    EXPECT_EQ(screens.vault_showing, c.vault_showing);
+    ASSERT_TRUE(state_.level().best_scores.has_value());
+    EXPECT_EQ(screens.scans, (std::vector<std::pair<bool, std::size_t>>{{false, 0}}))
+        << "the completion list's progress is shown";
+    EXPECT_EQ(screens.views_synced, 1);
+  }
+}
+
+TEST_F(TurnTest, AFirstCompletionUploadsAllThreeBestScoresInOneMessage) {
+  play(test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"}));
+  handle(event::LevelSolved{true});
+  const auto upload = scores_.second.try_recv();
+  ASSERT_TRUE(upload);
+  EXPECT_EQ(upload->body.best_types, (std::vector<std::string>{"tu", "solution", "run"}));
+  EXPECT_FALSE(scores_.second.try_recv());
+}
+
+TEST_F(TurnTest, AGoneScoreUploadThreadIsLoggedAndPlayGoesOn) {
+  play(test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"}));
+  { auto gone = std::move(scores_.second); }
+  handle(event::LevelSolved{true});
+  EXPECT_EQ(cues_, std::vector<Cue>{Cue::CompletionPiece});
+  EXPECT_EQ(state_.level().best_scores->tu.uploaded, world::UploadState::NotUploaded);
+  // The next completion plays on the same way.
+  handle(event::LevelSolved{false});
+  EXPECT_EQ(cues_.size(), 2U);
+}
+
+// One world event other than a completion and what it must cause.
+struct EventCase {
+  const char* name;
+  world::WorldEvent reported;
+  bool new_nodes;
+  // Expected:
+  std::vector<Cue> cues;
+  bool start_pending;
+  int banked;
+  int resets;
+  int facility_opened;
+  std::vector<std::pair<bool, std::size_t>> scans;
+  int views_synced;
+};
+
+TEST_F(TurnTest, EachWorldEventReachesItsHandling) {
+  auto list = std::make_shared<const std::vector<world::LevelUnlock>>(3);
+  const std::vector<EventCase> cases = {
+      {"stage solved",
+       event::StageOutcome{world::StageOutcome::Success},
+       false,
+       {},
+       false,
+       1,
+       0,
+       0,
+       {},
+       0},
+      {"stage failed",
+       event::StageOutcome{world::StageOutcome::Fell},
+       false,
+       {},
+       false,
+       0,
+       0,
+       0,
+       {},
+       0},
+      {"next stage", event::StageSolved{false}, false, {Cue::Chime}, true, 0, 0, 0, {}, 0},
+      {"next dark stage", event::StageSolved{true}, false, {}, true, 0, 0, 0, {}, 0},
+      {"unlocks", event::ShowUnlocks{}, false, {}, false, 0, 0, 0, {{false, 0}}, 1},
+      {"focus", event::FocusStage{0}, false, {}, false, 0, 0, 0, {}, 0},
+      {"reset", event::ResetPressed{}, false, {}, false, 0, 1, 0, {}, 0},
+      {"exit, nothing new", event::ExitPressed{}, false, {}, false, 0, 0, 1, {}, 0},
+      {"exit, new places", event::ExitPressed{}, true, {Cue::Facility}, false, 0, 0, 1, {}, 0},
+      {"opening scan",
+       event::ScanRevealed{true, list, 1, 2},
+       false,
+       {},
+       false,
+       0,
+       0,
+       0,
+       {{true, 3}},
+       1},
+      {"completion scan",
+       event::ScanRevealed{false, list, 1, 2},
+       false,
+       {},
+       false,
+       0,
+       0,
+       0,
+       {{false, 3}},
+       1},
+  };
+  for (const EventCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = State::create(1200, 800, true);
+    cues_.clear();
+    play(test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"}));
+    ScreenRecorder screens;
+    screens.new_nodes = c.new_nodes;
+    StubEditor editor;
+    links_.screens = &screens;
+    links_.editor = &editor;
+    handle(c.reported);
+    EXPECT_EQ(cues_, c.cues);
+    EXPECT_EQ(state_.start_pending, c.start_pending);
+    EXPECT_EQ(editor.banked, c.banked);
+    EXPECT_EQ(editor.resets, c.resets);
+    EXPECT_EQ(screens.facility_opened, c.facility_opened);
+    EXPECT_EQ(screens.scans, c.scans);
+    EXPECT_EQ(screens.views_synced, c.views_synced);
+  }
+}
+
+TEST_F(TurnTest, AScanOfALevelWithItsRequirementStandingOffersTheStoredTotal) {
+  world::Level level = test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"});
+  level.requirement = false;
+  play(std::move(level));
+  auto list = std::make_shared<const std::vector<world::LevelUnlock>>(3);
+  handle(event::ScanRevealed{false, list, 1, 2});
+  EXPECT_EQ(screens_.scans, (std::vector<std::pair<bool, std::size_t>>{{false, 2}}));
+}
+
+TEST_F(TurnTest, AMenuButtonClickSwitchesScreensAndIsAllItsTurnDoes) {
+  play(test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"}));
+  state_.splash_until = 50.0;
+  state_.menu_button.mark_clicked(0);
+  update_state(state_, 0.05, links_, now_);
+  EXPECT_EQ(state_.menus.screen, MenuScreen::LevelMenu);
+  EXPECT_TRUE(state_.splash_until.has_value()) << "nothing else ran in that turn";
+  update_state(state_, 0.05, links_, now_);
+  EXPECT_FALSE(state_.splash_until.has_value()) << "the next turn runs whole";
+  state_.menu_button.mark_clicked(0);
+  update_state(state_, 0.05, links_, now_);
+  EXPECT_EQ(state_.menus.screen, MenuScreen::World);
+}
+
+TEST_F(TurnTest, UnreadUnlockEntriesAreShownOpeningListFirst) {
+  struct Case {
+    const char* name;
+    std::size_t opening_read;
+    std::size_t completion_read;
+    bool succeeded;
+    std::vector<std::pair<bool, std::size_t>> shown;
+  };
+  const std::vector<Case> cases = {
+      {"opening list unread", 0, 0, true, {{true, 2}}},
+      {"completion list unread", 2, 1, true, {{false, 3}}},
+      {"completion list of an unsolved level", 2, 0, false, {}},
+      {"all read", 2, 3, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = State::create(1200, 800, true);
+    world::Level level = test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"});
+    level.pre_scan_unlocks = std::make_shared<const std::vector<world::LevelUnlock>>(2);
+    level.pre_scans_read = c.opening_read;
+    level.unlocks = std::make_shared<const std::vector<world::LevelUnlock>>(3);
+    level.scans_read = c.completion_read;
+    level.succeeded = c.succeeded;
+    play(std::move(level));
+    ScreenRecorder screens;
+    links_.screens = &screens;
+    update_state(state_, 0.0, links_, now_);
+    EXPECT_EQ(screens.scans, c.shown);
+  }
+}
+
+TEST(MenuButton, TheTargetFollowsWhatIsInFront) {
+  struct Case {
+    const char* name;
+    MenuScreen from;
+    ScreenFacts facts;
+    MenuScreen to;
+  };
+  ScreenFacts credits;
+  credits.credits_left = 3.0;
+  ScreenFacts title;
+  title.title_showing = true;
+  ScreenFacts title_credits = title;
+  title_credits.credits_left = 1.0;
+  ScreenFacts facility;
+  facility.facility_open = true;
+  ScreenFacts cutaway = facility;
+  cutaway.facility_transition = FacilityTransition{10.0, 4.0};
+  ScreenFacts vault;
+  vault.vault_showing = true;
+  ScreenFacts scans;
+  scans.unread_scans = true;
+  const std::vector<Case> cases = {
+      {"level", MenuScreen::World, {}, MenuScreen::LevelMenu},
+      {"credits keep the world", MenuScreen::World, credits, MenuScreen::World},
+      {"title", MenuScreen::World, title, MenuScreen::TitleMenu},
+      {"title during credits", MenuScreen::World, title_credits, MenuScreen::World},
+      {"facility", MenuScreen::World, facility, MenuScreen::FacilityMenu},
+      {"facility cutaway", MenuScreen::World, cutaway, MenuScreen::World},
+      {"vault", MenuScreen::World, vault, MenuScreen::UnlockMenu},
+      {"unread scans", MenuScreen::World, scans, MenuScreen::UnlockMenu},
+      {"a menu closes", MenuScreen::AudioMenu, {}, MenuScreen::World},
+      {"a menu closes during credits", MenuScreen::GameMenu, credits, MenuScreen::World},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(menu_button_target(c.from, c.facts), c.to);
+  }
+}
+
+TEST(ActivePlay, OnlyTheWorldScreenWithNothingInFrontPlays) {
+  ScreenFacts none;
+  EXPECT_TRUE(in_active_play(MenuScreen::World, none));
+  EXPECT_FALSE(in_active_play(MenuScreen::LevelMenu, none));
+  ScreenFacts each[5];
+  each[0].title_showing = true;
+  each[1].facility_open = true;
+  each[2].credits_left = 0.5;
+  each[3].vault_showing = true;
+  each[4].unread_scans = true;
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(in_active_play(MenuScreen::World, each[i])) << i;
+  EXPECT_TRUE(in_active_play(MenuScreen::World, each[4])) << "notices do not stop play";
+}
+
+TEST(MenuSettings, TheUiScaleIsKeptWithinItsRange) {
+  const std::vector<std::pair<double, float>> cases = {
+      {0.5, 0.8F},
+      {2.0, 1.5F},
+      {std::numeric_limits<double>::quiet_NaN(), 0.8F},
+      {1.2, 1.2F},
+      {-std::numeric_limits<double>::infinity(), 0.8F},
+  };
+  for (const auto& [chosen, kept] : cases) {
+    EXPECT_EQ(sanitised_ui_scale(chosen), kept) << chosen;
+  }
+}
+
+TEST(MenuSettings, ACueVolumeWithinRoundingOfTheStoredOneLeavesIt) {
+  struct Case {
+    float stored;
+    float wanted;
+    float kept;
+  };
+  const float stored = 0.6F;
+  const std::vector<Case> cases = {
+      {stored, stored, stored},
+      {stored, std::nextafter(stored, 1.0F), stored},
+      {stored, 0.7F, 0.7F},
+      {stored, 1.7F, 1.0F},
+      {stored, std::numeric_limits<float>::infinity(), 1.0F},
+      {stored, std::numeric_limits<float>::quiet_NaN(), 0.0F},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(next_sound_volume(c.stored, c.wanted), c.kept) << c.wanted;
+  }
+}
+
+TEST_F(TurnTest, AChosenUiScaleLaysTheMenuButtonOutAnew) {
+  play(test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"}));
+  state_.apply_style();
+  const float before = state_.menu_button.rect.right - state_.menu_button.rect.left;
+  set_ui_scale(state_, 1.5);
+  EXPECT_EQ(state_.ui_scale, 1.5F);
+  EXPECT_GT(state_.menu_button.rect.right - state_.menu_button.rect.left, before);
+  set_sound_volume(state_, 1.7F);
+  const std::lock_guard lock(state_.sound->mutex);
+  EXPECT_EQ(state_.sound->sound.effects_volume, 1.0F);
+}
+
+}  // namespace
+}  // namespace tessarine::compute::loop
