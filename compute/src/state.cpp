@@ -13,11 +13,13 @@
 #include "limits.hpp"
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
+#include "progress/io.hpp"
 #include "progress/restore.hpp"
 #include "style/button_style.hpp"
 #include "style/style_document.hpp"
 #include "style/style_reader.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
+#include "title/title_style.hpp"
 
 namespace tessarine::compute {
 
@@ -95,6 +97,7 @@ void State::apply_style() {
     code_panel_edge = panel.panel_edge;
   }
   world.layout(document, width, height, code_panel_edge, ui_scale);
+  title::title_style(title, document, width, height, ui_scale);
 }
 
 State State::snapshot() const {
@@ -145,6 +148,9 @@ void State::load_editor_level() {
 void State::switch_level(double now) {
   apply_settings();
   const progress::Progress& profile = current_profile();
+  const std::uint64_t slot = profiles->current_profile;
+  title.enter_profile(profile, slot, profiles->in_title_screen,
+                      slot < progress::k_profile_slots && progress::is_slot_held(slot));
   menus.autocomplete = profile.autocomplete_while_typing;
   world.sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
                       world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},

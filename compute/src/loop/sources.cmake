@@ -5,6 +5,8 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/state_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compute_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compute_thread.cpp)
+# What the title screen's actions do to the game state.
+target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/title_turn.cpp)
 
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_state_tests.cpp

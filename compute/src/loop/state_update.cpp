@@ -9,6 +9,7 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "loop/compute_loop.hpp"
+#include "loop/title_turn.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/progress/progress.hpp"
@@ -256,7 +257,10 @@ void process_world_events(State& state, double dt_world,
 
 void update_state(State& state, double dt_world, TurnLinks& links, const world::Now& now) {
   if (state.editor_level != state.level().id.view()) state.load_editor_level();
-  if (state.menus.screen == MenuScreen::World) play_turn(state, dt_world, links, now);
+  title_turn(state, now.seconds_since_start);
+  if (state.menus.screen == MenuScreen::World && !state.title.showing) {
+    play_turn(state, dt_world, links, now);
+  }
   if (auto done =
           overlay::advance_overlay(state.overlay, overlay_inputs(state), now.seconds_since_start)) {
     state.done_overlays->insert(*done);
@@ -276,8 +280,7 @@ void sync_progress(State& state, const world::Now& now) {
   live.settings.snowfall = state.menus.snowfall;
   live.settings.volumes = {state.menus.sound_volume, state.menus.music_volume};
   live.settings.ui_scale = state.ui_scale;
-  // Without a title screen of its own the state keeps what the settings say about it.
-  live.settings.in_title_screen = state.profiles->in_title_screen;
+  live.settings.in_title_screen = state.title.showing;
   live.settings.vsync = state.menus.vsync;
   live.settings.language = translation::Language{state.menus.language};
   live.profile.autocomplete_while_typing = state.menus.autocomplete;
