@@ -547,6 +547,7 @@ TEST_F(ComputeLoopTest, TheNetworkThreadsGetTheirEndsAtStartUpAndLoseThemOnTheWa
   auto solves = platform::make_channel<compute::online::SolveUpload>();
   auto requests = platform::make_channel<compute::online::LevelSummariesRequest>();
   auto summaries = platform::make_channel<compute::online::ScoreSummaryFetchResult>();
+  settings_.in_title_screen = false;  // the level is in play from the first turn
   customise_ = [&](ComputeServices& services) {
     services.start_score_uploader = [&] {
       return compute::online::ScoreUploader{std::move(scores.first), std::move(results.second)};

@@ -54,6 +54,7 @@ class PlayTest : public testing::Test {
     settings.profiles.back().preferred_world_speed = world::k_max_world_speed;
     state_.profiles = compute::common::ComputeOnly<progress::Profiles>(std::move(settings));
     state_.switch_level(now_.seconds_since_start);
+    state_.title.showing = false;  // the player has passed the title screen
     runs_ = std::make_unique<PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
   }
@@ -69,6 +70,7 @@ class PlayTest : public testing::Test {
     state_.world.set_levels(std::move(*levels), state_.width, state_.height);
     state_.current_profile().current_level_id = std::string(level);
     state_.switch_level(now_.seconds_since_start);
+    state_.title.showing = false;
   }
 
   codeinput::CodeInputs& panel() { return state_.code_inputs(); }

@@ -1,6 +1,8 @@
 // Seconds-and-nanoseconds spans: splitting, carrying, saturation. Test thread.
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "platform/duration.hpp"
 
 namespace tessarine::platform {
@@ -35,6 +37,25 @@ TEST(Duration, SteadyClockFormSaturates) {
   EXPECT_EQ((Duration{1, 5}.to_steady()), std::chrono::steady_clock::duration(1s + 5ns));
   EXPECT_EQ((Duration{UINT64_MAX, 0}.to_steady()), std::chrono::steady_clock::duration::max());
   EXPECT_TRUE(Duration{}.is_zero());
+}
+
+TEST(Duration, FormatsInTheLargestWholeUnitWithItsSignificantFraction) {
+  const struct {
+    Duration span;
+    std::string_view text;
+  } cases[] = {
+      {{0, 0}, "0ns"},
+      {{0, 999}, "999ns"},
+      {{0, 1'000}, "1µs"},
+      {{0, 1'500}, "1.5µs"},
+      {{0, 20'000'000}, "20ms"},
+      {{0, 20'000'001}, "20.000001ms"},
+      {{0, 23'456'789}, "23.456789ms"},
+      {{1, 0}, "1s"},
+      {{2, 5'000'000}, "2.005s"},
+      {{3, 999'999'999}, "3.999999999s"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_duration(c.span), c.text);
 }
 
 }  // namespace

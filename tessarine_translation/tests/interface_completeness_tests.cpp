@@ -120,9 +120,8 @@ KeySet french_english() {
                 keys_from("Functions"));
 }
 
-// The keys a language must leave in English; for the partial languages, those beyond the few
-// menu and tooltip labels each may keep as well.
-KeySet required_english(std::string_view tag) {
+// The keys a language left in English in the translators' last pass.
+KeySet required_english_of_last_pass(std::string_view tag) {
   if (tag == "ru") {
     return demo_end_texts();
   }
@@ -151,6 +150,15 @@ KeySet required_english(std::string_view tag) {
                  "Future levels are unlocked as normal, but\ndark stage completion is required to "
                  "score",
                  "Vsync"});
+}
+
+// The texts added since the translators' last pass: every language shows them in English.
+const KeySet k_awaiting_translation{"Progress in this slot cannot be saved; see error.log"};
+
+// The keys a language must leave in English; for the partial languages, those beyond the few
+// menu and tooltip labels each may keep as well.
+KeySet required_english(std::string_view tag) {
+  return joined(required_english_of_last_pass(tag), k_awaiting_translation);
 }
 
 TEST(InterfaceCompleteness, TheTableHoldsTheTwentySixLanguages) {

@@ -19,6 +19,7 @@
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/style/style.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -116,6 +117,7 @@ struct State {
   compute::common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>> editor;
   // The panel as drawing reads it: filled by `snapshot`; the live state leaves it untouched.
   codeinput::CodeInputsView code_input;
+  title::Title title;  // the title screen with the profile slots
   // The level the panel was last loaded for; a different current level reloads it.
   std::optional<std::string> editor_level;
   // Seconds since the start instant of the last copy of the game into the profile.

@@ -14,7 +14,6 @@ namespace {
 constexpr std::uint8_t k_facility_track = 1;
 constexpr std::uint8_t k_facility_variant = 2;
 constexpr std::uint8_t k_first_level_track = 3;  // music number n plays 3 + 2n
-constexpr std::uint8_t k_title_track = 11;
 constexpr std::uint8_t k_level_music_numbers = 4;
 
 MusicRequest silence(bool stop_piece) {

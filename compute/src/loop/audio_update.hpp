@@ -13,6 +13,8 @@ namespace tessarine::compute::loop {
 
 // The fade a level's or a screen's music comes in with, and the slow one of a facility cutaway.
 inline constexpr float k_cutaway_music_rate = 0.1F;
+// The title theme's music track; the credits start it afresh.
+inline constexpr std::uint8_t k_title_track = 11;
 
 // A music request: the track, its fade mode and rate, and whether the completion piece stops.
 struct MusicRequest {

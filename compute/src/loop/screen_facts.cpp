@@ -6,11 +6,14 @@
 namespace tessarine::compute::loop {
 
 ScreenFacts screen_facts(const State& state) {
-  // The title screen (its showing flag), the credits (time left), the facility view (open flag
-  // and pending cutaway), the vault cutaway (showing), the information panel (read count below
-  // its total) and the audio menu's music slider (held) are read here as each joins the state.
-  (void)state;
-  return ScreenFacts{};
+  // The facility view (open flag and pending cutaway), the vault cutaway (showing) and the
+  // information panel (read count below its total) are read here as each joins the state.
+  ScreenFacts facts;
+  facts.title_showing = state.title.showing;
+  facts.credits_left = state.credits_left;
+  facts.music_slider_dragged =
+      state.menus.page(MenuScreen::AudioMenu).slider(common::k_audio_music_entry).grab.has_value();
+  return facts;
 }
 
 MenuScreen menu_button_target(MenuScreen screen, const ScreenFacts& facts) {

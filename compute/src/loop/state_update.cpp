@@ -13,6 +13,8 @@
 #include "codeinput/code_inputs.hpp"
 #include "loop/compute_loop.hpp"
 #include "loop/screen_facts.hpp"
+#include "loop/title_turn.hpp"
+#include "tessarine_compute/menu/menu.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/progress/progress.hpp"
@@ -168,6 +170,57 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
   }
 }
 
+// The language changed: the editor is loaded again so its texts follow, and a run in progress
+// ends first, as the entries it ran from are replaced. The facility labels and the unlock
+// notices are laid out again here as they join the state.
+void change_language(State& state, EditorRuns& editor, double now) {
+  if (running(state, editor)) {
+    editor.reset_runs();
+    state.reset_runs(now);
+    state.start_pending = false;
+  }
+  state.load_editor_level();
+}
+
+// What the menu's action asks of the rest of the state. The facility view (exit level) and the
+// language-dependent screens join here as they join the state.
+void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns& editor,
+                       double now) {
+  using menu::MenuActionKind;
+  switch (action.kind) {
+    case MenuActionKind::SaveAndQuit:
+      state.quit = true;
+      break;
+    case MenuActionKind::SoundVolume:
+      set_sound_volume(state, static_cast<float>(action.value));
+      break;
+    case MenuActionKind::MusicVolume: {
+      const std::lock_guard lock(state.sound->mutex);
+      state.sound->sound.set_volume(static_cast<float>(action.value));
+      break;
+    }
+    case MenuActionKind::UiScale:
+      set_ui_scale(state, action.value);
+      break;
+    case MenuActionKind::TitleScreen:
+      state.title.showing = true;
+      break;
+    case MenuActionKind::LanguageChanged:
+      change_language(state, editor, now);
+      break;
+    case MenuActionKind::Credits: {
+      {
+        const std::lock_guard lock(state.sound->mutex);
+        state.sound->sound.stop_track(k_title_track);
+      }
+      state.start_credits();
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
 void update_state(State& state, double dt_world, TurnLinks& links, const world::Now& now) {
@@ -177,9 +230,12 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
     state.set_screen(menu_button_target(state.menus.screen, screen_facts(state)));
     return;
   }
-  // The open menu's update and its action (`menu::update`), the title screen's update with its
-  // profile slots, and the facility view's level choice and read company messages come here,
-  // in this order, as each joins the state.
+  if (const std::optional<menu::MenuAction> action =
+          menu::update(state, state.width, state.height)) {
+    apply_menu_action(state, *action, *links.editor, now.seconds_since_start);
+  }
+  title_turn(state, now.seconds_since_start);
+  // The facility view's level choice and read company messages come here as it joins the state.
   if (in_active_play(state.menus.screen, screen_facts(state))) {
     play_turn(state, dt_world, links, now);
   }
@@ -236,8 +292,7 @@ void sync_progress(State& state, const world::Now& now) {
     live.settings.volumes_before_mute = progress::LiveVolumes{muted->first, muted->second};
   }
   live.settings.ui_scale = state.ui_scale;
-  // Without a title screen of its own the state keeps what the settings say about it.
-  live.settings.in_title_screen = state.profiles->in_title_screen;
+  live.settings.in_title_screen = state.title.showing;
   live.settings.vsync = state.menus.vsync;
   live.settings.language = translation::Language{state.menus.language};
   live.profile.autocomplete_while_typing = state.menus.autocomplete;

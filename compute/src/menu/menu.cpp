@@ -23,7 +23,7 @@ using progress::Snowfall;
 
 // Entry numbers the update relies on. ORDER: k_page_shapes.
 constexpr std::size_t k_audio_sound = 0;
-constexpr std::size_t k_audio_music = 1;
+constexpr std::size_t k_audio_music = common::k_audio_music_entry;
 constexpr std::size_t k_audio_back = 2;
 constexpr std::size_t k_video_ui_scale = common::k_video_ui_scale_entry;
 

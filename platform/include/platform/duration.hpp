@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tessarine::platform {
 
@@ -58,5 +59,9 @@ struct Duration {
 
   friend constexpr bool operator==(const Duration&, const Duration&) = default;
 };
+
+// The span as log lines show it: the largest unit of s, ms, µs and ns that holds a whole one
+// (ns for zero), with every significant fraction digit and no trailing zeros ("23.456789ms").
+[[nodiscard]] std::string format_duration(Duration span);
 
 }  // namespace tessarine::platform

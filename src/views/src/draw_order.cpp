@@ -49,7 +49,7 @@ FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& in) {
 
 FullScreenInputs full_screen_inputs(const compute::State& state, CompanyMode company_mode) {
   FullScreenInputs inputs;
-  inputs.title_shown = state.menus.screen == compute::MenuScreen::TitleMenu;
+  inputs.title_shown = state.title.showing;
   inputs.company_mode = company_mode;
   return inputs;
 }

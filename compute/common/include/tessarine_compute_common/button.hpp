@@ -240,6 +240,8 @@ inline constexpr double k_slider_min_ui_scale = 0.8;
 inline constexpr double k_slider_ui_scale_span = 0.7;
 // The video screen's UI Scale slider. ORDER: k_page_shapes.
 inline constexpr std::size_t k_video_ui_scale_entry = 4;
+// The audio menu's music slider: its position among that menu's entries.
+inline constexpr std::size_t k_audio_music_entry = 1;
 
 // Lays the screens out for a window of `width` x `height` pixels at `ui_scale` and sets the
 // UI Scale slider from the scale. A window without area keeps the last layout.

@@ -1,0 +1,115 @@
+// The title screen: three profile slots side by side, the wide Begin / Continue button below
+// them and, under the current slot, a delete button with its confirmation. The buttons only
+// record clicks; once a turn `Title::update` takes them and says what the state update must do.
+// Compute thread owns the record; drawing reads it from the published copy.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <variant>
+
+#include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute_common/button.hpp"
+
+namespace tessarine::compute::title {
+
+// The notice the title shows over a slot whose file is held: what the player must know.
+inline constexpr std::string_view k_held_slot_notice =
+    "Progress in this slot cannot be saved; see error.log";
+
+// One profile slot of the title screen.
+struct TitleSlot {
+  // Chooses this slot; `active` marks the current slot.
+  common::Button select;
+  // Asks to delete the slot's progress; `active` means shown.
+  common::Button delete_button;
+  // Confirms the deletion; `active` means shown.
+  common::Button confirm;
+  float delete_size = 1.0F;         // side of the delete and confirm squares, fraction of s
+  float delete_confirm_gap = 1.0F;  // gap between them, fraction of the square's width
+
+  friend bool operator==(const TitleSlot&, const TitleSlot&) = default;
+};
+
+// What the title screen asks of the state update this turn.
+struct TitleAction {
+  // Begin / Continue was activated: the screen closes.
+  struct Begin {
+    friend bool operator==(Begin, Begin) = default;
+  };
+  // The player chose another profile slot.
+  struct SelectSlot {
+    std::uint64_t slot = 0;
+    friend bool operator==(SelectSlot, SelectSlot) = default;
+  };
+  // The player confirmed the deletion of the slot's progress.
+  struct DeleteSlot {
+    std::uint64_t slot = 0;
+    friend bool operator==(DeleteSlot, DeleteSlot) = default;
+  };
+
+  std::variant<std::monostate, Begin, SelectSlot, DeleteSlot> data;
+
+  // Whether the title asks for nothing.
+  [[nodiscard]] bool none() const { return std::holds_alternative<std::monostate>(data); }
+
+  friend bool operator==(const TitleAction&, const TitleAction&) = default;
+};
+
+// The number of profile slots the title shows.
+inline constexpr std::size_t k_title_slots = 3;
+
+// Whether a profile is fresh: exactly one level record, its company message unread. A fresh
+// profile shows "Begin", offers no deletion and always opens on the title screen.
+[[nodiscard]] bool is_fresh(const progress::Progress& profile);
+
+// The title screen record.
+struct Title {
+  common::Button begin;  // the Begin / Continue button
+  std::array<TitleSlot, k_title_slots> slots{};
+  // The localised text on `begin`, from a static table.
+  std::string_view label;
+  // Seconds since the start instant when Begin last closed the screen.
+  double hidden_at = -10.0;
+  // From the section "title"; `size_vpad` is kept unscaled by the UI scale.
+  common::ButtonStyle button_style{0.05F, 0.0F, 0.0F, 1.0F};
+  // The screen shows and takes the pointer and the keys; play waits meanwhile.
+  bool showing = false;
+  // The current slot's file is held (a backup it needed failed), so its progress is not being
+  // written; the title shows this once per slot and run.
+  bool held_notice = false;
+  // The localised held-slot notice while `held_notice` is set, from a static table.
+  std::string_view notice_label;
+  // Bit n set: slot n's held notice was given this run.
+  std::uint8_t held_slots_noticed = 0;
+
+  // The title's state on taking a profile over: it shows when the settings say so or the
+  // profile is fresh, and when the slot is held and its notice not yet given.
+  void enter_profile(const progress::Progress& profile, std::uint64_t slot, bool in_title_screen,
+                     bool slot_held);
+
+  // The pointer moved to x, y (GL coordinates).
+  void hover(float x, float y, std::uint32_t modifiers);
+
+  // A click at x, y (GL coordinates); a click that misses a shown confirmation withdraws it.
+  void click(float x, float y, std::uint32_t modifiers);
+
+  // Moves the keyboard focus forwards (backwards) through the focus cycle, wrapping.
+  void focus_next();
+  void focus_previous();
+
+  // Clicks the focused member of the focus cycle, without modifiers; nothing when none is.
+  void activate_focused();
+
+  // Clicks the shown delete button (only the current slot can show one).
+  void press_delete();
+
+  // Takes this turn's clicks; `current` is the profile in slot `current_slot`.
+  [[nodiscard]] TitleAction update(const progress::Progress& current, std::uint64_t current_slot);
+
+  friend bool operator==(const Title&, const Title&) = default;
+};
+
+}  // namespace tessarine::compute::title

@@ -1,0 +1,62 @@
+// The title screen's actions on the game state. Compute thread.
+#include "loop/title_turn.hpp"
+
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "loop/compute_loop.hpp"
+#include "platform/log.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::compute::loop {
+
+using title::TitleAction;
+
+void rebuild_world(State& state, double now) {
+  auto levels = world::parse_levels(world::embedded_level_document());
+  if (levels) {
+    state.world.set_levels(std::move(*levels), state.width, state.height);
+    state.focus_current_stage(now);
+  } else {
+    platform::logger(k_compute_log_target)->error("{}", levels.error().message);
+  }
+  state.apply_style();
+}
+
+void title_turn(State& state, double now) {
+  if (!state.title.showing) return;
+  progress::Profiles& profiles = *state.profiles;
+  const std::uint64_t current = profiles.current_profile;
+  const TitleAction action = state.title.update(state.current_profile(), current);
+  std::visit(
+      [&](const auto& asked) {
+        using Asked = std::decay_t<decltype(asked)>;
+        if constexpr (std::is_same_v<Asked, TitleAction::SelectSlot>) {
+          if (asked.slot == current) return;
+          rebuild_world(state, now);
+          state.title.held_notice = false;
+          profiles.current_profile = asked.slot;
+          state.switch_level(now);
+        } else if constexpr (std::is_same_v<Asked, TitleAction::DeleteSlot>) {
+          // Only the current slot offers deletion; a request for another one is no deletion.
+          if (asked.slot != current) return;
+          progress::Progress& profile = state.current_profile();
+          const progress::Uuid id = profile.profile_id;
+          const translation::Language language = profile.language;
+          profile = progress::Progress::create();
+          profile.profile_id = id;
+          profile.language = language;
+          rebuild_world(state, now);
+          state.switch_level(now);
+        } else {
+          // Begin closes the screen inside the title's own update; none asks for nothing.
+          static_assert(std::is_same_v<Asked, TitleAction::Begin> ||
+                        std::is_same_v<Asked, std::monostate>);
+        }
+      },
+      action.data);
+}
+
+}  // namespace tessarine::compute::loop

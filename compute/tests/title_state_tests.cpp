@@ -1,0 +1,187 @@
+// The title screen inside a real game state with the embedded levels: a fresh profile opens on
+// it, choosing a slot takes that profile over, deleting keeps the profile's identity, and a slot
+// whose file is held shows its notice once. Test thread.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "loop/editor_runs.hpp"
+#include "loop/state_update.hpp"
+#include "platform/clock.hpp"
+#include "progress/io.hpp"
+#include "tessarine_compute/progress/rfc3339.hpp"
+#include "tessarine_compute/state.hpp"
+#include "test_support.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::compute::title {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The id of the embedded document's level at `index`.
+std::string embedded_level_id(std::size_t index) {
+  static const auto levels = world::parse_levels(world::embedded_level_document());
+  return levels.value().at(index).id.str();
+}
+
+class TitleStateTest : public testing::Test {
+ protected:
+  // A state laid out at 1920 × 1080 with the embedded levels and `settings`, the current profile
+  // taken over.
+  void start(progress::Profiles settings) {
+    auto levels = world::parse_levels(world::embedded_level_document());
+    ASSERT_TRUE(levels.has_value());
+    state_.world.set_levels(std::move(*levels), state_.width, state_.height);
+    state_.apply_style();
+    *state_.profiles = std::move(settings);
+    state_.switch_level(platform::seconds_since_start());
+    runs_ = std::make_unique<loop::PanelRuns>(*state_.editor);
+    links_.editor = runs_.get();
+  }
+
+  // One turn of the state update, after the clicks the test made.
+  void turn() {
+    world::Now now = world::Now::current();
+    // The progress sync runs every turn: more than its interval has passed since the last.
+    now.seconds_since_start = state_.last_progress_sync + 1.0;
+    loop::update_state(state_, 0.0, links_, now);
+  }
+
+  // Clicks the middle of `button`.
+  void click(const common::Button& button) {
+    const common::Rect& r = button.rect;
+    state_.title.click((r.left + r.right) / 2.0F, (r.top + r.bottom) / 2.0F, 0);
+  }
+
+  State state_ = State::create(1920, 1080, true);
+  std::unique_ptr<loop::PanelRuns> runs_;
+  loop::TurnLinks links_;
+};
+
+// A profile that has entered the first two levels and plays the second.
+progress::Progress played(translation::Language language) {
+  progress::Progress profile = progress::Progress::create();
+  (void)profile.level_mut(embedded_level_id(0));
+  (void)profile.level_mut(embedded_level_id(1));
+  profile.current_level_id = embedded_level_id(1);
+  profile.language = language;
+  return profile;
+}
+
+TEST_F(TitleStateTest, AFreshProfileOpensOnTheTitleAndTheSlotsChangeAndResetProfiles) {
+  progress::Profiles settings;
+  settings.in_title_screen = false;
+  progress::Progress fresh = progress::Progress::create();
+  (void)fresh.level_mut(embedded_level_id(0));
+  settings.profiles = {fresh, played(translation::Language::De), progress::Progress::create()};
+  start(settings);
+  // The player reads the game in German, which the profile keeps.
+  state_.menus.language = static_cast<std::uint8_t>(translation::Language::De);
+
+  EXPECT_TRUE(state_.title.showing);
+  turn();
+  EXPECT_EQ(state_.title.label, "Begin");
+  EXPECT_TRUE(state_.profiles->in_title_screen);  // a player who quits here comes back here
+
+  // Slot 1 holds a profile that played on: choosing it takes its level over.
+  click(state_.title.slots[1].select);
+  turn();
+  EXPECT_EQ(state_.profiles->current_profile, 1U);
+  EXPECT_EQ(state_.level().id.view(), embedded_level_id(1));
+  EXPECT_EQ(state_.editor_level, embedded_level_id(1));
+  EXPECT_TRUE(state_.title.showing);
+  turn();
+  EXPECT_EQ(state_.title.label, "Continue");
+  EXPECT_TRUE(state_.title.slots[1].delete_button.active);
+
+  // Deleting it starts the slot afresh with the same id and language.
+  const progress::Uuid id = state_.current_profile().profile_id;
+  click(state_.title.slots[1].delete_button);
+  turn();
+  click(state_.title.slots[1].confirm);
+  turn();
+  EXPECT_EQ(state_.profiles->current_profile, 1U);
+  EXPECT_EQ(state_.current_profile().profile_id, id);
+  EXPECT_EQ(state_.current_profile().language, translation::Language::De);
+  EXPECT_EQ(state_.level().id.view(), embedded_level_id(0))
+      << "levels: " << embedded_level_id(0) << " " << embedded_level_id(1) << " "
+      << embedded_level_id(2);
+  turn();
+  EXPECT_TRUE(is_fresh(state_.current_profile()));
+  EXPECT_EQ(state_.title.label, "Begin");
+  EXPECT_FALSE(state_.title.slots[1].delete_button.active);
+
+  // Begin closes the screen, and the settings remember that.
+  click(state_.title.begin);
+  turn();
+  EXPECT_FALSE(state_.title.showing);
+  turn();
+  EXPECT_FALSE(state_.profiles->in_title_screen);
+}
+
+// Every backup name the next seconds could take is made a folder, so backups fail.
+void block_backups(const fs::path& folder, std::uint64_t slot) {
+  const progress::UtcDateTime now = progress::UtcDateTime::now();
+  for (std::int64_t second = -1; second < 30; ++second) {
+    fs::create_directories(folder / (std::to_string(slot) + "-" +
+                                     progress::format_file_time({now.seconds + second, 0}) +
+                                     ".save.backup"));
+  }
+}
+
+// Works inside `folder` for one scope.
+class ScopedDirectory {
+ public:
+  explicit ScopedDirectory(const fs::path& folder) : previous_(fs::current_path()) {
+    fs::current_path(folder);
+  }
+  ScopedDirectory(const ScopedDirectory&) = delete;
+  ScopedDirectory& operator=(const ScopedDirectory&) = delete;
+  ~ScopedDirectory() { fs::current_path(previous_); }
+
+ private:
+  fs::path previous_;
+};
+
+TEST_F(TitleStateTest, AHeldSlotOpensOnTheTitleWithItsNoticeOnce) {
+  const platform::test_support::ScopedDataHome home;
+  const fs::path folder = home.path() / "tessarine";
+  fs::create_directories(folder);
+  const ScopedDirectory inside(home.path());  // "error.log" lands here
+  std::ofstream(progress::slot_path(0), std::ios::binary) << "damaged";
+  block_backups(folder, 0);
+  progress::Profiles settings = progress::load_all_profiles();
+  ASSERT_TRUE(progress::is_slot_held(0));
+  settings.in_title_screen = false;
+  start(settings);
+
+  EXPECT_TRUE(state_.title.showing);
+  EXPECT_TRUE(state_.title.held_notice);
+  turn();
+  EXPECT_EQ(state_.title.notice_label, k_held_slot_notice);
+  click(state_.title.begin);
+  turn();
+  EXPECT_FALSE(state_.title.showing);
+  EXPECT_FALSE(state_.title.held_notice);
+
+  // Taken over again in the same run (as after a level's design changed) once the player has
+  // read the level's message, it stays away.
+  state_.current_profile().levels.front().company_message_read = true;
+  state_.switch_level(platform::seconds_since_start());
+  EXPECT_FALSE(state_.title.showing);
+  EXPECT_FALSE(state_.title.held_notice);
+
+  // The next load, once backups can be made again, lets the slot go.
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_directory()) fs::remove(entry.path());
+  }
+  (void)progress::load_all_profiles();
+  EXPECT_FALSE(progress::is_slot_held(0));
+}
+
+}  // namespace
+}  // namespace tessarine::compute::title
