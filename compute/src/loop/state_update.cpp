@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "codeinput/code_inputs.hpp"
+#include "loop/audio_update.hpp"
 #include "loop/compute_loop.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/title_turn.hpp"
