@@ -4,7 +4,9 @@
 // wait for a thread that ignores the stop, and no thread started after it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "loopback_server.hpp"
+#include "online/http_client.hpp"
 #include "tessarine_compute/online/dark_fail.hpp"
 #include "tessarine_compute/online/network_threads.hpp"
 #include "tessarine_compute/online/score_summary_fetch.hpp"
@@ -135,6 +138,15 @@ TEST(NetworkThreadsStop, EndsAStalledRequestAndJoinsItsThread) {
     EXPECT_LT(took, k_stop_bound);
     EXPECT_FALSE(process_has_thread(c.thread));
   }
+}
+
+TEST(NetworkThreadsStop, NoClientIsBuiltOnceStopped) {
+  const auto stop = std::make_shared<std::atomic<bool>>(true);
+  const std::uint64_t built_before = http_clients_built();
+  const auto client = HttpClient::create_stoppable(k_stalled_timeout, stop);
+  ASSERT_FALSE(client);
+  EXPECT_EQ(client.error().kind, HttpErrorKind::Stopped);
+  EXPECT_EQ(http_clients_built(), built_before);
 }
 
 TEST(NetworkThreadsStop, LeavesAThreadThatIgnoresItAfterTheWait) {

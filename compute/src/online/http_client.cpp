@@ -90,8 +90,8 @@ constexpr auto k_reason_phrases = std::to_array<ReasonPhrase>({
     {511, "Network Authentication Required"},
 });
 
-// libcurl's process-wide set-up, once; nothing tears it down, since detached network threads
-// may still be working when the program ends.
+// libcurl's process-wide set-up, once; nothing tears it down, since a network thread left
+// running after the bounded wait at quit may still be working when the program ends.
 CURLcode global_init() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
