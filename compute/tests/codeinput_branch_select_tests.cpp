@@ -134,9 +134,26 @@ TEST(BranchEquality, ComparesVariantFieldsAndInfo) {
 }
 
 TEST(BadgeLabel, NamesTheHeldScores) {
-  EXPECT_EQ(badge_label(true, false, true), "time, run");
-  EXPECT_EQ(badge_label(false, true, true), "solution, run");
-  EXPECT_EQ(badge_label(false, false, false), "hmmm");
+  struct Case {
+    bool time;
+    bool solution;
+    bool run;
+    std::string_view label;
+  };
+  const Case cases[] = {
+      {true, true, true, "time, solution, run"},
+      {true, true, false, "time, solution"},
+      {true, false, true, "time, run"},
+      {true, false, false, "time"},
+      {false, true, true, "solution, run"},
+      {false, true, false, "solution"},
+      {false, false, true, "run"},
+      {false, false, false, "hmmm"},
+  };
+  for (const Case& c : cases) {
+    const Branch::Best best{.time = c.time, .solution = c.solution, .run = c.run, .code = nullptr};
+    EXPECT_EQ(badge_label(best), c.label) << c.time << " " << c.solution << " " << c.run;
+  }
 }
 
 TEST_F(BranchSelectTest, EmptyLevelHasNoRowsAndShowsDots) {

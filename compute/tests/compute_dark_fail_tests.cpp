@@ -116,7 +116,8 @@ TEST(DarkFail, WithoutAHostNothingHappens) {
   const std::uint64_t clients_at_start = http_clients_built();
   DarkFailMemory memory;
   dark_fail_thread(report({"a"}), ScoreService{}, memory);
-  spawn_dark_fail_report(ScoreService{}, report({"a"}));
+  NetworkThreads threads;
+  spawn_dark_fail_report(ScoreService{}, report({"a"}), threads);
   EXPECT_EQ(http_clients_built(), clients_at_start);
   EXPECT_TRUE(memory.claim(
       dark_fail_fingerprint(k_profile.text(), "cab9", "d3sign", pack_code(*report({"a"}).code))));
@@ -130,9 +131,10 @@ TEST(DarkFail, FingerprintSeparatesItsFields) {
 
 TEST(DarkFail, SpawnedReportArrives) {
   LoopbackServer server;
+  NetworkThreads threads;
   // A profile of its own, so the process-wide memory holds nothing equal.
   spawn_dark_fail_report(failure_service_at(server.origin()),
-                         report({"a"}, progress::Uuid::random_v4()));
+                         report({"a"}, progress::Uuid::random_v4()), threads);
   EXPECT_TRUE(server.wait_for_requests(1));
   EXPECT_EQ(server.requests()[0].path, "/prod/dark-fail");
 }

@@ -548,6 +548,8 @@ TEST_F(ComputeLoopTest, TheNetworkThreadsGetTheirEndsAtStartUpAndLoseThemOnTheWa
   auto requests = platform::make_channel<compute::online::LevelSummariesRequest>();
   auto summaries = platform::make_channel<compute::online::ScoreSummaryFetchResult>();
   settings_.in_title_screen = false;  // the level is in play from the first turn
+  int stops = 0;
+  bool closed_at_stop = false;
   customise_ = [&](ComputeServices& services) {
     services.start_score_uploader = [&] {
       return compute::online::ScoreUploader{std::move(scores.first), std::move(results.second)};
@@ -556,6 +558,13 @@ TEST_F(ComputeLoopTest, TheNetworkThreadsGetTheirEndsAtStartUpAndLoseThemOnTheWa
     services.start_summary_fetcher = [&](std::vector<std::string> /*ids*/) {
       return compute::online::ScoreSummaryFetcher{std::move(requests.first),
                                                   std::move(summaries.second)};
+    };
+    // The threads are stopped and waited for once their channels are closed, so each can end.
+    services.stop_network = [&] {
+      ++stops;
+      closed_at_stop = requests.second.try_recv().error() == platform::RecvError::Disconnected &&
+                       scores.second.try_recv().error() == platform::RecvError::Disconnected &&
+                       solves.second.try_recv().error() == platform::RecvError::Disconnected;
     };
   };
   ComputeLoop& loop = start();
@@ -568,6 +577,10 @@ TEST_F(ComputeLoopTest, TheNetworkThreadsGetTheirEndsAtStartUpAndLoseThemOnTheWa
   EXPECT_EQ(requests.second.try_recv().error(), platform::RecvError::Disconnected);
   EXPECT_EQ(scores.second.try_recv().error(), platform::RecvError::Disconnected);
   EXPECT_EQ(solves.second.try_recv().error(), platform::RecvError::Disconnected);
+  EXPECT_EQ(stops, 1);
+  EXPECT_TRUE(closed_at_stop);
+  loop.shut_down(false);
+  EXPECT_EQ(stops, 1) << "a second shut-down stops nothing again";
 }
 
 TEST_F(ComputeLoopTest, TheCameraFramesTheLevelAtStartUpAndAfterAResize) {

@@ -194,7 +194,8 @@ TEST(ScoreSummaryFetcher, ClosedRequestChannelLeavesTheFlagClear) {
 TEST(ScoreSummaryFetcher, WithoutServiceNothingIsAskedOrLogged) {
   auto levels = levels_of({"8017"});
   const LogCapture log("tessarine_compute::online::score_summary");
-  ScoreSummaryFetcher fetcher = ScoreSummaryFetcher::start(ScoreService{}, {"1"});
+  NetworkThreads threads;
+  ScoreSummaryFetcher fetcher = ScoreSummaryFetcher::start(ScoreService{}, {"1"}, threads);
   for (int turn = 0; turn < 3; ++turn) fetcher.update(levels, 0, at(0s));
   EXPECT_FALSE(fetcher.in_flight());
   EXPECT_TRUE(log.lines().empty());

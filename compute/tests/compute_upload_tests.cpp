@@ -11,6 +11,7 @@
 #include "online/upload_threads.hpp"
 #include "platform/thread.hpp"
 #include "progress/json_value.hpp"
+#include "tessarine_compute/online/network_threads.hpp"
 #include "test_support.hpp"
 #include "upload_test_support.hpp"
 #include "world_test_support.hpp"
@@ -378,8 +379,9 @@ TEST(ScoreUploadThread, NoServiceConfiguredSendsNothing) {
   const std::uint64_t clients_before = http_clients_built();
   auto levels = completed_level(code("a"));
   const auto profiles = profiles_with_steam(std::nullopt);
-  ScoreUploader uploader = spawn_score_uploader(ScoreService{});
-  auto solve = spawn_solve_uploader(ScoreService{});
+  NetworkThreads threads;
+  ScoreUploader uploader = spawn_score_uploader(ScoreService{}, threads);
+  auto solve = spawn_solve_uploader(ScoreService{}, threads);
   queue_solve_upload(solve, levels[0], profiles.profiles[0]);
   queue_score_upload(levels[0], profiles, uploader);
   EXPECT_EQ(states(levels[0]), k_all_pending);

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -119,6 +121,32 @@ bool JoinHandle::join() {
   joinable_ = false;
   if (code != 0) fatal(fmt::format("Thread join failed: {}", std::system_category().message(code)));
   return result == &g_finished_marker;
+}
+
+std::optional<bool> JoinHandle::join_until(std::chrono::system_clock::time_point deadline) {
+  if (!joinable_) fatal("Join of a thread that is not joinable");
+  const auto since_epoch = deadline.time_since_epoch();
+  const auto seconds = std::chrono::floor<std::chrono::seconds>(since_epoch);
+  timespec until{};
+  until.tv_sec = static_cast<time_t>(std::max<std::int64_t>(seconds.count(), 0));
+  until.tv_nsec = static_cast<long>(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds).count());
+  void* result = nullptr;
+  // The deadline is on the realtime clock, which pthread_timedjoin_np measures against.
+  const int code = ::pthread_timedjoin_np(thread_, &result, &until);
+  if (code == ETIMEDOUT) return std::nullopt;
+  joinable_ = false;
+  if (code != 0) fatal(fmt::format("Thread join failed: {}", std::system_category().message(code)));
+  return result == &g_finished_marker;
+}
+
+void JoinHandle::detach() {
+  if (!joinable_) fatal("Detach of a thread that is not joinable");
+  const int code = ::pthread_detach(thread_);
+  joinable_ = false;
+  if (code != 0) {
+    fatal(fmt::format("Thread detach failed: {}", std::system_category().message(code)));
+  }
 }
 
 std::expected<JoinHandle, std::string> spawn_named(std::string name, std::size_t stack_size,

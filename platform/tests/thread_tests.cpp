@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -137,6 +140,51 @@ TEST(DetachedThread, RunsNamedAndReleasesItsBodyWhenDone) {
   EXPECT_EQ(rx.recv(), "save-writer");
   // The body (and the sender it holds) is destroyed when the thread ends.
   EXPECT_EQ(rx.recv(), std::unexpected(RecvError::Disconnected));
+}
+
+// A deadline wait either takes the ended thread's result or leaves a running thread joinable,
+// and a handle given up by detach no longer waits for its thread when destroyed.
+TEST(JoinUntil, TakesAnEndedThreadAndLeavesARunningOneJoinable) {
+  using Clock = std::chrono::system_clock;
+  auto [go_tx, go_rx] = make_channel<int>();
+  auto [done_tx, done_rx] = make_channel<int>();
+  auto thread = spawn_named("net-wait", k_system_stack_size,
+                            [go = std::make_shared<Receiver<int>>(std::move(go_rx)),
+                             done = std::move(done_tx)]() mutable {
+                              (void)go->recv();
+                              (void)done.send(1);
+                            });
+  ASSERT_TRUE(thread) << thread.error();
+  EXPECT_EQ(thread->join_until(Clock::now()), std::nullopt);
+  EXPECT_EQ(thread->join_until(Clock::now() + std::chrono::milliseconds(20)), std::nullopt);
+  EXPECT_TRUE(thread->joinable());
+  (void)go_tx.send(1);
+  EXPECT_EQ(thread->join_until(Clock::now() + std::chrono::seconds(20)), std::optional(true));
+  EXPECT_FALSE(thread->joinable());
+
+  test_support::FailureCatcher catcher;
+  auto failing = spawn_named("net-fail", k_system_stack_size, [] { fatal("post failed"); });
+  ASSERT_TRUE(failing) << failing.error();
+  EXPECT_EQ(failing->join_until(Clock::now() + std::chrono::seconds(20)), std::optional(false));
+  EXPECT_EQ(done_rx.recv(), 1);
+}
+
+TEST(JoinUntil, ADetachedHandleLetsItsThreadRunOn) {
+  auto [go_tx, go_rx] = make_channel<int>();
+  auto [done_tx, done_rx] = make_channel<int>();
+  {
+    auto thread = spawn_named("net-detach", k_system_stack_size,
+                              [go = std::make_shared<Receiver<int>>(std::move(go_rx)),
+                               done = std::move(done_tx)]() mutable {
+                                (void)go->recv();
+                                (void)done.send(1);
+                              });
+    ASSERT_TRUE(thread) << thread.error();
+    thread->detach();
+    EXPECT_FALSE(thread->joinable());
+  }  // the handle goes without waiting: the thread is still held by `go`
+  (void)go_tx.send(1);
+  EXPECT_EQ(done_rx.recv(), 1);
 }
 
 TEST(DetachedThread, AFailureReachesTheHookAndTheProcessGoesOn) {

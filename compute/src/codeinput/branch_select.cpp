@@ -149,7 +149,10 @@ std::vector<Branch> best_branches(const std::optional<world::BestScores>& best) 
           branch(false, false, true, cr)};
 }
 
-std::string_view badge_label(bool time, bool solution, bool run) {
+std::string_view badge_label(const Branch::Best& best) {
+  const bool time = best.time;
+  const bool solution = best.solution;
+  const bool run = best.run;
   std::string_view english;
   if (time && solution && run) {
     english = "time, solution, run";
@@ -298,8 +301,7 @@ font::TextSection BranchSelect::branch_label(std::size_t index, const BranchEntr
     const auto& best = std::get<Branch::Best>(row.branch.data);
     texts.push_back(run(k_best_icon, label_star_size, k_branch_icon_font));
     texts.push_back(run(k_label_gap, label_font_size, k_branch_label_font));
-    texts.push_back(
-        run(badge_label(best.time, best.solution, best.run), label_font_size, k_branch_label_font));
+    texts.push_back(run(badge_label(best), label_font_size, k_branch_label_font));
   }
   return section;
 }
@@ -321,8 +323,7 @@ font::TextSection BranchSelect::bar_label() const {
   } else if (const auto* best = current ? std::get_if<Branch::Best>(&current->data) : nullptr) {
     texts.push_back(run(k_best_icon, label_star_size, k_branch_icon_font));
     texts.push_back(run(k_label_gap, label_font_size, k_branch_label_font));
-    texts.push_back(run(badge_label(best->time, best->solution, best->run), label_font_size,
-                        k_branch_label_font));
+    texts.push_back(run(badge_label(*best), label_font_size, k_branch_label_font));
   } else {
     texts.push_back(run(k_no_branch_label, label_font_size, k_branch_label_font));
   }

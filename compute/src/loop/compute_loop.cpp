@@ -17,6 +17,7 @@
 #include "progress/io.hpp"
 #include "progress/saver.hpp"
 #include "tessarine_compute/online/friend_names.hpp"
+#include "tessarine_compute/online/network_threads.hpp"
 #include "tessarine_compute/world/achievements.hpp"
 #include "tessarine_translation/language.hpp"
 #include "world/level_document.hpp"
@@ -64,18 +65,20 @@ ComputeServices ComputeServices::real(std::shared_ptr<compute::common::Clipboard
   services.set_language = [](std::string_view tag) { translation::set_language(tag); };
   const auto service = std::make_shared<const compute::online::ScoreService>(
       compute::online::ScoreService::from_environment());
-  services.start_score_uploader = [service] {
-    return compute::online::spawn_score_uploader(*service);
+  const auto threads = std::make_shared<compute::online::NetworkThreads>();
+  services.start_score_uploader = [service, threads] {
+    return compute::online::spawn_score_uploader(*service, *threads);
   };
-  services.start_solve_uploader = [service] {
-    return compute::online::spawn_solve_uploader(*service);
+  services.start_solve_uploader = [service, threads] {
+    return compute::online::spawn_solve_uploader(*service, *threads);
   };
-  services.start_summary_fetcher = [service](std::vector<std::string> friend_ids) {
-    return compute::online::ScoreSummaryFetcher::start(*service, std::move(friend_ids));
+  services.start_summary_fetcher = [service, threads](std::vector<std::string> friend_ids) {
+    return compute::online::ScoreSummaryFetcher::start(*service, std::move(friend_ids), *threads);
   };
-  services.report_dark_fail = [service](compute::online::DarkFailReport report) {
-    compute::online::spawn_dark_fail_report(*service, std::move(report));
+  services.report_dark_fail = [service, threads](compute::online::DarkFailReport report) {
+    compute::online::spawn_dark_fail_report(*service, std::move(report), *threads);
   };
+  services.stop_network = [threads] { (void)threads->stop(); };
   return services;
 }
 
@@ -404,6 +407,7 @@ bool ComputeLoop::shut_down(bool result) {
   summaries_.close();
   solve_uploader_.reset();
   score_uploader_.reset();
+  if (services_.stop_network) services_.stop_network();
   last_saved_.reset();
   steam_.reset();
   {

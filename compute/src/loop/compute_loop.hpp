@@ -95,6 +95,9 @@ struct ComputeServices {
   std::function<compute::online::ScoreSummaryFetcher(std::vector<std::string> friend_ids)>
       start_summary_fetcher;
   std::function<void(compute::online::DarkFailReport)> report_dark_fail;
+  // Stops the network threads' transfers and waits for the threads a bounded time, after the
+  // loop closed their channels; empty: nothing to wait for.
+  std::function<void()> stop_network;
   // Runs in place of the editor panel's own; null: the panel's (the game's own).
   std::shared_ptr<EditorRuns> editor;
   // Opens the audio output at start-up; empty: sound stays off.

@@ -8,7 +8,7 @@
 #include "online/upload_body.hpp"
 #include "online/upload_threads.hpp"
 #include "platform/log.hpp"
-#include "platform/thread.hpp"
+#include "tessarine_compute/online/network_threads.hpp"
 #include "world/hashing.hpp"
 
 namespace tessarine::compute::online {
@@ -65,13 +65,14 @@ void dark_fail_thread(const DarkFailReport& report, const ScoreService& service,
   (void)post_json(*client, *url, dark_fail_report_json(report, packed), log);
 }
 
-void spawn_dark_fail_report(const ScoreService& service, DarkFailReport report) {
+void spawn_dark_fail_report(const ScoreService& service, DarkFailReport report,
+                            NetworkThreads& threads) {
   if (!service.url(Endpoint::DarkFail)) return;
   const world::SharedText level_id = report.level_id;
-  auto started = platform::spawn_detached(
-      "dark-fail", platform::k_system_stack_size, [report = std::move(report), service]() {
-        dark_fail_thread(report, service, process_dark_fail_memory());
-      });
+  auto started = threads.start("dark-fail", [report = std::move(report), service,
+                                             clients = stoppable_clients(threads.stop_flag())]() {
+    dark_fail_thread(report, service, process_dark_fail_memory(), clients);
+  });
   if (!started) {
     platform::logger(k_dark_fail_log)
         ->error("Dark-fail report of level {} not sent: {}", level_id.view(), started.error());

@@ -90,8 +90,8 @@ constexpr auto k_reason_phrases = std::to_array<ReasonPhrase>({
     {511, "Network Authentication Required"},
 });
 
-// libcurl's process-wide set-up, once; nothing tears it down, since detached network threads
-// may still be working when the program ends.
+// libcurl's process-wide set-up, once; nothing tears it down, since a network thread left
+// running after the bounded wait at quit may still be working when the program ends.
 CURLcode global_init() {
   static std::once_flag once;
   static CURLcode result = CURLE_OK;
@@ -118,12 +118,25 @@ std::size_t take_answer_bytes(char* data, std::size_t size, std::size_t count, v
   return bytes;
 }
 
+// libcurl's progress callback: a nonzero answer makes it end the transfer with
+// CURLE_ABORTED_BY_CALLBACK.
+int check_stop(void* user, curl_off_t /*download_total*/, curl_off_t /*downloaded*/,
+               curl_off_t /*upload_total*/, curl_off_t /*uploaded*/) {
+  const auto& stop = *static_cast<const std::atomic<bool>*>(user);
+  return stop.load(std::memory_order_acquire) ? 1 : 0;
+}
+
+HttpError stopped_error() {
+  return {HttpErrorKind::Stopped, "stopped: the game is quitting"};
+}
+
 }  // namespace
 
 struct HttpClient::State {
   CURL* handle = nullptr;
   curl_slist* headers = nullptr;
   std::chrono::milliseconds timeout{};
+  StopFlag stop;  // null: transfers run until done or timed out
 
   State() = default;
   State(const State&) = delete;
@@ -169,6 +182,27 @@ std::expected<HttpClient, HttpError> HttpClient::create(std::chrono::millisecond
   return HttpClient(std::move(state));
 }
 
+std::expected<HttpClient, HttpError> HttpClient::create_stoppable(std::chrono::milliseconds timeout,
+                                                                  StopFlag stop) {
+  if (stop == nullptr) return create(timeout);
+  if (stop->load(std::memory_order_acquire)) return std::unexpected(stopped_error());
+  auto client = create(timeout);
+  if (!client) return client;
+  CURL* handle = client->state_->handle;
+  // The flag lives in the client, so the pointer libcurl keeps stays valid while the handle does.
+  client->state_->stop = std::move(stop);
+  bool set = curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &check_stop) == CURLE_OK;
+  set = set &&
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA,
+                         const_cast<std::atomic<bool>*>(client->state_->stop.get())) == CURLE_OK;
+  set = set && curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  if (!set) {
+    return std::unexpected(
+        HttpError{HttpErrorKind::ClientUnavailable, "HTTPS client options could not be set"});
+  }
+  return client;
+}
+
 std::expected<HttpAnswer, HttpError> HttpClient::post_json(const ServiceUrl& url,
                                                            std::string_view body, AnswerBody keep) {
   CURL* handle = state_->handle;
@@ -194,6 +228,7 @@ std::expected<HttpAnswer, HttpError> HttpClient::post_json(const ServiceUrl& url
         HttpError{HttpErrorKind::AnswerTooLarge,
                   "answer larger than " + std::to_string(k_max_answer_bytes) + " bytes"});
   }
+  if (code == CURLE_ABORTED_BY_CALLBACK) return std::unexpected(stopped_error());
   if (code != CURLE_OK) {
     const std::string_view detail(error_text.data());
     return std::unexpected(HttpError{
@@ -209,6 +244,12 @@ std::expected<HttpAnswer, HttpError> HttpClient::post_json(const ServiceUrl& url
 
 void init_http_clients() {
   (void)global_init();
+}
+
+HttpClientFactory stoppable_clients(StopFlag stop) {
+  return [stop = std::move(stop)](std::chrono::milliseconds timeout) {
+    return HttpClient::create_stoppable(timeout, stop);
+  };
 }
 
 std::uint64_t http_clients_built() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "tessarine_compute/online/network_threads.hpp"
 #include "tessarine_compute/online/score_service.hpp"
 
 namespace tessarine::compute::online {
@@ -24,6 +25,7 @@ enum class HttpErrorKind : std::uint8_t {
   Transport,          // name resolution, connection, TLS and the like
   TimedOut,           // no whole answer within the time-out
   AnswerTooLarge,     // the answer's body passed k_max_answer_bytes
+  Stopped,            // the game is quitting: the transfer was cut short, or never begun
 };
 
 // A request that gave no answer; the message is the client's own text.
@@ -49,6 +51,11 @@ class HttpClient {
   [[nodiscard]] static std::expected<HttpClient, HttpError> create(
       std::chrono::milliseconds timeout);
 
+  // The same, whose transfers also end, at libcurl's next progress check, once `stop` is set;
+  // none is built after that.
+  [[nodiscard]] static std::expected<HttpClient, HttpError> create_stoppable(
+      std::chrono::milliseconds timeout, StopFlag stop);
+
   HttpClient(HttpClient&& other) noexcept;
   HttpClient& operator=(HttpClient&& other) noexcept;
   ~HttpClient();
@@ -73,6 +80,9 @@ void init_http_clients();
 // How a network thread builds its clients; tests put a failing builder in its place.
 using HttpClientFactory =
     std::function<std::expected<HttpClient, HttpError>(std::chrono::milliseconds timeout)>;
+
+// The builder of stoppable clients that all watch `stop`: the network threads' own.
+[[nodiscard]] HttpClientFactory stoppable_clients(StopFlag stop);
 
 // How many clients this process has built so far. Only clients open sockets, so a count that
 // does not move proves nothing went out.

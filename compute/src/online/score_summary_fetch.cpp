@@ -14,9 +14,9 @@
 #include "online/summary_fetch_thread.hpp"
 #include "online/upload_body.hpp"
 #include "platform/log.hpp"
-#include "platform/thread.hpp"
 #include "platform/utf8.hpp"
 #include "progress/json_value.hpp"
+#include "tessarine_compute/online/network_threads.hpp"
 
 namespace tessarine::compute::online {
 
@@ -205,6 +205,7 @@ ScoreSummaryFetcher::ScoreSummaryFetcher(platform::Sender<LevelSummariesRequest>
 
 ScoreSummaryFetcher ScoreSummaryFetcher::start(const ScoreService& service,
                                                std::vector<std::string> friend_ids,
+                                               NetworkThreads& threads,
                                                SummaryFetchSettings settings) {
   const auto known_friends = service.url(Endpoint::KnownFriends);
   const auto level_summaries = service.url(Endpoint::LevelSummaries);
@@ -213,15 +214,16 @@ ScoreSummaryFetcher ScoreSummaryFetcher::start(const ScoreService& service,
   auto [request_sender, request_receiver] = platform::make_channel<LevelSummariesRequest>();
   auto [result_sender, result_receiver] = platform::make_channel<ScoreSummaryFetchResult>();
   const SummaryEndpoints endpoints{*known_friends, *level_summaries, service.timeout};
-  auto started = platform::spawn_detached(
-      "summary-fetch", platform::k_system_stack_size,
+  auto started = threads.start(
+      "summary-fetch",
       [requests =
            std::make_shared<platform::Receiver<LevelSummariesRequest>>(std::move(request_receiver)),
        results =
            std::make_shared<platform::Sender<ScoreSummaryFetchResult>>(std::move(result_sender)),
-       friend_ids = std::move(friend_ids), endpoints, settings]() mutable {
+       friend_ids = std::move(friend_ids), endpoints, settings,
+       clients = stoppable_clients(threads.stop_flag())]() mutable {
         score_summary_fetch_thread(std::move(*requests), std::move(friend_ids), std::move(*results),
-                                   endpoints, settings);
+                                   endpoints, settings, clients);
       });
   if (!started) {
     platform::logger(k_fetcher_log)->error("Score summaries are off: {}", started.error());

@@ -9,7 +9,7 @@
 #include "online/upload_threads.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
-#include "platform/thread.hpp"
+#include "tessarine_compute/online/network_threads.hpp"
 
 namespace tessarine::compute::online {
 
@@ -44,16 +44,16 @@ void score_upload_thread(platform::Receiver<ScoreUpload> requests,
   }
 }
 
-ScoreUploader spawn_score_uploader(ScoreService service) {
+ScoreUploader spawn_score_uploader(ScoreService service, NetworkThreads& threads) {
   init_http_clients();
   auto [request_sender, request_receiver] = platform::make_channel<ScoreUpload>();
   auto [result_sender, result_receiver] = platform::make_channel<ScoreUploadResult>();
-  auto started = platform::spawn_detached(
-      "score-upload", platform::k_system_stack_size,
+  auto started = threads.start(
+      "score-upload",
       [requests = std::make_shared<platform::Receiver<ScoreUpload>>(std::move(request_receiver)),
        results = std::make_shared<platform::Sender<ScoreUploadResult>>(std::move(result_sender)),
-       service = std::move(service)]() mutable {
-        score_upload_thread(std::move(*requests), std::move(*results), service);
+       service = std::move(service), clients = stoppable_clients(threads.stop_flag())]() mutable {
+        score_upload_thread(std::move(*requests), std::move(*results), service, clients);
       });
   if (!started) {
     platform::logger(k_score_upload_log)->error("Score uploads are off: {}", started.error());

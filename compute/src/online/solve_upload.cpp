@@ -7,7 +7,7 @@
 #include "online/upload_body.hpp"
 #include "online/upload_threads.hpp"
 #include "platform/log.hpp"
-#include "platform/thread.hpp"
+#include "tessarine_compute/online/network_threads.hpp"
 
 namespace tessarine::compute::online {
 
@@ -22,14 +22,14 @@ void solve_upload_thread(platform::Receiver<SolveUpload> requests, const ScoreSe
   }
 }
 
-platform::Sender<SolveUpload> spawn_solve_uploader(ScoreService service) {
+platform::Sender<SolveUpload> spawn_solve_uploader(ScoreService service, NetworkThreads& threads) {
   init_http_clients();
   auto [sender, receiver] = platform::make_channel<SolveUpload>();
-  auto started = platform::spawn_detached(
-      "solve-upload", platform::k_system_stack_size,
+  auto started = threads.start(
+      "solve-upload",
       [requests = std::make_shared<platform::Receiver<SolveUpload>>(std::move(receiver)),
-       service = std::move(service)]() mutable {
-        solve_upload_thread(std::move(*requests), service);
+       service = std::move(service), clients = stoppable_clients(threads.stop_flag())]() mutable {
+        solve_upload_thread(std::move(*requests), service, clients);
       });
   if (!started) {
     platform::logger(k_solve_upload_log)->error("Solution uploads are off: {}", started.error());

@@ -7,6 +7,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/score_summary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/score_service.cpp
   ${CMAKE_CURRENT_LIST_DIR}/http_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/network_threads.cpp
   ${CMAKE_CURRENT_LIST_DIR}/upload_body.cpp
   ${CMAKE_CURRENT_LIST_DIR}/score_upload.cpp
   ${CMAKE_CURRENT_LIST_DIR}/solve_upload.cpp
@@ -33,4 +34,5 @@ list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_http_client_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_upload_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_dark_fail_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/compute_summary_fetch_thread_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_summary_fetch_thread_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_network_threads_tests.cpp)

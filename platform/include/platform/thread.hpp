@@ -5,9 +5,11 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +30,14 @@ class JoinHandle {
 
   // Waits for the thread; true when its body finished without failure.
   [[nodiscard]] bool join();
+
+  // Waits for the thread until `deadline` at most: its result as join gives it, or none when it
+  // still runs (the handle then stays joinable).
+  [[nodiscard]] std::optional<bool> join_until(std::chrono::system_clock::time_point deadline);
+
+  // Lets the thread run on without anyone waiting for it; it cleans up after itself when it
+  // ends. For a thread that did not end in the time its owner could wait.
+  void detach();
 
   // Whether the thread still waits to be joined.
   [[nodiscard]] bool joinable() const noexcept { return joinable_; }

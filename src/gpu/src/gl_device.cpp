@@ -265,6 +265,97 @@ std::uint32_t level_side(std::uint32_t side, std::uint32_t level) {
   return std::max<std::uint32_t>(1, side >> level);
 }
 
+// ---- Draw stages that need no resource checks -------------------------------------------------
+
+// Makes the pipeline's program current with its block and sampler slots in pipeline order; the
+// slots are set once per pipeline, as programs shared between pipelines may be set differently.
+void use_program(const GlPipeline& gl_pipeline) {
+  const GlProgram& program = *gl_pipeline.program;
+  if (program.configured_for != gl_pipeline.serial()) {
+    glUseProgram(program.name);
+    for (std::size_t i = 0; i < gl_pipeline.layout.block_indices.size(); ++i) {
+      const std::int32_t index = gl_pipeline.layout.block_indices[i];
+      if (index >= 0) {
+        glUniformBlockBinding(program.name, static_cast<GLuint>(index), static_cast<GLuint>(i));
+      }
+    }
+    for (std::size_t i = 0; i < gl_pipeline.layout.texture_locations.size(); ++i) {
+      const std::int32_t location = gl_pipeline.layout.texture_locations[i];
+      if (location >= 0) glUniform1i(location, static_cast<GLint>(i));
+    }
+    program.configured_for = gl_pipeline.serial();
+  }
+  glUseProgram(program.name);
+  glBindVertexArray(gl_pipeline.vertex_array);
+}
+
+void apply_rasterizer(const Rasterizer& raster) {
+  glPolygonMode(GL_FRONT_AND_BACK, raster.polygon_mode == PolygonMode::Fill   ? GL_FILL
+                                   : raster.polygon_mode == PolygonMode::Line ? GL_LINE
+                                                                              : GL_POINT);
+  glFrontFace(raster.front_face == FrontFace::CounterClockwise ? GL_CCW : GL_CW);
+  if (raster.cull_face == CullFace::Nothing) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    glEnable(GL_CULL_FACE);
+    glCullFace(raster.cull_face == CullFace::Front ? GL_FRONT : GL_BACK);
+  }
+  if (raster.depth_offset) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(raster.depth_offset->factor, raster.depth_offset->units);
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (raster.multisample) {
+    glEnable(GL_MULTISAMPLE);
+  } else {
+    glDisable(GL_MULTISAMPLE);
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
+void apply_depth_stencil(const std::optional<DepthStencilTarget>& depth_stencil,
+                         const std::array<std::uint8_t, 2>& stencil_ref) {
+  if (depth_stencil && depth_stencil->depth) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(compare_function(depth_stencil->depth->compare));
+    glDepthMask(depth_stencil->depth->write ? GL_TRUE : GL_FALSE);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+  }
+  if (depth_stencil && depth_stencil->stencil) {
+    glEnable(GL_STENCIL_TEST);
+    const std::pair<GLenum, const StencilFace*> faces[] = {
+        {GL_FRONT, &depth_stencil->stencil->front}, {GL_BACK, &depth_stencil->stencil->back}};
+    for (std::size_t i = 0; i < 2; ++i) {
+      const auto [face, state] = faces[i];
+      glStencilFuncSeparate(face, compare_function(state->compare), stencil_ref[i],
+                            state->read_mask);
+      glStencilMaskSeparate(face, state->write_mask);
+      glStencilOpSeparate(face, stencil_operation(state->fail),
+                          stencil_operation(state->depth_fail), stencil_operation(state->pass));
+    }
+  } else {
+    glDisable(GL_STENCIL_TEST);
+  }
+}
+
+// Without a colour target the mask and blending stay as they were: nothing reads them.
+void apply_color_output(const std::optional<ColorTarget>& color_target) {
+  if (!color_target) return;
+  const ColorMask& mask = color_target->mask;
+  glColorMask(mask.red, mask.green, mask.blue, mask.alpha);
+  if (const auto& blend = color_target->blend) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(blend_factor(blend->color.src), blend_factor(blend->color.dst),
+                        blend_factor(blend->alpha.src), blend_factor(blend->alpha.dst));
+    glBlendEquationSeparate(blend_equation(blend->color.op), blend_equation(blend->alpha.op));
+  } else {
+    glDisable(GL_BLEND);
+  }
+}
+
 }  // namespace
 
 // ---- Device ----------------------------------------------------------------------------------
@@ -709,8 +800,19 @@ void GlDevice::draw(const Pipeline& pipeline, const DrawBindings& bindings,
                     const DrawSlice& slice) {
   const auto& gl_pipeline = own<GlPipeline>(pipeline, "pipeline");
   const PipelineInit& init = gl_pipeline.init();
-  const GlProgram& program = *gl_pipeline.program;
+  check_draw_bindings(init, bindings);
+  bind_draw_targets(bindings.color_target, bindings.depth_target);
+  use_program(gl_pipeline);
+  apply_rasterizer(gl_pipeline.rasterizer());
+  apply_depth_stencil(init.depth_stencil, bindings.stencil_ref);
+  apply_color_output(init.color_target);
+  bind_constant_buffers(gl_pipeline, bindings.constant_buffers);
+  bind_textures(gl_pipeline, bindings.textures);
+  bind_vertex_buffers(gl_pipeline, bindings.vertex_buffers, slice);
+  issue_draw(gl_pipeline, slice);
+}
 
+void GlDevice::check_draw_bindings(const PipelineInit& init, const DrawBindings& bindings) const {
   // Bindings that do not fit the pipeline are programming faults.
   if (bindings.vertex_buffers.size() != init.vertex_buffers.size() ||
       bindings.constant_buffers.size() != init.constant_blocks.size() ||
@@ -733,94 +835,13 @@ void GlDevice::draw(const Pipeline& pipeline, const DrawBindings& bindings,
     }
   }
   if (bindings.depth_target != nullptr) own<GlDepthTarget>(*bindings.depth_target, "depth target");
+}
 
-  bind_draw_targets(bindings.color_target, bindings.depth_target);
-
-  if (program.configured_for != gl_pipeline.serial()) {
-    glUseProgram(program.name);
-    for (std::size_t i = 0; i < gl_pipeline.layout.block_indices.size(); ++i) {
-      const std::int32_t index = gl_pipeline.layout.block_indices[i];
-      if (index >= 0) {
-        glUniformBlockBinding(program.name, static_cast<GLuint>(index), static_cast<GLuint>(i));
-      }
-    }
-    for (std::size_t i = 0; i < gl_pipeline.layout.texture_locations.size(); ++i) {
-      const std::int32_t location = gl_pipeline.layout.texture_locations[i];
-      if (location >= 0) glUniform1i(location, static_cast<GLint>(i));
-    }
-    program.configured_for = gl_pipeline.serial();
-  }
-  glUseProgram(program.name);
-  glBindVertexArray(gl_pipeline.vertex_array);
-
-  // Rasterizer.
-  const Rasterizer& raster = gl_pipeline.rasterizer();
-  glPolygonMode(GL_FRONT_AND_BACK, raster.polygon_mode == PolygonMode::Fill   ? GL_FILL
-                                   : raster.polygon_mode == PolygonMode::Line ? GL_LINE
-                                                                              : GL_POINT);
-  glFrontFace(raster.front_face == FrontFace::CounterClockwise ? GL_CCW : GL_CW);
-  if (raster.cull_face == CullFace::Nothing) {
-    glDisable(GL_CULL_FACE);
-  } else {
-    glEnable(GL_CULL_FACE);
-    glCullFace(raster.cull_face == CullFace::Front ? GL_FRONT : GL_BACK);
-  }
-  if (raster.depth_offset) {
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(raster.depth_offset->factor, raster.depth_offset->units);
-  } else {
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  }
-  if (raster.multisample) {
-    glEnable(GL_MULTISAMPLE);
-  } else {
-    glDisable(GL_MULTISAMPLE);
-  }
-  glDisable(GL_SCISSOR_TEST);
-
-  // Depth and stencil.
-  const auto& depth_stencil = init.depth_stencil;
-  if (depth_stencil && depth_stencil->depth) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(compare_function(depth_stencil->depth->compare));
-    glDepthMask(depth_stencil->depth->write ? GL_TRUE : GL_FALSE);
-  } else {
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-  }
-  if (depth_stencil && depth_stencil->stencil) {
-    glEnable(GL_STENCIL_TEST);
-    const std::pair<GLenum, const StencilFace*> faces[] = {
-        {GL_FRONT, &depth_stencil->stencil->front}, {GL_BACK, &depth_stencil->stencil->back}};
-    for (std::size_t i = 0; i < 2; ++i) {
-      const auto [face, state] = faces[i];
-      glStencilFuncSeparate(face, compare_function(state->compare), bindings.stencil_ref[i],
-                            state->read_mask);
-      glStencilMaskSeparate(face, state->write_mask);
-      glStencilOpSeparate(face, stencil_operation(state->fail),
-                          stencil_operation(state->depth_fail), stencil_operation(state->pass));
-    }
-  } else {
-    glDisable(GL_STENCIL_TEST);
-  }
-
-  // Colour mask and blending.
-  if (init.color_target) {
-    const ColorMask& mask = init.color_target->mask;
-    glColorMask(mask.red, mask.green, mask.blue, mask.alpha);
-    if (const auto& blend = init.color_target->blend) {
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(blend_factor(blend->color.src), blend_factor(blend->color.dst),
-                          blend_factor(blend->alpha.src), blend_factor(blend->alpha.dst));
-      glBlendEquationSeparate(blend_equation(blend->color.op), blend_equation(blend->alpha.op));
-    } else {
-      glDisable(GL_BLEND);
-    }
-  }
-
-  // Constant blocks and textures.
-  for (std::size_t i = 0; i < bindings.constant_buffers.size(); ++i) {
-    const auto& buffer = own<GlBuffer>(*bindings.constant_buffers[i], "buffer");
+void GlDevice::bind_constant_buffers(const GlPipeline& gl_pipeline,
+                                     std::span<const Buffer* const> buffers) const {
+  const PipelineInit& init = gl_pipeline.init();
+  for (std::size_t i = 0; i < buffers.size(); ++i) {
+    const auto& buffer = own<GlBuffer>(*buffers[i], "buffer");
     if (buffer.desc().role != BufferRole::Constant ||
         buffer.desc().size < init.constant_blocks[i].size) {
       platform::fatal(fmt::format("constant block `{}` bound to an unfit buffer",
@@ -830,8 +851,13 @@ void GlDevice::draw(const Pipeline& pipeline, const DrawBindings& bindings,
       glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(i), buffer.name);
     }
   }
-  for (std::size_t i = 0; i < bindings.textures.size(); ++i) {
-    const TextureBinding& binding = bindings.textures[i];
+}
+
+void GlDevice::bind_textures(const GlPipeline& gl_pipeline,
+                             std::span<const TextureBinding> textures) const {
+  const PipelineInit& init = gl_pipeline.init();
+  for (std::size_t i = 0; i < textures.size(); ++i) {
+    const TextureBinding& binding = textures[i];
     if (binding.view == nullptr || binding.sampler == nullptr) {
       platform::fatal(
           fmt::format("texture `{}` bound without view or sampler", init.textures[i].name));
@@ -850,10 +876,15 @@ void GlDevice::draw(const Pipeline& pipeline, const DrawBindings& bindings,
     }
     glBindSampler(static_cast<GLuint>(i), sampler.name);
   }
+}
 
-  // Vertex and instance buffers; the vertex array keeps what was set for the same buffers.
-  for (std::size_t b = 0; b < bindings.vertex_buffers.size(); ++b) {
-    const auto& buffer = own<GlBuffer>(*bindings.vertex_buffers[b], "buffer");
+void GlDevice::bind_vertex_buffers(const GlPipeline& gl_pipeline,
+                                   std::span<const Buffer* const> buffers,
+                                   const DrawSlice& slice) const {
+  // The vertex array keeps what was set for the same buffers, so unchanged ones are skipped.
+  const PipelineInit& init = gl_pipeline.init();
+  for (std::size_t b = 0; b < buffers.size(); ++b) {
+    const auto& buffer = own<GlBuffer>(*buffers[b], "buffer");
     const VertexBufferLayout& layout = init.vertex_buffers[b];
     if (buffer.desc().role != BufferRole::Vertex || buffer.desc().stride != layout.stride) {
       platform::fatal(
@@ -891,32 +922,37 @@ void GlDevice::draw(const Pipeline& pipeline, const DrawBindings& bindings,
     gl_pipeline.bound_buffers[b] = buffer.serial();
     gl_pipeline.bound_starts[b] = first;
   }
+}
 
+void GlDevice::issue_draw(const GlPipeline& gl_pipeline, const DrawSlice& slice) const {
   const GLenum mode = primitive_mode(gl_pipeline.primitive());
-  if (slice.index_buffer != nullptr) {
-    const auto& indices = own<GlBuffer>(*slice.index_buffer, "buffer");
-    if (indices.desc().role != BufferRole::Index ||
-        (std::uint64_t{slice.start} + slice.count) * indices.desc().stride > indices.desc().size) {
-      platform::fatal("draw reads past its index buffer");
-    }
-    if (gl_pipeline.bound_index_buffer != indices.serial()) {
-      glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.name);
-      gl_pipeline.bound_index_buffer = indices.serial();
-    }
-    const GLenum type = indices.desc().stride == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    const void* offset = byte_offset(std::size_t{slice.start} * indices.desc().stride);
-    const auto count = static_cast<GLsizei>(slice.count);
+  if (slice.index_buffer == nullptr) {
     if (slice.instances > 0) {
-      glDrawElementsInstancedBaseVertex(mode, count, type, offset,
-                                        static_cast<GLsizei>(slice.instances), slice.base_vertex);
+      glDrawArraysInstanced(mode, static_cast<GLint>(slice.start),
+                            static_cast<GLsizei>(slice.count),
+                            static_cast<GLsizei>(slice.instances));
     } else {
-      glDrawElementsBaseVertex(mode, count, type, offset, slice.base_vertex);
+      glDrawArrays(mode, static_cast<GLint>(slice.start), static_cast<GLsizei>(slice.count));
     }
-  } else if (slice.instances > 0) {
-    glDrawArraysInstanced(mode, static_cast<GLint>(slice.start), static_cast<GLsizei>(slice.count),
-                          static_cast<GLsizei>(slice.instances));
+    return;
+  }
+  const auto& indices = own<GlBuffer>(*slice.index_buffer, "buffer");
+  if (indices.desc().role != BufferRole::Index ||
+      (std::uint64_t{slice.start} + slice.count) * indices.desc().stride > indices.desc().size) {
+    platform::fatal("draw reads past its index buffer");
+  }
+  if (gl_pipeline.bound_index_buffer != indices.serial()) {
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.name);
+    gl_pipeline.bound_index_buffer = indices.serial();
+  }
+  const GLenum type = indices.desc().stride == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  const void* offset = byte_offset(std::size_t{slice.start} * indices.desc().stride);
+  const auto count = static_cast<GLsizei>(slice.count);
+  if (slice.instances > 0) {
+    glDrawElementsInstancedBaseVertex(mode, count, type, offset,
+                                      static_cast<GLsizei>(slice.instances), slice.base_vertex);
   } else {
-    glDrawArrays(mode, static_cast<GLint>(slice.start), static_cast<GLsizei>(slice.count));
+    glDrawElementsBaseVertex(mode, count, type, offset, slice.base_vertex);
   }
 }
 

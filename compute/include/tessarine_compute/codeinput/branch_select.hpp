@@ -82,7 +82,7 @@ struct Branch {
 [[nodiscard]] std::vector<Branch> best_branches(const std::optional<world::BestScores>& best);
 
 // The badge of a best branch: which scores it holds, translated; "hmmm" for none.
-[[nodiscard]] std::string_view badge_label(bool time, bool solution, bool run);
+[[nodiscard]] std::string_view badge_label(const Branch::Best& best);
 
 // One row of the open list.
 struct BranchEntry {

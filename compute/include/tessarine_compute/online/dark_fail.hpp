@@ -14,6 +14,8 @@
 
 namespace tessarine::compute::online {
 
+class NetworkThreads;
+
 // What one report carries, taken when the stage failed.
 struct DarkFailReport {
   progress::Uuid profile;         // the current profile's id
@@ -31,8 +33,10 @@ struct DarkFailReport {
                                                   std::string_view design_hash,
                                                   std::string_view packed_code);
 
-// Starts the report on a detached thread ("dark-fail") and returns at once; nothing comes back.
-// Without a failure-report host nothing is sent; a thread the system refuses is logged.
-void spawn_dark_fail_report(const ScoreService& service, DarkFailReport report);
+// Starts the report on a thread ("dark-fail") among `threads`, whose stop ends its transfer, and
+// returns at once; nothing comes back. Without a failure-report host nothing is sent; a thread
+// the system refuses is logged.
+void spawn_dark_fail_report(const ScoreService& service, DarkFailReport report,
+                            NetworkThreads& threads);
 
 }  // namespace tessarine::compute::online

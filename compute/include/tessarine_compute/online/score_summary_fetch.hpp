@@ -22,6 +22,8 @@
 
 namespace tessarine::compute::online {
 
+class NetworkThreads;
+
 // Requests that arrive within this long of the previous answer reuse the thread's client and its
 // connection; after it the client is dropped.
 inline constexpr std::chrono::milliseconds k_summary_burst_window{2000};
@@ -65,12 +67,13 @@ class ScoreSummaryFetcher {
   ScoreSummaryFetcher(platform::Sender<LevelSummariesRequest> requests,
                       platform::Receiver<ScoreSummaryFetchResult> results);
 
-  // Starts the thread ("summary-fetch") for `service` with the player's friend ids (decimal
-  // Steam ids; empty without Steam). Called once when the compute thread starts; without a
-  // statistics host no thread is started. A thread the system refuses is logged and the fetcher
-  // then sees its result channel closed.
+  // Starts the thread ("summary-fetch") for `service` among `threads`, whose stop ends its
+  // transfers, with the player's friend ids (decimal Steam ids; empty without Steam). Called once
+  // when the compute thread starts; without a statistics host no thread is started. A thread the
+  // system refuses is logged and the fetcher then sees its result channel closed.
   [[nodiscard]] static ScoreSummaryFetcher start(const ScoreService& service,
                                                  std::vector<std::string> friend_ids,
+                                                 NetworkThreads& threads,
                                                  SummaryFetchSettings settings = {});
 
   // The turn's work, called once per turn by the state update: takes at most one answer and

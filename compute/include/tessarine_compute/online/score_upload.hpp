@@ -19,6 +19,8 @@
 
 namespace tessarine::compute::online {
 
+class NetworkThreads;
+
 // The body of a score upload.
 struct LevelStatsUpload {
   progress::Uuid profile;               // the current profile's id
@@ -55,10 +57,11 @@ struct ScoreUploader {
   platform::Receiver<ScoreUploadResult> results;
 };
 
-// Starts the score-upload thread ("score-upload") for `service` and returns the compute
-// thread's ends. When no thread can be started the ends are returned anyway, with nobody on the
-// other side, so every later upload is logged and stays not uploaded.
-[[nodiscard]] ScoreUploader spawn_score_uploader(ScoreService service);
+// Starts the score-upload thread ("score-upload") for `service` among `threads`, whose stop
+// ends its transfers, and returns the compute thread's ends. When no thread can be started the ends
+// are returned anyway, with nobody on the other side, so every later upload is logged and stays not
+// uploaded.
+[[nodiscard]] ScoreUploader spawn_score_uploader(ScoreService service, NetworkThreads& threads);
 
 // Called after a completion of `level` was recorded: sends the level's best scores that are not
 // uploaded, those made by the first such record's solution together, and marks every record of

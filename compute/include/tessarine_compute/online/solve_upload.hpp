@@ -13,6 +13,8 @@
 
 namespace tessarine::compute::online {
 
+class NetworkThreads;
+
 // A queued solution upload, taken from the level and the profile when it is queued.
 struct SolveUpload {
   world::SharedText level_id;
@@ -24,9 +26,11 @@ struct SolveUpload {
   friend bool operator==(const SolveUpload&, const SolveUpload&) = default;
 };
 
-// Starts the solution-upload thread ("solve-upload") for `service` and returns the sending end.
+// Starts the solution-upload thread ("solve-upload") for `service` among `threads`, whose stop
+// ends its transfers, and returns the sending end.
 // When no thread can be started the end is returned anyway, with nobody on the other side.
-[[nodiscard]] platform::Sender<SolveUpload> spawn_solve_uploader(ScoreService service);
+[[nodiscard]] platform::Sender<SolveUpload> spawn_solve_uploader(ScoreService service,
+                                                                 NetworkThreads& threads);
 
 // Queues the solution upload of `level` for `profile`; a thread that has gone is logged and the
 // upload dropped.

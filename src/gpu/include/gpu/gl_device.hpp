@@ -9,6 +9,7 @@
 namespace tessarine::gpu {
 
 struct GlShared;
+struct GlPipeline;
 
 // The device of the GL context current on the calling thread. Objects it made may outlive it;
 // once it is gone they no longer touch GL.
@@ -58,6 +59,16 @@ class GlDevice final : public Device {
   void bind_read_target(const RenderTarget& color);
   template <typename T>
   const T& own(const Resource& resource, const char* what) const;
+
+  // The stages of a draw that check resources, in the order it runs them; a binding that does
+  // not fit the pipeline is fatal.
+  void check_draw_bindings(const PipelineInit& init, const DrawBindings& bindings) const;
+  void bind_constant_buffers(const GlPipeline& gl_pipeline,
+                             std::span<const Buffer* const> buffers) const;
+  void bind_textures(const GlPipeline& gl_pipeline, std::span<const TextureBinding> textures) const;
+  void bind_vertex_buffers(const GlPipeline& gl_pipeline, std::span<const Buffer* const> buffers,
+                           const DrawSlice& slice) const;
+  void issue_draw(const GlPipeline& gl_pipeline, const DrawSlice& slice) const;
 
   std::shared_ptr<GlShared> shared_;
   Capabilities capabilities_;
