@@ -364,6 +364,8 @@ TEST(FacilityInput, OverlappingNodesSelectTheLowerIndex) {
   Facility facility = laid_out(levels);
   facility.update_nodes(progress_with(1, {"a", "b", "c"}), levels, 1.0);
   facility.nodes[2].rect = facility.nodes[1].rect;
+  // The click lands at the scroll value of its time: at rest, the rectangles themselves.
+  facility.scroll = Tween::fixed(0.0F);
   const auto [x, y] = centre(facility, 1);
   facility.click(x, y, 0, 2.0);
   EXPECT_EQ(facility.selection, 1U);
