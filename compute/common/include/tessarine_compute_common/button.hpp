@@ -48,7 +48,9 @@ struct Button {
   double click_time = 0.0;             // when it was last clicked
   Rect rect{};
   std::optional<std::uint32_t> clicked{};  // a click not yet taken, with its modifiers
-  bool active = false;                     // the owner's state flags, read by the key bindings too
+  // The owner's state flags, read by the key bindings too. The facility uses them as: inbox
+  // toggle `active` = the inbox is open; node `hidden` = locked, `done` = its level completed.
+  bool active = false;
   bool hidden = false;
   bool done = false;
 
