@@ -9,6 +9,7 @@
 #include "reference/reference.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "world_test_support.hpp"
 
 namespace tessarine::compute::reference {
 namespace {
@@ -18,12 +19,7 @@ using translation::FunctionDocId;
 using translation::PrimerId;
 namespace unlock = world::unlock;
 
-world::UnlockListView read_view(std::vector<world::UnlockKind> kinds) {
-  std::vector<world::LevelUnlock> entries;
-  for (auto& kind : kinds) entries.push_back({std::move(kind), ""});
-  const std::size_t n = entries.size();
-  return {std::make_shared<const std::vector<world::LevelUnlock>>(std::move(entries)), n, n, true};
-}
+using world::read_view;
 
 // The embedded style's reference values at UI scale 1.
 ReferenceStyle embedded_style() {

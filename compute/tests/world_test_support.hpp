@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -34,6 +35,14 @@ inline robo_api::Api api(std::string_view signature) {
 inline std::vector<LevelUnlock> message_unlocks(std::size_t count) {
   return std::vector<LevelUnlock>(count,
                                   LevelUnlock{unlock::Message{translation::ColonyId::Power}, ""});
+}
+
+// A fully read unlock list of `kinds`, as the reference pages take it.
+inline UnlockListView read_view(std::vector<UnlockKind> kinds) {
+  std::vector<LevelUnlock> entries;
+  for (auto& kind : kinds) entries.push_back({std::move(kind), ""});
+  const std::size_t n = entries.size();
+  return {std::make_shared<const std::vector<LevelUnlock>>(std::move(entries)), n, n, true};
 }
 
 // A level's score summary as received at `parsed`, otherwise empty.
