@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tessarine_compute_font/text_measurer.hpp"
 #include "views/hud/error_message.hpp"
 
 namespace tessarine::views::hud {
@@ -100,6 +101,65 @@ TEST(ErrorBoxSkipsLine, OnlyForIndentationErrors) {
   EXPECT_FALSE(error_box_skips_line("id `x` not found in scope, available: {}"));
   EXPECT_FALSE(error_box_skips_line("cancelled"));
 }
+
+// A panel 400 px wide over a fixed-pitch face at 20 px: 10 px characters, 24 px pitch; padding
+// 4 px, top margin 2 px.
+CodeMetrics box_metrics() {
+  return {.line_height = 20,
+          .line_gap = 4,
+          .char_width = 10,
+          .scroll = 0,
+          .origin_x = 30,
+          .origin_y = 10,
+          .clip_bottom = 300,
+          .font_scale_x = 20,
+          .font_scale_y = 20};
+}
+constexpr ErrorBoxStyle k_box_style{.padding = 0.2F, .top_margin = 0.1F};
+
+struct BoxCase {
+  const char* name;
+  std::string message;
+  float left;
+  float top;
+  std::optional<PixelRect> box;
+};
+
+class ErrorBox : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(ErrorBox, PlacesTheBoxAroundTheMeasuredText) {
+  const auto& c = GetParam();
+  const auto text = friendly_error_message(c.message, {});
+  const auto placement = place_error_box(text.size(), c.left, c.top, 400, box_metrics(),
+                                         k_box_style, error_box_skips_line(c.message));
+  ASSERT_EQ(placement.has_value(), c.box.has_value());
+  if (!placement) return;
+  compute::font::FixedPitchMeasurer measurer;
+  compute::font::TextSection section;
+  section.position = {placement->text_x, placement->text_y};
+  section.bounds = {placement->bounds_width, placement->bounds_height};
+  section.texts = {{.text = text, .scale = {20, 20}}};
+  const auto layout = measurer.lay_out(section);
+  ASSERT_TRUE(layout->bounds);
+  const auto& b = *layout->bounds;
+  EXPECT_EQ(error_box_rect(*placement, 400, box_metrics().clip_bottom, b.right - b.left,
+                           b.bottom - b.top),
+            *c.box);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ErrorBox,
+    testing::Values(
+        // 14 characters at 10 px, padded by 4 px on each side, 2 px under the underline.
+        BoxCase{"fits_where_it_is", "division by 0!", 50, 100, PixelRect{50, 102, 198, 130}},
+        // Room for the text and two more characters is kept: the box moves left to the edge.
+        BoxCase{"moved_left_to_fit", "division by 0!", 300, 100, PixelRect{239, 102, 399, 130}},
+        // An indentation error leaves the next line free; its long text wraps down to the clip.
+        BoxCase{"indent_skips_a_line",
+                "Expected line after `fun` declaration with exactly +1 indent", 300, 100,
+                PixelRect{199, 126, 399, 300}},
+        BoxCase{"below_the_clip", "division by 0!", 50, 295, std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tessarine::views::hud

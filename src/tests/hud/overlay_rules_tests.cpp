@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   TextAlign::right, TextVerticalAlign::bottom, 152.5F, false}}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST(MessagePlacement, CallerBoundsAreKeptWhereTheyMayBe) {
+TEST(MessageBounds, CallerBoundsAreKeptWhereTheyMayBe) {
   EXPECT_FALSE(
       message_geometry(MessagePrimitive::point_left, 0, 0, k_picture, k_frame, true).bounds_width);
   EXPECT_TRUE(

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <span>
 #include <vector>
@@ -111,6 +112,33 @@ std::string friendly_error_message(std::string_view message, const ErrorMessageC
 
 bool error_box_skips_line(std::string_view message) {
   return message.starts_with(k_indent_prefix);
+}
+
+std::optional<ErrorBoxPlacement> place_error_box(std::size_t text_bytes, float left, float top,
+                                                 float right, const CodeMetrics& metrics,
+                                                 const ErrorBoxStyle& style, bool skips_line) {
+  const float m = style.padding * metrics.font_scale_x;
+  const float margin =
+      style.top_margin * metrics.font_scale_y + (skips_line ? metrics.pitch() : 0.0F);
+  const float v = std::round(m + top + margin);
+  if (v >= metrics.clip_bottom) return std::nullopt;
+  const auto room = static_cast<float>(std::min(text_bytes + 2, k_error_box_min_chars));
+  const float a = std::min(left, std::max(0.0F, std::floor(right) - 1 - room * metrics.char_width));
+  return ErrorBoxPlacement{.text_x = std::round(m + a),
+                           .text_y = v,
+                           .bounds_width = right - a - 2 * m - 1,
+                           .bounds_height = metrics.clip_bottom - v,
+                           .box_left = a,
+                           .box_top = top + margin,
+                           .padding = m,
+                           .moved_left = a < left};
+}
+
+PixelRect error_box_rect(const ErrorBoxPlacement& p, float right, float clip_bottom,
+                         float text_width, float text_height) {
+  return {std::floor(p.box_left), std::floor(p.box_top),
+          p.moved_left ? right - 1 : std::ceil(2 * p.padding + text_width + p.box_left),
+          std::min(clip_bottom, std::ceil(text_height + p.box_top + 2 * p.padding))};
 }
 
 }  // namespace tessarine::views::hud
