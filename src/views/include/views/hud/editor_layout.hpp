@@ -1,0 +1,54 @@
+// Layout numbers of the code editor panel that need no drawing: the depth layers of each text
+// area, the scroll bar's thumb, the caret's place and the completion list's boxes. Pure; main
+// thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "views/hud/code_lines.hpp"
+
+namespace tessarine::views::hud {
+
+// The depths of text area `index` of `count`, nearest layer first; areas further down the panel
+// lie behind the ones above, each inside its own slice of the editor's depth range.
+[[nodiscard]] CodeDepths text_area_depths(std::uint64_t index, std::uint64_t count);
+
+// The scroll bar's thumb, as a span of window rows.
+struct ScrollThumb {
+  float top = 0;
+  float bottom = 0;
+
+  friend bool operator==(const ScrollThumb&, const ScrollThumb&) = default;
+};
+
+// The thumb of a track from `track_top` to `track_bottom` for `display_lines` lines of which
+// `page_lines` fit from line `scroll`; none when everything fits and nothing is scrolled.
+[[nodiscard]] std::optional<ScrollThumb> scroll_thumb(float track_top, float track_bottom,
+                                                      std::uint64_t scroll,
+                                                      std::uint64_t page_lines,
+                                                      std::uint64_t display_lines);
+
+// The scroll bar's width in pixels, with its two-pixel margin, for a window `width` wide.
+[[nodiscard]] float scroll_bar_width(float ui_scale, float width);
+
+// Where the caret glyph goes and how much room it has.
+struct CaretPlace {
+  float x = 0;
+  float y = 0;
+  float bounds_width = 0;
+  float bounds_height = 0;
+
+  friend bool operator==(const CaretPlace&, const CaretPlace&) = default;
+};
+
+// The caret for display place (`column`, `row`), centred on the gap before the character.
+[[nodiscard]] CaretPlace caret_place(std::uint64_t column, std::uint64_t row, const CodeMetrics& m,
+                                     float right);
+
+// The completion list's box (without shadow) for `count` entries anchored at display place
+// (`column`, `row`), `widest` characters wide, padded by `pad` pixels each side.
+[[nodiscard]] PixelRect completion_box(std::uint64_t column, std::uint64_t row, std::uint64_t count,
+                                       std::uint64_t widest, float pad, const CodeMetrics& m);
+
+}  // namespace tessarine::views::hud
