@@ -3,9 +3,15 @@
 // thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
+#include "kestrel_lang/source_span.hpp"
+#include "tessarine_compute/codeinput/text_position.hpp"
 #include "views/hud/code_lines.hpp"
 
 namespace tessarine::views::hud {
@@ -50,5 +56,24 @@ struct CaretPlace {
 // (`column`, `row`), `widest` characters wide, padded by `pad` pixels each side.
 [[nodiscard]] PixelRect completion_box(std::uint64_t column, std::uint64_t row, std::uint64_t count,
                                        std::uint64_t widest, float pad, const CodeMetrics& m);
+
+// Whether the explanation of an error over `span` shows: the cursor (clamped to the text) lies
+// inside the span, or has not moved since the error (`error_cursor`).
+[[nodiscard]] bool error_box_due(const kestrel::SourceSpan& span,
+                                 compute::codeinput::Position cursor,
+                                 compute::codeinput::Position error_cursor,
+                                 std::span<const std::string> lines);
+
+// The underline of an error and where its explanation box hangs.
+struct ErrorUnderline {
+  std::vector<PixelRect> rects;
+  std::optional<std::array<float, 2>> box_anchor;  // left, top; none when the underline is cut
+};
+
+// The underline of `span` (1-based, end exclusive), `thickness` pixels, over the display lines;
+// nothing for an empty span record or one that starts below the clip.
+[[nodiscard]] ErrorUnderline error_underline(const kestrel::SourceSpan& span, float thickness,
+                                             float right, const CodeMetrics& m,
+                                             const compute::codeinput::ConstrainedLines& lines);
 
 }  // namespace tessarine::views::hud
