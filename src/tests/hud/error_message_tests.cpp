@@ -154,10 +154,11 @@ INSTANTIATE_TEST_SUITE_P(
         BoxCase{"fits_where_it_is", "division by 0!", 50, 100, PixelRect{50, 102, 198, 130}},
         // Room for the text and two more characters is kept: the box moves left to the edge.
         BoxCase{"moved_left_to_fit", "division by 0!", 300, 100, PixelRect{239, 102, 399, 130}},
-        // An indentation error leaves the next line free; its long text wraps down to the clip.
+        // An indentation error leaves the next line free; its long text wraps until the clip cuts
+        // it after eight lines, and the box ends with the last line shown.
         BoxCase{"indent_skips_a_line",
                 "Expected line after `fun` declaration with exactly +1 indent", 300, 100,
-                PixelRect{199, 126, 399, 300}},
+                PixelRect{199, 126, 399, 294}},
         BoxCase{"below_the_clip", "division by 0!", 50, 295, std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
 
