@@ -69,7 +69,9 @@ void queue_code_lines(draw::QuadBrush& quads, draw::TextBrush& text, font::FontI
 void draw_selection(const kestrel::SourceSpan& span, draw::QuadBrush& quads, float right,
                     const CodeMetrics& metrics, const compute::codeinput::ConstrainedLines& lines,
                     const font::Rgba& color, float z) {
-  for (const auto& r : span_highlight_rects(span, right, metrics, lines).view()) {
+  // Held here: the rectangles live in the record, not in the view of them.
+  const auto rects = span_highlight_rects(span, right, metrics, lines);
+  for (const auto& r : rects.view()) {
     draw::Quad quad;
     quad.top_color = color;
     quad.rect = {r.left, r.top, r.right, r.bottom};

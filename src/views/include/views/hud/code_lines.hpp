@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -60,7 +61,9 @@ struct HighlightRects {
   std::array<PixelRect, 3> rects{};
   std::size_t count = 0;
 
-  [[nodiscard]] std::span<const PixelRect> view() const { return {rects.data(), count}; }
+  [[nodiscard]] std::span<const PixelRect> view() const& { return {rects.data(), count}; }
+  // A view of a temporary would dangle at once (in a range-for over a call's result).
+  std::span<const PixelRect> view() const&& = delete;
 };
 
 // The colour of comment text carried onto a wrapped comment's continuation rows.
