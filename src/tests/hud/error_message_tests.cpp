@@ -1,0 +1,166 @@
+// The editor's rewording of program errors: every known form and the texts left alone.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tessarine_compute_font/text_measurer.hpp"
+#include "views/hud/error_message.hpp"
+
+namespace tessarine::views::hud {
+namespace {
+
+struct RewriteCase {
+  const char* name;
+  std::string message;
+  ErrorMessageContext context;
+  std::string expected;
+};
+
+class ErrorRewrite : public testing::TestWithParam<RewriteCase> {};
+
+TEST_P(ErrorRewrite, GivesTheExpectedText) {
+  const auto& c = GetParam();
+  EXPECT_EQ(friendly_error_message(c.message, c.context), c.expected);
+}
+
+constexpr ErrorMessageContext k_early{};
+constexpr ErrorMessageContext k_late{.sequence_functions_known = true,
+                                     .all_loop_forms_known = true};
+constexpr ErrorMessageContext k_dark{.dark_stage = true};
+
+const std::string k_gap14 = "\n              ";
+const std::string k_gap17 = "\n                 ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ErrorRewrite,
+    testing::Values(
+        RewriteCase{"forgotten_braces",
+                    "id `robo_left` not found in scope, available: {robo_left(), robo_right()}",
+                    k_early,
+                    "id `robo_left` not found in scope\n\ndid you forget the braces? "
+                    "`robo_left()`\n\nor did you mean: robo_right()"},
+        RewriteCase{"forgotten_braces_alone", "id `go` not found in scope, available: {go()}",
+                    k_early, "id `go` not found in scope\n\ndid you forget the braces? `go()`"},
+        RewriteCase{"braces_with_two_more", "id `f` not found in scope, available: {f(), a, b}",
+                    k_early,
+                    "id `f` not found in scope\n\ndid you forget the braces? `f()`\n\nor did "
+                    "you mean: a" +
+                        k_gap17 + "b"},
+        RewriteCase{"suggestions_aligned", "id `x` not found in scope, available: {a, b, c}",
+                    k_early,
+                    "id `x` not found in scope\n\ndid you mean: a" + k_gap14 + "b" + k_gap14 + "c"},
+        RewriteCase{"at_most_five", "id `x` not found in scope, available: {a, b, c, d, e, f, g}",
+                    k_early,
+                    "id `x` not found in scope\n\ndid you mean: a" + k_gap14 + "b" + k_gap14 + "c" +
+                        k_gap14 + "d" + k_gap14 + "e"},
+        RewriteCase{"sequence_functions_hidden_early",
+                    "id `x` not found in scope, available: {size(s), a, add(sv), remove(sv), b}",
+                    k_early, "id `x` not found in scope\n\ndid you mean: a" + k_gap14 + "b"},
+        RewriteCase{"hidden_names_do_not_use_up_the_five",
+                    "id `x` not found in scope, available: {size(s), a, b, c, d, add(sv), e, f}",
+                    k_early,
+                    "id `x` not found in scope\n\ndid you mean: a" + k_gap14 + "b" + k_gap14 + "c" +
+                        k_gap14 + "d" + k_gap14 + "e"},
+        RewriteCase{"sequence_functions_offered_later",
+                    "id `x` not found in scope, available: {size(s), a, add(sv)}", k_late,
+                    "id `x` not found in scope\n\ndid you mean: size(s)" + k_gap14 + "a" + k_gap14 +
+                        "add(sv)"},
+        RewriteCase{"no_candidates", "id `x` not found in scope, available: {size(s)}", k_early,
+                    "id `x` not found in scope\n\ndid you mean: "},
+        RewriteCase{"no_backquoted_name", "id x not found in scope, available: {x()}", k_early,
+                    "id x not found in scope\n\ndid you mean: x()"},
+        RewriteCase{"indent_if_early", "Expected line after `if,else` with exactly +1 indent",
+                    k_early,
+                    "Expected line after `if,else` with exactly +1 indent\n\nE.g.\nif foo is "
+                    "1\n    robo_left()\n\nUse tab to indent"},
+        RewriteCase{"indent_loop_early",
+                    "Expected line after `loop,while,for` with exactly +1 indent", k_early,
+                    "Expected line after `loop` with exactly +1 indent\n\nE.g.\nloop\n    "
+                    "robo_left()\n\nUse tab to indent"},
+        RewriteCase{"indent_loop_later",
+                    "Expected line after `loop,while,for` with exactly +1 indent", k_late,
+                    "Expected line after `loop,while,for` with exactly +1 indent\n\nE.g.\nloop\n "
+                    "   robo_left()\n\nUse tab to indent"},
+        RewriteCase{"indent_fun", "Expected line after `fun` declaration with exactly +1 indent",
+                    k_early,
+                    "Expected line after `fun` declaration with exactly +1 indent\n\nE.g.\nloop\n "
+                    "   robo_left()\n\nUse tab to indent"},
+        RewriteCase{"indent_prefix_only", "Expected line after", k_early, "Expected line after"},
+        RewriteCase{"dark_cancel", "cancelled", k_dark,
+                    "Power failure\n\nDid not reach exit, infinite loop?"},
+        RewriteCase{"dark_stop", "dark stop", k_dark, "Stopped\n\nDid not reach exit"},
+        RewriteCase{"cancel_in_light", "cancelled", k_early, "cancelled"},
+        RewriteCase{"stop_in_light", "dark stop", k_late, "dark stop"},
+        RewriteCase{"dark_other_text", "cancelled twice", k_dark, "cancelled twice"},
+        RewriteCase{"unknown", "division by zero", k_dark, "division by zero"},
+        RewriteCase{"empty", "", k_dark, ""}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(ErrorBoxSkipsLine, OnlyForIndentationErrors) {
+  EXPECT_TRUE(error_box_skips_line("Expected line after `fun` declaration with exactly +1 indent"));
+  EXPECT_FALSE(error_box_skips_line("id `x` not found in scope, available: {}"));
+  EXPECT_FALSE(error_box_skips_line("cancelled"));
+}
+
+// A panel 400 px wide over a fixed-pitch face at 20 px: 10 px characters, 24 px pitch; padding
+// 4 px, top margin 2 px.
+CodeMetrics box_metrics() {
+  return {.line_height = 20,
+          .line_gap = 4,
+          .char_width = 10,
+          .scroll = 0,
+          .origin_x = 30,
+          .origin_y = 10,
+          .clip_bottom = 300,
+          .font_scale_x = 20,
+          .font_scale_y = 20};
+}
+constexpr ErrorBoxStyle k_box_style{.padding = 0.2F, .top_margin = 0.1F};
+
+struct BoxCase {
+  const char* name;
+  std::string message;
+  float left;
+  float top;
+  std::optional<PixelRect> box;
+};
+
+class ErrorBox : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(ErrorBox, PlacesTheBoxAroundTheMeasuredText) {
+  const auto& c = GetParam();
+  const auto text = friendly_error_message(c.message, {});
+  const auto placement = place_error_box(text.size(), c.left, c.top, 400, box_metrics(),
+                                         k_box_style, error_box_skips_line(c.message));
+  ASSERT_EQ(placement.has_value(), c.box.has_value());
+  if (!placement) return;
+  compute::font::FixedPitchMeasurer measurer;
+  compute::font::TextSection section;
+  section.position = {placement->text_x, placement->text_y};
+  section.bounds = {placement->bounds_width, placement->bounds_height};
+  section.texts = {{.text = text, .scale = {20, 20}}};
+  const auto layout = measurer.lay_out(section);
+  ASSERT_TRUE(layout->bounds);
+  const auto& b = *layout->bounds;
+  EXPECT_EQ(error_box_rect(*placement, 400, box_metrics().clip_bottom, b.right - b.left,
+                           b.bottom - b.top),
+            *c.box);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ErrorBox,
+    testing::Values(
+        // 14 characters at 10 px, padded by 4 px on each side, 2 px under the underline.
+        BoxCase{"fits_where_it_is", "division by 0!", 50, 100, PixelRect{50, 102, 198, 130}},
+        // Room for the text and two more characters is kept: the box moves left to the edge.
+        BoxCase{"moved_left_to_fit", "division by 0!", 300, 100, PixelRect{239, 102, 399, 130}},
+        // An indentation error leaves the next line free; its long text wraps until the clip cuts
+        // it after eight lines, and the box ends with the last line shown.
+        BoxCase{"indent_skips_a_line",
+                "Expected line after `fun` declaration with exactly +1 indent", 300, 100,
+                PixelRect{199, 126, 399, 294}},
+        BoxCase{"below_the_clip", "division by 0!", 50, 295, std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace tessarine::views::hud

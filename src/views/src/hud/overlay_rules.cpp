@@ -1,0 +1,194 @@
+// The tutorial overlays' fades, placements and text choices. Pure; main thread.
+#include "views/hud/overlay_rules.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tessarine_compute_common/easing.hpp"
+
+namespace tessarine::views::hud {
+namespace {
+
+constexpr std::string_view k_white_space = " \t\r\n\v\f";
+// Size of an arrow picture's texel on screen, in units of the handwriting size.
+constexpr float k_arrow_texel_scale = 0.0125F;
+// Where the text sits against the arrow, in units of the handwriting size or of the arrow.
+constexpr float k_text_raise = 0.175F;
+constexpr float k_ascent_share = 0.667F;
+
+std::string_view trim_right(std::string_view text) {
+  const auto end = text.find_last_not_of(k_white_space);
+  return end == std::string_view::npos ? std::string_view{} : text.substr(0, end + 1);
+}
+
+std::string_view trim_left(std::string_view text) {
+  const auto begin = text.find_first_not_of(k_white_space);
+  return begin == std::string_view::npos ? std::string_view{} : text.substr(begin);
+}
+
+}  // namespace
+
+float overlay_fade_in(double now, double start, double delay) {
+  const double e = now - (start + delay);
+  if (!(e > 0)) return 0;
+  if (e >= k_overlay_fade_seconds) return 1;
+  return static_cast<float>(compute::common::ease_quad_in(e, 0, 1, k_overlay_fade_seconds));
+}
+
+double overlay_start_delay(TutorialOverlay kind, double start, double scan_changed_at) {
+  switch (kind) {
+    case TutorialOverlay::AddSomeLines:
+      return k_add_lines_delay_seconds;
+    case TutorialOverlay::ExitLevel: {
+      // The exit overlay waits for the later of its start and the scan's last change.
+      const double from = std::isnan(scan_changed_at) ? start : std::max(start, scan_changed_at);
+      return from - start + k_exit_level_delay_seconds;
+    }
+    default:
+      return 0;
+  }
+}
+
+float overlay_fade_out(double now, double stopped) {
+  const double e = now - stopped;
+  if (!(e > 0)) return 1;
+  if (e >= k_overlay_fade_seconds) return 0;
+  return static_cast<float>(compute::common::ease_quad_out(e, 1, -1, k_overlay_fade_seconds));
+}
+
+void note_overlay_change(std::vector<FadingOverlay>& fading,
+                         std::optional<TutorialOverlay> previous,
+                         std::optional<TutorialOverlay> current, double frame_time) {
+  if (previous && current != previous) fading.push_back({*previous, frame_time});
+}
+
+float fading_overlay_alpha(const FadingOverlay& overlay, double now) {
+  const double hold =
+      overlay.kind == TutorialOverlay::ReadComparison ? k_read_comparison_hold_seconds : 0;
+  return overlay_fade_out(now, overlay.stopped + hold);
+}
+
+void drop_faded_overlays(std::vector<FadingOverlay>& fading, double frame_time, double now) {
+  std::erase_if(fading, [&](const FadingOverlay& o) {
+    if (o.kind == TutorialOverlay::ReadComparison) {
+      return !(o.stopped > now - k_overlay_fade_seconds - k_read_comparison_hold_seconds);
+    }
+    return !(o.stopped > frame_time - k_overlay_fade_seconds);
+  });
+}
+
+float message_text_size(const MessageFrame& frame) {
+  return std::min(frame.width, frame.height) * frame.ui_scale * frame.overlay_scale;
+}
+
+MessageGeometry message_geometry(MessagePrimitive primitive, float x, float y, PictureSize picture,
+                                 const MessageFrame& frame, bool width_bounded) {
+  const float s = message_text_size(frame);
+  const float k = primitive == MessagePrimitive::point_up_long ? 0.5F : 1.0F;
+  const float iw = k * s * picture.width * k_arrow_texel_scale;
+  const float ih = picture.width > 0 ? iw * picture.height / picture.width : 0;
+  const float ascent = s * frame.font_ascent / (frame.font_ascent - frame.font_descent);
+  const float w = frame.width;
+
+  MessageGeometry g;
+  g.icon_width = iw;
+  g.icon_height = ih;
+  switch (primitive) {
+    case MessagePrimitive::point_left:
+    case MessagePrimitive::point_left_runs:
+      g.icon_left = x;
+      g.icon_top = std::round(y - ih / 2);
+      g.text_x = x + iw;
+      g.text_y = g.icon_top - k_text_raise * s;
+      if (!width_bounded) g.bounds_width = w - g.text_x - 5;
+      g.leading_space = true;
+      break;
+    case MessagePrimitive::point_up_long: {
+      g.icon_left = x - iw / 2;
+      g.icon_top = y;
+      g.text_x = x;
+      g.text_y = y + ih;
+      g.align = TextAlign::centre;
+      // A NaN anchor falls back to the room on the right.
+      const float left_room = x - 3;
+      const float right_room = w - x - 3;
+      if (!width_bounded) g.bounds_width = 2 * (left_room < right_room ? left_room : right_room);
+      break;
+    }
+    case MessagePrimitive::point_up_text_right:
+      g.mirror = ArrowMirror::upside_down;
+      g.icon_left = x - 0.25F * iw;
+      g.icon_top = y - 0.2F * ih;
+      g.text_x = g.icon_left + iw;
+      g.text_y = g.icon_top + ih - k_ascent_share * ascent;
+      g.bounds_width = std::max(w - g.text_x, 0.0F);
+      g.leading_space = true;
+      break;
+    case MessagePrimitive::point_down_text_right:
+      g.icon_left = x - 0.25F * iw;
+      g.icon_top = y - ih;
+      g.text_x = g.icon_left + iw;
+      g.text_y = g.icon_top + ascent;
+      g.vertical = TextVerticalAlign::bottom;
+      g.bounds_width = std::max(w - g.text_x, 0.0F);
+      g.leading_space = true;
+      break;
+    case MessagePrimitive::point_down_text_left:
+      g.mirror = ArrowMirror::left_to_right;
+      g.icon_left = x - 0.75F * iw;
+      g.icon_top = y - ih;
+      g.text_x = g.icon_left - 0.2F * iw;
+      g.text_y = g.icon_top + ascent;
+      g.align = TextAlign::right;
+      g.vertical = TextVerticalAlign::bottom;
+      g.bounds_width = std::max(g.text_x, 0.0F);
+      break;
+  }
+  return g;
+}
+
+std::array<bool, 3> add_lines_done(std::span<const std::string> lines) {
+  static constexpr std::array<std::string_view, 3> k_wanted{"robo_forward()", "robo_forward()",
+                                                            "robo_left()"};
+  std::array<bool, 3> done{};
+  std::size_t next = 0;
+  for (const auto& line : lines) {
+    if (next == k_wanted.size()) break;
+    const auto shown = trim_right(line);
+    if (shown.empty()) continue;
+    if (shown != k_wanted[next]) break;
+    done[next++] = true;
+  }
+  return done;
+}
+
+std::optional<std::string_view> coding_hint_text(std::uint8_t hint,
+                                                 std::span<const std::string> lines) {
+  if (hint == 0) return "Try using `loop` in your solution";
+  if (hint != 1) return std::nullopt;
+  const bool comparison = std::ranges::any_of(lines, [](std::string_view line) {
+    return line.find_first_of("<>") != std::string_view::npos ||
+           line.find(" and ") != std::string_view::npos ||
+           line.find(" or ") != std::string_view::npos;
+  });
+  const bool branches = std::ranges::any_of(lines, [](std::string_view line) {
+    const auto code = trim_left(line);
+    return code.starts_with("else") || code.starts_with("while");
+  });
+  if (branches) return "Try using a comparison like `>`";
+  return comparison ? "Try using `else`" : "Try using `else` and \na comparison like `>`";
+}
+
+std::vector<MessagePiece> backtick_pieces(std::string_view text) {
+  std::vector<MessagePiece> pieces;
+  bool code = false;
+  for (;;) {
+    const auto at = text.find('`');
+    pieces.push_back({text.substr(0, at), code});
+    if (at == std::string_view::npos) return pieces;
+    text.remove_prefix(at + 1);
+    code = !code;
+  }
+}
+
+}  // namespace tessarine::views::hud
