@@ -306,6 +306,33 @@ TEST(UnlockNoticeLayout, TheGarbledCopyKeepsTheTextsShapeAndEmptiesEverythingEls
   EXPECT_EQ(others, 7);
 }
 
+TEST(UnlockNoticeLayout, AChineseNoticeSetsProseInTheChineseFontAndCodeInTheCodeFont) {
+  NoticeSource source = mixed_source();
+  source.chinese = true;
+  const NoticeLayout notice =
+      layout_unlock_markup(source, test_style(0.0F), notice_measurer(), 1600, 900, 1.0F);
+  ASSERT_EQ(notice.garbled->size(), notice.plain->size());
+  int runs = 0;
+  for (std::size_t i = 0; i < notice.plain->size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& element = (*notice.plain)[i].value;
+    if (const auto* text = std::get_if<Parts::Text>(&element)) {
+      const auto& garbled = std::get<Parts::Text>((*notice.garbled)[i].value);
+      for (std::size_t r = 0; r < text->section.texts.size(); ++r) {
+        EXPECT_EQ(text->section.texts[r].font, k_notice_chinese_font);
+        EXPECT_EQ(garbled.section.texts[r].font, k_notice_chinese_font);
+        EXPECT_NE(garbled.section.texts[r].text, text->section.texts[r].text);
+        ++runs;
+      }
+    } else if (const auto* block = std::get_if<Parts::CodeBlock>(&element)) {
+      for (const auto& line : block->lines) {
+        for (const auto& run : line.texts) EXPECT_EQ(run.font, k_notice_code_font);
+      }
+    }
+  }
+  EXPECT_GT(runs, 0);
+}
+
 TEST(UnlockNoticeLayout, OnlyGarblingSlowerThanTwentyMillisecondsWarns) {
   const struct {
     platform::Duration elapsed;
