@@ -1,4 +1,6 @@
-# Unlock notices: the garbling of a notice that cannot be read yet.
-target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/garble.cpp)
+# Unlock notices: the garbling of a notice that cannot be read yet, and the notice's layout.
+target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/garble.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/notice.cpp)
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
-  ${PROJECT_SOURCE_DIR}/compute/tests/unlock_notice_garble_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/unlock_notice_garble_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/unlock_notice_layout_tests.cpp)

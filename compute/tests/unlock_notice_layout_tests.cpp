@@ -1,0 +1,354 @@
+// The layout of unlock notices with the real reference fonts: the text each kind of unlock
+// shows, the window's measures, the centring above the buttons and the garbled copy. Test
+// thread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/unicode_text.hpp"
+#include "platform/utf8.hpp"
+#include "tessarine_compute/markup/translation_ext.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "unlocks/notice.hpp"
+
+namespace tessarine::compute::unlocks {
+namespace {
+
+using Parts = markup::MarkupElement::Parts;
+
+// Measures a notice column can have: 0.02 of the shorter side for the body, half of it as gap,
+// buttons 0.064 of the shorter side.
+NoticeStyle test_style(float vpad) {
+  return {.max_width = 0.6F,
+          .max_width_narrow = 0.8F,
+          .body_size = 0.02F,
+          .head_size = 0.03F,
+          .code_size = 0.018F,
+          .code_block_size = 0.017F,
+          .section_gap = 0.5F,
+          .cjk_scale = 1.2F,
+          .button_size = 0.064F,
+          .button_size_vpad = vpad};
+}
+
+// A notice with a heading, prose, a rule, a code block and an image.
+const std::string k_mixed_notice =
+    "# Functions offline\nThe lift is down until the storm passes.\n---\n```no_run\nrobo_left()\n"
+    "```\n![](debugging-bc3.ktx)\nSome words after the picture.";
+
+world::UnlockList unlock_list(std::vector<world::LevelUnlock> unlocks) {
+  return std::make_shared<const std::vector<world::LevelUnlock>>(std::move(unlocks));
+}
+
+NoticeSource mixed_source() {
+  return {unlock_list({{world::unlock::FunctionUnavailable{}, k_mixed_notice}}), 0, false};
+}
+
+font::GlyphCalculator& notice_measurer() {
+  static font::GlyphCalculator measurer(font::reference_fonts());
+  return measurer;
+}
+
+// The top of an element with a position; none for spaces.
+std::optional<float> element_top(const markup::MarkupElement& element) {
+  return std::visit(
+      [](const auto& e) -> std::optional<float> {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, Parts::Text>) {
+          return e.section.position.y;
+        } else if constexpr (std::is_same_v<T, Parts::CodeBlock>) {
+          return e.lines.empty() ? std::nullopt : std::optional<float>(e.lines[0].position.y);
+        } else if constexpr (std::is_same_v<T, Parts::Space>) {
+          return std::nullopt;
+        } else {
+          return static_cast<float>(e.rect.y0);
+        }
+      },
+      element.value);
+}
+
+// The element kinds in order, "Text Space Rule".
+std::string kinds(const std::vector<markup::MarkupElement>& elements) {
+  static constexpr const char* k_names[] = {"Image", "Text", "Space", "Rule", "CodeBlock", "Demo"};
+  std::string out;
+  for (const auto& element : elements) {
+    if (!out.empty()) out += ' ';
+    out += k_names[element.value.index()];
+  }
+  return out;
+}
+
+TEST(UnlockNoticeLayout, EachKindShowsThisText) {
+  const world::LevelUnlock message{world::unlock::Message{translation::ColonyId::Pathfinders},
+                                   "ignored"};
+  const world::LevelUnlock function{world::unlock::Function{translation::FunctionDocId::Scan, true},
+                                    "ignored"};
+  const world::LevelUnlock update{world::unlock::FunctionUpdate{translation::FunctionDocId::Scan},
+                                  "ignored"};
+  const world::LevelUnlock lost{world::unlock::FunctionLost{}, "Lost: `scan`"};
+  const world::LevelUnlock restored{world::unlock::FunctionRestored{}, "Back: `scan`"};
+  const world::LevelUnlock unavailable{world::unlock::FunctionUnavailable{}, "Not here"};
+  const struct {
+    std::string name;
+    const world::LevelUnlock* unlock;
+    std::vector<std::string> wanted;
+  } cases[] = {
+      {"no unlock", nullptr, {}},
+      {"a message is its colony letter",
+       &message,
+       {std::string(markup::colony_markup(translation::ColonyId::Pathfinders))}},
+      {"a function is its documentation",
+       &function,
+       {std::string(markup::function_doc_markup(translation::FunctionDocId::Scan))}},
+      {"an update is its documentation",
+       &update,
+       {std::string(markup::function_doc_markup(translation::FunctionDocId::Scan))}},
+      {"a lost function is its own text", &lost, {"Lost: `scan`"}},
+      {"a restored function is its own text", &restored, {"Back: `scan`"}},
+      {"an unavailable function is its own text", &unavailable, {"Not here"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(unlock_markup_text(c.unlock), c.wanted);
+  }
+  ASSERT_FALSE(unlock_markup_text(&message)[0].empty());
+}
+
+TEST(UnlockNoticeLayout, WindowsGiveTheseMeasures) {
+  const struct {
+    std::string name;
+    std::uint32_t width;
+    std::uint32_t height;
+    bool chinese;
+    NoticeGeometry wanted;
+  } cases[] = {
+      {"a wide window uses the wide fraction",
+       1600,
+       900,
+       false,
+       {.width_fraction = 0.6F,
+        .left = 320,
+        .text_width = 0.6F * 1600.0F,
+        .body = 18,
+        .head = 27,
+        .code = 16,
+        .code_block = 15,
+        .gap = 9}},
+      {"a tall window uses the narrow fraction",
+       900,
+       1600,
+       false,
+       {.width_fraction = 0.8F,
+        .left = 90,
+        .text_width = 0.8F * 900.0F,
+        .body = 18,
+        .head = 27,
+        .code = 16,
+        .code_block = 15,
+        .gap = 9}},
+      {"a square window uses the narrow fraction",
+       1000,
+       1000,
+       false,
+       {.width_fraction = 0.8F,
+        .left = 100,
+        .text_width = 0.8F * 1000.0F,
+        .body = 20,
+        .head = 30,
+        .code = 18,
+        .code_block = 17,
+        .gap = 10}},
+      {"Chinese scales body and heading and reads the Chinese font",
+       1600,
+       900,
+       true,
+       {.width_fraction = 0.6F,
+        .left = 320,
+        .text_width = 0.6F * 1600.0F,
+        .body = 22,
+        .head = 32,
+        .code = 16,
+        .code_block = 15,
+        .gap = 11,
+        .body_font = k_notice_chinese_font,
+        .second_font = k_notice_chinese_font}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(notice_geometry(test_style(0.5F), c.chinese, c.width, c.height), c.wanted);
+  }
+}
+
+TEST(UnlockNoticeLayout, AWideNoticeStartsAtTheWideMargin) {
+  const NoticeLayout notice =
+      layout_unlock_markup(mixed_source(), test_style(0.5F), notice_measurer(), 1600, 900, 1.0F);
+  const auto* text = std::get_if<Parts::Text>(&notice.plain->front().value);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->section.position.x, 320.0F);
+}
+
+TEST(UnlockNoticeLayout, AnEmptyNoticeIsCentredUnlessItIsShortByTwoPixelsOrLess) {
+  // In a 1000 x 1000 window the gap is 10 and the buttons 64 pixels: the padding chooses the
+  // height left for the notice, 2 x gap - excess.
+  const struct {
+    std::string name;
+    float vpad;
+    std::int32_t top_offset;
+    std::int32_t max_scroll;
+  } cases[] = {
+      {"excess -2 stays", 7.140625F, 10, 0},        // 64 x 15.28125 = 978: 22 pixels left
+      {"excess -3 moves by 2", 7.1328125F, 12, 0},  // 64 x 15.265625 = 977: 23 pixels left
+      {"excess 10 scrolls", 7.234375F, 10, 10},     // 64 x 15.46875 = 990: 10 pixels left
+      {"no padding centres", 0.0F, 10 + 458, 0},    // 936 left: excess -916
+  };
+  const world::UnlockList one = unlock_list({{world::unlock::FunctionLost{}, "gone"}});
+  const NoticeSource sources[] = {{one, 1, false}, {one, 7, false}, {nullptr, 0, false}};
+  for (const auto& c : cases) {
+    for (const NoticeSource& source : sources) {
+      SCOPED_TRACE(c.name + ", index " + std::to_string(source.index));
+      const NoticeLayout notice =
+          layout_unlock_markup(source, test_style(c.vpad), notice_measurer(), 1000, 1000, 1.0F);
+      EXPECT_TRUE(notice.plain->empty());
+      EXPECT_TRUE(notice.garbled->empty());
+      EXPECT_EQ(notice.top_offset, c.top_offset);
+      EXPECT_EQ(notice.max_scroll, c.max_scroll);
+      EXPECT_EQ(notice.scroll, 0);
+    }
+  }
+}
+
+TEST(UnlockNoticeLayout, AShortNoticeMovesDownWholeAndALongOneScrolls) {
+  // The same column (shorter side 1000) in a short window with tall buttons and in a tall
+  // window without padding.
+  const NoticeLayout long_notice =
+      layout_unlock_markup(mixed_source(), test_style(7.2F), notice_measurer(), 1000, 1000, 1.0F);
+  const NoticeLayout short_notice =
+      layout_unlock_markup(mixed_source(), test_style(0.0F), notice_measurer(), 1000, 4000, 1.0F);
+
+  double total = 0.0;
+  for (const auto& element : *long_notice.plain) total += element.height();
+  const double available = 1000.0 - 64.0 * (2.0 * static_cast<double>(7.2F) + 1.0);
+  EXPECT_EQ(long_notice.top_offset, 10);
+  EXPECT_EQ(long_notice.max_scroll, static_cast<std::int32_t>(std::ceil(20.0 + total - available)));
+  EXPECT_GT(long_notice.max_scroll, 0);
+
+  const std::int32_t shift =
+      static_cast<std::int32_t>(std::round(-0.5 * (20.0 + total - (4000.0 - 64.0))));
+  EXPECT_EQ(short_notice.top_offset, 10 + shift);
+  EXPECT_EQ(short_notice.max_scroll, 0);
+
+  ASSERT_EQ(short_notice.plain->size(), long_notice.plain->size());
+  int positioned = 0;
+  for (std::size_t i = 0; i < long_notice.plain->size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto before = element_top((*long_notice.plain)[i]);
+    const auto after = element_top((*short_notice.plain)[i]);
+    ASSERT_EQ(before.has_value(), after.has_value());
+    if (!before) continue;
+    EXPECT_EQ(*after, *before + static_cast<float>(shift));
+    ++positioned;
+  }
+  // Heading with its prose, rule, code block, image and the closing prose.
+  EXPECT_EQ(positioned, 5);
+}
+
+TEST(UnlockNoticeLayout, TheGarbledCopyKeepsTheTextsShapeAndEmptiesEverythingElse) {
+  const NoticeLayout notice =
+      layout_unlock_markup(mixed_source(), test_style(0.0F), notice_measurer(), 1600, 900, 1.0F);
+  ASSERT_EQ(kinds(*notice.plain), "Text Space Rule Space CodeBlock Space Image Space Text");
+  ASSERT_EQ(notice.garbled->size(), notice.plain->size());
+  int texts = 0;
+  int others = 0;
+  for (std::size_t i = 0; i < notice.plain->size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& plain = (*notice.plain)[i].value;
+    const auto& garbled = (*notice.garbled)[i].value;
+    if (const auto* text = std::get_if<Parts::Text>(&plain)) {
+      ++texts;
+      const auto* copy = std::get_if<Parts::Text>(&garbled);
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->height, text->height);
+      EXPECT_EQ(copy->section.position, text->section.position);
+      EXPECT_EQ(copy->section.bounds, text->section.bounds);
+      ASSERT_EQ(copy->section.texts.size(), text->section.texts.size());
+      for (std::size_t r = 0; r < text->section.texts.size(); ++r) {
+        const auto& run = text->section.texts[r];
+        const auto& garbled_run = copy->section.texts[r];
+        EXPECT_EQ(garbled_run.font, run.font);
+        EXPECT_EQ(garbled_run.scale, run.scale);
+        EXPECT_EQ(garbled_run.colour, run.colour);
+        EXPECT_EQ(garbled_run.z, run.z);
+        const std::u32string from = platform::decode_utf8(run.text);
+        const std::u32string to = platform::decode_utf8(garbled_run.text);
+        ASSERT_EQ(to.size(), from.size());
+        for (std::size_t k = 0; k < from.size(); ++k) {
+          if (platform::is_white_space(from[k])) {
+            EXPECT_EQ(to[k], from[k]);
+          }
+        }
+        if (run.text.find_first_not_of(" \n") != std::string::npos) {
+          EXPECT_NE(to, from);
+        }
+      }
+    } else {
+      ++others;
+      const auto* space = std::get_if<Parts::Space>(&garbled);
+      ASSERT_NE(space, nullptr);
+      EXPECT_EQ(space->height, 0.0F);
+    }
+  }
+  EXPECT_EQ(texts, 2);
+  EXPECT_EQ(others, 7);
+}
+
+TEST(UnlockNoticeLayout, AChineseNoticeSetsProseInTheChineseFontAndCodeInTheCodeFont) {
+  NoticeSource source = mixed_source();
+  source.chinese = true;
+  const NoticeLayout notice =
+      layout_unlock_markup(source, test_style(0.0F), notice_measurer(), 1600, 900, 1.0F);
+  ASSERT_EQ(notice.garbled->size(), notice.plain->size());
+  int runs = 0;
+  for (std::size_t i = 0; i < notice.plain->size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& element = (*notice.plain)[i].value;
+    if (const auto* text = std::get_if<Parts::Text>(&element)) {
+      const auto& garbled = std::get<Parts::Text>((*notice.garbled)[i].value);
+      for (std::size_t r = 0; r < text->section.texts.size(); ++r) {
+        EXPECT_EQ(text->section.texts[r].font, k_notice_chinese_font);
+        EXPECT_EQ(garbled.section.texts[r].font, k_notice_chinese_font);
+        EXPECT_NE(garbled.section.texts[r].text, text->section.texts[r].text);
+        ++runs;
+      }
+    } else if (const auto* block = std::get_if<Parts::CodeBlock>(&element)) {
+      for (const auto& line : block->lines) {
+        for (const auto& run : line.texts) EXPECT_EQ(run.font, k_notice_code_font);
+      }
+    }
+  }
+  EXPECT_GT(runs, 0);
+}
+
+TEST(UnlockNoticeLayout, OnlyGarblingSlowerThanTwentyMillisecondsWarns) {
+  const struct {
+    platform::Duration elapsed;
+    std::optional<std::string> wanted;
+  } cases[] = {
+      {{0, 19'999'999}, std::nullopt},
+      {{0, 20'000'000}, std::nullopt},
+      {{0, 20'000'001}, "unlocks::garbled_markup took 20.000001ms"},
+      {{0, 23'456'789}, "unlocks::garbled_markup took 23.456789ms"},
+      {{1, 0}, "unlocks::garbled_markup took 1s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::format_duration(c.elapsed));
+    EXPECT_EQ(slow_garbling_warning(c.elapsed), c.wanted);
+  }
+}
+
+}  // namespace
+}  // namespace tessarine::compute::unlocks
