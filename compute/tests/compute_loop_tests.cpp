@@ -382,6 +382,7 @@ TEST_F(ComputeLoopTest, AutosaveComparesAtMostOnceASecond) {
 }
 
 TEST_F(ComputeLoopTest, PlayTimeGrowsWhileTheLevelIsInPlayAndIsSaved) {
+  settings_.in_title_screen = false;  // the level is in play from the first turn
   ComputeLoop& loop = start();
   ASSERT_TRUE(run_for(2500ms));
   const world::Level& level = loop.state().level();

@@ -1,7 +1,9 @@
 // Entry of the window tests: they draw on the Xvfb display one ctest run shares, or, run by
 // hand, on one started for this process alone. Every run opens and closes the window system's
 // video session itself. Test thread.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -24,12 +26,28 @@ namespace {
 // Mesa's rasterizer threads for this process; other test processes draw at the same time.
 constexpr int k_rasterizer_threads = 2;
 
+// Keeps Mesa's software driver loaded for the whole process. A test that closes its first
+// window's display makes the driver unload; what it leaked then has no module name left for the
+// suppressions above to match, and would be reported as ours. No driver found: nothing to keep.
+void keep_software_driver_loaded() {
+  void* glx = ::dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NOLOAD);
+  if (glx == nullptr) glx = ::dlopen("libGLX_mesa.so.0", RTLD_NOW);
+  if (glx == nullptr) return;
+  const link_map* map = nullptr;
+  if (::dlinfo(glx, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_name == nullptr) return;
+  const std::filesystem::path driver =
+      std::filesystem::path(map->l_name).parent_path() / "dri" / "swrast_dri.so";
+  // Both handles are kept on purpose: the libraries must stay until the process ends.
+  (void)::dlopen(driver.c_str(), RTLD_NOW | RTLD_NODELETE);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace tessarine::gpu::test_support;
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  keep_software_driver_loaded();
   std::optional<std::filesystem::path> own_display;
   if (!use_shared_display(TESSARINE_GL_DISPLAY_STATE, k_rasterizer_threads)) {
     own_display = std::filesystem::temp_directory_path() /
