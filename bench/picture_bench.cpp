@@ -12,6 +12,7 @@
 #include "draw/image_brush.hpp"
 #include "draw/ktx_texture.hpp"
 #include "embedded/picture_backdrop_scaffold.hpp"
+#include "gl_bench_session.hpp"
 #include "gl_harness.hpp"
 #include "picture_catalog.hpp"
 #include "picture_index.hpp"
@@ -24,11 +25,6 @@ using pictures::PictureId;
 
 constexpr std::uint16_t k_width = 1920;
 constexpr std::uint16_t k_height = 1080;
-
-const std::expected<std::unique_ptr<gpu::test_support::GlSession>, std::string>& gl_session() {
-  static const auto session = gpu::test_support::GlSession::open("", 0);
-  return session;
-}
 
 // Whether a picture's component uploads it as one level.
 bool base_only(PictureId id) {
@@ -52,12 +48,9 @@ bool base_only(PictureId id) {
 }
 
 void pictures_decode_and_upload(benchmark::State& state) {
-  const auto& session = gl_session();
-  if (!session) {
-    state.SkipWithError(session.error().c_str());
-    return;
-  }
-  auto& device = (*session)->device();
+  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
+  if (gl_device == nullptr) return;
+  auto& device = *gl_device;
   std::size_t largest = 0;
   for (auto _ : state) {
     for (const pictures::PictureInfo& picture : pictures::k_pictures) {
@@ -106,12 +99,9 @@ void pictures_decode_only(benchmark::State& state) {
 BENCHMARK(pictures_decode_only)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void backdrop_full_window_draw(benchmark::State& state) {
-  const auto& session = gl_session();
-  if (!session) {
-    state.SkipWithError(session.error().c_str());
-    return;
-  }
-  auto& gl = (*session)->device();
+  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
+  if (gl_device == nullptr) return;
+  auto& gl = *gl_device;
   std::shared_ptr<gpu::Device> device(&gl, [](gpu::Device*) {});
   const auto targets = gpu::test_support::make_offscreen_targets(gl, k_width, k_height);
   draw::GfxContext graphics(device, targets.color, targets.depth, draw::GraphicsSettings{});
@@ -135,12 +125,9 @@ BENCHMARK(backdrop_full_window_draw)->Unit(benchmark::kMillisecond)->MinTime(2.0
 
 // The same frame without the backdrop: what clearing the targets costs on its own.
 void window_clear_only(benchmark::State& state) {
-  const auto& session = gl_session();
-  if (!session) {
-    state.SkipWithError(session.error().c_str());
-    return;
-  }
-  auto& gl = (*session)->device();
+  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
+  if (gl_device == nullptr) return;
+  auto& gl = *gl_device;
   const auto targets = gpu::test_support::make_offscreen_targets(gl, k_width, k_height);
   for (auto _ : state) {
     gl.clear_color(*targets.color, {0.03F, 0.03F, 0.03F, 0.0F});

@@ -11,6 +11,7 @@
 
 #include "draw/quad.hpp"
 #include "draw/quad_brush.hpp"
+#include "gl_bench_session.hpp"
 #include "gl_harness.hpp"
 #include "recording_device.hpp"
 
@@ -66,21 +67,10 @@ void quads_cpu_only(benchmark::State& state) {
 }
 BENCHMARK(quads_cpu_only)->Unit(benchmark::kMicrosecond);
 
-// One GL session for the whole run (the benchmark function is called several times): a private
-// Xvfb, and Mesa's own choice of rasterizer threads.
-const std::expected<std::unique_ptr<tessarine::gpu::test_support::GlSession>, std::string>&
-gl_session() {
-  static const auto session = tessarine::gpu::test_support::GlSession::open("", 0);
-  return session;
-}
-
 void quads_llvmpipe_frame(benchmark::State& state) {
-  const auto& session = gl_session();
-  if (!session) {
-    state.SkipWithError(session.error().c_str());
-    return;
-  }
-  auto& device = (*session)->device();
+  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
+  if (gl_device == nullptr) return;
+  auto& device = *gl_device;
   const auto targets =
       tessarine::gpu::test_support::make_offscreen_targets(device, k_width, k_height);
   QuadBrush brush(device, targets.color, targets.depth);

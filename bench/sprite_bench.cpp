@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/gfx_context.hpp"
+#include "gl_bench_session.hpp"
 #include "gl_harness.hpp"
 #include "recording_device.hpp"
 #include "tessarine_compute/robo_api.hpp"
@@ -117,21 +118,10 @@ void BM_WorldSpritesCpu(benchmark::State& state) {
 }
 BENCHMARK(BM_WorldSpritesCpu)->Unit(benchmark::kMicrosecond);
 
-// One GL session for the whole run: a private Xvfb, Mesa's own choice of rasterizer threads.
-const std::expected<std::unique_ptr<tessarine::gpu::test_support::GlSession>, std::string>&
-gl_session() {
-  static const auto session = tessarine::gpu::test_support::GlSession::open("", 0);
-  return session;
-}
-
 void BM_WorldSpritesLlvmpipe(benchmark::State& state) {
-  const auto& session = gl_session();
-  if (!session) {
-    state.SkipWithError(session.error().c_str());
-    return;
-  }
-  auto device = std::shared_ptr<tessarine::gpu::Device>(&(*session)->device(),
-                                                        [](tessarine::gpu::Device*) {});
+  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
+  if (gl_device == nullptr) return;
+  auto device = std::shared_ptr<tessarine::gpu::Device>(gl_device, [](tessarine::gpu::Device*) {});
   const auto targets =
       tessarine::gpu::test_support::make_offscreen_targets(*device, k_width, k_height);
   tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "draw/text_brush.hpp"
+#include "gl_bench_session.hpp"
 #include "gl_harness.hpp"
 #include "recording_device.hpp"
 
@@ -67,19 +68,10 @@ void text_unchanged_cpu_only(benchmark::State& state) {
 }
 BENCHMARK(text_unchanged_cpu_only)->Unit(benchmark::kMicrosecond);
 
-const std::expected<std::unique_ptr<tessarine::gpu::test_support::GlSession>, std::string>&
-gl_session() {
-  static const auto session = tessarine::gpu::test_support::GlSession::open("", 0);
-  return session;
-}
-
 void text_unchanged_llvmpipe_frame(benchmark::State& state) {
-  const auto& session = gl_session();
-  if (!session) {
-    state.SkipWithError(session.error().c_str());
-    return;
-  }
-  auto& device = (*session)->device();
+  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
+  if (gl_device == nullptr) return;
+  auto& device = *gl_device;
   const auto targets =
       tessarine::gpu::test_support::make_offscreen_targets(device, k_width, k_height);
   TextBrush brush(device, three_fonts(), {.cache_side = 1024});
@@ -98,12 +90,9 @@ BENCHMARK(text_unchanged_llvmpipe_frame)->Unit(benchmark::kMillisecond)->MinTime
 
 // 500 distinct rasterisations: 100 characters at five sizes, into a fresh 512 x 512 cache.
 void text_first_rasterisation(benchmark::State& state) {
-  const auto& session = gl_session();
-  if (!session) {
-    state.SkipWithError(session.error().c_str());
-    return;
-  }
-  auto& device = (*session)->device();
+  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
+  if (gl_device == nullptr) return;
+  auto& device = *gl_device;
   const auto targets =
       tessarine::gpu::test_support::make_offscreen_targets(device, k_width, k_height);
   std::string characters;
