@@ -69,20 +69,6 @@ tessarine::compute::State world_state() {
   return state;
 }
 
-template <typename Frame>
-void draw_world(Frame& frame, tessarine::draw::GfxContext& graphics, vw::RobotSprites& robot,
-                vw::ProbeSprites& probes, vw::CallSprites& calls, const cw::Probe& probe) {
-  robot.draw(graphics, frame);
-  calls.draw_robot_call(graphics, frame, frame.state.world.current().bot, vw::k_call_depth);
-  for (int i = 0; i < 3; ++i) {
-    cw::Probe moved = probe;
-    moved.pos.x += 0.635F * static_cast<float>(i);
-    probes.draw_probe(graphics, frame, moved, vw::k_probe_depth, vw::k_probe_shadow_depth, false,
-                      std::nullopt);
-  }
-  vw::ProbeSprites::draw_api_call(calls, graphics, frame, probe, vw::k_call_depth);
-}
-
 cw::Probe using_probe(const cw::Bot& bot) {
   cw::Probe probe;
   probe.pos = bot.pos;
@@ -95,23 +81,51 @@ cw::Probe using_probe(const cw::Bot& bot) {
   return probe;
 }
 
+// The components and the snapshot of one benchmark world frame: the robot detecting, three
+// probes and one probe using a tile.
+struct WorldScene {
+  explicit WorldScene(tessarine::draw::GfxContext& graphics)
+      : robot(graphics),
+        probes(graphics),
+        calls(graphics),
+        game(world_state()),
+        probe(using_probe(game.world.current().bot)),
+        frame{game, 0.0, {}, {}, {}, {}, {}, 0} {
+    frame.proj = tessarine::views::world_projection(0, 0, 3, k_width, k_height);
+    frame.view = tessarine::compute::common::k_mat4_identity;
+  }
+
+  // Advances the clock by one frame and draws the scene.
+  void draw(tessarine::draw::GfxContext& graphics) {
+    frame.time += 1.0 / 256.0;
+    robot.draw(graphics, frame);
+    calls.draw_robot_call(graphics, frame, game.world.current().bot, vw::k_call_depth);
+    for (int i = 0; i < 3; ++i) {
+      cw::Probe moved = probe;
+      moved.pos.x += 0.635F * static_cast<float>(i);
+      probes.draw_probe(graphics, frame, moved, vw::k_probe_depth, vw::k_probe_shadow_depth, false,
+                        std::nullopt);
+    }
+    vw::ProbeSprites::draw_api_call(calls, graphics, frame, probe, vw::k_call_depth);
+  }
+
+  vw::RobotSprites robot;
+  vw::ProbeSprites probes;
+  vw::CallSprites calls;
+  const tessarine::compute::State game;
+  const cw::Probe probe;
+  FrameContext frame;
+};
+
 void BM_WorldSpritesCpu(benchmark::State& state) {
   auto device = std::make_shared<tessarine::gpu::test_support::RecordingDevice>();
   device->keep_bytes = false;
   const auto targets = device->window_targets(k_width, k_height);
   tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});
-  vw::RobotSprites robot(graphics);
-  vw::ProbeSprites probes(graphics);
-  vw::CallSprites calls(graphics);
-  const auto game = world_state();
-  const cw::Probe probe = using_probe(game.world.current().bot);
-  FrameContext frame{game, 0.0, {}, {}, {}, {}, {}, 0};
-  frame.proj = tessarine::views::world_projection(0, 0, 3, k_width, k_height);
-  frame.view = tessarine::compute::common::k_mat4_identity;
+  WorldScene scene(graphics);
   for (auto _ : state) {
     device->calls.clear();
-    frame.time += 1.0 / 256.0;
-    draw_world(frame, graphics, robot, probes, calls, probe);
+    scene.draw(graphics);
   }
   state.counters["draws"] = static_cast<double>(
       device->of_kind(tessarine::gpu::test_support::RecordedCall::Kind::Draw).size());
@@ -125,19 +139,11 @@ void BM_WorldSpritesLlvmpipe(benchmark::State& state) {
   const auto targets =
       tessarine::gpu::test_support::make_offscreen_targets(*device, k_width, k_height);
   tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});
-  vw::RobotSprites robot(graphics);
-  vw::ProbeSprites probes(graphics);
-  vw::CallSprites calls(graphics);
-  const auto game = world_state();
-  const cw::Probe probe = using_probe(game.world.current().bot);
-  FrameContext frame{game, 0.0, {}, {}, {}, {}, {}, 0};
-  frame.proj = tessarine::views::world_projection(0, 0, 3, k_width, k_height);
-  frame.view = tessarine::compute::common::k_mat4_identity;
+  WorldScene scene(graphics);
   const bool with_sprites = state.range(0) != 0;
   for (auto _ : state) {
     graphics.clear();
-    frame.time += 1.0 / 256.0;
-    if (with_sprites) draw_world(frame, graphics, robot, probes, calls, probe);
+    if (with_sprites) scene.draw(graphics);
     device->finish();
   }
   state.SetLabel(with_sprites ? "robot, 3 probes, 2 calls" : "empty frame");
