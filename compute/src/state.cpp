@@ -19,6 +19,7 @@
 #include "style/button_style.hpp"
 #include "style/style_document.hpp"
 #include "style/style_reader.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "title/title_style.hpp"
 
@@ -40,6 +41,13 @@ codeinput::LevelsLookup levels_lookup(const world::World& world) {
 }
 
 }  // namespace
+
+State::State() = default;
+State::State(const State& other) = default;
+State& State::operator=(const State& other) = default;
+State::State(State&& other) noexcept = default;
+State& State::operator=(State&& other) noexcept = default;
+State::~State() = default;
 
 State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) {
   State state;
@@ -123,7 +131,7 @@ void State::apply_style(const style::YamlValue& document) {
       .gap = menu["gap"].number().value_or(common::MenuSizes{}.gap),
       .extra_gap = menu["extra_gap"].number().value_or(common::MenuSizes{}.extra_gap)};
   common::layout_menu_pages(menus.pages, sizes, width, height, ui_scale);
-  title::title_style(title, document, width, height, ui_scale);
+  title::title_style(*title, document, width, height, ui_scale);
   style::read_button_style(menu_button_style, document["menu"]["button"], ui_scale);
   menu_button.rect = menu_button_rect(menu_button_style, width, height);
   if (editor.has_value() && width != 0 && height != 0) {
@@ -209,8 +217,8 @@ void State::switch_level(double now) {
   apply_settings();
   const progress::Progress& profile = current_profile();
   const std::uint64_t slot = profiles->current_profile;
-  title.enter_profile(profile, slot, profiles->in_title_screen,
-                      slot < progress::k_profile_slots && progress::is_slot_held(slot));
+  title->enter_profile(profile, slot, profiles->in_title_screen,
+                       slot < progress::k_profile_slots && progress::is_slot_held(slot));
   menus.autocomplete = profile.autocomplete_while_typing;
   world.sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
                       world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},

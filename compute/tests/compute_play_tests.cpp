@@ -20,6 +20,7 @@
 #include "loop/editor_runs.hpp"
 #include "loop/state_update.hpp"
 #include "runner/level_runner.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::compute::loop {
@@ -54,7 +55,7 @@ class PlayTest : public testing::Test {
     settings.profiles.back().preferred_world_speed = world::k_max_world_speed;
     state_.profiles = compute::common::ComputeOnly<progress::Profiles>(std::move(settings));
     state_.switch_level(now_.seconds_since_start);
-    state_.title.showing = false;  // the player has passed the title screen
+    state_.title->showing = false;  // the player has passed the title screen
     runs_ = std::make_unique<PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
   }
@@ -70,7 +71,7 @@ class PlayTest : public testing::Test {
     state_.world.set_levels(std::move(*levels), state_.width, state_.height);
     state_.current_profile().current_level_id = std::string(level);
     state_.switch_level(now_.seconds_since_start);
-    state_.title.showing = false;
+    state_.title->showing = false;
   }
 
   codeinput::CodeInputs& panel() { return state_.code_inputs(); }

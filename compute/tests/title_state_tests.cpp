@@ -14,6 +14,7 @@
 #include "progress/io.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "test_support.hpp"
 #include "world/level_document.hpp"
 
@@ -54,7 +55,7 @@ class TitleStateTest : public testing::Test {
   // Clicks the middle of `button`.
   void click(const common::Button& button) {
     const common::Rect& r = button.rect;
-    state_.title.click((r.left + r.right) / 2.0F, (r.top + r.bottom) / 2.0F, 0);
+    state_.title->click((r.left + r.right) / 2.0F, (r.top + r.bottom) / 2.0F, 0);
   }
 
   State state_ = State::create(1920, 1080, true);
@@ -82,27 +83,27 @@ TEST_F(TitleStateTest, AFreshProfileOpensOnTheTitleAndTheSlotsChangeAndResetProf
   // The player reads the game in German, which the profile keeps.
   state_.menus.language = static_cast<std::uint8_t>(translation::Language::De);
 
-  EXPECT_TRUE(state_.title.showing);
+  EXPECT_TRUE(state_.title->showing);
   turn();
-  EXPECT_EQ(state_.title.label, "Begin");
+  EXPECT_EQ(state_.title->label, "Begin");
   EXPECT_TRUE(state_.profiles->in_title_screen);  // a player who quits here comes back here
 
   // Slot 1 holds a profile that played on: choosing it takes its level over.
-  click(state_.title.slots[1].select);
+  click(state_.title->slots[1].select);
   turn();
   EXPECT_EQ(state_.profiles->current_profile, 1U);
   EXPECT_EQ(state_.level().id.view(), embedded_level_id(1));
   EXPECT_EQ(state_.editor_level, embedded_level_id(1));
-  EXPECT_TRUE(state_.title.showing);
+  EXPECT_TRUE(state_.title->showing);
   turn();
-  EXPECT_EQ(state_.title.label, "Continue");
-  EXPECT_TRUE(state_.title.slots[1].delete_button.active);
+  EXPECT_EQ(state_.title->label, "Continue");
+  EXPECT_TRUE(state_.title->slots[1].delete_button.active);
 
   // Deleting it starts the slot afresh with the same id and language.
   const progress::Uuid id = state_.current_profile().profile_id;
-  click(state_.title.slots[1].delete_button);
+  click(state_.title->slots[1].delete_button);
   turn();
-  click(state_.title.slots[1].confirm);
+  click(state_.title->slots[1].confirm);
   turn();
   EXPECT_EQ(state_.profiles->current_profile, 1U);
   EXPECT_EQ(state_.current_profile().profile_id, id);
@@ -112,13 +113,13 @@ TEST_F(TitleStateTest, AFreshProfileOpensOnTheTitleAndTheSlotsChangeAndResetProf
       << embedded_level_id(2);
   turn();
   EXPECT_TRUE(is_fresh(state_.current_profile()));
-  EXPECT_EQ(state_.title.label, "Begin");
-  EXPECT_FALSE(state_.title.slots[1].delete_button.active);
+  EXPECT_EQ(state_.title->label, "Begin");
+  EXPECT_FALSE(state_.title->slots[1].delete_button.active);
 
   // Begin closes the screen, and the settings remember that.
-  click(state_.title.begin);
+  click(state_.title->begin);
   turn();
-  EXPECT_FALSE(state_.title.showing);
+  EXPECT_FALSE(state_.title->showing);
   turn();
   EXPECT_FALSE(state_.profiles->in_title_screen);
 }
@@ -159,21 +160,21 @@ TEST_F(TitleStateTest, AHeldSlotOpensOnTheTitleWithItsNoticeOnce) {
   settings.in_title_screen = false;
   start(settings);
 
-  EXPECT_TRUE(state_.title.showing);
-  EXPECT_TRUE(state_.title.held_notice);
+  EXPECT_TRUE(state_.title->showing);
+  EXPECT_TRUE(state_.title->held_notice);
   turn();
-  EXPECT_EQ(state_.title.notice_label, k_held_slot_notice);
-  click(state_.title.begin);
+  EXPECT_EQ(state_.title->notice_label, k_held_slot_notice);
+  click(state_.title->begin);
   turn();
-  EXPECT_FALSE(state_.title.showing);
-  EXPECT_FALSE(state_.title.held_notice);
+  EXPECT_FALSE(state_.title->showing);
+  EXPECT_FALSE(state_.title->held_notice);
 
   // Taken over again in the same run (as after a level's design changed) once the player has
   // read the level's message, it stays away.
   state_.current_profile().levels.front().company_message_read = true;
   state_.switch_level(platform::seconds_since_start());
-  EXPECT_FALSE(state_.title.showing);
-  EXPECT_FALSE(state_.title.held_notice);
+  EXPECT_FALSE(state_.title->showing);
+  EXPECT_FALSE(state_.title->held_notice);
 
   // The next load, once backups can be made again, lets the slot go.
   for (const auto& entry : fs::directory_iterator(folder)) {

@@ -19,10 +19,10 @@
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/style/style.hpp"
-#include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/boxed.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_common/input_event.hpp"
@@ -35,6 +35,10 @@ struct CodeInputs;
 namespace tessarine::compute::style {
 class YamlValue;
 }  // namespace tessarine::compute::style
+
+namespace tessarine::compute::title {
+struct Title;
+}  // namespace tessarine::compute::title
 
 namespace tessarine::compute {
 
@@ -105,7 +109,16 @@ inline constexpr double k_default_credits_duration = 2.0;
 }
 
 // The whole game state. Copying it makes a snapshot: see the file comment.
+// Screen records that only some views draw are held in `Boxed` members, declared here and
+// defined in their own headers; the special members are defined where those types are complete.
 struct State {
+  State();
+  State(const State& other);
+  State& operator=(const State& other);
+  State(State&& other) noexcept;
+  State& operator=(State&& other) noexcept;
+  ~State();
+
   Menus menus;
   world::World world;  // the levels, the level being played, its speed and its buttons
   // The camera's animation; always present in the compute thread's own state.
@@ -117,7 +130,7 @@ struct State {
   compute::common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>> editor;
   // The panel as drawing reads it: filled by `snapshot`; the live state leaves it untouched.
   codeinput::CodeInputsView code_input;
-  title::Title title;  // the title screen with the profile slots
+  common::Boxed<title::Title> title;  // the title screen with the profile slots
   // The level the panel was last loaded for; a different current level reloads it.
   std::optional<std::string> editor_level;
   // Seconds since the start instant of the last copy of the game into the profile.

@@ -2,6 +2,7 @@
 #include "loop/screen_facts.hpp"
 
 #include "loop/state_update.hpp"
+#include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::compute::loop {
 
@@ -9,7 +10,7 @@ ScreenFacts screen_facts(const State& state) {
   // The facility view (open flag and pending cutaway), the vault cutaway (showing) and the
   // information panel (read count below its total) are read here as each joins the state.
   ScreenFacts facts;
-  facts.title_showing = state.title.showing;
+  facts.title_showing = state.title->showing;
   facts.credits_left = state.credits_left;
   facts.music_slider_dragged =
       state.menus.page(MenuScreen::AudioMenu).slider(common::k_audio_music_entry).grab.has_value();

@@ -20,6 +20,7 @@
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/sync.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
 namespace tessarine::compute::loop {
@@ -204,7 +205,7 @@ void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns&
       set_ui_scale(state, action.value);
       break;
     case MenuActionKind::TitleScreen:
-      state.title.showing = true;
+      state.title->showing = true;
       break;
     case MenuActionKind::LanguageChanged:
       change_language(state, editor, now);
@@ -293,7 +294,7 @@ void sync_progress(State& state, const world::Now& now) {
     live.settings.volumes_before_mute = progress::LiveVolumes{muted->first, muted->second};
   }
   live.settings.ui_scale = state.ui_scale;
-  live.settings.in_title_screen = state.title.showing;
+  live.settings.in_title_screen = state.title->showing;
   live.settings.vsync = state.menus.vsync;
   live.settings.language = translation::Language{state.menus.language};
   live.profile.autocomplete_while_typing = state.menus.autocomplete;

@@ -26,17 +26,17 @@ void rebuild_world(State& state, double now) {
 }
 
 void title_turn(State& state, double now) {
-  if (!state.title.showing) return;
+  if (!state.title->showing) return;
   progress::Profiles& profiles = *state.profiles;
   const std::uint64_t current = profiles.current_profile;
-  const TitleAction action = state.title.update(state.current_profile(), current);
+  const TitleAction action = state.title->update(state.current_profile(), current);
   std::visit(
       [&](const auto& asked) {
         using Asked = std::decay_t<decltype(asked)>;
         if constexpr (std::is_same_v<Asked, TitleAction::SelectSlot>) {
           if (asked.slot == current) return;
           rebuild_world(state, now);
-          state.title.held_notice = false;
+          state.title->held_notice = false;
           profiles.current_profile = asked.slot;
           state.switch_level(now);
         } else if constexpr (std::is_same_v<Asked, TitleAction::DeleteSlot>) {

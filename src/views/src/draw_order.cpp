@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::views {
 namespace {
@@ -49,7 +50,7 @@ FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& in) {
 
 FullScreenInputs full_screen_inputs(const compute::State& state, CompanyMode company_mode) {
   FullScreenInputs inputs;
-  inputs.title_shown = state.title.showing;
+  inputs.title_shown = state.title->showing;
   inputs.company_mode = company_mode;
   return inputs;
 }
