@@ -98,6 +98,17 @@ class PanelTurnTest : public testing::Test {
   world::Now now_{100.0, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
 };
 
+TEST_F(PanelTurnTest, TheStateLaysBothPanelsOutWithTheStyle) {
+  play({});
+  const reference::Reference& panel = *state_.reference;
+  EXPECT_FLOAT_EQ(panel.style().body_size, 0.018F);
+  EXPECT_FLOAT_EQ(panel.style().button_size, 0.03F);
+  EXPECT_EQ(panel.scrollbar_width(), 7U);
+  EXPECT_FLOAT_EQ(panel.panel_left_fraction(), state_.code_panel_edge);
+  EXPECT_FLOAT_EQ(state_.info_panel->style().max_width_narrow, 0.7F);
+  EXPECT_FLOAT_EQ(state_.info_panel->style().cjk_scale, 0.8F);
+}
+
 TEST_F(PanelTurnTest, OpeningNoticesShowWithoutAScanAndEachAcknowledgementRevealsTheNext) {
   play({"First notice.", "Second notice."});
   turn();

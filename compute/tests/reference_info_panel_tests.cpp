@@ -147,6 +147,18 @@ TEST_F(InfoPanelTest, KeysAcknowledgeOnlyAfterTheScanningPhase) {
   EXPECT_FALSE(panel.acknowledge_key(100.0, 0.0)) << "an idle panel takes no key";
 }
 
+TEST_F(InfoPanelTest, ALanguageChangeLaysTheShownEntryOutAgainWhereItStands) {
+  show(list_of({"one", "two"}), 1, 2, 10.0);
+  const SharedElements before = panel.notice();
+  panel.change_language(4, 1920, 1080, 1.0F);  // zh-CN
+  EXPECT_TRUE(panel.cjk());
+  EXPECT_NE(panel.notice(), before) << "laid out anew";
+  EXPECT_EQ(panel.scans_read(), 1U);
+  EXPECT_EQ(panel.scan_start(), 10.0) << "no new scanning phase";
+  panel.change_language(0, 1920, 1080, 1.0F);
+  EXPECT_FALSE(panel.cjk());
+}
+
 TEST(InfoPanelStyle, TheWidthFractionsAreCappedAfterTheUiScale) {
   InfoPanel panel{std::make_shared<font::GlyphCalculator>(font::reference_fonts())};
   const ReferenceStyle scaled = read_reference_style(style::style_document(), 1.5F, {});
