@@ -16,9 +16,12 @@
 #include "platform/fatal.hpp"
 #include "progress/io.hpp"
 #include "progress/restore.hpp"
+#include "reference/reference_style.hpp"
 #include "style/button_style.hpp"
 #include "style/style_document.hpp"
 #include "style/style_reader.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "title/title_style.hpp"
@@ -140,6 +143,12 @@ void State::apply_style(const style::YamlValue& document) {
     code_panel_edge = panel.panel_edge;
   }
   world.layout(document, width, height, code_panel_edge, ui_scale);
+  if (width != 0 && height != 0) {
+    const reference::ReferenceStyle panels =
+        reference::read_reference_style(document, ui_scale, reference->style());
+    reference->apply_style(panels, width, height, code_panel_edge, ui_scale);
+    info_panel->apply_style(panels, width, height, ui_scale);
+  }
   // The facility view, the reference and the information panel are laid out here, in this
   // order, as they join the state; then the credits' length; then the vault cutaway.
   credits_duration = credits_duration_or_default(document["credits"]["duration_s"].number());
@@ -172,6 +181,16 @@ State State::snapshot() const {
   State copy(*this);
   if (editor.has_value()) copy.code_input = code_inputs().display_copy();
   return copy;
+}
+
+void State::rebuild_reference() {
+  if (width == 0 || height == 0) return;
+  world.rebuild_reference(
+      [this](std::span<const world::Level* const> levels, std::uint32_t w, std::uint32_t h,
+             float ui, translation::Language language) {
+        reference->rebuild_from_levels(levels, w, h, ui, language);
+      },
+      width, height, ui_scale, translation::Language{menus.language});
 }
 
 codeinput::CodeInputs& State::code_inputs() {
@@ -224,6 +243,7 @@ void State::switch_level(double now) {
                       world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},
                       width, height);
   apply_style();
+  rebuild_reference();
   load_editor_level();
   set_camera(world::initial_camera(camera_view(), level()));
   focus_current_stage(now);

@@ -18,8 +18,11 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "loop/editor_runs.hpp"
+#include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
 #include "runner/level_runner.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "world/level_document.hpp"
 
@@ -234,6 +237,31 @@ TEST_F(PlayTest, OpeningTheCodeReferenceWhileARunGoesOnStopsIt) {
   EXPECT_FALSE(state_.start_pending);
   EXPECT_FALSE(robot().error);
   EXPECT_FALSE(state_.level().stages.front()->outcome.has_value());
+}
+
+TEST_F(PlayTest, TheFirstLevelsOpeningNoticeShowsAndItsAcknowledgementUnlocksTheReference) {
+  ASSERT_FALSE(state_.level().pre_scan_unlocks->empty());
+  EXPECT_FALSE(state_.reference->sections().contains("robo_forward")) << "nothing read yet";
+  turn();
+  const reference::InfoPanel& notices = *state_.info_panel;
+  ASSERT_TRUE(notices.reading());
+  EXPECT_TRUE(screen_facts(state_).unread_scans);
+  EXPECT_FALSE(notices.notice()->empty());
+  EXPECT_EQ(notices.garbled_notice()->size(), notices.notice()->size());
+
+  const common::Rect& rect = notices.button().rect;
+  for (std::size_t i = 0; i < state_.level().pre_scan_unlocks->size() && notices.reading(); ++i) {
+    ASSERT_TRUE(state_.info_panel->click((rect.left + rect.right) / 2.0F,
+                                         (rect.top + rect.bottom) / 2.0F, 0));
+    turn();
+  }
+  EXPECT_FALSE(notices.reading());
+  EXPECT_EQ(state_.level().pre_scans_read, state_.level().pre_scan_unlocks->size());
+  EXPECT_TRUE(state_.reference->sections().contains("robo_forward"))
+      << "the read notice's function joined the reference";
+  EXPECT_EQ(state_.current_profile().level_mut("9ea0").pre_scans_read,
+            state_.level().pre_scans_read)
+      << "the profile keeps what was read";
 }
 
 TEST_F(PlayTest, ATutorialOverlayComesUpIsDoneByItsActionAndIsSaved) {

@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "reference/reference.hpp"
+#include "reference/code_demo.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
 #include "world_test_support.hpp"
@@ -145,13 +146,14 @@ TEST_F(ReferencePanel, TheBlockNearestThePointerRunsAsADemo) {
   const auto [centre, index] = *panel.demo_blocks().begin();
   panel.mouse_move(0.5F, 1.0F - 2.0F * static_cast<float>(centre) / 1080.0F, 1920, 1080);
   panel.update_demo(Reference::Clock::time_point{});
-  ASSERT_TRUE(panel.demo().has_value());
+  ASSERT_NE(panel.live_demo(), nullptr);
   EXPECT_EQ(panel.demo_element(), index);
   const Reference copy = panel;  // the published demo owns no run
   ASSERT_TRUE(copy.demo().has_value());
-  EXPECT_FALSE(copy.demo()->entry().compute.has_value());
+  EXPECT_EQ(copy.live_demo(), nullptr);
+  EXPECT_EQ(copy.demo()->entry.text.lines.get(), panel.live_demo()->entry().text.lines.get());
   panel.toggle(ReferenceTab::CodeReference);  // closing drops the demo and its run
-  EXPECT_FALSE(panel.demo().has_value());
+  EXPECT_EQ(panel.live_demo(), nullptr);
 }
 
 }  // namespace

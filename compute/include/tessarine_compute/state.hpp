@@ -32,6 +32,11 @@ namespace tessarine::compute::codeinput {
 struct CodeInputs;
 }  // namespace tessarine::compute::codeinput
 
+namespace tessarine::compute::reference {
+class Reference;
+class InfoPanel;
+}  // namespace tessarine::compute::reference
+
 namespace tessarine::compute::style {
 class YamlValue;
 }  // namespace tessarine::compute::style
@@ -131,6 +136,10 @@ struct State {
   // The panel as drawing reads it: filled by `snapshot`; the live state leaves it untouched.
   codeinput::CodeInputsView code_input;
   common::Boxed<title::Title> title;  // the title screen with the profile slots
+  // The Code Reference and Message Archive panel with its live demo.
+  common::Boxed<reference::Reference> reference;
+  // The information panel that shows the current level's unlock notices one at a time.
+  common::Boxed<reference::InfoPanel> info_panel;
   // The level the panel was last loaded for; a different current level reloads it.
   std::optional<std::string> editor_level;
   // Seconds since the start instant of the last copy of the game into the profile.
@@ -197,6 +206,10 @@ struct State {
   void apply_style();
   // The same with another document; the camera moves across when the editor panel's edge moved.
   void apply_style(const style::YamlValue& document);
+
+  // Lays the reference pages out again from the levels the world lists, for the window, the UI
+  // scale and the language of the menus.
+  void rebuild_reference();
 
   // Chooses the music for this turn and advances the sound state's fades by `dt` seconds.
   void update_audio(double dt);

@@ -220,6 +220,7 @@ std::optional<bool> ComputeLoop::turn() {
   links.solve_uploader = solve_uploader_ ? &*solve_uploader_ : nullptr;
   links.summaries = &summaries_;
   links.report_dark_fail = services_.report_dark_fail;
+  links.pointer = mouse_.pointer;
   update_state(state_, world_secs_, links, turn_now());
   if (graphics_info_seen_) {
     sync_sound_disabled();

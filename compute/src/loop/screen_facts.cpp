@@ -2,16 +2,18 @@
 #include "loop/screen_facts.hpp"
 
 #include "loop/state_update.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::compute::loop {
 
 ScreenFacts screen_facts(const State& state) {
-  // The facility view (open flag and pending cutaway), the vault cutaway (showing) and the
-  // information panel (read count below its total) are read here as each joins the state.
+  // The facility view (open flag and pending cutaway) and the vault cutaway (showing) are read
+  // here as each joins the state.
   ScreenFacts facts;
   facts.title_showing = state.title->showing;
   facts.credits_left = state.credits_left;
+  facts.unread_scans = state.info_panel->reading();
   facts.music_slider_dragged =
       state.menus.page(MenuScreen::AudioMenu).slider(common::k_audio_music_entry).grab.has_value();
   return facts;

@@ -4,6 +4,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/panel_runs.cpp
   ${CMAKE_CURRENT_LIST_DIR}/state_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/world_events.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/panel_turn.cpp
   ${CMAKE_CURRENT_LIST_DIR}/screen_facts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audio_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/play_time.cpp
@@ -16,6 +17,7 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_state_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_state_update_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_state_update_turn_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_panel_turn_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_audio_update_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_play_time_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_layout_tests.cpp

@@ -13,6 +13,7 @@
 #include "codeinput/code_inputs.hpp"
 #include "loop/audio_update.hpp"
 #include "loop/compute_loop.hpp"
+#include "loop/panel_turn.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/title_turn.hpp"
 #include "platform/fatal.hpp"
@@ -20,6 +21,7 @@
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/sync.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
@@ -89,19 +91,18 @@ void load_branch(State& state, EditorRuns& editor, codeinput::Branch branch) {
 
 // With no notice on screen and no run going, the unread entries of the level's unlock lists
 // are shown: the opening list first, the completion list once the level is completed.
-void show_unlock_notices(State& state, const TurnLinks& links) {
-  if (links.screens == nullptr || screen_facts(state).unread_scans || links.editor->any_run()) {
-    return;
-  }
+void show_unlock_notices(State& state, TurnLinks& links, double now) {
+  if (screen_facts(state).unread_scans || links.editor->any_run()) return;
   const world::Level& level = state.level();
   const std::size_t opening = offered_entries(level, level.pre_scan_unlocks, level.total_pre_scans);
   if (level.pre_scans_read < opening) {
-    links.screens->set_scan_progress(state, level.pre_scan_unlocks, true, opening);
+    set_scan_progress(state, links, level.pre_scan_unlocks, true, level.pre_scans_read, opening,
+                      now);
     return;
   }
   const std::size_t completion = offered_entries(level, level.unlocks, level.total_scans);
   if (level.succeeded && level.scans_read < completion) {
-    links.screens->set_scan_progress(state, level.unlocks, false, completion);
+    set_scan_progress(state, links, level.unlocks, false, level.scans_read, completion, now);
   }
 }
 
@@ -117,11 +118,14 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
   inputs.step_allowed = stepping_unlocked(state.world);
   inputs.run_allowed =
       !state.overlay || state.overlay->kind != overlay::TutorialOverlay::StepThroughCode;
+  const bool level_decided =
+      world::level_outcome(state.level()) != world::AggregateOutcome::Undecided;
   codeinput::EditorUpdate turn = editor.update(inputs);
 
   std::optional<world::ExternalCallBarrier> barrier;
   bool robot_only = false;
   for (const codeinput::EditorEvent& raised : turn.events) {
+    reference_request(state, raised, level_decided);
     std::visit(
         [&](const auto& e) {
           using Event = std::decay_t<decltype(e)>;
@@ -137,12 +141,10 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
             robot_only = editor.robot_only();
           } else if constexpr (std::is_same_v<Event, EditorEvent::ReferenceClicked> ||
                                std::is_same_v<Event, EditorEvent::ArchiveClicked>) {
-            // The reference's tab toggles here once the reference joins the state.
             stop_runs_next_turn(state, editor, t);
           } else if constexpr (std::is_same_v<Event, EditorEvent::RunError>) {
             play_cue(state, sound::Cue::Error, links);
           } else {
-            // The reference opens at the name here once it joins the state.
             static_assert(std::is_same_v<Event, EditorEvent::OpenReference>);
           }
         },
@@ -158,10 +160,9 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
     }
   }
 
-  // The information panel's demo decides the scan tick here once the panel joins the state.
-  const bool demo = false;
+  const bool demo = info_panel_turn(state, t);
   process_world_events(state, dt_world, std::move(barrier), robot_only, demo, links, now);
-  show_unlock_notices(state, links);
+  show_unlock_notices(state, links, t);
 
   if (const auto position = state.zoomer->step(t)) state.set_camera(*position);
   if (links.score_uploader != nullptr) {
@@ -182,6 +183,10 @@ void change_language(State& state, EditorRuns& editor, double now) {
     state.start_pending = false;
   }
   state.load_editor_level();
+  state.rebuild_reference();
+  // The notice on screen is laid out again in the new language where it stands.
+  state.info_panel->change_language(state.menus.language, state.width, state.height,
+                                    state.ui_scale);
 }
 
 // What the menu's action asks of the rest of the state. The facility view (exit level) and the
@@ -245,8 +250,8 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
           overlay::advance_overlay(state.overlay, overlay_inputs(state), now.seconds_since_start)) {
     state.done_overlays->insert(*done);
   }
-  // The end of the vault cutaway starts the credits and the cursor icon is chosen here as the
-  // credits and the pointer join the state.
+  // The end of the vault cutaway starts the credits here as the vault joins the state.
+  state.cursor_icon = turn_cursor_icon(state, links.pointer);
   if (state.splash_until && now.seconds_since_start > *state.splash_until) {
     state.splash_until.reset();
   }

@@ -40,11 +40,12 @@ class ScreenOps {
 
   // Opens the facility view unless it is open; true when new level nodes appeared in it.
   virtual bool open_facility(State& state) = 0;
-  // Shows the progress of an unlock list in the information panel: `opening` for the level's
-  // opening (pre-scan) list, else its completion list; `total` entries are offered.
+  // Hears that the information panel took the progress of an unlock list: `opening` for the
+  // level's opening (pre-scan) list, else its completion list; `total` entries are offered.
   virtual void set_scan_progress(State& state, const world::UnlockList& list, bool opening,
                                  std::size_t total) = 0;
-  // Brings the views built from the levels (reference pages, facility labels) up to date.
+  // Brings the views built from the levels (facility labels) up to date; the reference pages
+  // were rebuilt just before.
   virtual void sync_level_views(State& state) = 0;
   // Begins the vault cutaway at `now`; true when it began and shows.
   virtual bool start_vault_cutaway(State& state, double now) = 0;
@@ -61,6 +62,8 @@ struct TurnLinks {
   ScreenOps* screens = nullptr;  // null: no screen in front of the world acts yet
   // Hears every cue the turn starts, after it started; empty: nobody listens.
   std::function<void(sound::Cue)> cue_heard;
+  // The pointer in pixels from the window's top left; none: not known (the default arrow).
+  std::optional<world::Vec2> pointer;
 };
 
 // The UI scale the menus may choose, and the one a scale that is not a number stands for.

@@ -9,6 +9,7 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "loop/compute_loop.hpp"
+#include "loop/panel_turn.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
 #include "platform/log.hpp"
@@ -105,16 +106,15 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
       state.world.record_completion(links.editor->run_stats(), now.seconds_since_start);
   const bool improved = had_best && update == world::BestScoreUpdate::NewBest;
   const bool hint_met = meet_hint_requirement(state, *links.editor);
-  if (links.screens != nullptr) links.screens->sync_level_views(state);
+  sync_level_views(state, links);
   world::Level& level = state.world.current();
   if (level.best_scores && links.score_uploader != nullptr) {
     // A score-upload thread that has gone is logged there and play goes on.
     compute::online::queue_score_upload(level, *state.profiles, *links.score_uploader);
   }
-  if (links.screens != nullptr) {
-    links.screens->set_scan_progress(state, level.unlocks, false,
-                                     offered_entries(level, level.unlocks, level.total_scans));
-  }
+  set_scan_progress(state, links, level.unlocks, false, level.scans_read,
+                    offered_entries(level, level.unlocks, level.total_scans),
+                    now.seconds_since_start);
   if ((solved.first_time || hint_met) && links.solve_uploader != nullptr) {
     compute::online::queue_solve_upload(*links.solve_uploader, level, state.current_profile());
   }
@@ -177,13 +177,11 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
         } else if constexpr (std::is_same_v<Event, event::LevelSolved>) {
           level_solved(state, e, links, now);
         } else if constexpr (std::is_same_v<Event, event::ShowUnlocks>) {
-          if (links.screens != nullptr) {
-            links.screens->sync_level_views(state);
-            const world::Level& level = state.level();
-            links.screens->set_scan_progress(
-                state, level.unlocks, false,
-                offered_entries(level, level.unlocks, level.total_scans));
-          }
+          sync_level_views(state, links);
+          const world::Level& level = state.level();
+          set_scan_progress(state, links, level.unlocks, false, level.scans_read,
+                            offered_entries(level, level.unlocks, level.total_scans),
+                            now.seconds_since_start);
         } else if constexpr (std::is_same_v<Event, event::FocusStage>) {
           state.focus_stage(e.index, now.seconds_since_start);
         } else if constexpr (std::is_same_v<Event, event::ResetPressed>) {
@@ -196,11 +194,10 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
           }
         } else {
           static_assert(std::is_same_v<Event, event::ScanRevealed>);
-          if (links.screens != nullptr) {
-            links.screens->set_scan_progress(state, e.list, e.pre_scan,
-                                             offered_entries(state.level(), e.list, e.total));
-            links.screens->sync_level_views(state);
-          }
+          set_scan_progress(state, links, e.list, e.pre_scan, e.read,
+                            offered_entries(state.level(), e.list, e.total),
+                            now.seconds_since_start);
+          sync_level_views(state, links);
         }
       },
       reported);
@@ -219,8 +216,7 @@ void process_world_events(State& state, double dt_world,
       on_normal_stage(level)) {
     play_cue(state, sound::Cue::Launch, links);
   }
-  // The reference closes while unread unlock notices show, and its demo advances, here once
-  // the reference joins the state.
+  reference_turn(state, now.seconds_since_start);
 }
 
 }  // namespace tessarine::compute::loop

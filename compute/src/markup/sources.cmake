@@ -8,17 +8,6 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/translation_ext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markup_text_block.cpp)
 
-# Compiled on their own, outside the library's unity batches, so that their private helper
-# names never meet another file's.
-set_source_files_properties(
-  ${CMAKE_CURRENT_LIST_DIR}/markup_text.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/markup_element.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/markup_layout.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/demo_block.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/translation_ext.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/markup_text_block.cpp
-  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/markup_text_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/markup_layout_tests.cpp

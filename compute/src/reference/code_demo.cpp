@@ -122,6 +122,10 @@ void CodeDemo::update(Clock::time_point now) {
   if (ended || past_bound) restart(now);
 }
 
+DemoView CodeDemo::view() const {
+  return DemoView{entry_.display_copy(), flag_, waiting()};
+}
+
 void CodeDemo::restart(Clock::time_point now) {
   if (!entry_.compute->cancelled()) entry_.compute->cancel_run();
   entry_.phase.reset();

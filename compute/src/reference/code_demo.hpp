@@ -13,6 +13,7 @@
 
 #include "codeinput/entry/code_entry.hpp"
 #include "tessarine_compute/markup/markup.hpp"
+#include "tessarine_compute/reference/demo_view.hpp"
 
 namespace tessarine::compute::reference {
 
@@ -62,6 +63,8 @@ class CodeDemo {
   [[nodiscard]] std::size_t scan_position() const noexcept { return scan_position_; }
   // The flag of the block.
   [[nodiscard]] markup::CodeBlockFlag flag() const noexcept { return flag_; }
+  // The demo as drawing reads it.
+  [[nodiscard]] DemoView view() const;
 
  private:
   void restart(Clock::time_point now);

@@ -1,13 +1,16 @@
 // The reference panel: geometry, page layout, scrolling, the close button and the live demo.
 // Compute thread.
-#include "reference/reference.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "platform/clock.hpp"
 #include "platform/fatal.hpp"
+#include "reference/code_demo.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
+#include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
 
 namespace tessarine::compute::reference {
@@ -36,8 +39,15 @@ bool any_debugging(std::span<const world::UnlockListView> views) {
 
 }  // namespace
 
+Reference::Reference()
+    : Reference(std::make_shared<font::GlyphCalculator>(font::reference_fonts())) {}
+
 Reference::Reference(std::shared_ptr<font::TextMeasurer> measurer)
     : measurer_(std::move(measurer)) {}
+
+Reference::Reference(Reference&& other) noexcept = default;
+Reference& Reference::operator=(Reference&& other) noexcept = default;
+Reference::~Reference() = default;
 
 Reference::Reference(const Reference& other)
     : views_(other.views_),
@@ -45,7 +55,7 @@ Reference::Reference(const Reference& other)
       archive_page_(other.archive_page_),
       archive_count_(other.archive_count_),
       close_button_(other.close_button_),
-      demo_(other.demo_),
+      demo_view_(other.demo_ ? std::optional<DemoView>(other.demo_->view()) : other.demo_view_),
       demo_element_(other.demo_element_),
       panel_fraction_(other.panel_fraction_),
       window_width_(other.window_width_),
@@ -275,7 +285,7 @@ void Reference::update_demo(Clock::time_point now) {
     const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(
         &(*reference_page_.elements)[*index].value);
     if (block == nullptr) return;
-    demo_.emplace(block->code, block->columns, block->flag, now);
+    demo_ = std::make_unique<CodeDemo>(block->code, block->columns, block->flag, now);
     (void)demo_->start();
     demo_element_ = *index;
     return;
@@ -285,9 +295,19 @@ void Reference::update_demo(Clock::time_point now) {
   demo_.reset();
 }
 
+void Reference::update_demo(double now) {
+  update_demo(platform::start_instant() +
+              std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(now)));
+}
+
 void Reference::toggle(ReferenceTab tab) {
   tab_ = tab_ == tab ? ReferenceTab::Closed : tab;
   if (tab_ != ReferenceTab::CodeReference) demo_.reset();
+}
+
+void Reference::close() {
+  tab_ = ReferenceTab::Closed;
+  demo_.reset();
 }
 
 }  // namespace tessarine::compute::reference

@@ -1,7 +1,7 @@
 // The reference panel: the Code Reference and Message Archive pages with their scrolling, the
 // scrollbar drag, the close button, the jump to a function's section, and the live demo of the
-// runnable code block nearest to the pointer. Compute thread; published copies share the pages
-// and carry no measurer and no lookup maps.
+// runnable code block nearest to the pointer. Compute thread; published copies share the pages,
+// carry the demo as drawing reads it, and hold no measurer, no lookup maps and no live run.
 #pragma once
 
 #include <chrono>
@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "reference/code_demo.hpp"
 #include "tessarine_compute/markup/markup.hpp"
+#include "tessarine_compute/reference/demo_view.hpp"
 #include "tessarine_compute/reference/reference_pages.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute_common/button.hpp"
@@ -23,6 +23,8 @@
 #include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::reference {
+
+class CodeDemo;
 
 // Which page the panel shows.
 enum class ReferenceTab : std::uint8_t { Closed = 0, CodeReference = 1, MessageArchive = 2 };
@@ -56,17 +58,20 @@ struct ReferenceStyle {
 // The reference panel's state.
 class Reference {
  public:
-  using Clock = CodeDemo::Clock;
+  using Clock = std::chrono::steady_clock;
 
+  // A closed panel measuring over the reference fonts.
+  Reference();
   // A closed panel measuring with `measurer` (over the reference fonts: 0 code, 1 body,
   // 2 italic body, 3 Chinese).
   explicit Reference(std::shared_ptr<font::TextMeasurer> measurer);
-  // The published copy: the pages shared, the demo copied, no measurer and no maps.
+  // The published copy: the pages shared, the demo as drawing reads it, no measurer, no maps
+  // and no run.
   Reference(const Reference& other);
   Reference& operator=(const Reference&) = delete;
-  Reference(Reference&&) noexcept = default;
-  Reference& operator=(Reference&&) noexcept = default;
-  ~Reference() = default;
+  Reference(Reference&& other) noexcept;
+  Reference& operator=(Reference&& other) noexcept;
+  ~Reference();
 
   // Takes the style values and the window size, places the close button and lays out again.
   void apply_style(const ReferenceStyle& style, std::uint32_t width, std::uint32_t height,
@@ -107,16 +112,35 @@ class Reference {
   // Once per state update: the close button, then the demo of the block under the pointer.
   void update_demo(Clock::time_point now);
 
+  // The same with `now` in seconds since the start instant.
+  void update_demo(double now);
+
   // Opens or closes a tab as its key does.
   void toggle(ReferenceTab tab);
+  // Closes the panel (a reset of the runs, a start, unread unlock notices); drops the demo.
+  void close();
+
+  // Whether the panel shows a page.
+  [[nodiscard]] bool open() const noexcept { return tab_ != ReferenceTab::Closed; }
+  // The window width fraction left of the panel, where the code editor ends.
+  [[nodiscard]] float panel_left_fraction() const noexcept { return 1.0F - panel_fraction_; }
 
   [[nodiscard]] ReferenceTab tab() const noexcept { return tab_; }
   [[nodiscard]] const ReferencePage& reference_page() const noexcept { return reference_page_; }
   [[nodiscard]] const ReferencePage& archive_page() const noexcept { return archive_page_; }
   [[nodiscard]] std::size_t archive_count() const noexcept { return archive_count_; }
   [[nodiscard]] bool debugging_unlocked() const noexcept { return debugging_unlocked_; }
-  [[nodiscard]] const std::optional<CodeDemo>& demo() const noexcept { return demo_; }
+  // The running demo on the compute side; none in published copies.
+  [[nodiscard]] const CodeDemo* live_demo() const noexcept { return demo_.get(); }
+  // The demo as a published copy carries it for drawing; none on the compute side.
+  [[nodiscard]] const std::optional<DemoView>& demo() const noexcept { return demo_view_; }
   [[nodiscard]] std::size_t demo_element() const noexcept { return demo_element_; }
+  [[nodiscard]] const ReferenceStyle& style() const noexcept { return style_; }
+  [[nodiscard]] float mouse_x() const noexcept { return mouse_x_; }
+  [[nodiscard]] float mouse_y() const noexcept { return mouse_y_; }
+  [[nodiscard]] bool cjk() const noexcept { return cjk_; }
+  [[nodiscard]] std::uint32_t window_width() const noexcept { return window_width_; }
+  [[nodiscard]] std::uint32_t window_height() const noexcept { return window_height_; }
   [[nodiscard]] const common::Button& close_button() const noexcept { return close_button_; }
   [[nodiscard]] std::uint32_t scrollbar_width() const noexcept { return scrollbar_width_; }
   [[nodiscard]] std::int32_t track_bottom() const noexcept { return track_bottom_; }
@@ -143,7 +167,8 @@ class Reference {
   common::Button close_button_;
   std::map<std::string, std::int32_t, std::less<>> sections_;
   std::map<std::int32_t, std::size_t> demo_blocks_;
-  std::optional<CodeDemo> demo_;
+  std::unique_ptr<CodeDemo> demo_;     // compute side only
+  std::optional<DemoView> demo_view_;  // published copies only
   std::size_t demo_element_ = 0;
   float panel_fraction_ = 1.0F;
   std::uint32_t window_width_ = 100;

@@ -1,0 +1,225 @@
+// The level information panel: which entry shows, its notice and button, the scanning phase's
+// start, acknowledgement and the notice's live demos. Compute thread.
+#include "tessarine_compute/reference/info_panel.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <utility>
+#include <variant>
+
+#include "platform/clock.hpp"
+#include "platform/fatal.hpp"
+#include "reference/code_demo.hpp"
+#include "tessarine_compute_common/compute_only.hpp"
+#include "tessarine_compute_font/candidate_list.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "unlocks/notice.hpp"
+
+namespace tessarine::compute::reference {
+
+// The running demos of a notice by element index; the keys grow with the elements, so the
+// map's order is the order they were made in.
+struct LiveDemos {
+  std::map<std::size_t, CodeDemo> demos;
+};
+
+namespace {
+
+constexpr float k_max_info_width = 0.9F;              // the notice never spans the whole window
+constexpr std::uint8_t k_first_chinese_language = 4;  // zh-CN, then zh-TW
+constexpr std::uint8_t k_last_chinese_language = 5;
+
+CodeDemo::Clock::time_point instant_of(double seconds_since_start) {
+  return platform::start_instant() + std::chrono::duration_cast<CodeDemo::Clock::duration>(
+                                         std::chrono::duration<double>(seconds_since_start));
+}
+
+bool chinese(std::uint8_t language) {
+  return language >= k_first_chinese_language && language <= k_last_chinese_language;
+}
+
+SharedElements no_elements() {
+  return std::make_shared<const std::vector<markup::MarkupElement>>();
+}
+
+}  // namespace
+
+InfoPanel::InfoPanel()
+    : InfoPanel(std::make_shared<font::GlyphCalculator>(font::reference_fonts())) {
+  // The first garbled notice would otherwise wait for the samples; one head start a process.
+  static std::once_flag prefetched;
+  std::call_once(prefetched, [] { font::prefetch_font_char_samples(); });
+}
+
+InfoPanel::InfoPanel(std::shared_ptr<font::TextMeasurer> measurer)
+    : measurer_(std::move(measurer)), demos_(std::make_unique<LiveDemos>()) {}
+
+InfoPanel::InfoPanel(const InfoPanel& other)
+    : entries_(other.entries_),
+      scans_read_(other.scans_read_),
+      total_scans_(other.total_scans_),
+      notice_(other.notice_),
+      garbled_notice_(other.garbled_notice_),
+      button_(other.button_),
+      scan_start_(other.scan_start_),
+      dismissed_at_(other.dismissed_at_),
+      demo_views_(other.demo_views_),
+      style_(other.style_),
+      notice_top_(other.notice_top_),
+      notice_scroll_(other.notice_scroll_),
+      notice_max_scroll_(other.notice_max_scroll_),
+      mouse_x_(other.mouse_x_),
+      mouse_y_(other.mouse_y_),
+      skip_scan_phase_(other.skip_scan_phase_),
+      cjk_(other.cjk_) {
+  if (other.demos_) {
+    for (const auto& [index, demo] : other.demos_->demos) demo_views_.emplace(index, demo.view());
+  }
+}
+
+InfoPanel::InfoPanel(InfoPanel&& other) noexcept = default;
+InfoPanel& InfoPanel::operator=(InfoPanel&& other) noexcept = default;
+InfoPanel::~InfoPanel() = default;
+
+void InfoPanel::apply_style(const ReferenceStyle& style, std::uint32_t width, std::uint32_t height,
+                            float ui_scale) {
+  style_ = style;
+  style_.max_width = std::min(style.max_width, k_max_info_width);
+  style_.max_width_narrow = std::min(style.max_width_narrow, k_max_info_width);
+  if (reading()) {
+    lay_out(width, height, ui_scale);
+  } else {
+    place_button(width, height);
+  }
+}
+
+void InfoPanel::set_scan_progress(const world::UnlockList& list, std::size_t read,
+                                  bool skip_scan_phase, std::size_t total, std::uint32_t width,
+                                  std::uint32_t height, float ui_scale, std::uint8_t language,
+                                  double now) {
+  cjk_ = chinese(language);
+  skip_scan_phase_ = skip_scan_phase;
+  const bool was_reading = reading();
+  const std::size_t previous_total = total_scans_;
+  entries_ = list ? list : std::make_shared<const std::vector<world::LevelUnlock>>();
+  scans_read_ = read;
+  total_scans_ = total;
+  if (reading()) {
+    // Moving on to the next entry of the same list keeps the scanning phase that began it.
+    if (!(total == previous_total && read > 0)) scan_start_ = now;
+    lay_out(width, height, ui_scale);
+    return;
+  }
+  if (!notice_->empty()) {
+    notice_ = no_elements();
+    garbled_notice_ = no_elements();
+  }
+  if (was_reading) dismissed_at_ = now;
+}
+
+void InfoPanel::change_language(std::uint8_t language, std::uint32_t width, std::uint32_t height,
+                                float ui_scale) {
+  cjk_ = chinese(language);
+  if (reading()) lay_out(width, height, ui_scale);
+}
+
+void InfoPanel::lay_out(std::uint32_t width, std::uint32_t height, float ui_scale) {
+  if (!measurer_) platform::fatal(compute::common::k_no_compute);
+  unlocks::NoticeStyle notice_style;
+  notice_style.max_width = style_.max_width;
+  notice_style.max_width_narrow = style_.max_width_narrow;
+  notice_style.body_size = style_.body_size;
+  notice_style.head_size = style_.head_size;
+  notice_style.code_size = style_.code_size;
+  notice_style.code_block_size = style_.code_block_size;
+  notice_style.section_gap = style_.section_gap;
+  notice_style.cjk_scale = style_.cjk_scale;
+  notice_style.button_size = style_.button_size;
+  notice_style.button_size_vpad = style_.button_vpad;
+  const unlocks::NoticeSource source{entries_, scans_read_, cjk_};
+  unlocks::NoticeLayout laid =
+      unlocks::layout_unlock_markup(source, notice_style, *measurer_, width, height, ui_scale);
+  notice_ = laid.plain ? std::move(laid.plain) : no_elements();
+  garbled_notice_ = laid.garbled ? std::move(laid.garbled) : no_elements();
+  notice_top_ = laid.top_offset;
+  notice_scroll_ = laid.scroll;
+  notice_max_scroll_ = laid.max_scroll;
+  place_button(width, height);
+}
+
+void InfoPanel::place_button(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0) return;
+  const double w = width;
+  const double h = height;
+  const double s = std::round(std::min(w, h) * style_.button_size);
+  double notice_height = 0.0;
+  for (const markup::MarkupElement& element : *notice_) notice_height += element.height();
+  const double total = std::ceil(notice_height);
+  const double top = 1.0 - 2.0 * (total + notice_top_) / h - style_.button_vpad * 2.0 * s / h;
+  button_.rect.top = static_cast<float>(top);
+  button_.rect.bottom = static_cast<float>(top - 2.0 * s / h);
+  button_.rect.left = static_cast<float>(-style_.button_aspect * s / w);
+  button_.rect.right = static_cast<float>(style_.button_aspect * s / w);
+}
+
+void InfoPanel::drop_demos() {
+  if (demos_) demos_->demos.clear();
+}
+
+bool InfoPanel::update_demo(double now) {
+  if (button_.take_click()) {
+    dismissed_at_ = now;
+    drop_demos();
+    return true;
+  }
+  if (!reading()) {
+    drop_demos();
+    return false;
+  }
+  if (!demos_) platform::fatal(compute::common::k_no_compute);
+  const CodeDemo::Clock::time_point instant = instant_of(now);
+  if (!demos_->demos.empty()) {
+    for (auto& [index, demo] : demos_->demos) demo.update(instant);
+    return false;
+  }
+  for (std::size_t i = 0; i < notice_->size(); ++i) {
+    const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(&(*notice_)[i].value);
+    if (block == nullptr || block->flag.kind == markup::CodeBlockFlag::Kind::NoRun) continue;
+    auto [made, inserted] =
+        demos_->demos.try_emplace(i, block->code, block->columns, block->flag, instant);
+    (void)made->second.start();
+  }
+  return false;
+}
+
+void InfoPanel::pointer_move(float x, float y, float gl_x, float gl_y, std::uint32_t modifiers) {
+  if (!reading()) return;
+  mouse_x_ = x;
+  mouse_y_ = y;
+  button_.on_hover(gl_x, gl_y, modifiers);
+}
+
+bool InfoPanel::click(float x, float y, std::uint32_t modifiers) {
+  if (!reading()) return false;
+  return button_.click(x, y, modifiers);
+}
+
+bool InfoPanel::acknowledge_key(double now, double scanning_s) {
+  if (!reading()) return false;
+  const double scanning = skip_scan_phase_ ? 0.0 : scanning_s;
+  if (now - scan_start_ < scanning) return false;
+  button_.mark_clicked(0);
+  return true;
+}
+
+std::vector<std::size_t> InfoPanel::live_demo_elements() const {
+  std::vector<std::size_t> elements;
+  if (demos_) {
+    for (const auto& [index, demo] : demos_->demos) elements.push_back(index);
+  }
+  return elements;
+}
+
+}  // namespace tessarine::compute::reference

@@ -1,0 +1,173 @@
+// The information panel over the real fonts: the acknowledge button's place under the notice,
+// when a scanning phase begins and when the panel was dismissed, the demos of a notice's
+// runnable code blocks (which start runtime threads), acknowledgement by click and by key, the
+// style's caps and the published copy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "reference/code_demo.hpp"
+#include "reference/reference_style.hpp"
+#include "style/style_document.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "tessarine_translation/language.hpp"
+
+namespace tessarine::compute::reference {
+namespace {
+
+namespace unlock = world::unlock;
+
+// A notice whose text is its own: two runnable code blocks around one that must not run.
+constexpr const char* k_three_blocks =
+    "Functions lost\n\n```\nrobo_left()\n```\n\nThen\n\n```no_run\nrobo_forward()\n```\n\n"
+    "And\n\n```\nrobo_scan()\n```\n";
+
+world::UnlockList list_of(std::vector<std::string> texts) {
+  std::vector<world::LevelUnlock> entries;
+  for (std::string& text : texts) entries.push_back({unlock::FunctionLost{}, std::move(text)});
+  return std::make_shared<const std::vector<world::LevelUnlock>>(std::move(entries));
+}
+
+class InfoPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    translation::set_language("");
+    values = read_reference_style(style::style_document(), 1.0F, ReferenceStyle{});
+    panel.apply_style(values, 1920, 1080, 1.0F);
+  }
+
+  void show(const world::UnlockList& list, std::size_t read, std::size_t total, double now,
+            bool skip = false) {
+    panel.set_scan_progress(list, read, skip, total, 1920, 1080, 1.0F, 0, now);
+  }
+
+  ReferenceStyle values;
+  InfoPanel panel{std::make_shared<font::GlyphCalculator>(font::reference_fonts())};
+};
+
+TEST_F(InfoPanelTest, TheButtonSitsCentredUnderTheNotice) {
+  show(list_of({"A short notice."}), 0, 1, 5.0);
+  ASSERT_FALSE(panel.notice()->empty());
+  double height = 0.0;
+  for (const markup::MarkupElement& element : *panel.notice()) height += element.height();
+  const double s = 32.0;  // 1080 × 0.03 = 32.4
+  const double top =
+      1.0 - 2.0 * (std::ceil(height) + panel.notice_top()) / 1080.0 - 0.35 * 2.0 * s / 1080.0;
+  const common::Rect& rect = panel.button().rect;
+  EXPECT_FLOAT_EQ(rect.right, static_cast<float>(s / 1920.0));
+  EXPECT_FLOAT_EQ(rect.left, -rect.right);
+  EXPECT_FLOAT_EQ(rect.top, static_cast<float>(top));
+  EXPECT_NEAR((rect.top - rect.bottom) * 1080.0F / 2.0F, s, 1e-3);
+}
+
+TEST_F(InfoPanelTest, AScanningPhaseBeginsWithANewListAndNotWithItsNextEntry) {
+  const world::UnlockList three = list_of({"one", "two", "three"});
+  struct Step {
+    const char* name;
+    std::size_t read;
+    std::size_t total;
+    double now;
+    double scan_start;
+    double dismissed_at;
+    bool reading;
+  } steps[] = {
+      {"first entry of a new list", 0, 3, 10.0, 10.0, k_info_panel_unused_time, true},
+      {"the next entry keeps the phase", 1, 3, 11.0, 10.0, k_info_panel_unused_time, true},
+      {"the third too", 2, 3, 12.0, 10.0, k_info_panel_unused_time, true},
+      {"read again from the start", 0, 3, 13.0, 13.0, k_info_panel_unused_time, true},
+      {"a changed total is a new list", 1, 2, 14.0, 14.0, k_info_panel_unused_time, true},
+      {"all read: idle and dismissed", 2, 2, 15.0, 14.0, 15.0, false},
+      {"idle again: nothing stamped", 2, 2, 16.0, 14.0, 15.0, false},
+  };
+  for (const Step& step : steps) {
+    show(three, step.read, step.total, step.now);
+    EXPECT_EQ(panel.scan_start(), step.scan_start) << step.name;
+    EXPECT_EQ(panel.dismissed_at(), step.dismissed_at) << step.name;
+    EXPECT_EQ(panel.reading(), step.reading) << step.name;
+    EXPECT_EQ(panel.notice()->empty(), !step.reading) << step.name;
+    EXPECT_EQ(panel.garbled_notice()->size(), panel.notice()->size()) << step.name;
+  }
+}
+
+TEST_F(InfoPanelTest, RunnableCodeBlocksGetADemoEachAndAcknowledgingDropsThem) {
+  show(list_of({k_three_blocks, "next"}), 0, 2, 1.0);
+  EXPECT_TRUE(panel.live_demo_elements().empty()) << "demos start with the first update";
+  EXPECT_FALSE(panel.update_demo(1.1));
+  const std::vector<std::size_t> demos = panel.live_demo_elements();
+  ASSERT_EQ(demos.size(), 2U);
+  std::vector<std::size_t> runnable;
+  for (std::size_t i = 0; i < panel.notice()->size(); ++i) {
+    const auto* block =
+        std::get_if<markup::MarkupElement::Parts::CodeBlock>(&(*panel.notice())[i].value);
+    if (block != nullptr && block->flag.kind != markup::CodeBlockFlag::Kind::NoRun) {
+      runnable.push_back(i);
+    }
+  }
+  EXPECT_EQ(demos, runnable);
+  EXPECT_FALSE(panel.update_demo(1.2)) << "the demos advance; nothing was acknowledged";
+
+  const InfoPanel copy = panel;  // published: the demos as drawing reads them, no runs
+  EXPECT_EQ(copy.demos().size(), 2U);
+  EXPECT_TRUE(copy.live_demo_elements().empty());
+  EXPECT_EQ(copy.notice(), panel.notice());
+
+  const common::Rect& rect = panel.button().rect;
+  EXPECT_FALSE(panel.click(rect.right + 0.1F, rect.top, 0));
+  EXPECT_TRUE(panel.click((rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F, 0));
+  EXPECT_TRUE(panel.update_demo(2.0));
+  EXPECT_EQ(panel.dismissed_at(), 2.0);
+  EXPECT_TRUE(panel.live_demo_elements().empty());
+  EXPECT_FALSE(panel.update_demo(2.1)) << "one acknowledgement is reported once";
+}
+
+TEST_F(InfoPanelTest, KeysAcknowledgeOnlyAfterTheScanningPhase) {
+  const world::UnlockList one = list_of({"one"});
+  struct Case {
+    const char* name;
+    bool skip;
+    double after;  // seconds since the entry began to show
+    bool acknowledged;
+  } cases[] = {
+      {"during the scan", false, 1.0, false},
+      {"at its end", false, 1.75, true},
+      {"after it", false, 3.0, true},
+      {"no scanning phase", true, 0.0, true},
+  };
+  for (const Case& c : cases) {
+    show(list_of({}), 0, 0, 0.0);  // idle, so the next list starts a phase
+    show(one, 0, 1, 10.0, c.skip);
+    EXPECT_EQ(panel.acknowledge_key(10.0 + c.after, 1.75), c.acknowledged) << c.name;
+    EXPECT_EQ(panel.update_demo(10.0 + c.after), c.acknowledged) << c.name;
+  }
+  show(list_of({}), 0, 0, 0.0);
+  EXPECT_FALSE(panel.acknowledge_key(100.0, 0.0)) << "an idle panel takes no key";
+}
+
+TEST_F(InfoPanelTest, ALanguageChangeLaysTheShownEntryOutAgainWhereItStands) {
+  show(list_of({"one", "two"}), 1, 2, 10.0);
+  const SharedElements before = panel.notice();
+  panel.change_language(4, 1920, 1080, 1.0F);  // zh-CN
+  EXPECT_TRUE(panel.cjk());
+  EXPECT_NE(panel.notice(), before) << "laid out anew";
+  EXPECT_EQ(panel.scans_read(), 1U);
+  EXPECT_EQ(panel.scan_start(), 10.0) << "no new scanning phase";
+  panel.change_language(0, 1920, 1080, 1.0F);
+  EXPECT_FALSE(panel.cjk());
+}
+
+TEST(InfoPanelStyle, TheWidthFractionsAreCappedAfterTheUiScale) {
+  InfoPanel panel{std::make_shared<font::GlyphCalculator>(font::reference_fonts())};
+  const ReferenceStyle scaled = read_reference_style(style::style_document(), 1.5F, {});
+  panel.apply_style(scaled, 1920, 1080, 1.5F);
+  EXPECT_FLOAT_EQ(panel.style().max_width_narrow, 0.9F);  // 0.7 × 1.5
+  EXPECT_FLOAT_EQ(panel.style().max_width, 0.78F);        // 0.52 × 1.5
+  EXPECT_FLOAT_EQ(panel.style().button_size, 0.045F);
+  EXPECT_FLOAT_EQ(panel.style().cjk_scale, 0.8F);
+}
+
+}  // namespace
+}  // namespace tessarine::compute::reference
