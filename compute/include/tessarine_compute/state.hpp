@@ -32,6 +32,11 @@ namespace tessarine::compute::codeinput {
 struct CodeInputs;
 }  // namespace tessarine::compute::codeinput
 
+namespace tessarine::compute::facility {
+struct Facility;
+struct VaultScreen;
+}  // namespace tessarine::compute::facility
+
 namespace tessarine::compute::style {
 class YamlValue;
 }  // namespace tessarine::compute::style
@@ -131,6 +136,9 @@ struct State {
   // The panel as drawing reads it: filled by `snapshot`; the live state leaves it untouched.
   codeinput::CodeInputsView code_input;
   common::Boxed<title::Title> title;  // the title screen with the profile slots
+  // The level map the player picks levels from, with its company mail and inbox.
+  common::Boxed<facility::Facility> facility;
+  common::Boxed<facility::VaultScreen> vault;  // the two ending mails after the final level
   // The level the panel was last loaded for; a different current level reloads it.
   std::optional<std::string> editor_level;
   // Seconds since the start instant of the last copy of the game into the profile.

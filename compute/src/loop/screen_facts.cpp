@@ -2,15 +2,22 @@
 #include "loop/screen_facts.hpp"
 
 #include "loop/state_update.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::compute::loop {
 
 ScreenFacts screen_facts(const State& state) {
-  // The facility view (open flag and pending cutaway), the vault cutaway (showing) and the
-  // information panel (read count below its total) are read here as each joins the state.
+  // The information panel (read count below its total) is read here as it joins the state.
   ScreenFacts facts;
   facts.title_showing = state.title->showing;
+  const facility::Facility& map = *state.facility;
+  facts.facility_open = map.viewing;
+  if (map.viewing && map.intro_started_at) {
+    facts.facility_transition = FacilityTransition{*map.intro_started_at, map.intro_s};
+  }
+  facts.vault_showing = state.vault->showing;
   facts.credits_left = state.credits_left;
   facts.music_slider_dragged =
       state.menus.page(MenuScreen::AudioMenu).slider(common::k_audio_music_entry).grab.has_value();
