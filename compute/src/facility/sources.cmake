@@ -10,3 +10,8 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/facility_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/facility_inbox_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/facility_vault_screen_tests.cpp)
+# Compiled on their own, so that adding them leaves the unity batches of the other sources (and
+# the objects already built from them) as they were.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/vault_screen.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/facility_vault_screen_tests.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

@@ -12,6 +12,11 @@ target_sources(tessarine_compute PRIVATE
 # The facility map, the ending mails and the credits in the turn.
 target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/facility_turn.cpp)
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES ${PROJECT_SOURCE_DIR}/compute/tests/facility_turn_tests.cpp)
+# Compiled on their own, so that adding them leaves the unity batches of the other sources (and
+# the objects already built from them) as they were.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/facility_turn.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/facility_turn_tests.cpp
+  PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # What the title screen's actions do to the game state.
 target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/title_turn.cpp)
 
