@@ -127,6 +127,19 @@ TEST_F(FacilityTurnTest, AFreshProfileWaitsOnTheTitleThenOpensTheMapWithTheIntro
   EXPECT_EQ(menu_button_target(MenuScreen::World, screen_facts(state_)), MenuScreen::FacilityMenu);
 }
 
+TEST_F(FacilityTurnTest, BeginOnTheTitleOpensTheMapInTheSameTurn) {
+  ASSERT_TRUE(state_.title->showing);
+  turn();
+  ASSERT_FALSE(map().viewing);
+  state_.title->begin.mark_clicked(0);
+  turn();
+  EXPECT_FALSE(state_.title->showing);
+  EXPECT_TRUE(map().viewing);
+  ASSERT_TRUE(map().intro_started_at) << "a fresh profile waits for its first mail";
+  EXPECT_EQ(*map().intro_started_at, now_.seconds_since_start);
+  EXPECT_FALSE(in_active_play(state_.menus.screen, screen_facts(state_)));
+}
+
 TEST_F(FacilityTurnTest, TheMapFollowsTheProfileAndTheProfileKeepsWhetherItWasOpen) {
   const struct {
     const char* name;
