@@ -22,6 +22,8 @@
 #include "style/style_reader.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "title/title_style.hpp"
@@ -60,6 +62,11 @@ State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) 
       compute::common::ComputeOnly<std::set<progress::Overlay>>(std::set<progress::Overlay>{});
   state.last_progress_sync = platform::seconds_since_start();
   state.world = world::World::create(1.0F - state.code_panel_edge);
+  state.facility = common::Boxed<facility::Facility>(
+      facility::Facility::create(state.world.levels, platform::seconds_since_start()));
+  // Until a profile says where the player was, the level is on screen; the profile's flag opens
+  // the map.
+  state.facility->viewing = false;
   state.zoomer = compute::common::ComputeOnly<world::Zoomer>(world::Zoomer{});
   state.profiles = compute::common::ComputeOnly<progress::Profiles>(progress::Profiles{});
   state.music = compute::common::ComputeOnly<std::optional<audio::SinkHandle>>(std::nullopt);
@@ -143,15 +150,17 @@ void State::apply_style(const style::YamlValue& document) {
     code_panel_edge = panel.panel_edge;
   }
   world.layout(document, width, height, code_panel_edge, ui_scale);
+  // The facility view, the reference and the information panel, in this order; then the
+  // credits' length; then the vault cutaway.
   if (width != 0 && height != 0) {
+    facility->apply_style(document, width, height, ui_scale, menu_button_style, world.levels);
     const reference::ReferenceStyle panels =
         reference::read_reference_style(document, ui_scale, reference->style());
     reference->apply_style(panels, width, height, code_panel_edge, ui_scale);
     info_panel->apply_style(panels, width, height, ui_scale);
   }
-  // The facility view, the reference and the information panel are laid out here, in this
-  // order, as they join the state; then the credits' length; then the vault cutaway.
   credits_duration = credits_duration_or_default(document["credits"]["duration_s"].number());
+  if (width != 0 && height != 0) vault->apply_style(document, ui_scale, width, height);
   if (edge_moved(edge_before, code_panel_edge)) {
     camera_x = world::focus_centre_x(camera_view(), zoom);
   }
@@ -180,6 +189,7 @@ bool edge_moved(float before, float after) {
 State State::snapshot() const {
   State copy(*this);
   if (editor.has_value()) copy.code_input = code_inputs().display_copy();
+  *copy.facility = facility->clone();
   return copy;
 }
 
@@ -248,6 +258,9 @@ void State::switch_level(double now) {
   set_camera(world::initial_camera(camera_view(), level()));
   focus_current_stage(now);
   restore_overlays(now);
+  // The map takes the profile over: its locks, what it unveiled, whether it was open and the
+  // mail that waits (with the intro on a fresh profile).
+  if (facility->laid_out()) (void)facility->update_nodes(profile, world.levels, now);
   // The sound takes the settings' volumes: cues directly, the music by its fade.
   const std::lock_guard lock(sound->mutex);
   sound->sound.effects_volume = sound::clamp_volume(menus.sound_volume);

@@ -20,7 +20,9 @@
 #include "platform/log.hpp"
 #include "steam_test_support.hpp"
 #include "tessarine_audio/output.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
 
 namespace tessarine::compute::loop {
@@ -383,6 +385,7 @@ TEST_F(ComputeLoopTest, AutosaveComparesAtMostOnceASecond) {
 
 TEST_F(ComputeLoopTest, PlayTimeGrowsWhileTheLevelIsInPlayAndIsSaved) {
   settings_.in_title_screen = false;  // the level is in play from the first turn
+  settings_.profiles.front().viewing_facility = false;
   ComputeLoop& loop = start();
   ASSERT_TRUE(run_for(2500ms));
   const world::Level& level = loop.state().level();
@@ -502,6 +505,39 @@ TEST_F(ComputeLoopTest, SteamGivesThePlayerTheFriendsAndTheLanguageAtStartUp) {
   EXPECT_EQ(fetcher_friends, std::vector<std::string>{"7"});
 }
 
+TEST_F(ComputeLoopTest, TheProfilesSavedSettingsHoldFromTheFirstPublishedState) {
+  settings_.profiles.front().language = translation::Language::Fr;
+  settings_.profiles.front().autocomplete_while_typing = false;
+  settings_.snowfall = progress::Snowfall::Off;
+  std::vector<std::string> languages;
+  customise_ = [&](ComputeServices& services) {
+    services.set_language = [&](std::string_view tag) { languages.emplace_back(tag); };
+  };
+  ComputeLoop& loop = start();
+  ASSERT_FALSE(loop.turn());
+  const std::optional<State> first = published();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->menus.language, static_cast<std::uint8_t>(translation::Language::Fr));
+  EXPECT_FALSE(first->menus.autocomplete);
+  EXPECT_EQ(first->menus.snowfall, progress::Snowfall::Off);
+  EXPECT_EQ(languages, std::vector<std::string>{"fr"}) << "the texts switch once, at start-up";
+}
+
+TEST_F(ComputeLoopTest, TheCreditsCountDownByTheTurnsAndThenTheMapOpens) {
+  settings_.in_title_screen = false;
+  settings_.profiles.front().viewing_facility = false;
+  ComputeLoop& loop = start();
+  ASSERT_FALSE(loop.state().title->showing);
+  loop.state().credits_left = 1.0;
+  ASSERT_TRUE(run_for(500ms));
+  EXPECT_GT(loop.state().credits_left, 0.0);
+  EXPECT_LT(loop.state().credits_left, 0.6);
+  EXPECT_FALSE(loop.state().facility->viewing);
+  ASSERT_TRUE(run_for(600ms));
+  EXPECT_LE(loop.state().credits_left, 0.0);
+  EXPECT_TRUE(loop.state().facility->viewing) << "after the credits the player is on the map";
+}
+
 TEST_F(ComputeLoopTest, WithoutSteamThePlayerStaysUnknownAndTheLanguageUnchanged) {
   std::vector<std::string> languages;
   customise_ = [&](ComputeServices& services) {
@@ -549,6 +585,7 @@ TEST_F(ComputeLoopTest, TheNetworkThreadsGetTheirEndsAtStartUpAndLoseThemOnTheWa
   auto requests = platform::make_channel<compute::online::LevelSummariesRequest>();
   auto summaries = platform::make_channel<compute::online::ScoreSummaryFetchResult>();
   settings_.in_title_screen = false;  // the level is in play from the first turn
+  settings_.profiles.front().viewing_facility = false;
   int stops = 0;
   bool closed_at_stop = false;
   customise_ = [&](ComputeServices& services) {

@@ -56,6 +56,7 @@ class PlayTest : public testing::Test {
     settings.profiles.push_back(progress::Progress::create());
     // The camera jumps and the world plays its fastest, so a play takes few turns.
     settings.profiles.back().preferred_world_speed = world::k_max_world_speed;
+    settings.profiles.back().viewing_facility = false;  // the player left the map for a level
     state_.profiles = compute::common::ComputeOnly<progress::Profiles>(std::move(settings));
     state_.switch_level(now_.seconds_since_start);
     state_.title->showing = false;  // the player has passed the title screen

@@ -392,6 +392,103 @@ TEST(FacilityInput, OpenInboxTakesClicksAndHover) {
   EXPECT_FALSE(facility.inbox.open());
 }
 
+TEST(FacilityInput, TheChoiceKeyPicksTheHoveredElseTheFirstUnfinishedNode) {
+  const auto levels = gated_levels();
+  const struct {
+    const char* name;
+    std::initializer_list<const char*> done;
+    std::optional<std::size_t> hovered;
+    std::optional<std::size_t> picked;
+  } cases[] = {
+      {"nothing hovered: the first unlocked node not completed", {"a"}, std::nullopt, 1},
+      {"the hovered node", {"a"}, 2, 2},
+      {"a hovered locked node is passed over", {"a"}, 3, 1},
+      {"a completed node is picked when hovered", {"a", "b"}, 0, 0},
+      {"everything reachable completed: nothing",
+       {"a", "b", "c", "4c71", "d"},
+       std::nullopt,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    Facility facility = laid_out(levels);
+    facility.update_nodes(progress_with(1, c.done), levels, 1.0);
+    facility.company.message.reset();
+    if (c.hovered) facility.nodes[*c.hovered].hover = common::PointerRest{};
+    EXPECT_FALSE(facility.activate(2.0)) << c.name;
+    EXPECT_EQ(facility.selection, c.picked) << c.name;
+  }
+}
+
+TEST(FacilityInput, KeysGoToTheShownMailFirstAndDoNothingOverTheOpenInbox) {
+  const auto levels = levels_of({{"a", {}, false, translation::CompanyId::Arrive}, {"b", {"a"}}});
+  Facility facility = laid_out(levels);
+  facility.update_nodes(progress_with(1, {"a"}), levels, 1.0);
+  ASSERT_TRUE(facility.company.message);
+  EXPECT_EQ(facility.activate(2.0), translation::CompanyId::Arrive);
+  EXPECT_FALSE(facility.selection) << "the key went to the mail";
+
+  facility.company.message.reset();
+  facility.inbox.toggle();
+  EXPECT_FALSE(facility.activate(2.0));
+  EXPECT_FALSE(facility.selection) << "the open inbox keeps the choice back";
+  facility.click_inbox_closed(3.0);
+  EXPECT_EQ(facility.inbox.button.click_time, 3.0);
+  (void)facility.take_selection(3.0);
+  EXPECT_FALSE(facility.inbox.open()) << "Escape closes the inbox in the next turn";
+  facility.click_inbox_closed(4.0);
+  EXPECT_FALSE(facility.inbox.button.clicked) << "a closed inbox is not opened by it";
+}
+
+TEST(FacilityInput, APressDragsTheMapOnlyWithNothingInFront) {
+  const auto levels = gated_levels();
+  const struct {
+    const char* name;
+    bool mail;
+    bool inbox;
+    bool drags;
+  } cases[] = {
+      {"bare map", false, false, true},
+      {"a mail shown", true, false, false},
+      {"the inbox open", false, true, false},
+  };
+  for (const auto& c : cases) {
+    Facility facility = laid_out(levels);
+    facility.update_nodes(progress_with(1, {"a"}), levels, 1.0);
+    if (c.mail) facility.company.open(translation::CompanyId::Arrive, 1.0);
+    if (c.inbox) facility.inbox.toggle();
+    facility.press(0.1F, 0.2F, k_w, k_h);
+    EXPECT_EQ(facility.drag.has_value(), c.drags) << c.name;
+    facility.release();
+    EXPECT_FALSE(facility.drag) << c.name;
+  }
+}
+
+TEST(FacilityInput, InboxKeysScrollByALineOrAPageOnlyWhileItIsOpen) {
+  const auto levels = gated_levels();
+  const struct {
+    const char* name;
+    bool open;
+    bool deeper;
+    bool by_page;
+    std::uint32_t scroll;
+  } cases[] = {
+      {"Down", true, true, false, 70},
+      {"PageDown", true, true, true, 1080},
+      {"Up from a line down", true, false, false, 0},
+      {"closed", false, true, false, 0},
+  };
+  for (const auto& c : cases) {
+    Facility facility = laid_out(levels);
+    facility.update_nodes(progress_with(1, {"a"}), levels, 1.0);
+    facility.company.message.reset();
+    facility.inbox.extent = {5000.0F, 0.0F};  // a long column
+    if (c.open) facility.inbox.toggle();
+    if (!c.deeper) facility.inbox.scroll = 70;
+    facility.scroll_inbox(c.deeper, c.by_page);
+    EXPECT_EQ(facility.inbox.scroll, c.scroll) << c.name;
+  }
+}
+
 TEST(FacilityInput, FocusStopsAtBothEndsAndSkipsLocked) {
   const auto levels = gated_levels();
   const auto focused = [](const Facility& f) {

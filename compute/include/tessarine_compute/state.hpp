@@ -36,6 +36,10 @@ namespace tessarine::compute::reference {
 class Reference;
 class InfoPanel;
 }  // namespace tessarine::compute::reference
+namespace tessarine::compute::facility {
+struct Facility;
+struct VaultScreen;
+}  // namespace tessarine::compute::facility
 
 namespace tessarine::compute::style {
 class YamlValue;
@@ -140,6 +144,9 @@ struct State {
   common::Boxed<reference::Reference> reference;
   // The information panel that shows the current level's unlock notices one at a time.
   common::Boxed<reference::InfoPanel> info_panel;
+  // The level map the player picks levels from, with its company mail and inbox.
+  common::Boxed<facility::Facility> facility;
+  common::Boxed<facility::VaultScreen> vault;  // the two ending mails after the final level
   // The level the panel was last loaded for; a different current level reloads it.
   std::optional<std::string> editor_level;
   // Seconds since the start instant of the last copy of the game into the profile.

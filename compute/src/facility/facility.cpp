@@ -334,6 +334,41 @@ void Facility::drag_to(float x, float y, std::uint32_t width, std::uint32_t heig
   drag = FacilityDrag{x, y, width, height};
 }
 
+void Facility::press(float x, float y, std::uint32_t width, std::uint32_t height) {
+  if (company.message || inbox.open()) return;
+  drag = FacilityDrag{x, y, width, height};
+}
+
+std::optional<translation::CompanyId> Facility::activate(double now) {
+  if (company.message) return company.key(now);
+  if (inbox.open()) return std::nullopt;
+  std::optional<std::size_t> chosen;
+  for (std::size_t i = 0; i < nodes.size() && !chosen; ++i) {
+    if (!nodes[i].hidden && nodes[i].hover) chosen = i;
+  }
+  for (std::size_t i = 0; i < nodes.size() && !chosen; ++i) {
+    if (!nodes[i].hidden && !nodes[i].done) chosen = i;
+  }
+  if (chosen) selection = chosen;
+  return std::nullopt;
+}
+
+void Facility::click_inbox_closed(double now) {
+  if (!inbox.open()) return;
+  inbox.button.mark_clicked(0);
+  inbox.button.click_time = now;
+}
+
+void Facility::scroll_inbox(bool deeper, bool by_page) {
+  if (company.message || !inbox.open()) return;
+  const std::uint32_t amount = by_page ? inbox.height : inbox.step;
+  if (deeper) {
+    inbox.scroll_deeper(amount);
+  } else {
+    inbox.scroll_back(amount);
+  }
+}
+
 void Facility::scroll_wheel(bool deeper, double now) {
   if (company.message) return;
   if (inbox.open()) {

@@ -11,11 +11,13 @@
 #include <utility>
 #include <variant>
 
+#include "loop/facility_turn.hpp"
 #include "platform/clock.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/log.hpp"
 #include "progress/io.hpp"
 #include "progress/saver.hpp"
+#include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/online/friend_names.hpp"
 #include "tessarine_compute/online/network_threads.hpp"
 #include "tessarine_compute/world/achievements.hpp"
@@ -112,12 +114,15 @@ void ComputeLoop::start_up() {
   if (levels) {
     state_.world.set_levels(std::move(*levels), state_.width, state_.height);
     state_.focus_current_stage(platform::seconds_since_start());
+    reset_facility(state_, platform::seconds_since_start());
   } else {
     platform::logger(k_compute_log_target)->error("{}", levels.error().message);
   }
   state_.apply_style();
 
   state_.profiles = compute::common::ComputeOnly<progress::Profiles>(services_.load_profiles());
+  // The saved settings and the profile's language hold from the first published frame.
+  menu::load_settings(state_, *state_.profiles, services_.set_language);
   state_.switch_level(platform::seconds_since_start());
   start_steam();
 
@@ -213,7 +218,8 @@ std::optional<bool> ComputeLoop::turn() {
     state_.apply_style();
     state_.refocus_after_resize(platform::seconds_since_start());
   }
-  // The credits count down here once they join the state.
+  count_down_credits(state_, turn_secs_, platform::seconds_since_start());
+  GameScreens screens(platform::seconds_since_start());
   TurnLinks links;
   links.editor = editor_.get();
   links.score_uploader = score_uploader_ ? &*score_uploader_ : nullptr;
@@ -221,6 +227,7 @@ std::optional<bool> ComputeLoop::turn() {
   links.summaries = &summaries_;
   links.report_dark_fail = services_.report_dark_fail;
   links.pointer = mouse_.pointer;
+  links.screens = &screens;
   update_state(state_, world_secs_, links, turn_now());
   if (graphics_info_seen_) {
     sync_sound_disabled();

@@ -3,15 +3,21 @@
 
 #include "loop/state_update.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::compute::loop {
 
 ScreenFacts screen_facts(const State& state) {
-  // The facility view (open flag and pending cutaway) and the vault cutaway (showing) are read
-  // here as each joins the state.
   ScreenFacts facts;
   facts.title_showing = state.title->showing;
+  const facility::Facility& map = *state.facility;
+  facts.facility_open = map.viewing;
+  if (map.viewing && map.intro_started_at) {
+    facts.facility_transition = FacilityTransition{*map.intro_started_at, map.intro_s};
+  }
+  facts.vault_showing = state.vault->showing;
   facts.credits_left = state.credits_left;
   facts.unread_scans = state.info_panel->reading();
   facts.music_slider_dragged =

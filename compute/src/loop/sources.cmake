@@ -10,6 +10,9 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/play_time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compute_loop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compute_thread.cpp)
+# The facility map, the ending mails and the credits in the turn.
+target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/facility_turn.cpp)
+list(APPEND TESSARINE_COMPUTE_TEST_SOURCES ${PROJECT_SOURCE_DIR}/compute/tests/facility_turn_tests.cpp)
 # What the title screen's actions do to the game state.
 target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/title_turn.cpp)
 

@@ -14,10 +14,12 @@
 #include "loop/audio_update.hpp"
 #include "loop/compute_loop.hpp"
 #include "loop/panel_turn.hpp"
+#include "loop/facility_turn.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/title_turn.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/sync.hpp"
@@ -174,8 +176,8 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
 }
 
 // The language changed: the editor is loaded again so its texts follow, and a run in progress
-// ends first, as the entries it ran from are replaced. The facility labels and the unlock
-// notices are laid out again here as they join the state.
+// ends first, as the entries it ran from are replaced; the facility's inbox is laid out anew. The
+// unlock notices are laid out again here as the information panel joins the state.
 void change_language(State& state, EditorRuns& editor, double now) {
   if (running(state, editor)) {
     editor.reset_runs();
@@ -187,10 +189,11 @@ void change_language(State& state, EditorRuns& editor, double now) {
   // The notice on screen is laid out again in the new language where it stands.
   state.info_panel->change_language(state.menus.language, state.width, state.height,
                                     state.ui_scale);
+  state.facility->layout_labels(state.world.levels);
 }
 
-// What the menu's action asks of the rest of the state. The facility view (exit level) and the
-// language-dependent screens join here as they join the state.
+// What the menu's action asks of the rest of the state. The language-dependent screens join here
+// as they join the state.
 void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns& editor,
                        double now) {
   using menu::MenuActionKind;
@@ -209,20 +212,18 @@ void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns&
     case MenuActionKind::UiScale:
       set_ui_scale(state, action.value);
       break;
+    case MenuActionKind::ExitLevel:
+      (void)open_facility_view(state, now);
+      break;
     case MenuActionKind::TitleScreen:
       state.title->showing = true;
       break;
     case MenuActionKind::LanguageChanged:
       change_language(state, editor, now);
       break;
-    case MenuActionKind::Credits: {
-      {
-        const std::lock_guard lock(state.sound->mutex);
-        state.sound->sound.stop_track(k_title_track);
-      }
-      state.start_credits();
+    case MenuActionKind::Credits:
+      start_credits_roll(state);
       break;
-    }
     default:
       break;
   }
@@ -242,7 +243,7 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
     apply_menu_action(state, *action, *links.editor, now.seconds_since_start);
   }
   title_turn(state, now.seconds_since_start);
-  // The facility view's level choice and read company messages come here as it joins the state.
+  facility_turn(state, now.seconds_since_start);
   if (in_active_play(state.menus.screen, screen_facts(state))) {
     play_turn(state, dt_world, links, now);
   }
@@ -250,8 +251,8 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
           overlay::advance_overlay(state.overlay, overlay_inputs(state), now.seconds_since_start)) {
     state.done_overlays->insert(*done);
   }
-  // The end of the vault cutaway starts the credits here as the vault joins the state.
   state.cursor_icon = turn_cursor_icon(state, links.pointer);
+  vault_turn(state, now.seconds_since_start);
   if (state.splash_until && now.seconds_since_start > *state.splash_until) {
     state.splash_until.reset();
   }
@@ -306,7 +307,7 @@ void sync_progress(State& state, const world::Now& now) {
   live.profile.shown_overlays = &*state.done_overlays;
   if (state.overlay) live.profile.current_overlay = state.overlay->kind;
   live.profile.world_speed = state.world.speed;
-  live.profile.viewing_facility = profile.viewing_facility;
+  live.profile.viewing_facility = state.facility->viewing;
   live.profile.seen_vault_cutaway = profile.seen_vault_cutaway;
   live.levels = state.world.levels;
   live.current_level = state.world.current_level;

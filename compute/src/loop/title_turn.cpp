@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "loop/compute_loop.hpp"
+#include "loop/facility_turn.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "world/level_document.hpp"
@@ -50,10 +51,11 @@ void title_turn(State& state, double now) {
           profile.language = language;
           rebuild_world(state, now);
           state.switch_level(now);
+        } else if constexpr (std::is_same_v<Asked, TitleAction::Begin>) {
+          // The title closed itself; the player goes on from the map.
+          (void)enter_facility(state, now);
         } else {
-          // Begin closes the screen inside the title's own update; none asks for nothing.
-          static_assert(std::is_same_v<Asked, TitleAction::Begin> ||
-                        std::is_same_v<Asked, std::monostate>);
+          static_assert(std::is_same_v<Asked, std::monostate>);
         }
       },
       action.data);

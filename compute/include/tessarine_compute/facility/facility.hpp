@@ -112,7 +112,8 @@ inline constexpr float k_wheel_step = 0.15F;
 // The facility overview. Node buttons carry `hidden` for a locked node and `done` for a completed
 // one; the inbox button's `active` says the inbox is open.
 struct Facility {
-  std::shared_ptr<const std::vector<FacilityRow>> rows;
+  std::shared_ptr<const std::vector<FacilityRow>> rows =
+      std::make_shared<const std::vector<FacilityRow>>();
   std::vector<common::Button> nodes{};
   Tween scroll = Tween::fixed(0.0F);
   std::optional<std::size_t> selection{};
@@ -159,6 +160,13 @@ struct Facility {
   // Pointer click at normalised x, y.
   void click(float x, float y, std::uint32_t modifiers, double now);
 
+  // A pointer press at normalised x, y in a window of width × height pixels: starts dragging
+  // the map, unless a mail is shown or the inbox is open.
+  void press(float x, float y, std::uint32_t width, std::uint32_t height);
+
+  // A pointer release: the drag ends.
+  void release() { drag.reset(); }
+
   // One drag step to normalised x, y.
   void drag_to(float x, float y, std::uint32_t width, std::uint32_t height, double now);
 
@@ -168,6 +176,19 @@ struct Facility {
   // Keyboard focus to the next or the previous unlocked node.
   void focus_next(double now);
   void focus_previous(double now);
+
+  // Return, Space or Ctrl+R: acknowledges or reveals the shown mail (its id is returned); with
+  // the inbox open nothing; otherwise picks the hovered or focused unlocked node, else the
+  // first unlocked node not yet completed.
+  std::optional<translation::CompanyId> activate(double now);
+
+  // Marks the inbox button clicked, so the next turn closes an open inbox: Escape, or any click
+  // while it is open. Nothing while the inbox is closed.
+  void click_inbox_closed(double now);
+
+  // Up and Down scroll the open inbox by a line, PageUp and PageDown by the window height;
+  // nothing while it is closed or a mail is shown.
+  void scroll_inbox(bool deeper, bool by_page);
 
   // Glides so that a rectangle with facility top and bottom is in view.
   void scroll_to_show(float top, float bottom, double now);
@@ -180,6 +201,9 @@ struct Facility {
 
   // Refreshes the inbox's list of read mails from the levels.
   void layout_labels(std::span<const world::Level> levels);
+
+  // Whether every node has its button, so that progress can be applied.
+  [[nodiscard]] bool laid_out() const { return nodes.size() >= node_count(); }
 
   // The number of nodes over all rows.
   [[nodiscard]] std::size_t node_count() const;
