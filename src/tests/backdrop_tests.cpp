@@ -13,6 +13,10 @@
 #include <vector>
 
 #include "draw/screen_gauss.hpp"
+#include "platform/clock.hpp"
+#include "recording_device.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/easing.hpp"
 #include "views/world/background_view.hpp"
 #include "views/world/snow_brush.hpp"
@@ -440,6 +444,103 @@ TEST(StoppedDim, FadesInOverAThirdOfASecond) {
   for (const auto& c : cases) {
     EXPECT_NEAR(stopped_dim_alpha(c.elapsed, 0.6F), c.alpha, 1e-6F) << c.elapsed;
   }
+}
+
+}  // namespace
+
+// ---- The background view on a recording device -----------------------------------------------
+
+namespace {
+
+using gpu::test_support::RecordedCall;
+using gpu::test_support::RecordingDevice;
+
+// The background view and the front snow over a recording device, drawn for one snapshot.
+class RecordedScenery : public ::testing::Test {
+ protected:
+  RecordedScenery()
+      : device_(std::make_shared<RecordingDevice>()),
+        graphics_(device_, device_->window_targets(1920, 1080).color,
+                  device_->window_targets(1920, 1080).depth, draw::GraphicsSettings{}),
+        background_(graphics_),
+        front_(graphics_),
+        state_(compute::State::create(1920, 1080, false)) {}
+
+  struct Drawn {
+    std::size_t back_draws = 0;   // by the background pass
+    std::size_t front_draws = 0;  // by the foreground pass
+    std::size_t quads = 0;        // queued by the foreground pass
+  };
+
+  // Draws both passes long after the brushes were made, so any snow starts afresh.
+  Drawn draw() {
+    const FrameContext frame{
+        state_, platform::seconds_since_start() + 100.0, "", "", {}, {}, {1920.0F, 1080.0F}, 256};
+    Drawn drawn;
+    const std::size_t before = draws();
+    background_.draw(graphics_, frame);
+    drawn.back_draws = draws() - before;
+    background_.draw_foreground(graphics_, frame, front_);
+    drawn.front_draws = draws() - before - drawn.back_draws;
+    drawn.quads = graphics_.quad_brush.queued().size();
+    graphics_.quad_brush.flush(*device_);
+    return drawn;
+  }
+
+  std::size_t draws() const { return device_->of_kind(RecordedCall::Kind::Draw).size(); }
+
+  std::shared_ptr<RecordingDevice> device_;
+  draw::GfxContext graphics_;
+  BackgroundView background_;
+  FrontSnow front_;
+  compute::State state_;
+};
+
+TEST_F(RecordedScenery, EachAreaAndSnowfallDrawsItsBackdropAndSnowLayers) {
+  const struct {
+    const char* name;
+    std::uint8_t area;
+    Snowfall snowfall;
+    std::size_t back_draws;  // the backdrop, then two per back snow layer
+    std::size_t front_draws;
+  } cases[] = {
+      {"surface, snow on", 0, Snowfall::On, 3, 2},
+      {"surface, background only", 0, Snowfall::BackgroundOnly, 3, 0},
+      {"surface, snow off", 0, Snowfall::Off, 1, 0},
+      {"shallow, snow on", 1, Snowfall::On, 1, 0},
+      {"underground, snow on", 2, Snowfall::On, 1, 0},
+      {"deep, snow on", 3, Snowfall::On, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.world.current().area = c.area;
+    state_.menus.snowfall = c.snowfall;
+    const Drawn drawn = draw();
+    EXPECT_EQ(drawn.back_draws, c.back_draws);
+    EXPECT_EQ(drawn.front_draws, c.front_draws);
+    EXPECT_EQ(drawn.quads, 0U);
+  }
+}
+
+TEST_F(RecordedScenery, TheStoppedDimmingDoesNotDependOnSnowfallAndTheTitleHidesEverything) {
+  state_.world.current().area = 0;
+  state_.world.stopped_reset_button.hidden = false;
+  for (const Snowfall snowfall : {Snowfall::On, Snowfall::Off}) {
+    state_.menus.snowfall = snowfall;
+    EXPECT_EQ(draw().quads, 1U) << static_cast<int>(snowfall);
+  }
+  state_.menus.snowfall = Snowfall::On;
+  state_.title->showing = true;
+  const Drawn drawn = draw();
+  EXPECT_EQ(drawn.back_draws, 0U);
+  EXPECT_EQ(drawn.front_draws, 0U);
+  EXPECT_EQ(drawn.quads, 0U);
+}
+
+TEST_F(RecordedScenery, ThreeSnowBrushesShareOneFlakePicture) {
+  SnowBrush third(graphics_);
+  EXPECT_EQ(third.flake(), background_.snow().flake());
+  EXPECT_EQ(third.flake(), front_.brush().flake());
 }
 
 }  // namespace
