@@ -277,6 +277,22 @@ TEST_F(CodeEntryRunTest, ANewRunForwardsACallWithThePreviousRunsPhaseId) {
   ASSERT_TRUE(run_to_end(entry));
 }
 
+TEST_F(CodeEntryRunTest, ARunCountsAsEndedFromItsResultUntilTheNextRunOrAReset) {
+  load({"var a = 1"});
+  EXPECT_FALSE(entry.run_ended) << "never run";
+  ASSERT_TRUE(entry.compile(false));
+  EXPECT_FALSE(entry.run_ended) << "running";
+  ASSERT_TRUE(run_to_end(entry));
+  EXPECT_TRUE(entry.run_ended);
+  EXPECT_TRUE(entry.display_copy().run_ended) << "drawing reads the published copy";
+  events.clear();
+  ASSERT_TRUE(entry.compile(false));
+  EXPECT_FALSE(entry.run_ended) << "a new run";
+  ASSERT_TRUE(run_to_end(entry));
+  entry.reset_run();
+  EXPECT_FALSE(entry.run_ended) << "reset";
+}
+
 TEST_F(CodeEntryRunTest, ResetStopsTheRunAndPollsNoMore) {
   load({"var a = 1", "var b = 2"});
   entry.set_rate(0);

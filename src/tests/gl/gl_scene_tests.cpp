@@ -53,8 +53,16 @@ GreenText green_text(const RgbaImage& image) {
   return text;
 }
 
-SceneOptions debug_scene(float ui_scale) {
+// A frame without the scenery, whose backdrop would lie behind the text.
+SceneOptions bare_scene() {
   SceneOptions options;
+  options.parts.background = nullptr;
+  options.parts.foreground = nullptr;
+  return options;
+}
+
+SceneOptions debug_scene(float ui_scale) {
+  SceneOptions options = bare_scene();
   options.adjust = [ui_scale](compute::State& state) {
     state.show_debug = true;
     state.ui_scale = ui_scale;
@@ -87,7 +95,7 @@ TEST(GlScene, TheDebugTextMatchesItsGolden) {
 }
 
 TEST(GlScene, WithoutTheDebugFlagTheFrameIsTheClearColour) {
-  const RgbaImage image = scene_screenshot(gl_device(), SceneOptions{});
+  const RgbaImage image = scene_screenshot(gl_device(), bare_scene());
   const std::vector<std::uint8_t> first(image.rgba.begin(), image.rgba.begin() + 4);
   for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
     ASSERT_TRUE(

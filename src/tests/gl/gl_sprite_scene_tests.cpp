@@ -37,6 +37,14 @@ std::string golden(const std::string& name) {
   return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
 }
 
+// A frame of the sprites over the clear colour: the scenery behind them has frames of its own.
+SceneOptions sprite_scene() {
+  SceneOptions options;
+  options.parts.background = nullptr;
+  options.parts.foreground = nullptr;
+  return options;
+}
+
 // The robot's teleport-in is over, so the frame shows its body.
 cw::Bot& settled_bot(compute::State& state) {
   cw::Bot& bot = state.world.current().bot;
@@ -137,7 +145,7 @@ TEST(GlSpriteScene, TheRobotWalksInEachFacing) {
                {"south_west", cw::Facing::SouthWest}, {"north_west", cw::Facing::NorthWest}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SceneOptions options;
+    SceneOptions options = sprite_scene();
     options.adjust = [&c](compute::State& state) {
       cw::Bot& bot = settled_bot(state);
       bot.facing = c.facing;
@@ -166,7 +174,7 @@ TEST(GlSpriteScene, TheProbeHangsInFourViews) {
                {"north_west", cw::Facing::NorthWest}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SceneOptions options;
+    SceneOptions options = sprite_scene();
     options.parts.robots = nullptr;  // the probe alone, where the robot would stand
     options.adjust = [&c](compute::State& state) {
       cw::Bot& bot = settled_bot(state);
@@ -188,7 +196,7 @@ TEST(GlSpriteScene, CallAnimationsHalfwayThrough) {
   } cases[] = {{"scan", "robo_scan()"}, {"detect_3", "robo_detect_3()"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SceneOptions options;
+    SceneOptions options = sprite_scene();
     options.parts.tiles = [](draw::GfxContext& graphics) {
       return std::make_unique<CallLayer>(graphics);
     };
@@ -212,7 +220,7 @@ TEST(GlSpriteScene, ALauncherChargesAndBursts) {
                {"bursting", 0, 200.0}};  // half of the burst: step 4
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SceneOptions options;
+    SceneOptions options = sprite_scene();
     options.level = "cab9";
     options.parts.robots = nullptr;  // the launcher alone
     options.parts.tiles = [](draw::GfxContext& graphics) {

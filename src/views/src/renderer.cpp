@@ -7,6 +7,7 @@
 #include "platform/fatal.hpp"
 #include "views/debug_text.hpp"
 #include "views/splash_view.hpp"
+#include "views/world/background_view.hpp"
 #include "views/world/probe_sprites.hpp"
 #include "views/world/robot_sprites.hpp"
 
@@ -60,7 +61,9 @@ RendererParts game_renderer_parts() {
   RendererParts parts;
   parts.debug_text = [](draw::GfxContext&) { return std::make_unique<DebugText>(); };
   parts.info = empty<InfoComponent>();
-  parts.background = empty<BackgroundComponent>();
+  parts.background = [](draw::GfxContext& graphics) {
+    return std::make_unique<world::BackgroundView>(graphics);
+  };
   parts.facility = empty<EmptyComponent>();
   parts.code_input = empty<EmptyComponent>();
   parts.tiles = empty<EmptyComponent>();
@@ -70,7 +73,9 @@ RendererParts game_renderer_parts() {
   parts.probes = [](draw::GfxContext& graphics) {
     return std::make_unique<world::ProbeSprites>(graphics);
   };
-  parts.foreground = empty<EmptyComponent>();
+  parts.foreground = [](draw::GfxContext& graphics) {
+    return std::make_unique<world::FrontSnow>(graphics);
+  };
   parts.stats = empty<EmptyComponent>();
   parts.api_summary = empty<EmptyComponent>();
   parts.buttons = empty<EmptyComponent>();

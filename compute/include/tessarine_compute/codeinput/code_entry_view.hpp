@@ -130,6 +130,7 @@ struct CodeEntryState {
   bool halted = false;      // reset and not compiled since: the run is not polled
   bool unpaced = false;     // started unpaced (dark stages): the effective rate is 5
   bool pause_hit = false;   // the program's pause() switched the entry to rate 0
+  bool run_ended = false;   // the last run's result was taken; cleared by a new run or a reset
 };
 
 // The copy of a code entry placed in the published state.

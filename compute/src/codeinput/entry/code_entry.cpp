@@ -117,6 +117,7 @@ bool CodeEntry::compile(bool unpaced_run) {
   }
   text.selection.reset();
   halted = false;
+  run_ended = false;
 
   auto program = kestrel::parse_program(join_lines(*text.lines));
   if (!program) {
@@ -262,6 +263,7 @@ void CodeEntry::analyse_if_due() {
 void CodeEntry::take_result(const kestrel::RunResult& result,
                             const std::optional<PhaseView>& old_view, CodeEntryEvents& events) {
   finished_at = platform::seconds_since_start();
+  run_ended = true;
   code_hash = text_hash(*text.lines);
   if (!error) {
     std::optional<kestrel::LangError> shown;
@@ -290,6 +292,7 @@ void CodeEntry::reset_run() {
   run_counts = SpanCounts{};
   compute->cancel_run();
   halted = true;
+  run_ended = false;
   last_call_phase.reset();
   last_analysis.reset();
   set_annotations({});

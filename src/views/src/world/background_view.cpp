@@ -1,0 +1,356 @@
+// The backdrops, the deep heat shimmer, the two snow layers of the world and the stopped
+// prompt's dimming. Main thread.
+#include "views/world/background_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+#include <string>
+#include <utility>
+
+#include "draw/quad.hpp"
+#include "embedded/deep_background_frag.hpp"
+#include "embedded/deep_background_vert.hpp"
+#include "embedded/picture_backdrop_deep.hpp"
+#include "embedded/picture_backdrop_scaffold.hpp"
+#include "embedded/picture_backdrop_shallow.hpp"
+#include "embedded/picture_backdrop_underground.hpp"
+#include "gpu/pso_builder.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute_common/embedded_image.hpp"
+
+namespace tessarine::views::world {
+namespace {
+
+namespace cw = compute::world;
+using compute::progress::Snowfall;
+
+constexpr std::uint16_t k_indices[] = {0, 1, 2, 0, 2, 3};
+
+// Depths of the scenery: the backdrop and the back snow at the far plane, the front snow in
+// front of the world's sprites, the stopped dimming in front of that.
+constexpr float k_backdrop_depth = 1.0F;
+constexpr float k_front_snow_depth = 17.0F / 23.0F;
+constexpr float k_stopped_depth = 16.0F / 23.0F;
+// How far below the top of the stages the picture's window may reach at the least.
+constexpr float k_backdrop_min_span = 30.0F;
+
+// One outcome folded into `c`.
+StagesFold fold_step(StagesFold c, const std::optional<cw::StageOutcome>& outcome) {
+  if (!outcome) return c == StagesFold::Fell || c == StagesFold::Stopped ? c : StagesFold::None;
+  if (*outcome == cw::StageOutcome::Fell) return StagesFold::Fell;
+  if (*outcome == cw::StageOutcome::Stopped) return StagesFold::Stopped;
+  return c;
+}
+
+// The fold of a level's stages, read in place.
+StagesFold fold_stages(const std::vector<cw::SharedStage>& stages) {
+  StagesFold c = StagesFold::Success;
+  for (const auto& stage : stages) c = fold_step(c, stage ? stage->outcome : std::nullopt);
+  return c;
+}
+
+draw::ImageBrush backdrop_brush(draw::GfxContext& graphics, std::span<const std::byte> picture) {
+  const draw::KtxTexture texture =
+      draw::load_ktx_texture(*graphics.device, compute::common::decode_embedded_image(picture),
+                             draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb);
+  return draw::ImageBrush(graphics, draw::brush_image(texture), draw::random_noise_seed(),
+                          gpu::Filter::Bilinear, gpu::Wrap::Clamp);
+}
+
+SnowParams world_snow_params(const FrameContext& frame) {
+  const compute::State& s = frame.state;
+  SnowParams params;
+  params.rect = world_rect(s.code_panel_edge);
+  params.pan = {s.camera_x, s.camera_y};
+  params.distance_exponent = 2;
+  return params;
+}
+
+}  // namespace
+
+StagesFold fold_outcomes(std::span<const std::optional<cw::StageOutcome>> outcomes) {
+  StagesFold c = StagesFold::Success;
+  for (const auto& outcome : outcomes) c = fold_step(c, outcome);
+  return c;
+}
+
+AreaScenery area_scenery(std::uint8_t area, Snowfall snowfall) {
+  switch (area) {
+    case 1:
+      return {Backdrop::Shallow, false, false};
+    case 2:
+      return {Backdrop::Underground, false, false};
+    case 3:
+      return {Backdrop::Deep, false, false};
+    default:
+      return {Backdrop::Scaffold, snowfall != Snowfall::Off, area == 0 && snowfall == Snowfall::On};
+  }
+}
+
+double snow_speed(const SnowSpeedInputs& in, double factor) {
+  const double min = in.speed_min;
+  if (in.menu_open || in.window_empty) return min;
+  if (in.stages == StagesFold::Fell || in.stages == StagesFold::Stopped) return min;
+  if (in.stages == StagesFold::Success) {
+    if (!in.has_dark_stages || in.dark_stages != StagesFold::None) return min;
+  }
+  constexpr std::uint8_t k_fastest = 5;
+  if (in.rate != k_fastest) {
+    if (in.robot_idle && in.any_run_ended) return min;
+    if (in.world_speed == k_fastest && in.any_run_ended) return min;
+  }
+  const double step = k_snow_speed_steps[std::min<std::size_t>(in.world_speed, 5)];
+  const double speed = factor * step;
+  if (std::isnan(speed)) return min;
+  return std::clamp(speed, min, std::max(min, static_cast<double>(in.speed_max)));
+}
+
+SnowSpeedInputs snow_speed_inputs(const FrameContext& frame) {
+  const compute::State& s = frame.state;
+  SnowSpeedInputs in;
+  in.menu_open = s.menus.screen != compute::MenuScreen::World;
+  in.window_empty = frame.window_size[0] == 0.0F || frame.window_size[1] == 0.0F;
+  const cw::Level& level = s.world.current();
+  in.stages = fold_stages(level.stages);
+  in.has_dark_stages = !level.dark_stages.empty();
+  in.dark_stages = fold_stages(level.dark_stages);
+  in.rate = s.code_input.rate;
+  in.robot_idle = !level.bot.moves && !level.bot.api_process;
+  in.any_run_ended = std::ranges::any_of(s.code_input.entries,
+                                         [](const auto& entry) { return entry.second.run_ended; });
+  in.world_speed = s.world.speed;
+  in.speed_min = s.style.snow_speed_min;
+  in.speed_max = s.style.snow_speed_max;
+  return in;
+}
+
+double snow_speed(const FrameContext& frame, double factor) {
+  return snow_speed(snow_speed_inputs(frame), factor);
+}
+
+float front_snow_alpha(float speed, float alpha, float ease_start, float alpha_to,
+                       float speed_max) {
+  const float d = speed - ease_start;
+  const float span = speed_max - ease_start;
+  if (d <= 0.0F) return alpha;
+  if (d >= span) return alpha_to;
+  return alpha + d * (alpha_to - alpha) / span;
+}
+
+float stopped_dim_alpha(double elapsed, float full) {
+  if (!(elapsed > 0.0)) return 0.0F;
+  if (elapsed >= k_stopped_fade_seconds) return full;
+  return static_cast<float>(full * elapsed / k_stopped_fade_seconds);
+}
+
+draw::ImageFit::Cover backdrop_window(const cw::ViewBounds& bounds, float zoom,
+                                      std::array<float, 2> camera, float h_min, float h_max,
+                                      float aspect) {
+  const float lowest = bounds.max_y - k_backdrop_min_span;
+  const float bottom = std::isnan(bounds.min_y) ? lowest : std::min(bounds.min_y, lowest);
+  const float span = bounds.max_y - bottom;
+  const float h = h_min + (zoom - k_backdrop_closest_zoom) / k_backdrop_zoom_span * (h_max - h_min);
+  const float t = (1.0F - (camera[1] - bottom) / span) * (1.0F - h);
+  const float shift =
+      (camera[0] - (bounds.min_x + bounds.max_x) * 0.5F) * ((1.0F - h) / span / aspect);
+  return {t, t + h, shift};
+}
+
+std::array<float, 4> world_rect(float edge) {
+  return {2.0F * edge - 1.0F, 1.0F, 1.0F, -1.0F};
+}
+
+SnowParams back_snow_params(const FrameContext& frame) {
+  const compute::style::Style& style = frame.state.style;
+  SnowParams params = world_snow_params(frame);
+  params.speed = snow_speed(frame, style.snow_back_speed_factor);
+  params.z = k_backdrop_depth;
+  params.alpha = 1.0F;
+  params.adjust_factor = style.snow_back_adjust_factor;
+  params.size = style.snow_back_size;
+  params.spacing = style.snow_back_spacing;
+  params.layers = style.snow_back_layers;
+  params.smoothness = style.snow_back_smoothness;
+  params.blur_samples = style.snow_back_blur_samples;
+  return params;
+}
+
+SnowParams front_snow_params(const FrameContext& frame) {
+  const compute::style::Style& style = frame.state.style;
+  SnowParams params = world_snow_params(frame);
+  params.speed = snow_speed(frame, style.snow_front_speed_factor);
+  params.z = k_front_snow_depth;
+  params.alpha = front_snow_alpha(static_cast<float>(params.speed), style.snow_front_alpha,
+                                  style.snow_front_ease_alpha_start, style.snow_front_ease_alpha_to,
+                                  style.snow_speed_max);
+  params.adjust_factor = style.snow_front_adjust_factor;
+  params.size = style.snow_front_size;
+  params.spacing = style.snow_front_spacing;
+  params.layers = style.snow_front_layers;
+  params.smoothness = style.snow_front_smoothness;
+  params.blur_samples = style.snow_front_blur_samples;
+  return params;
+}
+
+bool scenery_hidden(const compute::State& state) {
+  return state.title->showing;
+}
+
+gpu::PipelineInit deep_pipeline_init() {
+  using gpu::ScalarType;
+  gpu::PipelineInit init;
+  init.vertex_buffers.push_back(
+      {sizeof(DeepVertex),
+       gpu::StepRate::Vertex,
+       {{"position", {ScalarType::F32, 3}, offsetof(DeepVertex, position)},
+        {"tex_coords", {ScalarType::F32, 2}, offsetof(DeepVertex, tex_coords)}}});
+  init.constant_blocks.push_back(
+      {"props",
+       sizeof(DeepProps),
+       {{"time", gpu::GlslType::Float, offsetof(DeepProps, time)},
+        {"resolution", gpu::GlslType::Vec2, offsetof(DeepProps, resolution)}}});
+  init.textures.push_back({"image"});
+  init.color_target = gpu::ColorTarget{"out_color", gpu::Format::Rgba8Srgb, {}, gpu::k_alpha_blend};
+  init.depth_stencil = gpu::DepthStencilTarget{
+      gpu::Format::Depth24Stencil8, gpu::DepthTest{gpu::Compare::LessEqual, true}, std::nullopt};
+  return init;
+}
+
+DeepBackground::DeepBackground(draw::GfxContext& graphics, gpu::Filter filter, gpu::Wrap wrap)
+    : DeepBackground(graphics, filter, wrap, pictures::picture_backdrop_deep_bytes()) {}
+
+DeepBackground::DeepBackground(draw::GfxContext& graphics, gpu::Filter filter, gpu::Wrap wrap,
+                               std::span<const std::byte> picture)
+    : texture_(draw::load_ktx_texture(*graphics.device,
+                                      compute::common::decode_embedded_image(picture),
+                                      draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb)),
+      color_target_(graphics.color_target),
+      depth_target_(graphics.depth_target) {
+  gpu::Device& device = *graphics.device;
+  vertices_ =
+      gpu::or_fatal(device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
+                                          4 * sizeof(DeepVertex), sizeof(DeepVertex)},
+                                         {}));
+  indices_ = gpu::or_fatal(device.create_buffer(
+      {gpu::BufferRole::Index, gpu::BufferUsage::Immutable, sizeof(k_indices), 2},
+      std::as_bytes(std::span(k_indices))));
+  gpu::SamplerDesc sampler;
+  sampler.filter = filter;
+  sampler.wrap = {wrap, wrap, wrap};
+  sampler_ = gpu::or_fatal(device.create_sampler(sampler));
+  props_ = gpu::or_fatal(device.create_buffer(
+      {gpu::BufferRole::Constant, gpu::BufferUsage::Dynamic, sizeof(DeepProps), sizeof(DeepProps)},
+      {}));
+  gpu::PsoBuilder builder;
+  builder.vertex_shader = std::string(assets::deep_background_vert_text());
+  builder.fragment_shader = std::string(assets::deep_background_frag_text());
+  builder.primitive = gpu::Primitive::TriangleList;
+  builder.init = deep_pipeline_init();
+  pso_ = gpu::or_fatal(std::move(builder).build(device), "DeepBackground pso");
+}
+
+void DeepBackground::update_targets(const draw::GfxContext& graphics) {
+  color_target_ = graphics.color_target;
+  depth_target_ = graphics.depth_target;
+}
+
+void DeepBackground::draw(draw::GfxContext& graphics, double time,
+                          const draw::ImageDrawParams& params) {
+  gpu::Device& device = *graphics.device;
+  const float w = static_cast<float>(color_target_->width());
+  const float h = static_cast<float>(color_target_->height());
+  const auto [left, top, right, bottom] = params.rect;
+  const auto tex =
+      params.fit.tex_rect(std::abs(right - left) * w * 0.5F, std::abs(bottom - top) * h * 0.5F,
+                          texture_.width, texture_.height);
+  const DeepProps props{static_cast<float>(time), 0.0F, {w, h}};
+  gpu::or_fatal(device.update_buffer(*props_, 0, std::as_bytes(std::span(&props, 1))));
+  const auto [u_left, v_top, u_right, v_bottom] = tex;
+  const DeepVertex vertices[] = {{{left, bottom, params.z}, {u_left, v_bottom}},
+                                 {{left, top, params.z}, {u_left, v_top}},
+                                 {{right, top, params.z}, {u_right, v_top}},
+                                 {{right, bottom, params.z}, {u_right, v_bottom}}};
+  gpu::or_fatal(device.update_buffer(*vertices_, 0, std::as_bytes(std::span(vertices))));
+
+  const gpu::Buffer* vertex_buffers[] = {vertices_.get()};
+  const gpu::Buffer* constant_buffers[] = {props_.get()};
+  const gpu::TextureBinding textures[] = {{texture_.view.get(), sampler_.get()}};
+  gpu::DrawBindings bindings;
+  bindings.vertex_buffers = vertex_buffers;
+  bindings.constant_buffers = constant_buffers;
+  bindings.textures = textures;
+  bindings.color_target = color_target_.get();
+  bindings.depth_target = depth_target_.get();
+  gpu::DrawSlice slice;
+  slice.count = 6;
+  slice.index_buffer = indices_.get();
+  device.draw(*pso_, bindings, slice);
+}
+
+BackgroundView::BackgroundView(draw::GfxContext& graphics)
+    : snow_(graphics),
+      images_{backdrop_brush(graphics, pictures::picture_backdrop_scaffold_bytes()),
+              backdrop_brush(graphics, pictures::picture_backdrop_shallow_bytes()),
+              backdrop_brush(graphics, pictures::picture_backdrop_underground_bytes())},
+      deep_(graphics, gpu::Filter::Bilinear, gpu::Wrap::Clamp) {}
+
+void BackgroundView::update_targets(draw::GfxContext& graphics) {
+  snow_.update_targets(graphics);
+  for (draw::ImageBrush& image : images_) image.update_targets(graphics);
+  deep_.update_targets(graphics);
+}
+
+void BackgroundView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
+  const compute::State& s = frame.state;
+  if (scenery_hidden(s)) return;
+  const cw::Level& level = s.world.current();
+  const AreaScenery scenery = area_scenery(level.area, s.menus.snowfall);
+
+  const cw::ViewBounds bounds =
+      s.world.view_bounds(s.code_panel_edge, frame.window_size[0], frame.window_size[1], s.zoom);
+  const bool deep = scenery.backdrop == Backdrop::Deep;
+  const std::uint32_t width =
+      deep ? deep_.width() : images_[static_cast<std::size_t>(scenery.backdrop)].width();
+  const std::uint32_t height =
+      deep ? deep_.height() : images_[static_cast<std::size_t>(scenery.backdrop)].height();
+  draw::ImageDrawParams params;
+  params.rect = world_rect(s.code_panel_edge);
+  params.z = k_backdrop_depth;
+  params.alpha = 1.0F;
+  params.fit.mode = backdrop_window(
+      bounds, s.zoom, {s.camera_x, s.camera_y}, s.style.level_background_view_h_min,
+      s.style.level_background_view_h_max, static_cast<float>(width) / static_cast<float>(height));
+
+  if (deep) {
+    deep_.draw(graphics, frame.time, params);
+  } else {
+    images_[static_cast<std::size_t>(scenery.backdrop)].draw(graphics, params);
+  }
+  if (scenery.back_snow) snow_.draw(graphics, frame, back_snow_params(frame));
+}
+
+void BackgroundView::draw_foreground(draw::GfxContext& graphics, const FrameContext& frame,
+                                     Component& foreground) {
+  const compute::State& s = frame.state;
+  if (scenery_hidden(s)) return;
+  const AreaScenery scenery = area_scenery(s.world.current().area, s.menus.snowfall);
+  if (scenery.front_snow) {
+    if (auto* front = dynamic_cast<FrontSnow*>(&foreground)) {
+      front->brush().draw(graphics, frame, front_snow_params(frame));
+    }
+  }
+  if (!s.world.stopped_reset_button.hidden) {
+    const compute::style::StyleColor& dim = s.style.stopped_background;
+    draw::Quad quad;
+    quad.top_color = {dim.red, dim.green, dim.blue,
+                      stopped_dim_alpha(frame.time - s.code_input.snow_fade_from, dim.alpha)};
+    quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+    quad.z = k_stopped_depth;
+    quad.noise_factor = dim.noise_factor;
+    quad.queue(graphics.quad_brush);
+  }
+}
+
+}  // namespace tessarine::views::world
