@@ -38,7 +38,8 @@ TEST(IconScale, TheStopSquareFillsTheShorterSide) {
   EXPECT_FLOAT_EQ(icon_scale_for(button, square, 1000, 1000), 2.5F * 24.0F);
   // Never below one pixel, NaN included.
   EXPECT_EQ(icon_scale_for({0, 0, 0, 0}, square, 1000, 1000), 1.0F);
-  EXPECT_EQ(icon_scale_for(button, {0, 0, 0, 0}, 1000, 1000), 1.0F);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_EQ(icon_scale_for({nan, nan, nan, nan}, square, 1000, 1000), 1.0F);
 }
 
 TEST(HoverColor, BrightensWithinRangeAndKeepsAlpha) {

@@ -1,5 +1,5 @@
-// What the heads-up display reads of the other screens: the guidance hidden behind full screens
-// and a running scan, the dark stage, completed levels, the coding hint of a level and the font
+// What the heads-up display reads of the other screens: the guidance hidden behind full screens,
+// the dark stage, completed levels, the coding hint of a level and the font
 // a handwritten message takes in each language.
 #include <gtest/gtest.h>
 
@@ -29,18 +29,12 @@ TEST(OverlayHidden, BehindFullScreensAndARunningScan) {
       {"nothing covers the world", [](compute::State&) {}, false},
       {"the title screen", [](compute::State& s) { s.title->showing = true; }, true},
       {"the credits roll", [](compute::State& s) { s.credits_left = 1.0; }, true},
-      {"an unlock scan runs",
+      {"both",
        [](compute::State& s) {
-         s.world.current().total_scans = 2;
-         s.world.current().scans_read = 1;
+         s.title->showing = true;
+         s.credits_left = 0.5;
        },
        true},
-      {"a finished scan",
-       [](compute::State& s) {
-         s.world.current().total_scans = 2;
-         s.world.current().scans_read = 2;
-       },
-       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

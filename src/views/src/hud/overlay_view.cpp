@@ -60,10 +60,9 @@ bool is_chinese(std::uint8_t language) {
 }  // namespace
 
 bool overlay_hidden(const compute::State& state) {
-  const cw::Level& level = state.world.current();
   // Letters being revealed are not in the state yet; their screen reads as closed.
   return title_shown(state) || facility_open_not_shown_yet(state) || state.credits_left > 0 ||
-         level.scans_read < level.total_scans;
+         unlock_scan_running_not_shown_yet(state);
 }
 
 std::optional<std::uint8_t> level_hint(std::string_view level_id) {

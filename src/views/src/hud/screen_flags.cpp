@@ -27,6 +27,10 @@ std::uint64_t archive_messages_not_shown_yet(const compute::State& /*state*/) {
   return 0;
 }
 
+bool unlock_scan_running_not_shown_yet(const compute::State& /*state*/) {
+  return false;
+}
+
 bool in_dark_stage(const compute::world::Level& level) {
   return std::ranges::find(level.stages, level.bot.level) == level.stages.end();
 }

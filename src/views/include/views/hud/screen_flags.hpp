@@ -1,7 +1,7 @@
 // What the heads-up display's views read of the other screens to decide whether they show: the
 // title screen, and the screens whose records the game state does not hold yet (the facility,
-// the statistics over the level, the reference panel), which read as "not shown" here until
-// their records land, so that each is wired in this one place. Main thread.
+// the statistics over the level, the reference panel, the information panel), which read as "not
+// shown" here until their records land, so that each is wired in this one place. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,10 @@ namespace tessarine::views::hud {
 
 // How many messages the archive holds; not shown yet: no reference panel record.
 [[nodiscard]] std::uint64_t archive_messages_not_shown_yet(const compute::State& state);
+
+// Whether the information panel's unlock scan is running; not shown yet: the state holds no
+// information panel record.
+[[nodiscard]] bool unlock_scan_running_not_shown_yet(const compute::State& state);
 
 // Whether the current stage of `level` is one of its dark stages (not one of its normal ones).
 [[nodiscard]] bool in_dark_stage(const compute::world::Level& level);
