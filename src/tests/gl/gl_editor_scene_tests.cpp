@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -45,8 +46,9 @@ void play_fresh_profile(compute::State& state) {
   state.profiles->profiles.push_back(compute::progress::Progress::create());
   state.load_editor_level();
   state.code_inputs().focus = compute::robo_api::CodeableKind::Robot;
+  // A tenth of a second before the frame (drawn at 10 s): the caret is lit.
   state.code_inputs().entries.at(compute::robo_api::CodeableKind::Robot).text.last_action =
-      ci::EditorClock::now();
+      platform::start_instant() + std::chrono::milliseconds(9900);
 }
 
 ci::CodeEntry& robot_entry(compute::State& state) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_translation/language.hpp"
@@ -348,8 +349,11 @@ void CodeInputView::draw_caret(const FrameContext& frame, AreaFrame& area) {
   if (!caret_allowed(conditions)) return;
   const bool any_run = std::ranges::any_of(
       inputs.entries, [](const auto& entry) { return entry.second.phase.has_value(); });
+  // Measured on the frame's clock, so the blink is a function of the frame time like every
+  // other animation.
   const double since =
-      std::chrono::duration<double>(codeinput::EditorClock::now() - area.text.last_action).count();
+      frame.time -
+      std::chrono::duration<double>(area.text.last_action - platform::start_instant()).count();
   if (!caret_lit(since, any_run)) return;
   const auto place = code_display_place(area.lines, area.text.cursor);
   const CaretPlace caret = caret_place(place.col, place.row, area.metrics, area.right);
