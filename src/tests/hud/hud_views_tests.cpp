@@ -1,6 +1,7 @@
 // The heads-up display's components on a recording device: each draws for a level in play and
 // draws nothing while the title screen covers the world; the editor hands the key table's claim
-// back when it hides, and the overlay records the kind it stops drawing as fading. Test thread.
+// back when it hides, the overlay records the kind it stops drawing as fading, and lessons whose
+// anchor is missing draw nothing. Test thread.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -116,6 +117,33 @@ TEST_F(HudViews, AnOverlayThatStopsBeingCurrentFades) {
   // Gone once faded out.
   (void)draws(overlay, state.snapshot(), 7.0);
   EXPECT_TRUE(overlay.fading().empty());
+}
+
+TEST_F(HudViews, LessonsWithoutTheirAnchorDrawNothing) {
+  using compute::progress::Overlay;
+  const struct {
+    const char* name;
+    Overlay kind;
+    void (*take_away)(compute::State&);
+  } cases[] = {
+      {"no robot text area", Overlay::TypeHere,
+       [](compute::State& s) { s.code_inputs().entries.clear(); }},
+      {"no robot text area for the lines", Overlay::AddSomeLines,
+       [](compute::State& s) { s.code_inputs().entries.clear(); }},
+      {"no stage buttons for the pips", Overlay::UsePips,
+       [](compute::State& s) { s.world.variant_select.buttons.clear(); }},
+      {"no stage buttons for the first stage", Overlay::OneCodeManyPips,
+       [](compute::State& s) { s.world.variant_select.buttons.clear(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    compute::State state = level_in_play("9ea0");
+    state.overlay =
+        compute::overlay::CurrentOverlay{.kind = c.kind, .since = 1.0, .level_id = "9ea0"};
+    c.take_away(state);
+    OverlayView overlay(graphics_);
+    EXPECT_EQ(draws(overlay, state.snapshot()), 0U);
+  }
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "embedded/picture_arrow_long.hpp"
 #include "embedded/picture_arrow_up.hpp"
 #include "platform/clock.hpp"
-#include "platform/fatal.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_translation/language.hpp"
@@ -104,11 +103,13 @@ struct OverlayView::Frame {
   [[nodiscard]] std::array<float, 2> bottom_centre(const common::Rect& r) const {
     return {(px(r.left) + px(r.right)) / 2, py(r.bottom)};
   }
-  // The robot's text area; its absence is a broken invariant of the compute side.
+  // Whether the level has the robot's text area that code anchors are measured in.
+  [[nodiscard]] bool has_robot() const {
+    return state.code_input.entries.contains(compute::robo_api::CodeableKind::Robot);
+  }
+  // The robot's text area; callers ask `has_robot` first.
   [[nodiscard]] const compute::codeinput::CodeEntryView& robot() const {
-    const auto found = state.code_input.entries.find(compute::robo_api::CodeableKind::Robot);
-    if (found == state.code_input.entries.end()) platform::fatal("The level has no robot entry");
-    return found->second;
+    return state.code_input.entries.at(compute::robo_api::CodeableKind::Robot);
   }
   [[nodiscard]] float code_top() const {
     const auto& t = robot().text;
@@ -318,6 +319,8 @@ void OverlayView::draw_text_and_arrow(const Frame& f, Message message, const Mes
 }
 
 void OverlayView::draw_hint(const Frame& f, std::uint8_t hint) {
+  // A level without the robot's text area has nowhere to point the hint at.
+  if (!f.has_robot()) return;
   const auto& lines = *f.robot().text.lines;
   const auto text = coding_hint_text(hint, lines);
   if (!text) return;
@@ -329,6 +332,19 @@ void OverlayView::draw_hint(const Frame& f, std::uint8_t hint) {
 
 void OverlayView::draw_kind(const Frame& f, K kind, float alpha, bool fading) {
   if (overlay_hidden(f.state)) return;
+  // The lessons anchored in the robot's code show nothing on a level without its text area.
+  switch (kind) {
+    case K::TypeHere:
+    case K::AddSomeLines:
+    case K::SolveFirstStage:
+    case K::SolveAllStages:
+    case K::TryRunningIt:
+    case K::StepThroughCode:
+      if (!f.has_robot()) return;
+      break;
+    default:
+      break;
+  }
   const auto& inputs = f.state.code_input;
   const auto& world = f.state.world;
   const auto& stages = world.variant_select.buttons;
@@ -383,17 +399,15 @@ void OverlayView::draw_kind(const Frame& f, K kind, float alpha, bool fading) {
       break;
     }
     case K::UsePips: {
-      if (reference_open) break;
-      if (stages.empty()) platform::fatal("The level has no stage buttons");
-      if (stages.size() == 1) break;
+      // One stage has no row of buttons to point along; none has nothing to point at.
+      if (reference_open || stages.size() <= 1) break;
       const float x = (f.px(stages.front().rect.left) + f.px(stages.back().rect.right)) / 2;
       draw_message(f, MessagePrimitive::point_down_text_left, x, f.py(stages.front().rect.top),
                    message("Levels have multiple stages\nclick here to view each"), alpha);
       break;
     }
     case K::OneCodeManyPips: {
-      if (reference_open) break;
-      if (stages.empty()) platform::fatal("The level has no stage buttons");
+      if (reference_open || stages.empty()) break;
       const auto [x, y] = f.top_centre(stages.front().rect);
       draw_message(f, MessagePrimitive::point_down_text_left, x, y,
                    unwrapped("Your code will be re-run each stage,\nso a single solution must "
