@@ -180,6 +180,31 @@ TEST(GlEditorScene, FirstLevelShowsCodeRunGlyphAndLessonWhereTheyBelong) {
             10U);
 }
 
+TEST(GlEditorScene, TheFirstLessonAtSmallAndLargeInterfaceScales) {
+  const struct {
+    const char* name;
+    float ui_scale;
+  } cases[] = {{"0_8", 0.8F}, {"1_5", 1.5F}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneOptions options;
+    options.level = "9ea0";
+    options.adjust = [&c](compute::State& state) {
+      state.ui_scale = c.ui_scale;
+      play_fresh_profile(state);
+      auto& entry = robot_entry(state);
+      entry.text.set_lines(
+          ci::SharedLines(std::vector<std::string>{"robo_forward()", "robo_forward()"}));
+      entry.text.cursor = {14, 1};
+      state.overlay = compute::overlay::CurrentOverlay{
+          .kind = compute::progress::Overlay::AddSomeLines, .since = 1.0, .level_id = "9ea0"};
+    };
+    const RgbaImage image = scene_screenshot(gl_device(), options);
+    EXPECT_TRUE(matches_golden(image, editor_golden(std::string("scene_editor_ui_scale_") + c.name),
+                               k_editor_tolerance, k_editor_outliers));
+  }
+}
+
 TEST(GlEditorScene, BranchListOpen) {
   SceneOptions options;
   options.level = "9ea0";
