@@ -56,6 +56,7 @@ GreenText green_text(const RgbaImage& image) {
 // A frame without the scenery, whose backdrop would lie behind the text.
 SceneOptions bare_scene() {
   SceneOptions options;
+  options.parts = test_support::world_only_parts();
   options.parts.background = nullptr;
   options.parts.foreground = nullptr;
   return options;

@@ -40,6 +40,7 @@ std::string golden(const std::string& name) {
 // A frame of the sprites over the clear colour: the scenery behind them has frames of its own.
 SceneOptions sprite_scene() {
   SceneOptions options;
+  options.parts = test_support::world_only_parts();
   options.parts.background = nullptr;
   options.parts.foreground = nullptr;
   return options;

@@ -29,6 +29,14 @@ compute::State scene_state(const SceneOptions& options) {
   return state;
 }
 
+RendererParts world_only_parts() {
+  RendererParts parts = game_renderer_parts();
+  parts.code_input = nullptr;
+  parts.buttons = nullptr;
+  parts.overlay = nullptr;
+  return parts;
+}
+
 gpu::test_support::RgbaImage scene_screenshot(gpu::Device& device, const SceneOptions& options,
                                               const std::filesystem::path& png) {
   const compute::State state = scene_state(options).snapshot();

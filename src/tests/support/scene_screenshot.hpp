@@ -36,6 +36,10 @@ struct SceneOptions {
   RendererParts parts = game_renderer_parts();
 };
 
+// The game's components without the heads-up display (the code editor, the buttons and the
+// overlay), for scenes about the world alone.
+[[nodiscard]] RendererParts world_only_parts();
+
 // The frame the real renderer draws for `options`: stored RGBA bytes, rows from the top. When
 // `png` is not empty the picture is also written there.
 [[nodiscard]] gpu::test_support::RgbaImage scene_screenshot(gpu::Device& device,

@@ -6,6 +6,9 @@
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "views/debug_text.hpp"
+#include "views/hud/buttons_view.hpp"
+#include "views/hud/code_input_view.hpp"
+#include "views/hud/overlay_view.hpp"
 #include "views/splash_view.hpp"
 #include "views/world/background_view.hpp"
 #include "views/world/probe_sprites.hpp"
@@ -65,7 +68,9 @@ RendererParts game_renderer_parts() {
     return std::make_unique<world::BackgroundView>(graphics);
   };
   parts.facility = empty<EmptyComponent>();
-  parts.code_input = empty<EmptyComponent>();
+  parts.code_input = [](draw::GfxContext& graphics) {
+    return std::make_unique<hud::CodeInputView>(graphics);
+  };
   parts.tiles = empty<EmptyComponent>();
   parts.robots = [](draw::GfxContext& graphics) {
     return std::make_unique<world::RobotSprites>(graphics);
@@ -78,9 +83,13 @@ RendererParts game_renderer_parts() {
   };
   parts.stats = empty<EmptyComponent>();
   parts.api_summary = empty<EmptyComponent>();
-  parts.buttons = empty<EmptyComponent>();
+  parts.buttons = [](draw::GfxContext& graphics) {
+    return std::make_unique<hud::ButtonsView>(graphics);
+  };
   parts.company = empty<CompanyComponent>();
-  parts.overlay = empty<EmptyComponent>();
+  parts.overlay = [](draw::GfxContext& graphics) {
+    return std::make_unique<hud::OverlayView>(graphics);
+  };
   parts.profile = empty<EmptyComponent>();
   parts.menu = empty<MenuComponent>();
   parts.tooltip = empty<EmptyComponent>();

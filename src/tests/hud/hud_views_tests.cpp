@@ -1,0 +1,150 @@
+// The heads-up display's components on a recording device: each draws for a level in play and
+// draws nothing while the title screen covers the world; the editor hands the key table's claim
+// back when it hides, the overlay records the kind it stops drawing as fading, and lessons whose
+// anchor is missing draw nothing. Test thread.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "codeinput/code_inputs.hpp"
+#include "draw/gfx_context.hpp"
+#include "recording_device.hpp"
+#include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "views/hud/buttons_view.hpp"
+#include "views/hud/code_input_view.hpp"
+#include "views/hud/overlay_view.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::views::hud {
+namespace {
+
+using gpu::test_support::RecordedCall;
+
+// A level in play for a fresh profile, laid out for 1920 x 1080.
+compute::State level_in_play(std::string_view level) {
+  compute::State state = compute::State::create(1920, 1080, false);
+  auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
+  EXPECT_TRUE(levels.has_value());
+  state.world.set_levels(std::move(*levels), 1920, 1080);
+  state.world.select_level(level, 1920, 1080);
+  state.apply_style();
+  state.profiles->profiles.push_back(compute::progress::Progress::create());
+  state.load_editor_level();
+  return state;
+}
+
+class HudViews : public testing::Test {
+ protected:
+  HudViews()
+      : targets_(device_->window_targets(1920, 1080)),
+        graphics_(device_, targets_.color, targets_.depth, draw::GraphicsSettings{}) {}
+
+  // How many draw calls `component` makes for one frame of `state`.
+  std::size_t draws(Component& component, const compute::State& state, double time = 10.0) {
+    const std::size_t before = device_->of_kind(RecordedCall::Kind::Draw).size();
+    const FrameContext frame{state, time, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, 256};
+    component.draw(graphics_, frame);
+    return device_->of_kind(RecordedCall::Kind::Draw).size() - before;
+  }
+
+  std::shared_ptr<gpu::test_support::RecordingDevice> device_ =
+      std::make_shared<gpu::test_support::RecordingDevice>();
+  gpu::WindowTargets targets_;
+  draw::GfxContext graphics_;
+};
+
+TEST_F(HudViews, EachDrawsInPlayAndNothingBehindTheTitle) {
+  compute::State state = level_in_play("9ea0");
+  state.overlay = compute::overlay::CurrentOverlay{
+      .kind = compute::progress::Overlay::TypeHere, .since = 1.0, .level_id = "9ea0"};
+  const compute::State shown = state.snapshot();
+  state.title->showing = true;
+  const compute::State covered = state.snapshot();
+
+  CodeInputView editor(graphics_);
+  ButtonsView buttons(graphics_);
+  OverlayView overlay(graphics_);
+  EXPECT_GT(draws(editor, shown), 0U);
+  EXPECT_GT(draws(buttons, shown), 0U);
+  EXPECT_GT(buttons.measured_scales(), 0U);
+  EXPECT_GT(draws(overlay, shown), 0U);
+  EXPECT_EQ(draws(editor, covered), 0U);
+  EXPECT_EQ(draws(buttons, covered), 0U);
+  // The overlay still notes its kind as current; nothing of it shows behind the title.
+  EXPECT_EQ(draws(overlay, covered), 0U);
+}
+
+TEST_F(HudViews, TheKeyTableIsClaimedByAnEmptyAreaAndFreedBehindTheTitle) {
+  compute::State state = level_in_play("9ea0");
+  // The table comes with the level that teaches the editor.
+  state.world.find_level("24ee")->succeeded = true;
+  CodeInputView editor(graphics_);
+  (void)draws(editor, state.snapshot(), 3.0);
+  ASSERT_TRUE(editor.key_help_shown().has_value());
+  EXPECT_EQ(editor.key_help_shown()->area, 0U);
+  EXPECT_EQ(editor.key_help_shown()->since, 3.0);
+  // Still claimed later, with its original start: the fade is not restarted.
+  (void)draws(editor, state.snapshot(), 4.0);
+  EXPECT_EQ(editor.key_help_shown()->since, 3.0);
+
+  state.title->showing = true;
+  (void)draws(editor, state.snapshot(), 5.0);
+  EXPECT_FALSE(editor.key_help_shown().has_value());
+
+  // Typing into the area takes the table away.
+  state.title->showing = false;
+  auto& entry = state.code_inputs().entries.at(compute::robo_api::CodeableKind::Robot);
+  entry.text.set_lines(compute::codeinput::SharedLines(std::vector<std::string>{"loop"}));
+  (void)draws(editor, state.snapshot(), 6.0);
+  EXPECT_FALSE(editor.key_help_shown().has_value());
+}
+
+TEST_F(HudViews, AnOverlayThatStopsBeingCurrentFades) {
+  compute::State state = level_in_play("9ea0");
+  state.overlay = compute::overlay::CurrentOverlay{
+      .kind = compute::progress::Overlay::TypeHere, .since = 1.0, .level_id = "9ea0"};
+  OverlayView overlay(graphics_);
+  (void)draws(overlay, state.snapshot(), 5.0);
+  EXPECT_TRUE(overlay.fading().empty());
+  state.overlay = compute::overlay::CurrentOverlay{
+      .kind = compute::progress::Overlay::AddSomeLines, .since = 6.0, .level_id = "9ea0"};
+  (void)draws(overlay, state.snapshot(), 6.0);
+  ASSERT_EQ(overlay.fading().size(), 1U);
+  EXPECT_EQ(overlay.fading()[0].kind, compute::progress::Overlay::TypeHere);
+  EXPECT_EQ(overlay.fading()[0].stopped, 6.0);
+  // Gone once faded out.
+  (void)draws(overlay, state.snapshot(), 7.0);
+  EXPECT_TRUE(overlay.fading().empty());
+}
+
+TEST_F(HudViews, LessonsWithoutTheirAnchorDrawNothing) {
+  using compute::progress::Overlay;
+  const struct {
+    const char* name;
+    Overlay kind;
+    void (*take_away)(compute::State&);
+  } cases[] = {
+      {"no robot text area", Overlay::TypeHere,
+       [](compute::State& s) { s.code_inputs().entries.clear(); }},
+      {"no robot text area for the lines", Overlay::AddSomeLines,
+       [](compute::State& s) { s.code_inputs().entries.clear(); }},
+      {"no stage buttons for the pips", Overlay::UsePips,
+       [](compute::State& s) { s.world.variant_select.buttons.clear(); }},
+      {"no stage buttons for the first stage", Overlay::OneCodeManyPips,
+       [](compute::State& s) { s.world.variant_select.buttons.clear(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    compute::State state = level_in_play("9ea0");
+    state.overlay =
+        compute::overlay::CurrentOverlay{.kind = c.kind, .since = 1.0, .level_id = "9ea0"};
+    c.take_away(state);
+    OverlayView overlay(graphics_);
+    EXPECT_EQ(draws(overlay, state.snapshot()), 0U);
+  }
+}
+
+}  // namespace
+}  // namespace tessarine::views::hud

@@ -1,0 +1,74 @@
+// What the heads-up display reads of the other screens: the guidance hidden behind full screens,
+// the dark stage, completed levels, the coding hint of a level and the font
+// a handwritten message takes in each language.
+#include <gtest/gtest.h>
+
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "views/hud/overlay_view.hpp"
+#include "views/hud/screen_flags.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::views::hud {
+namespace {
+
+compute::State state_with_levels() {
+  compute::State state = compute::State::create(1920, 1080, false);
+  auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
+  EXPECT_TRUE(levels.has_value());
+  if (levels) state.world.set_levels(std::move(*levels), 1920, 1080);
+  return state;
+}
+
+TEST(OverlayHidden, BehindFullScreensAndARunningScan) {
+  const struct {
+    const char* name;
+    void (*change)(compute::State&);
+    bool hidden;
+  } cases[] = {
+      {"nothing covers the world", [](compute::State&) {}, false},
+      {"the title screen", [](compute::State& s) { s.title->showing = true; }, true},
+      {"the credits roll", [](compute::State& s) { s.credits_left = 1.0; }, true},
+      {"both",
+       [](compute::State& s) {
+         s.title->showing = true;
+         s.credits_left = 0.5;
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    compute::State state = state_with_levels();
+    c.change(state);
+    EXPECT_EQ(overlay_hidden(state), c.hidden);
+    EXPECT_EQ(world_screen_hidden(state), state.title->showing);
+  }
+}
+
+TEST(ScreenFlags, DarkStageAndCompletedLevels) {
+  compute::State state = state_with_levels();
+  const compute::world::Level& level = state.world.current();
+  EXPECT_FALSE(in_dark_stage(level));
+  EXPECT_FALSE(level_completed(state.world, level.id.view()));
+  state.world.current().succeeded = true;
+  EXPECT_TRUE(level_completed(state.world, state.world.current().id.view()));
+  EXPECT_FALSE(level_completed(state.world, "no such level"));
+}
+
+TEST(CodingHint, OnlyTheLevelsThatTeachIt) {
+  EXPECT_EQ(level_hint("24ee"), 0);
+  EXPECT_EQ(level_hint("8017"), 1);
+  EXPECT_EQ(level_hint("9ea0"), std::nullopt);
+}
+
+TEST(MessageFont, HandwritingInEnglishCjkInChineseItalicElsewhere) {
+  const struct {
+    std::uint8_t language;
+    compute::font::FontId font;
+  } cases[] = {{0, k_overlay_hand_font}, {1, k_overlay_alt_font}, {2, k_overlay_alt_font},
+               {4, k_overlay_cjk_font},  {5, k_overlay_cjk_font}, {12, k_overlay_alt_font}};
+  for (const auto& c : cases) EXPECT_EQ(message_font(c.language), c.font);
+}
+
+}  // namespace
+}  // namespace tessarine::views::hud

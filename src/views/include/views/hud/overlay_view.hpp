@@ -1,0 +1,86 @@
+// The guidance drawn over the world screen: the tutorial overlay the compute side chose, fading
+// in, the ones that just stopped being current, fading out, and once an early level is solved a
+// coding hint. Each piece is a handwritten message beside a hand-drawn arrow pointing at a part
+// of the interface. The view keeps only its brushes, the kind it drew last and the fading list.
+// Main thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "draw/image_brush.hpp"
+#include "draw/text_brush.hpp"
+#include "views/component.hpp"
+#include "views/hud/overlay_rules.hpp"
+
+namespace tessarine::views::hud {
+
+// The font ids of the overlay's text brush.
+inline constexpr compute::font::FontId k_overlay_hand_font = 0;
+inline constexpr compute::font::FontId k_overlay_icon_font = 1;
+inline constexpr compute::font::FontId k_overlay_alt_font = 2;
+inline constexpr compute::font::FontId k_overlay_cjk_font = 3;
+
+// The depth of messages and their arrows.
+inline constexpr float k_overlay_z = 6.0F / 23.0F;
+
+// Whether guidance is hidden because a full screen or a running scan covers the world.
+[[nodiscard]] bool overlay_hidden(const compute::State& state);
+
+// The coding hint of a solved level (0 loops, 1 conditions), for the levels that teach them.
+[[nodiscard]] std::optional<std::uint8_t> level_hint(std::string_view level_id);
+
+// The font a handwriting run takes in `language`: the handwriting face in English, the CJK face
+// in Chinese, the light italic face in every other language.
+[[nodiscard]] compute::font::FontId message_font(std::uint8_t language);
+
+// The overlay component.
+class OverlayView final : public Component {
+ public:
+  // Builds the text brush and the four arrow brushes.
+  explicit OverlayView(draw::GfxContext& graphics);
+
+  void update_targets(draw::GfxContext& graphics) override;
+  // Draws the hint or the current overlay, then the fading ones.
+  void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
+
+  // The overlays fading out, oldest first.
+  [[nodiscard]] const std::vector<FadingOverlay>& fading() const { return fading_; }
+
+  // One message: its runs (font, colour and text) and an optional wrapping width.
+  struct Message {
+    std::vector<compute::font::TextRun> runs;
+    std::optional<float> width;
+  };
+
+ private:
+  struct Frame;
+
+  void draw_kind(const Frame& f, TutorialOverlay kind, float alpha, bool fading);
+  void draw_message(const Frame& f, MessagePrimitive primitive, float x, float y, Message message,
+                    float alpha);
+  void draw_text_and_arrow(const Frame& f, Message message, const MessageGeometry& g,
+                           draw::ImageBrush& arrow, float alpha, bool leading_space, bool flip_x,
+                           bool flip_y);
+  void draw_get_to_the_exit(const Frame& f, float alpha);
+  void draw_change_speed(const Frame& f, float alpha);
+  void draw_hint(const Frame& f, std::uint8_t hint);
+  [[nodiscard]] Message text_message(const Frame& f, std::string_view english) const;
+  [[nodiscard]] Message backtick_message(const Frame& f, std::string_view english) const;
+  [[nodiscard]] MessageFrame message_frame(const Frame& f) const;
+
+  draw::TextBrush glyphs_;
+  draw::ImageBrush icon_left_arrow_;
+  draw::ImageBrush icon_curved_arrow_;
+  draw::ImageBrush icon_up_arrow_;
+  draw::ImageBrush icon_long_arrow_;
+  std::vector<FadingOverlay> fading_;
+  std::optional<TutorialOverlay> last_kind_;
+  std::vector<std::string> texts_;  // the translated and cut texts of the frame's messages
+};
+
+}  // namespace tessarine::views::hud

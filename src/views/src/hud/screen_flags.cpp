@@ -1,0 +1,44 @@
+// What the heads-up display reads of the other screens. Main thread.
+#include "views/hud/screen_flags.hpp"
+
+#include <algorithm>
+
+#include "tessarine_compute/title/title.hpp"
+
+namespace tessarine::views::hud {
+
+bool title_shown(const compute::State& state) {
+  return state.title->showing;
+}
+
+bool facility_open_not_shown_yet(const compute::State& /*state*/) {
+  return false;
+}
+
+bool stats_shown_not_shown_yet(const compute::State& /*state*/) {
+  return false;
+}
+
+std::uint8_t reference_tab_not_shown_yet(const compute::State& /*state*/) {
+  return 0;
+}
+
+std::uint64_t archive_messages_not_shown_yet(const compute::State& /*state*/) {
+  return 0;
+}
+
+bool unlock_scan_running_not_shown_yet(const compute::State& /*state*/) {
+  return false;
+}
+
+bool in_dark_stage(const compute::world::Level& level) {
+  return std::ranges::find(level.stages, level.bot.level) == level.stages.end();
+}
+
+bool level_completed(const compute::world::World& world, std::string_view id) {
+  return std::ranges::any_of(world.levels, [id](const compute::world::Level& level) {
+    return level.id == id && level.succeeded;
+  });
+}
+
+}  // namespace tessarine::views::hud
