@@ -31,7 +31,9 @@ compute::State scene_state(const SceneOptions& options) {
 
 gpu::test_support::RgbaImage scene_screenshot(gpu::Device& device, const SceneOptions& options,
                                               const std::filesystem::path& png) {
-  const compute::State state = scene_state(options).snapshot();
+  compute::State snapshot = scene_state(options).snapshot();
+  if (options.adjust_snapshot) options.adjust_snapshot(snapshot);
+  const compute::State& state = snapshot;
   const gpu::test_support::OffscreenTargets targets =
       gpu::test_support::make_offscreen_targets(device, options.width, options.height);
   const std::shared_ptr<gpu::Device> handle(&device, [](gpu::Device*) {});

@@ -32,6 +32,9 @@ struct SceneOptions {
   std::string gl_renderer = "llvmpipe";
   // Changes to the state before its snapshot is drawn (UI scale, flags, screens ...).
   std::function<void(compute::State&)> adjust;
+  // Changes to the snapshot itself, for what only a snapshot holds (the editor panel's drawing
+  // copy: a run's stack analysis ...).
+  std::function<void(compute::State&)> adjust_snapshot;
   // The renderer's components; the game's by default.
   RendererParts parts = game_renderer_parts();
 };

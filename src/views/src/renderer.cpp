@@ -9,6 +9,7 @@
 #include "views/splash_view.hpp"
 #include "views/world/probe_sprites.hpp"
 #include "views/world/robot_sprites.hpp"
+#include "views/world/tile_view.hpp"
 
 namespace tessarine::views {
 namespace {
@@ -63,7 +64,9 @@ RendererParts game_renderer_parts() {
   parts.background = empty<BackgroundComponent>();
   parts.facility = empty<EmptyComponent>();
   parts.code_input = empty<EmptyComponent>();
-  parts.tiles = empty<EmptyComponent>();
+  parts.tiles = [](draw::GfxContext& graphics) {
+    return std::make_unique<world::TileView>(graphics);
+  };
   parts.robots = [](draw::GfxContext& graphics) {
     return std::make_unique<world::RobotSprites>(graphics);
   };
