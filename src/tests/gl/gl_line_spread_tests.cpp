@@ -18,12 +18,13 @@ using gpu::test_support::gl_device;
 using gpu::test_support::OffscreenTargets;
 using gpu::test_support::Pixels;
 
-constexpr std::uint16_t k_size = 64;
+constexpr std::uint16_t k_bar_target = 64;
 
 class GlLineSpreadTest : public ::testing::Test {
  protected:
   GlLineSpreadTest()
-      : targets_(gpu::test_support::make_offscreen_targets(gl_device(), k_size, k_size)),
+      : targets_(
+            gpu::test_support::make_offscreen_targets(gl_device(), k_bar_target, k_bar_target)),
         brush_(gl_device(), targets_.color, targets_.depth) {
     gl_device().clear_color(*targets_.color, {0, 0, 0, 0});
     gl_device().clear_depth(*targets_.depth, 1.0F);
@@ -37,7 +38,7 @@ class GlLineSpreadTest : public ::testing::Test {
 
   // The alpha the shader gives a pixel centre of row `row` inside the straight part of `bar()`.
   static int expected_alpha(std::uint32_t row) {
-    const double y = 1.0 - (row + 0.5) * 2.0 / k_size;
+    const double y = 1.0 - (row + 0.5) * 2.0 / k_bar_target;
     const double d = std::abs(y) / 0.5;
     return static_cast<int>(std::lround(std::pow(std::max(1.0 - d, 0.0), 0.7) * 255.0));
   }
@@ -51,7 +52,7 @@ TEST_F(GlLineSpreadTest, AlphaIsFullOnTheCentreLineAndFadesToTheEdges) {
   brush_.draw(gl_device());
   EXPECT_TRUE(brush_.queue.empty());
   const Pixels pixels(*targets_.color);
-  const std::uint32_t x = k_size / 2;
+  const std::uint32_t x = k_bar_target / 2;
   const struct {
     const char* name;
     std::uint32_t row;

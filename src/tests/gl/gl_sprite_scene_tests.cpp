@@ -32,8 +32,10 @@ std::string golden(const std::string& name) {
   return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
 }
 
-// The robot's teleport-in is over, so the frame shows its body.
+// The game's style applied, as the running game has it, and the robot's teleport-in over, so the
+// frame shows its body.
 cw::Bot& settled_bot(compute::State& state) {
+  state.apply_style();
   cw::Bot& bot = state.world.current().bot;
   bot.teleport.reset();
   return bot;
@@ -147,6 +149,15 @@ TEST(GlSpriteScene, ALauncherChargesAndBursts) {
     SceneOptions options;
     options.level = "cab9";
     options.parts.robots = nullptr;  // the launcher alone
+    if (c.launch_moved) {
+      // The frame before, the robot stood fully charged on the launcher.
+      options.previous = [](compute::State& state) {
+        cw::Bot& bot = state.world.current().bot;
+        bot.moves.reset();
+        bot.launcher_charge = cw::LauncherCharge{.last_api_call = std::nullopt,
+                                                 .confirmed_charge = cw::LAUNCH_CHARGE};
+      };
+    }
     options.adjust = [&c](compute::State& state) {
       cw::Bot& bot = settled_bot(state);
       const cw::TriangleTile* launcher = first_launcher(bot);

@@ -23,15 +23,17 @@ using gpu::test_support::RgbaImage;
 using test_support::scene_screenshot;
 using test_support::SceneOptions;
 
-constexpr int k_tolerance = 3;
-constexpr std::size_t k_outliers = 60;
+constexpr int k_floor_tolerance = 3;
+constexpr std::size_t k_floor_outliers = 60;
 
-std::string golden(const std::string& name) {
+std::string floor_golden(const std::string& name) {
   return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
 }
 
-// The robot's teleport-in is over, so the frame shows it standing on its start.
+// The game's style applied, as the running game has it, and the robot's teleport-in over, so
+// the frame shows it standing on its start.
 void settle(compute::State& state) {
+  state.apply_style();
   state.world.current().bot.teleport.reset();
 }
 
@@ -44,8 +46,8 @@ TEST(GlTileScene, TheFloorOfEachArea) {
     options.time = 12.5;
     options.adjust = settle;
     const RgbaImage image = scene_screenshot(gl_device(), options);
-    EXPECT_TRUE(matches_golden(image, golden(std::string("scene_tiles_") + c.level), k_tolerance,
-                               k_outliers));
+    EXPECT_TRUE(matches_golden(image, floor_golden(std::string("scene_tiles_") + c.level),
+                               k_floor_tolerance, k_floor_outliers));
   }
 }
 
@@ -68,7 +70,8 @@ TEST(GlTileScene, ADarkStagePulsesAsUnknownCells) {
     state.camera_y = (bounds.min.y + bounds.max.y) * 0.5F;
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, golden("scene_tiles_dark_stage"), k_tolerance, k_outliers));
+  EXPECT_TRUE(matches_golden(image, floor_golden("scene_tiles_dark_stage"), k_floor_tolerance,
+                             k_floor_outliers));
 }
 
 TEST(GlTileScene, LabelsNameTheVariablesHoldingALocation) {
@@ -97,7 +100,8 @@ TEST(GlTileScene, LabelsNameTheVariablesHoldingALocation) {
     state.code_input.entries[compute::robo_api::CodeableKind::Robot] = entry;
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, golden("scene_tiles_labels"), k_tolerance, k_outliers));
+  EXPECT_TRUE(matches_golden(image, floor_golden("scene_tiles_labels"), k_floor_tolerance,
+                             k_floor_outliers));
 }
 
 }  // namespace
