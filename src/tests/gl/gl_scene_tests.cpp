@@ -53,8 +53,10 @@ GreenText green_text(const RgbaImage& image) {
   return text;
 }
 
+// The debug text over an empty world: the floor is left out, the robot still teleporting in.
 SceneOptions debug_scene(float ui_scale) {
   SceneOptions options;
+  options.parts.tiles = nullptr;
   options.adjust = [ui_scale](compute::State& state) {
     state.show_debug = true;
     state.ui_scale = ui_scale;
@@ -87,7 +89,9 @@ TEST(GlScene, TheDebugTextMatchesItsGolden) {
 }
 
 TEST(GlScene, WithoutTheDebugFlagTheFrameIsTheClearColour) {
-  const RgbaImage image = scene_screenshot(gl_device(), SceneOptions{});
+  SceneOptions options;
+  options.parts.tiles = nullptr;  // the world's floor would show
+  const RgbaImage image = scene_screenshot(gl_device(), options);
   const std::vector<std::uint8_t> first(image.rgba.begin(), image.rgba.begin() + 4);
   for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
     ASSERT_TRUE(
