@@ -13,7 +13,7 @@
 
 #include "views/world/stack_locations.hpp"
 
-namespace tessarine::views::world {
+namespace tessarine::views::world::label_tests {
 namespace {
 
 namespace ci = compute::codeinput;
@@ -225,4 +225,4 @@ TEST(LabelGeometry, AnchorAndBacking) {
 }
 
 }  // namespace
-}  // namespace tessarine::views::world
+}  // namespace tessarine::views::world::label_tests

@@ -13,7 +13,7 @@
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "views/world/tile_rules.hpp"
 
-namespace tessarine::views::world {
+namespace tessarine::views::world::floor_tests {
 namespace {
 
 namespace cw = compute::world;
@@ -443,4 +443,4 @@ TEST(FloorCover, AnyFullScreenHidesTheFloor) {
 }
 
 }  // namespace
-}  // namespace tessarine::views::world
+}  // namespace tessarine::views::world::floor_tests

@@ -11,7 +11,7 @@
 #include "gl_pixels.hpp"
 #include "gl_session.hpp"
 
-namespace tessarine::draw {
+namespace tessarine::draw::line_spread_tests {
 namespace {
 
 using gpu::test_support::gl_device;
@@ -96,4 +96,4 @@ TEST_F(GlLineSpreadTest, TheBufferGrowsToTheBatch) {
 }
 
 }  // namespace
-}  // namespace tessarine::draw
+}  // namespace tessarine::draw::line_spread_tests

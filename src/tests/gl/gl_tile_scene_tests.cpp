@@ -12,7 +12,7 @@
 #include "scene_screenshot.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
-namespace tessarine::views {
+namespace tessarine::views::floor_scene_tests {
 namespace {
 
 namespace cw = compute::world;
@@ -105,4 +105,4 @@ TEST(GlTileScene, LabelsNameTheVariablesHoldingALocation) {
 }
 
 }  // namespace
-}  // namespace tessarine::views
+}  // namespace tessarine::views::floor_scene_tests
