@@ -3,7 +3,6 @@
 #include "views/world/tile_view.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "embedded/picture_decal_sheet.hpp"
 #include "embedded/picture_deep_decal_sheet.hpp"

@@ -55,8 +55,7 @@ struct WorldRect {
 // hair behind the point-up tiles of its row.
 [[nodiscard]] float tile_depth(const compute::world::TriangleTile& tile, float tile_z);
 
-// The sheets of the tile view.
-// ORDER: the tile view's sheet table is indexed by these values.
+// The sheets of the tile view that a stage plan queues on and flushes.
 enum class TileSheet : std::uint8_t {
   Tiles,
   DeepTiles,
@@ -66,7 +65,6 @@ enum class TileSheet : std::uint8_t {
   Decals,
   DeepDecals,
 };
-inline constexpr std::size_t k_tile_sheet_count = 7;
 
 // One cell on one of the tile view's sheets.
 struct TileCell {

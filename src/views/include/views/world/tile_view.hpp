@@ -6,7 +6,6 @@
 // tile_rules.hpp; this component only carries it out. Main thread.
 #pragma once
 
-#include <array>
 #include <string_view>
 #include <vector>
 
