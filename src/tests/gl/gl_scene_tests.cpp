@@ -53,12 +53,13 @@ GreenText green_text(const RgbaImage& image) {
   return text;
 }
 
-// A frame without the scenery, whose backdrop would lie behind the text.
+// A frame without the scenery and the floor, which would lie behind the text.
 SceneOptions bare_scene() {
   SceneOptions options;
   options.parts = test_support::world_only_parts();
   options.parts.background = nullptr;
   options.parts.foreground = nullptr;
+  options.parts.tiles = nullptr;
   return options;
 }
 

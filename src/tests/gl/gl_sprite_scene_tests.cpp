@@ -1,8 +1,8 @@
 // Whole frames of the real renderer at 1920 x 1080 with the robot, the probe and a launcher posed
 // through the snapshot: the robot walking in each facing, the probe in four views, the scan and
 // detect-three animations halfway through, and a launcher charging and bursting, each matched
-// against its golden. Call animations and launchers belong to the tile view, so those frames put
-// a small layer drawing only them in the tiles slot. Test thread.
+// against its golden. Call animations and launchers are drawn by the tile view in the tiles
+// slot, over the real floor. Test thread.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,13 +12,8 @@
 
 #include "gl_session.hpp"
 #include "golden.hpp"
-#include "ktx_fixture.hpp"
 #include "scene_screenshot.hpp"
 #include "tessarine_compute/robo_api.hpp"
-#include "views/world/launcher_sprites.hpp"
-#include "views/world/probe_sprites.hpp"
-#include "views/world/sprite_frames.hpp"
-#include "views/world/sprite_sheet.hpp"
 
 namespace tessarine::views {
 namespace {
@@ -37,7 +32,8 @@ std::string golden(const std::string& name) {
   return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
 }
 
-// A frame of the sprites over the clear colour: the scenery behind them has frames of its own.
+// A frame of the sprites over the floor and the clear colour: the scenery behind them has frames
+// of its own.
 SceneOptions sprite_scene() {
   SceneOptions options;
   options.parts = test_support::world_only_parts();
@@ -46,8 +42,10 @@ SceneOptions sprite_scene() {
   return options;
 }
 
-// The robot's teleport-in is over, so the frame shows its body.
+// The game's style applied, as the running game has it, and the robot's teleport-in over, so the
+// frame shows its body.
 cw::Bot& settled_bot(compute::State& state) {
+  state.apply_style();
   cw::Bot& bot = state.world.current().bot;
   bot.teleport.reset();
   return bot;
@@ -68,19 +66,6 @@ cw::ApiProcess call(std::string_view signature, double done, std::uint64_t delay
   return process;
 }
 
-// Draws only the robot's call animation, as the tile view does for the call in progress.
-class CallLayer final : public Component {
- public:
-  explicit CallLayer(draw::GfxContext& graphics) : calls_(graphics) {}
-  void update_targets(draw::GfxContext& graphics) override { calls_.update_targets(graphics); }
-  void draw(draw::GfxContext& graphics, const FrameContext& frame) override {
-    calls_.draw_robot_call(graphics, frame, frame.state.world.current().bot, world::k_call_depth);
-  }
-
- private:
-  world::CallSprites calls_;
-};
-
 // The first launcher of the robot's stage, if it has one.
 const cw::TriangleTile* first_launcher(const cw::Bot& bot) {
   if (!bot.level || !bot.level->tiles) return nullptr;
@@ -89,53 +74,6 @@ const cw::TriangleTile* first_launcher(const cw::Bot& bot) {
   }
   return nullptr;
 }
-
-// A one-cell transparent sheet: the deep-area tile sheet the launcher draw asks for, unused on
-// the other areas.
-world::SpriteSheet transparent_sheet(draw::GfxContext& graphics) {
-  using namespace gpu::test_support;
-  const auto picture = lz4_framed(ktx_file(8, 8, k_gl_dxt5, {level_of(2, 2, [](auto, auto) {
-                                             return dxt5_block({0, 0, 0}, 0);
-                                           })}));
-  world::SheetParams params;
-  params.row_count = 1;
-  params.col_count = 1;
-  return world::SpriteSheet(graphics, picture, params);
-}
-
-// Draws the plate of the stage's first launcher with the robot's charge on it, and its burst
-// while the robot is being thrown, as the tile view does.
-class LauncherLayer final : public Component {
- public:
-  explicit LauncherLayer(draw::GfxContext& graphics)
-      : launchers_(graphics), deep_tiles_(transparent_sheet(graphics)) {}
-  void update_targets(draw::GfxContext& graphics) override {
-    launchers_.update_targets(graphics);
-    deep_tiles_.update_targets(graphics);
-  }
-  void draw(draw::GfxContext& graphics, const FrameContext& frame) override {
-    const cw::Level& level = frame.state.world.current();
-    const cw::TriangleTile* tile = first_launcher(level.bot);
-    if (tile == nullptr) return;
-    const auto direction =
-        static_cast<std::uint8_t>(std::get<cw::tile_kind::Launcher>(tile->variant).side);
-    const float charge =
-        level.bot.launcher_charge ? level.bot.launcher_charge->fraction(std::nullopt, false) : 0.0F;
-    (void)launchers_.draw_launcher(graphics, frame, world::level_area(level.area), *tile, direction,
-                                   charge, k_tile_depth, deep_tiles_);
-    if (level.bot.moves && level.bot.moves->reason == cw::MoveReason::Launched) {
-      const cw::Vec2 origin = world::tile_origin(tile->pos, tile->level_offset);
-      launchers_.draw_burst(graphics, frame,
-                            {level.bot.moves->moved,
-                             world::translation(origin.x, origin.y, k_tile_depth), direction});
-    }
-  }
-
- private:
-  static constexpr float k_tile_depth = 21.0F / 23.0F;
-  world::LauncherSprites launchers_;
-  world::SpriteSheet deep_tiles_;
-};
 
 TEST(GlSpriteScene, TheRobotWalksInEachFacing) {
   const struct {
@@ -198,9 +136,6 @@ TEST(GlSpriteScene, CallAnimationsHalfwayThrough) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SceneOptions options = sprite_scene();
-    options.parts.tiles = [](draw::GfxContext& graphics) {
-      return std::make_unique<CallLayer>(graphics);
-    };
     options.adjust = [&c](compute::State& state) {
       cw::Bot& bot = settled_bot(state);
       bot.facing = cw::Facing::NorthEast;
@@ -224,9 +159,15 @@ TEST(GlSpriteScene, ALauncherChargesAndBursts) {
     SceneOptions options = sprite_scene();
     options.level = "cab9";
     options.parts.robots = nullptr;  // the launcher alone
-    options.parts.tiles = [](draw::GfxContext& graphics) {
-      return std::make_unique<LauncherLayer>(graphics);
-    };
+    if (c.launch_moved) {
+      // The frame before, the robot stood fully charged on the launcher.
+      options.previous = [](compute::State& state) {
+        cw::Bot& bot = state.world.current().bot;
+        bot.moves.reset();
+        bot.launcher_charge = cw::LauncherCharge{.last_api_call = std::nullopt,
+                                                 .confirmed_charge = cw::LAUNCH_CHARGE};
+      };
+    }
     options.adjust = [&c](compute::State& state) {
       cw::Bot& bot = settled_bot(state);
       const cw::TriangleTile* launcher = first_launcher(bot);

@@ -39,16 +39,34 @@ RendererParts world_only_parts() {
 
 gpu::test_support::RgbaImage scene_screenshot(gpu::Device& device, const SceneOptions& options,
                                               const std::filesystem::path& png) {
-  const compute::State state = scene_state(options).snapshot();
+  compute::State snapshot = scene_state(options).snapshot();
+  if (options.adjust_snapshot) options.adjust_snapshot(snapshot);
+  const compute::State& state = snapshot;
   const gpu::test_support::OffscreenTargets targets =
       gpu::test_support::make_offscreen_targets(device, options.width, options.height);
   const std::shared_ptr<gpu::Device> handle(&device, [](gpu::Device*) {});
   draw::GfxContext graphics(handle, targets.color, targets.depth,
                             draw::GraphicsSettings{.ui_scale = state.ui_scale});
   Renderer renderer(graphics, options.parts);
-  graphics.clear();
   const auto width = static_cast<float>(options.width);
   const auto height = static_cast<float>(options.height);
+  if (options.previous) {
+    compute::State before = scene_state(options);
+    options.previous(before);
+    const compute::State earlier = before.snapshot();
+    graphics.clear();
+    renderer.draw(graphics, FrameContext{earlier,
+                                         options.time - 1.0 / 256.0,
+                                         options.gl_vendor,
+                                         options.gl_renderer,
+                                         earlier.view,
+                                         world_projection(earlier.camera_x, earlier.camera_y,
+                                                          earlier.zoom, width, height),
+                                         {width, height},
+                                         options.fps});
+    graphics.quad_brush.flush(device);
+  }
+  graphics.clear();
   const FrameContext frame{
       state,
       options.time,

@@ -32,6 +32,13 @@ struct SceneOptions {
   std::string gl_renderer = "llvmpipe";
   // Changes to the state before its snapshot is drawn (UI scale, flags, screens ...).
   std::function<void(compute::State&)> adjust;
+  // Changes to the snapshot itself, for what only a snapshot holds (the editor panel's drawing
+  // copy: a run's stack analysis ...).
+  std::function<void(compute::State&)> adjust_snapshot;
+  // When set, the renderer first draws the frame before (1/256 s earlier) from the state with this
+  // change applied after `adjust`, so that components keeping state from frame to frame (a
+  // launcher's charge) have seen it.
+  std::function<void(compute::State&)> previous;
   // The renderer's components; the game's by default.
   RendererParts parts = game_renderer_parts();
 };

@@ -13,6 +13,7 @@
 #include "views/world/background_view.hpp"
 #include "views/world/probe_sprites.hpp"
 #include "views/world/robot_sprites.hpp"
+#include "views/world/tile_view.hpp"
 
 namespace tessarine::views {
 namespace {
@@ -71,7 +72,9 @@ RendererParts game_renderer_parts() {
   parts.code_input = [](draw::GfxContext& graphics) {
     return std::make_unique<hud::CodeInputView>(graphics);
   };
-  parts.tiles = empty<EmptyComponent>();
+  parts.tiles = [](draw::GfxContext& graphics) {
+    return std::make_unique<world::TileView>(graphics);
+  };
   parts.robots = [](draw::GfxContext& graphics) {
     return std::make_unique<world::RobotSprites>(graphics);
   };

@@ -1,0 +1,108 @@
+// Whole frames of the real renderer at 1920 x 1080 showing the floor: the first level with its
+// highlighted start and exit, the exit's glow and decals; one level of each later area; the
+// pulsing cells of a dark stage at a fixed time; and variable labels after a run. Each is
+// matched against its golden. Test thread.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "gl_session.hpp"
+#include "golden.hpp"
+#include "scene_screenshot.hpp"
+#include "tessarine_compute/world/level_stage.hpp"
+
+namespace tessarine::views::floor_scene_tests {
+namespace {
+
+namespace cw = compute::world;
+namespace ci = compute::codeinput;
+using gpu::test_support::gl_device;
+using gpu::test_support::matches_golden;
+using gpu::test_support::RgbaImage;
+using test_support::scene_screenshot;
+using test_support::SceneOptions;
+
+constexpr int k_floor_tolerance = 3;
+constexpr std::size_t k_floor_outliers = 60;
+
+std::string floor_golden(const std::string& name) {
+  return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
+}
+
+// The game's style applied, as the running game has it, and the robot's teleport-in over, so
+// the frame shows it standing on its start.
+void settle(compute::State& state) {
+  state.apply_style();
+  state.world.current().bot.teleport.reset();
+}
+
+TEST(GlTileScene, TheFloorOfEachArea) {
+  const struct { const char* level; } cases[] = {{"9ea0"}, {"4c71"}, {"cab9"}, {"def4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    SceneOptions options;
+    options.level = c.level;
+    options.time = 12.5;
+    options.adjust = settle;
+    const RgbaImage image = scene_screenshot(gl_device(), options);
+    EXPECT_TRUE(matches_golden(image, floor_golden(std::string("scene_tiles_") + c.level),
+                               k_floor_tolerance, k_floor_outliers));
+  }
+}
+
+TEST(GlTileScene, ADarkStagePulsesAsUnknownCells) {
+  SceneOptions options;
+  options.time = 20.0;
+  options.adjust = [](compute::State& state) {
+    // The first level with a dark stage, the camera on that stage.
+    for (const cw::Level& level : state.world.levels) {
+      if (level.dark_stages.empty()) continue;
+      state.world.select_level(level.id.view(), 1920, 1080);
+      break;
+    }
+    settle(state);
+    const cw::Level& level = state.world.current();
+    ASSERT_FALSE(level.dark_stages.empty());
+    const cw::StageBounds bounds = cw::stage_bounds(*level.dark_stages.front());
+    const float panel_half = state.zoom * (1920.0F / 1080.0F) * state.code_panel_edge;
+    state.camera_x = (bounds.min.x + bounds.max.x) * 0.5F - panel_half;
+    state.camera_y = (bounds.min.y + bounds.max.y) * 0.5F;
+  };
+  const RgbaImage image = scene_screenshot(gl_device(), options);
+  EXPECT_TRUE(matches_golden(image, floor_golden("scene_tiles_dark_stage"), k_floor_tolerance,
+                             k_floor_outliers));
+}
+
+TEST(GlTileScene, LabelsNameTheVariablesHoldingALocation) {
+  SceneOptions options;
+  options.level = "9ea0";
+  options.adjust = settle;
+  options.adjust_snapshot = [](compute::State& state) {
+    const cw::Bot& bot = state.world.current().bot;
+    ASSERT_TRUE(bot.level);
+    // Two locations handed out by the run: the start and the exit.
+    bot.level->tile_ids.store(bot.tile_key, 1200);
+    cw::GridPos exit_pos{};
+    for (const auto& [pos, tile] : *bot.level->tiles) {
+      if (std::holds_alternative<cw::tile_kind::Exit>(tile.variant)) exit_pos = pos;
+    }
+    bot.level->tile_ids.store(exit_pos, 4711);
+    ci::CodeEntryView entry;
+    auto names = std::make_shared<ci::OrderedNames>();
+    auto locations = std::make_shared<ci::LocationMap>();
+    for (const char* name : {"home", "goal", "a_rather_long_variable"}) names->insert(name);
+    (*locations)[1200].insert("home");
+    (*locations)[4711].insert("goal");
+    (*locations)[4711].insert("a_rather_long_variable");
+    entry.location_names = names;
+    entry.locations = locations;
+    state.code_input.entries[compute::robo_api::CodeableKind::Robot] = entry;
+  };
+  const RgbaImage image = scene_screenshot(gl_device(), options);
+  EXPECT_TRUE(matches_golden(image, floor_golden("scene_tiles_labels"), k_floor_tolerance,
+                             k_floor_outliers));
+}
+
+}  // namespace
+}  // namespace tessarine::views::floor_scene_tests
