@@ -54,6 +54,7 @@ void BM_FacilityFrameLlvmpipe(benchmark::State& state) {
     return;
   }
   game.world.set_levels(std::move(*levels), k_width, k_height);
+  game.apply_style();
   game.title->showing = false;
   const cf::Facility facility = facility_of(game, static_cast<std::uint64_t>(state.range(0)));
   double time = 10.0;

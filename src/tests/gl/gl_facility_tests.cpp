@@ -169,6 +169,7 @@ RgbaImage facility_frame(const FacilityFrame& frame) {
         entry);
   };
   options.adjust = [facility, frame](compute::State& state) {
+    state.apply_style();
     state.title->showing = false;
     state.menus.snowfall = frame.snowfall;
     const auto& levels = state.world.levels;
@@ -185,6 +186,10 @@ RgbaImage facility_frame(const FacilityFrame& frame) {
     }
     if (frame.hovered) {
       f.nodes[*frame.hovered].hover = compute::common::PointerRest{k_frame_time - 1.0, 0, 0, 0};
+      // A level played before shows its name.
+      for (auto& level : state.world.levels) {
+        if (level.id == f.node(*frame.hovered).id) level.solve = platform::Duration{90, 0};
+      }
     }
     if (frame.adjust) frame.adjust(f, state);
     *facility = std::move(f);

@@ -6,6 +6,8 @@
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "views/debug_text.hpp"
+#include "views/screens/company_view.hpp"
+#include "views/screens/facility_view.hpp"
 #include "views/splash_view.hpp"
 #include "views/world/probe_sprites.hpp"
 #include "views/world/robot_sprites.hpp"
@@ -61,7 +63,9 @@ RendererParts game_renderer_parts() {
   parts.debug_text = [](draw::GfxContext&) { return std::make_unique<DebugText>(); };
   parts.info = empty<InfoComponent>();
   parts.background = empty<BackgroundComponent>();
-  parts.facility = empty<EmptyComponent>();
+  parts.facility = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::FacilityComponent>(graphics, screens::facility_of_state);
+  };
   parts.code_input = empty<EmptyComponent>();
   parts.tiles = empty<EmptyComponent>();
   parts.robots = [](draw::GfxContext& graphics) {
@@ -74,7 +78,9 @@ RendererParts game_renderer_parts() {
   parts.stats = empty<EmptyComponent>();
   parts.api_summary = empty<EmptyComponent>();
   parts.buttons = empty<EmptyComponent>();
-  parts.company = empty<CompanyComponent>();
+  parts.company = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::CompanyRenderer>(graphics, screens::facility_of_state);
+  };
   parts.overlay = empty<EmptyComponent>();
   parts.profile = empty<EmptyComponent>();
   parts.menu = empty<MenuComponent>();

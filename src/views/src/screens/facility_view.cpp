@@ -273,8 +273,9 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene, 
       const float x = centre_x(button.rect);
       const float bottom = button.rect.bottom + sc;
       const bool hovered = button.hover.has_value() && !locked;
+      float light = 0.0F;
       if (hovered) {
-        const float light = hover_fade(time, button.hover->time) * ad;
+        light = hover_fade(time, button.hover->time) * ad;
         draw_node_picture(Highlight, x, bottom - k_highlight_drop * k / height,
                           {1.0F, 1.0F, 1.0F, light});
         draw_node_label(graphics, scene, button, *level, light);
@@ -286,6 +287,8 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene, 
       const float b = hovered ? k_hovered_brightness : k_plain_brightness;
       draw_node_picture(node.optional ? Optional : Plain, x, bottom, {b, b, b, ad});
       if (button.done) {
+        // The mark sits where the hovered node's label appears; it gives way as the label fades
+        // in.
         if (shows_exclaim(level->scans_read, level->total_scans, level->pre_scans_read,
                           level->total_pre_scans)) {
           font::TextSection mark;
@@ -295,7 +298,7 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene, 
           mark.texts.push_back({k_exclaim,
                                 {size, size},
                                 0,
-                                label_rgba(style.facility_exclaim_color, ad),
+                                label_rgba(style.facility_exclaim_color, ad * (1.0F - light)),
                                 k_facility_node_z});
           text_.queue(mark);
         }
@@ -360,6 +363,11 @@ FacilityScene facility_scene(const compute::State& state, const cf::Facility& fa
                        translation::language_tag(language),
                        state.ui_scale,
                        state.title->showing};
+}
+
+const cf::Facility* facility_of_state(const compute::State& /*state*/) {
+  // The game state holds no facility record yet.
+  return nullptr;
 }
 
 FacilityComponent::FacilityComponent(draw::GfxContext& graphics, FacilityOf facility_of,

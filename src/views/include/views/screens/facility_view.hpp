@@ -76,6 +76,9 @@ class FacilityView {
 // Finds the facility in a snapshot; null while the state holds none.
 using FacilityOf = std::function<const compute::facility::Facility*(const compute::State&)>;
 
+// The facility a snapshot carries, when it carries one.
+[[nodiscard]] const compute::facility::Facility* facility_of_state(const compute::State& state);
+
 // The facility screen in the renderer's facility slot.
 class FacilityComponent final : public Component {
  public:
