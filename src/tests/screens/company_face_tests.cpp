@@ -64,10 +64,8 @@ class ScreensOnRecordingDevice : public ::testing::Test {
 };
 
 TEST_F(ScreensOnRecordingDevice, CompanyFaceFollowsTheMailAndFadesOutAfterIt) {
-  CompanyRenderer company(graphics_,
-                          [this](const compute::State&) -> const cf::Facility* {
-                            return &*facility_;
-                          });
+  CompanyRenderer company(
+      graphics_, [this](const compute::State&) -> const cf::Facility* { return &*facility_; });
   cf::CompanyScreen& screen = facility_->company;
   screen.open(translation::CompanyId::Arrive, 10.0);
   const double fade_out = state_.style.company_fade_out;
@@ -90,16 +88,14 @@ TEST_F(ScreensOnRecordingDevice, CompanyFaceFollowsTheMailAndFadesOutAfterIt) {
     if (!step.mail_present) screen.message.reset();
     company.draw_screen(graphics_, frame(step.time));
     EXPECT_EQ(company.shown(), step.face);
-    EXPECT_EQ(company.mode(), step.face == CompanyFace::Facility ? CompanyMode::MailScreen
-                                                                  : CompanyMode::None);
+    EXPECT_EQ(company.mode(),
+              step.face == CompanyFace::Facility ? CompanyMode::MailScreen : CompanyMode::None);
   }
 }
 
 TEST_F(ScreensOnRecordingDevice, IntroDrawsOnlyWhileItRuns) {
-  CompanyRenderer company(graphics_,
-                          [this](const compute::State&) -> const cf::Facility* {
-                            return &*facility_;
-                          });
+  CompanyRenderer company(
+      graphics_, [this](const compute::State&) -> const cf::Facility* { return &*facility_; });
   const auto draws = [&] { return device_->of_kind(RecordedCall::Kind::Draw).size(); };
   std::size_t before = draws();
   company.draw_cutaway(graphics_, frame(5.0));

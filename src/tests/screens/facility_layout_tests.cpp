@@ -107,7 +107,7 @@ TEST(FacilityMapBand, StripsOnlyBesideANarrowerMap) {
   }
 }
 
-TEST(FacilityFog, FadesBelowTheNextHiddenNode) {
+TEST(FacilityFog, FadesBelowTheLastRevealedNode) {
   const struct {
     const char* name;
     float scroll;

@@ -16,7 +16,7 @@ namespace tessarine::views::screens {
 using DeviceRect = std::array<float, 4>;
 
 // How many revealed nodes it takes before the underground shows: below it the lid covers the
-// cutaway; from it on the fog hides what lies below the next hidden node.
+// cutaway; from it on the fog hides what lies below the last revealed node.
 inline constexpr std::uint64_t k_underground_revealed = 11;
 
 // Depths of the facility screen (fractions of 23; smaller is nearer).
@@ -86,16 +86,16 @@ struct StripPlacement {
 // The strips when the map is narrower than the window; none otherwise.
 [[nodiscard]] std::optional<StripPlacement> strip_placement(const MapBand& band);
 
-// The fog below the next hidden node: a gradient from clear to black and, when that ends above
+// The fog below the last revealed node: a gradient from clear to black and, when that ends above
 // the window's bottom, a black quad under it.
 struct FogPlacement {
   DeviceRect fade{};
   std::optional<DeviceRect> black{};
 };
 
-// The fog for `revealed` nodes, where `next` is the button rectangle (top, bottom) of the node
-// at position `revealed` (1-based) when it exists; none below k_underground_revealed, without
-// that node, or when the fog's top lies below the window.
+// The fog for `revealed` nodes, where `next` is the button rectangle (top, bottom) of the last
+// revealed node (position `revealed`, 1-based) when it exists; none below k_underground_revealed,
+// without that node, or when the fog's top lies below the window.
 [[nodiscard]] std::optional<FogPlacement> fog_placement(std::uint64_t revealed, float scroll,
                                                         std::optional<std::array<float, 2>> next,
                                                         float fog_pad, float fog_fade);

@@ -1,8 +1,8 @@
 // The facility screen on the render side: the tall cutaway map scrolled with the facility, its
-// edge strips, the surface lid while few levels are open, the fog below the next hidden node, the
-// snow mask and the facility's snow, and one node per level with its unveil, marker, exclamation
-// mark, hover highlight and name label. It only draws the facility record it is given. Main
-// thread.
+// edge strips, the surface lid while few levels are open, the fog below the last revealed node,
+// the snow mask and the facility's snow, and one node per level with its unveil, marker,
+// exclamation mark, hover highlight and name label. It only draws the facility record it is
+// given. Main thread.
 #pragma once
 
 #include <array>
