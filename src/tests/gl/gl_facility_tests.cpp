@@ -5,6 +5,7 @@
 // Test thread.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -109,12 +110,12 @@ constexpr auto k_on = compute::progress::Snowfall::On;
 
 // Which company entry a scene draws: the renderer reaches the inbox pass by default, so the scene's
 // company slot draws the wanted entry from there.
-enum class CompanyEntry : std::uint8_t { None, Intro, Screen, Inbox };
+enum class CompanyEntry : std::uint8_t { None, Intro, Screen, Inbox, Ending };
 
 class SceneCompany final : public CompanyComponent {
  public:
   SceneCompany(draw::GfxContext& graphics, screens::FacilityOf facility_of, CompanyEntry entry)
-      : real_(graphics, std::move(facility_of)), entry_(entry) {}
+      : real_(graphics, facility_of), facility_of_(std::move(facility_of)), entry_(entry) {}
   void update_targets(draw::GfxContext& graphics) override { real_.update_targets(graphics); }
   void draw_inbox(draw::GfxContext& graphics, const FrameContext& frame) override {
     switch (entry_) {
@@ -129,11 +130,17 @@ class SceneCompany final : public CompanyComponent {
       case CompanyEntry::Inbox:
         real_.draw_inbox(graphics, frame);
         break;
+      case CompanyEntry::Ending:
+        if (const cf::Facility* facility = facility_of_(frame.state)) {
+          real_.draw_vault(graphics, frame, facility->company, true);
+        }
+        break;
     }
   }
 
  private:
   screens::CompanyRenderer real_;
+  screens::FacilityOf facility_of_;
   CompanyEntry entry_;
 };
 
@@ -250,6 +257,47 @@ TEST(GlCompanyScene, ScreensOverTheFacility) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RgbaImage image = facility_frame(c.frame);
+    EXPECT_TRUE(
+        matches_golden(image, golden(std::string("scene_") + c.name), k_tolerance, k_outliers));
+  }
+}
+
+// The first ending mail over the ending picture: at a fifth of its fade-in the veil is near
+// black and the picture not yet shown; fully faded in, the picture and the shadowed text.
+TEST(GlCompanyScene, EndingFaceVeilAndPicture) {
+  using translation::CompanyId;
+  constexpr double k_fade_in = 3.0;
+  const struct {
+    const char* name;
+    double since;  // seconds since the mail arrived
+    bool near_black;
+  } cases[] = {{"company_ending_veil", k_fade_in * std::cbrt(0.2), true},
+               {"company_ending_shown", 40.0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FacilityFrame frame{5,
+                        0.0F,
+                        std::nullopt,
+                        k_on,
+                        CompanyEntry::Ending,
+                        [since = c.since](cf::Facility& f, compute::State&) {
+                          f.company.fade_in_s = k_fade_in;
+                          f.company.open(CompanyId::Final, k_frame_time - since);
+                          const std::size_t pieces = f.company.piece_count();
+                          // One piece a second from a second after the arrival, up to now.
+                          for (std::size_t i = 0; i < pieces; ++i) {
+                            const double at = k_frame_time - since + 1.0 + static_cast<double>(i);
+                            if (at > k_frame_time) break;
+                            f.company.message->revealed.push_back(at);
+                          }
+                        }};
+    const RgbaImage image = facility_frame(frame);
+    if (c.near_black) {
+      const std::size_t corner = (std::size_t{20} * image.width + 20) * 4;
+      for (std::size_t channel = 0; channel < 3; ++channel) {
+        EXPECT_LT(image.rgba[corner + channel], 24) << "channel " << channel;
+      }
+    }
     EXPECT_TRUE(
         matches_golden(image, golden(std::string("scene_") + c.name), k_tolerance, k_outliers));
   }

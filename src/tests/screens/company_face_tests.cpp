@@ -93,6 +93,36 @@ TEST_F(ScreensOnRecordingDevice, CompanyFaceFollowsTheMailAndFadesOutAfterIt) {
   }
 }
 
+TEST_F(ScreensOnRecordingDevice, EndingMailIsHeldAfterItLeavesThenGoesAtOnce) {
+  CompanyRenderer company(graphics_,
+                          [](const compute::State&) -> const cf::Facility* { return nullptr; });
+  cf::CompanyScreen screen;
+  screen.fade_in_s = 3.0;
+  screen.open(translation::CompanyId::Final, 10.0);
+  const double hold = 2.0 * state_.style.credits_background_s;
+  const struct {
+    const char* name;
+    double time;
+    bool mail_present;
+    CompanyFace face;
+  } steps[] = {
+      {"at its arrival", 10.0, true, CompanyFace::None},
+      {"fading in", 11.0, true, CompanyFace::Ending},
+      {"shown", 14.0, true, CompanyFace::Ending},
+      {"held after it left", 14.0 + hold - 0.01, false, CompanyFace::Ending},
+      {"gone once the hold is over", 14.0 + hold + 0.01, false, CompanyFace::None},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (!step.mail_present) screen.message.reset();
+    company.draw_vault(graphics_, frame(step.time), screen, true);
+    EXPECT_EQ(company.shown(), step.face);
+  }
+  EXPECT_TRUE(company.holds_vault_picture());
+  company.drop_vault_picture();
+  EXPECT_FALSE(company.holds_vault_picture());
+}
+
 TEST_F(ScreensOnRecordingDevice, IntroDrawsOnlyWhileItRuns) {
   CompanyRenderer company(
       graphics_, [this](const compute::State&) -> const cf::Facility* { return &*facility_; });

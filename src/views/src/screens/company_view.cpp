@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "draw/ktx_texture.hpp"
 #include "draw/quad.hpp"
+#include "embedded/picture_ending.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
 #include "tessarine_compute/sound/sound.hpp"
@@ -171,7 +173,58 @@ void CompanyRenderer::draw_facility_face(draw::GfxContext& graphics, const Frame
     draw_receiving(graphics, frame, screen, alpha);
     return;
   }
-  draw_mail(graphics, frame, screen, mail, alpha);
+  draw_mail(graphics, frame, screen, mail, alpha, false);
+}
+
+void CompanyRenderer::draw_vault(draw::GfxContext& graphics, const FrameContext& frame,
+                                 const cf::CompanyScreen& screen, bool first) {
+  if (!vault_picture_) {
+    const draw::KtxTexture texture = draw::load_ktx_texture(
+        *graphics.device, compute::common::decode_embedded_image(pictures::picture_ending_bytes()),
+        draw::Mipmaps::Chain, gpu::Format::Bc1RgbaSrgb);
+    vault_picture_.emplace(graphics, draw::brush_image(texture), draw::random_noise_seed(),
+                           gpu::Filter::Trilinear, gpu::Wrap::Clamp);
+  }
+  const double t = frame.time;
+  const compute::style::Style& style = frame.state.style;
+  float alpha = 1.0F;
+  bool holding = false;
+  if (!screen.message) {
+    if (shown_ == CompanyFace::None || !cache_) {
+      shown_ = CompanyFace::None;
+      return;
+    }
+    if (t > cache_->last_seen + 2.0 * static_cast<double>(style.credits_background_s)) {
+      shown_ = CompanyFace::None;
+      cache_.reset();
+      return;
+    }
+    holding = true;
+  } else {
+    alpha = ramp_cubic_in(t, screen.message->opened_at, screen.fade_in_s);
+    cache_ = CachedMail{*screen.message, t};
+    shown_ = CompanyFace::Ending;
+    if (!(alpha > 0.0F)) {
+      shown_ = CompanyFace::None;
+      cache_.reset();
+      return;
+    }
+  }
+  if (alpha < 1.0F && !holding) {
+    draw::Quad veil;
+    veil.top_color = {0.0F, 0.0F, 0.0F, std::min(4.0F * alpha + 0.1F, 1.0F)};
+    veil.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+    veil.z = k_company_shadow_z;
+    veil.queue(graphics.quad_brush);
+  }
+  graphics.quad_brush.flush(*graphics.device);
+  draw::ImageDrawParams picture;
+  picture.z = k_company_shadow_z;
+  picture.alpha = holding || first ? 1.5F * (alpha - 1.0F / 3.0F) : 1.0F;
+  picture.fit.mode = draw::ImageFit::Cover{0.0F, 1.0F, 0.0F};
+  vault_picture_->draw(graphics, picture);
+  const cf::OpenMail mail = cache_->mail;
+  draw_mail(graphics, frame, screen, mail, alpha, true);
 }
 
 void CompanyRenderer::draw_receiving(draw::GfxContext& graphics, const FrameContext& frame,
@@ -237,14 +290,15 @@ void CompanyRenderer::draw_receiving(draw::GfxContext& graphics, const FrameCont
 
 void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& frame,
                                 const cf::CompanyScreen& screen, const cf::OpenMail& mail,
-                                float alpha) {
+                                float alpha, bool vault) {
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   const float width = static_cast<float>(graphics.color_target->width());
   const float height = static_cast<float>(graphics.color_target->height());
   const float s = std::min(width, height) * graphics.ui_scale;
   const bool ru = russian(state);
-  const font::Rgba body = style_rgba(style.company_color, alpha);
+  const font::Rgba body =
+      style_rgba(vault ? style.company_vault_color : style.company_color, alpha);
   const std::string_view text = company_text_now(mail.company_id);
 
   const float fraction = height > 0.0F && width / height > style.company_message_narrow_aspect
@@ -283,6 +337,21 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
       mail_block_shift(anchor, bounds->bottom - bounds->top, style.company_v_nudge);
   section.texts =
       reveal_runs(section.texts, mail.revealed, frame.time, style.company_paragraph_fade_s);
+  if (vault) {
+    // The ending's white text stands on a bright picture: a shadow one depth step behind it.
+    font::TextSection shadow = section;
+    const float gap =
+        std::round(s * (ru ? style.company_body_alt_scale : style.company_body_scale)) *
+        style.company_vault_gap_factor;
+    shadow.position.x += gap;
+    shadow.position.y += gap;
+    for (auto& run : shadow.texts) {
+      const float own = run.colour[3];
+      run.colour = style_rgba(style.company_vault_text_shadow, own);
+      run.z += 1.0F / 46.0F;
+    }
+    text_.queue(shadow);
+  }
   text_.queue(section);
 
   const std::size_t pieces = cf::company_piece_bounds(text).size();
@@ -296,9 +365,13 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
     const float right = width * 0.5F + column * 0.5F;
     const bool hovered = screen.ack_button.hover.has_value();
     const StyleColor& line =
-        hovered ? style.company_ack_hover_line_color : style.company_ack_line_color;
+        vault ? (hovered ? style.company_vault_ack_hover_line_color
+                         : style.company_vault_ack_line_color)
+              : (hovered ? style.company_ack_hover_line_color : style.company_ack_line_color);
     const StyleColor& label_colour =
-        hovered ? style.company_ack_hover_text_color : style.company_ack_text_color;
+        vault ? (hovered ? style.company_vault_ack_hover_text_color
+                         : style.company_vault_ack_text_color)
+              : (hovered ? style.company_ack_hover_text_color : style.company_ack_text_color);
     for (const auto& [y0, y1] : {std::pair{top, top + 1.0F}, std::pair{bottom - 1.0F, bottom}}) {
       draw::Quad quad;
       quad.top_color = {line.red, line.green, line.blue, line.alpha * f};
@@ -319,6 +392,16 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
                          ru ? k_italic_second : k_italic,
                          style_rgba(label_colour, f),
                          k_company_z});
+    if (vault) {
+      font::TextSection ack_shadow = ack;
+      const float gap = style.company_vault_gap_factor * style.company_body_scale * s;
+      ack_shadow.position.x += gap;
+      ack_shadow.position.y += gap;
+      ack_shadow.texts[0].colour =
+          style_rgba(style.company_vault_text_shadow, ack.texts[0].colour[3]);
+      ack_shadow.texts[0].z = k_company_shadow_z;
+      text_.queue(ack_shadow);
+    }
     text_.queue(ack);
   }
   graphics.draw_queued_text(text_);

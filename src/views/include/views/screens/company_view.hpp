@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "draw/gfx_context.hpp"
+#include "draw/image_brush.hpp"
 #include "draw/text_brush.hpp"
 #include "tessarine_compute/facility/company_screen.hpp"
 #include "tessarine_compute/facility/facility.hpp"
@@ -62,6 +63,16 @@ class CompanyRenderer final : public CompanyComponent {
   void draw_facility_face(draw::GfxContext& graphics, const FrameContext& frame,
                           const compute::facility::CompanyScreen& screen);
 
+  // The ending face for one of the two ending mails' `screen`; `first` for the first of them.
+  void draw_vault(draw::GfxContext& graphics, const FrameContext& frame,
+                  const compute::facility::CompanyScreen& screen, bool first);
+
+  // Lets the ending picture go; it is loaded again on the next ending frame.
+  void drop_vault_picture() { vault_picture_.reset(); }
+
+  // Whether the ending picture is loaded.
+  [[nodiscard]] bool holds_vault_picture() const { return vault_picture_.has_value(); }
+
   // The face drawn last.
   [[nodiscard]] CompanyFace shown() const { return shown_; }
 
@@ -76,13 +87,14 @@ class CompanyRenderer final : public CompanyComponent {
                       const compute::facility::CompanyScreen& screen, float alpha);
   void draw_mail(draw::GfxContext& graphics, const FrameContext& frame,
                  const compute::facility::CompanyScreen& screen,
-                 const compute::facility::OpenMail& mail, float alpha);
+                 const compute::facility::OpenMail& mail, float alpha, bool vault);
   void play_arrival(const FrameContext& frame);
 
   draw::TextBrush text_;
   FacilityOf facility_of_;
   CompanyBackdropDraw backdrop_;
   std::optional<CachedMail> cache_;
+  std::optional<draw::ImageBrush> vault_picture_;
   CompanyFace shown_ = CompanyFace::None;
 };
 
