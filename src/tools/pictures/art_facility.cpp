@@ -86,6 +86,10 @@ Rgb zone_light(double y) {
   return k_magma;
 }
 
+// The rows at the map's top hold nothing but the sky's gradient: the screen shows the sky above
+// the map by repeating the top row, and a star there would become a streak.
+constexpr double k_clear_sky = 32.0;
+
 // The repeating background: sky above the ground, strata of rock below, with noise that repeats
 // every strip width.
 void paint_background(Canvas& canvas) {
@@ -128,7 +132,7 @@ void paint_background(Canvas& canvas) {
   Random random(5101);
   for (int i = 0; i < 40; ++i) {
     const double x = random.range(0, k_strip);
-    const double y = std::pow(random.uniform(), 1.3) * k_ground * 0.8;
+    const double y = k_clear_sky + std::pow(random.uniform(), 1.3) * (k_ground * 0.8 - k_clear_sky);
     const double a = random.range(0.2, 0.8);
     const double r = random.range(0.7, 1.8);
     for (double repeat = x; repeat < w; repeat += k_strip) {
@@ -317,7 +321,8 @@ const Image& panorama() {
     Canvas canvas(k_panorama_width, k_map_height);
     paint_background(canvas);
     paint_facility(canvas);
-    motes(canvas.cr(), k_strip, 0, k_strip + k_map_width, k_ground, 300, k_snow, 0.35, 2.5, 5303);
+    motes(canvas.cr(), k_strip, k_clear_sky, k_strip + k_map_width, k_ground, 300, k_snow, 0.35,
+          2.5, 5303);
     return canvas.to_image();
   });
   return image;

@@ -9,6 +9,8 @@
 #include "views/hud/buttons_view.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/overlay_view.hpp"
+#include "views/screens/company_view.hpp"
+#include "views/screens/facility_view.hpp"
 #include "views/splash_view.hpp"
 #include "views/world/background_view.hpp"
 #include "views/world/probe_sprites.hpp"
@@ -68,7 +70,9 @@ RendererParts game_renderer_parts() {
   parts.background = [](draw::GfxContext& graphics) {
     return std::make_unique<world::BackgroundView>(graphics);
   };
-  parts.facility = empty<EmptyComponent>();
+  parts.facility = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::FacilityComponent>(graphics, screens::facility_of_state);
+  };
   parts.code_input = [](draw::GfxContext& graphics) {
     return std::make_unique<hud::CodeInputView>(graphics);
   };
@@ -89,7 +93,9 @@ RendererParts game_renderer_parts() {
   parts.buttons = [](draw::GfxContext& graphics) {
     return std::make_unique<hud::ButtonsView>(graphics);
   };
-  parts.company = empty<CompanyComponent>();
+  parts.company = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::CompanyRenderer>(graphics, screens::facility_of_state);
+  };
   parts.overlay = [](draw::GfxContext& graphics) {
     return std::make_unique<hud::OverlayView>(graphics);
   };

@@ -1,0 +1,307 @@
+// The facility screen on Mesa's software rasterizer: the snow mask writes depth and no colour
+// where its picture is dark, and whole frames of the real renderer with the facility in its
+// slot (five and twelve revealed nodes, a hovered label) match their goldens, and so do the
+// company screens over the map: the awaiting-mail intro, a mail arriving and revealed, the inbox.
+// Test thread.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "draw/quad.hpp"
+#include "gl_harness.hpp"
+#include "gl_pixels.hpp"
+#include "gl_session.hpp"
+#include "golden.hpp"
+#include "ktx_fixture.hpp"
+#include "scene_screenshot.hpp"
+#include "style/style_document.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "views/screens/company_view.hpp"
+#include "views/screens/facility_view.hpp"
+#include "views/screens/snow_mask.hpp"
+
+namespace tessarine::views::screens {
+namespace {
+
+namespace cf = compute::facility;
+using gpu::test_support::dxt1_block;
+using gpu::test_support::gl_device;
+using gpu::test_support::k_gl_dxt1;
+using gpu::test_support::ktx_file;
+using gpu::test_support::level_of;
+using gpu::test_support::lz4_framed;
+using gpu::test_support::matches_golden;
+using gpu::test_support::near_bytes;
+using gpu::test_support::Pixels;
+using gpu::test_support::Rgb565;
+using gpu::test_support::RgbaImage;
+using gpu::test_support::stored;
+using test_support::scene_screenshot;
+using test_support::SceneOptions;
+
+constexpr std::uint16_t k_size = 64;
+
+class GlSnowMaskTest : public ::testing::Test {
+ protected:
+  GlSnowMaskTest()
+      : device_(&gl_device(), [](gpu::Device*) {}),
+        targets_(gpu::test_support::make_offscreen_targets(gl_device(), k_size, k_size)),
+        graphics_(device_, targets_.color, targets_.depth, draw::GraphicsSettings{}) {
+    gl_device().clear_color(*targets_.color, {0.2F, 0.3F, 0.4F, 1.0F});
+    gl_device().clear_depth(*targets_.depth, 1.0F);
+    gl_device().clear_stencil(*targets_.depth, 0);
+  }
+
+  std::shared_ptr<gpu::Device> device_;
+  gpu::test_support::OffscreenTargets targets_;
+  draw::GfxContext graphics_;
+};
+
+// A mask dark in its left half and white in its right half.
+std::vector<std::byte> half_dark_mask() {
+  return lz4_framed(ktx_file(8, 4, k_gl_dxt1, {level_of(2, 1, [](std::uint32_t bx, auto) {
+                               return dxt1_block(bx == 0 ? Rgb565{0, 0, 0} : Rgb565{31, 63, 31});
+                             })}));
+}
+
+TEST_F(GlSnowMaskTest, WritesDepthAndNoColourWhereDark) {
+  screens::SnowMask mask(graphics_, half_dark_mask());
+  EXPECT_EQ(mask.width(), 8U);
+  EXPECT_EQ(mask.height(), 4U);
+  draw::ImageDrawParams params;
+  params.z = 0.5F;
+  mask.draw(graphics_, params);
+  {
+    const Pixels pixels(*targets_.color);
+    const auto clear = stored(0.2F, 0.3F, 0.4F, 1.0F);
+    for (const std::uint32_t x : {4U, 28U, 36U, 60U}) {
+      EXPECT_TRUE(near_bytes(pixels.at(x, 32), clear)) << "the mask left the colour, x " << x;
+    }
+  }
+  // Snow behind the mask: kept out where it is dark, drawn where it is white.
+  draw::Quad snow;
+  snow.top_color = {1.0F, 0.0F, 0.0F, 1.0F};
+  snow.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  snow.z = 0.6F;
+  snow.queue(graphics_.quad_brush);
+  graphics_.quad_brush.flush(gl_device());
+  const Pixels pixels(*targets_.color);
+  EXPECT_TRUE(near_bytes(pixels.at(8, 32), stored(0.2F, 0.3F, 0.4F, 1.0F)));
+  EXPECT_TRUE(near_bytes(pixels.at(56, 32), stored(1.0F, 0.0F, 0.0F, 1.0F)));
+}
+
+TEST_F(GlSnowMaskTest, TheFacilityMaskFitsItsPicture) {
+  const screens::SnowMask mask(graphics_);
+  EXPECT_EQ(mask.width(), 2336U);
+  EXPECT_EQ(mask.height(), 520U);
+}
+
+std::string golden(const std::string& name) {
+  return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
+}
+
+constexpr int k_tolerance = 3;
+constexpr std::size_t k_outliers = 60;
+constexpr double k_frame_time = 10.0;
+constexpr auto k_on = compute::progress::Snowfall::On;
+
+// Which company entry a scene draws: the renderer reaches the inbox pass by default, so the scene's
+// company slot draws the wanted entry from there.
+enum class CompanyEntry : std::uint8_t { None, Intro, Screen, Inbox, Ending };
+
+class SceneCompany final : public CompanyComponent {
+ public:
+  SceneCompany(draw::GfxContext& graphics, screens::FacilityOf facility_of, CompanyEntry entry)
+      : real_(graphics, facility_of), facility_of_(std::move(facility_of)), entry_(entry) {}
+  void update_targets(draw::GfxContext& graphics) override { real_.update_targets(graphics); }
+  void draw_inbox(draw::GfxContext& graphics, const FrameContext& frame) override {
+    switch (entry_) {
+      case CompanyEntry::None:
+        break;
+      case CompanyEntry::Intro:
+        real_.draw_cutaway(graphics, frame);
+        break;
+      case CompanyEntry::Screen:
+        real_.draw_screen(graphics, frame);
+        break;
+      case CompanyEntry::Inbox:
+        real_.draw_inbox(graphics, frame);
+        break;
+      case CompanyEntry::Ending:
+        if (const cf::Facility* facility = facility_of_(frame.state)) {
+          real_.draw_vault(graphics, frame, facility->company, true);
+        }
+        break;
+    }
+  }
+
+ private:
+  screens::CompanyRenderer real_;
+  screens::FacilityOf facility_of_;
+  CompanyEntry entry_;
+};
+
+// One facility frame: `revealed` nodes shown and unveiled, those before the last done, the rest
+// locked, the view scrolled to `scroll`, and node `hovered` under the pointer for a second.
+struct FacilityFrame {
+  std::uint64_t revealed = 5;
+  float scroll = 0.0F;
+  std::optional<std::size_t> hovered;
+  compute::progress::Snowfall snowfall = compute::progress::Snowfall::On;
+  CompanyEntry company = CompanyEntry::None;
+  std::function<void(cf::Facility&, compute::State&)> adjust;
+};
+
+RgbaImage facility_frame(const FacilityFrame& frame) {
+  auto facility = std::make_shared<std::optional<cf::Facility>>();
+  SceneOptions options;
+  options.time = k_frame_time;
+  options.parts.robots = nullptr;
+  options.parts.probes = nullptr;
+  options.parts.facility = [facility](draw::GfxContext& graphics) {
+    return std::make_unique<screens::FacilityComponent>(
+        graphics, [facility](const compute::State&) -> const cf::Facility* {
+          return facility->has_value() ? &facility->value() : nullptr;
+        });
+  };
+  options.parts.company = [facility, entry = frame.company](draw::GfxContext& graphics) {
+    return std::make_unique<SceneCompany>(
+        graphics,
+        [facility](const compute::State&) -> const cf::Facility* {
+          return facility->has_value() ? &facility->value() : nullptr;
+        },
+        entry);
+  };
+  options.adjust = [facility, frame](compute::State& state) {
+    state.apply_style();
+    state.title->showing = false;
+    state.menus.snowfall = frame.snowfall;
+    const auto& levels = state.world.levels;
+    cf::Facility f = cf::Facility::create(levels, 0.0);
+    f.apply_style(compute::style::style_document(), state.width, state.height, state.ui_scale,
+                  state.menu_button_style, levels);
+    f.viewing = true;
+    f.unveiled = frame.revealed;
+    f.unveil = cf::Tween::fixed(static_cast<float>(frame.revealed));
+    f.scroll = cf::Tween::fixed(frame.scroll);
+    for (std::size_t i = 0; i < f.nodes.size(); ++i) {
+      f.nodes[i].hidden = i >= frame.revealed;
+      f.nodes[i].done = i + 1 < frame.revealed;
+    }
+    if (frame.hovered) {
+      f.nodes[*frame.hovered].hover = compute::common::PointerRest{k_frame_time - 1.0, 0, 0, 0};
+      // A level played before shows its name.
+      for (auto& level : state.world.levels) {
+        if (level.id == f.node(*frame.hovered).id) level.solve = platform::Duration{90, 0};
+      }
+    }
+    if (frame.adjust) frame.adjust(f, state);
+    *facility = std::move(f);
+  };
+  return scene_screenshot(gl_device(), options);
+}
+
+TEST(GlFacilityScene, RevealedNodesOverTheMap) {
+  const struct {
+    const char* name;
+    FacilityFrame frame;
+  } cases[] = {
+      {"facility_5_revealed", {5, 0.0F, std::nullopt, k_on, CompanyEntry::None, {}}},
+      {"facility_12_revealed", {12, 1.2F, std::nullopt, k_on, CompanyEntry::None, {}}},
+      {"facility_hovered_label", {5, 0.0F, 2, k_on, CompanyEntry::None, {}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RgbaImage image = facility_frame(c.frame);
+    EXPECT_TRUE(
+        matches_golden(image, golden(std::string("scene_") + c.name), k_tolerance, k_outliers));
+  }
+}
+
+TEST(GlCompanyScene, ScreensOverTheFacility) {
+  using translation::CompanyId;
+  const struct {
+    const char* name;
+    FacilityFrame frame;
+  } cases[] = {
+      {"company_intro_4s",
+       {5, 0.0F, std::nullopt, k_on, CompanyEntry::Intro,
+        [](cf::Facility& f, compute::State&) { f.intro_started_at = k_frame_time - 4.0; }}},
+      {"company_arrive_receiving",
+       {5, 0.0F, std::nullopt, k_on, CompanyEntry::Screen,
+        [](cf::Facility& f, compute::State&) {
+          f.company.open(CompanyId::Arrive, k_frame_time - 1.0);
+        }}},
+      {"company_arrive_revealed",
+       {5, 0.0F, std::nullopt, k_on, CompanyEntry::Screen,
+        [](cf::Facility& f, compute::State&) {
+          f.company.open(CompanyId::Arrive, k_frame_time - 30.0);
+          const std::size_t pieces = f.company.piece_count();
+          for (std::size_t i = 0; i < pieces; ++i) {
+            f.company.message->revealed.push_back(k_frame_time - 20.0 + static_cast<double>(i));
+          }
+        }}},
+      {"company_inbox_open",
+       {5, 0.0F, std::nullopt, k_on, CompanyEntry::Inbox,
+        [](cf::Facility& f, compute::State& state) {
+          for (auto& level : state.world.levels) {
+            if (level.company) level.company->read = true;
+          }
+          f.inbox.set_companies(state.world.levels, f.inbox.extent);
+          f.inbox.toggle();
+        }}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RgbaImage image = facility_frame(c.frame);
+    EXPECT_TRUE(
+        matches_golden(image, golden(std::string("scene_") + c.name), k_tolerance, k_outliers));
+  }
+}
+
+// The first ending mail over the ending picture: at a fifth of its fade-in the veil is near
+// black and the picture not yet shown; fully faded in, the picture and the shadowed text.
+TEST(GlCompanyScene, EndingFaceVeilAndPicture) {
+  using translation::CompanyId;
+  constexpr double k_fade_in = 3.0;
+  const struct {
+    const char* name;
+    double since;  // seconds since the mail arrived
+    bool near_black;
+  } cases[] = {{"company_ending_veil", k_fade_in * std::cbrt(0.2), true},
+               {"company_ending_shown", 40.0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FacilityFrame frame{5,
+                        0.0F,
+                        std::nullopt,
+                        k_on,
+                        CompanyEntry::Ending,
+                        [since = c.since](cf::Facility& f, compute::State&) {
+                          f.company.fade_in_s = k_fade_in;
+                          f.company.open(CompanyId::Final, k_frame_time - since);
+                          const std::size_t pieces = f.company.piece_count();
+                          // One piece a second from a second after the arrival, up to now.
+                          for (std::size_t i = 0; i < pieces; ++i) {
+                            const double at = k_frame_time - since + 1.0 + static_cast<double>(i);
+                            if (at > k_frame_time) break;
+                            f.company.message->revealed.push_back(at);
+                          }
+                        }};
+    const RgbaImage image = facility_frame(frame);
+    if (c.near_black) {
+      const std::size_t corner = (std::size_t{20} * image.width + 20) * 4;
+      for (std::size_t channel = 0; channel < 3; ++channel) {
+        EXPECT_LT(image.rgba[corner + channel], 24) << "channel " << channel;
+      }
+    }
+    EXPECT_TRUE(
+        matches_golden(image, golden(std::string("scene_") + c.name), k_tolerance, k_outliers));
+  }
+}
+
+}  // namespace
+}  // namespace tessarine::views::screens

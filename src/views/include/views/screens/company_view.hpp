@@ -1,0 +1,101 @@
+// The company screens on the render side: the facility's mail over a blurred, tinted backdrop
+// (arrival cue, receiving indicator with its spinner, the mail revealed piece by piece, the
+// acknowledge strip), the inbox of read mails with its toggle, and the awaiting-mail intro typed
+// over its own backdrop. It keeps only the copy of the last mail it drew, so that a mail can fade
+// out after the state let it go. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "draw/gfx_context.hpp"
+#include "draw/image_brush.hpp"
+#include "draw/text_brush.hpp"
+#include "tessarine_compute/facility/company_screen.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/style/style.hpp"
+#include "views/component.hpp"
+#include "views/frame.hpp"
+#include "views/screens/facility_view.hpp"
+
+namespace tessarine::views::screens {
+
+// Depths of the company screens (smaller is nearer).
+inline constexpr float k_company_z = 10.0F / 46.0F;
+inline constexpr float k_company_shadow_z = 11.0F / 46.0F;
+inline constexpr float k_intro_backdrop_z = 8.0F / 46.0F;
+inline constexpr float k_intro_text_z = 0.0F;
+
+// The blurred and tinted backdrop a company screen asks for.
+struct CompanyBackdrop {
+  float strength = 0.0F;  // the blur's strength, 0 to 1
+  compute::style::StyleColor tint{};
+  float z = k_company_z;
+  std::uint8_t quality = 0;  // 0 to 2, by the effects setting
+};
+
+// Draws a company backdrop with the blur brush.
+using CompanyBackdropDraw = std::function<void(draw::GfxContext&, const CompanyBackdrop&)>;
+
+// The blur quality of an effects setting: Low 0, Medium 1, High and Maximum 2.
+[[nodiscard]] std::uint8_t backdrop_quality(compute::progress::FxResolution effects);
+
+// Which face drew last.
+enum class CompanyFace : std::uint8_t { None, Facility, Ending };
+
+// The company screens in the renderer's company slot.
+class CompanyRenderer final : public CompanyComponent {
+ public:
+  // Reads the facility through `facility_of`; `backdrop` draws the blurred backdrop (without one
+  // only its tint is laid over the scene).
+  CompanyRenderer(draw::GfxContext& graphics, FacilityOf facility_of,
+                  CompanyBackdropDraw backdrop = {});
+
+  [[nodiscard]] CompanyMode mode() const override;
+  void update_targets(draw::GfxContext& graphics) override;
+  void draw_cutaway(draw::GfxContext& graphics, const FrameContext& frame) override;
+  void draw_screen(draw::GfxContext& graphics, const FrameContext& frame) override;
+  void draw_inbox(draw::GfxContext& graphics, const FrameContext& frame) override;
+
+  // The facility face for `screen`.
+  void draw_facility_face(draw::GfxContext& graphics, const FrameContext& frame,
+                          const compute::facility::CompanyScreen& screen);
+
+  // The ending face for one of the two ending mails' `screen`; `first` for the first of them.
+  void draw_vault(draw::GfxContext& graphics, const FrameContext& frame,
+                  const compute::facility::CompanyScreen& screen, bool first);
+
+  // Lets the ending picture go; it is loaded again on the next ending frame.
+  void drop_vault_picture() { vault_picture_.reset(); }
+
+  // Whether the ending picture is loaded.
+  [[nodiscard]] bool holds_vault_picture() const { return vault_picture_.has_value(); }
+
+  // The face drawn last.
+  [[nodiscard]] CompanyFace shown() const { return shown_; }
+
+ private:
+  struct CachedMail {
+    compute::facility::OpenMail mail;
+    double last_seen = 0.0;
+  };
+
+  void draw_backdrop(draw::GfxContext& graphics, const FrameContext& frame, float alpha);
+  void draw_receiving(draw::GfxContext& graphics, const FrameContext& frame,
+                      const compute::facility::CompanyScreen& screen, float alpha);
+  void draw_mail(draw::GfxContext& graphics, const FrameContext& frame,
+                 const compute::facility::CompanyScreen& screen,
+                 const compute::facility::OpenMail& mail, float alpha, bool vault);
+  void play_arrival(const FrameContext& frame);
+
+  draw::TextBrush text_;
+  FacilityOf facility_of_;
+  CompanyBackdropDraw backdrop_;
+  std::optional<CachedMail> cache_;
+  std::optional<draw::ImageBrush> vault_picture_;
+  CompanyFace shown_ = CompanyFace::None;
+};
+
+}  // namespace tessarine::views::screens

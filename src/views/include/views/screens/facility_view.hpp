@@ -1,0 +1,100 @@
+// The facility screen on the render side: the tall cutaway map scrolled with the facility, its
+// edge strips, the surface lid while few levels are open, the fog below the last revealed node,
+// the snow mask and the facility's snow, and one node per level with its unveil, marker,
+// exclamation mark, hover highlight and name label. It only draws the facility record it is
+// given. Main thread.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "draw/gfx_context.hpp"
+#include "draw/image_brush.hpp"
+#include "draw/text_brush.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/style/style.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "views/component.hpp"
+#include "views/frame.hpp"
+#include "views/screens/facility_layout.hpp"
+#include "views/screens/snow_mask.hpp"
+
+namespace tessarine::views::screens {
+
+// What one frame of the facility screen is drawn from.
+struct FacilityScene {
+  const compute::facility::Facility& facility;
+  std::span<const compute::world::Level> levels;  // the world's levels, for names and progress
+  const compute::style::Style& style;
+  compute::progress::Snowfall snowfall = compute::progress::Snowfall::On;
+  std::string_view language = "en";  // the interface language's tag
+  float ui_scale = 1.0F;             // the state's UI scale (the snow's sizes)
+  bool title_showing = false;
+};
+
+// Draws the facility's snow with the snow brush; the facility screen hands it the parameters.
+using FacilitySnowDraw = std::function<void(draw::GfxContext&, const FacilitySnowParams&)>;
+
+// The facility screen.
+class FacilityView {
+ public:
+  // Uploads the map, the lid, the strips, the mask and the node pictures and builds the text
+  // brush; the GPU refusing any of them stops the program.
+  explicit FacilityView(draw::GfxContext& graphics);
+
+  // Draws the frame at `time` (seconds since the start instant), nothing unless the facility is
+  // being viewed and the title screen is not showing.
+  void draw(draw::GfxContext& graphics, const FacilityScene& scene, double time);
+
+  // Draws into the graphics context's current window views from now on.
+  void update_targets(const draw::GfxContext& graphics);
+
+  // Sets what draws the facility's snow; without one the snow is left out.
+  void set_snow(FacilitySnowDraw snow) { snow_ = std::move(snow); }
+
+ private:
+  void draw_node_label(draw::GfxContext& graphics, const FacilityScene& scene,
+                       const compute::common::Button& button, const compute::world::Level& level,
+                       float light);
+
+  draw::TextBrush text_;
+  FacilitySnowDraw snow_;
+  SnowMask mask_;
+  draw::ImageBrush left_strip_;
+  draw::ImageBrush right_strip_;
+  draw::ImageBrush cover_;
+  draw::ImageBrush map_;
+  std::array<std::unique_ptr<draw::ImageBrush>, 5> node_pictures_;
+};
+
+// Finds the facility in a snapshot; null while the state holds none.
+using FacilityOf = std::function<const compute::facility::Facility*(const compute::State&)>;
+
+// The facility a snapshot carries, when it carries one.
+[[nodiscard]] const compute::facility::Facility* facility_of_state(const compute::State& state);
+
+// The facility screen in the renderer's facility slot.
+class FacilityComponent final : public Component {
+ public:
+  // A component reading the facility through `facility_of` and drawing snow through `snow`.
+  FacilityComponent(draw::GfxContext& graphics, FacilityOf facility_of, FacilitySnowDraw snow = {});
+
+  void update_targets(draw::GfxContext& graphics) override;
+  void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
+
+ private:
+  FacilityView view_;
+  FacilityOf facility_of_;
+};
+
+// The scene of a snapshot around a facility record.
+[[nodiscard]] FacilityScene facility_scene(const compute::State& state,
+                                           const compute::facility::Facility& facility);
+
+}  // namespace tessarine::views::screens
