@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::views {
@@ -51,6 +52,7 @@ FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& in) {
 FullScreenInputs full_screen_inputs(const compute::State& state, CompanyMode company_mode) {
   FullScreenInputs inputs;
   inputs.title_shown = state.title->showing;
+  inputs.facility_open = state.facility->viewing;
   inputs.company_mode = company_mode;
   return inputs;
 }

@@ -183,7 +183,7 @@ void ButtonsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   draw_middle_reset(f);
   draw_exit_level(f);
   draw_panel_icon(f, state.code_input.reference_button, 1, icon::book, k_reference_icon_scale);
-  if (archive_messages_not_shown_yet(state) >=
+  if (archive_messages(state) >=
       static_cast<std::uint64_t>(std::max(0.0F, state.style.min_messages_show_message_archive))) {
     draw_panel_icon(f, state.code_input.archive_button, 2, icon::envelope, k_archive_icon_scale);
   }
@@ -234,7 +234,7 @@ void ButtonsView::draw_exit_level(const Frame& f) {
 void ButtonsView::draw_panel_icon(const Frame& f, const common::Button& button, std::uint8_t tab,
                                   std::string_view glyph, float glyph_scale) {
   font::Rgba color;
-  if (reference_tab_not_shown_yet(f.state) == tab) {
+  if (reference_tab(f.state) == tab) {
     color = f.hovered(rgba(f.style.button_normal), button);
   } else {
     color = rgba(button.hover ? f.style.button_normal : f.style.button_disabled);

@@ -60,8 +60,8 @@ bool is_chinese(std::uint8_t language) {
 
 bool overlay_hidden(const compute::State& state) {
   // Letters being revealed are not in the state yet; their screen reads as closed.
-  return title_shown(state) || facility_open_not_shown_yet(state) || state.credits_left > 0 ||
-         unlock_scan_running_not_shown_yet(state);
+  return title_shown(state) || facility_open(state) || state.credits_left > 0 ||
+         unlock_scan_running(state);
 }
 
 std::optional<std::uint8_t> level_hint(std::string_view level_id) {
@@ -348,7 +348,7 @@ void OverlayView::draw_kind(const Frame& f, K kind, float alpha, bool fading) {
   const auto& inputs = f.state.code_input;
   const auto& world = f.state.world;
   const auto& stages = world.variant_select.buttons;
-  const bool reference_open = reference_tab_not_shown_yet(f.state) != 0;
+  const bool reference_open = reference_tab(f.state) != 0;
   const auto message = [&](std::string_view english) { return text_message(f, english); };
   // Portrait windows wrap these texts at the bounds only.
   const auto unwrapped = [&](std::string_view english) {

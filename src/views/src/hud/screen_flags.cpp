@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::views::hud {
@@ -11,24 +14,24 @@ bool title_shown(const compute::State& state) {
   return state.title->showing;
 }
 
-bool facility_open_not_shown_yet(const compute::State& /*state*/) {
-  return false;
+bool facility_open(const compute::State& state) {
+  return state.facility->viewing;
 }
 
 bool stats_shown_not_shown_yet(const compute::State& /*state*/) {
   return false;
 }
 
-std::uint8_t reference_tab_not_shown_yet(const compute::State& /*state*/) {
-  return 0;
+std::uint8_t reference_tab(const compute::State& state) {
+  return static_cast<std::uint8_t>(state.reference->tab());
 }
 
-std::uint64_t archive_messages_not_shown_yet(const compute::State& /*state*/) {
-  return 0;
+std::uint64_t archive_messages(const compute::State& state) {
+  return state.reference->archive_count();
 }
 
-bool unlock_scan_running_not_shown_yet(const compute::State& /*state*/) {
-  return false;
+bool unlock_scan_running(const compute::State& state) {
+  return state.info_panel->reading();
 }
 
 bool in_dark_stage(const compute::world::Level& level) {

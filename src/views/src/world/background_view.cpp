@@ -17,6 +17,7 @@
 #include "embedded/picture_backdrop_underground.hpp"
 #include "gpu/pso_builder.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 
@@ -195,7 +196,7 @@ SnowParams front_snow_params(const FrameContext& frame) {
 }
 
 bool scenery_hidden(const compute::State& state) {
-  return state.title->showing;
+  return state.title->showing || state.facility->viewing;
 }
 
 gpu::PipelineInit deep_pipeline_init() {

@@ -12,6 +12,8 @@
 #include "embedded/picture_usable_icons.hpp"
 #include "embedded/picture_usable_marks.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "views/world/stack_locations.hpp"
 
@@ -91,6 +93,8 @@ void TileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   FloorCover cover;
   cover.title_shown = state.title->showing;
+  cover.facility_open = state.facility->viewing;
+  cover.reference_open = state.reference->open();
   if (floor_hidden(cover)) return;
   if (state.world.levels.empty()) platform::fatal("World has no levels");
   const cw::Level& level = state.world.current();

@@ -1,7 +1,7 @@
 // What the heads-up display's views read of the other screens to decide whether they show: the
-// title screen, and the screens whose records the game state does not hold yet (the facility,
-// the statistics over the level, the reference panel, the information panel), which read as "not
-// shown" here until their records land, so that each is wired in this one place. Main thread.
+// title screen, the facility, the reference panel and the information panel, and the statistics
+// over the level, whose record the game state does not hold yet and which reads as "not shown"
+// here until it lands, so that each is wired in this one place. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -14,22 +14,20 @@ namespace tessarine::views::hud {
 // Whether the title screen with the profile slots covers the world screen.
 [[nodiscard]] bool title_shown(const compute::State& state);
 
-// Whether the facility overview is open; not shown yet: the state holds no facility record.
-[[nodiscard]] bool facility_open_not_shown_yet(const compute::State& state);
+// Whether the facility overview is open.
+[[nodiscard]] bool facility_open(const compute::State& state);
 
 // Whether the statistics cover the level; not shown yet: the state holds no statistics record.
 [[nodiscard]] bool stats_shown_not_shown_yet(const compute::State& state);
 
-// The open tab of the in-game reference (0 closed, 1 code reference, 2 message archive); not
-// shown yet: the state holds no reference panel record.
-[[nodiscard]] std::uint8_t reference_tab_not_shown_yet(const compute::State& state);
+// The open tab of the in-game reference (0 closed, 1 code reference, 2 message archive).
+[[nodiscard]] std::uint8_t reference_tab(const compute::State& state);
 
-// How many messages the archive holds; not shown yet: no reference panel record.
-[[nodiscard]] std::uint64_t archive_messages_not_shown_yet(const compute::State& state);
+// How many messages the archive holds.
+[[nodiscard]] std::uint64_t archive_messages(const compute::State& state);
 
-// Whether the information panel's unlock scan is running; not shown yet: the state holds no
-// information panel record.
-[[nodiscard]] bool unlock_scan_running_not_shown_yet(const compute::State& state);
+// Whether the information panel's unlock scan is running (notices left unread).
+[[nodiscard]] bool unlock_scan_running(const compute::State& state);
 
 // Whether the current stage of `level` is one of its dark stages (not one of its normal ones).
 [[nodiscard]] bool in_dark_stage(const compute::world::Level& level);
@@ -39,7 +37,7 @@ namespace tessarine::views::hud {
 
 // Whether the world screen's editor and buttons are hidden by a full screen (title, facility).
 [[nodiscard]] inline bool world_screen_hidden(const compute::State& state) {
-  return title_shown(state) || facility_open_not_shown_yet(state);
+  return title_shown(state) || facility_open(state);
 }
 
 }  // namespace tessarine::views::hud
