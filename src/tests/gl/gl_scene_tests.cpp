@@ -55,6 +55,7 @@ GreenText green_text(const RgbaImage& image) {
 
 SceneOptions debug_scene(float ui_scale) {
   SceneOptions options;
+  options.parts.menu = nullptr;  // the debug text alone, without the menu button
   options.adjust = [ui_scale](compute::State& state) {
     state.show_debug = true;
     state.ui_scale = ui_scale;
@@ -87,7 +88,9 @@ TEST(GlScene, TheDebugTextMatchesItsGolden) {
 }
 
 TEST(GlScene, WithoutTheDebugFlagTheFrameIsTheClearColour) {
-  const RgbaImage image = scene_screenshot(gl_device(), SceneOptions{});
+  SceneOptions options;
+  options.parts.menu = nullptr;  // the one component that draws on every screen
+  const RgbaImage image = scene_screenshot(gl_device(), options);
   const std::vector<std::uint8_t> first(image.rgba.begin(), image.rgba.begin() + 4);
   for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
     ASSERT_TRUE(

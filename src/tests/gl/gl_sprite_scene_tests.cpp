@@ -138,6 +138,7 @@ TEST(GlSpriteScene, TheRobotWalksInEachFacing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SceneOptions options;
+    options.parts.menu = nullptr;  // the sprites alone, without the menu button
     options.adjust = [&c](compute::State& state) {
       cw::Bot& bot = settled_bot(state);
       bot.facing = c.facing;
@@ -167,6 +168,7 @@ TEST(GlSpriteScene, TheProbeHangsInFourViews) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SceneOptions options;
+    options.parts.menu = nullptr;    // the sprites alone, without the menu button
     options.parts.robots = nullptr;  // the probe alone, where the robot would stand
     options.adjust = [&c](compute::State& state) {
       cw::Bot& bot = settled_bot(state);
@@ -189,6 +191,7 @@ TEST(GlSpriteScene, CallAnimationsHalfwayThrough) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SceneOptions options;
+    options.parts.menu = nullptr;  // the sprites alone, without the menu button
     options.parts.tiles = [](draw::GfxContext& graphics) {
       return std::make_unique<CallLayer>(graphics);
     };
@@ -213,6 +216,7 @@ TEST(GlSpriteScene, ALauncherChargesAndBursts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SceneOptions options;
+    options.parts.menu = nullptr;  // the sprites alone, without the menu button
     options.level = "cab9";
     options.parts.robots = nullptr;  // the launcher alone
     options.parts.tiles = [](draw::GfxContext& graphics) {
