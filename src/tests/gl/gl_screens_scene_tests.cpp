@@ -20,7 +20,7 @@
 #include "views/screens/menu_view.hpp"
 #include "views/screens/tooltip_view.hpp"
 
-namespace tessarine::views {
+namespace tessarine::views::screen_scenes {
 namespace {
 
 namespace common = compute::common;
@@ -49,6 +49,7 @@ SceneOptions menu_scene(MenuScreen screen) {
   SceneOptions options;
   options.time = k_now;
   options.adjust = [screen](compute::State& state) {
+    state.apply_style();
     state.set_screen(screen);
     state.menus.switched_at = k_now - 1.0;
   };
@@ -79,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GlMenuScreens,
 TEST(GlMenuScreens, TheLevelMenuWithExitLevelHovered) {
   SceneOptions options = menu_scene(MenuScreen::LevelMenu);
   options.adjust = [](compute::State& state) {
+    state.apply_style();
     state.set_screen(MenuScreen::LevelMenu);
     state.menus.switched_at = k_now - 1.0;
     common::MenuButton& exit = state.menus.page(MenuScreen::LevelMenu).button(1);
@@ -92,6 +94,7 @@ TEST(GlMenuScreens, TheGameMenuInGerman) {
   translation::set_language("de");
   SceneOptions options = menu_scene(MenuScreen::GameMenu);
   options.adjust = [](compute::State& state) {
+    state.apply_style();
     state.set_screen(MenuScreen::GameMenu);
     state.menus.switched_at = k_now - 1.0;
     state.menus.language = 2;
@@ -104,6 +107,7 @@ TEST(GlMenuScreens, TheGameMenuInGerman) {
 TEST(GlMenuScreens, TheGameMenuInFrenchShowsTheTranslationNote) {
   SceneOptions options = menu_scene(MenuScreen::GameMenu);
   options.adjust = [](compute::State& state) {
+    state.apply_style();
     state.set_screen(MenuScreen::GameMenu);
     state.menus.switched_at = k_now - 1.0;
     state.menus.language = 3;
@@ -115,6 +119,7 @@ TEST(GlMenuScreens, TheGameMenuInFrenchShowsTheTranslationNote) {
 TEST(GlMenuScreens, AudioWithoutSoundShowsTheNote) {
   SceneOptions options = menu_scene(MenuScreen::AudioMenu);
   options.adjust = [](compute::State& state) {
+    state.apply_style();
     state.set_screen(MenuScreen::AudioMenu);
     state.menus.switched_at = k_now - 1.0;
     state.sound_disabled = true;
@@ -149,6 +154,7 @@ class FrozenTwice final : public MenuComponent {
 TEST(GlMenuBackdrop, TheFrozenCopyEqualsTheLiveSceneAndIsUpright) {
   SceneOptions options = menu_scene(MenuScreen::LevelMenu);
   options.adjust = [](compute::State& state) {
+    state.apply_style();
     state.set_screen(MenuScreen::LevelMenu);
     state.menus.switched_at = k_now - 1.0;
     // A mark in the top-left corner tells upright from upside down.
@@ -171,6 +177,7 @@ TEST(GlTitleScreen, ShowsTheLogoAndThreeSlots) {
   SceneOptions options;
   options.time = k_now;
   options.adjust = [](compute::State& state) {
+    state.apply_style();
     compute::title::Title& title = *state.title;
     title.showing = true;
     title.label = "Continue";
@@ -202,6 +209,7 @@ TEST(GlTooltip, ShowsOverTheRunButton) {
   SceneOptions options;
   options.time = k_now;
   options.adjust = [](compute::State& state) {
+    state.apply_style();
     common::Button& run = state.code_inputs().run_button;
     run.hover = resting_on(run.rect);
   };
@@ -224,6 +232,7 @@ TEST_P(GlCredits, MatchTheirGoldens) {
   options.time = k_now;
   const double elapsed = GetParam().elapsed;
   options.adjust = [elapsed](compute::State& state) {
+    state.apply_style();
     state.credits_duration = 80.0;
     state.credits_left = 80.0 - elapsed;
   };
@@ -273,6 +282,7 @@ SceneOptions finished_scene(bool graphs) {
   options.level = "9ea0";
   options.time = k_now;
   options.adjust = [graphs](compute::State& state) {
+    state.apply_style();
     cw::Level& level = state.world.current();
     level.completed_info = completion(k_now - 3.0, 9, 7, 24);
     cw::BestScores best;
@@ -306,4 +316,4 @@ TEST(GlStatistics, TheResultsWithoutASummary) {
 }
 
 }  // namespace
-}  // namespace tessarine::views
+}  // namespace tessarine::views::screen_scenes

@@ -169,11 +169,11 @@ TitleLook look_for_title(const std::vector<std::array<std::uint8_t, 3>>& pixels,
   return look;
 }
 
-// Whether the look is the title screen: a logo wider than half the window, centred within 2 px,
-// and three slot labels.
+// Whether the look is the title screen: a logo wider than a fifth of the window, centred within 2
+// px, and three slot labels.
 bool is_title(const TitleLook& look, int width) {
   const int centre2 = look.logo_left + look.logo_right + 1;
-  return look.logo_left >= 0 && look.logo_right - look.logo_left > width / 2 &&
+  return look.logo_left >= 0 && look.logo_right - look.logo_left > width / 5 &&
          std::abs(centre2 - width) <= 4 && look.slot_labels == 3;
 }
 

@@ -10,8 +10,6 @@ ScreenFlags screen_flags(const compute::State& state) {
   flags.menu_open = state.menus.screen != compute::MenuScreen::World;
   flags.title_open = state.title->showing;
   flags.credits_running = state.credits_left > 0.0;
-  const compute::world::Level& level = state.level();
-  flags.scan_complete = level.scans_read >= level.total_scans;
   return flags;
 }
 

@@ -17,7 +17,8 @@ struct ScreenFlags {
   bool scan_complete = true;     // the information panel's unlock scan has ended
 };
 
-// The layers of a snapshot. The facility's flags stay off until the state carries the facility.
+// The layers of a snapshot. The facility's flags stay off, and the scan complete, until the state
+// carries the facility and the information panel.
 [[nodiscard]] ScreenFlags screen_flags(const compute::State& state);
 
 // Depth layers of the interface, as fractions of the depth range: smaller is nearer.
