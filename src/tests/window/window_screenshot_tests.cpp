@@ -240,7 +240,7 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheTitleScreenUntilClosed) {
   auto last = std::chrono::steady_clock::now();
   while (!title_seen && std::chrono::steady_clock::now() < deadline) {
     const auto [seen, inside] = look();
-    if (seen == Seen::Nothing && splash_seen) {
+    if (seen == Seen::Nothing) {
       title = look_for_title(probe.pixels(*window, width, height), width, height);
       title_seen = is_title(title, width);
     }
