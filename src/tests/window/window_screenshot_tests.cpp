@@ -240,10 +240,6 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheTitleScreenUntilClosed) {
   auto last = std::chrono::steady_clock::now();
   while (!title_seen && std::chrono::steady_clock::now() < deadline) {
     const auto [seen, inside] = look();
-    if (seen == Seen::Nothing) {
-      title = look_for_title(probe.pixels(*window, width, height), width, height);
-      title_seen = is_title(title, width);
-    }
     const auto now = std::chrono::steady_clock::now();
     drawn = drawn || seen != Seen::Cover;
     if (seen == Seen::Splash && inside == previous) splash_seen = true;
@@ -251,6 +247,12 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheTitleScreenUntilClosed) {
     if (seen == Seen::Nothing) other_time += now - last;
     last = now;
     previous = inside;
+    if (seen == Seen::Nothing) {
+      // A whole picture of the window takes a while; that is not time the window showed it.
+      title = look_for_title(probe.pixels(*window, width, height), width, height);
+      title_seen = is_title(title, width);
+      last = std::chrono::steady_clock::now();
+    }
     if (!title_seen) std::this_thread::sleep_for(100ms);
   }
   if (!splash_seen) {
