@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "codeinput/code_inputs.hpp"
+#include "draw/quad.hpp"
 #include "gl_session.hpp"
 #include "golden.hpp"
 #include "scene_screenshot.hpp"
@@ -129,8 +130,9 @@ TEST(GlMenuScreens, AudioWithoutSoundShowsTheNote) {
                              golden("scene_menu_audio_disabled"), k_tolerance, k_outliers));
 }
 
-// Draws the menu view twice in one frame: first live at full blur (which captures), then the
-// frozen copy over a cleared window, so the two can be compared.
+// Draws the menu view several times in one frame: first live at full blur (which captures), then
+// after new targets (which drop the capture and take it again), ending with the frozen copy over
+// a cleared window, so that it can be compared with the live one.
 class FrozenTwice final : public MenuComponent {
  public:
   explicit FrozenTwice(draw::GfxContext& graphics) : view_(graphics) {}
@@ -143,34 +145,70 @@ class FrozenTwice final : public MenuComponent {
     captured = view_.holds_backdrop();
     graphics.clear();
     view_.draw(graphics, frame);
+    frozen = gpu::or_fatal(graphics.device->read_pixels(
+        *graphics.color_target,
+        {0, 0, graphics.color_target->width(), graphics.color_target->height()}));
+    // New targets (as after a resize) drop the frozen copy until the next frame captures anew.
+    view_.update_targets(graphics);
+    dropped_on_new_targets = !view_.holds_backdrop();
+    view_.draw(graphics, frame);
+    recaptured = view_.holds_backdrop();
   }
   static inline std::vector<std::uint8_t> live;
+  static inline std::vector<std::uint8_t> frozen;
   static inline bool captured = false;
+  static inline bool dropped_on_new_targets = false;
+  static inline bool recaptured = false;
 
  private:
   screens::MenuView view_;
 };
 
+// An opaque floor behind the scene, as the game's backgrounds are: the window's copy then holds
+// no partly transparent pixels, which the frozen copy would show blended.
+class OpaqueFloor final : public BackgroundComponent {
+ public:
+  void draw(draw::GfxContext& graphics, const FrameContext& /*frame*/) override {
+    draw::Quad quad;
+    quad.top_color = {0.05F, 0.08F, 0.12F, 1.0F};
+    quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+    quad.z = 0.99F;
+    quad.queue(graphics.quad_brush);
+    graphics.quad_brush.flush(*graphics.device);
+  }
+};
+
 TEST(GlMenuBackdrop, TheFrozenCopyEqualsTheLiveSceneAndIsUpright) {
   SceneOptions options = menu_scene(MenuScreen::LevelMenu);
+  options.level = "9ea0";
   options.adjust = [](compute::State& state) {
     state.apply_style();
     state.set_screen(MenuScreen::LevelMenu);
     state.menus.switched_at = k_now - 1.0;
-    // A mark in the top-left corner tells upright from upside down.
-    state.menu_button.rect = {-1.0F, 1.0F, -0.9F, 0.8F};
+    // The robot, above and right of the middle, tells upright from upside down; the tint is
+    // lighter so that it shows.
+    state.world.current().bot.teleport.reset();
+    state.style.menu_background.alpha = 0.5F;
   };
   options.parts.menu = [](draw::GfxContext& graphics) {
     return std::make_unique<FrozenTwice>(graphics);
   };
-  const RgbaImage frozen = scene_screenshot(gl_device(), options);
+  options.parts.background = [](draw::GfxContext&) { return std::make_unique<OpaqueFloor>(); };
+  (void)scene_screenshot(gl_device(), options);
   EXPECT_TRUE(FrozenTwice::captured);
-  ASSERT_EQ(FrozenTwice::live.size(), frozen.rgba.size());
+  EXPECT_TRUE(FrozenTwice::dropped_on_new_targets);
+  EXPECT_TRUE(FrozenTwice::recaptured);
+  const std::vector<std::uint8_t>& live = FrozenTwice::live;
+  const std::vector<std::uint8_t>& frozen = FrozenTwice::frozen;
+  ASSERT_EQ(live.size(), frozen.size());
   std::size_t off = 0;
-  for (std::size_t i = 0; i < frozen.rgba.size(); ++i) {
-    if (std::abs(int(frozen.rgba[i]) - int(FrozenTwice::live[i])) > 2) ++off;
+  std::size_t bright = 0;  // the robot shows through the tint
+  for (std::size_t i = 0; i < frozen.size(); ++i) {
+    if (std::abs(int(frozen[i]) - int(live[i])) > 2) ++off;
+    if (live[i] > 100) ++bright;
   }
-  EXPECT_LT(off, frozen.rgba.size() / 1000) << "channels off";
+  EXPECT_LT(off, frozen.size() / 1000) << "channels off";
+  EXPECT_GT(bright, 1000U);
 }
 
 TEST(GlTitleScreen, ShowsTheLogoAndThreeSlots) {
