@@ -18,13 +18,13 @@ std::string_view two_pieces(CompanyId /*id*/) {
   return "Dear colleague\n\nwell done";
 }
 
-constexpr std::uint32_t k_w = 1920;
-constexpr std::uint32_t k_h = 1080;
+constexpr std::uint32_t k_window_w = 1920;
+constexpr std::uint32_t k_window_h = 1080;
 
 VaultScreen styled(const style::YamlValue& document) {
   VaultScreen vault;
   for (CompanyScreen& slot : vault.slots) slot.text_source = two_pieces;
-  vault.apply_style(document, 1.0F, k_w, k_h);
+  vault.apply_style(document, 1.0F, k_window_w, k_window_h);
   return vault;
 }
 

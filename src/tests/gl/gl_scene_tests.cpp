@@ -60,6 +60,7 @@ SceneOptions bare_scene() {
   options.parts.background = nullptr;
   options.parts.foreground = nullptr;
   options.parts.tiles = nullptr;
+  options.parts.menu = nullptr;  // the menu button draws on every screen
   return options;
 }
 

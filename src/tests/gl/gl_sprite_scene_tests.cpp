@@ -39,6 +39,7 @@ SceneOptions sprite_scene() {
   options.parts = test_support::world_only_parts();
   options.parts.background = nullptr;
   options.parts.foreground = nullptr;
+  options.parts.menu = nullptr;  // the sprites alone, without the menu button
   return options;
 }
 

@@ -1,6 +1,7 @@
 // The game program itself on Xvfb at 1920 x 1080: it opens its window and shows the start-up
-// splash centred over black, then the clear colour (no other component draws yet), keeps
-// drawing until the window is closed, and ends normally, leaving the lock free. A build too slow
+// splash centred over black, then the title screen of a fresh profile (the logo banner centred
+// near the top, three profile slots across the middle), keeps drawing until the window is
+// closed, and ends normally, leaving the lock free. A build too slow
 // to show its window before the splash has ended skips the splash check rather than pass it.
 // Started with TESSARINE_DEBUG_TEXT=1, it shows the debug text in the top-right corner after the
 // splash.
@@ -129,7 +130,54 @@ struct SplashProbes {
   }
 };
 
-TEST(GameWindow, TheRunningGameShowsItsSplashThenTheClearColourUntilClosed) {
+// What a whole picture of the window shows of the title screen.
+struct TitleLook {
+  int logo_left = -1;  // the ink of the logo band, columns
+  int logo_right = -1;
+  int slot_labels = 0;  // runs of ink along the slots' middle, apart by more than 40 px
+};
+
+// The title screen at 1920 x 1080 and UI scale 1: the banner 108 px high, 167 px below the top;
+// the slots centred on the middle row.
+TitleLook look_for_title(const std::vector<std::array<std::uint8_t, 3>>& pixels, int width,
+                         int height) {
+  TitleLook look;
+  if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
+    return look;
+  }
+  const auto lit = [&](int x, int y) {
+    const auto& p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                           static_cast<std::size_t>(x)];
+    return std::ranges::max(p) >= 60;
+  };
+  for (int x = 0; x < width; ++x) {
+    for (int y = 167; y < 275; ++y) {
+      if (!lit(x, y)) continue;
+      if (look.logo_left < 0) look.logo_left = x;
+      look.logo_right = x;
+      break;
+    }
+  }
+  int last_ink = -1000;
+  for (int x = 0; x < width; ++x) {
+    bool ink = false;
+    for (int y = height / 2 - 20; y < height / 2 + 20 && !ink; ++y) ink = lit(x, y);
+    if (!ink) continue;
+    if (x - last_ink > 40) ++look.slot_labels;
+    last_ink = x;
+  }
+  return look;
+}
+
+// Whether the look is the title screen: a logo wider than a fifth of the window, centred within 2
+// px, and three slot labels.
+bool is_title(const TitleLook& look, int width) {
+  const int centre2 = look.logo_left + look.logo_right + 1;
+  return look.logo_left >= 0 && look.logo_right - look.logo_left > width / 5 &&
+         std::abs(centre2 - width) <= 4 && look.slot_labels == 3;
+}
+
+TEST(GameWindow, TheRunningGameShowsItsSplashThenTheTitleScreenUntilClosed) {
   platform::test_support::ScopedDataHome data_home;  // no splash shown yet: it is due
   test_support::X11Probe probe;
   ASSERT_TRUE(probe.connected());
@@ -183,13 +231,14 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheClearColourUntilClosed) {
   // Black before anything else showed is a window whose first frame has not come yet (a
   // loaded machine takes seconds to compile the first shaders), not the splash's cover.
   bool splash_seen = false;
-  bool clear_seen = false;
+  bool title_seen = false;
+  TitleLook title;
   std::chrono::steady_clock::duration cover_time{};
   std::chrono::steady_clock::duration other_time{};
   std::vector<Rgb> previous;
   bool drawn = false;
   auto last = std::chrono::steady_clock::now();
-  while (!clear_seen && std::chrono::steady_clock::now() < deadline) {
+  while (!title_seen && std::chrono::steady_clock::now() < deadline) {
     const auto [seen, inside] = look();
     const auto now = std::chrono::steady_clock::now();
     drawn = drawn || seen != Seen::Cover;
@@ -197,11 +246,21 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheClearColourUntilClosed) {
     if (seen == Seen::Cover && drawn) cover_time += now - last;
     if (seen == Seen::Nothing) other_time += now - last;
     last = now;
-    clear_seen = seen == Seen::Clear;
     previous = inside;
-    if (!clear_seen) std::this_thread::sleep_for(100ms);
+    if (seen == Seen::Nothing) {
+      // A whole picture of the window takes a while; that is not time the window showed it.
+      title = look_for_title(probe.pixels(*window, width, height), width, height);
+      title_seen = is_title(title, width);
+      last = std::chrono::steady_clock::now();
+    }
+    if (!title_seen) std::this_thread::sleep_for(100ms);
   }
-  ASSERT_TRUE(clear_seen) << "the window never held the clear colour";
+  if (!splash_seen) {
+    title = look_for_title(probe.pixels(*window, width, height), width, height);
+    title_seen = is_title(title, width);
+  }
+  ASSERT_TRUE(title_seen) << "the title screen never showed: logo ink " << title.logo_left << " to "
+                          << title.logo_right << ", " << title.slot_labels << " slot labels";
   EXPECT_FALSE(game.wait(1s)) << "the game ended by itself";
 
   // Closing the window ends the game normally, and the lock is free again.
@@ -221,26 +280,29 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheClearColourUntilClosed) {
 // What a whole look at the window shows of the debug text.
 struct DebugTextLook {
   bool green_in_corner = false;  // green text pixels inside the top-right 640 x 200
-  bool clear_elsewhere = false;  // every pixel outside that area is the clear colour
+  bool green_elsewhere = true;   // green pixels outside that area
 };
 
+bool is_green(const std::array<std::uint8_t, 3>& p) {
+  return p[1] > 80 && p[1] > p[0] + 40 && p[1] > p[2] + 40;
+}
+
 DebugTextLook look_for_debug_text(const std::vector<std::array<std::uint8_t, 3>>& pixels, int width,
-                                  int height, const Rgb& clear) {
+                                  int height) {
   DebugTextLook look;
   if (pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height)) {
     return look;
   }
-  look.clear_elsewhere = true;
+  look.green_elsewhere = false;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const auto& p = pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                              static_cast<std::size_t>(x)];
       const bool corner = x >= width - 640 && y < 200;
       if (corner) {
-        look.green_in_corner =
-            look.green_in_corner || (p[1] > 80 && p[1] > p[0] + 40 && p[1] > p[2] + 40);
-      } else if (!near_rgb({p[0], p[1], p[2]}, clear, 1)) {
-        look.clear_elsewhere = false;
+        look.green_in_corner = look.green_in_corner || is_green(p);
+      } else if (is_green(p)) {
+        look.green_elsewhere = true;
       }
     }
   }
@@ -262,18 +324,16 @@ TEST(GameWindow, WithTheDebugTextAskedForTheGameShowsItInTheTopRightCorner) {
     if (!window) std::this_thread::sleep_for(50ms);
   }
   ASSERT_TRUE(window) << "the game's window never showed";
-  const Rgb clear{gpu::test_support::srgb_byte(draw::k_clear_color[0]),
-                  gpu::test_support::srgb_byte(draw::k_clear_color[1]),
-                  gpu::test_support::srgb_byte(draw::k_clear_color[2])};
-  // Once the splash is over, the frame is the clear colour with the debug text in its corner.
+  // Once the splash is over, the debug text shows in the corner over the title screen, and
+  // nowhere else.
   DebugTextLook look;
-  while (!(look.green_in_corner && look.clear_elsewhere) &&
+  while (!(look.green_in_corner && !look.green_elsewhere) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(500ms);
-    look = look_for_debug_text(probe.pixels(*window, 1920, 1080), 1920, 1080, clear);
+    look = look_for_debug_text(probe.pixels(*window, 1920, 1080), 1920, 1080);
   }
   EXPECT_TRUE(look.green_in_corner) << "no debug text in the top-right corner";
-  EXPECT_TRUE(look.clear_elsewhere) << "something but the clear colour outside the corner";
+  EXPECT_FALSE(look.green_elsewhere) << "green outside the corner";
 
   probe.request_close(*window);
   EXPECT_EQ(game.wait(k_patience), std::optional<int>(app::k_exit_normal));

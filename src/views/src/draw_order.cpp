@@ -53,6 +53,7 @@ FullScreenInputs full_screen_inputs(const compute::State& state, CompanyMode com
   FullScreenInputs inputs;
   inputs.title_shown = state.title->showing;
   inputs.facility_open = state.facility->viewing;
+  inputs.cutaway_running = state.facility->viewing && state.facility->intro_started_at.has_value();
   inputs.company_mode = company_mode;
   return inputs;
 }

@@ -11,6 +11,11 @@
 #include "views/hud/overlay_view.hpp"
 #include "views/screens/company_view.hpp"
 #include "views/screens/facility_view.hpp"
+#include "views/screens/credits_view.hpp"
+#include "views/screens/menu_view.hpp"
+#include "views/screens/profile_view.hpp"
+#include "views/screens/stats_view.hpp"
+#include "views/screens/tooltip_view.hpp"
 #include "views/splash_view.hpp"
 #include "views/world/background_view.hpp"
 #include "views/world/probe_sprites.hpp"
@@ -88,7 +93,9 @@ RendererParts game_renderer_parts() {
   parts.foreground = [](draw::GfxContext& graphics) {
     return std::make_unique<world::FrontSnow>(graphics);
   };
-  parts.stats = empty<EmptyComponent>();
+  parts.stats = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::StatsView>(graphics);
+  };
   parts.api_summary = empty<EmptyComponent>();
   parts.buttons = [](draw::GfxContext& graphics) {
     return std::make_unique<hud::ButtonsView>(graphics);
@@ -99,10 +106,18 @@ RendererParts game_renderer_parts() {
   parts.overlay = [](draw::GfxContext& graphics) {
     return std::make_unique<hud::OverlayView>(graphics);
   };
-  parts.profile = empty<EmptyComponent>();
-  parts.menu = empty<MenuComponent>();
-  parts.tooltip = empty<EmptyComponent>();
-  parts.credits = empty<CreditsComponent>();
+  parts.profile = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::ProfileView>(graphics);
+  };
+  parts.menu = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::MenuView>(graphics);
+  };
+  parts.tooltip = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::TooltipView>(graphics);
+  };
+  parts.credits = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::CreditsView>(graphics);
+  };
   parts.splash = [](draw::GfxContext& graphics) {
     return std::make_unique<SplashComponent>(graphics);
   };
@@ -154,12 +169,12 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   }
   const compute::State& state = frame.state;
   FramePlanInputs inputs;
-  inputs.covered = world_covered(menu_->holds_backdrop(), menu_->first_open_amount(),
+  inputs.covered = world_covered(menu_->holds_backdrop(), menu_->open_blur(frame),
                                  state.style.menu_background_blur);
   if (!inputs.covered) {
     inputs.sequence = choose_full_screen_sequence(full_screen_inputs(state, company_->mode()));
   }
-  inputs.credits = credits_->running();
+  inputs.credits = state.credits_left > 0.0 || credits_->running();
   inputs.debug_text = state.show_debug;
   const FramePlan plan = plan_frame(inputs);
   for (const DrawStep step : plan.steps()) run(step, graphics, frame);

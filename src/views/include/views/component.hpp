@@ -69,6 +69,10 @@ class MenuComponent : public EmptyComponent {
  public:
   // The menu's first open amount (0 closed, rising while it opens).
   [[nodiscard]] virtual float first_open_amount() const { return 0.0F; }
+  // The menu's blur amount for the frame about to be drawn; by default the last one known.
+  [[nodiscard]] virtual float open_blur(const FrameContext& /*frame*/) const {
+    return first_open_amount();
+  }
   // Whether the menu holds a captured backdrop of the scene (cleared by update_targets).
   [[nodiscard]] virtual bool holds_backdrop() const { return false; }
 };

@@ -1,0 +1,357 @@
+// Whole frames of the real renderer at 1920 x 1080 with the interface screens up: every menu
+// screen over the scene (the level menu with "Exit Level" hovered, the game menu in German), the
+// frozen menu backdrop against the live one, the title screen with its three slots, a tooltip
+// over the run button and the credits at two moments of the roll, each matched against its
+// golden. Test thread.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "codeinput/code_inputs.hpp"
+#include "draw/quad.hpp"
+#include "gl_session.hpp"
+#include "golden.hpp"
+#include "scene_screenshot.hpp"
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_translation/language.hpp"
+#include "views/screens/menu_view.hpp"
+#include "views/screens/tooltip_view.hpp"
+
+namespace tessarine::views::screen_scenes {
+namespace {
+
+namespace common = compute::common;
+using compute::MenuScreen;
+using gpu::test_support::gl_device;
+using gpu::test_support::matches_golden;
+using gpu::test_support::RgbaImage;
+using test_support::scene_screenshot;
+using test_support::SceneOptions;
+
+constexpr int k_tolerance = 3;
+constexpr std::size_t k_outliers = 60;
+constexpr double k_now = 10.0;
+
+std::string golden(const std::string& name) {
+  return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
+}
+
+// A pointer resting on a record since a second ago, at the centre of `rect`.
+common::PointerRest resting_on(const common::Rect& rect) {
+  return {k_now - 1.0, (rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F, 0};
+}
+
+// The scene with `screen` opened long enough ago to be fully open.
+SceneOptions menu_scene(MenuScreen screen) {
+  SceneOptions options;
+  options.time = k_now;
+  options.adjust = [screen](compute::State& state) {
+    state.apply_style();
+    state.set_screen(screen);
+    state.menus.switched_at = k_now - 1.0;
+  };
+  return options;
+}
+
+struct MenuCase {
+  const char* name;
+  MenuScreen screen;
+};
+
+class GlMenuScreens : public testing::TestWithParam<MenuCase> {};
+
+TEST_P(GlMenuScreens, MatchTheirGoldens) {
+  const RgbaImage image = scene_screenshot(gl_device(), menu_scene(GetParam().screen));
+  EXPECT_TRUE(matches_golden(image, golden(std::string("scene_menu_") + GetParam().name),
+                             k_tolerance, k_outliers));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GlMenuScreens,
+                         testing::Values(MenuCase{"facility", MenuScreen::FacilityMenu},
+                                         MenuCase{"unlock", MenuScreen::UnlockMenu},
+                                         MenuCase{"audio", MenuScreen::AudioMenu},
+                                         MenuCase{"video", MenuScreen::VideoMenu},
+                                         MenuCase{"title", MenuScreen::TitleMenu}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(GlMenuScreens, TheLevelMenuWithExitLevelHovered) {
+  SceneOptions options = menu_scene(MenuScreen::LevelMenu);
+  options.adjust = [](compute::State& state) {
+    state.apply_style();
+    state.set_screen(MenuScreen::LevelMenu);
+    state.menus.switched_at = k_now - 1.0;
+    common::MenuButton& exit = state.menus.page(MenuScreen::LevelMenu).button(1);
+    exit.hover = resting_on(exit.rect);
+  };
+  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options), golden("scene_menu_level"),
+                             k_tolerance, k_outliers));
+}
+
+TEST(GlMenuScreens, TheGameMenuInGerman) {
+  translation::set_language("de");
+  SceneOptions options = menu_scene(MenuScreen::GameMenu);
+  options.adjust = [](compute::State& state) {
+    state.apply_style();
+    state.set_screen(MenuScreen::GameMenu);
+    state.menus.switched_at = k_now - 1.0;
+    state.menus.language = 2;
+  };
+  const RgbaImage image = scene_screenshot(gl_device(), options);
+  translation::set_language("en");
+  EXPECT_TRUE(matches_golden(image, golden("scene_menu_game_de"), k_tolerance, k_outliers));
+}
+
+TEST(GlMenuScreens, TheGameMenuInFrenchShowsTheTranslationNote) {
+  SceneOptions options = menu_scene(MenuScreen::GameMenu);
+  options.adjust = [](compute::State& state) {
+    state.apply_style();
+    state.set_screen(MenuScreen::GameMenu);
+    state.menus.switched_at = k_now - 1.0;
+    state.menus.language = 3;
+  };
+  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options), golden("scene_menu_game_fr"),
+                             k_tolerance, k_outliers));
+}
+
+TEST(GlMenuScreens, AudioWithoutSoundShowsTheNote) {
+  SceneOptions options = menu_scene(MenuScreen::AudioMenu);
+  options.adjust = [](compute::State& state) {
+    state.apply_style();
+    state.set_screen(MenuScreen::AudioMenu);
+    state.menus.switched_at = k_now - 1.0;
+    state.sound_disabled = true;
+    state.menus.page(MenuScreen::AudioMenu).slider(0).value = 0.0;
+  };
+  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options),
+                             golden("scene_menu_audio_disabled"), k_tolerance, k_outliers));
+}
+
+// Draws the menu view several times in one frame: first live at full blur (which captures), then
+// after new targets (which drop the capture and take it again), ending with the frozen copy over
+// a cleared window, so that it can be compared with the live one.
+class FrozenTwice final : public MenuComponent {
+ public:
+  explicit FrozenTwice(draw::GfxContext& graphics) : view_(graphics) {}
+  void update_targets(draw::GfxContext& graphics) override { view_.update_targets(graphics); }
+  void draw(draw::GfxContext& graphics, const FrameContext& frame) override {
+    view_.draw(graphics, frame);
+    live = gpu::or_fatal(graphics.device->read_pixels(
+        *graphics.color_target,
+        {0, 0, graphics.color_target->width(), graphics.color_target->height()}));
+    captured = view_.holds_backdrop();
+    graphics.clear();
+    view_.draw(graphics, frame);
+    frozen = gpu::or_fatal(graphics.device->read_pixels(
+        *graphics.color_target,
+        {0, 0, graphics.color_target->width(), graphics.color_target->height()}));
+    // New targets (as after a resize) drop the frozen copy until the next frame captures anew.
+    view_.update_targets(graphics);
+    dropped_on_new_targets = !view_.holds_backdrop();
+    view_.draw(graphics, frame);
+    recaptured = view_.holds_backdrop();
+  }
+  static inline std::vector<std::uint8_t> live;
+  static inline std::vector<std::uint8_t> frozen;
+  static inline bool captured = false;
+  static inline bool dropped_on_new_targets = false;
+  static inline bool recaptured = false;
+
+ private:
+  screens::MenuView view_;
+};
+
+// An opaque floor behind the scene, as the game's backgrounds are: the window's copy then holds
+// no partly transparent pixels, which the frozen copy would show blended.
+class OpaqueFloor final : public BackgroundComponent {
+ public:
+  void draw(draw::GfxContext& graphics, const FrameContext& /*frame*/) override {
+    draw::Quad quad;
+    quad.top_color = {0.05F, 0.08F, 0.12F, 1.0F};
+    quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+    quad.z = 0.99F;
+    quad.queue(graphics.quad_brush);
+    graphics.quad_brush.flush(*graphics.device);
+  }
+};
+
+TEST(GlMenuBackdrop, TheFrozenCopyEqualsTheLiveSceneAndIsUpright) {
+  SceneOptions options = menu_scene(MenuScreen::LevelMenu);
+  options.level = "9ea0";
+  options.adjust = [](compute::State& state) {
+    state.apply_style();
+    state.set_screen(MenuScreen::LevelMenu);
+    state.menus.switched_at = k_now - 1.0;
+    // The robot, above and right of the middle, tells upright from upside down; the tint is
+    // lighter so that it shows.
+    state.world.current().bot.teleport.reset();
+    state.style.menu_background.alpha = 0.5F;
+  };
+  options.parts.menu = [](draw::GfxContext& graphics) {
+    return std::make_unique<FrozenTwice>(graphics);
+  };
+  options.parts.background = [](draw::GfxContext&) { return std::make_unique<OpaqueFloor>(); };
+  (void)scene_screenshot(gl_device(), options);
+  EXPECT_TRUE(FrozenTwice::captured);
+  EXPECT_TRUE(FrozenTwice::dropped_on_new_targets);
+  EXPECT_TRUE(FrozenTwice::recaptured);
+  const std::vector<std::uint8_t>& live = FrozenTwice::live;
+  const std::vector<std::uint8_t>& frozen = FrozenTwice::frozen;
+  ASSERT_EQ(live.size(), frozen.size());
+  std::size_t off = 0;
+  std::size_t bright = 0;  // the robot shows through the tint
+  for (std::size_t i = 0; i < frozen.size(); ++i) {
+    if (std::abs(int(frozen[i]) - int(live[i])) > 2) ++off;
+    if (live[i] > 100) ++bright;
+  }
+  EXPECT_LT(off, frozen.size() / 1000) << "channels off";
+  EXPECT_GT(bright, 1000U);
+}
+
+TEST(GlTitleScreen, ShowsTheLogoAndThreeSlots) {
+  SceneOptions options;
+  options.time = k_now;
+  options.adjust = [](compute::State& state) {
+    state.apply_style();
+    compute::title::Title& title = *state.title;
+    title.showing = true;
+    title.label = "Continue";
+    title.slots[0].select.active = true;
+    title.slots[0].delete_button.active = true;
+    title.slots[0].confirm.active = true;
+    title.slots[1].select.hover = resting_on(title.slots[1].select.rect);
+  };
+  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options), golden("scene_title_slots"),
+                             k_tolerance, k_outliers));
+}
+
+// The tooltip view drawn twice a frame: the first draw finds the hovered kind, the second
+// shows it as a later frame would.
+class TooltipTwice final : public Component {
+ public:
+  explicit TooltipTwice(draw::GfxContext& graphics) : view_(graphics) {}
+  void update_targets(draw::GfxContext& graphics) override { view_.update_targets(graphics); }
+  void draw(draw::GfxContext& graphics, const FrameContext& frame) override {
+    view_.draw(graphics, frame);
+    view_.draw(graphics, frame);
+  }
+
+ private:
+  screens::TooltipView view_;
+};
+
+TEST(GlTooltip, ShowsOverTheRunButton) {
+  SceneOptions options;
+  options.time = k_now;
+  options.adjust = [](compute::State& state) {
+    state.apply_style();
+    common::Button& run = state.code_inputs().run_button;
+    run.hover = resting_on(run.rect);
+  };
+  options.parts.tooltip = [](draw::GfxContext& graphics) {
+    return std::make_unique<TooltipTwice>(graphics);
+  };
+  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options), golden("scene_tooltip_run"),
+                             k_tolerance, k_outliers));
+}
+
+struct CreditsCase {
+  const char* name;
+  double elapsed;
+};
+
+class GlCredits : public testing::TestWithParam<CreditsCase> {};
+
+TEST_P(GlCredits, MatchTheirGoldens) {
+  SceneOptions options;
+  options.time = k_now;
+  const double elapsed = GetParam().elapsed;
+  options.adjust = [elapsed](compute::State& state) {
+    state.apply_style();
+    state.credits_duration = 80.0;
+    state.credits_left = 80.0 - elapsed;
+  };
+  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options),
+                             golden(std::string("scene_credits_") + GetParam().name), k_tolerance,
+                             k_outliers));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GlCredits,
+                         testing::Values(CreditsCase{"maker_line", 3.0},
+                                         CreditsCase{"mid_roll", 40.0}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+namespace cw = compute::world;
+
+// A completion of the first level at `when`: `forwards` steps forward and a turn, with the given
+// phrase counts.
+cw::CompletedInfo completion(double when, std::uint32_t forwards, std::uint64_t distinct,
+                             std::uint64_t total) {
+  using compute::robo_api::CodeableKind;
+  const compute::robo_api::CallCounts calls{
+      {compute::robo_api::api_by_signature_text("robo_forward()").value(), forwards},
+      {compute::robo_api::api_by_signature_text("robo_left()").value(), 1}};
+  return cw::completed_info(
+      when, {{CodeableKind::Robot, cw::source_completed_info_from_counts(CodeableKind::Robot, calls,
+                                                                         distinct, total, {})}});
+}
+
+// A histogram of `step` wide buckets with the given counts from 0 on.
+cw::LevelStatSummary histogram(std::uint32_t step, std::initializer_list<std::uint32_t> counts,
+                               bool finer_first = false) {
+  cw::LevelStatSummary summary;
+  summary.step = step;
+  summary.more_accurate_first_step = finer_first;
+  std::uint32_t score = 0;
+  for (const std::uint32_t count : counts) {
+    summary.score_counts.push_back({score, count});
+    score += step;
+  }
+  return summary;
+}
+
+// The first level finished a while ago with a worse run than the best, the best before that, the
+// score service's summary with two friends when `graphs` is set.
+SceneOptions finished_scene(bool graphs) {
+  SceneOptions options;
+  options.level = "9ea0";
+  options.time = k_now;
+  options.adjust = [graphs](compute::State& state) {
+    state.apply_style();
+    cw::Level& level = state.world.current();
+    level.completed_info = completion(k_now - 3.0, 9, 7, 24);
+    cw::BestScores best;
+    best.tu.info = completion(k_now - 60.0, 7, 6, 20);
+    best.solution.info = best.tu.info;
+    best.run.info = best.tu.info;
+    best.last_best_time = completion(k_now - 90.0, 11, 8, 30);
+    level.best_scores = best;
+    if (!graphs) return;
+    auto summaries = std::make_shared<cw::LevelStatSummaries>();
+    summaries->tu = histogram(2000, {1, 4, 9, 14, 8, 5, 3, 2, 1, 1});
+    summaries->solution = histogram(2, {3, 12, 20, 9, 4, 2}, true);
+    summaries->run = histogram(5, {1, 6, 15, 18, 10, 6, 3, 1});
+    summaries->friends = {{"76561", 9000, 6, 22}, {"76562", 14000, 9, 31}};
+    level.stat_summary = cw::StatSummaryReceived{summaries};
+    state.friends = std::make_shared<const compute::FriendNames>(
+        compute::FriendNames{{"76561", "Wren"}, {"76562", "Lamprey"}});
+    state.player_name = std::make_shared<const std::string>("Player One");
+  };
+  return options;
+}
+
+TEST(GlStatistics, TheResultsWithGraphs) {
+  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), finished_scene(true)),
+                             golden("scene_stats_graphs"), k_tolerance, k_outliers));
+}
+
+TEST(GlStatistics, TheResultsWithoutASummary) {
+  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), finished_scene(false)),
+                             golden("scene_stats_no_graphs"), k_tolerance, k_outliers));
+}
+
+}  // namespace
+}  // namespace tessarine::views::screen_scenes

@@ -1,0 +1,214 @@
+// The tooltips' rules: which kind applies on each screen and with which modifiers, the wait and
+// fades of the current and the fading tooltips, and the placement towards the window's middle.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "views/screens/tooltip_rules.hpp"
+
+namespace tessarine::views::screens {
+namespace {
+
+using compute::common::PointerRest;
+
+Button hovered_at(double time) {
+  Button b;
+  b.hover = PointerRest{time, 0.25F, -0.5F, 0};
+  return b;
+}
+
+// The kinds that apply, in search order.
+std::vector<int> applying(const TooltipSources& s) {
+  std::vector<int> kinds;
+  for (std::uint8_t k = 0; k < k_tooltip_kinds; ++k) {
+    if (tooltip_hover(k, s)) kinds.push_back(k);
+  }
+  return kinds;
+}
+
+// Every button hovered, so the screen conditions alone decide.
+struct AllHovered {
+  Button b = hovered_at(1.0);
+  std::vector<Button> stages{hovered_at(1.0), hovered_at(1.0), hovered_at(1.0)};
+  TooltipSources sources() {
+    TooltipSources s;
+    s.has_outcome = true;
+    s.normal_stages = 2;
+    s.reference = s.archive = s.speed_up = s.speed_down = s.menu = s.exit_level = &b;
+    s.run = s.step = s.second_step = &b;
+    s.branch_main = s.inbox = &b;
+    s.stage_buttons = stages;
+    return s;
+  }
+};
+
+struct ScreenCase {
+  const char* name;
+  ScreenFlags flags;
+  std::vector<int> kinds;
+};
+
+class TooltipScreens : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(TooltipScreens, LetOnlyTheirKindsShow) {
+  AllHovered all;
+  TooltipSources s = all.sources();
+  s.flags = GetParam().flags;
+  Button del = hovered_at(1.0);
+  del.active = true;
+  s.slot_delete[1] = &del;
+  s.slot_confirm[2] = &del;
+  EXPECT_EQ(applying(s), GetParam().kinds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TooltipScreens,
+    testing::Values(ScreenCase{"world", {}, {0, 1, 2, 3, 6, 7, 8, 9, 14, 18, 23, 25, 26, 27, 29}},
+                    ScreenCase{"menu_open", {.menu_open = true}, {6}},
+                    ScreenCase{"facility", {.facility_open = true}, {6, 29}},
+                    ScreenCase{"title", {.title_open = true}, {6, 25, 26}},
+                    ScreenCase{"scan_running", {.scan_complete = false}, {6}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(TooltipKinds, AltTurnsRunAndStepIntoStopAndStepOver) {
+  Button run = hovered_at(1.0);
+  Button step;
+  step.active = true;
+  TooltipSources s;
+  s.has_outcome = true;
+  s.run = &run;
+  s.step = &step;
+  EXPECT_TRUE(tooltip_hover(18, s));
+  EXPECT_FALSE(tooltip_hover(20, s));
+  s.alt_held = true;
+  EXPECT_FALSE(tooltip_hover(18, s));
+  EXPECT_TRUE(tooltip_hover(20, s));
+  // The step button itself, hovered with Alt held while a step runs.
+  step.hover = PointerRest{1.0, 0.0F, 0.0F, 0};
+  EXPECT_FALSE(tooltip_hover(23, s));
+  EXPECT_TRUE(tooltip_hover(24, s));
+  s.alt_held = false;
+  EXPECT_TRUE(tooltip_hover(23, s));
+}
+
+TEST(TooltipKinds, StageButtonsSplitIntoNormalAndDark) {
+  std::vector<Button> stages(4, hovered_at(1.0));
+  TooltipSources s;
+  s.stage_buttons = stages;
+  s.normal_stages = 3;
+  for (int k = 8; k < 13; ++k) EXPECT_EQ(tooltip_hover(k, s).has_value(), k < 11) << k;
+  for (int k = 13; k < 18; ++k) EXPECT_EQ(tooltip_hover(k, s).has_value(), k == 15) << k;
+  EXPECT_EQ(tooltip_text(15).label, "Dark Stage");
+  EXPECT_EQ(tooltip_text(15).shortcut, "ctrl 4");
+  EXPECT_EQ(tooltip_text(10).label, "");
+  EXPECT_EQ(tooltip_text(10).shortcut, "ctrl 3");
+}
+
+TEST(TooltipKinds, RestStartsAtTheLatestPointerEvent) {
+  Button menu = hovered_at(5.0);
+  TooltipSources s;
+  s.menu = &menu;
+  EXPECT_EQ(tooltip_hover(6, s), (TooltipHover{5.0, 0.25F, -0.5F}));
+  s.last_wheel_time = 7.0;
+  EXPECT_EQ(tooltip_hover(6, s)->since, 7.0);
+  s.last_button_time = 8.0;
+  EXPECT_EQ(tooltip_hover(6, s)->since, 8.0);
+}
+
+TEST(TooltipFades, FollowTheCurves) {
+  EXPECT_EQ(tooltip_fade_in(10.0, 10.0), 0.0F);
+  EXPECT_FLOAT_EQ(tooltip_fade_in(10.05, 10.0), 0.25F);
+  EXPECT_EQ(tooltip_fade_in(10.1, 10.0), 1.0F);
+  EXPECT_EQ(tooltip_fade_out(10.0, 10.0), 1.0F);
+  EXPECT_FLOAT_EQ(tooltip_fade_out(10.15, 10.0), 0.25F);
+  EXPECT_EQ(tooltip_fade_out(10.3, 10.0), 0.0F);
+}
+
+// One frame of the tracker: which kind is hovered since when.
+struct Frame {
+  double now;
+  std::optional<std::pair<std::uint8_t, double>> hovered;  // kind, since
+  double last_button = -100.0;
+  std::vector<std::pair<int, float>> shown;  // kind, alpha
+};
+
+void run_frames(const std::vector<Frame>& frames) {
+  TooltipTracker tracker;
+  for (const Frame& f : frames) {
+    const auto query = [&f](std::uint8_t kind) -> std::optional<TooltipHover> {
+      if (f.hovered && f.hovered->first == kind) return TooltipHover{f.hovered->second, 0, 0};
+      return std::nullopt;
+    };
+    std::vector<std::pair<int, float>> shown;
+    for (const ShownTooltip& t : tracker.update(f.now, -100.0, f.last_button, query)) {
+      shown.emplace_back(t.kind, t.alpha);
+    }
+    ASSERT_EQ(shown.size(), f.shown.size()) << "at " << f.now;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i].first, f.shown[i].first) << "at " << f.now;
+      EXPECT_NEAR(shown[i].second, f.shown[i].second, 1e-4) << "at " << f.now;
+    }
+  }
+}
+
+TEST(TooltipTracker, WaitsBeforeFadingIn) {
+  run_frames({{10.0, {{18, 10.0}}, -100.0, {}},
+              {10.5, {{18, 10.0}}, -100.0, {}},
+              {10.8, {{18, 10.0}}, -100.0, {{18, 0.25F}}},
+              {11.0, {{18, 10.0}}, -100.0, {{18, 1.0F}}}});
+}
+
+TEST(TooltipTracker, ShortHoverLeavesNothingVisible) {
+  run_frames({{10.0, {{18, 10.0}}, -100.0, {}},
+              {10.5, std::nullopt, -100.0, {}},
+              {10.6, std::nullopt, -100.0, {}}});
+}
+
+TEST(TooltipTracker, MovingToAnotherButtonFadesOutThenIn) {
+  run_frames({{10.0, {{18, 10.0}}, -100.0, {}},
+              {11.0, {{18, 10.0}}, -100.0, {{18, 1.0F}}},
+              {11.1, {{23, 11.1}}, -100.0, {{18, 1.0F}}},     // 18 starts fading
+              {11.25, {{23, 11.1}}, -100.0, {{18, 0.25F}}},   // 23 found, waiting
+              {11.4, {{23, 11.1}}, -100.0, {}},               // 18 gone
+              {11.9, {{23, 11.1}}, -100.0, {{23, 0.25F}}}});  // 0.75 s later, fading in
+}
+
+TEST(TooltipTracker, AClickRestartsTheWait) {
+  run_frames({{10.0, {{6, 10.0}}, -100.0, {}},
+              {11.0, {{6, 10.0}}, -100.0, {{6, 1.0F}}},
+              {11.1, {{6, 11.1}}, 11.1, {}},
+              {11.9, {{6, 11.1}}, 11.1, {{6, 0.25F}}}});
+}
+
+struct PlaceCase {
+  const char* name;
+  float x, y;
+  float px, py;
+  compute::font::HorizontalAlign h;
+  compute::font::VerticalAlign v;
+};
+
+class TooltipPlacements : public testing::TestWithParam<PlaceCase> {};
+
+TEST_P(TooltipPlacements, ExtendTowardsTheMiddle) {
+  const PlaceCase& c = GetParam();
+  const TooltipPlacement p = tooltip_placement(c.x, c.y, 1920.0F, 1080.0F, 10.0F);
+  EXPECT_FLOAT_EQ(p.position.x, c.px);
+  EXPECT_FLOAT_EQ(p.position.y, c.py);
+  EXPECT_EQ(p.horizontal, c.h);
+  EXPECT_EQ(p.vertical, c.v);
+}
+
+using HA = compute::font::HorizontalAlign;
+using VA = compute::font::VerticalAlign;
+INSTANTIATE_TEST_SUITE_P(
+    Table, TooltipPlacements,
+    testing::Values(PlaceCase{"top_left", -1.0F, 1.0F, 10.0F, 10.0F, HA::Left, VA::Top},
+                    PlaceCase{"bottom_right", 0.5F, -0.5F, 1430.0F, 800.0F, HA::Right, VA::Bottom},
+                    PlaceCase{"middle_counts_as_right_and_lower", 0.0F, 0.0F, 950.0F, 530.0F,
+                              HA::Right, VA::Bottom}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+}  // namespace tessarine::views::screens

@@ -1,0 +1,192 @@
+// The menu view's pure rules. Main thread.
+#include "views/screens/menu_rules.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <variant>
+
+#include "tessarine_compute_common/easing.hpp"
+#include "tessarine_compute_common/tween.hpp"
+
+namespace tessarine::views::screens {
+namespace {
+
+namespace common = compute::common;
+using compute::MenuScreen;
+
+constexpr std::uint8_t k_english = 0;
+constexpr std::uint8_t k_russian = 1;
+constexpr std::uint8_t k_german = 2;
+constexpr std::uint8_t k_brazilian_portuguese = 9;
+
+// Choice rows of the video menu, by entry. ORDER: the video screen's entries.
+constexpr std::array<std::string_view, 2> k_on_off{"On", "Off"};
+constexpr std::array<std::string_view, 3> k_snowfall_values{"On", "Background only", "Off"};
+constexpr std::array<std::string_view, 4> k_effects_values{"Low", "Medium", "High", "Maximum"};
+
+ChoiceValue switch_value(bool on) {
+  return {on ? k_on_off[0] : k_on_off[1], true, !on};
+}
+
+}  // namespace
+
+MenuOpenAmount menu_open_amount(bool menu_open, double switched_at,
+                                std::optional<double> preview_since, double full_blur, double now) {
+  const bool closing = preview_since.has_value() || !menu_open;
+  const double start = preview_since.value_or(switched_at);
+  common::MultiTween tween;
+  tween.start = start;
+  tween.duration = k_menu_open_seconds;
+  tween.easing = common::ease_cubic_out;
+  if (closing) {
+    tween.values = {{full_blur, 0.0}, {1.0, 0.0}};
+  } else {
+    tween.values = {{0.0, full_blur}, {0.0, 1.0}};
+  }
+  MenuOpenAmount amount;
+  amount.blur = common::tween_value(tween.start, tween.duration, tween.values[0].first,
+                                    tween.values[0].second, tween.easing, now);
+  amount.open = common::tween_value(tween.start, tween.duration, tween.values[1].first,
+                                    tween.values[1].second, tween.easing, now);
+  return amount;
+}
+
+bool backdrop_complete(double blur, float full_blur) {
+  return blur >= static_cast<double>(full_blur);
+}
+
+MenuRows menu_rows(MenuScreen screen, bool sound_unavailable, std::uint8_t language) {
+  MenuRows out;
+  const auto index = static_cast<std::size_t>(screen);
+  if (index >= common::k_menu_screen_count) return out;
+  const common::PageShape& shape = common::k_page_shapes[index];
+  auto push = [&out](MenuRow row) { out.rows[out.count++] = row; };
+  for (std::uint8_t i = 0; i < shape.count; ++i) {
+    MenuRow row;
+    row.entry = i;
+    row.label = shape.labels[i];
+    if (shape.slider[i]) {
+      row.kind = MenuRowKind::Slider;
+      row.mutable_slider = screen == MenuScreen::AudioMenu;
+    } else if (screen == MenuScreen::VideoMenu || screen == MenuScreen::GameMenu) {
+      row.kind = shape.labels[i] == "Back" ? MenuRowKind::Button : MenuRowKind::Choice;
+    }
+    if (screen == MenuScreen::AudioMenu && sound_unavailable && row.kind == MenuRowKind::Slider) {
+      // One note stands for both volume sliders.
+      if (i == 0) push({MenuRowKind::SoundNote, std::nullopt, "Sound disabled", false});
+      continue;
+    }
+    if (screen == MenuScreen::GameMenu && row.kind == MenuRowKind::Button &&
+        shows_translation_note(language)) {
+      push({MenuRowKind::Translation, std::nullopt, {}, false});
+    }
+    push(row);
+  }
+  return out;
+}
+
+std::optional<ChoiceValue> choice_value(MenuScreen screen, std::size_t entry,
+                                        const compute::Menus& menus) {
+  if (screen == MenuScreen::VideoMenu) {
+    switch (entry) {
+      case 0:
+        return switch_value(menus.fullscreen);
+      case 1:
+        return switch_value(menus.vsync);
+      case 2: {
+        const auto n = static_cast<std::size_t>(menus.snowfall);
+        if (n >= k_snowfall_values.size()) return std::nullopt;
+        return ChoiceValue{k_snowfall_values[n], true, n == 2};
+      }
+      case 3: {
+        const auto n = static_cast<std::size_t>(menus.effects);
+        if (n >= k_effects_values.size()) return std::nullopt;
+        return ChoiceValue{k_effects_values[n], true, false};
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  if (screen == MenuScreen::GameMenu) {
+    if (entry == 0) {
+      const std::size_t n = menus.language < k_language_own_names.size() ? menus.language : 0;
+      return ChoiceValue{k_language_own_names[n], false, false};
+    }
+    if (entry == 1) return switch_value(menus.autocomplete);
+  }
+  return std::nullopt;
+}
+
+Rgba hover_color(const compute::style::StyleColor& color, float factor) {
+  return {std::clamp(color.red * factor, 0.0F, 1.0F), std::clamp(color.green * factor, 0.0F, 1.0F),
+          std::clamp(color.blue * factor, 0.0F, 1.0F), color.alpha};
+}
+
+Rgba faded(const compute::style::StyleColor& color, float alpha) {
+  return {color.red, color.green, color.blue, color.alpha * alpha};
+}
+
+Rgba menu_label_color(const compute::style::StyleColor& normal,
+                      const compute::style::StyleColor& disabled, float hover_factor,
+                      bool highlighted, bool is_disabled) {
+  if (is_disabled) return faded(disabled, 1.0F);
+  if (highlighted) return hover_color(normal, hover_factor);
+  return faded(normal, 1.0F);
+}
+
+float slider_handle_x(const common::Slider& slider) {
+  const float left = slider.rect.left;
+  const float right = slider.rect.right;
+  if (slider.grab) return std::clamp(slider.grab->x, left, right);
+  return static_cast<float>(slider.value) * (right - left) + left;
+}
+
+bool slider_muted(bool mutable_slider, float handle_x, float left) {
+  if (!mutable_slider) return false;
+  const float scale = std::max(std::fabs(handle_x), std::fabs(left));
+  return std::fabs(handle_x - left) <= scale * 0x1p-23F;
+}
+
+float track_half_thickness(float top, float bottom, float factor, float height) {
+  const float pixels = std::round((top - bottom) / 2.0F * factor * height);
+  return std::max(1.0F / height, pixels / height);
+}
+
+float preview_band_in(double now, double since) {
+  const double elapsed = now - since;
+  if (elapsed <= 0.0) return 0.0F;
+  if (elapsed >= k_preview_band_in_seconds) return 1.0F;
+  return static_cast<float>(common::ease_cubic_out(elapsed, 0.0, 1.0, k_preview_band_in_seconds));
+}
+
+float preview_band_out(double now, double remembered) {
+  const double elapsed = now - remembered;
+  if (elapsed <= 0.0) return 1.0F;
+  if (elapsed >= k_menu_open_seconds) return 0.0F;
+  return static_cast<float>(common::ease_cubic_in(elapsed, 1.0, -1.0, k_menu_open_seconds));
+}
+
+bool shows_translation_note(std::uint8_t language) {
+  return language != k_english && language != k_russian && language != k_german;
+}
+
+std::array<TranslationPart, 5> translation_parts(std::uint8_t language) {
+  return {{{"Interface, Tutorials", true},
+           {"Company mails", language == k_brazilian_portuguese},
+           {"Primer", false},
+           {"Function docs", false},
+           {"Colony mails", false}}};
+}
+
+bool menu_button_hidden(bool credits_running, bool title_open, bool facility_open,
+                        bool cutaway_running) {
+  return credits_running || (!title_open && facility_open && cutaway_running);
+}
+
+std::uint8_t menu_blur_quality(compute::progress::FxResolution effects) {
+  constexpr std::array<std::uint8_t, 4> k_quality{0, 1, 2, 2};
+  const auto n = static_cast<std::size_t>(effects);
+  return n < k_quality.size() ? k_quality[n] : 0;
+}
+
+}  // namespace tessarine::views::screens

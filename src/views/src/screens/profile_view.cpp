@@ -1,0 +1,222 @@
+// The profile layer's drawing. Main thread.
+#include "views/screens/profile_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "draw/ktx_texture.hpp"
+#include "draw/quad.hpp"
+#include "embedded/picture_logo_banner.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute_common/easing.hpp"
+#include "tessarine_compute_common/embedded_image.hpp"
+#include "tessarine_translation/language.hpp"
+#include "views/screens/menu_rules.hpp"
+#include "views/screens/screen_flags.hpp"
+
+namespace tessarine::views::screens {
+namespace {
+
+namespace common = compute::common;
+namespace font = compute::font;
+using common::Rgba;
+
+constexpr font::FontId k_profile_text_font = 0;
+constexpr font::FontId k_profile_icon_font = 1;
+constexpr font::FontId k_profile_cjk_font = 2;
+constexpr std::uint16_t k_profile_cache_side = 768;
+
+constexpr std::string_view k_delete_icon = "\xef\x80\x94";   // U+F014: a waste bin
+constexpr std::string_view k_confirm_icon = "\xef\x80\x8c";  // U+F00C: a tick
+
+// The held-slot notice's size against the profile labels'.
+constexpr float k_notice_size = 0.5F;
+
+// A button's rectangle in window pixels.
+struct PixelRect {
+  float left, right, top, bottom;
+  [[nodiscard]] float width() const { return right - left; }
+  [[nodiscard]] float height() const { return bottom - top; }
+};
+
+PixelRect profile_pixels(const common::Rect& r, float w, float h) {
+  return {(r.left + 1.0F) * 0.5F * w, (r.right + 1.0F) * 0.5F * w,
+          (1.0F - (r.top + 1.0F) * 0.5F) * h, (1.0F - (r.bottom + 1.0F) * 0.5F) * h};
+}
+
+font::TextSection profile_centred(const PixelRect& p, float width, float height) {
+  font::TextSection section;
+  section.position = {(p.left + p.right) / 2.0F, (p.top + p.bottom) / 2.0F};
+  section.bounds = {width, height};
+  section.layout = {.wrap = true,
+                    .breaks = font::LineBreaks::Unicode,
+                    .horizontal = font::HorizontalAlign::Center,
+                    .vertical = font::VerticalAlign::Center};
+  return section;
+}
+
+}  // namespace
+
+std::optional<float> title_fade(bool open, double now, double hidden_at, double fade_s) {
+  if (open) return 1.0F;
+  const double t = now - hidden_at;
+  if (t > fade_s) return std::nullopt;
+  if (t <= 0.0) return 1.0F;
+  if (t == fade_s) return 0.0F;
+  return static_cast<float>(common::ease_cubic_out(t, 1.0, -1.0, fade_s));
+}
+
+std::array<float, 4> logo_rect(float width, float height, float ui_scale, float logo_h,
+                               float logo_vpad) {
+  const float m = std::min(width, height);
+  const float u = ui_scale * m;
+  const float h = std::round(logo_h * u);
+  const float p = std::round(logo_vpad * m);
+  const float w = std::min(width, h * k_logo_aspect);
+  const float drawn_height = width < h * k_logo_aspect ? width / k_logo_aspect : h;
+  return {(width - w) * 0.5F * 2.0F / width - 1.0F, 1.0F - 2.0F * p / height,
+          (width + w) * 0.5F * 2.0F / width - 1.0F, 1.0F - 2.0F * (drawn_height + p) / height};
+}
+
+Rgba title_hover_colour(const compute::style::StyleColor& colour, bool hovered, float factor,
+                        float c) {
+  Rgba out = hovered ? hover_color(colour, factor) : faded(colour, 1.0F);
+  out[3] *= c;
+  return out;
+}
+
+float underline_thickness(float u, float factor) {
+  return std::max(std::round(factor * u), 1.0F);
+}
+
+ProfileView::ProfileView(draw::GfxContext& graphics)
+    : text_(*graphics.device,
+            font::FontList{font::OPEN_SANS_LIGHT.get(), font::FONT_AWESOME.get(),
+                           font::WENQUANYI_MICRO_HEI.get()},
+            draw::TextBrushSettings{.cache_side = k_profile_cache_side}) {
+  const draw::KtxTexture texture = draw::load_ktx_texture(
+      *graphics.device, common::decode_embedded_image(pictures::picture_logo_banner_bytes()),
+      draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
+  logo_.emplace(graphics, draw::brush_image(texture), 1.0F, gpu::Filter::Trilinear,
+                gpu::Wrap::Clamp);
+}
+
+void ProfileView::update_targets(draw::GfxContext& graphics) {
+  logo_->update_targets(graphics);
+}
+
+void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
+  const compute::State& state = frame.state;
+  const compute::title::Title& title = *state.title;
+  const compute::style::Style& style = state.style;
+  const std::optional<float> fade =
+      title_fade(title.showing, frame.time, title.hidden_at, style.title_fade_out_s);
+  if (!fade) return;
+  const float c = *fade;
+  const auto [w, h] = frame.window_size;
+  const float m = std::min(w, h);
+  const float u = state.ui_scale * m;
+
+  draw::Quad backdrop;
+  backdrop.top_color = faded(style.title_background, c);
+  backdrop.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  backdrop.z = k_title_z;
+  backdrop.noise_factor = style.title_background.noise_factor;
+  backdrop.queue(graphics.quad_brush);
+  graphics.quad_brush.flush(*graphics.device);
+
+  draw::ImageDrawParams logo;
+  logo.rect = logo_rect(w, h, state.ui_scale, style.title_logo_h, style.title_logo_vpad);
+  logo.z = k_title_z;
+  logo.alpha = c;
+  logo_->draw(graphics, logo);
+
+  const bool cjk = uses_cjk_font(state.menus.language);
+  const font::FontId text_font = cjk ? k_profile_cjk_font : k_profile_text_font;
+  const float factor = cjk ? style.cjk_scale : 1.0F;
+  const float s = std::round(u * style.title_profile_font_size * factor);
+  const float i = std::round(u * style.title_delete_size);
+  const float k = std::round(u * style.title_continue_font_size * factor);
+  const float hover = style.button_hover_factor;
+
+  const std::string_view profile = translation::with_current_language(
+      [](std::string_view tag) { return translation::translate(tag, "Profile"); });
+  std::array<std::string, compute::title::k_title_slots> labels;
+  for (std::size_t n = 0; n < title.slots.size(); ++n) {
+    const compute::title::TitleSlot& slot = title.slots[n];
+    const PixelRect p = profile_pixels(slot.select.rect, w, h);
+    if (slot.select.active) {
+      const float t = underline_thickness(u, style.title_profile_underline);
+      draw::Quad line;
+      line.top_color = faded(style.button_normal, c);
+      line.rect = {p.left, p.bottom - t, p.right, p.bottom};
+      line.z = k_title_z;
+      line.pixel_coords = true;
+      line.queue(graphics.quad_brush);
+    }
+    labels[n] = std::string(profile) + "[" + std::to_string(n) + "]";
+    font::TextSection label = profile_centred(p, p.width(), p.height());
+    label.texts.push_back(
+        {labels[n],
+         {s, s},
+         text_font,
+         title_hover_colour(style.button_disabled, slot.select.hover.has_value(), hover, c),
+         k_title_z});
+    text_.queue(label);
+    if (slot.delete_button.active) {
+      const PixelRect d = profile_pixels(slot.delete_button.rect, w, h);
+      font::TextSection icon = profile_centred(d, d.width(), d.height());
+      icon.texts.push_back({k_delete_icon,
+                            {i, i},
+                            k_profile_icon_font,
+                            title_hover_colour(style.button_disabled,
+                                               slot.delete_button.hover.has_value(), hover, c),
+                            k_title_z});
+      text_.queue(icon);
+    }
+    if (slot.confirm.active) {
+      const PixelRect d = profile_pixels(slot.confirm.rect, w, h);
+      font::TextSection icon = profile_centred(d, d.width(), d.height());
+      icon.texts.push_back(
+          {k_confirm_icon,
+           {i, i},
+           k_profile_icon_font,
+           title_hover_colour(style.title_confirm_color, slot.confirm.hover.has_value(), hover, c),
+           k_title_z});
+      text_.queue(icon);
+    }
+  }
+
+  const PixelRect b = profile_pixels(title.begin.rect, w, h);
+  font::TextSection begin = profile_centred(b, b.width(), b.height());
+  begin.texts.push_back(
+      {title.label,
+       {k, k},
+       text_font,
+       title_hover_colour(style.button_normal, title.begin.hover.has_value(), hover, c),
+       k_title_z});
+  text_.queue(begin);
+
+  if (title.held_notice && !title.notice_label.empty()) {
+    // Below the continue label, as wide as the window: the player must be able to read it.
+    const float size = std::round(s * k_notice_size);
+    font::TextSection notice;
+    notice.position = {w / 2.0F, b.bottom + size};
+    notice.bounds = {w, h};
+    notice.layout = {.wrap = true,
+                     .breaks = font::LineBreaks::Unicode,
+                     .horizontal = font::HorizontalAlign::Center,
+                     .vertical = font::VerticalAlign::Top};
+    notice.texts.push_back({title.notice_label,
+                            {size, size},
+                            text_font,
+                            faded(style.title_confirm_color, c),
+                            k_title_z});
+    text_.queue(notice);
+  }
+
+  graphics.draw_queued_text(text_);
+}
+
+}  // namespace tessarine::views::screens

@@ -1,0 +1,564 @@
+// The statistics screen's drawing. Main thread.
+#include "views/screens/stats_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+#include "draw/quad.hpp"
+#include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
+#include "views/screens/menu_rules.hpp"
+#include "views/screens/screen_flags.hpp"
+
+namespace tessarine::views::screens {
+namespace {
+
+namespace font = compute::font;
+namespace stats = compute::stats;
+namespace cw = compute::world;
+using compute::style::StyleColor;
+
+// Font ids. ORDER: the brush's font list.
+constexpr font::FontId k_body_font = 0;
+constexpr font::FontId k_title_font = 1;
+constexpr font::FontId k_stats_cjk_font = 2;
+constexpr font::FontId k_diff_font = 4;
+constexpr font::FontId k_russian_title_font = 5;
+constexpr std::uint8_t k_stats_russian = 1;
+
+constexpr float k_background_z = 16.0F / 23.0F;
+constexpr float k_text_z = 15.0F / 23.0F;
+constexpr float k_shadow_z = k_text_z + 1.0F / 46.0F;
+constexpr float k_stats_unbounded = std::numeric_limits<float>::infinity();
+// The graphs appear this long after the screen.
+constexpr double k_graph_delay = 1.0;
+// Appear delays of the three score lines.
+constexpr std::array<double, 3> k_line_delays{0.25, 0.5, 0.75};
+
+std::string_view stats_tr(std::string_view text) {
+  return translation::with_current_language(
+      [text](std::string_view tag) { return translation::translate(tag, text); });
+}
+
+Rgba stats_colour(const StyleColor& colour, float f) {
+  return faded(colour, f);
+}
+
+font::TextSection stats_section(float x, float y, font::HorizontalAlign h, font::VerticalAlign v,
+                                bool wrap = true) {
+  font::TextSection section;
+  section.position = {x, y};
+  section.layout = {
+      .wrap = wrap, .breaks = font::LineBreaks::Unicode, .horizontal = h, .vertical = v};
+  return section;
+}
+
+void queue_box(draw::GfxContext& graphics, const PixelBox& box, const Rgba& top,
+               std::optional<Rgba> bottom, float noise, std::uint8_t mode = 0) {
+  draw::Quad quad;
+  quad.top_color = top;
+  quad.bottom_color = bottom;
+  quad.rect = box;
+  quad.z = k_background_z;
+  quad.noise_factor = noise;
+  quad.shader_mode = mode;
+  quad.pixel_coords = true;
+  quad.queue(graphics.quad_brush);
+}
+
+float stats_scaled(const compute::State& state, float width, float height, float factor) {
+  return std::round(std::min(width, height) * state.ui_scale * factor);
+}
+
+// The share of the window right of the code editor.
+float view_fraction(const compute::State& state) {
+  return 1.0F - state.code_panel_edge;
+}
+
+}  // namespace
+
+float stats_fade(double now, double start, double delay) {
+  const double t = now - (start + delay);
+  if (t <= 0.0) return 0.0F;
+  if (t >= k_stats_fade_seconds) return 1.0F;
+  return static_cast<float>(t / k_stats_fade_seconds);
+}
+
+GraphArea graph_area(float top, float limit, float world_left, float window_width, float body,
+                     float vgap, float max_height_factor, float aspect_max, float aspect_min) {
+  const float gap = body * vgap;
+  float h = (limit - top - 3.0F * gap) / 3.0F;
+  const float hmax = body * max_height_factor;
+  if (h > hmax) {
+    const float e = h - hmax;
+    if (e < hmax) top += 1.5F * e;
+    h = hmax;
+  }
+  float left = world_left + gap;
+  float right = window_width - gap;
+  if (right - left > h * aspect_max) {
+    const float inset = (right - left - h * aspect_max) / 2.0F;
+    left += inset;
+    right -= inset;
+  } else if (h * aspect_min > right - left) {
+    h = (right - left) / aspect_min;
+  }
+  GraphArea area;
+  area.left = left;
+  area.right = right;
+  area.top = top;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float y = top + static_cast<float>(k) * (h + gap);
+    area.graphs[k] = {std::round(left), std::round(y), std::round(right), std::round(y + h)};
+  }
+  return area;
+}
+
+StatsView::StatsView(draw::GfxContext& graphics)
+    : brush_(*graphics.device,
+             font::FontList{font::OPEN_SANS_LIGHT.get(), font::EXO_BOLD_ITALIC.get(),
+                            font::WENQUANYI_MICRO_HEI.get(), font::DEJAVU_SANS_MONO.get(),
+                            font::OPEN_SANS_LIGHT_ITALIC.get(), font::EXO2_BOLD_ITALIC.get()},
+             draw::TextBrushSettings{.cache_side = 512}) {}
+
+void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
+  const compute::State& state = frame.state;
+  // The title screen hides the world and its statistics.
+  if (screen_flags(state).title_open) return;
+  const cw::Level& level = state.level();
+  if (!level.completed_info) return;
+  const double start = level.completed_info->completed;
+  const auto [w, h] = frame.window_size;
+  draw::Quad background;
+  background.top_color =
+      stats_colour(state.style.stats_background, stats_fade(frame.time, start, 0.0));
+  background.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  background.z = k_background_z;
+  background.queue(graphics.quad_brush);
+  if (!level.requirement.has_value()) {
+    draw_results(graphics, frame, start);
+  } else {
+    draw_title(frame, start);
+    const float body = std::min(w, h) * state.ui_scale * state.style.stats_body_size;
+    const float f = state.code_panel_edge;
+    const float b = state.code_input.run_button.rect.bottom;
+    font::TextSection retry = stats_section(
+        std::round(w * f + (w - w * f) / 2.0F), h * (1.0F - (b + 1.0F) / 2.0F) + 0.6F * body,
+        font::HorizontalAlign::Center, font::VerticalAlign::Top);
+    const float size = std::round(body);
+    retry.texts.push_back(
+        {stats_tr("Try reworking your solution before proceeding"),
+         {size, size},
+         k_body_font,
+         stats_colour(state.style.stats_body_color, stats_fade(frame.time, start, 0.5)),
+         k_text_z});
+    brush_.queue(retry);
+  }
+  graphics.draw_queued_text(brush_);
+}
+
+std::optional<font::Rect> StatsView::draw_title(const FrameContext& frame, double start) {
+  const compute::State& state = frame.state;
+  const compute::style::Style& style = state.style;
+  const auto [w, h] = frame.window_size;
+  const std::uint8_t language = state.menus.language;
+  const std::string_view tag =
+      translation::k_language_tags[language < translation::k_language_count ? language : 0];
+  const cw::Level& level = state.level();
+  const std::string_view name = level.name.view();
+  const std::string_view text = translation::translate(tag, name);
+  const bool russian = language == k_stats_russian;
+  float d =
+      stats_scaled(state, w, h, russian ? style.stats_title_alt_size : style.stats_title_size);
+  const font::FontId font_id = russian ? k_russian_title_font : k_title_font;
+  const float f = view_fraction(state);
+  font::TextSection title =
+      stats_section(w - f * w / 2.0F, std::round(h * style.stats_top_gap),
+                    font::HorizontalAlign::Center, font::VerticalAlign::Top, false);
+  const float alpha = stats_fade(frame.time, start, 0.0);
+  title.texts.push_back(
+      {text, {d, d}, font_id, stats_colour(style.stats_title_color, alpha), k_text_z});
+  std::optional<font::Rect> bounds = brush_.measure(title);
+  if (bounds && bounds->right - bounds->left > f * w) {
+    d = std::floor(f * w / (bounds->right - bounds->left) * d);
+    title.texts[0].scale = {d, d};
+    bounds = brush_.measure(title);
+  }
+  if (alpha > 0.0F) {
+    const float o = std::max(d * style.overlay_shadow_gap, 1.0F);
+    font::TextSection shadow = title;
+    shadow.position.x += o;
+    shadow.position.y += o;
+    shadow.texts[0].colour = stats_colour(style.stats_title_shadow, alpha);
+    shadow.texts[0].z = k_shadow_z;
+    brush_.queue(shadow);
+    brush_.queue(title);
+  }
+  return bounds;
+}
+
+ScoreLineBounds StatsView::draw_score_line(const FrameContext& frame, std::string_view label,
+                                           std::uint64_t value, std::string_view value_template,
+                                           std::uint64_t best,
+                                           std::optional<std::uint64_t> previous_best,
+                                           bool highlight, float top, double start, double delay) {
+  const compute::State& state = frame.state;
+  const compute::style::Style& style = state.style;
+  const auto [w, h] = frame.window_size;
+  const bool cjk = uses_cjk_font(state.menus.language);
+  const float s =
+      std::min(w, h) * state.ui_scale * style.stats_body_size * (cjk ? style.cjk_scale : 1.0F);
+  const float scale = std::round(s);
+  const font::FontId font_id = cjk ? k_stats_cjk_font : k_body_font;
+  const float f = view_fraction(state);
+  const float c = w - f * w / 2.0F;
+  const float alpha = stats_fade(frame.time, start, delay);
+  const Rgba body = stats_colour(style.stats_body_color, alpha);
+  const Rgba number = stats::shows_best_colour(highlight, value, best)
+                          ? stats_colour(style.stats_best, alpha)
+                          : stats_colour(style.stats_title_color, alpha);
+
+  font::TextSection label_section =
+      stats_section(c, std::round(style.stats_vgap * s + top), font::HorizontalAlign::Right,
+                    font::VerticalAlign::Top);
+  label_section.texts.push_back({label, {scale, scale}, font_id, body, k_text_z});
+  if (const std::optional<font::Rect> wide = brush_.measure(label_section)) {
+    const float width = wide->right - wide->left;
+    if (width > f * w / 2.0F) label_section.texts[0].scale.x *= (f * w / 2.0F) / width;
+  }
+
+  const stats::TemplateParts parts = stats::split_template(value_template);
+  const std::string digits = stats::format_grouped(value);
+  font::TextSection value_section =
+      stats_section(c + style.stats_hgap * s, style.stats_vgap * s + top,
+                    font::HorizontalAlign::Left, font::VerticalAlign::Top);
+  value_section.texts.push_back({parts.before, {scale, scale}, font_id, body, k_text_z});
+  value_section.texts.push_back({digits, {scale, scale}, font_id, number, k_text_z});
+  value_section.texts.push_back({parts.after, {scale, scale}, font_id, body, k_text_z});
+  const std::optional<stats::ScoreDifference> difference =
+      stats::score_difference(value, best, previous_best);
+  std::string difference_text;
+  if (difference) {
+    difference_text = stats::difference_text(*difference);
+    const float size = stats_scaled(state, w, h, style.stats_diff_size);
+    value_section.texts.push_back(
+        {difference_text,
+         {size, size},
+         k_diff_font,
+         stats_colour(difference->worse ? style.stats_diff_worse : style.stats_diff_better, alpha),
+         k_text_z});
+  }
+  brush_.queue(label_section);
+  brush_.queue(value_section);
+
+  ScoreLineBounds out;
+  const std::optional<font::Rect> label_bounds = brush_.measure(label_section);
+  const std::optional<font::Rect> value_bounds = brush_.measure(value_section);
+  if (!label_bounds || !value_bounds) return out;
+  font::Rect plain = *value_bounds;
+  if (difference) {
+    value_section.texts.pop_back();
+    const std::optional<font::Rect> without = brush_.measure(value_section);
+    if (!without) return out;
+    plain = *without;
+    out.kind = 1;
+    out.diff = {without->right + 1.0F, value_bounds->top, value_bounds->right,
+                value_bounds->bottom};
+  } else {
+    out.kind = 0;
+  }
+  const font::Rect joined = font::union_of(*label_bounds, plain);
+  out.rect = {joined.left, joined.top, joined.right, joined.bottom};
+  return out;
+}
+
+void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& frame, double start) {
+  const compute::State& state = frame.state;
+  const compute::style::Style& style = state.style;
+  const auto [w, h] = frame.window_size;
+  const cw::Level& level = state.level();
+  const std::optional<font::Rect> title = draw_title(frame, start);
+  if (!title) return;
+
+  const cw::CompletedInfo& latest = *level.completed_info;
+  const stats::Scores current{cw::tu_score(latest), cw::solution_score(latest),
+                              cw::run_score(latest)};
+  stats::Scores best = current;
+  std::array<std::optional<std::uint64_t>, 3> previous{};
+  if (level.best_scores) {
+    const cw::BestScores& b = *level.best_scores;
+    best = {cw::tu_score(b.tu.info), cw::solution_score(b.solution.info),
+            cw::run_score(b.run.info)};
+    if (b.last_best_time) previous[0] = cw::tu_score(*b.last_best_time);
+    if (b.last_best_solution) previous[1] = cw::solution_score(*b.last_best_solution);
+    if (b.last_best_run) previous[2] = cw::run_score(*b.last_best_run);
+  }
+  const bool highlight = current != best;
+  constexpr std::array<std::string_view, 3> k_labels{"Finished in:", "Solution size:", "Run size:"};
+  constexpr std::array<std::string_view, 3> k_templates{"{} ms", "{} phrases", "{} phrases"};
+  float top = title->bottom;
+  for (std::size_t m = 0; m < 3; ++m) {
+    const ScoreLineBounds line =
+        draw_score_line(frame, stats_tr(k_labels[m]), current[m], stats_tr(k_templates[m]), best[m],
+                        previous[m], highlight, top, start, k_line_delays[m]);
+    if (line.kind == 2) return;
+    top = line.rect[3];
+  }
+
+  const auto* received = std::get_if<cw::StatSummaryReceived>(&level.stat_summary);
+  if (received == nullptr || !received->summaries) return;
+  const cw::LevelStatSummaries& summaries = *received->summaries;
+  const float u = std::min(w, h) * state.ui_scale;
+  const float body = u * style.stats_body_size;
+  const float gap = body * style.stats_vgap;
+  // The graphs end above the stage buttons, or at the window's bottom without them.
+  const std::vector<compute::common::Button>& stage_buttons = state.world.variant_select.buttons;
+  const float limit =
+      stage_buttons.empty() ? h : h * (1.0F - (stage_buttons.front().rect.top + 1.0F) / 2.0F);
+  const GraphArea area = graph_area(top + gap, limit, w * state.code_panel_edge, w, body,
+                                    style.stats_vgap, style.graph_max_height_body_factor,
+                                    style.graph_aspect_max, style.graph_aspect_min);
+
+  std::optional<stats::Scores> best_scores;
+  if (level.best_scores) best_scores = best;
+  std::optional<std::string_view> persona;
+  if (state.player_name) persona = *state.player_name;
+  const stats::Scoreboards boards =
+      stats::build_scoreboards(summaries.friends, *state.friends, persona, best_scores);
+  const std::array<const cw::LevelStatSummary*, 3> histograms{&summaries.tu, &summaries.solution,
+                                                              &summaries.run};
+  const float graph_fade = stats_fade(frame.time, start, k_graph_delay);
+  float anchor = area.graphs[0][2];
+  for (std::size_t m = 0; m < 3; ++m) {
+    const cw::LevelStatSummary& shown =
+        outliers_[m].filtered(*histograms[m], style.graph_outlier_distance);
+    std::optional<float> best_value;
+    if (level.best_scores) best_value = static_cast<float>(best[m]);
+    const float right = draw_graph(graphics, frame, m, shown, boards.rows[m], boards.player,
+                                   area.graphs[m], static_cast<float>(current[m]), best_value,
+                                   histograms[m]->lowest, anchor, graph_fade);
+    if (m == 0) anchor = right;
+  }
+}
+
+float StatsView::draw_graph(draw::GfxContext& graphics, const FrameContext& frame,
+                            std::size_t metric, const cw::LevelStatSummary& summary,
+                            const std::vector<stats::ScoreboardRow>& rows, std::string_view player,
+                            const PixelBox& rect, std::optional<float> latest,
+                            std::optional<float> best, std::optional<std::uint32_t> lowest,
+                            float anchor, float f) {
+  const compute::State& state = frame.state;
+  const compute::style::Style& style = state.style;
+  const auto [ww, wh] = frame.window_size;
+  const auto [left, top, right, bottom] = rect;
+  if (summary.score_counts.empty()) return right;
+  const std::array<const StyleColor*, 3> bar_tops{
+      &style.graph_time_bar_top, &style.graph_solution_bar_top, &style.graph_run_bar_top};
+  const std::array<const StyleColor*, 3> bar_bottoms{
+      &style.graph_time_bar_bottom, &style.graph_solution_bar_bottom, &style.graph_run_bar_bottom};
+  const std::array<const StyleColor*, 3> bar_borders{
+      &style.graph_time_bar_border, &style.graph_solution_bar_border, &style.graph_run_bar_border};
+  const std::array<const StyleColor*, 3> glows{
+      &style.graph_time_line_glow, &style.graph_solution_line_glow, &style.graph_run_line_glow};
+  constexpr std::array<std::string_view, 3> k_titles{"Time", "Solution size", "Run size"};
+  const float min_first_tick = metric == 0 ? 1000.0F : 1.0F;
+  float width = right - left;
+
+  const float label_size = stats_scaled(state, ww, wh, style.graph_label_size);
+  const Rgba label_colour = stats_colour(style.stats_body_color, f);
+  const float g = std::max(std::round(width * style.graph_label_vpad), 0.0F);
+  font::TextSection zero =
+      stats_section(left, bottom + g, font::HorizontalAlign::Center, font::VerticalAlign::Top);
+  zero.bounds = {k_stats_unbounded, k_stats_unbounded};
+  zero.texts.push_back({"0", {label_size, label_size}, k_stats_cjk_font, label_colour, k_text_z});
+  float plot_bottom = bottom;
+  if (const std::optional<font::Rect> zb = brush_.measure(zero)) {
+    plot_bottom = bottom - (zb->bottom - zb->top) - g;
+  }
+  queue_box(graphics, {left, top, right, plot_bottom}, stats_colour(style.graph_background_top, f),
+            stats_colour(style.graph_background_bottom, f),
+            style.graph_background_top.noise_factor);
+
+  const float p = std::max(std::round(width * style.graph_text_pad), 0.0F);
+  const float title_size = stats_scaled(state, ww, wh, style.graph_title_size);
+  font::TextSection title = stats_section(left + style.graph_title_hpad_factor * p, top + p,
+                                          font::HorizontalAlign::Left, font::VerticalAlign::Top);
+  title.texts.push_back({stats_tr(k_titles[metric]),
+                         {title_size, title_size},
+                         k_stats_cjk_font,
+                         stats_colour(style.graph_title, f),
+                         k_text_z});
+  brush_.queue(title);
+  float plot_top = title.position.y;
+  float text_limit = title.position.x;
+  if (const std::optional<font::Rect> tb = brush_.measure(title)) {
+    plot_top = std::round(tb->bottom + p * style.graph_title_bar_gap);
+    text_limit = std::round(tb->right + p * style.graph_title_text_gap);
+  }
+
+  float plot_right = right;
+  if (!rows.empty()) {
+    const float q = std::max(std::round(width * style.graph_scoreboard_pad), 0.0F);
+    const float size = stats_scaled(state, ww, wh, style.graph_scoreboard_scale);
+    std::vector<std::string> scores;
+    std::vector<std::string> names;
+    scores.reserve(rows.size());
+    names.reserve(rows.size());
+    for (const stats::ScoreboardRow& row : rows) {
+      scores.push_back(stats::format_grouped(row.score) + "\n");
+      names.push_back(row.name + "\n");
+    }
+    font::TextSection score_column = stats_section(
+        (left + right) / 2.0F, top + q, font::HorizontalAlign::Right, font::VerticalAlign::Top);
+    score_column.bounds = {k_stats_unbounded, plot_bottom - top - q};
+    font::TextSection name_column = score_column;
+    name_column.layout.horizontal = font::HorizontalAlign::Left;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const Rgba colour = rows[i].name == player ? stats_colour(style.graph_scoreboard_highlight, f)
+                                                 : stats_colour(style.graph_scoreboard_text, f);
+      score_column.texts.push_back({scores[i], {size, size}, k_stats_cjk_font, colour, k_text_z});
+      name_column.texts.push_back({names[i], {size, size}, k_stats_cjk_font, colour, k_text_z});
+    }
+    const std::optional<font::Rect> sb = brush_.measure(score_column);
+    std::optional<font::Rect> nb;
+    if (sb) {
+      name_column.position.x = sb->right + q;
+      nb = brush_.measure(name_column);
+    }
+    if (sb && nb) {
+      const float block = nb->right - sb->left;
+      const float available = right - anchor - 2.0F * q;
+      const float m = std::isnan(block) ? available : std::max(available, block);
+      const float shift = right - q - block - (m - block) / 2.0F - sb->left;
+      score_column.position.x += shift;
+      name_column.position.x += shift;
+      brush_.queue(score_column);
+      brush_.queue(name_column);
+      queue_box(graphics, {right - m - 2.0F * q, top, right, plot_bottom},
+                stats_colour(style.graph_scoreboard_background, f), std::nullopt,
+                style.graph_scoreboard_background.noise_factor);
+      plot_right = right - m - 2.0F * q;
+      width = plot_right - left;
+    }
+  }
+
+  const std::optional<stats::GraphAxis> axis =
+      stats::compute_axis(summary, stats::axis_style(style, min_first_tick));
+  if (!axis || axis->end == 0 || axis->spacing == 0) return plot_right;
+  const auto end = static_cast<double>(axis->end);
+  const std::string_view suffix = stats_tr("k");
+  const float label_y = plot_bottom + std::max(std::round(width * style.graph_label_vpad), 0.0F);
+  auto queue_label = [&](const std::string& text, float x, font::HorizontalAlign align) {
+    font::TextSection label = stats_section(x, label_y, align, font::VerticalAlign::Top);
+    label.texts.push_back(
+        {text, {label_size, label_size}, k_stats_cjk_font, label_colour, k_text_z});
+    brush_.queue(label);
+  };
+  for (std::uint64_t v = axis->spacing; v < axis->end; v += axis->spacing) {
+    queue_label(stats::axis_label(v, axis->thousands, suffix),
+                static_cast<float>(std::round(static_cast<double>(v) / end * width + left)),
+                font::HorizontalAlign::Center);
+  }
+  queue_label("0", left, font::HorizontalAlign::Left);
+  queue_label(stats::axis_label(axis->end, axis->thousands, suffix), plot_right,
+              font::HorizontalAlign::Right);
+
+  const stats::PlotArea plot{left, width, plot_top, plot_bottom};
+  const float border =
+      std::max(std::round(width * style.graph_bar_border_thickness * state.ui_scale), 1.0F);
+  const StyleColor& bar_top = *bar_tops[metric];
+  const StyleColor& bar_bottom = *bar_bottoms[metric];
+  const StyleColor& bar_border = *bar_borders[metric];
+  const float base = std::round(plot_bottom);
+  for (const stats::Bar& bar :
+       stats::graph_bars(*axis, plot, lowest, min_first_tick, style.graph_line_popout)) {
+    const float k = bar.fraction;
+    const Rgba top_colour{k * bar_top.red + (1 - k) * bar_bottom.red,
+                          k * bar_top.green + (1 - k) * bar_bottom.green,
+                          k * bar_top.blue + (1 - k) * bar_bottom.blue,
+                          (k * bar_top.alpha + (1 - k) * bar_bottom.alpha) * f};
+    queue_box(graphics, {bar.left, bar.top, bar.right, base}, top_colour,
+              stats_colour(bar_bottom, f),
+              k * bar_top.noise_factor + (1 - k) * bar_bottom.noise_factor);
+    const Rgba edge = stats_colour(bar_border, f);
+    if (bar.left - border > left && bar.height > bar.shared) {
+      queue_box(
+          graphics,
+          {std::round(bar.left - border), bar.top, bar.left, std::round(plot_bottom - bar.shared)},
+          edge, std::nullopt, bar_border.noise_factor);
+    }
+    if (bar.right + border < plot_right) {
+      queue_box(graphics, {bar.right, bar.top, std::round(bar.right + border), base}, edge,
+                std::nullopt, bar_border.noise_factor);
+    }
+    queue_box(graphics,
+              {bar.left, bar.top, bar.right, std::round(plot_bottom - bar.height + border)}, edge,
+              std::nullopt, bar_border.noise_factor);
+  }
+
+  const float t =
+      std::max(std::round(style.graph_line_thickness * width * state.ui_scale * 0.25F), 1.0F);
+  const float x_limit = plot_right - 8.0F * t;
+  const StyleColor& glow = *glows[metric];
+  Rgba glow_colour = faded(glow, 1.0F);
+  glow_colour[3] = glow.alpha * style.graph_line.alpha * f;
+  const Rgba line_colour = stats_colour(style.graph_line, f);
+  std::optional<float> best_x;
+  if (best) {
+    const float xb = stats::result_x(*best, axis->end, plot, x_limit);
+    best_x = xb;
+    queue_box(graphics,
+              {std::round(xb - 3 * t), std::round(plot_top - t), std::round(xb + 3 * t), base},
+              glow_colour, std::nullopt, 2 * t, draw::GLOW_NO_BOTTOM_MODE);
+    queue_box(graphics, {std::round(xb - t), std::round(plot_top + t), std::round(xb + t), base},
+              line_colour, std::nullopt, style.graph_line.noise_factor);
+    const std::string label = std::string(stats_tr("Best")) + " " +
+                              stats::best_label_value(*best, axis->thousands, suffix);
+    const float size = stats_scaled(state, ww, wh, style.graph_best_text_size);
+    font::TextSection best_label =
+        stats_section(std::round(xb), top, font::HorizontalAlign::Center, font::VerticalAlign::Top);
+    best_label.texts.push_back(
+        {label, {size, size}, k_stats_cjk_font, stats_colour(style.graph_best, f), k_text_z});
+    if (const std::optional<font::Rect> lb = brush_.measure(best_label)) {
+      const float pad = std::max(std::round(width * style.graph_text_pad), 0.0F);
+      float dx = 0.0F;
+      if (lb->left < text_limit) dx = text_limit - lb->left;
+      if (lb->right + dx > plot_right - 2.0F * pad)
+        dx -= lb->right + dx - (plot_right - 2.0F * pad);
+      float dy = 0.0F;
+      if (lb->bottom < plot_top) {
+        const float e = (plot_top - lb->bottom) / 2.0F;
+        dy = e > 1.5F * pad ? e : pad;
+      }
+      best_label.position.x += dx;
+      best_label.position.y += dy;
+      brush_.queue(best_label);
+    }
+  }
+  if (latest) {
+    const float xl = stats::result_x(*latest, axis->end, plot, x_limit);
+    if (!best_x || xl > *best_x + 2.0F * t) {
+      const std::vector<stats::Dash> dashes = stats::latest_line_dashes(
+          style.graph_latest_line_sections, style.graph_latest_line_section_fill, plot_top,
+          plot_bottom - plot_top);
+      for (std::size_t i = 0; i < dashes.size(); ++i) {
+        const bool last = i + 1 == dashes.size();
+        const stats::Dash& dash = dashes[i];
+        queue_box(graphics,
+                  {std::round(xl - 3 * t), std::round(dash.top - t), std::round(xl + 3 * t),
+                   last ? std::round(dash.bottom) : std::round(dash.bottom + t)},
+                  glow_colour, std::nullopt, 2 * t,
+                  last ? draw::GLOW_NO_BOTTOM_MODE : draw::GLOW_MODE);
+        queue_box(graphics,
+                  {std::round(xl - t), std::round(dash.top + t), std::round(xl + t),
+                   last ? std::round(dash.bottom) : std::round(dash.bottom - t)},
+                  line_colour, std::nullopt, style.graph_line.noise_factor);
+      }
+    }
+  }
+  return plot_right;
+}
+
+}  // namespace tessarine::views::screens

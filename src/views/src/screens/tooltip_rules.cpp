@@ -1,0 +1,250 @@
+// The tooltips' pure rules. Main thread.
+#include "views/screens/tooltip_rules.hpp"
+
+#include <algorithm>
+
+#include "tessarine_compute/title/title.hpp"
+
+namespace tessarine::views::screens {
+namespace {
+
+// ORDER: the kinds, as they are searched.
+constexpr std::array<TooltipText, k_tooltip_kinds> k_texts{{
+    {"Code Reference", "F1"},
+    {"Message Archive", "F2"},
+    {"Increase Speed", "ctrl +"},
+    {"Decrease Speed", "ctrl -"},
+    {"Increase Code Execution Rate", ""},
+    {"Decrease Code Execution Rate", ""},
+    {"Menu", "Esc"},
+    {"Exit Level", "ctrl q"},
+    {"", "ctrl 1"},
+    {"", "ctrl 2"},
+    {"", "ctrl 3"},
+    {"", "ctrl 4"},
+    {"", "ctrl 5"},
+    {"Dark Stage", "ctrl 2"},
+    {"Dark Stage", "ctrl 3"},
+    {"Dark Stage", "ctrl 4"},
+    {"Dark Stage", "ctrl 5"},
+    {"Dark Stage", "ctrl 6"},
+    {"Run", "ctrl r"},
+    {"Pause", "ctrl t"},
+    {"Stop", "ctrl alt r"},
+    {"Run (paused)", "ctrl t"},
+    {"Reset", "ctrl alt r"},
+    {"Step forward", "arrow-right"},
+    {"Step over", "arrow-down"},
+    {"Delete profile", ""},
+    {"Confirm delete", ""},
+    {"Load / Save new approach", ""},
+    {"Delete name", ""},
+    {"Company Inbox", "F1"},
+}};
+
+constexpr std::uint8_t k_first_stage = 8;
+constexpr std::uint8_t k_first_dark_stage = 13;
+constexpr std::uint8_t k_delete_profile = 25;
+constexpr std::uint8_t k_confirm_delete = 26;
+constexpr std::uint8_t k_company_inbox = 29;
+
+bool hovered(const Button* button) {
+  return button != nullptr && button->hover.has_value();
+}
+
+// Whether the common conditions let `kind` show.
+bool allowed(std::uint8_t kind, const ScreenFlags& flags) {
+  if (kind == k_menu_tooltip) return true;
+  if (flags.menu_open || !flags.scan_complete) return false;
+  const bool title_kind = kind == k_delete_profile || kind == k_confirm_delete;
+  if (flags.title_open && !title_kind) return false;
+  if (flags.facility_open && kind != k_company_inbox) return false;
+  return true;
+}
+
+// The button whose hover a kind reads, when the kind's own condition holds.
+const Button* source(std::uint8_t kind, const TooltipSources& s) {
+  const Button* step = hovered(s.step) ? s.step : s.second_step;
+  const bool step_active =
+      (s.step != nullptr && s.step->active) || (s.second_step != nullptr && s.second_step->active);
+  const bool run_active = s.run != nullptr && s.run->active;
+  const bool step_over = s.step_pulse || (s.alt_held && step_active);
+  switch (kind) {
+    case 0:
+      return s.reference;
+    case 1:
+      return s.archive;
+    case 2:
+      return s.speed_up;
+    case 3:
+      return s.speed_down;
+    case 4:
+      return s.show_rate_switch ? s.rate_up : nullptr;
+    case 5:
+      return s.show_rate_switch ? s.rate_down : nullptr;
+    case 6:
+      return s.menu;
+    case 7:
+      return s.exit_level;
+    case 18:
+      return s.has_outcome && !run_active && !(s.alt_held && step_active) ? s.run : nullptr;
+    case 19:
+      return s.show_rate_switch && run_active ? step : nullptr;
+    case 20:
+      return s.has_outcome && (run_active || (s.alt_held && step_active)) ? s.run : nullptr;
+    case 21:
+      return s.show_rate_switch && s.has_outcome && s.rate_above_zero && !run_active ? step
+                                                                                     : nullptr;
+    case 22:
+      if (!s.has_outcome) return s.run;
+      return s.stopped_reset != nullptr && !s.stopped_reset->hidden ? s.stopped_reset : nullptr;
+    case 23:
+      return step_over ? nullptr : step;
+    case 24:
+      return step_over ? step : nullptr;
+    case k_delete_profile:
+    case k_confirm_delete: {
+      const auto& buttons = kind == k_delete_profile ? s.slot_delete : s.slot_confirm;
+      for (const Button* b : buttons) {
+        if (hovered(b) && b->active) return b;
+      }
+      return nullptr;
+    }
+    case 27:
+      return hovered(s.branch_delete_name) && !s.branch_delete_name->hidden ? nullptr
+                                                                            : s.branch_main;
+    case 28:
+      return s.branch_delete_name != nullptr && !s.branch_delete_name->hidden ? s.branch_delete_name
+                                                                              : nullptr;
+    case k_company_inbox:
+      return s.inbox;
+    default:
+      break;
+  }
+  if (kind >= k_first_stage && kind < k_first_dark_stage) {
+    const std::size_t k = kind - k_first_stage;
+    if (s.normal_stages > k && s.stage_buttons.size() > k) return &s.stage_buttons[k];
+    return nullptr;
+  }
+  if (kind >= k_first_dark_stage && kind < k_first_dark_stage + 5) {
+    const std::size_t k = kind - (k_first_dark_stage - 1);
+    if (s.stage_buttons.size() > k && s.normal_stages <= k) return &s.stage_buttons[k];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TooltipText tooltip_text(std::uint8_t kind) {
+  if (kind >= k_texts.size()) return {};
+  return k_texts[kind];
+}
+
+TooltipSources tooltip_sources(const compute::State& state) {
+  TooltipSources s;
+  s.flags = screen_flags(state);
+  s.alt_held = state.modifiers.has(compute::common::Modifier::Alt);
+  const compute::world::World& world = state.world;
+  s.has_outcome = world.current_outcome(!s.flags.menu_open).has_value();
+  s.normal_stages = state.level().stages.size();
+  const compute::codeinput::CodeInputsView& panel = state.code_input;
+  s.rate_above_zero = panel.rate != 0;
+  s.reference = &panel.reference_button;
+  s.archive = &panel.archive_button;
+  s.speed_up = &world.speed_switch.faster;
+  s.speed_down = &world.speed_switch.slower;
+  s.rate_up = &panel.rate_switch.faster;
+  s.rate_down = &panel.rate_switch.slower;
+  s.menu = &state.menu_button;
+  s.exit_level = &world.exit_level_button;
+  s.stage_buttons = world.variant_select.buttons;
+  s.run = &panel.run_button;
+  s.step = &panel.step_button;
+  s.second_step = &panel.first_step_button;
+  s.stopped_reset = &world.stopped_reset_button;
+  for (std::size_t n = 0; n < compute::title::k_title_slots; ++n) {
+    s.slot_delete[n] = &state.title->slots[n].delete_button;
+    s.slot_confirm[n] = &state.title->slots[n].confirm;
+  }
+  s.branch_main = &panel.branch_select.bar;
+  s.branch_delete_name = &panel.branch_select.delete_button;
+  return s;
+}
+
+std::optional<TooltipHover> tooltip_hover(std::uint8_t kind, const TooltipSources& sources) {
+  if (kind >= k_tooltip_kinds || !allowed(kind, sources.flags)) return std::nullopt;
+  const Button* button = source(kind, sources);
+  if (!hovered(button)) return std::nullopt;
+  const compute::common::PointerRest& rest = *button->hover;
+  return TooltipHover{std::max({rest.time, sources.last_wheel_time, sources.last_button_time}),
+                      rest.x, rest.y};
+}
+
+float tooltip_fade_in(double now, double t0) {
+  const double e = now - t0;
+  if (e <= 0.0) return 0.0F;
+  if (e >= k_tooltip_fade_in_seconds) return 1.0F;
+  const double f = e / k_tooltip_fade_in_seconds;
+  return static_cast<float>(f * f);
+}
+
+float tooltip_fade_out(double now, double t1) {
+  const double e = now - t1;
+  if (e <= 0.0) return 1.0F;
+  if (e >= k_tooltip_fade_out_seconds) return 0.0F;
+  const double f = 1.0 - e / k_tooltip_fade_out_seconds;
+  return static_cast<float>(f * f);
+}
+
+std::span<const ShownTooltip> TooltipTracker::update(double now, double last_wheel_time,
+                                                     double last_button_time, const Query& query) {
+  shown_.clear();
+  bool just_found = false;  // a tooltip that became current waits a frame before drawing
+  if (!current_) {
+    for (std::uint8_t kind = 0; kind < k_tooltip_kinds; ++kind) {
+      if (const std::optional<TooltipHover> hover = query(kind)) {
+        current_ = Current{kind, *hover};
+        just_found = true;
+        break;
+      }
+    }
+  } else if (const std::optional<TooltipHover> hover = query(current_->kind)) {
+    current_->hover = *hover;
+  } else {
+    fading_.push_back({current_->kind, current_->hover, now});
+    current_.reset();
+  }
+  for (const Fading& f : fading_) {
+    const double rest = std::max({f.hover.since, last_wheel_time, last_button_time});
+    const float alpha = std::min(tooltip_fade_out(now, f.hidden_at),
+                                 tooltip_fade_in(now, rest + k_tooltip_wait_seconds));
+    if (alpha > 0.0F) shown_.push_back({f.kind, f.hover.x, f.hover.y, alpha});
+  }
+  std::erase_if(fading_, [now](const Fading& f) {
+    return !(f.hidden_at > now - k_tooltip_fade_out_seconds &&
+             f.hover.since + k_tooltip_wait_seconds < now);
+  });
+  if (current_ && !just_found) {
+    const float alpha = tooltip_fade_in(now, current_->hover.since + k_tooltip_wait_seconds);
+    if (alpha > 0.0F) {
+      shown_.push_back({current_->kind, current_->hover.x, current_->hover.y, alpha});
+    }
+  }
+  return shown_;
+}
+
+TooltipPlacement tooltip_placement(float x, float y, float width, float height, float distance) {
+  namespace font = compute::font;
+  const float px = (x + 1.0F) / 2.0F * width;
+  const float py = height - (y + 1.0F) / 2.0F * height;
+  const bool right_half = px >= width / 2.0F;
+  const bool lower_half = py >= height / 2.0F;
+  TooltipPlacement placement;
+  placement.position = {right_half ? px - distance : px + distance,
+                        lower_half ? py - distance : py + distance};
+  placement.horizontal = right_half ? font::HorizontalAlign::Right : font::HorizontalAlign::Left;
+  placement.vertical = lower_half ? font::VerticalAlign::Bottom : font::VerticalAlign::Top;
+  return placement;
+}
+
+}  // namespace tessarine::views::screens
