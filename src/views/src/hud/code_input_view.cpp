@@ -21,10 +21,10 @@ namespace font = compute::font;
 namespace codeinput = compute::codeinput;
 namespace {
 
-constexpr float k_layers = 23.0F;
-constexpr float k_band_z = 13.0F / k_layers;
-constexpr float k_border_z = 12.0F / k_layers;
-constexpr float k_separator_z = 12.5F / k_layers;
+constexpr float k_depth_layers = 23.0F;
+constexpr float k_band_z = 13.0F / k_depth_layers;
+constexpr float k_border_z = 12.0F / k_depth_layers;
+constexpr float k_separator_z = 12.5F / k_depth_layers;
 // The level that teaches the editor; its completion brings the key table.
 constexpr std::string_view k_editor_level = "24ee";
 constexpr std::string_view k_sequence_level = "6292";
