@@ -647,6 +647,8 @@ TEST_F(ComputeLoopTest, TheCameraFramesTheLevelAtStartUpAndAfterAResize) {
 }
 
 TEST_F(ComputeLoopTest, TheWheelOverTheWorldZoomsTheCameraAndOverTheEditorDoesNot) {
+  // The level is in play: the title screen in front would keep the wheel from the world.
+  settings_.in_title_screen = false;
   ComputeLoop& loop = start();
   State& state = loop.state();
   state.zoomer->tween.reset();

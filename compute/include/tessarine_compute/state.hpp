@@ -153,7 +153,12 @@ struct State {
   double last_progress_sync = 0.0;
   // The tutorial overlay on screen and the kinds already done.
   std::optional<overlay::CurrentOverlay> overlay;
-  double last_key_time = -10.0;  // seconds since the start instant of the last key press
+  double last_key_time = -10.0;    // seconds since the start instant of the last key press
+  double last_wheel_time = -10.0;  // seconds since the start instant of the last wheel turn
+  double last_click_time = -10.0;  // seconds since the start instant of the last button press
+  // The pointer as the last move left it, in window GL coordinates, and the window size then.
+  world::Vec2 last_pointer{-1.0F, 1.0F};
+  std::pair<std::uint32_t, std::uint32_t> last_pointer_window{400, 300};
   compute::common::ComputeOnly<std::set<progress::Overlay>> done_overlays;
   std::optional<double> splash_until;  // seconds since the start instant the splash ends at
   // The audio state; the live state and every snapshot share one, behind its mutex.

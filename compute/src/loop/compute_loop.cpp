@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "loop/facility_turn.hpp"
+#include "loop/game_front_screens.hpp"
 #include "platform/clock.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/log.hpp"
@@ -93,7 +94,13 @@ ComputeLoop::ComputeLoop(State state, platform::Receiver<ComputeMessage> message
       services_(std::move(services)),
       limiter_(k_idle_period, k_rate_report_interval, *services_.clock),
       last_autosave_check_(services_.clock->now()),
-      editor_(services_.editor ? services_.editor : std::make_shared<PanelRuns>(*state_.editor)) {}
+      editor_(services_.editor ? services_.editor : std::make_shared<PanelRuns>(*state_.editor)) {
+  // A loop without the system clipboard copies and pastes within the game.
+  if (!services_.clipboard)
+    services_.clipboard = std::make_shared<compute::common::MemoryClipboard>();
+  front_screens_ =
+      std::make_unique<GameFrontScreens>(state_, [] { return platform::seconds_since_start(); });
+}
 
 ComputeLoop::~ComputeLoop() = default;
 
@@ -312,9 +319,12 @@ void ComputeLoop::handle(ComputeMessage message, bool& resized) {
                      state_.modifiers = held->modifiers;
                      return;
                    }
-                   // The keyboard handler comes first once it is part of the loop.
-                   input::handle_mouse_input(mouse_, state_, event,
-                                             platform::seconds_since_start());
+                   const input::InputInstant now = std::chrono::duration_cast<input::InputInstant>(
+                       std::chrono::steady_clock::now() - platform::start_instant());
+                   input::handle_keyboard_input(held_keys_, state_, *front_screens_,
+                                                *services_.clipboard, event, state_.modifiers, now);
+                   input::handle_mouse_input(mouse_, state_, *front_screens_, event,
+                                             state_.modifiers, now);
                  },
              },
              message);

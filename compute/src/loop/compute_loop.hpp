@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "input/camera_input.hpp"
+#include "input/front_screens.hpp"
+#include "input/keyboard_input.hpp"
+#include "input/mouse_input.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/play_time.hpp"
 #include "loop/state_update.hpp"
@@ -207,6 +209,9 @@ class ComputeLoop {
   bool published_while_minimised_ = false;
   std::optional<platform::PacingInstant> last_fast_publish_;
   input::MouseState mouse_;
+  input::HeldKeys held_keys_;
+  // The screens in front of the world as the input handlers reach them: the state's own records.
+  std::unique_ptr<input::FrontScreens> front_screens_;
   PlayTimeTracker play_time_;
   std::shared_ptr<EditorRuns> editor_;
   std::optional<online::steam::Steam> steam_;

@@ -1,0 +1,78 @@
+// The pointer: window pointer events become hover, press, drag, release, click and double click,
+// the wheel and the camera pan, each routed to the one screen that owns it (the menu button
+// first; then the open menu, the vault cutaway, the title, the facility, the unlock screen, the
+// code panel, the reference panel and the world's buttons). Compute thread, called by the compute
+// loop for every window event after the keyboard handler.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "input/front_screens.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute_common/input_event.hpp"
+
+namespace tessarine::compute::input {
+
+// A time on the monotonic clock, counted from the process start instant.
+using InputInstant = std::chrono::nanoseconds;
+
+// Two clicks closer in time than this make a double click.
+inline constexpr InputInstant k_double_click_time = std::chrono::milliseconds(400);
+
+// A pointer position in pixels from the client area's top left.
+struct WindowPixel {
+  double x = 0.0;
+  double y = 0.0;
+
+  friend bool operator==(const WindowPixel&, const WindowPixel&) = default;
+};
+
+// The pointer as the compute loop keeps it between events; not part of the game state.
+struct MouseState {
+  std::optional<WindowPixel> pressed;  // where the left button went down; empty while it is up
+  WindowPixel pointer;                 // the last known position
+  WindowPixel last_click_position;     // the press position of the last click
+  // When the last click happened; far enough back that the first click is never a double one.
+  InputInstant last_click = -std::chrono::seconds(2);
+};
+
+// Takes one window event with the modifiers the loop last received; `now` is the current time.
+// Events other than pointer moves, the wheel and pointer buttons change nothing.
+void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
+                        const compute::common::WindowEvent& event,
+                        compute::common::Modifiers modifiers, InputInstant now);
+
+// How far a release may lie from its press, in pixels on either axis, and still be a click:
+// a share of the shorter window side, never less than one pixel.
+[[nodiscard]] double click_distance(const State& state);
+
+// Whether the start-up splash is still fading in at `now` (seconds since the start instant);
+// false when no splash shows.
+[[nodiscard]] bool splash_fading_in(const State& state, double now);
+
+// Window GL coordinates of a pixel position in the state's window.
+[[nodiscard]] world::Vec2 to_gl(const State& state, WindowPixel pixel);
+
+// --- The semantic pointer calls and their routing; x, y are window GL coordinates -----------
+
+// The pointer moved.
+void hover(State& state, FrontScreens& screens, float x, float y,
+           compute::common::Modifiers modifiers);
+// The left button went down.
+void press(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
+           std::uint32_t height, compute::common::Modifiers modifiers);
+// The pointer moved, for whatever is being dragged.
+void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
+          std::uint32_t height, compute::common::Modifiers modifiers);
+// The left button came up.
+void release(State& state, FrontScreens& screens);
+// A click that followed the previous one closely; `now` is seconds since the start instant.
+void double_click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
+                  std::uint32_t height, compute::common::Modifiers modifiers, double now);
+// A release near its press.
+void click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
+           std::uint32_t height, compute::common::Modifiers modifiers);
+
+}  // namespace tessarine::compute::input

@@ -1,0 +1,200 @@
+// The input's front screens bound to the game state's records. Compute thread.
+#include "loop/game_front_screens.hpp"
+
+#include <utility>
+
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/style/style.hpp"
+
+namespace tessarine::compute::loop {
+
+GameFrontScreens::GameFrontScreens(State& state, std::function<double()> now)
+    : state_(state), now_(std::move(now)) {}
+
+bool GameFrontScreens::vault_showing() const {
+  return state_.vault->showing;
+}
+
+void GameFrontScreens::vault_hover(float x, float y, common::Modifiers modifiers) {
+  state_.vault->mouse_move(x, y, modifiers.bits);
+}
+
+void GameFrontScreens::vault_click(float x, float y, common::Modifiers modifiers) {
+  (void)state_.vault->click(x, y, modifiers.bits, now_());
+}
+
+void GameFrontScreens::vault_key() {
+  (void)state_.vault->key(now_());
+}
+
+void GameFrontScreens::vault_focus_back() {
+  state_.vault->focus();
+}
+
+bool GameFrontScreens::facility_open() const {
+  return state_.facility->viewing;
+}
+
+bool GameFrontScreens::facility_message_showing() const {
+  return state_.facility->company.message.has_value();
+}
+
+bool GameFrontScreens::facility_inbox_flag() const {
+  return state_.facility->inbox.button.active;
+}
+
+bool GameFrontScreens::facility_transition_pending() const {
+  return state_.facility->intro_started_at.has_value();
+}
+
+void GameFrontScreens::facility_hover(float x, float y, common::Modifiers modifiers) {
+  state_.facility->mouse_move(x, y, modifiers.bits, now_());
+}
+
+void GameFrontScreens::facility_begin_drag(float x, float y, std::uint32_t width,
+                                           std::uint32_t height) {
+  state_.facility->press(x, y, width, height);
+}
+
+void GameFrontScreens::facility_drag(float x, float y, std::uint32_t width,
+                                     std::uint32_t height) {
+  state_.facility->drag_to(x, y, width, height, now_());
+}
+
+void GameFrontScreens::facility_end_drag() {
+  state_.facility->release();
+}
+
+void GameFrontScreens::facility_click(float x, float y, common::Modifiers modifiers) {
+  state_.facility->click(x, y, modifiers.bits, now_());
+}
+
+void GameFrontScreens::facility_wheel(bool down) {
+  state_.facility->scroll_wheel(down, now_());
+}
+
+void GameFrontScreens::facility_request_inbox_toggle(double now) {
+  facility::Facility& map = *state_.facility;
+  if (map.inbox.button.active) {
+    map.click_inbox_closed(now);
+  } else {
+    map.inbox.toggle();
+  }
+}
+
+void GameFrontScreens::facility_message_key() {
+  (void)state_.facility->activate(now_());
+}
+
+void GameFrontScreens::facility_select_node() {
+  (void)state_.facility->activate(now_());
+}
+
+void GameFrontScreens::facility_scroll_inbox(input::ScrollStep step) {
+  const bool deeper = step == input::ScrollStep::LineDown || step == input::ScrollStep::PageDown;
+  const bool by_page = step == input::ScrollStep::PageUp || step == input::ScrollStep::PageDown;
+  state_.facility->scroll_inbox(deeper, by_page);
+}
+
+void GameFrontScreens::facility_focus_next() {
+  state_.facility->focus_next(now_());
+}
+
+void GameFrontScreens::facility_focus_previous() {
+  state_.facility->focus_previous(now_());
+}
+
+bool GameFrontScreens::unlock_showing() const {
+  return state_.info_panel->reading();
+}
+
+double GameFrontScreens::unlock_shown_at() const {
+  return state_.info_panel->scan_start();
+}
+
+bool GameFrontScreens::unlock_scanning() const {
+  const reference::InfoPanel& panel = *state_.info_panel;
+  return !panel.skip_scan_phase() &&
+         now_() - panel.scan_start() < state_.style.unlock_scanning_duration;
+}
+
+void GameFrontScreens::unlock_hover(float x, float y, common::Modifiers modifiers) {
+  state_.info_panel->pointer_move(pointer_px_, pointer_py_, x, y, modifiers.bits);
+}
+
+void GameFrontScreens::unlock_click(float x, float y, common::Modifiers modifiers) {
+  (void)state_.info_panel->click(x, y, modifiers.bits);
+}
+
+void GameFrontScreens::unlock_pointer(float px, float py) {
+  pointer_px_ = px;
+  pointer_py_ = py;
+}
+
+void GameFrontScreens::unlock_continue() {
+  (void)state_.info_panel->acknowledge_key(now_(), state_.style.unlock_scanning_duration);
+}
+
+input::ReferenceTab GameFrontScreens::reference_tab() const {
+  return static_cast<input::ReferenceTab>(state_.reference->tab());
+}
+
+void GameFrontScreens::set_reference_tab(input::ReferenceTab tab) {
+  reference::Reference& panel = *state_.reference;
+  if (tab == input::ReferenceTab::Closed) {
+    panel.close();
+  } else if (panel.tab() != static_cast<reference::ReferenceTab>(tab)) {
+    panel.toggle(static_cast<reference::ReferenceTab>(tab));
+  }
+}
+
+void GameFrontScreens::reference_hover(float x, float y, common::Modifiers /*modifiers*/) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+}
+
+void GameFrontScreens::reference_press(float x, float y, std::uint32_t /*width*/,
+                                       std::uint32_t /*height*/) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+  state_.reference->press(x, y);
+}
+
+void GameFrontScreens::reference_move(float x, float y, std::uint32_t width,
+                                      std::uint32_t height) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+  state_.reference->mouse_move(x, y, width, height);
+}
+
+void GameFrontScreens::reference_release() {
+  state_.reference->release(pointer_x_, pointer_y_);
+}
+
+void GameFrontScreens::reference_click(float /*x*/, float /*y*/,
+                                       common::Modifiers /*modifiers*/) {
+  // The panel's close button acts on release, where the press began.
+}
+
+void GameFrontScreens::reference_scroll(input::ScrollStep step) {
+  reference::Reference& panel = *state_.reference;
+  switch (step) {
+    case input::ScrollStep::LineUp:
+      panel.scroll_up();
+      break;
+    case input::ScrollStep::LineDown:
+      panel.scroll_down();
+      break;
+    case input::ScrollStep::PageUp:
+      panel.page_up();
+      break;
+    case input::ScrollStep::PageDown:
+      panel.page_down();
+      break;
+  }
+}
+
+}  // namespace tessarine::compute::loop

@@ -1,0 +1,68 @@
+// The screens in front of the world as the input handlers reach them, bound to the game state's
+// own records: the ending mails, the facility with its inbox and mail, the information panel's
+// unread notices and the reference panel. Compute thread.
+#pragma once
+
+#include <functional>
+
+#include "input/front_screens.hpp"
+#include "tessarine_compute/state.hpp"
+
+namespace tessarine::compute::loop {
+
+// The input's view of the state's front screens. `now` gives the time in seconds since the start
+// instant for the operations that animate.
+class GameFrontScreens final : public input::FrontScreens {
+ public:
+  GameFrontScreens(State& state, std::function<double()> now);
+
+  [[nodiscard]] bool vault_showing() const override;
+  void vault_hover(float x, float y, common::Modifiers modifiers) override;
+  void vault_click(float x, float y, common::Modifiers modifiers) override;
+  void vault_key() override;
+  void vault_focus_back() override;
+
+  [[nodiscard]] bool facility_open() const override;
+  [[nodiscard]] bool facility_message_showing() const override;
+  [[nodiscard]] bool facility_inbox_flag() const override;
+  [[nodiscard]] bool facility_transition_pending() const override;
+  void facility_hover(float x, float y, common::Modifiers modifiers) override;
+  void facility_begin_drag(float x, float y, std::uint32_t width, std::uint32_t height) override;
+  void facility_drag(float x, float y, std::uint32_t width, std::uint32_t height) override;
+  void facility_end_drag() override;
+  void facility_click(float x, float y, common::Modifiers modifiers) override;
+  void facility_wheel(bool down) override;
+  void facility_request_inbox_toggle(double now) override;
+  void facility_message_key() override;
+  void facility_select_node() override;
+  void facility_scroll_inbox(input::ScrollStep step) override;
+  void facility_focus_next() override;
+  void facility_focus_previous() override;
+
+  [[nodiscard]] bool unlock_showing() const override;
+  [[nodiscard]] double unlock_shown_at() const override;
+  [[nodiscard]] bool unlock_scanning() const override;
+  void unlock_hover(float x, float y, common::Modifiers modifiers) override;
+  void unlock_click(float x, float y, common::Modifiers modifiers) override;
+  void unlock_pointer(float px, float py) override;
+  void unlock_continue() override;
+
+  [[nodiscard]] input::ReferenceTab reference_tab() const override;
+  void set_reference_tab(input::ReferenceTab tab) override;
+  void reference_hover(float x, float y, common::Modifiers modifiers) override;
+  void reference_press(float x, float y, std::uint32_t width, std::uint32_t height) override;
+  void reference_move(float x, float y, std::uint32_t width, std::uint32_t height) override;
+  void reference_release() override;
+  void reference_click(float x, float y, common::Modifiers modifiers) override;
+  void reference_scroll(input::ScrollStep step) override;
+
+ private:
+  State& state_;
+  std::function<double()> now_;
+  float pointer_px_ = 0.0F;  // the last pointer position in pixels, for the information panel
+  float pointer_py_ = 0.0F;
+  float pointer_x_ = 0.0F;  // and in GL coordinates, where the reference's release lands
+  float pointer_y_ = 0.0F;
+};
+
+}  // namespace tessarine::compute::loop

@@ -1,0 +1,528 @@
+// The keyboard handler: keys that act once per press against keys that repeat, the global keys
+// and the Escape ladder, each screen's keys, the world screen's shortcuts by modifier class and
+// the hand-over of keys and typed characters to the code editor.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "input_test_support.hpp"
+#include "tessarine_compute/codeinput/code_entry_view.hpp"
+
+namespace tessarine::compute::input {
+namespace {
+
+using namespace std::chrono_literals;
+using robo_api::CodeableKind;
+using test_support::Calls;
+using test_support::InputDriver;
+using test_support::Modifier;
+using test_support::Modifiers;
+using test_support::playing_state;
+using test_support::RecordingScreens;
+using test_support::VirtualKey;
+
+const Modifiers k_ctrl{Modifier::Ctrl};
+const Modifiers k_alt{Modifier::Alt};
+const Modifiers k_ctrl_alt{Modifier::Ctrl, Modifier::Alt};
+
+class KeyTest : public testing::Test {
+ protected:
+  codeinput::CodeInputs& panel() { return state_.code_inputs(); }
+  codeinput::CodeEntry& robot() { return panel().entries.at(CodeableKind::Robot); }
+  void set_code(std::vector<std::string> lines) {
+    robot().text.set_lines(codeinput::SharedLines(std::move(lines)));
+    robot().text.cursor = {};
+  }
+  [[nodiscard]] std::string code() const {
+    return state_.code_inputs().entries.at(CodeableKind::Robot).text.lines->front();
+  }
+  // Some entry shows a phase: a run goes.
+  void start_a_run() { robot().phase = codeinput::PhaseView{}; }
+  void with(Modifiers held) { input_.modifiers = held; }
+
+  State state_ = playing_state();
+  RecordingScreens screens_;
+  InputDriver input_{state_, screens_};
+};
+
+TEST_F(KeyTest, HoldingReturnInAMenuActivatesOnceAndHoldingDownRepeats) {
+  state_.set_screen(MenuScreen::LevelMenu);
+  common::MenuPage& menu = state_.menus.page(MenuScreen::LevelMenu);
+  input_.key(VirtualKey::Down);  // focuses the first entry
+  int activated = 0;
+  for (int i = 0; i < 3; ++i) {
+    input_.key(VirtualKey::Return);  // the system repeats a held key as presses
+    if (menu.take_activated()) ++activated;
+  }
+  EXPECT_EQ(activated, 1);
+  input_.key_up(VirtualKey::Return);
+  input_.key(VirtualKey::Return);
+  EXPECT_TRUE(menu.take_activated().has_value()) << "a new press acts again";
+
+  std::vector<std::size_t> focused;
+  for (int i = 0; i < 3; ++i) {
+    input_.key(VirtualKey::Down);
+    for (std::size_t e = 0; e < menu.items().size(); ++e) {
+      if (common::highlight(menu.items()[e])) focused.push_back(e);
+    }
+  }
+  EXPECT_EQ(focused, (std::vector<std::size_t>{1, 2, 3})) << "each repeat moves on";
+}
+
+TEST_F(KeyTest, AfterTheFocusWasLostAHeldReturnWorksAgain) {
+  state_.set_screen(MenuScreen::LevelMenu);
+  common::MenuPage& menu = state_.menus.page(MenuScreen::LevelMenu);
+  input_.key(VirtualKey::Down);
+  input_.key(VirtualKey::Return);
+  EXPECT_TRUE(menu.take_activated().has_value());
+  // The release goes to another window.
+  input_.send(compute::common::Focused{false});
+  input_.key(VirtualKey::Return);
+  EXPECT_TRUE(menu.take_activated().has_value());
+}
+
+struct TypedCase {
+  Modifiers held;
+  std::string code;
+};
+
+TEST_F(KeyTest, ACharacterTypedWithCtrlOrLogoInsertsNothingAndWithAltIsInserted) {
+  const TypedCase cases[] = {
+      {{}, "x"},
+      {k_ctrl, ""},
+      {Modifiers{Modifier::Logo}, ""},
+      {k_alt, "x"},
+      {Modifiers{Modifier::Shift}, "x"},
+  };
+  for (const TypedCase& c : cases) {
+    SCOPED_TRACE(c.held.bits);
+    set_code({""});
+    with(c.held);
+    input_.type(U'x');
+    EXPECT_EQ(code(), c.code);
+  }
+}
+
+TEST_F(KeyTest, TypingWaitsForTheWorldScreenAndANamedBranchTakesIt) {
+  set_code({""});
+  state_.set_screen(MenuScreen::LevelMenu);
+  input_.type(U'a');
+  EXPECT_EQ(code(), "") << "not while a menu is open";
+  state_.set_screen(MenuScreen::World);
+  panel().branch_select.open = true;
+  input_.type(U'b');
+  EXPECT_EQ(code(), "");
+  EXPECT_EQ(panel().branch_select.name.view(), "b");
+  panel().branch_select.open = false;
+  input_.type(U'c');
+  EXPECT_EQ(code(), "c");
+}
+
+TEST_F(KeyTest, EscapeClosesTheInnermostThingFirst) {
+  robot().text.suggestions = {"robo_forward()"};
+  input_.tap(VirtualKey::Escape);
+  EXPECT_TRUE(robot().text.suggestions.empty()) << "the completion list closes first";
+  EXPECT_EQ(state_.menus.screen, MenuScreen::World);
+  input_.tap(VirtualKey::Escape);
+  EXPECT_EQ(state_.menus.screen, MenuScreen::LevelMenu);
+  input_.key(VirtualKey::Escape);
+  EXPECT_EQ(state_.menus.screen, MenuScreen::World) << "the menu closes";
+  input_.key(VirtualKey::Escape);
+  EXPECT_EQ(state_.menus.screen, MenuScreen::World) << "a held Escape does not repeat";
+}
+
+struct EscapeCase {
+  const char* name;
+  std::function<void(State&, RecordingScreens&)> setup;
+  MenuScreen screen;
+  Calls calls;
+};
+
+TEST_F(KeyTest, EscapeOpensTheMenuThatFitsTheScreen) {
+  using S = State;
+  using F = RecordingScreens;
+  const EscapeCase cases[] = {
+      {"world", [](S&, F&) {}, MenuScreen::LevelMenu, {}},
+      {"submenu", [](S& s, F&) { s.set_screen(MenuScreen::VideoMenu); }, MenuScreen::World, {}},
+      {"title", [](S& s, F&) { s.title->showing = true; }, MenuScreen::TitleMenu, {}},
+      {"facility", [](S&, F& f) { f.facility = true; }, MenuScreen::FacilityMenu, {}},
+      {"facility in a cutaway",
+       [](S&, F& f) {
+         f.facility = true;
+         f.transition = true;
+       },
+       MenuScreen::World,
+       {}},
+      {"facility inbox",
+       [](S&, F& f) {
+         f.facility = true;
+         f.inbox = true;
+       },
+       MenuScreen::World,
+       {"inbox_toggle"}},
+      {"unlock screen", [](S&, F& f) { f.unlock = true; }, MenuScreen::UnlockMenu, {}},
+      {"vault", [](S&, F& f) { f.vault = true; }, MenuScreen::UnlockMenu, {}},
+      {"branch list open",
+       [](S& s, F&) { s.code_inputs().branch_select.open = true; },
+       MenuScreen::World,
+       {}},
+      {"credits", [](S& s, F&) { s.credits_left = 3.0; }, MenuScreen::World, {}},
+  };
+  for (const EscapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    State state = playing_state();
+    RecordingScreens screens;
+    InputDriver input{state, screens};
+    c.setup(state, screens);
+    input.key(VirtualKey::Escape);
+    EXPECT_EQ(state.menus.screen, c.screen);
+    EXPECT_EQ(screens.take(), c.calls);
+    EXPECT_FALSE(state.code_inputs().branch_select.open);
+    EXPECT_EQ(state.credits_left, 0.0);
+  }
+}
+
+struct StepCase {
+  const char* name;
+  VirtualKey key;
+  bool step_active;
+  bool first_step_active;
+  std::optional<std::uint32_t> step_click;
+  std::optional<std::uint32_t> first_step_click;
+  std::uint64_t caret_line;
+  std::uint64_t caret_column;
+};
+
+TEST_F(KeyTest, AnArrowStepsWhenAStepButtonShowsAndElseMovesTheCaret) {
+  const StepCase cases[] = {
+      {"Right, step shown", VirtualKey::Right, true, false, 0U, std::nullopt, 0, 0},
+      {"Right, first step shown", VirtualKey::Right, false, true, std::nullopt, 0U, 0, 0},
+      {"Down, step shown", VirtualKey::Down, true, true, k_ctrl_alt.bits, std::nullopt, 0, 0},
+      {"Right, none shown", VirtualKey::Right, false, false, std::nullopt, std::nullopt, 0, 1},
+      {"Down, none shown", VirtualKey::Down, false, false, std::nullopt, std::nullopt, 1, 0},
+  };
+  for (const StepCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_code({"ab", "cd"});
+    panel().step_button = {};
+    panel().first_step_button = {};
+    panel().step_button.active = c.step_active;
+    panel().first_step_button.active = c.first_step_active;
+    input_.tap(c.key);
+    EXPECT_EQ(panel().step_button.clicked, c.step_click);
+    EXPECT_EQ(panel().first_step_button.clicked, c.first_step_click);
+    EXPECT_EQ(robot().text.cursor.line, c.caret_line);
+    EXPECT_EQ(robot().text.cursor.col, c.caret_column);
+  }
+}
+
+using ShortcutTest = KeyTest;
+
+TEST_F(ShortcutTest, RunKeysFollowTheRunsAndTheLevel) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    Modifiers held;
+    VirtualKey key;
+    std::optional<std::uint32_t> run_click;
+  };
+  const Case cases[] = {
+      {"ctrl+R clicks Run", [] {}, k_ctrl, VirtualKey::R, k_ctrl.bits},
+      {"ctrl+R with Run active does nothing", [&] { panel().run_button.active = true; }, k_ctrl,
+       VirtualKey::R, std::nullopt},
+      {"ctrl+R on a solved level does nothing", [&] { state_.world.current().mark_succeeded(); },
+       k_ctrl, VirtualKey::R, std::nullopt},
+      {"ctrl+alt+R while running clicks Run with ctrl+alt", [&] { start_a_run(); }, k_ctrl_alt,
+       VirtualKey::R, k_ctrl_alt.bits},
+      {"ctrl+alt+R idle on an open level does nothing", [] {}, k_ctrl_alt, VirtualKey::R,
+       std::nullopt},
+      {"ctrl+alt+R on a solved level clicks Run", [&] { state_.world.current().mark_succeeded(); },
+       k_ctrl_alt, VirtualKey::R, k_ctrl_alt.bits},
+      {"shift+R is no shortcut", [] {}, Modifiers{Modifier::Shift}, VirtualKey::R, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = playing_state();
+    c.setup();
+    with(c.held);
+    input_.tap(c.key);
+    EXPECT_EQ(panel().run_button.clicked, c.run_click);
+  }
+}
+
+TEST_F(ShortcutTest, CtrlAltRClicksTheShownStoppedResetButtonFirstWhenIdle) {
+  state_.world.stopped_reset_button.hidden = false;
+  with(k_ctrl_alt);
+  input_.tap(VirtualKey::R);
+  EXPECT_EQ(state_.world.stopped_reset_button.clicked, k_ctrl_alt.bits);
+  EXPECT_FALSE(panel().run_button.clicked.has_value());
+}
+
+TEST_F(ShortcutTest, TheReferenceKeysWaitForTheRunsAndToggle) {
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    VirtualKey key;
+    ReferenceTab before;
+    ReferenceTab after;
+  };
+  const Case cases[] = {
+      {"F1 opens the Code Reference", [] {}, VirtualKey::F1, ReferenceTab::Closed,
+       ReferenceTab::CodeReference},
+      {"F1 again closes it", [] {}, VirtualKey::F1, ReferenceTab::CodeReference,
+       ReferenceTab::Closed},
+      {"F1 over the archive switches", [] {}, VirtualKey::F1, ReferenceTab::MessageArchive,
+       ReferenceTab::CodeReference},
+      {"F2 opens the Message Archive", [] {}, VirtualKey::F2, ReferenceTab::Closed,
+       ReferenceTab::MessageArchive},
+      {"F1 during a run does nothing", [&] { start_a_run(); }, VirtualKey::F1, ReferenceTab::Closed,
+       ReferenceTab::Closed},
+      {"F2 while a start waits does nothing", [&] { state_.start_pending = true; }, VirtualKey::F2,
+       ReferenceTab::Closed, ReferenceTab::Closed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = playing_state();
+    c.setup();
+    screens_.tab = c.before;
+    input_.tap(c.key);
+    EXPECT_EQ(screens_.tab, c.after);
+  }
+}
+
+TEST_F(ShortcutTest, WorldShortcutsClickTheirButtons) {
+  struct Case {
+    const char* name;
+    Modifiers held;
+    VirtualKey key;
+    std::function<bool()> acted;
+  };
+  const Case cases[] = {
+      {"ctrl+Q clicks Exit Level", k_ctrl, VirtualKey::Q,
+       [&] { return state_.world.exit_level_button.clicked == k_ctrl.bits; }},
+      {"ctrl+2 clicks the second stage", k_ctrl, VirtualKey::Key2,
+       [&] { return state_.world.variant_select.buttons.at(1).clicked == 0U; }},
+      {"ctrl+Equals speeds the world up", k_ctrl, VirtualKey::Equals,
+       [&] { return state_.world.speed == world::k_default_world_speed + 1; }},
+      {"ctrl+NumpadAdd speeds the world up", k_ctrl, VirtualKey::NumpadAdd,
+       [&] { return state_.world.speed == world::k_default_world_speed + 1; }},
+      {"alt+Down from the first stage picks the second", k_alt, VirtualKey::Down,
+       [&] { return state_.world.variant_select.buttons.at(1).clicked.has_value(); }},
+      {"alt+Up at the first stage picks none", k_alt, VirtualKey::Up,
+       [&] {
+         return std::ranges::none_of(state_.world.variant_select.buttons,
+                                     [](const common::Button& b) { return b.clicked.has_value(); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = playing_state();
+    state_.world.speed = world::k_default_world_speed;
+    with(c.held);
+    input_.tap(c.key);
+    EXPECT_TRUE(c.acted());
+  }
+}
+
+TEST_F(ShortcutTest, AltArrowsStepThroughTheStagesFromTheOneTheCameraHeadsFor) {
+  ASSERT_EQ(state_.world.variant_select.buttons.size(), 2U);
+  state_.zoomer->tween.reset();
+  state_.camera_y = -world::k_stage_spacing;  // looking at the second stage
+  with(k_alt);
+  input_.tap(VirtualKey::Up);
+  EXPECT_TRUE(state_.world.variant_select.buttons.at(0).clicked.has_value());
+  input_.tap(VirtualKey::Down);
+  EXPECT_FALSE(state_.world.variant_select.buttons.at(1).clicked.has_value())
+      << "no button past the last";
+}
+
+TEST_F(ShortcutTest, AltArrowsScrollTheOpenReference) {
+  screens_.tab = ReferenceTab::CodeReference;
+  with(k_alt);
+  for (const VirtualKey key :
+       {VirtualKey::Up, VirtualKey::Down, VirtualKey::PageUp, VirtualKey::PageDown}) {
+    input_.tap(key);
+  }
+  EXPECT_EQ(screens_.take(), (Calls{"reference_line_up", "reference_line_down", "reference_page_up",
+                                    "reference_page_down"}));
+  EXPECT_FALSE(state_.world.variant_select.buttons.at(1).clicked.has_value());
+}
+
+struct ScreenKeyCase {
+  const char* name;
+  std::function<void(State&, RecordingScreens&)> setup;
+  Modifiers held;
+  std::vector<VirtualKey> keys;  // each pressed and released
+  Calls calls;
+};
+
+TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
+  using S = State;
+  using F = RecordingScreens;
+  using K = VirtualKey;
+  const auto vault = [](S&, F& f) { f.vault = true; };
+  const auto facility = [](S&, F& f) { f.facility = true; };
+  const auto inbox = [](S&, F& f) {
+    f.facility = true;
+    f.inbox = true;
+  };
+  const auto message = [](S&, F& f) {
+    f.facility = true;
+    f.facility_message = true;
+    f.inbox = true;
+  };
+  const ScreenKeyCase cases[] = {
+      {"vault confirms", vault, {}, {K::Return, K::Space, K::A}, {"vault_key", "vault_key"}},
+      {"vault ctrl+R", vault, k_ctrl, {K::R}, {"vault_key"}},
+      {"vault arrows focus back",
+       vault,
+       {},
+       {K::Left, K::Tab},
+       {"vault_focus_back", "vault_focus_back"}},
+      {"facility confirms", facility, {}, {K::Return}, {"facility_select_node"}},
+      {"facility arrows",
+       facility,
+       {},
+       {K::Up, K::Down, K::Left, K::Right, K::Tab, K::PageDown},
+       {"facility_focus_previous", "facility_focus_next", "facility_focus_previous",
+        "facility_focus_next", "facility_focus_next"}},
+      {"facility F1", facility, {}, {K::F1}, {"inbox_toggle"}},
+      {"inbox scrolls",
+       inbox,
+       {},
+       {K::Up, K::Down, K::PageUp, K::PageDown, K::Return},
+       {"inbox_line_up", "inbox_line_down", "inbox_page_up", "inbox_page_down"}},
+      {"inbox left still focuses", inbox, {}, {K::Left}, {"facility_focus_previous"}},
+      {"facility message",
+       message,
+       {},
+       {K::Space, K::F1, K::Up},
+       {"facility_message_key", "facility_focus_previous"}},
+      {"vault before facility",
+       [](S&, F& f) {
+         f.vault = true;
+         f.facility = true;
+       },
+       {},
+       {K::Return},
+       {"vault_key"}},
+      {"credits take no keys",
+       [](S& s, F& f) {
+         s.credits_left = 2.0;
+         f.facility = true;
+       },
+       {},
+       {K::Return, K::Up},
+       {}},
+  };
+  for (const ScreenKeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    State state = playing_state();
+    RecordingScreens screens;
+    InputDriver input{state, screens};
+    c.setup(state, screens);
+    input.modifiers = c.held;
+    for (const VirtualKey key : c.keys) input.tap(key);
+    EXPECT_EQ(screens.take(), c.calls);
+  }
+}
+
+TEST_F(KeyTest, TheTitleTakesItsKeysAndTheEditorNone) {
+  state_.title->showing = true;
+  set_code({"ab"});
+  input_.tap(VirtualKey::Right);
+  input_.tap(VirtualKey::Return);
+  EXPECT_TRUE(
+      state_.title->begin.clicked.has_value() ||
+      std::ranges::any_of(state_.title->slots,
+                          [](const title::TitleSlot& s) { return s.select.clicked.has_value(); }))
+      << "Return clicks the focused title button";
+  EXPECT_EQ(robot().text.cursor.col, 0U);
+  input_.type(U'x');
+  EXPECT_EQ(code(), "ab");
+}
+
+TEST_F(KeyTest, ReturnOnTheUnlockScreenWaitsUntilTheNoticeWasSeen) {
+  screens_.unlock = true;
+  screens_.shown_at = input_.seconds();
+  set_code({""});
+  input_.now += 1s;
+  input_.tap(VirtualKey::Return);
+  EXPECT_TRUE(screens_.take().empty()) << "1 s after the notice appeared";
+  input_.now += 750ms;
+  input_.tap(VirtualKey::Return);
+  EXPECT_EQ(screens_.take(), Calls{"unlock_continue"});
+  input_.type(U'x');
+  input_.tap(VirtualKey::Back);
+  EXPECT_EQ(code(), "") << "nothing reaches the editor";
+
+  screens_.scanning = true;
+  screens_.shown_at = input_.seconds();
+  input_.tap(VirtualKey::Space);
+  EXPECT_EQ(screens_.take(), Calls{"unlock_continue"}) << "no wait while still scanning";
+}
+
+TEST_F(KeyTest, GlobalKeysActOnEveryScreen) {
+  state_.credits_left = 2.0;
+  input_.tap(VirtualKey::F10);
+  EXPECT_TRUE(state_.show_debug);
+  state_.menus.sound_volume = 0.6F;
+  state_.menus.music_volume = 0.3F;
+  with(k_ctrl);
+  input_.tap(VirtualKey::M);
+  EXPECT_EQ(state_.menus.sound_volume, 0.0F);
+  EXPECT_EQ(state_.menus.music_volume, 0.0F);
+  {
+    const std::lock_guard lock(state_.sound->mutex);
+    EXPECT_EQ(state_.sound->sound.effects_volume, 0.0F) << "the cues fall silent with the mute";
+  }
+  input_.tap(VirtualKey::M);
+  EXPECT_EQ(state_.menus.sound_volume, 0.6F);
+  {
+    const std::lock_guard lock(state_.sound->mutex);
+    EXPECT_EQ(state_.sound->sound.effects_volume, 0.6F);
+  }
+  EXPECT_EQ(state_.credits_left, 2.0) << "the credits still run";
+  with({});
+  input_.tap(VirtualKey::Escape);
+  EXPECT_EQ(state_.credits_left, 0.0) << "Escape ends the credits";
+  EXPECT_EQ(state_.menus.screen, MenuScreen::World) << "and only that";
+}
+
+TEST_F(KeyTest, AKeyThatSkipsTheSplashIsUsedUpAndNotHeld) {
+  state_.set_screen(MenuScreen::LevelMenu);
+  state_.splash_until = input_.seconds() + 4.0;
+  input_.key(VirtualKey::Down);
+  EXPECT_EQ(state_.splash_until, input_.seconds() + 0.5);
+  EXPECT_EQ(state_.last_key_time, input_.seconds());
+  EXPECT_FALSE(input_.held.contains(VirtualKey::Down));
+  EXPECT_FALSE(common::highlight(state_.menus.page(MenuScreen::LevelMenu).items()[0]));
+}
+
+TEST_F(KeyTest, SelectAllAndCopyWorkOnASolvedLevel) {
+  set_code({"robo_forward()"});
+  state_.world.current().mark_succeeded();
+  with(k_ctrl);
+  input_.tap(VirtualKey::A);
+  input_.tap(VirtualKey::C);
+  EXPECT_EQ(input_.clipboard.text(), "robo_forward()");
+  with({});
+  input_.type(U'x');
+  EXPECT_EQ(code(), "robo_forward()") << "typing waits for an open level";
+}
+
+TEST_F(KeyTest, CopyThenPasteRoundTripsWindowsLineEnds) {
+  input_.clipboard.write_text("a\r\nb").value();
+  set_code({""});
+  with(k_ctrl);
+  input_.tap(VirtualKey::V);
+  EXPECT_EQ(*robot().text.lines, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+}  // namespace tessarine::compute::input

@@ -1,0 +1,425 @@
+// The pointer handler: which release is a click and which click a double click, the splash skip,
+// the credits' block, the camera pan, the wheel's targets, and the routing of hover, press, drag,
+// release and click to the one screen in front.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "input_test_support.hpp"
+
+namespace tessarine::compute::input {
+namespace {
+
+using namespace std::chrono_literals;
+using test_support::Calls;
+using test_support::InputDriver;
+using test_support::playing_state;
+using test_support::RecordingScreens;
+
+class MouseInputTest : public testing::Test {
+ protected:
+  // A pixel x in the middle of the world area, right of the code panel.
+  [[nodiscard]] double world_px() const {
+    return (1.0 + static_cast<double>(state_.code_panel_edge)) / 2.0 * state_.width;
+  }
+  // A pixel x in the middle of the code panel.
+  [[nodiscard]] double panel_px() const {
+    return static_cast<double>(state_.code_panel_edge) / 2.0 * state_.width;
+  }
+  // A click at pixel (x, y), `after` past the driver's time.
+  void click_at(double x, double y, InputInstant after = 0ms) {
+    input_.now += after;
+    input_.move(x, y);
+    input_.down();
+    input_.up();
+  }
+
+  State state_ = playing_state();
+  RecordingScreens screens_;
+  InputDriver input_{state_, screens_};
+};
+
+struct DistanceCase {
+  std::uint32_t width;
+  std::uint32_t height;
+  float ui_scale;
+  double expected;
+};
+
+TEST(ClickDistance, IsAShareOfTheShorterSideAndNeverUnderOnePixel) {
+  const DistanceCase cases[] = {
+      {1920, 1080, 1.0F, 32.0},  // 1080 x 0.03 = 32.4
+      {1920, 1080, 1.5F, 49.0},  // 48.6 rounds up
+      {1080, 1920, 1.0F, 32.0},  // the shorter side, whichever it is
+      {40, 33, 1.0F, 1.0},       // 0.99 is still one pixel
+      {8, 8, 1.0F, 1.0},
+  };
+  for (const DistanceCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.ui_scale);
+    State state = State::create(c.width, c.height, true);
+    state.apply_style();
+    state.ui_scale = c.ui_scale;
+    EXPECT_EQ(click_distance(state), c.expected);
+  }
+}
+
+struct ReleaseCase {
+  double dx;
+  double dy;
+  Calls calls;
+};
+
+TEST_F(MouseInputTest, AReleaseWithinThirtyTwoPixelsClicksAndFurtherOnlyReleases) {
+  screens_.facility = true;
+  const ReleaseCase cases[] = {
+      {32.0, 0.0, {"facility_end_drag", "facility_click"}},
+      {33.0, 0.0, {"facility_end_drag"}},
+      {0.0, -32.0, {"facility_end_drag", "facility_click"}},
+      {-20.0, 33.0, {"facility_end_drag"}},
+  };
+  for (const ReleaseCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
+    input_.now += 1s;
+    input_.move(800.0, 500.0);
+    input_.down();
+    input_.move(800.0 + c.dx, 500.0 + c.dy);
+    (void)screens_.take();
+    input_.up();
+    EXPECT_EQ(screens_.take(), c.calls);
+  }
+}
+
+struct DoubleCase {
+  InputInstant gap;
+  double offset;  // pixels between the two clicks
+  Calls second;   // what the second release does
+};
+
+TEST_F(MouseInputTest, AClickWithin400MsAndTheClickDistanceOfTheLastIsADoubleClickFirst) {
+  screens_.facility = true;
+  screens_.inbox = true;  // the facility takes double clicks while its inbox is open
+  const DoubleCase cases[] = {
+      {399ms, 0.0, {"facility_end_drag", "inbox_toggle", "facility_click"}},
+      {400ms, 0.0, {"facility_end_drag", "facility_click"}},
+      {100ms, 32.0, {"facility_end_drag", "inbox_toggle", "facility_click"}},
+      {100ms, 33.0, {"facility_end_drag", "facility_click"}},
+  };
+  for (const DoubleCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.gap.count() << " ns, " << c.offset << " px");
+    click_at(700.0, 400.0, 2s);
+    input_.now += c.gap;
+    input_.move(700.0 + c.offset, 400.0);
+    (void)screens_.take();
+    input_.down();
+    input_.up();
+    EXPECT_EQ(screens_.take(), c.second);
+  }
+}
+
+TEST_F(MouseInputTest, AThirdQuickClickIsADoubleClickAgainAfterTheSecond) {
+  screens_.facility = true;
+  screens_.inbox = true;
+  click_at(700.0, 400.0);
+  click_at(700.0, 400.0, 100ms);
+  (void)screens_.take();
+  click_at(700.0, 400.0, 100ms);
+  EXPECT_EQ(screens_.take(), (Calls{"facility_end_drag", "inbox_toggle", "facility_click"}));
+}
+
+TEST_F(MouseInputTest, APressThatSkipsTheSplashMakesNoReleaseClickOrPressTime) {
+  screens_.facility = true;
+  input_.move(700.0, 400.0);
+  (void)screens_.take();
+  // Past its fade-in: 5 s splash, 0.5 s fade, 4 s left.
+  state_.splash_until = input_.seconds() + 4.0;
+  input_.down();
+  EXPECT_EQ(state_.splash_until, input_.seconds() + 0.5) << "the splash fades out from now";
+  EXPECT_EQ(state_.last_click_time, -10.0);
+  input_.up();
+  EXPECT_TRUE(screens_.take().empty());
+
+  input_.now += 600ms;
+  state_.splash_until.reset();  // as the turn does once the splash is over
+  input_.down();
+  input_.up();
+  EXPECT_EQ(screens_.take(), (Calls{"facility_begin_drag", "facility_end_drag", "facility_click"}))
+      << "the next press behaves normally";
+  EXPECT_EQ(state_.last_click_time, input_.seconds());
+}
+
+TEST_F(MouseInputTest, APressWhileTheSplashFadesInIsAnOrdinaryPress) {
+  screens_.facility = true;
+  input_.move(700.0, 400.0);
+  (void)screens_.take();
+  state_.splash_until = input_.seconds() + 5.0;
+  input_.down();
+  EXPECT_EQ(state_.splash_until, input_.seconds() + 5.0);
+  EXPECT_EQ(screens_.take(), Calls{"facility_begin_drag"});
+}
+
+TEST_F(MouseInputTest, OtherButtonsOnlyStampThePressTime) {
+  screens_.facility = true;
+  input_.move(700.0, 400.0);
+  (void)screens_.take();
+  for (const auto button :
+       {compute::common::MouseButton::Right, compute::common::MouseButton::Middle}) {
+    input_.now += 1s;
+    input_.send(compute::common::MouseInput{button, compute::common::ButtonState::Pressed});
+    input_.send(compute::common::MouseInput{button, compute::common::ButtonState::Released});
+    EXPECT_EQ(state_.last_click_time, input_.seconds());
+    EXPECT_TRUE(screens_.take().empty());
+  }
+}
+
+TEST_F(MouseInputTest, TheCreditsBlockEveryPressAndClickEvenOnTheMenuButton) {
+  const common::Rect& rect = state_.menu_button.rect;
+  const double x = ((rect.left + rect.right) / 2.0 + 1.0) / 2.0 * state_.width;
+  const double y = (1.0 - (rect.top + rect.bottom) / 2.0) / 2.0 * state_.height;
+
+  state_.credits_left = 5.0;
+  screens_.facility = true;
+  click_at(x, y);
+  EXPECT_FALSE(state_.menu_button.clicked.has_value());
+  EXPECT_EQ(screens_.take(), Calls{"facility_hover"}) << "hovers still reach the screens";
+
+  state_.credits_left = 0.0;
+  click_at(x, y, 1s);
+  EXPECT_TRUE(state_.menu_button.clicked.has_value()) << "the menu button takes the click first";
+  EXPECT_EQ(screens_.take(), (Calls{"facility_begin_drag", "facility_end_drag"}));
+}
+
+struct PanCase {
+  const char* name;
+  bool over_panel;
+  bool pans;
+};
+
+TEST_F(MouseInputTest, ADragBegunOverThePanelNeverPans) {
+  state_.enable_user_pan = true;
+  const PanCase cases[] = {{"over the panel", true, false}, {"over the world", false, true}};
+  for (const PanCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double x = c.over_panel ? panel_px() : world_px();
+    const float before = state_.camera_y;
+    input_.now += 1s;
+    input_.move(x, 500.0);
+    input_.down();
+    input_.move(world_px(), 300.0);
+    input_.up();
+    EXPECT_EQ(state_.camera_y != before, c.pans);
+  }
+}
+
+TEST_F(MouseInputTest, EveryMoveStoresThePointerForTheTooltips) {
+  input_.move(480.0, 270.0);
+  EXPECT_EQ(state_.last_pointer.x, -0.5F);
+  EXPECT_EQ(state_.last_pointer.y, 0.5F);
+  EXPECT_EQ(state_.last_pointer_window, (std::pair<std::uint32_t, std::uint32_t>{1920, 1080}));
+}
+
+struct WheelCase {
+  const char* name;
+  std::function<void(State&, RecordingScreens&)> setup;
+  compute::common::WheelUnit unit;
+  Calls calls;
+  bool zooms;
+};
+
+TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
+  using compute::common::WheelUnit;
+  const auto none = [](State&, RecordingScreens&) {};
+  const WheelCase cases[] = {
+      {"world", none, WheelUnit::Lines, {}, true},
+      {"touchpad over the world", none, WheelUnit::Pixels, {}, false},
+      {"menu",
+       [](State& s, RecordingScreens&) { s.set_screen(MenuScreen::AudioMenu); },
+       WheelUnit::Lines,
+       {},
+       false},
+      {"facility",
+       [](State&, RecordingScreens& f) { f.facility = true; },
+       WheelUnit::Lines,
+       {"facility_wheel_down"},
+       false},
+      {"reference",
+       [](State&, RecordingScreens& f) { f.tab = ReferenceTab::CodeReference; },
+       WheelUnit::Lines,
+       {"reference_line_down"},
+       false},
+      {"unlock screen",
+       [](State&, RecordingScreens& f) { f.unlock = true; },
+       WheelUnit::Lines,
+       {},
+       false},
+      {"vault", [](State&, RecordingScreens& f) { f.vault = true; }, WheelUnit::Lines, {}, false},
+      {"credits",
+       [](State& s, RecordingScreens&) { s.credits_left = 1.0; },
+       WheelUnit::Lines,
+       {},
+       false},
+  };
+  for (const WheelCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    State state = playing_state();
+    RecordingScreens screens;
+    InputDriver input{state, screens};
+    state.enable_user_zoom = true;  // the wheel may zoom out past the framed view
+    c.setup(state, screens);
+    input.move(world_px(), 540.0);
+    (void)screens.take();
+    state.zoomer->tween.reset();
+    input.send(compute::common::MouseWheel{c.unit, 0.0, -1.0});
+    EXPECT_EQ(screens.take(), c.calls);
+    EXPECT_EQ(state.zoomer->tween.has_value(), c.zooms);
+    EXPECT_EQ(state.last_wheel_time, input.seconds()) << "every wheel event is stamped";
+  }
+}
+
+// Which operation of the recorded screens each pointer call reaches; "-" for none of them.
+struct RouteCase {
+  const char* name;
+  std::function<void(State&, RecordingScreens&)> setup;
+  bool over_panel;
+  const char* hover;
+  const char* press;
+  const char* drag;
+  const char* release;
+  const char* click;
+};
+
+std::string only_call(RecordingScreens& screens) {
+  const Calls calls = screens.take();
+  if (calls.empty()) return "-";
+  std::string joined;
+  for (const std::string& call : calls) joined += (joined.empty() ? "" : "+") + call;
+  return joined;
+}
+
+TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
+  using S = State;
+  using F = RecordingScreens;
+  const RouteCase cases[] = {
+      {"menu", [](S& s, F&) { s.set_screen(MenuScreen::LevelMenu); }, false, "-", "-", "-", "-",
+       "-"},
+      {"menu over the facility",
+       [](S& s, F& f) {
+         s.set_screen(MenuScreen::FacilityMenu);
+         f.facility = true;
+       },
+       false, "-", "-", "-", "-", "-"},
+      {"vault", [](S&, F& f) { f.vault = true; }, false, "vault_hover", "-", "-", "-",
+       "vault_click"},
+      {"vault before the title",
+       [](S& s, F& f) {
+         f.vault = true;
+         s.title->showing = true;
+       },
+       false, "vault_hover", "-", "-", "-", "vault_click"},
+      {"title", [](S& s, F&) { s.title->showing = true; }, false, "-", "-", "-", "-", "-"},
+      {"facility", [](S&, F& f) { f.facility = true; }, false, "facility_hover",
+       "facility_begin_drag", "facility_drag", "facility_end_drag", "facility_click"},
+      {"facility inbox open",
+       [](S&, F& f) {
+         f.facility = true;
+         f.inbox = true;
+       },
+       false, "facility_hover", "-", "facility_drag", "facility_end_drag", "facility_click"},
+      {"facility message",
+       [](S&, F& f) {
+         f.facility = true;
+         f.facility_message = true;
+       },
+       false, "facility_hover", "-", "facility_drag", "facility_end_drag", "facility_click"},
+      {"unlock screen", [](S&, F& f) { f.unlock = true; }, false, "unlock_hover", "-",
+       "unlock_pointer", "-", "unlock_click"},
+      {"world, reference open", [](S&, F& f) { f.tab = ReferenceTab::MessageArchive; }, false,
+       "reference_hover", "reference_press", "reference_move", "reference_release",
+       "reference_click"},
+      {"world, reference closed", [](S&, F&) {}, false, "-", "reference_press", "reference_move",
+       "reference_release", "-"},
+      {"code panel, reference open", [](S&, F& f) { f.tab = ReferenceTab::CodeReference; }, true,
+       "-", "reference_press", "reference_move", "reference_release", "-"},
+      {"credits over the world", [](S& s, F&) { s.credits_left = 1.0; }, false, "-", "-", "-", "-",
+       "-"},
+      {"credits over the facility",
+       [](S& s, F& f) {
+         s.credits_left = 1.0;
+         f.facility = true;
+       },
+       false, "facility_hover", "-", "-", "-", "-"},
+  };
+  for (const RouteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    State state = playing_state();
+    RecordingScreens screens;
+    c.setup(state, screens);
+    const float x =
+        c.over_panel ? state.code_panel_edge - 1.0F : (state.code_panel_edge + 1.0F) / 2.0F;
+    const float y = 0.0F;
+    const compute::common::Modifiers held;
+    hover(state, screens, x, y, held);
+    EXPECT_EQ(only_call(screens), c.hover) << "hover";
+    press(state, screens, x, y, state.width, state.height, held);
+    EXPECT_EQ(only_call(screens), c.press) << "press";
+    drag(state, screens, x, y, state.width, state.height, held);
+    EXPECT_EQ(only_call(screens), c.drag) << "drag";
+    release(state, screens);
+    EXPECT_EQ(only_call(screens), c.release) << "release";
+    click(state, screens, x, y, state.width, state.height, held);
+    EXPECT_EQ(only_call(screens), c.click) << "click";
+  }
+}
+
+// The middle of a rectangle, in window GL coordinates.
+world::Vec2 centre(const common::Rect& rect) {
+  return {(rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F};
+}
+
+struct ButtonClickCase {
+  const char* name;
+  std::function<void(State&)> setup;
+  std::function<common::Button&(State&)> button;
+};
+
+TEST_F(MouseInputTest, AClickReachesTheButtonOfTheRecordInFront) {
+  const ButtonClickCase cases[] = {
+      {"menu entry", [](State& s) { s.set_screen(MenuScreen::LevelMenu); },
+       [](State& s) -> common::Button& { return s.menus.page(MenuScreen::LevelMenu).button(0); }},
+      {"title's begin", [](State& s) { s.title->showing = true; },
+       [](State& s) -> common::Button& { return s.title->begin; }},
+      {"run button over the panel", [](State&) {},
+       [](State& s) -> common::Button& { return s.code_inputs().run_button; }},
+      {"second stage over the world", [](State&) {},
+       [](State& s) -> common::Button& { return s.world.variant_select.buttons.at(1); }},
+      {"menu button over a menu", [](State& s) { s.set_screen(MenuScreen::GameMenu); },
+       [](State& s) -> common::Button& { return s.menu_button; }},
+  };
+  for (const ButtonClickCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    State state = playing_state();
+    RecordingScreens screens;
+    c.setup(state);
+    common::Button& button = c.button(state);
+    ASSERT_LT(button.rect.left, button.rect.right) << "the button is laid out";
+    const world::Vec2 at = centre(button.rect);
+    hover(state, screens, at.x, at.y, {});
+    click(state, screens, at.x, at.y, state.width, state.height, {compute::common::Modifier::Alt});
+    EXPECT_EQ(button.clicked, compute::common::Modifiers{compute::common::Modifier::Alt}.bits);
+  }
+}
+
+TEST_F(MouseInputTest, AClickOnTheMenuButtonIsUsedUpBeforeTheMenu) {
+  state_.set_screen(MenuScreen::LevelMenu);
+  common::MenuPage& menu = state_.menus.page(MenuScreen::LevelMenu);
+  menu.button(0).rect = state_.menu_button.rect;  // both under the pointer
+  const world::Vec2 at = centre(state_.menu_button.rect);
+  click(state_, screens_, at.x, at.y, state_.width, state_.height, {});
+  EXPECT_TRUE(state_.menu_button.clicked.has_value());
+  EXPECT_FALSE(menu.button(0).clicked.has_value());
+}
+
+}  // namespace
+}  // namespace tessarine::compute::input
