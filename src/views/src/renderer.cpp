@@ -6,6 +6,7 @@
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "views/debug_text.hpp"
+#include "views/screens/info_view.hpp"
 #include "views/splash_view.hpp"
 #include "views/world/probe_sprites.hpp"
 #include "views/world/robot_sprites.hpp"
@@ -59,7 +60,9 @@ std::unique_ptr<Component> make(const Make<Component>& maker, draw::GfxContext& 
 RendererParts game_renderer_parts() {
   RendererParts parts;
   parts.debug_text = [](draw::GfxContext&) { return std::make_unique<DebugText>(); };
-  parts.info = empty<InfoComponent>();
+  parts.info = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::InfoView>(graphics);
+  };
   parts.background = empty<BackgroundComponent>();
   parts.facility = empty<EmptyComponent>();
   parts.code_input = empty<EmptyComponent>();
