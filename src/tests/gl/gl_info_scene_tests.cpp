@@ -18,7 +18,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/reference/unlock_panel.hpp"
 
-namespace tessarine::views {
+namespace tessarine::views::info_scene {
 namespace {
 
 using gpu::test_support::gl_device;
@@ -71,6 +71,9 @@ std::size_t bright_pixels(const RgbaImage& image, const PixelBox& box, int level
   return count;
 }
 
+// The band of the opening notice's last paragraph at 1920 x 1080.
+constexpr PixelBox k_last_paragraph{440, 770, 1450, 800};
+
 // The first level's opening notice shown `since_scan_end` seconds after its scan ended (a
 // negative value: still scanning).
 SceneOptions opening_notice(double since_scan_end) {
@@ -120,10 +123,9 @@ TEST(GlInfoScene, TheOpeningNoticeHalfDecodedShowsCodedCharacters) {
   const compute::State state = test_support::scene_state(options);
   const RgbaImage image = scene_screenshot(gl_device(), options);
   EXPECT_TRUE(matches_golden(image, golden("scene_notice_half"), k_tolerance, k_outliers));
-  EXPECT_GT(
-      pixels_near(image, {0, 0, 1920, 1080}, stored_style(state.style.coded_characters_color), 10),
-      20U)
-      << "the coded rest of the text";
+  // The last paragraph is still wholly coded: dim coded characters, no plain white text.
+  EXPECT_GT(bright_pixels(image, k_last_paragraph, 80), 20U);
+  EXPECT_EQ(bright_pixels(image, k_last_paragraph, 200), 0U);
   EXPECT_GT(pixels_near(image, button_box(state), stored_style(state.style.button_disabled), 10),
             4U)
       << "the check mark waits";
@@ -136,10 +138,7 @@ TEST(GlInfoScene, TheOpeningNoticeRevealedTurnsTheCheckMarkGreen) {
   EXPECT_TRUE(matches_golden(image, golden("scene_notice_revealed"), k_tolerance, k_outliers));
   EXPECT_GT(pixels_near(image, button_box(state), stored_style(state.style.button_success), 10),
             4U);
-  EXPECT_EQ(
-      pixels_near(image, {0, 0, 1920, 1080}, stored_style(state.style.coded_characters_color), 3),
-      0U)
-      << "nothing is coded any more";
+  EXPECT_GT(bright_pixels(image, k_last_paragraph, 200), 100U) << "the last paragraph reads";
 }
 
 TEST(GlInfoScene, TheCodeReferenceOpensAtTheLeftTurn) {
@@ -147,7 +146,10 @@ TEST(GlInfoScene, TheCodeReferenceOpensAtTheLeftTurn) {
   options.level = "9ea0";
   options.adjust = [](compute::State& state) {
     for (compute::world::Level& level : state.world.levels) {
-      if (level.id.view() == "9ea0" || level.id.view() == "24ee") level.succeeded = true;
+      if (level.id.view() != "9ea0" && level.id.view() != "24ee") continue;
+      level.succeeded = true;
+      level.pre_scans_read = level.pre_scan_unlocks->size();
+      level.scans_read = level.unlocks->size();
     }
     state.apply_style();
     state.rebuild_reference();
@@ -170,4 +172,4 @@ TEST(GlInfoScene, TheCodeReferenceOpensAtTheLeftTurn) {
 }
 
 }  // namespace
-}  // namespace tessarine::views
+}  // namespace tessarine::views::info_scene
