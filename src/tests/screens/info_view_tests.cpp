@@ -1,10 +1,17 @@
 // The information panel's layout numbers: the fade of its parts, the code-block frame, the
-// notice frame, the reference's button bar and its scroll thumb. No GL context.
+// notice frame, the reference's button bar and its scroll thumb; and the notice panel drawn on a
+// recording device, reporting its phases. No GL context.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
+#include "recording_device.hpp"
+#include "scene_screenshot.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "views/screens/info_view.hpp"
 
 namespace tessarine::views::screens {
@@ -116,6 +123,71 @@ TEST(InfoViewNoticeFrame, HoldsTheHeadingAreaAboveTheContentAndReachesBelowTheBu
 
   const NoticeFrame high = notice_frame(0.3F, 20.0F, 60.0F, 10.0F, 2.0F, -0.5F, 2000.0F, 1000.0F);
   EXPECT_FLOAT_EQ(high.background[1], 1.0F) << "the frame never rises past the window's top";
+}
+
+}  // namespace
+}  // namespace tessarine::views::screens
+
+namespace tessarine::views::screens {
+namespace {
+
+// The view over a recording device and the first level's opening notice: what the notice panel
+// reports at each moment, which is what its sound loops follow.
+class InfoViewRecordingTest : public testing::Test {
+ protected:
+  InfoViewRecordingTest()
+      : device_(std::make_shared<gpu::test_support::RecordingDevice>()),
+        graphics_(device_, device_->window_targets(1920, 1080).color,
+                  device_->window_targets(1920, 1080).depth, draw::GraphicsSettings{}),
+        view_(graphics_) {}
+
+  // The outcome of a frame at `now` for a notice shown at 10 s.
+  std::optional<compute::reference::UnlockPanelOutcome> frame_at(double now, bool title = false) {
+    test_support::SceneOptions options;
+    options.level = "9ea0";
+    compute::State state = test_support::scene_state(options);
+    state.apply_style();
+    const compute::world::Level& level = state.world.current();
+    state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
+                                        level.pre_scan_unlocks->size(), 1920, 1080, 1.0F, 0,
+                                        k_shown_at);
+    state.title->showing = title;
+    scanning_s_ = state.style.unlock_scanning_duration;
+    const compute::State snapshot = state.snapshot();
+    const FrameContext frame{snapshot, now, "", "", {}, {}, {1920.0F, 1080.0F}, 60};
+    view_.draw(graphics_, frame);
+    return view_.last_outcome();
+  }
+
+  static constexpr double k_shown_at = 10.0;
+  std::shared_ptr<gpu::test_support::RecordingDevice> device_;
+  draw::GfxContext graphics_;
+  InfoView view_;
+  double scanning_s_ = 0.0;
+};
+
+TEST_F(InfoViewRecordingTest, TheNoticeScansThenDecodesThenRestsRevealed) {
+  ASSERT_TRUE(frame_at(k_shown_at + 0.1).has_value());
+  EXPECT_TRUE(view_.last_outcome()->scanning);
+  const double end = k_shown_at + scanning_s_;
+  const struct {
+    const char* name;
+    double after_scan;
+    bool decoding;
+  } cases[] = {{"just after the scan", 0.6, true}, {"long after", 60.0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto outcome = frame_at(end + c.after_scan);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->scanning);
+    EXPECT_EQ(outcome->decoding, c.decoding);
+  }
+}
+
+TEST_F(InfoViewRecordingTest, OverTheTitleScreenNothingIsDrawn) {
+  const std::size_t draws = device_->of_kind(gpu::test_support::RecordedCall::Kind::Draw).size();
+  EXPECT_FALSE(frame_at(k_shown_at + 0.1, true).has_value());
+  EXPECT_EQ(device_->of_kind(gpu::test_support::RecordedCall::Kind::Draw).size(), draws);
 }
 
 }  // namespace
