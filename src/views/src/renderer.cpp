@@ -16,6 +16,7 @@
 #include "views/screens/profile_view.hpp"
 #include "views/screens/stats_view.hpp"
 #include "views/screens/tooltip_view.hpp"
+#include "views/screens/info_view.hpp"
 #include "views/splash_view.hpp"
 #include "views/world/background_view.hpp"
 #include "views/world/probe_sprites.hpp"
@@ -71,7 +72,9 @@ std::unique_ptr<Component> make(const Make<Component>& maker, draw::GfxContext& 
 RendererParts game_renderer_parts() {
   RendererParts parts;
   parts.debug_text = [](draw::GfxContext&) { return std::make_unique<DebugText>(); };
-  parts.info = empty<InfoComponent>();
+  parts.info = [](draw::GfxContext& graphics) {
+    return std::make_unique<screens::InfoView>(graphics);
+  };
   parts.background = [](draw::GfxContext& graphics) {
     return std::make_unique<world::BackgroundView>(graphics);
   };

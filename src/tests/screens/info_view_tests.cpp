@@ -1,0 +1,194 @@
+// The information panel's layout numbers: the fade of its parts, the code-block frame, the
+// notice frame, the reference's button bar and its scroll thumb; and the notice panel drawn on a
+// recording device, reporting its phases. No GL context.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <optional>
+
+#include "recording_device.hpp"
+#include "scene_screenshot.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "views/screens/info_view.hpp"
+
+namespace tessarine::views::screens {
+namespace {
+
+TEST(InfoViewFade, RisesWithAQuadraticEaseOutOverHalfASecond) {
+  const struct {
+    double now;
+    float alpha;
+  } cases[] = {{9.0, 0.0F}, {10.0, 0.0F}, {10.25, 0.75F}, {10.5, 1.0F}, {12.0, 1.0F}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now);
+    EXPECT_FLOAT_EQ(fade_in(c.now, 10.0), c.alpha);
+  }
+  EXPECT_EQ(fade_in(10.2, std::nan("")), 0.0F) << "a start that is not a number never shows";
+}
+
+TEST(InfoViewFade, ChangesOnlyTheAlpha) {
+  const compute::style::StyleColor colour{0.2F, 0.4F, 0.6F, 0.8F, 0.3F};
+  const compute::style::StyleColor half = faded(colour, 0.5F);
+  EXPECT_FLOAT_EQ(half.alpha, 0.4F);
+  EXPECT_EQ(half.red, colour.red);
+  EXPECT_EQ(half.noise_factor, colour.noise_factor);
+}
+
+TEST(InfoViewCodeBlockFrame, SurroundsTheTextWithThePadsAndAtLeastOneBorderPixel) {
+  const struct {
+    const char* name;
+    float scroll;
+    float border_factor;
+    Box border;
+    Box background;
+  } cases[] = {
+      {"plain", 0.0F, 0.1F, {89.0F, 189.0F, 511.0F, 311.0F}, {90.0F, 190.0F, 510.0F, 310.0F}},
+      {"scrolled", 40.0F, 0.1F, {89.0F, 149.0F, 511.0F, 271.0F}, {90.0F, 150.0F, 510.0F, 270.0F}},
+      {"thick", 0.0F, 0.3F, {87.0F, 187.0F, 513.0F, 313.0F}, {90.0F, 190.0F, 510.0F, 310.0F}},
+      {"no border asked",
+       0.0F,
+       0.0F,
+       {89.0F, 189.0F, 511.0F, 311.0F},
+       {90.0F, 190.0F, 510.0F, 310.0F}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The first line at (100, 200), pads 10 across and down, 400 pixels of text, 120 tall.
+    const CodeBlockFrame frame =
+        code_block_frame(100.0F, 200.0F, 10.0F, 10.0F, 400.0F, 120.0F, c.scroll, c.border_factor);
+    EXPECT_EQ(frame.border, c.border);
+    EXPECT_EQ(frame.background, c.background);
+  }
+}
+
+TEST(InfoViewScrollThumb, SitsAtTheRightEdgeAndRunsFromTheTopToTheButtonBar) {
+  const float bar = button_bar_top(0.03F, 0.5F, 1920.0F, 1080.0F);
+  const struct {
+    const char* name;
+    int scroll;
+    int max_scroll;
+    float w;
+    float ui_scale;
+    bool drawn;
+    float width_px;  // from its left edge to its right one
+  } cases[] = {
+      {"nothing to scroll", 0, 0, 1920.0F, 1.0F, false, 0.0F},
+      {"top", 0, 1080, 1920.0F, 1.0F, true, 3.0F},
+      {"bottom", 1080, 1080, 1920.0F, 1.0F, true, 3.0F},
+      {"narrow window keeps the minimum", 500, 1080, 1280.0F, 1.0F, true, 3.0F},
+      {"twice the UI scale", 500, 1080, 1920.0F, 2.0F, true, 6.0F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<Box> thumb =
+        scroll_thumb(c.scroll, c.max_scroll, c.w, 1080.0F, c.ui_scale, bar);
+    ASSERT_EQ(thumb.has_value(), c.drawn);
+    if (!thumb) continue;
+    const auto [left, top, right, bottom] = *thumb;
+    EXPECT_NEAR((right - left) * c.w / 2.0F, c.width_px, 1e-3F);
+    EXPECT_NEAR((1.0F - right) * c.w / 2.0F, 2.0F, 1e-3F) << "two pixels from the edge";
+    EXPECT_NEAR(top - bottom, 2.0F * 1080.0F / (static_cast<float>(c.max_scroll) + 1080.0F), 1e-6F);
+    if (c.scroll == 0) {
+      EXPECT_FLOAT_EQ(top, 1.0F);
+    }
+    if (c.scroll == c.max_scroll) {
+      EXPECT_NEAR(bottom, bar, 1e-6F);
+    }
+  }
+}
+
+TEST(InfoViewButtonBar, BeginsOneButtonAndOneAndAHalfPadsAboveTheBottom) {
+  // 0.03 of 1080 is 32.4, rounded 32 pixels: a button of 64/1080 device units.
+  const float d = 64.0F / 1080.0F;
+  EXPECT_NEAR(button_bar_top(0.03F, 0.5F, 1920.0F, 1080.0F), 0.5F * d * 1.5F + d - 1.0F, 1e-6F);
+  EXPECT_NEAR(button_bar_top(0.03F, 0.0F, 1920.0F, 1080.0F), d - 1.0F, 1e-6F);
+}
+
+TEST(InfoViewNoticeFrame, HoldsTheHeadingAreaAboveTheContentAndReachesBelowTheButton) {
+  // Half width 0.3, content from pixel 300 with a heading area of 60, pads of 10, border 2.
+  const NoticeFrame frame = notice_frame(0.3F, 300.0F, 60.0F, 10.0F, 2.0F, -0.5F, 2000.0F, 1000.0F);
+  EXPECT_FLOAT_EQ(frame.panel_top_px, 240.0F);
+  const auto [left, top, right, bottom] = frame.background;
+  EXPECT_FLOAT_EQ(left, -0.31F);
+  EXPECT_FLOAT_EQ(right, 0.31F);
+  EXPECT_FLOAT_EQ(top, 1.0F - 0.48F + 0.02F);
+  EXPECT_FLOAT_EQ(bottom, -0.52F);
+  EXPECT_FLOAT_EQ(frame.border[0], -0.312F);
+  EXPECT_FLOAT_EQ(frame.border[1], top + 0.004F);
+  EXPECT_FLOAT_EQ(frame.separator[3], 1.0F - 0.6F + 0.02F) << "the line's bottom edge";
+  EXPECT_FLOAT_EQ(frame.separator[1], frame.separator[3] + 0.004F);
+
+  const NoticeFrame high = notice_frame(0.3F, 20.0F, 60.0F, 10.0F, 2.0F, -0.5F, 2000.0F, 1000.0F);
+  EXPECT_FLOAT_EQ(high.background[1], 1.0F) << "the frame never rises past the window's top";
+}
+
+}  // namespace
+}  // namespace tessarine::views::screens
+
+namespace tessarine::views::screens {
+namespace {
+
+// The view over a recording device and the first level's opening notice: what the notice panel
+// reports at each moment, which is what its sound loops follow.
+class InfoViewRecordingTest : public testing::Test {
+ protected:
+  InfoViewRecordingTest()
+      : device_(std::make_shared<gpu::test_support::RecordingDevice>()),
+        graphics_(device_, device_->window_targets(1920, 1080).color,
+                  device_->window_targets(1920, 1080).depth, draw::GraphicsSettings{}),
+        view_(graphics_) {}
+
+  // The outcome of a frame at `now` for a notice shown at 10 s.
+  std::optional<compute::reference::UnlockPanelOutcome> frame_at(double now, bool title = false) {
+    test_support::SceneOptions options;
+    options.level = "9ea0";
+    compute::State state = test_support::scene_state(options);
+    state.apply_style();
+    const compute::world::Level& level = state.world.current();
+    state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
+                                        level.pre_scan_unlocks->size(), 1920, 1080, 1.0F, 0,
+                                        k_shown_at);
+    state.title->showing = title;
+    scanning_s_ = state.style.unlock_scanning_duration;
+    const compute::State snapshot = state.snapshot();
+    const FrameContext frame{snapshot, now, "", "", {}, {}, {1920.0F, 1080.0F}, 60};
+    view_.draw(graphics_, frame);
+    return view_.last_outcome();
+  }
+
+  static constexpr double k_shown_at = 10.0;
+  std::shared_ptr<gpu::test_support::RecordingDevice> device_;
+  draw::GfxContext graphics_;
+  InfoView view_;
+  double scanning_s_ = 0.0;
+};
+
+TEST_F(InfoViewRecordingTest, TheNoticeScansThenDecodesThenRestsRevealed) {
+  ASSERT_TRUE(frame_at(k_shown_at + 0.1).has_value());
+  EXPECT_TRUE(view_.last_outcome()->scanning);
+  const double end = k_shown_at + scanning_s_;
+  const struct {
+    const char* name;
+    double after_scan;
+    bool decoding;
+  } cases[] = {{"just after the scan", 0.6, true}, {"long after", 60.0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto outcome = frame_at(end + c.after_scan);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_FALSE(outcome->scanning);
+    EXPECT_EQ(outcome->decoding, c.decoding);
+  }
+}
+
+TEST_F(InfoViewRecordingTest, OverTheTitleScreenNothingIsDrawn) {
+  const std::size_t draws = device_->of_kind(gpu::test_support::RecordedCall::Kind::Draw).size();
+  EXPECT_FALSE(frame_at(k_shown_at + 0.1, true).has_value());
+  EXPECT_EQ(device_->of_kind(gpu::test_support::RecordedCall::Kind::Draw).size(), draws);
+}
+
+}  // namespace
+}  // namespace tessarine::views::screens

@@ -1,0 +1,110 @@
+// The information panel's drawing: the modal unlock notice (its scan, the character-by-character
+// reveal with coded text, the frame coloured by the notice's kind and the acknowledge mark) and
+// the open page of the Code Reference or the Message Archive (backdrop, scroll thumb, text,
+// rules and framed code blocks). Layout numbers are free functions; the view draws them from the
+// published state. Main thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "draw/gfx_context.hpp"
+#include "draw/text_brush.hpp"
+#include "tessarine_compute/reference/unlock_panel.hpp"
+#include "tessarine_compute/style/style_color.hpp"
+#include "views/component.hpp"
+#include "views/screens/panel_loops.hpp"
+
+namespace tessarine::views::screens {
+
+namespace font = compute::font;
+
+// Depths of the panels' layers (smaller is nearer).
+inline constexpr float k_panel_back_depth = 11.0F / 23.0F;  // mask, frames, backdrop, thumb
+inline constexpr float k_panel_text_depth = 10.0F / 23.0F;  // text, rules, separator
+inline constexpr float k_code_cover_depth = 9.0F / 23.0F;   // the cover over coded code
+inline constexpr float k_button_bar_depth = 3.0F / 23.0F;   // the mask over the button bar
+
+// How long every fade of the notice panel takes, in seconds.
+inline constexpr double k_panel_fade_s = 0.5;
+
+// A rectangle: left, top, right, bottom (device units y up, or pixels y down, as named).
+using Box = std::array<float, 4>;
+
+// The alpha factor of a fade that starts at `start`: 0 before it, rising with a quadratic
+// ease-out to 1 over k_panel_fade_s.
+[[nodiscard]] float fade_in(double now, double start);
+
+// `colour` with its alpha multiplied by `fade`; the noise factor is kept.
+[[nodiscard]] compute::style::StyleColor faded(const compute::style::StyleColor& colour,
+                                               float fade);
+
+// The frame of a code block in window pixels: the border (outer) and the background (inner).
+struct CodeBlockFrame {
+  Box border{};
+  Box background{};
+};
+
+// The frame around a block whose first line starts at (x, y) before scrolling, with the
+// block's horizontal and vertical pads, text width (without pads) and height (with pads): the
+// background spans the pads around the text, the border `border_factor` × pad_x further (at
+// least one pixel).
+[[nodiscard]] CodeBlockFrame code_block_frame(float x, float y, float pad_x, float pad_y,
+                                              float text_width, float height, float scroll,
+                                              float border_factor);
+
+// The scroll thumb of a reference page in device units, for a window of w × h pixels at UI
+// scale `ui_scale` whose button bar begins at device y `bar_top`; none when the page neither
+// scrolls nor can (both 0), so an unscrollable page never divides by zero.
+[[nodiscard]] std::optional<Box> scroll_thumb(std::int32_t scroll, std::int32_t max_scroll, float w,
+                                              float h, float ui_scale, float bar_top);
+
+// The device y where the reference's bottom button bar begins, for buttons of `button_size`
+// (a fraction of the shorter side) with a vertical pad `vpad`.
+[[nodiscard]] float button_bar_top(float button_size, float vpad, float w, float h);
+
+// The notice frame in device units around content of half width `half_width` that begins at
+// pixel `content_top`, for a heading area `heading_area` pixels tall, pads and border in
+// pixels, and a button whose bottom lies at device y `button_bottom`.
+struct NoticeFrame {
+  Box border{};
+  Box background{};
+  Box separator{};
+  float panel_top_px = 0.0F;
+};
+[[nodiscard]] NoticeFrame notice_frame(float half_width, float content_top, float heading_area,
+                                       float pad, float border, float button_bottom, float w,
+                                       float h);
+
+// The information panel in the renderer's info slot.
+class InfoView final : public InfoComponent {
+ public:
+  // Builds the panel's text brush over its seven fonts.
+  explicit InfoView(draw::GfxContext& graphics);
+  InfoView(const InfoView&) = delete;
+  InfoView& operator=(const InfoView&) = delete;
+  ~InfoView() override;
+
+  void update_targets(draw::GfxContext& graphics) override;
+  void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
+
+  // The panel's looping sounds.
+  [[nodiscard]] const PanelLoops& loops() const { return loops_; }
+  // What the notice panel showed in the last frame it was drawn; none when it was closed.
+  [[nodiscard]] const std::optional<compute::reference::UnlockPanelOutcome>& last_outcome() const {
+    return last_outcome_;
+  }
+
+ private:
+  compute::reference::UnlockPanelOutcome draw_unlock_panel(draw::GfxContext& graphics,
+                                                           const FrameContext& frame);
+  void draw_reference_page(draw::GfxContext& graphics, const FrameContext& frame);
+
+  std::unique_ptr<draw::TextBrush> text_;
+  PanelLoops loops_;
+  std::optional<compute::reference::UnlockPanelOutcome> last_outcome_;
+};
+
+}  // namespace tessarine::views::screens

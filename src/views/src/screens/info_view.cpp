@@ -1,0 +1,458 @@
+// The information panel's layout numbers and its drawing from the published state. Main thread.
+#include "views/screens/info_view.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "draw/quad.hpp"
+#include "tessarine_compute/markup/markup.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/sound/sound.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "tessarine_translation/language.hpp"
+
+namespace tessarine::views::screens {
+namespace {
+
+namespace ref = compute::reference;
+namespace markup = compute::markup;
+using compute::style::StyleColor;
+
+// Font slots of the panel's brush: the reference fonts, the scanning and code obliques, the icons.
+constexpr font::FontId k_heading_font = 1;
+constexpr font::FontId k_chinese_font = 3;
+constexpr font::FontId k_scanning_font = 4;
+constexpr font::FontId k_icon_font = 6;
+// The glyph cache starts large: a notice holds a few hundred distinct glyphs.
+constexpr std::uint16_t k_cache_side = 1024;
+// The scanning text's shadow lies just behind it.
+constexpr float k_shadow_depth_step = 1.0F / 46.0F;
+// The check mark's height as a fraction of its button's height.
+constexpr float k_check_mark_fraction = 0.6F;
+// The heading sits this many pads above the middle of its area.
+constexpr float k_heading_lift = 1.1F;
+
+constexpr std::string_view k_check_mark = "\xEF\x80\x8C";  // U+F00C
+
+font::Rgba rgba_of(const StyleColor& c) {
+  return {c.red, c.green, c.blue, c.alpha};
+}
+
+std::string translated(std::string_view english) {
+  return translation::with_current_language([english](std::string_view language) {
+    return std::string(translation::translate(language, english));
+  });
+}
+
+void queue_quad(draw::GfxContext& graphics, const StyleColor& colour, const Box& rect, float z,
+                bool pixels, bool cut_corners = false) {
+  const draw::Rgba c{colour.red, colour.green, colour.blue, colour.alpha};
+  draw::Quad{.top_color = c,
+             .bottom_color = std::nullopt,
+             .rect = rect,
+             .z = z,
+             .noise_factor = colour.noise_factor,
+             .shader_mode = 0,
+             .pixel_coords = pixels,
+             .cut_corners = cut_corners}
+      .queue(graphics.quad_brush);
+}
+
+font::TextSection single_line(std::string_view text, font::FontId font, float size,
+                              const font::Rgba& colour, float x, float y,
+                              font::VerticalAlign vertical) {
+  font::TextSection section;
+  section.position = {x, y};
+  section.layout = {.wrap = false,
+                    .breaks = font::LineBreaks::Unicode,
+                    .horizontal = font::HorizontalAlign::Left,
+                    .vertical = vertical};
+  section.texts.push_back({text, {size, size}, font, colour, k_panel_text_depth});
+  return section;
+}
+
+float width_of(draw::TextBrush& brush, const font::TextSection& section) {
+  const auto bounds = brush.measure(section);
+  return bounds ? bounds->right - bounds->left : 0.0F;
+}
+
+// Queues an owned section moved up by `scroll`, at the text depth, its colours through `paint`.
+template <typename Paint>
+void queue_owned(draw::TextBrush& brush, const markup::OwnedTextSection& owned, float scroll,
+                 Paint&& paint) {
+  font::TextSection section = markup::section_view(owned);
+  section.position.y -= scroll;
+  for (font::TextRun& run : section.texts) {
+    run.colour = paint(run.colour);
+    run.z = k_panel_text_depth;
+  }
+  brush.queue(section);
+}
+
+// The frame's width: the lines' wrapping width, which the layout made the block's text width.
+float code_text_width(const markup::MarkupElement::Parts::CodeBlock& block) {
+  for (const auto& line : block.lines) {
+    if (std::isfinite(line.bounds.width)) return line.bounds.width;
+  }
+  return 0.0F;
+}
+
+void queue_code_frame(draw::GfxContext& graphics, const compute::style::Style& style,
+                      const markup::MarkupElement::Parts::CodeBlock& block, float scroll,
+                      float fade) {
+  if (block.lines.empty()) return;
+  const font::Point first = block.lines.front().position;
+  const CodeBlockFrame frame =
+      code_block_frame(first.x, first.y, block.pad_x, block.pad_y, code_text_width(block),
+                       block.height, scroll, style.code_block_border);
+  queue_quad(graphics, faded(style.code_block_border_color, fade), frame.border, k_panel_back_depth,
+             true, true);
+  queue_quad(graphics, faded(style.code_block_background, fade), frame.background,
+             k_panel_back_depth, true);
+}
+
+}  // namespace
+
+float fade_in(double now, double start) {
+  if (!(now > start)) return 0.0F;
+  const double t = std::min((now - start) / k_panel_fade_s, 1.0);
+  return static_cast<float>(1.0 - (1.0 - t) * (1.0 - t));
+}
+
+StyleColor faded(const StyleColor& colour, float fade) {
+  StyleColor out = colour;
+  out.alpha *= fade;
+  return out;
+}
+
+CodeBlockFrame code_block_frame(float x, float y, float pad_x, float pad_y, float text_width,
+                                float height, float scroll, float border_factor) {
+  const float m = std::max(std::round(border_factor * pad_x), 1.0F);
+  const float left = x - pad_x;
+  const float top = y - pad_y - scroll;
+  const float right = x + text_width + pad_x;
+  const float bottom = top + height;
+  return {{left - m, top - m, right + m, bottom + m}, {left, top, right, bottom}};
+}
+
+std::optional<Box> scroll_thumb(std::int32_t scroll, std::int32_t max_scroll, float w, float h,
+                                float ui_scale, float bar_top) {
+  if (max_scroll <= 0 || w <= 0.0F || h <= 0.0F) return std::nullopt;
+  const float b = std::max(std::round(ui_scale * 3.0F * w / 1920.0F), 3.0F);
+  const float t = 2.0F * h / (static_cast<float>(max_scroll) + h);
+  const float f =
+      std::clamp(static_cast<float>(scroll) / static_cast<float>(max_scroll), 0.0F, 1.0F);
+  const float top = (bar_top + t) * f + (1.0F - f);
+  return Box{1.0F - (b + 2.0F) * 2.0F / w, top, 1.0F - 4.0F / w, top - t};
+}
+
+float button_bar_top(float button_size, float vpad, float w, float h) {
+  if (h <= 0.0F) return -1.0F;
+  const float d = 2.0F * std::round(std::min(w, h) * button_size) / h;
+  return vpad * d * 1.5F + d - 1.0F;
+}
+
+NoticeFrame notice_frame(float half_width, float content_top, float heading_area, float pad,
+                         float border, float button_bottom, float w, float h) {
+  NoticeFrame frame;
+  frame.panel_top_px = std::round(content_top - heading_area);
+  const float p = pad * 2.0F / w;
+  const float q = pad * 2.0F / h;
+  const float bx = border * 2.0F / w;
+  const float by = border * 2.0F / h;
+  const float left = -half_width - p;
+  const float right = half_width + p;
+  const float top = std::min(1.0F - frame.panel_top_px * 2.0F / h + q, 1.0F);
+  const float bottom = button_bottom - q;
+  frame.background = {left, top, right, bottom};
+  frame.border = {left - bx, top + by, right + bx, bottom - by};
+  const float line = 1.0F - content_top * 2.0F / h + q;
+  frame.separator = {left, line + by, right, line};
+  return frame;
+}
+
+InfoView::InfoView(draw::GfxContext& graphics) {
+  font::FontList fonts = font::reference_fonts();
+  fonts.push_back(font::DEJAVU_SANS_MONO_OBLIQUE.get());
+  fonts.push_back(font::DEJAVU_SANS_MONO_OBLIQUE.get());
+  fonts.push_back(font::FONT_AWESOME.get());
+  text_ = std::make_unique<draw::TextBrush>(*graphics.device, std::move(fonts),
+                                            draw::TextBrushSettings{.cache_side = k_cache_side});
+}
+
+InfoView::~InfoView() = default;
+
+void InfoView::update_targets(draw::GfxContext& /*graphics*/) {
+  // The text and quad brushes draw into the context's current views at every draw.
+}
+
+void InfoView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
+  const compute::State& state = frame.state;
+  last_outcome_.reset();
+  const bool panel_open = state.info_panel->reading();
+  if (panel_open) {
+    loops_.set_volume(state.menus.sound_volume);
+  } else {
+    loops_.stop_all();
+  }
+  // Over the title screen the panel is hidden, but its loops play on as they were.
+  if (state.title->showing) return;
+  if (panel_open) {
+    last_outcome_ = draw_unlock_panel(graphics, frame);
+    const std::shared_ptr<compute::sound::SharedSound> shared = state.sound;
+    loops_.follow(*last_outcome_, [&shared](std::uint8_t key) {
+      std::optional<audio::SinkHandle> sink;
+      if (!shared) return sink;
+      const std::scoped_lock lock(shared->mutex);
+      const compute::sound::Cue cue =
+          key == k_decoding_loop ? compute::sound::Cue::Preview : compute::sound::Cue::InfoPanel;
+      sink = shared->sound.play_ogg(compute::sound::cue_bytes(cue), audio::Repeat::Forever);
+      return sink;
+    });
+  }
+  const ref::ReferenceTab tab = state.reference->tab();
+  if (tab == ref::ReferenceTab::CodeReference || tab == ref::ReferenceTab::MessageArchive) {
+    draw_reference_page(graphics, frame);
+  }
+}
+
+ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
+                                                    const FrameContext& frame) {
+  const compute::State& state = frame.state;
+  const compute::style::Style& style = state.style;
+  const ref::InfoPanel& panel = *state.info_panel;
+  draw::TextBrush& brush = *text_;
+  const float w = frame.window_size[0];
+  const float h = frame.window_size[1];
+  const float s = std::min(w, h) * state.ui_scale;
+  const double now = frame.time;
+  const bool cjk = panel.cjk();
+
+  const float a = w > h ? panel.style().max_width : panel.style().max_width_narrow;
+  const float border = std::round(a * w * style.unlock_border_thickness);
+  const float pad = std::round(a * w * style.unlock_pad);
+
+  queue_quad(graphics, faded(style.unlock_mask, fade_in(now, panel.scan_start())),
+             {-1.0F, 1.0F, 1.0F, -1.0F}, k_panel_back_depth, false);
+
+  const double scanning_s = style.unlock_scanning_duration;
+  const double end = ref::scan_end(panel.scan_start(), panel.skip_scan_phase(), scanning_s);
+  if (end > now) {
+    const std::string whole = translated("Scanning ...");
+    const std::string shown = ref::scanning_text(whole, now, panel.scan_start(), scanning_s);
+    float size = std::round(s * style.unlock_scanning_size);
+    font::FontId font = k_scanning_font;
+    if (cjk) {
+      size *= panel.style().cjk_scale;
+      font = k_chinese_font;
+    }
+    const font::Rgba colour =
+        rgba_of(faded(style.unlock_scanning_color, fade_in(now, panel.scan_start())));
+    const float width = width_of(
+        brush, single_line(whole, font, size, colour, 0.0F, 0.0F, font::VerticalAlign::Top));
+    const float x = w / 2.0F - width / 2.0F;
+    const float gap = std::max(style.overlay_shadow_gap * style.overlay_scale * s, 1.0F);
+    font::TextSection shadow = single_line(shown, font, size, colour, x + gap, h / 2.0F + gap,
+                                           font::VerticalAlign::Center);
+    shadow.texts[0].colour = {style.overlay_shadow.red, style.overlay_shadow.green,
+                              style.overlay_shadow.blue, colour[3] * style.overlay_shadow.alpha};
+    shadow.texts[0].z = k_panel_text_depth + k_shadow_depth_step;
+    brush.queue(shadow);
+    brush.queue(single_line(shown, font, size, colour, x, h / 2.0F, font::VerticalAlign::Center));
+    graphics.quad_brush.flush(*graphics.device);
+    graphics.draw_queued_text(brush);
+    return {.scanning = true};
+  }
+
+  const float scan_fade = fade_in(now, end);
+  const auto& entries = *panel.entries();
+  const std::size_t read = panel.scans_read();
+  const ref::NoticeHeading heading_kind =
+      ref::notice_heading(read < entries.size() ? &entries[read] : nullptr);
+  const std::string heading = translated(heading_kind.text);
+  float head_size = std::round(s * style.unlock_head_size);
+  font::FontId head_font = k_heading_font;
+  if (cjk) {
+    head_size *= panel.style().cjk_scale;
+    head_font = k_chinese_font;
+  }
+  const font::Rgba head_colour = rgba_of(faded(style.unlock_head_color, scan_fade));
+  const auto content_top = static_cast<float>(panel.notice_top());
+  const auto head_bounds = brush.measure(single_line(heading, head_font, head_size, head_colour,
+                                                     0.0F, 0.0F, font::VerticalAlign::Top));
+  float heading_area = 0.0F;
+  float heading_width = 0.0F;
+  if (head_bounds) {
+    heading_area = (head_bounds->bottom - head_bounds->top) + 2.0F * pad;
+    heading_width = head_bounds->right - head_bounds->left;
+  }
+  const float heading_y = content_top - heading_area / 2.0F - k_heading_lift * pad;
+
+  const StyleColor& background = heading_kind.background == ref::NoticeBackground::Primer
+                                     ? style.unlock_primer_background
+                                 : heading_kind.background == ref::NoticeBackground::Function
+                                     ? style.unlock_function_background
+                                     : style.unlock_background;
+  const NoticeFrame box =
+      notice_frame(a, content_top, heading_area, pad, border, panel.button().rect.bottom, w, h);
+  queue_quad(graphics, faded(style.unlock_border, scan_fade), box.border, k_panel_back_depth, false,
+             true);
+  queue_quad(graphics, faded(background, scan_fade), box.background, k_panel_back_depth, false);
+  queue_quad(graphics, faded(style.unlock_border, scan_fade), box.separator, k_panel_text_depth,
+             false);
+  graphics.quad_brush.flush(*graphics.device);
+
+  const double r0 = ref::reveal_start(end, panel.dismissed_at());
+  const std::size_t budget =
+      ref::reveal_budget(now, r0, style.reveal_acceleration_factor, style.unlock_character_reveal);
+  const auto scroll = static_cast<float>(panel.notice_scroll());
+  const auto& notice = *panel.notice();
+  const ref::NoticeReveal reveal =
+      ref::walk_notice(notice, *panel.garbled_notice(), budget, panel.notice_scroll(), h);
+
+  const font::Rgba quote = rgba_of(faded(style.unlock_message_quote_color, scan_fade));
+  const font::Rgba coded = rgba_of(faded(style.coded_characters_color, scan_fade));
+  for (const ref::ElementReveal& shown : reveal.elements) {
+    if (shown.index >= notice.size()) continue;
+    const auto& element = notice[shown.index].value;
+    if (shown.kind == ref::ElementReveal::Kind::Text) {
+      const auto* text = std::get_if<markup::MarkupElement::Parts::Text>(&element);
+      if (text == nullptr) continue;
+      font::TextSection section = markup::section_view(text->section);
+      section.position.y -= scroll;
+      section.texts.clear();
+      for (const ref::RevealedRun& run : shown.runs) {
+        font::Rgba colour = run.run.colour;
+        colour[3] *= scan_fade;
+        if (run.role == ref::RunRole::Quote) colour = quote;
+        if (run.role == ref::RunRole::Coded) colour = coded;
+        section.texts.push_back(
+            {run.run.text, run.run.scale, run.run.font, colour, k_panel_text_depth});
+      }
+      brush.queue(section);
+    } else if (shown.kind == ref::ElementReveal::Kind::CodeBlock) {
+      const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(&element);
+      if (block == nullptr || block->lines.empty()) continue;
+      queue_code_frame(graphics, style, *block, scroll, scan_fade);
+      for (const auto& line : block->lines) {
+        queue_owned(brush, line, scroll, [scan_fade](font::Rgba c) {
+          c[3] *= scan_fade;
+          return c;
+        });
+      }
+      if (shown.fraction < 1.0F) {
+        // Code not yet decoded lies under a scrambled cover that clears as it is revealed.
+        const font::Point first = block->lines.front().position;
+        const CodeBlockFrame covered =
+            code_block_frame(first.x, first.y, block->pad_x, block->pad_y, code_text_width(*block),
+                             block->height, scroll, style.code_block_border);
+        StyleColor cover = style.coded_characters_color;
+        cover.alpha = (1.0F - shown.fraction) * scan_fade;
+        cover.noise_factor = 1.0F;
+        graphics.quad_brush.flush(*graphics.device);
+        queue_quad(graphics, cover, covered.border, k_code_cover_depth, true, true);
+        graphics.quad_brush.flush(*graphics.device);
+      }
+    }
+  }
+
+  const ref::HeadingReveal head = ref::heading_reveal(now, r0, style.general_character_reveal);
+  if (head_bounds) {
+    if (head.decoding) {
+      const std::string decoding = translated("Decoding ...");
+      const float width = width_of(brush, single_line(decoding, head_font, head_size, head_colour,
+                                                      0.0F, 0.0F, font::VerticalAlign::Top));
+      brush.queue(single_line(decoding, head_font, head_size, head_colour, w / 2.0F - width / 2.0F,
+                              heading_y, font::VerticalAlign::Center));
+    } else {
+      brush.queue(single_line(ref::first_characters(heading, head.characters), head_font, head_size,
+                              head_colour, w / 2.0F - heading_width / 2.0F, heading_y,
+                              font::VerticalAlign::Center));
+    }
+  }
+
+  const compute::common::Button& button = panel.button();
+  StyleColor mark = reveal.all_revealed ? style.button_success : style.button_disabled;
+  if (button.hover) {
+    mark.red = std::clamp(mark.red * style.button_hover_factor, 0.0F, 1.0F);
+    mark.green = std::clamp(mark.green * style.button_hover_factor, 0.0F, 1.0F);
+    mark.blue = std::clamp(mark.blue * style.button_hover_factor, 0.0F, 1.0F);
+    mark.noise_factor = 0.0F;
+  }
+  const float button_h = (button.rect.top - button.rect.bottom) * h / 2.0F;
+  const float mark_size = std::round(button_h * k_check_mark_fraction);
+  font::TextSection check = single_line(
+      k_check_mark, k_icon_font, mark_size, rgba_of(faded(mark, scan_fade)),
+      (button.rect.left + button.rect.right + 2.0F) * w / 4.0F,
+      (2.0F - button.rect.top - button.rect.bottom) * h / 4.0F, font::VerticalAlign::Center);
+  check.layout.horizontal = font::HorizontalAlign::Center;
+  brush.queue(check);
+
+  graphics.quad_brush.flush(*graphics.device);
+  graphics.draw_queued_text(brush);
+  return {.scanning = false, .decoding = reveal.decoding, .fading_in = reveal.fading_in};
+}
+
+void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContext& frame) {
+  const compute::State& state = frame.state;
+  const compute::style::Style& style = state.style;
+  const ref::Reference& reference = *state.reference;
+  const ref::ReferencePage& page = reference.tab() == ref::ReferenceTab::CodeReference
+                                       ? reference.reference_page()
+                                       : reference.archive_page();
+  draw::TextBrush& brush = *text_;
+  const float w = frame.window_size[0];
+  const float h = frame.window_size[1];
+  const float left = 2.0F * state.code_panel_edge - 1.0F;
+  const auto scroll = static_cast<float>(page.scroll);
+
+  queue_quad(graphics, style.reference_background, {left, 1.0F, 1.0F, -1.0F}, k_panel_back_depth,
+             false);
+  graphics.quad_brush.flush(*graphics.device);
+
+  const float bar_top =
+      button_bar_top(reference.style().button_size, reference.style().button_vpad, w, h);
+  queue_quad(graphics, StyleColor{0.0F, 0.0F, 0.0F, 0.0F, 0.0F}, {left, bar_top, 1.0F, -1.0F},
+             k_button_bar_depth, false);
+  graphics.quad_brush.flush(*graphics.device);
+
+  if (const auto thumb =
+          scroll_thumb(page.scroll, page.max_scroll, w, h, state.ui_scale, bar_top)) {
+    const compute::world::Level& level = state.world.current();
+    // The scaffold's levels take the reference's own thumb colour, the levels below the editor's.
+    const StyleColor& colour =
+        level.area == 0 ? style.scaffold_reference_scroll : style.code_input_scroll;
+    queue_quad(graphics, colour, *thumb, k_panel_back_depth, false);
+  }
+
+  for (const markup::MarkupElement& element : *page.elements) {
+    if (const auto* text = std::get_if<markup::MarkupElement::Parts::Text>(&element.value)) {
+      queue_owned(brush, text->section, scroll, [](font::Rgba c) { return c; });
+    } else if (const auto* rule = std::get_if<markup::MarkupElement::Parts::Rule>(&element.value)) {
+      queue_quad(graphics, style.message_horizontal_line,
+                 {static_cast<float>(rule->rect.x0), static_cast<float>(rule->rect.y0) - scroll,
+                  static_cast<float>(rule->rect.x1), static_cast<float>(rule->rect.y1) - scroll},
+                 k_panel_text_depth, true);
+    } else if (const auto* block =
+                   std::get_if<markup::MarkupElement::Parts::CodeBlock>(&element.value)) {
+      queue_code_frame(graphics, style, *block, scroll, 1.0F);
+      for (const auto& line : block->lines) {
+        queue_owned(brush, line, scroll, [](font::Rgba c) { return c; });
+      }
+    }
+  }
+
+  graphics.quad_brush.flush(*graphics.device);
+  graphics.draw_queued_text(brush);
+}
+
+}  // namespace tessarine::views::screens
