@@ -233,7 +233,8 @@ std::optional<bool> ComputeLoop::turn() {
   links.solve_uploader = solve_uploader_ ? &*solve_uploader_ : nullptr;
   links.summaries = &summaries_;
   links.report_dark_fail = services_.report_dark_fail;
-  links.pointer = mouse_.pointer;
+  links.pointer =
+      world::Vec2{static_cast<float>(mouse_.pointer.x), static_cast<float>(mouse_.pointer.y)};
   links.screens = &screens;
   update_state(state_, world_secs_, links, turn_now());
   if (graphics_info_seen_) {

@@ -59,8 +59,7 @@ void GameFrontScreens::facility_begin_drag(float x, float y, std::uint32_t width
   state_.facility->press(x, y, width, height);
 }
 
-void GameFrontScreens::facility_drag(float x, float y, std::uint32_t width,
-                                     std::uint32_t height) {
+void GameFrontScreens::facility_drag(float x, float y, std::uint32_t width, std::uint32_t height) {
   state_.facility->drag_to(x, y, width, height, now_());
 }
 
@@ -163,8 +162,7 @@ void GameFrontScreens::reference_press(float x, float y, std::uint32_t /*width*/
   state_.reference->press(x, y);
 }
 
-void GameFrontScreens::reference_move(float x, float y, std::uint32_t width,
-                                      std::uint32_t height) {
+void GameFrontScreens::reference_move(float x, float y, std::uint32_t width, std::uint32_t height) {
   pointer_x_ = x;
   pointer_y_ = y;
   state_.reference->mouse_move(x, y, width, height);
@@ -174,8 +172,7 @@ void GameFrontScreens::reference_release() {
   state_.reference->release(pointer_x_, pointer_y_);
 }
 
-void GameFrontScreens::reference_click(float /*x*/, float /*y*/,
-                                       common::Modifiers /*modifiers*/) {
+void GameFrontScreens::reference_click(float /*x*/, float /*y*/, common::Modifiers /*modifiers*/) {
   // The panel's close button acts on release, where the press began.
 }
 

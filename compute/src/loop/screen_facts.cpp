@@ -2,9 +2,9 @@
 #include "loop/screen_facts.hpp"
 
 #include "loop/state_update.hpp"
-#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::compute::loop {

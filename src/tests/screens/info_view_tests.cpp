@@ -31,7 +31,7 @@ TEST(InfoViewFade, RisesWithAQuadraticEaseOutOverHalfASecond) {
 
 TEST(InfoViewFade, ChangesOnlyTheAlpha) {
   const compute::style::StyleColor colour{0.2F, 0.4F, 0.6F, 0.8F, 0.3F};
-  const compute::style::StyleColor half = faded(colour, 0.5F);
+  const compute::style::StyleColor half = faded_colour(colour, 0.5F);
   EXPECT_FLOAT_EQ(half.alpha, 0.4F);
   EXPECT_EQ(half.red, colour.red);
   EXPECT_EQ(half.noise_factor, colour.noise_factor);

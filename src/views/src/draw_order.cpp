@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "tessarine_compute/state.hpp"
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::views {

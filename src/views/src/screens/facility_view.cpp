@@ -365,7 +365,9 @@ FacilityScene facility_scene(const compute::State& state, const cf::Facility& fa
                        state.title->showing};
 }
 
-const cf::Facility* facility_of_state(const compute::State& state) { return &*state.facility; }
+const cf::Facility* facility_of_state(const compute::State& state) {
+  return &*state.facility;
+}
 
 FacilityComponent::FacilityComponent(draw::GfxContext& graphics, FacilityOf facility_of,
                                      FacilitySnowDraw snow)

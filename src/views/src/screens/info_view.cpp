@@ -114,9 +114,9 @@ void queue_code_frame(draw::GfxContext& graphics, const compute::style::Style& s
   const CodeBlockFrame frame =
       code_block_frame(first.x, first.y, block.pad_x, block.pad_y, code_text_width(block),
                        block.height, scroll, style.code_block_border);
-  queue_quad(graphics, faded(style.code_block_border_color, fade), frame.border, k_panel_back_depth,
-             true, true);
-  queue_quad(graphics, faded(style.code_block_background, fade), frame.background,
+  queue_quad(graphics, faded_colour(style.code_block_border_color, fade), frame.border,
+             k_panel_back_depth, true, true);
+  queue_quad(graphics, faded_colour(style.code_block_background, fade), frame.background,
              k_panel_back_depth, true);
 }
 
@@ -128,7 +128,7 @@ float fade_in(double now, double start) {
   return static_cast<float>(1.0 - (1.0 - t) * (1.0 - t));
 }
 
-StyleColor faded(const StyleColor& colour, float fade) {
+StyleColor faded_colour(const StyleColor& colour, float fade) {
   StyleColor out = colour;
   out.alpha *= fade;
   return out;
@@ -241,7 +241,7 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
   const float border = std::round(a * w * style.unlock_border_thickness);
   const float pad = std::round(a * w * style.unlock_pad);
 
-  queue_quad(graphics, faded(style.unlock_mask, fade_in(now, panel.scan_start())),
+  queue_quad(graphics, faded_colour(style.unlock_mask, fade_in(now, panel.scan_start())),
              {-1.0F, 1.0F, 1.0F, -1.0F}, k_panel_back_depth, false);
 
   const double scanning_s = style.unlock_scanning_duration;
@@ -256,7 +256,7 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
       font = k_chinese_font;
     }
     const font::Rgba colour =
-        rgba_of(faded(style.unlock_scanning_color, fade_in(now, panel.scan_start())));
+        rgba_of(faded_colour(style.unlock_scanning_color, fade_in(now, panel.scan_start())));
     const float width = width_of(
         brush, single_line(whole, font, size, colour, 0.0F, 0.0F, font::VerticalAlign::Top));
     const float x = w / 2.0F - width / 2.0F;
@@ -285,7 +285,7 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
     head_size *= panel.style().cjk_scale;
     head_font = k_chinese_font;
   }
-  const font::Rgba head_colour = rgba_of(faded(style.unlock_head_color, scan_fade));
+  const font::Rgba head_colour = rgba_of(faded_colour(style.unlock_head_color, scan_fade));
   const auto content_top = static_cast<float>(panel.notice_top());
   const auto head_bounds = brush.measure(single_line(heading, head_font, head_size, head_colour,
                                                      0.0F, 0.0F, font::VerticalAlign::Top));
@@ -304,11 +304,12 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
                                      : style.unlock_background;
   const NoticeFrame box =
       notice_frame(a, content_top, heading_area, pad, border, panel.button().rect.bottom, w, h);
-  queue_quad(graphics, faded(style.unlock_border, scan_fade), box.border, k_panel_back_depth, false,
-             true);
-  queue_quad(graphics, faded(background, scan_fade), box.background, k_panel_back_depth, false);
-  queue_quad(graphics, faded(style.unlock_border, scan_fade), box.separator, k_panel_text_depth,
+  queue_quad(graphics, faded_colour(style.unlock_border, scan_fade), box.border, k_panel_back_depth,
+             false, true);
+  queue_quad(graphics, faded_colour(background, scan_fade), box.background, k_panel_back_depth,
              false);
+  queue_quad(graphics, faded_colour(style.unlock_border, scan_fade), box.separator,
+             k_panel_text_depth, false);
   graphics.quad_brush.flush(*graphics.device);
 
   const double r0 = ref::reveal_start(end, panel.dismissed_at());
@@ -319,8 +320,8 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
   const ref::NoticeReveal reveal =
       ref::walk_notice(notice, *panel.garbled_notice(), budget, panel.notice_scroll(), h);
 
-  const font::Rgba quote = rgba_of(faded(style.unlock_message_quote_color, scan_fade));
-  const font::Rgba coded = rgba_of(faded(style.coded_characters_color, scan_fade));
+  const font::Rgba quote = rgba_of(faded_colour(style.unlock_message_quote_color, scan_fade));
+  const font::Rgba coded = rgba_of(faded_colour(style.coded_characters_color, scan_fade));
   for (const ref::ElementReveal& shown : reveal.elements) {
     if (shown.index >= notice.size()) continue;
     const auto& element = notice[shown.index].value;
@@ -391,7 +392,7 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
   const float button_h = (button.rect.top - button.rect.bottom) * h / 2.0F;
   const float mark_size = std::round(button_h * k_check_mark_fraction);
   font::TextSection check = single_line(
-      k_check_mark, k_icon_font, mark_size, rgba_of(faded(mark, scan_fade)),
+      k_check_mark, k_icon_font, mark_size, rgba_of(faded_colour(mark, scan_fade)),
       (button.rect.left + button.rect.right + 2.0F) * w / 4.0F,
       (2.0F - button.rect.top - button.rect.bottom) * h / 4.0F, font::VerticalAlign::Center);
   check.layout.horizontal = font::HorizontalAlign::Center;

@@ -16,8 +16,8 @@
 #include "embedded/picture_backdrop_shallow.hpp"
 #include "embedded/picture_backdrop_underground.hpp"
 #include "gpu/pso_builder.hpp"
-#include "tessarine_compute/state.hpp"
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 

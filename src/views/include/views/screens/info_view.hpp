@@ -38,8 +38,8 @@ using Box = std::array<float, 4>;
 [[nodiscard]] float fade_in(double now, double start);
 
 // `colour` with its alpha multiplied by `fade`; the noise factor is kept.
-[[nodiscard]] compute::style::StyleColor faded(const compute::style::StyleColor& colour,
-                                               float fade);
+[[nodiscard]] compute::style::StyleColor faded_colour(const compute::style::StyleColor& colour,
+                                                      float fade);
 
 // The frame of a code block in window pixels: the border (outer) and the background (inner).
 struct CodeBlockFrame {
