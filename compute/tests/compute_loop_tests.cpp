@@ -647,8 +647,10 @@ TEST_F(ComputeLoopTest, TheCameraFramesTheLevelAtStartUpAndAfterAResize) {
 }
 
 TEST_F(ComputeLoopTest, TheWheelOverTheWorldZoomsTheCameraAndOverTheEditorDoesNot) {
-  // The level is in play: the title screen in front would keep the wheel from the world.
+  // The level is in play: the title screen or the facility in front would keep the wheel from
+  // the world.
   settings_.in_title_screen = false;
+  settings_.profiles.front().viewing_facility = false;
   ComputeLoop& loop = start();
   State& state = loop.state();
   state.zoomer->tween.reset();

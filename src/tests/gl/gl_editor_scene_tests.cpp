@@ -40,9 +40,11 @@ std::string editor_golden(const std::string& name) {
 }
 
 // The state as a fresh profile plays it: the style read, the editor loaded for the level and
-// the robot's text area holding the keyboard with a caret that has just moved.
+// the robot's text area holding the keyboard with a caret that has just moved. The snow is off:
+// its drift after a run depends on the frame clock, and the editor is what these frames show.
 void play_fresh_profile(compute::State& state) {
   state.apply_style();
+  state.menus.snowfall = compute::progress::Snowfall::Off;
   state.profiles->profiles.push_back(compute::progress::Progress::create());
   state.load_editor_level();
   state.code_inputs().focus = compute::robo_api::CodeableKind::Robot;

@@ -112,10 +112,15 @@ TEST(GlInfoScene, TheOpeningNoticeScans) {
   ASSERT_TRUE(state.info_panel->reading());
   const RgbaImage image = scene_screenshot(gl_device(), options);
   EXPECT_TRUE(matches_golden(image, golden("scene_notice_scanning"), k_tolerance, k_outliers));
-  // The scanning text stands in the window's middle band; the notice's body is not drawn yet.
-  EXPECT_GT(bright_pixels(image, {760, 500, 1160, 580}, 120), 50U);
-  EXPECT_EQ(bright_pixels(image, {0, 0, 1920, 440}, 120), 0U);
-  EXPECT_EQ(bright_pixels(image, {0, 640, 1920, 1080}, 120), 0U);
+  // The panel alone: the scanning text stands in the window's middle band; the notice's body is
+  // not drawn yet.
+  SceneOptions alone = options;
+  alone.parts = RendererParts{};
+  alone.parts.info = game_renderer_parts().info;
+  const RgbaImage panel = scene_screenshot(gl_device(), alone);
+  EXPECT_GT(bright_pixels(panel, {760, 500, 1160, 580}, 120), 50U);
+  EXPECT_EQ(bright_pixels(panel, {0, 0, 1920, 440}, 120), 0U);
+  EXPECT_EQ(bright_pixels(panel, {0, 640, 1920, 1080}, 120), 0U);
 }
 
 TEST(GlInfoScene, TheOpeningNoticeHalfDecodedShowsCodedCharacters) {
