@@ -76,9 +76,13 @@ class BenchCanvas {
     device().finish();
   }
 
-  // Times one frame per iteration: `draw` between begin_frame and end_frame. On a recording
-  // device the draws of the last frame are counted.
+  // Times one frame per iteration: `draw` between begin_frame and end_frame, after one untimed
+  // frame that compiles the shaders and uploads the pictures, which drivers do on first use. On a
+  // recording device the draws of the last frame are counted.
   void time_frames(benchmark::State& state, const std::function<void(draw::GfxContext&)>& draw) {
+    begin_frame();
+    draw(graphics());
+    end_frame();
     for (auto _ : state) {
       begin_frame();
       draw(graphics());
@@ -115,16 +119,22 @@ class BenchCanvas {
   std::unique_ptr<draw::GfxContext> graphics_;
 };
 
-// The snapshot the scene tests draw: the embedded levels laid out for the bench window, `level`
-// current (empty: the first), `adjust` applied before the copy.
-inline compute::State bench_snapshot(const std::string& level,
-                                     std::function<void(compute::State&)> adjust = {}) {
+// The state the scene tests draw from: the embedded levels laid out for the bench window, `level`
+// current (empty: the first), `adjust` applied.
+inline compute::State bench_state(const std::string& level,
+                                  std::function<void(compute::State&)> adjust = {}) {
   views::test_support::SceneOptions options;
   options.width = k_bench_width;
   options.height = k_bench_height;
   options.level = level;
   options.adjust = std::move(adjust);
-  return views::test_support::scene_state(options).snapshot();
+  return views::test_support::scene_state(options);
+}
+
+// The snapshot of bench_state: what drawing reads.
+inline compute::State bench_snapshot(const std::string& level,
+                                     std::function<void(compute::State&)> adjust = {}) {
+  return bench_state(level, std::move(adjust)).snapshot();
 }
 
 // A frame of `snapshot` at `time` seen through `proj`, 256 frames a second.

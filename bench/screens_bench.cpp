@@ -13,7 +13,9 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "gl_bench_session.hpp"
+#include "style/style_document.hpp"
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
@@ -29,15 +31,26 @@ using compute::MenuScreen;
 constexpr double k_now = 10.0;
 
 void BM_FacilityNodesAndLabels(benchmark::State& state) {
-  compute::State game = bench::bench_snapshot("", [](compute::State& s) { s.apply_style(); });
+  compute::State game = bench::bench_state("", [](compute::State& s) { s.apply_style(); });
+  // A profile halfway through the levels.
+  compute::progress::Progress progress = compute::progress::Progress::create();
+  for (std::size_t i = 0; i < game.world.levels.size() / 2; ++i) {
+    auto& record = progress.levels.emplace_back();
+    record.id = std::string(game.world.levels[i].id.view());
+    record.succeeded = true;
+    record.satisfied_requirements = true;
+  }
+  compute::facility::Facility facility =
+      compute::facility::Facility::create(game.world.levels, k_now);
+  facility.apply_style(compute::style::style_document(), bench::k_bench_width,
+                       bench::k_bench_height, 1.0F, game.menu_button_style, game.world.levels);
   double now = k_now;
   for (auto _ : state) {
     now += 0.25;
-    benchmark::DoNotOptimize(
-        game.facility->update_nodes(game.current_profile(), game.world.levels, now));
-    game.facility->layout_labels(game.world.levels);
+    benchmark::DoNotOptimize(facility.update_nodes(progress, game.world.levels, now));
+    facility.layout_labels(game.world.levels);
   }
-  state.counters["nodes"] = static_cast<double>(game.facility->nodes.size());
+  state.counters["nodes"] = static_cast<double>(facility.nodes.size());
 }
 BENCHMARK(BM_FacilityNodesAndLabels)->Unit(benchmark::kMicrosecond);
 
