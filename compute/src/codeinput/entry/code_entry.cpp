@@ -93,12 +93,8 @@ void CodeEntry::load(SharedLines lines, const LevelsLookup& levels,
   api_summary.top_px = placement.top_px;
   api_summary.cjk =
       placement.language >= k_first_cjk_language && placement.language <= k_last_cjk_language;
-  std::vector<markup::OwnedTextPiece> pieces;
-  pieces.reserve(api_summary.items.size());
-  for (const SummaryItem& item : api_summary.items) pieces.push_back({item.text, false});
-  summary_block->set_pieces(std::move(pieces), api_summary.cjk);
   summary_block->place(api_summary.right_edge, api_summary.top_px);
-  summary_block->layout(placement.width, placement.height);
+  markup::fill_markup_text(*summary_block, api_summary, placement.width, placement.height);
   markup::update_api_summary(*summary_block, api_summary);
 
   text.reset_history();
