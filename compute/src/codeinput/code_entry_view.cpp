@@ -1,9 +1,11 @@
 // The shared parts of a code entry's published copy: ordered name sets, the empty location
-// displays and the phase view taken from a run's report. Compute thread; the shared empties are
-// read from any thread.
+// displays, the phase view taken from a run's report and the clicks on the function summary.
+// Compute thread; the shared empties are read from any thread.
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
 
 #include <algorithm>
+
+#include "tessarine_compute/markup/markup_text_block.hpp"
 
 namespace tessarine::compute::codeinput {
 
@@ -30,6 +32,19 @@ const SharedLocationNames& no_location_names() {
 PhaseView PhaseView::of(const kestrel::PhaseReport& report) {
   return {report.id,     report.start, report.span,    report.call_stack,
           report.scopes, report.kind,  report.unpaused};
+}
+
+void click_summary_name(ApiSummary& summary, std::string_view name) {
+  for (auto& item : summary.items) {
+    const auto item_name = markup::piece_name(item.text);
+    if (item_name && *item_name == name) item.clicked = true;
+  }
+}
+
+void press_summary(ApiSummary& summary, float x, float y) {
+  for (const auto& name : summary.names) {
+    if (name.button.rect.contains(x, y)) click_summary_name(summary, name.name);
+  }
 }
 
 }  // namespace tessarine::compute::codeinput

@@ -21,6 +21,7 @@
 #include "kestrel_lang/source_span.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
 #include "tessarine_compute/codeinput/text_position.hpp"
+#include "tessarine_compute/markup/markup_text_metrics.hpp"
 #include "tessarine_compute/robo_api.hpp"
 
 namespace tessarine::compute::codeinput {
@@ -91,17 +92,26 @@ struct SummaryItem {
 };
 
 // The list of game functions an entry may call, drawn above its text. It holds the items and
-// their placement; until the markup layout measures it, it reports no bottom, and the entry's
-// text starts at the entry's top.
+// their placement, and what its last layout measured: the sizes and place drawing rebuilds its
+// text with and the rectangles of the function names. Until a layout measures it, it reports no
+// bottom, and the entry's text starts at the entry's top.
 struct ApiSummary {
   std::vector<SummaryItem> items;
   float right_edge = 0.0F;         // fraction of the window width
   float top_px = 0.0F;             // pixels from the window top
   bool cjk = false;                // drawn with the CJK font (the Chinese interface languages)
   std::optional<float> bottom_px;  // where the laid-out summary ends, pixels from the top
+  markup::MarkupTextMetrics metrics;
+  std::vector<markup::NameButton> names;  // hovered while the pointer rests on them
 
   friend bool operator==(const ApiSummary&, const ApiSummary&) = default;
 };
+
+// Marks clicked every item whose function name is `name`.
+void click_summary_name(ApiSummary& summary, std::string_view name);
+
+// A pointer release at (x, y), window GL coordinates: clicks the items of every name under it.
+void press_summary(ApiSummary& summary, float x, float y);
 
 // Evaluation counts per program phrase, in the order the phrases were first counted.
 using SpanCounts = kestrel::RunCounts;
