@@ -1,22 +1,29 @@
 // Whole frames of the real renderer at 1920 x 1080 with the information panel: the first
 // level's opening notice while it scans, half decoded and fully revealed, and the Code Reference
 // opened at the robot's left turn for a world where the first two levels are solved. Each is
-// matched against its golden and probed where the picture must show something. Test thread.
+// matched against its golden and probed where the picture must show something. The Message
+// Archive and a German page are drawn smaller, by the panel and the world's components alone, and
+// only probed. Test thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <variant>
 
 #include "gl_pixels.hpp"
 #include "gl_session.hpp"
 #include "golden.hpp"
 #include "scene_screenshot.hpp"
+#include "tessarine_compute/reference/demo_scene.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/reference/unlock_panel.hpp"
+#include "tessarine_translation/language.hpp"
+#include "views/screens/demo_block.hpp"
 
 namespace tessarine::views::info_scene {
 namespace {
@@ -146,19 +153,55 @@ TEST(GlInfoScene, TheOpeningNoticeRevealedTurnsTheCheckMarkGreen) {
   EXPECT_GT(bright_pixels(image, k_last_paragraph, 200), 100U) << "the last paragraph reads";
 }
 
+// The first two levels solved and their notices read, the reference rebuilt and `tab` opened.
+void open_reference(compute::State& state, compute::reference::ReferenceTab tab) {
+  for (compute::world::Level& level : state.world.levels) {
+    if (level.id.view() != "9ea0" && level.id.view() != "24ee") continue;
+    level.succeeded = true;
+    level.pre_scans_read = level.pre_scan_unlocks->size();
+    level.scans_read = level.unlocks->size();
+  }
+  state.apply_style();
+  state.rebuild_reference();
+  state.reference->toggle(tab);
+}
+
+// Where the robot of the first robot scene on the open reference page stands, in window pixels.
+std::optional<std::array<float, 2>> demo_robot_pixel(const compute::State& state) {
+  const auto& page = state.reference->reference_page();
+  const auto w = static_cast<float>(state.width);
+  const auto h = static_cast<float>(state.height);
+  for (const auto& element : *page.elements) {
+    const auto* demo = std::get_if<compute::markup::MarkupElement::Parts::Demo>(&element.value);
+    if (demo == nullptr || !screens::demo_visible(demo->rect, page.scroll, h)) continue;
+    const auto robot = compute::reference::demo_robot(*demo);
+    if (!robot) continue;
+    const screens::DemoCamera camera =
+        screens::demo_camera(demo->rect, page.scroll, compute::world::stage_bounds(*demo->stage), w,
+                             h, state.style.demo_tile_thickness, state.code_panel_edge);
+    const float x = (robot->pos.x - camera.centre_x) / camera.half_width;
+    const float y = (robot->pos.y - camera.eye_y) / camera.zoom;
+    return std::array<float, 2>{(x + 1.0F) * w / 2.0F, (1.0F - y) * h / 2.0F};
+  }
+  return std::nullopt;
+}
+
+// The panel and the world components it draws its scenes through, nothing else.
+RendererParts panel_parts() {
+  const RendererParts game = game_renderer_parts();
+  RendererParts parts;
+  parts.info = game.info;
+  parts.tiles = game.tiles;
+  parts.robots = game.robots;
+  parts.probes = game.probes;
+  return parts;
+}
+
 TEST(GlInfoScene, TheCodeReferenceOpensAtTheLeftTurn) {
   SceneOptions options;
   options.level = "9ea0";
   options.adjust = [](compute::State& state) {
-    for (compute::world::Level& level : state.world.levels) {
-      if (level.id.view() != "9ea0" && level.id.view() != "24ee") continue;
-      level.succeeded = true;
-      level.pre_scans_read = level.pre_scan_unlocks->size();
-      level.scans_read = level.unlocks->size();
-    }
-    state.apply_style();
-    state.rebuild_reference();
-    state.reference->toggle(compute::reference::ReferenceTab::CodeReference);
+    open_reference(state, compute::reference::ReferenceTab::CodeReference);
     state.reference->open_at("robo_left()");
   };
   const compute::State state = test_support::scene_state(options);
@@ -174,6 +217,62 @@ TEST(GlInfoScene, TheCodeReferenceOpensAtTheLeftTurn) {
   EXPECT_GT(pixels_near(image, {960, 0, 1910, 1080},
                         stored_style(state.style.code_block_border_color), 6),
             20U);
+  // The robot of the left turn's scene stands in its block.
+  const auto robot = demo_robot_pixel(state);
+  ASSERT_TRUE(robot);
+  const auto rx = static_cast<std::uint32_t>((*robot)[0]);
+  const auto ry = static_cast<std::uint32_t>((*robot)[1]);
+  EXPECT_GT(bright_pixels(image, {rx - 30, ry - 60, rx + 30, ry + 10}, 150), 30U);
+}
+
+TEST(GlInfoScene, TheMessageArchiveAndAGermanPageDraw) {
+  const auto probe = [](const RgbaImage& image, const compute::State& state) {
+    const auto w = static_cast<std::uint32_t>(state.width);
+    const auto h = static_cast<std::uint32_t>(state.height);
+    const auto left = static_cast<std::uint32_t>(state.code_panel_edge * static_cast<float>(w));
+    EXPECT_GT(bright_pixels(image, {left, 0, w, h}, 200), 200U) << "the page's text";
+  };
+  SceneOptions archive;
+  archive.level = "9ea0";
+  archive.width = 960;
+  archive.height = 540;
+  archive.parts = panel_parts();
+  archive.adjust = [](compute::State& state) {
+    open_reference(state, compute::reference::ReferenceTab::MessageArchive);
+  };
+  const compute::State archive_state = test_support::scene_state(archive);
+  ASSERT_GT(archive_state.reference->archive_page().elements->size(), 0U);
+  probe(scene_screenshot(gl_device(), archive), archive_state);
+
+  translation::set_language("de");
+  SceneOptions german = archive;
+  german.adjust = [](compute::State& state) {
+    state.menus.language = 2;
+    open_reference(state, compute::reference::ReferenceTab::CodeReference);
+    state.reference->open_at("robo_left()");
+  };
+  const compute::State german_state = test_support::scene_state(german);
+  const RgbaImage image = scene_screenshot(gl_device(), german);
+  translation::set_language("en");
+  probe(image, german_state);
+  // The page reads in German: its first text differs from the English page's.
+  SceneOptions english = german;
+  english.adjust = [](compute::State& state) {
+    open_reference(state, compute::reference::ReferenceTab::CodeReference);
+  };
+  const compute::State english_state = test_support::scene_state(english);
+  const auto first_text = [](const compute::State& state) {
+    for (const auto& element : *state.reference->reference_page().elements) {
+      if (const auto* text =
+              std::get_if<compute::markup::MarkupElement::Parts::Text>(&element.value)) {
+        std::string all;
+        for (const auto& run : text->section.texts) all += run.text;
+        return all;
+      }
+    }
+    return std::string();
+  };
+  EXPECT_NE(first_text(german_state), first_text(english_state));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The information panel's layout numbers: the fade of its parts, the code-block frame, the
-// notice frame, the reference's button bar and its scroll thumb; and the notice panel drawn on a
+// notice frame, the reference's button bar and its scroll thumb, the pictures' visibility, a live
+// program's metrics, and the demo scenes' camera and highlight; and the notice panel drawn on a
 // recording device, reporting its phases. No GL context.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "views/screens/demo_block.hpp"
 #include "views/screens/info_view.hpp"
 
 namespace tessarine::views::screens {
@@ -105,6 +107,112 @@ TEST(InfoViewButtonBar, BeginsOneButtonAndOneAndAHalfPadsAboveTheBottom) {
   const float d = 64.0F / 1080.0F;
   EXPECT_NEAR(button_bar_top(0.03F, 0.5F, 1920.0F, 1080.0F), 0.5F * d * 1.5F + d - 1.0F, 1e-6F);
   EXPECT_NEAR(button_bar_top(0.03F, 0.0F, 1920.0F, 1080.0F), d - 1.0F, 1e-6F);
+}
+
+TEST(InfoViewDemoScene, ShowsOnlyWhileSomeOfItIsInTheWindow) {
+  const compute::markup::PixelRect rect{0, 500, 100, 700};
+  const struct {
+    std::int32_t scroll;
+    bool visible;
+  } cases[] = {{0, true}, {-580, true}, {-581, false}, {700, true}, {701, false}, {300, true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(demo_visible(rect, c.scroll, 1080.0F), c.visible) << c.scroll;
+  }
+}
+
+TEST(InfoViewDemoScene, TheCameraStepsBackUntilTheStageFits) {
+  constexpr float w = 1920.0F;
+  constexpr float h = 1080.0F;
+  constexpr float thickness = 0.08F;
+  const float aspect = w / h;
+  // A block half the window wide and 200 pixels high.
+  const compute::markup::PixelRect rect{480, 440, 1440, 640};
+  const float fits_wide = aspect * k_demo_start_zoom;  // the widest stage 2.7 shows
+  const float fits_tall = k_demo_start_zoom * (400.0F / h) * (1.0F - thickness);
+  const struct {
+    const char* name;
+    float dx;
+    float dy;
+    int steps;
+  } cases[] = {
+      {"small stage", 2.54F, 0.83F, 0},
+      {"just fits across", fits_wide * 0.999F, 0.5F, 0},
+      {"just too wide", fits_wide * 1.001F, 0.5F, 1},
+      {"just too tall", 1.0F, fits_tall * 1.001F, 1},
+      {"twice too wide: 1.5 squared is not enough", fits_wide * 2.0F, 0.5F, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const compute::world::StageBounds bounds{{-c.dx / 2.0F, 0.0F}, {c.dx / 2.0F, c.dy}};
+    const DemoCamera camera = demo_camera(rect, 0, bounds, w, h, thickness, 0.0F);
+    EXPECT_FLOAT_EQ(camera.zoom,
+                    k_demo_start_zoom * std::pow(k_demo_zoom_step, static_cast<float>(c.steps)));
+    EXPECT_FLOAT_EQ(camera.half_width, aspect * camera.zoom);
+    // The block's middle is the window's: the stage's middle height lies a tile edge below it.
+    EXPECT_NEAR(camera.centre_y, 0.0F, 1e-6F);
+    EXPECT_FLOAT_EQ(camera.eye_y, c.dy / 2.0F - 0.83F * thickness);
+  }
+  // A block with no area stops stepping back.
+  const DemoCamera flat =
+      demo_camera({0, 0, 0, 0}, 0, {{-1.0F, 0.0F}, {1.0F, 1.0F}}, w, h, thickness, 0.0F);
+  EXPECT_TRUE(std::isfinite(flat.zoom));
+}
+
+TEST(InfoViewDemoScene, ScrollingAndThePaneMoveTheCamera) {
+  const compute::world::StageBounds bounds{{-1.27F, 0.0F}, {1.27F, 0.83F}};
+  const compute::markup::PixelRect rect{1000, 440, 1800, 640};
+  const DemoCamera still = demo_camera(rect, 0, bounds, 1920.0F, 1080.0F, 0.08F, 0.4F);
+  const DemoCamera scrolled = demo_camera(rect, 270, bounds, 1920.0F, 1080.0F, 0.08F, 0.4F);
+  EXPECT_FLOAT_EQ(scrolled.centre_y - still.centre_y, 0.5F * still.zoom)
+      << "a quarter window of scroll lifts the block by half the device height";
+  EXPECT_FLOAT_EQ(still.centre_x, -0.4F * still.half_width) << "world x 0 at the pane's middle";
+}
+
+TEST(InfoViewDemoScene, TheHighlightHangsFromTheStagesMiddleColumn) {
+  constexpr float w = 1920.0F;
+  constexpr float h = 1080.0F;
+  const compute::world::StageBounds bounds{{-1.27F, 0.0F}, {1.27F, 0.83F}};
+  for (const float middle : {0.0F, 0.4F}) {
+    SCOPED_TRACE(middle);
+    const DemoCamera camera = demo_camera({1000, 440, 1800, 640}, 0, bounds, w, h, 0.08F, middle);
+    const float stage_px = 2.54F * w / (2.0F * camera.half_width);
+    const auto plain = demo_highlight_rect(camera, bounds, w, h, 0.08F, 1.0F, {0.0F, 0.0F}, 2.0F);
+    EXPECT_FLOAT_EQ(plain[0], (middle + 1.0F) * w / 2.0F) << "over the stage, not mirrored";
+    EXPECT_FLOAT_EQ(plain[2] - plain[0], stage_px);
+    EXPECT_FLOAT_EQ(plain[3] - plain[1], stage_px / 2.0F) << "the picture keeps its aspect";
+    const auto nudged =
+        demo_highlight_rect(camera, bounds, w, h, 0.08F, 0.5F, {-0.25F, 0.1F}, 2.0F);
+    EXPECT_FLOAT_EQ(nudged[0] - plain[0], -0.25F * stage_px);
+    EXPECT_FLOAT_EQ(nudged[1] - plain[1], 0.1F * stage_px);
+    EXPECT_FLOAT_EQ(nudged[2] - nudged[0], 0.5F * stage_px);
+  }
+}
+
+TEST(InfoViewPagePictures, ShowWhileOnePixelRowIsInTheWindow) {
+  const compute::markup::PixelRect rect{10, 100, 210, 300};
+  const struct {
+    std::int32_t scroll;
+    bool visible;
+  } cases[] = {{0, true}, {299, true}, {300, false}, {-979, true}, {-980, false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_image_visible(rect, c.scroll, 1080.0F), c.visible) << c.scroll;
+  }
+}
+
+TEST(InfoViewLiveCode, LinesFollowTheBlocksFirstLineAndTheCodeFont) {
+  compute::markup::OwnedTextSection first;
+  first.position = {120.0F, 400.0F};
+  first.texts.push_back({"loop", {18.4F, 18.4F}, 0, {1, 1, 1, 1}, 0.0F});
+  const hud::CodeMetrics m = live_code_metrics(first, 2384.0F, 0.0F, 11.0F, 150.0F, 1080.0F);
+  EXPECT_FLOAT_EQ(m.line_height, 19.0F);
+  EXPECT_FLOAT_EQ(m.line_gap, 7.0F);  // ceil(18.4 / 3)
+  EXPECT_FLOAT_EQ(m.char_width, 11.0F);
+  EXPECT_FLOAT_EQ(m.origin_x, 120.0F);
+  EXPECT_FLOAT_EQ(m.origin_y, 250.0F) << "scrolled with the page";
+  EXPECT_FLOAT_EQ(m.clip_bottom, 1080.0F);
+  EXPECT_FLOAT_EQ(m.font_scale_y, 18.4F);
+  const hud::CodeMetrics gapped = live_code_metrics(first, 2000.0F, 500.0F, 11.0F, 0.0F, 1080.0F);
+  EXPECT_FLOAT_EQ(gapped.line_gap, std::ceil(500.0F * 18.4F / 2000.0F + 18.4F / 3.0F));
 }
 
 TEST(InfoViewNoticeFrame, HoldsTheHeadingAreaAboveTheContentAndReachesBelowTheButton) {

@@ -2,23 +2,34 @@
 #include "views/screens/info_view.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "draw/quad.hpp"
+#include "embedded/picture_code_cover.hpp"
+#include "embedded/picture_debugging_icon.hpp"
+#include "embedded/picture_not_found.hpp"
+#include "platform/fatal.hpp"
+#include "tessarine_compute/codeinput/constrain.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/hud/code_lines_draw.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -42,6 +53,33 @@ constexpr float k_check_mark_fraction = 0.6F;
 constexpr float k_heading_lift = 1.1F;
 
 constexpr std::string_view k_check_mark = "\xEF\x80\x8C";  // U+F00C
+
+// The picture a page shows in place of one it does not know.
+constexpr std::string_view k_not_found = "not-found";
+// The markup pictures besides "not-found", by the names pages give them.
+struct MarkupPicture {
+  std::string_view name;
+  std::span<const std::byte> (*bytes)() noexcept;
+};
+constexpr std::array k_markup_pictures{
+    MarkupPicture{"debugging-bc3.ktx", &pictures::picture_debugging_icon_bytes}};
+// Animated pictures were dropped from the pages; a name of one is a fault of the content.
+constexpr std::string_view k_animated_suffix = "anim1.png";
+
+// Font slot of a live program's notes.
+constexpr font::FontId k_live_note_font = 5;
+// Depths of a live program's layers, nearest first: its text lies over its run marks, the marks
+// over the block's frame.
+constexpr hud::CodeDepths k_live_code_depths{.completion = 55.0F / 138.0F,
+                                             .completion_shadow = 56.0F / 138.0F,
+                                             .error_box = 56.0F / 138.0F,
+                                             .text = 57.0F / 138.0F,
+                                             .highlight = 58.0F / 138.0F,
+                                             .selection = 59.0F / 138.0F,
+                                             .background = 10.0F / 23.0F};
+// The run marks of a live program: the calls it is inside, and the phrase it evaluates.
+constexpr font::Rgba k_live_call_colour{0.05F, 0.05F, 0.07F, 1.0F};
+constexpr font::Rgba k_live_phase_colour{0.02F, 0.06F, 0.03F, 1.0F};
 
 font::Rgba rgba_of(const StyleColor& c) {
   return {c.red, c.green, c.blue, c.alpha};
@@ -83,6 +121,25 @@ font::TextSection single_line(std::string_view text, font::FontId font, float si
 float width_of(draw::TextBrush& brush, const font::TextSection& section) {
   const auto bounds = brush.measure(section);
   return bounds ? bounds->right - bounds->left : 0.0F;
+}
+
+std::unique_ptr<draw::ImageBrush> picture_brush(draw::GfxContext& graphics,
+                                                std::span<const std::byte> bytes,
+                                                gpu::Format format, float noise_seed) {
+  const draw::KtxTexture texture =
+      draw::load_ktx_texture(*graphics.device, compute::common::decode_embedded_image(bytes),
+                             draw::Mipmaps::Chain, format);
+  return std::make_unique<draw::ImageBrush>(graphics, draw::brush_image(texture), noise_seed,
+                                            gpu::Filter::Trilinear, gpu::Wrap::Clamp);
+}
+
+// A page rectangle in pixels, moved up by `scroll`, in device units.
+std::array<float, 4> page_device_rect(const markup::PixelRect& rect, float scroll, float w,
+                                      float h) {
+  return {static_cast<float>(rect.x0) * 2.0F / w - 1.0F,
+          1.0F - (static_cast<float>(rect.y0) - scroll) * 2.0F / h,
+          static_cast<float>(rect.x1) * 2.0F / w - 1.0F,
+          1.0F - (static_cast<float>(rect.y1) - scroll) * 2.0F / h};
 }
 
 // Queues an owned section moved up by `scroll`, at the text depth, its colours through `paint`.
@@ -161,6 +218,29 @@ float button_bar_top(float button_size, float vpad, float w, float h) {
   return vpad * d * 1.5F + d - 1.0F;
 }
 
+hud::CodeMetrics live_code_metrics(const markup::OwnedTextSection& first, float units,
+                                   float line_gap, float x_advance, float scroll,
+                                   float window_height) {
+  const font::Scale scale =
+      first.texts.empty() ? font::Scale{0.0F, 0.0F} : first.texts.front().scale;
+  hud::CodeMetrics m;
+  m.line_height = std::ceil(scale.y);
+  m.line_gap = units != 0.0F ? std::ceil(line_gap * scale.y / units + scale.y / 3.0F) : 0.0F;
+  m.char_width = x_advance;
+  m.origin_x = first.position.x;
+  m.origin_y = first.position.y - scroll;
+  m.clip_bottom = window_height;
+  m.font_scale_x = scale.x;
+  m.font_scale_y = scale.y;
+  return m;
+}
+
+bool page_image_visible(const markup::PixelRect& rect, std::int32_t scroll, float window_height) {
+  const std::int64_t top = std::int64_t{rect.y0} - scroll;
+  const std::int64_t bottom = std::int64_t{rect.y1} - scroll;
+  return static_cast<float>(top) < window_height && bottom >= 1;
+}
+
 NoticeFrame notice_frame(float half_width, float content_top, float heading_area, float pad,
                          float border, float button_bottom, float w, float h) {
   NoticeFrame frame;
@@ -187,12 +267,75 @@ InfoView::InfoView(draw::GfxContext& graphics) {
   fonts.push_back(font::FONT_AWESOME.get());
   text_ = std::make_unique<draw::TextBrush>(*graphics.device, std::move(fonts),
                                             draw::TextBrushSettings{.cache_side = k_cache_side});
+  images_.emplace(
+      std::string(k_not_found),
+      picture_brush(graphics, pictures::picture_not_found_bytes(), gpu::Format::Bc3RgbaSrgb, 1.0F));
+  code_cover_ = picture_brush(graphics, pictures::picture_code_cover_bytes(),
+                              gpu::Format::Bc1RgbaSrgb, draw::random_noise_seed());
+  demos_ = std::make_unique<DemoScenes>(graphics);
 }
 
 InfoView::~InfoView() = default;
 
-void InfoView::update_targets(draw::GfxContext& /*graphics*/) {
+void InfoView::update_targets(draw::GfxContext& graphics) {
   // The text and quad brushes draw into the context's current views at every draw.
+  for (auto& [name, brush] : images_) brush->update_targets(graphics);
+  code_cover_->update_targets(graphics);
+  demos_->update_targets(graphics);
+}
+
+void InfoView::draw_info(draw::GfxContext& graphics, const FrameContext& frame,
+                         const WorldComponents& world) {
+  demos_->use_world(dynamic_cast<world::TileView*>(&world.tiles),
+                    dynamic_cast<world::RobotSprites*>(&world.robots),
+                    dynamic_cast<world::ProbeSprites*>(&world.probes));
+  draw(graphics, frame);
+  demos_->use_world(nullptr, nullptr, nullptr);
+}
+
+draw::ImageBrush& InfoView::image_brush(draw::GfxContext& graphics, std::string_view name) {
+  if (name.ends_with(k_animated_suffix)) platform::fatal("animated pngs no longer supported");
+  if (const auto found = images_.find(name); found != images_.end()) return *found->second;
+  for (const MarkupPicture& picture : k_markup_pictures) {
+    if (picture.name != name) continue;
+    auto brush = picture_brush(graphics, picture.bytes(), gpu::Format::Bc3RgbaSrgb,
+                               draw::random_noise_seed());
+    return *images_.emplace(std::string(name), std::move(brush)).first->second;
+  }
+  // The layout names only known pictures; anything else shows as missing.
+  return *images_.find(k_not_found)->second;
+}
+
+void InfoView::queue_live_code(draw::GfxContext& graphics, const compute::style::Style& style,
+                               const markup::MarkupElement::Parts::CodeBlock& block,
+                               const ref::DemoView& demo, float scroll, float h) {
+  if (block.lines.empty() || !demo.entry.text.annotations) return;
+  draw::TextBrush& brush = *text_;
+  const markup::OwnedTextSection& first = block.lines.front();
+  const font::FontMetrics metrics = brush.font_metrics(0);
+  const font::Scale scale =
+      first.texts.empty() ? font::Scale{0.0F, 0.0F} : first.texts.front().scale;
+  const hud::CodeMetrics m = live_code_metrics(
+      first, static_cast<float>(metrics.height()), static_cast<float>(metrics.line_gap),
+      brush.h_advance(0, brush.glyph_id(0, U'x'), scale), scroll, h);
+  const compute::codeinput::ConstrainedLines lines = compute::codeinput::constrain_lines(
+      *demo.entry.text.lines, *demo.entry.text.annotations, demo.entry.text.columns);
+  const float right = first.position.x + code_text_width(block);
+  hud::queue_code_lines(graphics.quad_brush, brush, k_live_note_font, right, m, lines, 0,
+                        lines.rows.size(),
+                        {.indent_marker = rgba_of(style.code_indent_marker),
+                         .indent_marker_noise = style.code_indent_marker.noise_factor,
+                         .decoration = rgba_of(style.decoration_color)},
+                        k_live_code_depths);
+  if (const auto& phase = demo.entry.phase) {
+    for (const kestrel::SourceSpan& span : phase->call_stack) {
+      if (span.start_line == phase->span.start_line) continue;
+      hud::draw_selection(span, graphics.quad_brush, right, m, lines, k_live_call_colour,
+                          k_live_selection_depth);
+    }
+    hud::draw_selection(phase->span, graphics.quad_brush, right, m, lines, k_live_phase_colour,
+                        k_live_selection_depth);
+  }
 }
 
 void InfoView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
@@ -322,6 +465,7 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
 
   const font::Rgba quote = rgba_of(faded_colour(style.unlock_message_quote_color, scan_fade));
   const font::Rgba coded = rgba_of(faded_colour(style.coded_characters_color, scan_fade));
+  std::vector<const ref::ElementReveal*> images;
   for (const ref::ElementReveal& shown : reveal.elements) {
     if (shown.index >= notice.size()) continue;
     const auto& element = notice[shown.index].value;
@@ -344,11 +488,15 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
       const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(&element);
       if (block == nullptr || block->lines.empty()) continue;
       queue_code_frame(graphics, style, *block, scroll, scan_fade);
-      for (const auto& line : block->lines) {
-        queue_owned(brush, line, scroll, [scan_fade](font::Rgba c) {
-          c[3] *= scan_fade;
-          return c;
-        });
+      if (const auto live = panel.demos().find(shown.index); live != panel.demos().end()) {
+        queue_live_code(graphics, style, *block, live->second, scroll, h);
+      } else {
+        for (const auto& line : block->lines) {
+          queue_owned(brush, line, scroll, [scan_fade](font::Rgba c) {
+            c[3] *= scan_fade;
+            return c;
+          });
+        }
       }
       if (shown.fraction < 1.0F) {
         // Code not yet decoded lies under a scrambled cover that clears as it is revealed.
@@ -356,14 +504,39 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
         const CodeBlockFrame covered =
             code_block_frame(first.x, first.y, block->pad_x, block->pad_y, code_text_width(*block),
                              block->height, scroll, style.code_block_border);
-        StyleColor cover = style.coded_characters_color;
+        graphics.quad_brush.flush(*graphics.device);
+        draw::ImageDrawParams cover;
+        cover.rect = {covered.border[0] * 2.0F / w - 1.0F, 1.0F - covered.border[1] * 2.0F / h,
+                      covered.border[2] * 2.0F / w - 1.0F, 1.0F - covered.border[3] * 2.0F / h};
+        cover.z = k_code_cover_depth;
         cover.alpha = (1.0F - shown.fraction) * scan_fade;
-        cover.noise_factor = 1.0F;
+        cover.noise_brightness = 1.0F;
+        code_cover_->draw(graphics, cover);
+      }
+    } else if (shown.kind == ref::ElementReveal::Kind::Demo) {
+      const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&element);
+      // A scene appears whole once its share of the reveal is spent.
+      if (demo != nullptr && shown.fraction >= 1.0F) {
         graphics.quad_brush.flush(*graphics.device);
-        queue_quad(graphics, cover, covered.border, k_code_cover_depth, true, true);
-        graphics.quad_brush.flush(*graphics.device);
+        demos_->draw(graphics, frame, *demo, panel.notice_scroll(), DemoPlace::Notice);
+      }
+    } else if (shown.kind == ref::ElementReveal::Kind::Image) {
+      if (std::get_if<markup::MarkupElement::Parts::Image>(&element) != nullptr) {
+        images.push_back(&shown);
       }
     }
+  }
+
+  for (const ref::ElementReveal* shown : images) {
+    const auto& image = std::get<markup::MarkupElement::Parts::Image>(notice[shown->index].value);
+    draw::ImageBrush& picture = image_brush(graphics, image.name);
+    graphics.quad_brush.flush(*graphics.device);
+    draw::ImageDrawParams params;
+    params.rect = page_device_rect(image.rect, scroll, w, h);
+    params.z = k_panel_text_depth;
+    params.alpha = std::min(2.0F * shown->fraction + 0.1F, 1.0F) * scan_fade;
+    params.noise = 1.0F - shown->fraction;
+    picture.draw(graphics, params);
   }
 
   const ref::HeadingReveal head = ref::heading_reveal(now, r0, style.general_character_reveal);
@@ -415,6 +588,7 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
   const float h = frame.window_size[1];
   const float left = 2.0F * state.code_panel_edge - 1.0F;
   const auto scroll = static_cast<float>(page.scroll);
+  std::vector<const markup::MarkupElement::Parts::Image*> images;
 
   queue_quad(graphics, style.reference_background, {left, 1.0F, 1.0F, -1.0F}, k_panel_back_depth,
              false);
@@ -435,21 +609,46 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
     queue_quad(graphics, colour, *thumb, k_panel_back_depth, false);
   }
 
-  for (const markup::MarkupElement& element : *page.elements) {
-    if (const auto* text = std::get_if<markup::MarkupElement::Parts::Text>(&element.value)) {
+  // The tab's live program, when its demo runs on a block of the page shown.
+  const bool code_tab = reference.tab() == ref::ReferenceTab::CodeReference;
+  const std::optional<ref::DemoView>& live = reference.demo();
+  const std::vector<markup::MarkupElement>& elements = *page.elements;
+  for (std::size_t index = 0; index < elements.size(); ++index) {
+    const auto& value = elements[index].value;
+    if (const auto* text = std::get_if<markup::MarkupElement::Parts::Text>(&value)) {
       queue_owned(brush, text->section, scroll, [](font::Rgba c) { return c; });
-    } else if (const auto* rule = std::get_if<markup::MarkupElement::Parts::Rule>(&element.value)) {
+    } else if (const auto* rule = std::get_if<markup::MarkupElement::Parts::Rule>(&value)) {
       queue_quad(graphics, style.message_horizontal_line,
                  {static_cast<float>(rule->rect.x0), static_cast<float>(rule->rect.y0) - scroll,
                   static_cast<float>(rule->rect.x1), static_cast<float>(rule->rect.y1) - scroll},
                  k_panel_text_depth, true);
-    } else if (const auto* block =
-                   std::get_if<markup::MarkupElement::Parts::CodeBlock>(&element.value)) {
+    } else if (const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(&value)) {
+      if (code_tab && live && reference.demo_element() == index && !block->lines.empty()) {
+        const float top = block->lines.front().position.y - block->pad_y;
+        if (top + block->height < scroll || top - scroll > h) continue;
+        queue_code_frame(graphics, style, *block, scroll, 1.0F);
+        queue_live_code(graphics, style, *block, *live, scroll, h);
+        continue;
+      }
       queue_code_frame(graphics, style, *block, scroll, 1.0F);
       for (const auto& line : block->lines) {
         queue_owned(brush, line, scroll, [](font::Rgba c) { return c; });
       }
+    } else if (const auto* image = std::get_if<markup::MarkupElement::Parts::Image>(&value)) {
+      if (page_image_visible(image->rect, page.scroll, h)) images.push_back(image);
+    } else if (const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&value)) {
+      graphics.quad_brush.flush(*graphics.device);
+      demos_->draw(graphics, frame, *demo, page.scroll, DemoPlace::ReferencePage);
     }
+  }
+
+  for (const markup::MarkupElement::Parts::Image* image : images) {
+    draw::ImageBrush& picture = image_brush(graphics, image->name);
+    graphics.quad_brush.flush(*graphics.device);
+    draw::ImageDrawParams params;
+    params.rect = page_device_rect(image->rect, scroll, w, h);
+    params.z = k_panel_text_depth;
+    picture.draw(graphics, params);
   }
 
   graphics.quad_brush.flush(*graphics.device);

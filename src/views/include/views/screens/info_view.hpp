@@ -1,20 +1,30 @@
 // The information panel's drawing: the modal unlock notice (its scan, the character-by-character
 // reveal with coded text, the frame coloured by the notice's kind and the acknowledge mark) and
 // the open page of the Code Reference or the Message Archive (backdrop, scroll thumb, text,
-// rules and framed code blocks). Layout numbers are free functions; the view draws them from the
-// published state. Main thread.
+// rules, pictures, framed code blocks with the running program of a live demo, and demo
+// scenes). Layout numbers are free functions; the view draws them from the published state.
+// Main thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "draw/gfx_context.hpp"
+#include "draw/image_brush.hpp"
 #include "draw/text_brush.hpp"
+#include "tessarine_compute/markup/markup.hpp"
+#include "tessarine_compute/reference/demo_view.hpp"
 #include "tessarine_compute/reference/unlock_panel.hpp"
 #include "tessarine_compute/style/style_color.hpp"
 #include "views/component.hpp"
+#include "views/hud/code_lines.hpp"
+#include "views/screens/demo_block.hpp"
 #include "views/screens/panel_loops.hpp"
 
 namespace tessarine::views::screens {
@@ -22,10 +32,11 @@ namespace tessarine::views::screens {
 namespace font = compute::font;
 
 // Depths of the panels' layers (smaller is nearer).
-inline constexpr float k_panel_back_depth = 11.0F / 23.0F;  // mask, frames, backdrop, thumb
-inline constexpr float k_panel_text_depth = 10.0F / 23.0F;  // text, rules, separator
-inline constexpr float k_code_cover_depth = 9.0F / 23.0F;   // the cover over coded code
-inline constexpr float k_button_bar_depth = 3.0F / 23.0F;   // the mask over the button bar
+inline constexpr float k_panel_back_depth = 11.0F / 23.0F;      // mask, frames, backdrop, thumb
+inline constexpr float k_panel_text_depth = 10.0F / 23.0F;      // text, rules, separator
+inline constexpr float k_code_cover_depth = 9.0F / 23.0F;       // the cover over coded code
+inline constexpr float k_button_bar_depth = 3.0F / 23.0F;       // the mask over the button bar
+inline constexpr float k_live_selection_depth = 29.0F / 69.0F;  // a live program's run marks
 
 // How long every fade of the notice panel takes, in seconds.
 inline constexpr double k_panel_fade_s = 0.5;
@@ -78,6 +89,19 @@ struct NoticeFrame {
                                        float pad, float border, float button_bottom, float w,
                                        float h);
 
+// The layout numbers of a live demo's program drawn over its code block: the block's first
+// line gives the origin and the glyph size, the code font's metrics (`units` its ascent minus
+// descent, `line_gap` its gap, `x_advance` the scaled advance of "x") the line pitch and the
+// column width; lines scroll up with the page.
+[[nodiscard]] hud::CodeMetrics live_code_metrics(const compute::markup::OwnedTextSection& first,
+                                                 float units, float line_gap, float x_advance,
+                                                 float scroll, float window_height);
+
+// Whether a picture of a page at `rect` (pixels, before scrolling) shows in a window
+// `window_height` tall when the page is scrolled by `scroll`.
+[[nodiscard]] bool page_image_visible(const compute::markup::PixelRect& rect, std::int32_t scroll,
+                                      float window_height);
+
 // The information panel in the renderer's info slot.
 class InfoView final : public InfoComponent {
  public:
@@ -89,6 +113,9 @@ class InfoView final : public InfoComponent {
 
   void update_targets(draw::GfxContext& graphics) override;
   void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
+  // Draws the panel with the renderer's world components, through which demo scenes are drawn.
+  void draw_info(draw::GfxContext& graphics, const FrameContext& frame,
+                 const WorldComponents& world) override;
 
   // The panel's looping sounds.
   [[nodiscard]] const PanelLoops& loops() const { return loops_; }
@@ -101,8 +128,17 @@ class InfoView final : public InfoComponent {
   compute::reference::UnlockPanelOutcome draw_unlock_panel(draw::GfxContext& graphics,
                                                            const FrameContext& frame);
   void draw_reference_page(draw::GfxContext& graphics, const FrameContext& frame);
+  // The brush of a markup picture, made on its first use; unknown names take "not-found".
+  draw::ImageBrush& image_brush(draw::GfxContext& graphics, std::string_view name);
+  // Queues a live demo's program over `block` and its run marks.
+  void queue_live_code(draw::GfxContext& graphics, const compute::style::Style& style,
+                       const compute::markup::MarkupElement::Parts::CodeBlock& block,
+                       const compute::reference::DemoView& demo, float scroll, float h);
 
   std::unique_ptr<draw::TextBrush> text_;
+  std::map<std::string, std::unique_ptr<draw::ImageBrush>, std::less<>> images_;
+  std::unique_ptr<draw::ImageBrush> code_cover_;
+  std::unique_ptr<DemoScenes> demos_;
   PanelLoops loops_;
   std::optional<compute::reference::UnlockPanelOutcome> last_outcome_;
 };

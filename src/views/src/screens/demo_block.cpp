@@ -1,0 +1,195 @@
+// Demo scenes: their camera, their highlight and their drawing through the world components.
+// Main thread.
+#include "views/screens/demo_block.hpp"
+
+#include <cmath>
+#include <optional>
+
+#include "embedded/picture_forward_highlight.hpp"
+#include "embedded/picture_left_highlight.hpp"
+#include "embedded/picture_location_highlight.hpp"
+#include "tessarine_compute/reference/demo_scene.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/embedded_image.hpp"
+#include "views/world/sprite_frames.hpp"
+
+namespace tessarine::views::screens {
+namespace {
+
+namespace markup = compute::markup;
+namespace cw = compute::world;
+namespace ref = compute::reference;
+
+using DemoElement = markup::MarkupElement::Parts::Demo;
+
+draw::ImageBrush highlight_picture(draw::GfxContext& graphics, std::span<const std::byte> bytes) {
+  const draw::KtxTexture texture =
+      draw::load_ktx_texture(*graphics.device, compute::common::decode_embedded_image(bytes),
+                             draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
+  return {graphics, draw::brush_image(texture), draw::random_noise_seed(), gpu::Filter::Trilinear,
+          gpu::Wrap::Clamp};
+}
+
+// The style's size and nudges of a decoration's highlight.
+struct HighlightPlace {
+  float size_factor = 0.0F;
+  std::array<float, 2> nudge{};
+};
+
+HighlightPlace highlight_place(const compute::style::Style& style,
+                               markup::DemoDecoration decoration) {
+  switch (decoration) {
+    case markup::DemoDecoration::RoboLeft:
+      return {style.robo_left_highlight_size_factor,
+              {style.robo_left_highlight_nudge_x, style.robo_left_highlight_nudge_y}};
+    case markup::DemoDecoration::RoboForward:
+      return {style.robo_forward_highlight_size_factor,
+              {style.robo_forward_highlight_nudge_x, style.robo_forward_highlight_nudge_y}};
+    case markup::DemoDecoration::RoboForwardLocation:
+      return {style.robo_forward_location_highlight_size_factor,
+              {style.robo_forward_location_highlight_nudge_x,
+               style.robo_forward_location_highlight_nudge_y}};
+    case markup::DemoDecoration::None:
+      break;
+  }
+  return {};
+}
+
+std::array<float, 4> device_rect(const std::array<float, 4>& px, float w, float h) {
+  return {px[0] * 2.0F / w - 1.0F, 1.0F - px[1] * 2.0F / h, px[2] * 2.0F / w - 1.0F,
+          1.0F - px[3] * 2.0F / h};
+}
+
+}  // namespace
+
+bool demo_visible(const markup::PixelRect& rect, std::int32_t scroll, float window_height) {
+  const auto top = static_cast<float>(std::int64_t{rect.y0} - scroll);
+  return top <= window_height && rect.y1 >= scroll;
+}
+
+DemoCamera demo_camera(const markup::PixelRect& rect, std::int32_t scroll,
+                       const cw::StageBounds& bounds, float w, float h, float tile_thickness,
+                       float stage_device_x) {
+  DemoCamera camera;
+  camera.stage_device_x = stage_device_x;
+  const float aspect = w / h;
+  const float dx = bounds.max.x - bounds.min.x;
+  const float dy = bounds.max.y - bounds.min.y;
+  const float device_w = 2.0F * static_cast<float>(rect.x1 - rect.x0) / w;
+  const float device_h = 2.0F * static_cast<float>(rect.y1 - rect.y0) / h;
+  float z = k_demo_start_zoom;
+  for (int step = 0; step < k_demo_max_zoom_steps; ++step) {
+    const bool wide_enough = dx <= aspect * z * device_w;
+    const bool tall_enough = dy <= z * device_h * (1.0F - tile_thickness);
+    if (wide_enough && tall_enough) break;
+    z *= k_demo_zoom_step;
+  }
+  camera.zoom = z;
+  camera.half_width = aspect * z;
+  const float middle = (static_cast<float>(rect.y0) + static_cast<float>(rect.y1)) / 2.0F -
+                       static_cast<float>(scroll);
+  camera.centre_y = (1.0F - middle * 2.0F / h) * z;
+  camera.centre_x = -stage_device_x * camera.half_width;
+  const float stage_middle_y = (bounds.min.y + bounds.max.y) / 2.0F;
+  camera.eye_y = stage_middle_y - camera.centre_y - cw::k_tile_height * tile_thickness;
+  return camera;
+}
+
+std::array<float, 4> demo_highlight_rect(const DemoCamera& camera, const cw::StageBounds& bounds,
+                                         float w, float h, float tile_thickness, float size_factor,
+                                         std::array<float, 2> nudge, float aspect) {
+  const float o = (bounds.max.x - bounds.min.x) * w / (2.0F * camera.half_width);
+  const float px = (camera.stage_device_x + 1.0F) * w / 2.0F;
+  const float py =
+      (1.0F - (camera.centre_y + cw::k_tile_height * tile_thickness) / camera.zoom) * h / 2.0F;
+  const float width = size_factor * o;
+  const float height = aspect > 0.0F ? width / aspect : 0.0F;
+  const float left = px + nudge[0] * o;
+  const float top = py + nudge[1] * o;
+  return {left, top, left + width, top + height};
+}
+
+DemoScenes::DemoScenes(draw::GfxContext& graphics)
+    : left_(highlight_picture(graphics, pictures::picture_left_highlight_bytes())),
+      forward_(highlight_picture(graphics, pictures::picture_forward_highlight_bytes())),
+      location_(highlight_picture(graphics, pictures::picture_location_highlight_bytes())) {}
+
+DemoScenes::~DemoScenes() = default;
+
+void DemoScenes::update_targets(draw::GfxContext& graphics) {
+  left_.update_targets(graphics);
+  forward_.update_targets(graphics);
+  location_.update_targets(graphics);
+  if (probe_calls_) probe_calls_->update_targets(graphics);
+}
+
+void DemoScenes::use_world(world::TileView* tiles, world::RobotSprites* robots,
+                           world::ProbeSprites* probes) {
+  tiles_ = tiles;
+  robots_ = robots;
+  probes_ = probes;
+}
+
+draw::ImageBrush& DemoScenes::highlight(markup::DemoDecoration decoration) {
+  if (decoration == markup::DemoDecoration::RoboLeft) return left_;
+  if (decoration == markup::DemoDecoration::RoboForward) return forward_;
+  return location_;
+}
+
+void DemoScenes::draw(draw::GfxContext& graphics, const FrameContext& frame,
+                      const DemoElement& demo, std::int32_t scroll, DemoPlace place) {
+  if (tiles_ == nullptr || robots_ == nullptr || probes_ == nullptr || !demo.stage) return;
+  const compute::State& state = frame.state;
+  const auto w = static_cast<float>(state.width);
+  const auto h = static_cast<float>(state.height);
+  if (!(w > 0.0F) || !(h > 0.0F) || !demo_visible(demo.rect, scroll, h)) return;
+  const compute::style::Style& style = state.style;
+  const cw::StageBounds bounds = cw::stage_bounds(*demo.stage);
+  const float middle_x =
+      place == DemoPlace::Notice
+          ? (static_cast<float>(demo.rect.x0) + static_cast<float>(demo.rect.x1)) / w - 1.0F
+          : state.code_panel_edge;
+  const DemoCamera camera =
+      demo_camera(demo.rect, scroll, bounds, w, h, style.demo_tile_thickness, middle_x);
+  FrameContext scene = frame;
+  scene.proj = world_projection(camera.centre_x, camera.eye_y, camera.zoom, w, h);
+
+  const std::optional<cw::Bot> robot = ref::demo_robot(demo);
+  const std::optional<cw::Probe> probe = ref::demo_probe(demo);
+  const world::LevelArea area = world::level_area(state.world.current().area);
+  tiles_->draw_level(graphics, scene, *demo.stage, robot ? &*robot : nullptr, area, "demo",
+                     world::k_panel_look);
+
+  if (demo.decoration != markup::DemoDecoration::None) {
+    draw::ImageBrush& picture = highlight(demo.decoration);
+    const HighlightPlace at = highlight_place(style, demo.decoration);
+    const float aspect =
+        static_cast<float>(picture.width()) / static_cast<float>(std::max(picture.height(), 1U));
+    const std::array<float, 4> rect = demo_highlight_rect(
+        camera, bounds, w, h, style.demo_tile_thickness, at.size_factor, at.nudge, aspect);
+    const float o = (bounds.max.x - bounds.min.x) * w / (2.0F * camera.half_width);
+    const float gap = style.demo_highlight_shadow_gap * o;
+    graphics.quad_brush.flush(*graphics.device);
+    draw::ImageDrawParams shadow;
+    shadow.rect = device_rect({rect[0] + gap, rect[1] + gap, rect[2] + gap, rect[3] + gap}, w, h);
+    shadow.z = k_demo_highlight_depth;
+    shadow.new_color = std::array<float, 4>{style.overlay_shadow.red, style.overlay_shadow.green,
+                                            style.overlay_shadow.blue, style.overlay_shadow.alpha};
+    picture.draw(graphics, shadow);
+    draw::ImageDrawParams shown;
+    shown.rect = device_rect(rect, w, h);
+    shown.z = k_demo_highlight_depth;
+    picture.draw(graphics, shown);
+  }
+
+  if (robot) robots_->draw_robot(graphics, scene, area, *robot, k_demo_unit_depth);
+  if (probe) {
+    if (!probe_calls_) probe_calls_ = std::make_unique<world::CallSprites>(graphics);
+    world::ProbeSprites::draw_api_call(*probe_calls_, graphics, scene, *probe, k_demo_unit_depth);
+    probes_->draw_probe(graphics, scene, *probe, k_demo_unit_depth, k_demo_unit_depth, false,
+                        std::nullopt);
+  }
+}
+
+}  // namespace tessarine::views::screens
