@@ -12,6 +12,7 @@
 
 #include "interpreter_code.hpp"
 #include "interpreter_dispatch.hpp"
+#include "interpreter_machine.hpp"
 #include "platform/fatal.hpp"
 #include "scope_display.hpp"
 #include "string_distance.hpp"
@@ -88,8 +89,11 @@ std::uintptr_t native_stack_floor() {
 
 }  // namespace
 
-Interpreter::Interpreter(std::uint64_t stack_limit, RunHooks& hooks)
-    : stack_limit_(stack_limit), hooks_(hooks), attention_(&hooks.attention()) {
+Interpreter::Interpreter(std::uint64_t stack_limit, RunHooks& hooks, Evaluation evaluation)
+    : stack_limit_(stack_limit),
+      evaluation_(evaluation),
+      hooks_(hooks),
+      attention_(&hooks.attention()) {
   for (const Token& id : hooks_.external_ids()) {
     Binding& binding = scopes_.upsert_innermost(scopes_.intern(id));
     binding.kind = EntryKind::External;
@@ -107,7 +111,8 @@ void Interpreter::register_builtins() {
       {"remove(sv)", BuiltinKind::Remove},
   };
   for (const auto& [id, which] : k_builtins) {
-    Binding& binding = scopes_.upsert_innermost(scopes_.intern(Token::id(id)));
+    builtins_.push_back(scopes_.intern(Token::id(id)));
+    Binding& binding = scopes_.upsert_innermost(builtins_.back());
     binding.kind = EntryKind::Builtin;
     binding.ref_scope = static_cast<std::uint32_t>(which);
   }
@@ -116,7 +121,8 @@ void Interpreter::register_builtins() {
 EvalResult Interpreter::eval_node(const AstNode& program) {
   const Code* root = compile(program);
   native_stack_floor_ = native_stack_floor();
-  const Outcome outcome = eval(root, 0, Window{0, 0});
+  const Outcome outcome =
+      evaluation_ == Evaluation::Compiled ? run_compiled(root) : eval(root, 0, Window{0, 0});
   const Value value{outcome.number, outcome.flag};
   switch (outcome.flow) {
     case Flow::Normal:
