@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -25,6 +26,14 @@ namespace {
 // Room made once per run, so that ordinary programs never grow the blocks while they run.
 constexpr std::size_t k_initial_values = 256;
 constexpr std::size_t k_initial_marks = 64;
+
+// A value made in a register and stored with one write: a value stored field by field and read
+// back whole at once stalls the processor on every push.
+[[gnu::always_inline]] inline Value make_value(std::int32_t number, std::uint8_t flag) {
+  const std::uint64_t bits =
+      static_cast<std::uint32_t>(number) | (static_cast<std::uint64_t>(flag) << 32);
+  return std::bit_cast<Value>(bits);
+}
 
 }  // namespace
 
@@ -160,7 +169,7 @@ Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window win
   if (code->list[0]->op != Op::Seq) {
     const Outcome result = finish_builtin(code, window, nullptr);
     if (result.flow != Flow::Normal) return BuiltinStep::Failed;
-    stack_.push_back({result.number, result.flag});
+    stack_.push_back(make_value(result.number, result.flag));
     return BuiltinStep::Done;
   }
   open_copy();
@@ -189,14 +198,14 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::Count:
         break;
       case Ins::Push:
-        stack_.push_back({in.operand, 0});
+        stack_.push_back(make_value(in.operand, 0));
         break;
       case Ins::Refer: {
         const std::int32_t found = scopes_.find(in.node->name, window);
         if (found != ScopeStack::k_none) [[likely]] {
           const Binding& binding = scopes_.at(found);
           if (binding.kind == EntryKind::Number) [[likely]] {
-            stack_.push_back({binding.number, binding.flag});
+            stack_.push_back(make_value(binding.number, binding.flag));
             break;
           }
         }
@@ -226,8 +235,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           goto error;
         }
         ++evaluated_nodes_;
-        stack_.push_back({scopes_.at(found).number, 0});
-        stack_.push_back({code->b->number, 0});
+        stack_.push_back(make_value(scopes_.at(found).number, 0));
+        stack_.push_back(make_value(code->b->number, 0));
         [[fallthrough]];
       }
       case Ins::Arith: {
@@ -266,7 +275,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail("overflow", in.node);
           goto error;
         }
-        left = {result, 0};
+        left = make_value(result, 0);
         break;
       }
       case Ins::DivCheck:
@@ -283,13 +292,13 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail("overflow", in.node);
           goto error;
         }
-        right = {in.node->op == Op::Div ? left.number / right.number : left.number % right.number,
-                 0};
+        right = make_value(in.node->op == Op::Div ? left.number / right.number : left.number % right.number,
+                 0);
         break;
       }
       case Ins::JumpAnd:
         if (stack_.back().number == 0) {
-          stack_.back() = {0, 0};
+          stack_.back() = make_value(0, 0);
           pc += in.operand;
           continue;
         }
@@ -305,11 +314,11 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::Unary: {
         Value& operand = stack_.back();
         if (in.node->op == Op::Not) {
-          operand = {operand.number == 0 ? 1 : 0, 0};
+          operand = make_value(operand.number == 0 ? 1 : 0, 0);
         } else {
           // The one operation that wraps: the negation of the smallest number is itself.
-          operand = {static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(operand.number)),
-                     0};
+          operand = make_value(static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(operand.number)),
+                     0);
         }
         break;
       }
@@ -321,7 +330,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         binding.flag = value.flag;
         binding.number = value.number;
         binding.span = in.node->span;
-        value.flag = 0;
+        value = make_value(value.number, 0);
         break;
       }
       case Ins::ReassignFind: {
@@ -330,7 +339,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail_reassign_not_found(window, in.node);
           goto error;
         }
-        stack_.push_back({found, 0});
+        stack_.push_back(make_value(found, 0));
         break;
       }
       case Ins::ReassignSet: {
@@ -349,7 +358,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         binding.flag = value.flag;
         binding.number = value.number;
-        stack_.back() = {value.number, 0};
+        stack_.back() = make_value(value.number, 0);
         break;
       }
       case Ins::Jump:
@@ -380,7 +389,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::PopScope:
         scopes_.pop_scope();
         --depth;
-        stack_.back().flag = 0;
+        stack_.back() = make_value(stack_.back().number, 0);
         break;
       case Ins::Pop:
         stack_.pop_back();
@@ -432,7 +441,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           continue;
         }
         scopes_.upsert_innermost(loop_marker_).kind = EntryKind::Loop;
-        stack_.push_back({0, 0});
+        stack_.push_back(make_value(0, 0));
         break;
       case Ins::ForInPass: {
         if (cancelled_between_passes()) [[unlikely]] {
@@ -455,7 +464,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }
       case Ins::ForInNext: {
         marks_.pop_back();
-        const std::int32_t position = ++stack_.back().number;
+        const std::int32_t position = stack_.back().number + 1;
+        stack_.back() = make_value(position, 0);
         if (static_cast<std::size_t>(position) < seq_copies_.back().size()) {
           pc += in.operand;
           continue;
@@ -464,7 +474,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }
       case Ins::SeqClose:
         seq_copies_.pop_back();
-        stack_.push_back({0, 0});
+        stack_.push_back(make_value(0, 0));
         break;
       case Ins::LoopNav: {
         const Outcome result = eval_loop_nav(in.node, depth, window);
@@ -475,7 +485,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::AssignFun: {
         const Outcome result = eval_assign_fun(in.node, depth, window);
         KESTREL_CHECK(result);
-        stack_.push_back({0, 0});
+        stack_.push_back(make_value(0, 0));
         break;
       }
       case Ins::Return:
@@ -515,7 +525,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         binding.values = std::move(seq_copies_.back());
         binding.span = code->span;
         seq_copies_.pop_back();
-        stack_.push_back({0, 0});
+        stack_.push_back(make_value(0, 0));
         break;
       }
       case Ins::SeqIndexFind: {
@@ -533,8 +543,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
                              target, code);
           goto error;
         }
-        stack_.push_back({target, 0});
-        stack_.push_back({static_cast<std::int32_t>(scopes_.at(target).values.size()), 0});
+        stack_.push_back(make_value(target, 0));
+        stack_.push_back(make_value(static_cast<std::int32_t>(scopes_.at(target).values.size()), 0));
         break;
       }
       case Ins::SeqIndexRead: {
@@ -561,7 +571,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
             apply_index_rules(index.number, length, IndexUse::Write, in.node);
         if (position < 0) [[unlikely]]
           goto error;
-        index.number = static_cast<std::int32_t>(position);
+        index = make_value(static_cast<std::int32_t>(position), 0);
         break;
       }
       case Ins::SeqIndexWrite: {
@@ -575,7 +585,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           goto error;
         }
         values[position] = value;
-        stack_.back() = {0, 0};
+        stack_.back() = make_value(0, 0);
         break;
       }
       case Ins::LineEnter: {
@@ -670,7 +680,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         } else {
           const Outcome result = send_external(in.node);
           KESTREL_CHECK(result);
-          stack_.push_back({result.number, result.flag});
+          stack_.push_back(make_value(result.number, result.flag));
         }
         break;
       case Ins::CallFinish:
@@ -691,7 +701,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::BuiltinFinish: {
         const Outcome result = finish_literal_builtin(in.node, window);
         KESTREL_CHECK(result);
-        stack_.push_back({result.number, result.flag});
+        stack_.push_back(make_value(result.number, result.flag));
         break;
       }
       case Ins::Gosub:
