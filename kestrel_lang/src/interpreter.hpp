@@ -31,6 +31,9 @@ using Unit = std::vector<Instruction>;
 // the reference the compiled form must match.
 enum class Evaluation : std::uint8_t { Tree, Compiled };
 
+// The evaluation the game's runs use.
+inline constexpr Evaluation k_game_evaluation = Evaluation::Tree;
+
 // How an evaluation ended when it produced no value.
 enum class InterruptKind : std::uint8_t { Error, Break, Continue, Return };
 
