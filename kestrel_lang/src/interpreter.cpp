@@ -864,25 +864,7 @@ Interpreter::Outcome Interpreter::eval_lines(const Code* code, std::uint32_t dep
   return run_lines(code, depth, window);
 }
 
-Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t depth,
-                                                 std::int32_t found) {
-  const std::size_t base = pending_.size() - code->list.size();
-  if (report(code)) [[unlikely]] {
-    drop_pending(base);
-    return fail_cancelled(code);
-  }
-  // Evaluating the arguments only adds and removes scopes above the one the function was
-  // found in, so the entry found before the arguments is still the same declaration. The
-  // declaration stays with this interpreter for the whole run, so the function may be
-  // redeclared while it runs without pulling its body away.
-  if (scopes_.at(found).kind != EntryKind::Function || scopes_.at(found).key != code->name)
-      [[unlikely]] {
-    tessarine::platform::fatal("called function vanished while its arguments were evaluated");
-  }
-  const Code* function = scopes_.at(found).function;
-  const std::uint32_t def_scope = scopes_.at(found).scope;
-
-  scopes_.push_scope();
+void Interpreter::bind_arguments(const Code* function, std::size_t base) {
   const SourceSpan* span = function->span;
   const std::size_t bound = std::min(function->params.size(), pending_.size() - base);
   for (std::size_t i = 0; i < bound; ++i) {
@@ -910,6 +892,29 @@ Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t
         break;
     }
   }
+  drop_pending(base);
+}
+
+Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t depth,
+                                                 std::int32_t found) {
+  const std::size_t base = pending_.size() - code->list.size();
+  if (report(code)) [[unlikely]] {
+    drop_pending(base);
+    return fail_cancelled(code);
+  }
+  // Evaluating the arguments only adds and removes scopes above the one the function was
+  // found in, so the entry found before the arguments is still the same declaration. The
+  // declaration stays with this interpreter for the whole run, so the function may be
+  // redeclared while it runs without pulling its body away.
+  if (scopes_.at(found).kind != EntryKind::Function || scopes_.at(found).key != code->name)
+      [[unlikely]] {
+    tessarine::platform::fatal("called function vanished while its arguments were evaluated");
+  }
+  const Code* function = scopes_.at(found).function;
+  const std::uint32_t def_scope = scopes_.at(found).scope;
+
+  scopes_.push_scope();
+  bind_arguments(function, base);
   drop_pending(base);
 
   // The body sees the scopes up to the one the function was found in, and its own frame.

@@ -202,6 +202,9 @@ class Interpreter {
                                               Window window);
   [[gnu::noinline]] Outcome pend_ref_argument(const detail::Code* code,
                                               const detail::Code* argument, Window window);
+  // Binds the pending arguments from `base` on to the parameters of `function` in the new
+  // innermost scope, and drops them.
+  void bind_arguments(const detail::Code* function, std::size_t base);
   Outcome enter_function(const detail::Code* code, std::uint32_t depth, std::int32_t found);
   Outcome eval_seq(const detail::Code* code, std::uint32_t depth, Window window,
                    std::vector<Value>& out);

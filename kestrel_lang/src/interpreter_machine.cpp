@@ -125,32 +125,7 @@ const Instruction* Interpreter::enter_compiled(const Instruction* pc, Window& wi
 
   frames_.push_back({pc + 1, window, depth, static_cast<std::uint32_t>(scopes_.scope_count())});
   scopes_.push_scope();
-  const SourceSpan* span = function->span;
-  const std::size_t bound = std::min(function->params.size(), pending_.size() - base);
-  for (std::size_t i = 0; i < bound; ++i) {
-    PendingArgument& argument = pending_[base + i];
-    Binding& binding = function->distinct_params ? scopes_.add_innermost(function->params[i])
-                                                 : scopes_.upsert_innermost(function->params[i]);
-    if (binding.kind == EntryKind::Seq) binding.values = {};
-    binding.kind = argument.kind;
-    switch (argument.kind) {
-      case EntryKind::Number:
-        binding.flag = argument.flag;
-        binding.number = argument.number;
-        binding.span = span;
-        break;
-      case EntryKind::Seq:
-        binding.values = std::move(pending_seqs_[argument.ref_scope]);
-        binding.span = span;
-        break;
-      default:
-        binding.ref_scope = argument.ref_scope;
-        binding.ref_key = argument.ref_key;
-        binding.span = nullptr;
-        break;
-    }
-  }
-  drop_pending(base);
+  bind_arguments(function, base);
   depth += 1;
   window = Window{def_scope, depth};
   return units_[function->unit].data();
