@@ -27,8 +27,9 @@ struct Instruction;
 using Unit = std::vector<Instruction>;
 }
 
-// How a run is evaluated: by the compiled form, or by walking the tree, which the tests keep as
-// the reference the compiled form must match.
+// How a run is evaluated: by walking the tree, or by the compiled form, which must behave the
+// same (the differential fuzz target compares the two). The compiled form is not yet faster than
+// the tree walk, so the game and, by default, every other run walk the tree.
 enum class Evaluation : std::uint8_t { Tree, Compiled };
 
 // The evaluation the game's runs use.
@@ -56,7 +57,7 @@ class Interpreter {
   // An interpreter whose scope 0 holds the hooks' game functions and the built-ins; no line may
   // run deeper than `stack_limit`. The hooks must outlive the interpreter.
   Interpreter(std::uint64_t stack_limit, RunHooks& hooks,
-              Evaluation evaluation = Evaluation::Compiled);
+              Evaluation evaluation = k_game_evaluation);
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
   ~Interpreter();

@@ -91,7 +91,7 @@ struct ThreadRun {
 
 // Runs `text` unpaced on a new thread with a stack of `stack_size` bytes.
 ThreadRun run_on_thread(const std::string& text, std::size_t stack_size,
-                        Evaluation evaluation = Evaluation::Compiled) {
+                        Evaluation evaluation = k_game_evaluation) {
   ThreadRun run;
   const LangResult<AstNode> tree = parse_program(text);
   if (!tree) return {to_string(tree.error()), 0};

@@ -3,7 +3,7 @@
 // "kestrel-exe" thread, and the main thread polls it without pause, draining every report, as
 // the compute loop does for a dark stage.
 //
-//   kestrel-run [--bare [--tree]] FILE
+//   kestrel-run [--bare [--tree | --compiled]] FILE
 //   kestrel-run --help
 //
 // Standard output: one line, the result number or the error as the code editor shows it;
@@ -13,8 +13,8 @@
 // Exit status 0 for a result (and for --help), 1 for a parse or run-time error of the program,
 // 2 when the file cannot be read or the arguments are wrong.
 // --bare runs straight through the interpreter on a thread like the runtime thread (8 MiB
-// stack), with hooks that only count, and N counts the nodes the hooks saw; --tree makes that
-// run walk the tree instead of running the compiled form, to compare the two.
+// stack), with hooks that only count, and N counts the nodes the hooks saw; --tree and
+// --compiled choose how that run is evaluated (the tree walk by default), to compare the two.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -39,7 +39,7 @@ constexpr int k_exit_language_error = 1;
 constexpr int k_exit_bad_input = 2;
 
 constexpr std::string_view k_usage =
-    "usage: kestrel-run [--bare [--tree]] FILE\n"
+    "usage: kestrel-run [--bare [--tree | --compiled]] FILE\n"
     "       kestrel-run --help\n";
 
 struct RunReport {
@@ -106,7 +106,7 @@ RunReport run_controlled(const std::string& text) {
 int main(int argc, char** argv) {
   std::string_view path;
   bool bare = false;
-  kestrel::Evaluation evaluation = kestrel::Evaluation::Compiled;
+  kestrel::Evaluation evaluation = kestrel::k_game_evaluation;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
@@ -117,8 +117,8 @@ int main(int argc, char** argv) {
       bare = true;
       continue;
     }
-    if (arg == "--tree") {
-      evaluation = kestrel::Evaluation::Tree;
+    if (arg == "--tree" || arg == "--compiled") {
+      evaluation = arg == "--tree" ? kestrel::Evaluation::Tree : kestrel::Evaluation::Compiled;
       continue;
     }
     if (!path.empty() || arg.starts_with("--")) {
