@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 namespace cw = compute::world;
 
 // A histogram of ten buckets of width `step` and one far beyond them.
-cw::LevelStatSummary with_outlier(std::uint32_t step) {
+cw::LevelStatSummary stats_histogram_with_outlier(std::uint32_t step) {
   cw::LevelStatSummary summary;
   summary.step = step;
   for (std::uint32_t i = 0; i < 10; ++i) summary.score_counts.push_back({i * step, 10 + i});
@@ -171,9 +171,9 @@ class StatsToggleTest : public testing::Test {
                                   cw::source_completed_info_from_counts(
                                       compute::robo_api::CodeableKind::Robot, calls, 4, 9, {})}});
     auto summaries = std::make_shared<cw::LevelStatSummaries>();
-    summaries->tu = with_outlier(1000);
-    summaries->solution = with_outlier(1);
-    summaries->run = with_outlier(2);
+    summaries->tu = stats_histogram_with_outlier(1000);
+    summaries->solution = stats_histogram_with_outlier(1);
+    summaries->run = stats_histogram_with_outlier(2);
     level.stat_summary = cw::StatSummaryReceived{summaries};
   }
 

@@ -35,7 +35,7 @@ constexpr std::uint8_t k_stats_russian = 1;
 constexpr float k_background_z = 16.0F / 23.0F;
 constexpr float k_text_z = 15.0F / 23.0F;
 constexpr float k_shadow_z = k_text_z + 1.0F / 46.0F;
-constexpr float k_tooltip_z = 1.0F / 23.0F;
+constexpr float k_stats_tooltip_z = 1.0F / 23.0F;
 constexpr float k_stats_unbounded = std::numeric_limits<float>::infinity();
 // The graphs appear this long after the screen.
 constexpr double k_graph_delay = 1.0;
@@ -479,7 +479,8 @@ void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& fra
 namespace {
 
 // The pointer in window pixels, y down.
-std::pair<float, float> pointer_pixels(const compute::State& state, float width, float height) {
+std::pair<float, float> stats_pointer_pixels(const compute::State& state, float width,
+                                             float height) {
   return {(state.last_pointer.x + 1.0F) / 2.0F * width,
           height - (state.last_pointer.y + 1.0F) / 2.0F * height};
 }
@@ -505,7 +506,7 @@ bool StatsView::draw_outlier_toggle(const FrameContext& frame, const GraphArea& 
     outlier_level_ = level_id;
     show_outliers_ = false;
   }
-  const auto [x, y] = pointer_pixels(state, w, h);
+  const auto [x, y] = stats_pointer_pixels(state, w, h);
   const bool hovered =
       x >= bounds->left && x <= bounds->right && y >= bounds->top && y <= bounds->bottom;
   if (hovered && state.last_click_time > last_click_time_) show_outliers_ = !show_outliers_;
@@ -528,7 +529,7 @@ void StatsView::draw_tooltip(draw::GfxContext& graphics, const FrameContext& fra
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
-  const auto [x, y] = pointer_pixels(state, w, h);
+  const auto [x, y] = stats_pointer_pixels(state, w, h);
   const std::optional<StatsHover> hover = stats_hover(lines, x, y);
   if (!hover) return;
   const cw::Level& level = state.level();
@@ -587,14 +588,14 @@ void StatsView::draw_tooltip(draw::GfxContext& graphics, const FrameContext& fra
                            {std::round(s), std::round(s)},
                            font_id,
                            stats_colour(style.tooltip_text, 1.0F),
-                           k_tooltip_z});
+                           k_stats_tooltip_z});
   const std::optional<font::Rect> bounds = brush_.measure(section);
   if (!bounds) return;
   if (hover->difference) box_left = bounds->left - pad;
   draw::Quad quad;
   quad.top_color = stats_colour(style.tooltip_background, 1.0F);
   quad.rect = {box_left, bounds->top - pad / 2.0F, box_right, bounds->bottom + pad / 2.0F};
-  quad.z = k_tooltip_z;
+  quad.z = k_stats_tooltip_z;
   quad.noise_factor = style.tooltip_background.noise_factor;
   quad.pixel_coords = true;
   quad.queue(graphics.quad_brush);
