@@ -125,7 +125,8 @@ void BM_StatsFrameLlvmpipe(benchmark::State& state) {
     time += 1.0 / 256.0;
     graphics.clear();
     const tessarine::views::FrameContext frame{
-        .state = game, .time = time, .window_size = {k_width, k_height}};
+        game, time, "", "", {}, {}, {static_cast<float>(k_width), static_cast<float>(k_height)},
+        60};
     view.draw(graphics, frame);
     device->finish();
   }
