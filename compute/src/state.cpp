@@ -109,17 +109,21 @@ const common::MenuPage& Menus::page(MenuScreen shown) const {
   return const_cast<Menus&>(*this).page(shown);
 }
 
+void Menus::take_settings(const progress::Profiles& settings) {
+  fullscreen = settings.fullscreen;
+  // A hand-edited file may hold any number of thousandths; the volumes are fractions.
+  sound_volume = std::clamp(progress::from_thousandths(settings.sound_vol), 0.0F, 1.0F);
+  music_volume = std::clamp(progress::from_thousandths(settings.music_vol), 0.0F, 1.0F);
+  page(MenuScreen::AudioMenu).slider(0).value = sound_volume;
+  page(MenuScreen::AudioMenu).slider(common::k_audio_music_entry).value = music_volume;
+  effects = settings.fx_resolution;
+  snowfall = settings.snowfall;
+  vsync = settings.vsync;
+}
+
 void State::apply_settings() {
   const progress::Profiles& settings = *profiles;
-  menus.fullscreen = settings.fullscreen;
-  // A hand-edited file may hold any number of thousandths; the volumes are fractions.
-  menus.sound_volume = std::clamp(progress::from_thousandths(settings.sound_vol), 0.0F, 1.0F);
-  menus.music_volume = std::clamp(progress::from_thousandths(settings.music_vol), 0.0F, 1.0F);
-  menus.page(MenuScreen::AudioMenu).slider(0).value = menus.sound_volume;
-  menus.page(MenuScreen::AudioMenu).slider(1).value = menus.music_volume;
-  menus.effects = settings.fx_resolution;
-  menus.snowfall = settings.snowfall;
-  menus.vsync = settings.vsync;
+  menus.take_settings(settings);
   // A hand-edited or damaged settings file must not make the interface unusable.
   ui_scale =
       std::clamp(progress::from_thousandths(settings.ui_scale), k_min_ui_scale, k_max_ui_scale);

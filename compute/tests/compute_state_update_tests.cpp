@@ -222,9 +222,15 @@ TEST_F(StateUpdateTest, AStageButtonMovesTheCameraToThatStage) {
   EXPECT_LT(state_.camera_y, -20.0F) << "the second stage lies below the first";
 }
 
-TEST_F(StateUpdateTest, TheResetButtonResetsTheRunsAndTheWorld) {
+TEST_F(StateUpdateTest, TheStoppedPromptIsStampedAndItsResetButtonResetsTheRunsAndTheWorld) {
   play(test_level("aaaa", {"n s n"}, {}, {"robo_forward()"}), {"robo_forward()"});
   ASSERT_TRUE(turn_until([&] { return !state_.world.stopped_reset_button.hidden; }));
+  // The prompt's dimming fades in from the turn it appeared, not from before.
+  const double appeared = now_.seconds_since_start;
+  EXPECT_EQ(state_.code_inputs().stopped_at, appeared);
+  EXPECT_EQ(state_.snapshot().code_input.stopped_at, appeared);
+  turn();
+  EXPECT_EQ(state_.code_inputs().stopped_at, appeared) << "a prompt still shown keeps its time";
   state_.start_pending = true;
   const common::Button& reset = state_.world.stopped_reset_button;
   state_.world.handle_release((reset.rect.left + reset.rect.right) / 2.0F,

@@ -15,6 +15,7 @@
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_translation/language.hpp"
 #include "test_support.hpp"
 #include "world/level_document.hpp"
 
@@ -122,6 +123,23 @@ TEST_F(TitleStateTest, AFreshProfileOpensOnTheTitleAndTheSlotsChangeAndResetProf
   EXPECT_FALSE(state_.title->showing);
   turn();
   EXPECT_FALSE(state_.profiles->in_title_screen);
+}
+
+TEST_F(TitleStateTest, ChoosingASlotTakesItsLanguageOver) {
+  progress::Profiles settings;
+  settings.profiles = {played(translation::Language::En), played(translation::Language::Fr)};
+  settings.in_title_screen = true;
+  start(settings);
+  ASSERT_TRUE(state_.title->showing);
+
+  click(state_.title->slots[1].select);
+  turn();
+  const std::string tag = translation::with_current_language(
+      [](std::string_view current) { return std::string(current); });
+  translation::set_language("en");
+  EXPECT_EQ(state_.profiles->current_profile, 1U);
+  EXPECT_EQ(state_.menus.language, static_cast<std::uint8_t>(translation::Language::Fr));
+  EXPECT_EQ(tag, "fr");
 }
 
 // Every backup name the next seconds could take is made a folder, so backups fail.

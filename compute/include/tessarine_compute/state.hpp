@@ -101,6 +101,10 @@ struct Menus {
   // The audio screen's sample, playing while the Sound slider is held.
   compute::common::ComputeOnly<audio::SinkHandle> preview{};
 
+  // Takes the saved settings over: window, effects, snowfall, vsync and the volumes (clamped to
+  // 0 to 1) with their sliders.
+  void take_settings(const progress::Profiles& settings);
+
   // The screens as created, in screen order.
   [[nodiscard]] static std::array<common::MenuPage, common::k_menu_screen_count> make_pages();
   // The record of a menu screen; the world screen is a broken invariant.
@@ -182,6 +186,13 @@ struct State {
   common::Button menu_button;
   compute::common::Modifiers modifiers;  // held modifier keys, as the window last reported them
   float ui_scale = 1.0F;
+  // The statistics screen's live face: when the current level was entered (its title fades in
+  // and out from then), the level it was, whether the scores of the level's runs are shown and
+  // those scores.
+  double title_time = -100.0;  // seconds since the start instant
+  std::string title_level;
+  bool live_stats_flag = false;  // a run was started since the level was entered or reset
+  world::RunScores live_scores;
   // The credits: their length in seconds, and what is left of a roll (running while above 0).
   double credits_duration = k_default_credits_duration;
   double credits_left = 0.0;

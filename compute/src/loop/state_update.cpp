@@ -108,6 +108,21 @@ void show_unlock_notices(State& state, TurnLinks& links, double now) {
   }
 }
 
+// The statistics screen's live face shows no scores until a run starts.
+void clear_live_scores(State& state) {
+  state.live_stats_flag = false;
+  state.live_scores = {};
+}
+
+// A level entered since the last turn shows its title from now, without the last one's scores.
+void note_level_entry(State& state, double now) {
+  const std::string_view id = state.level().id.view();
+  if (state.title_level == id) return;
+  state.title_level = id;
+  state.title_time = now;
+  clear_live_scores(state);
+}
+
 // The part of a turn that plays the level: the editor's turn and what it asks for, the start of
 // the runs, the world step, the camera and the network answers.
 void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now& now) {
@@ -135,6 +150,7 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
           if constexpr (std::is_same_v<Event, EditorEvent::Reset>) {
             state.reset_runs(t);
             state.start_pending = false;
+            clear_live_scores(state);
           } else if constexpr (std::is_same_v<Event, EditorEvent::Start>) {
             start_stage_run(state, t);
           } else if constexpr (std::is_same_v<Event, EditorEvent::Calls>) {
@@ -160,6 +176,11 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
     if (!editor.any_run() && !editor.start_all_runs(in_dark_stage(state.level()))) {
       play_cue(state, sound::Cue::Error, links);
     }
+  }
+
+  if (editor.any_run()) {
+    state.live_stats_flag = true;
+    state.live_scores = state.world.run_scores(editor.run_stats());
   }
 
   const bool demo = info_panel_turn(state, t);
@@ -256,6 +277,7 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
   if (state.splash_until && now.seconds_since_start > *state.splash_until) {
     state.splash_until.reset();
   }
+  note_level_entry(state, now.seconds_since_start);
   sync_progress(state, now);
 }
 

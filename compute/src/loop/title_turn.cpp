@@ -8,7 +8,11 @@
 #include "loop/compute_loop.hpp"
 #include "loop/facility_turn.hpp"
 #include "platform/log.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/menu/menu.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_translation/language.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::compute::loop {
@@ -26,6 +30,23 @@ void rebuild_world(State& state, double now) {
   state.apply_style();
 }
 
+namespace {
+
+// The current slot's profile is taken over with the saved settings and its own choices: its
+// language, when another, lays the language-dependent screens out again.
+void take_profile_over(State& state, double now) {
+  const std::uint8_t language_before = state.menus.language;
+  menu::load_settings(state, *state.profiles,
+                      [](std::string_view tag) { translation::set_language(tag); });
+  state.switch_level(now);
+  if (state.menus.language == language_before) return;
+  state.info_panel->change_language(state.menus.language, state.width, state.height,
+                                    state.ui_scale);
+  state.facility->layout_labels(state.world.levels);
+}
+
+}  // namespace
+
 void title_turn(State& state, double now) {
   if (!state.title->showing) return;
   progress::Profiles& profiles = *state.profiles;
@@ -39,7 +60,7 @@ void title_turn(State& state, double now) {
           rebuild_world(state, now);
           state.title->held_notice = false;
           profiles.current_profile = asked.slot;
-          state.switch_level(now);
+          take_profile_over(state, now);
         } else if constexpr (std::is_same_v<Asked, TitleAction::DeleteSlot>) {
           // Only the current slot offers deletion; a request for another one is no deletion.
           if (asked.slot != current) return;

@@ -207,9 +207,14 @@ void process_world_events(State& state, double dt_world,
                           std::optional<world::ExternalCallBarrier> barrier, bool robot_only,
                           bool demo, TurnLinks& links, const world::Now& now) {
   const bool launched_before = robot_launched(state.level());
+  const bool prompt_before = !state.world.stopped_reset_button.hidden;
   const world::WorldEvents events = state.world.step(
       dt_world, std::move(barrier), robot_only ? world::StopStage::Yes : world::StopStage::No,
       demo ? world::ScanTick::Yes : world::ScanTick::No);
+  // The stopped prompt's dimming fades in from the turn the prompt appears.
+  if (!prompt_before && !state.world.stopped_reset_button.hidden) {
+    state.code_inputs().stopped_at = now.seconds_since_start;
+  }
   for (const world::WorldEvent& reported : events) handle_world_event(state, reported, links, now);
   const world::Level& level = state.level();
   if (!launched_before && robot_launched(level) && state.world.speed < world::k_max_world_speed &&

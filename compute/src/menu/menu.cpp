@@ -254,16 +254,7 @@ std::optional<MenuAction> update(State& state, std::uint32_t width, std::uint32_
 void load_settings(State& state, const progress::Profiles& settings,
                    const LanguageSetter& set_language) {
   Menus& menus = state.menus;
-  menus.fullscreen = settings.fullscreen;
-  // A hand-edited file may hold any number of thousandths; the volumes are fractions.
-  const float sound = std::clamp(progress::from_thousandths(settings.sound_vol), 0.0F, 1.0F);
-  const float music = std::clamp(progress::from_thousandths(settings.music_vol), 0.0F, 1.0F);
-  menus.sound_volume = sound;
-  menus.page(MenuScreen::AudioMenu).slider(k_audio_sound).value = sound;
-  menus.music_volume = music;
-  menus.page(MenuScreen::AudioMenu).slider(k_audio_music).value = music;
-  menus.effects = settings.fx_resolution;
-  menus.snowfall = settings.snowfall;
+  menus.take_settings(settings);
   if (settings.current_profile < settings.profiles.size()) {
     const progress::Progress& profile = settings.profiles[settings.current_profile];
     menus.autocomplete = profile.autocomplete_while_typing;
@@ -273,7 +264,6 @@ void load_settings(State& state, const progress::Profiles& settings,
       if (set_language) set_language(translation::language_tag(profile.language));
     }
   }
-  menus.vsync = settings.vsync;
 }
 
 void toggle_mute(State& state) {

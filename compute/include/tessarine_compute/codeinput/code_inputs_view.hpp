@@ -49,6 +49,9 @@ struct CodeInputsState {
   common::Button first_step_button;                   // steps the first entry of two or more
   std::optional<std::map<robo_api::CodeableKind, StepOrigin>> step_over_origin;
   double snow_fade_from = -10.0;  // seconds since the process start; the front snow fades in
+  // Seconds since the process start when the stopped prompt last appeared; its dimming fades in
+  // from then.
+  double stopped_at = -10.0;
   common::ButtonStyle button_style{0.01F, 0.5F, 0.5F, 1.0F};  // the run-control buttons
   float panel_edge = 0.5F;  // the panel's right edge, fraction of the window width
   common::ButtonStyle menu_button_style{0.05F, 0.0F, 0.0F, 1.0F};

@@ -7,6 +7,10 @@
 #include <variant>
 
 #include "draw/quad.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute_common/transition.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
 #include "views/screens/menu_rules.hpp"
@@ -31,6 +35,7 @@ constexpr std::uint8_t k_stats_russian = 1;
 constexpr float k_background_z = 16.0F / 23.0F;
 constexpr float k_text_z = 15.0F / 23.0F;
 constexpr float k_shadow_z = k_text_z + 1.0F / 46.0F;
+constexpr float k_stats_tooltip_z = 1.0F / 23.0F;
 constexpr float k_stats_unbounded = std::numeric_limits<float>::infinity();
 // The graphs appear this long after the screen.
 constexpr double k_graph_delay = 1.0;
@@ -68,6 +73,26 @@ void queue_box(draw::GfxContext& graphics, const PixelBox& box, const Rgba& top,
   quad.queue(graphics.quad_brush);
 }
 
+// The time tooltip's breakdown of the robot's part of a completion: its priced calls, with the
+// call count of the game function each names, and its environmental delays.
+std::string stats_time_breakdown(const cw::CompletedStats& sources, std::string_view ms_template) {
+  const auto robot = sources.find(compute::robo_api::CodeableKind::Robot);
+  if (robot == sources.end()) return {};
+  const cw::SourceCompletedInfo& info = robot->second;
+  std::vector<stats::CallTime> entries;
+  entries.reserve(info.costs.size());
+  for (const auto& [signature, time] : info.costs) {
+    stats::CallTime entry{signature, time, std::nullopt};
+    if (const auto api = compute::robo_api::api_by_signature_text(signature)) {
+      if (const auto count = info.call_stats.find(*api); count != info.call_stats.end()) {
+        entry.count = count->second;
+      }
+    }
+    entries.push_back(entry);
+  }
+  return stats::time_breakdown(entries, ms_template);
+}
+
 float stats_scaled(const compute::State& state, float width, float height, float factor) {
   return std::round(std::min(width, height) * state.ui_scale * factor);
 }
@@ -78,6 +103,43 @@ float view_fraction(const compute::State& state) {
 }
 
 }  // namespace
+
+double stats_fade_start(double completed, double reveal_from) {
+  if (std::isnan(completed)) return reveal_from;
+  if (std::isnan(reveal_from)) return completed;
+  return std::max(completed, reveal_from);
+}
+
+float title_load_fade(double now, double start, const compute::style::Style& style) {
+  compute::common::Transition fade;
+  fade.easing = compute::common::ease_cubic_out;
+  fade.color = {1.0F, 1.0F, 1.0F, 1.0F};
+  const double shown =
+      start + style.stats_title_load_fade_in_delay + style.stats_title_load_fade_in;
+  if (shown > now) {
+    fade.start = start;
+    fade.duration = style.stats_title_load_fade_in;
+    fade.delay = style.stats_title_load_fade_in_delay;
+    return fade.fade_in(now).color[3];
+  }
+  fade.start = shown;
+  fade.duration = style.stats_title_load_fade_out;
+  fade.delay = style.stats_title_load_fade_out_delay;
+  return fade.fade_out(now).color[3];
+}
+
+std::optional<StatsHover> stats_hover(std::span<const ScoreLineBounds> lines, float x, float y) {
+  const auto inside = [x, y](const PixelBox& box) {
+    return x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3];
+  };
+  for (std::size_t m = 0; m < lines.size(); ++m) {
+    if (lines[m].kind != 2 && inside(lines[m].rect)) return StatsHover{m, false};
+  }
+  for (std::size_t m = 0; m < lines.size(); ++m) {
+    if (lines[m].kind == 1 && inside(lines[m].diff)) return StatsHover{m, true};
+  }
+  return std::nullopt;
+}
 
 float stats_fade(double now, double start, double delay) {
   const double t = now - (start + delay);
@@ -125,11 +187,22 @@ StatsView::StatsView(draw::GfxContext& graphics)
 
 void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
+  toggle_bounds_.reset();
   // The title screen hides the world and its statistics.
-  if (screen_flags(state).title_open) return;
+  if (screen_flags(state).title_open) {
+    last_click_time_ = state.last_click_time;
+    return;
+  }
   const cw::Level& level = state.level();
-  if (!level.completed_info) return;
-  const double start = level.completed_info->completed;
+  if (!level.completed_info) {
+    draw_live_stats(frame);
+    draw_title(frame, std::nullopt);
+    graphics.draw_queued_text(brush_);
+    last_click_time_ = state.last_click_time;
+    return;
+  }
+  const double start =
+      stats_fade_start(level.completed_info->completed, state.info_panel->dismissed_at());
   const auto [w, h] = frame.window_size;
   draw::Quad background;
   background.top_color =
@@ -157,9 +230,55 @@ void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     brush_.queue(retry);
   }
   graphics.draw_queued_text(brush_);
+  last_click_time_ = state.last_click_time;
 }
 
-std::optional<font::Rect> StatsView::draw_title(const FrameContext& frame, double start) {
+void StatsView::draw_live_stats(const FrameContext& frame) {
+  const compute::State& state = frame.state;
+  const compute::style::Style& style = state.style;
+  const bool running = std::ranges::any_of(
+      state.code_input.entries, [](const auto& entry) { return entry.second.phase.has_value(); });
+  if (!running && !state.live_stats_flag) return;
+  const auto [w, h] = frame.window_size;
+  const cw::RunScores& scores = state.live_scores;
+  const std::string labels = std::string(stats_tr("Time:")) + "\n" +
+                             std::string(stats_tr("Solution:")) + "\n" +
+                             std::string(stats_tr("Run:"));
+  const std::string values = stats::format_grouped(scores.time_units) + "\n" +
+                             stats::format_grouped(scores.solution_size) + "\n" +
+                             stats::format_grouped(scores.run_size);
+  const float s = std::min(w, h) * state.ui_scale * style.live_stats_size;
+  const float pad = std::round(s * style.live_stats_pad);
+  const float scale = std::round(s);
+  // Below the scaffold the levels are darker, and so are their scores.
+  const StyleColor& colour = state.level().area != 0 ? style.live_stats_underground_color
+                                                     : style.live_stats_scaffold_color;
+  font::TextSection label_section = stats_section(
+      w * state.code_panel_edge + pad, pad, font::HorizontalAlign::Left, font::VerticalAlign::Top);
+  label_section.texts.push_back(
+      {labels, {scale, scale}, k_stats_cjk_font, stats_colour(colour, 1.0F), k_text_z});
+  const std::optional<font::Rect> label_bounds = brush_.measure(label_section);
+  if (!label_bounds) return;
+  const float advance =
+      brush_.h_advance(k_stats_cjk_font, brush_.glyph_id(k_stats_cjk_font, U'x'), {scale, scale});
+  font::TextSection value_section = label_section;
+  value_section.position.x += label_bounds->right - label_bounds->left + advance;
+  value_section.texts[0].text = values;
+  const float o = std::max(s * style.live_stats_shadow_gap, 1.0F);
+  for (const font::TextSection* section : {&label_section, &value_section}) {
+    font::TextSection shadow = *section;
+    shadow.position.x += o;
+    shadow.position.y += o;
+    shadow.texts[0].colour = stats_colour(style.overlay_shadow, 1.0F);
+    shadow.texts[0].z = k_shadow_z;
+    brush_.queue(shadow);
+  }
+  brush_.queue(label_section);
+  brush_.queue(value_section);
+}
+
+std::optional<font::Rect> StatsView::draw_title(const FrameContext& frame,
+                                                std::optional<double> results_start) {
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
@@ -177,7 +296,12 @@ std::optional<font::Rect> StatsView::draw_title(const FrameContext& frame, doubl
   font::TextSection title =
       stats_section(w - f * w / 2.0F, std::round(h * style.stats_top_gap),
                     font::HorizontalAlign::Center, font::VerticalAlign::Top, false);
-  const float alpha = stats_fade(frame.time, start, 0.0);
+  const float alpha =
+      results_start
+          ? stats_fade(frame.time, *results_start, 0.0)
+          : title_load_fade(frame.time,
+                            stats_fade_start(state.title_time, state.info_panel->dismissed_at()),
+                            style);
   title.texts.push_back(
       {text, {d, d}, font_id, stats_colour(style.stats_title_color, alpha), k_text_z});
   std::optional<font::Rect> bounds = brush_.measure(title);
@@ -299,48 +423,183 @@ void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& fra
   constexpr std::array<std::string_view, 3> k_labels{"Finished in:", "Solution size:", "Run size:"};
   constexpr std::array<std::string_view, 3> k_templates{"{} ms", "{} phrases", "{} phrases"};
   float top = title->bottom;
+  std::array<ScoreLineBounds, 3> lines{};
   for (std::size_t m = 0; m < 3; ++m) {
-    const ScoreLineBounds line =
-        draw_score_line(frame, stats_tr(k_labels[m]), current[m], stats_tr(k_templates[m]), best[m],
-                        previous[m], highlight, top, start, k_line_delays[m]);
-    if (line.kind == 2) return;
-    top = line.rect[3];
+    lines[m] = draw_score_line(frame, stats_tr(k_labels[m]), current[m], stats_tr(k_templates[m]),
+                               best[m], previous[m], highlight, top, start, k_line_delays[m]);
+    if (lines[m].kind == 2) return;
+    top = lines[m].rect[3];
   }
 
   const auto* received = std::get_if<cw::StatSummaryReceived>(&level.stat_summary);
-  if (received == nullptr || !received->summaries) return;
-  const cw::LevelStatSummaries& summaries = *received->summaries;
-  const float u = std::min(w, h) * state.ui_scale;
-  const float body = u * style.stats_body_size;
-  const float gap = body * style.stats_vgap;
-  // The graphs end above the stage buttons, or at the window's bottom without them.
-  const std::vector<compute::common::Button>& stage_buttons = state.world.variant_select.buttons;
-  const float limit =
-      stage_buttons.empty() ? h : h * (1.0F - (stage_buttons.front().rect.top + 1.0F) / 2.0F);
-  const GraphArea area = graph_area(top + gap, limit, w * state.code_panel_edge, w, body,
-                                    style.stats_vgap, style.graph_max_height_body_factor,
-                                    style.graph_aspect_max, style.graph_aspect_min);
+  if (received != nullptr && received->summaries) {
+    const cw::LevelStatSummaries& summaries = *received->summaries;
+    const float u = std::min(w, h) * state.ui_scale;
+    const float body = u * style.stats_body_size;
+    const float gap = body * style.stats_vgap;
+    // The graphs end above the stage buttons, or at the window's bottom without them.
+    const std::vector<compute::common::Button>& stage_buttons = state.world.variant_select.buttons;
+    const float limit =
+        stage_buttons.empty() ? h : h * (1.0F - (stage_buttons.front().rect.top + 1.0F) / 2.0F);
+    const GraphArea area = graph_area(top + gap, limit, w * state.code_panel_edge, w, body,
+                                      style.stats_vgap, style.graph_max_height_body_factor,
+                                      style.graph_aspect_max, style.graph_aspect_min);
 
-  std::optional<stats::Scores> best_scores;
-  if (level.best_scores) best_scores = best;
-  std::optional<std::string_view> persona;
-  if (state.player_name) persona = *state.player_name;
-  const stats::Scoreboards boards =
-      stats::build_scoreboards(summaries.friends, *state.friends, persona, best_scores);
-  const std::array<const cw::LevelStatSummary*, 3> histograms{&summaries.tu, &summaries.solution,
-                                                              &summaries.run};
-  const float graph_fade = stats_fade(frame.time, start, k_graph_delay);
-  float anchor = area.graphs[0][2];
-  for (std::size_t m = 0; m < 3; ++m) {
-    const cw::LevelStatSummary& shown =
-        outliers_[m].filtered(*histograms[m], style.graph_outlier_distance);
-    std::optional<float> best_value;
-    if (level.best_scores) best_value = static_cast<float>(best[m]);
-    const float right = draw_graph(graphics, frame, m, shown, boards.rows[m], boards.player,
-                                   area.graphs[m], static_cast<float>(current[m]), best_value,
-                                   histograms[m]->lowest, anchor, graph_fade);
-    if (m == 0) anchor = right;
+    std::optional<stats::Scores> best_scores;
+    if (level.best_scores) best_scores = best;
+    std::optional<std::string_view> persona;
+    if (state.player_name) persona = *state.player_name;
+    const stats::Scoreboards boards =
+        stats::build_scoreboards(summaries.friends, *state.friends, persona, best_scores);
+    const std::array<const cw::LevelStatSummary*, 3> histograms{&summaries.tu, &summaries.solution,
+                                                                &summaries.run};
+    // The filters run first, so that the toggle knows on the first frame whether they removed
+    // anything; they recompute only when a histogram changes.
+    std::array<const cw::LevelStatSummary*, 3> filtered{};
+    for (std::size_t m = 0; m < 3; ++m) {
+      filtered[m] = &outliers_[m].filtered(*histograms[m], style.graph_outlier_distance);
+    }
+    const bool show_outliers = draw_outlier_toggle(frame, area, start);
+    const float graph_fade = stats_fade(frame.time, start, k_graph_delay);
+    float anchor = area.graphs[0][2];
+    for (std::size_t m = 0; m < 3; ++m) {
+      std::optional<float> best_value;
+      if (level.best_scores) best_value = static_cast<float>(best[m]);
+      const float right =
+          draw_graph(graphics, frame, m, show_outliers ? *histograms[m] : *filtered[m],
+                     boards.rows[m], boards.player, area.graphs[m], static_cast<float>(current[m]),
+                     best_value, histograms[m]->lowest, anchor, graph_fade);
+      if (m == 0) anchor = right;
+    }
   }
+  draw_tooltip(graphics, frame, lines, current, best,
+               level.best_scores ? previous : std::array<std::optional<std::uint64_t>, 3>{});
+}
+
+namespace {
+
+// The pointer in window pixels, y down.
+std::pair<float, float> stats_pointer_pixels(const compute::State& state, float width,
+                                             float height) {
+  return {(state.last_pointer.x + 1.0F) / 2.0F * width,
+          height - (state.last_pointer.y + 1.0F) / 2.0F * height};
+}
+
+}  // namespace
+
+bool StatsView::draw_outlier_toggle(const FrameContext& frame, const GraphArea& area,
+                                    double start) {
+  const compute::State& state = frame.state;
+  const compute::style::Style& style = state.style;
+  if (std::ranges::none_of(outliers_, &stats::OutlierFilter::removed_buckets)) return false;
+  const auto [w, h] = frame.window_size;
+  const float q = std::round(std::min(w, h) * state.ui_scale * style.graph_outlier_toggle_size);
+  font::TextSection toggle =
+      stats_section(std::round(area.right) - 0.25F * q, std::round(area.top),
+                    font::HorizontalAlign::Right, font::VerticalAlign::Bottom);
+  Rgba colour = stats_colour(style.button_normal, stats_fade(frame.time, start, k_graph_delay));
+  toggle.texts.push_back({stats_tr("Show outliers"), {q, q}, k_stats_cjk_font, colour, k_text_z});
+  const std::optional<font::Rect> bounds = brush_.measure(toggle);
+  if (!bounds) return false;
+  const std::string_view level_id = state.level().id.view();
+  if (level_id != outlier_level_) {
+    outlier_level_ = level_id;
+    show_outliers_ = false;
+  }
+  const auto [x, y] = stats_pointer_pixels(state, w, h);
+  const bool hovered =
+      x >= bounds->left && x <= bounds->right && y >= bounds->top && y <= bounds->bottom;
+  if (hovered && state.last_click_time > last_click_time_) show_outliers_ = !show_outliers_;
+  if (hovered) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      colour[i] = std::clamp(colour[i] * style.button_hover_factor, 0.0F, 1.0F);
+    }
+  }
+  toggle.texts[0].text = stats_tr(show_outliers_ ? "Hide outliers" : "Show outliers");
+  toggle.texts[0].colour = colour;
+  brush_.queue(toggle);
+  toggle_bounds_ = bounds;
+  return show_outliers_;
+}
+
+void StatsView::draw_tooltip(draw::GfxContext& graphics, const FrameContext& frame,
+                             std::span<const ScoreLineBounds> lines, const stats::Scores& current,
+                             const stats::Scores& best,
+                             const std::array<std::optional<std::uint64_t>, 3>& previous) {
+  const compute::State& state = frame.state;
+  const compute::style::Style& style = state.style;
+  const auto [w, h] = frame.window_size;
+  const auto [x, y] = stats_pointer_pixels(state, w, h);
+  const std::optional<StatsHover> hover = stats_hover(lines, x, y);
+  if (!hover) return;
+  const cw::Level& level = state.level();
+  std::string text;
+  if (!hover->difference) {
+    const cw::CompletedStats& sources = *level.completed_info->stats;
+    switch (hover->metric) {
+      case 0: {
+        text = stats_tr(sources.contains(compute::robo_api::CodeableKind::Probe)
+                            ? "Sum of robot function call runtimes & environmental delays"
+                            : "Sum of function call runtimes & environmental delays");
+        text += stats_time_breakdown(sources, stats_tr("{} ms"));
+        break;
+      }
+      case 1:
+        text = stats_tr("Number of distinct evaluated code phrases");
+        break;
+      default:
+        text = stats_tr("Total number of evaluated code phrases");
+        break;
+    }
+  } else {
+    if (!level.best_scores) return;
+    const std::optional<stats::DifferenceTooltip> tip =
+        stats::difference_tooltip(static_cast<stats::Metric>(hover->metric), current[hover->metric],
+                                  best[hover->metric], previous[hover->metric]);
+    if (!tip) return;
+    const stats::TemplateParts parts = stats::split_template(stats_tr(tip->text));
+    text =
+        std::string(parts.before) + stats::format_grouped(tip->amount) + std::string(parts.after);
+  }
+
+  const bool cjk = uses_cjk_font(state.menus.language);
+  const float s =
+      std::min(w, h) * state.ui_scale * style.tooltip_scale * (cjk ? style.cjk_scale : 1.0F);
+  const float pad = std::round(style.tooltip_padding * s);
+  const font::FontId font_id = cjk ? k_stats_cjk_font : k_body_font;
+  font::TextSection section;
+  float box_left = 0.0F;
+  float box_right = 0.0F;
+  if (!hover->difference) {
+    const PixelBox& line = lines[hover->metric].rect;
+    box_left = std::min({lines[0].rect[0], lines[1].rect[0], lines[2].rect[0]});
+    box_right = std::max({lines[0].rect[2], lines[1].rect[2], lines[2].rect[2]});
+    section = stats_section(box_left + pad, std::ceil(line[3]) + pad, font::HorizontalAlign::Left,
+                            font::VerticalAlign::Top);
+    section.bounds = {box_right - box_left - 2.0F * pad, k_stats_unbounded};
+  } else {
+    const PixelBox& diff = lines[hover->metric].diff;
+    box_right = std::floor(diff[2]);
+    section = stats_section(box_right - pad, std::ceil(diff[3]) + pad, font::HorizontalAlign::Right,
+                            font::VerticalAlign::Top);
+    section.bounds = {box_right - 2.0F * pad, k_stats_unbounded};
+  }
+  section.texts.push_back({text,
+                           {std::round(s), std::round(s)},
+                           font_id,
+                           stats_colour(style.tooltip_text, 1.0F),
+                           k_stats_tooltip_z});
+  const std::optional<font::Rect> bounds = brush_.measure(section);
+  if (!bounds) return;
+  if (hover->difference) box_left = bounds->left - pad;
+  draw::Quad quad;
+  quad.top_color = stats_colour(style.tooltip_background, 1.0F);
+  quad.rect = {box_left, bounds->top - pad / 2.0F, box_right, bounds->bottom + pad / 2.0F};
+  quad.z = k_stats_tooltip_z;
+  quad.noise_factor = style.tooltip_background.noise_factor;
+  quad.pixel_coords = true;
+  quad.queue(graphics.quad_brush);
+  brush_.queue(section);
 }
 
 float StatsView::draw_graph(draw::GfxContext& graphics, const FrameContext& frame,

@@ -341,7 +341,7 @@ void BackgroundView::draw_foreground(draw::GfxContext& graphics, const FrameCont
     const compute::style::StyleColor& dim = s.style.stopped_background;
     draw::Quad quad;
     quad.top_color = {dim.red, dim.green, dim.blue,
-                      stopped_dim_alpha(frame.time - s.code_input.snow_fade_from, dim.alpha)};
+                      stopped_dim_alpha(frame.time - s.code_input.stopped_at, dim.alpha)};
     quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
     quad.z = k_stopped_depth;
     quad.noise_factor = dim.noise_factor;
