@@ -1,4 +1,4 @@
-// The facility screen: one whole frame of the map, lid or fog, mask and twelve nodes with a
+// The facility screen: one whole frame of the map, lid or fog, mask, snow and twelve nodes with a
 // hovered label, drawn on Mesa's software rasterizer at 1920 x 1080 on a private Xvfb display
 // (target: at most 25 ms a frame).
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "views/screens/facility_view.hpp"
+#include "views/world/snow_brush.hpp"
 #include "world/level_document.hpp"
 
 namespace {
@@ -46,6 +47,10 @@ void BM_FacilityFrameLlvmpipe(benchmark::State& state) {
       tessarine::gpu::test_support::make_offscreen_targets(*device, k_width, k_height);
   tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});
   vs::FacilityView view(graphics);
+  tessarine::views::world::SnowBrush snow(graphics);
+  view.set_snow(
+      [&snow](tessarine::draw::GfxContext& g, const tessarine::views::FrameContext& f,
+              const vs::FacilitySnowParams& p) { snow.draw(g, f, vs::facility_snow_layer(p)); });
   auto game = tessarine::compute::State::create(k_width, k_height, false);
   auto levels =
       tessarine::compute::world::parse_levels(tessarine::compute::world::embedded_level_document());
@@ -61,7 +66,9 @@ void BM_FacilityFrameLlvmpipe(benchmark::State& state) {
   for (auto _ : state) {
     time += 1.0 / 256.0;
     graphics.clear();
-    view.draw(graphics, vs::facility_scene(game, facility), time);
+    const tessarine::views::FrameContext frame{
+        game, time, {}, {}, {}, {}, {float{k_width}, float{k_height}}, 256};
+    view.draw(graphics, vs::facility_scene(game, facility), frame);
     device->finish();
   }
   state.SetLabel(state.range(0) < 11 ? "lid over the underground" : "fog and snow mask");

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 
@@ -54,6 +55,14 @@ FullScreenInputs full_screen_inputs(const compute::State& state, CompanyMode com
   inputs.title_shown = state.title->showing;
   inputs.facility_open = state.facility->viewing;
   inputs.cutaway_running = state.facility->viewing && state.facility->intro_started_at.has_value();
+  // The ending sequence covers the facility: its mails are the letters, the facility's mail
+  // waits behind them.
+  const compute::facility::VaultScreen& vault = *state.vault;
+  inputs.company_selected = state.facility->company.message.has_value();
+  inputs.company_blocked = vault.showing;
+  inputs.letter_view_active = vault.showing;
+  inputs.first_letter = vault.slots[0].message.has_value();
+  inputs.second_letter = vault.slots[1].message.has_value();
   inputs.company_mode = company_mode;
   return inputs;
 }

@@ -78,8 +78,8 @@ struct FullScreenInputs {
 // last: the mail screen finishing its closing, the second letter, or the inbox pass.
 [[nodiscard]] FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& inputs);
 
-// The inputs of the choice in a snapshot. The snapshot has no intro cutaway, company screen or
-// letter view yet: those read as not running and empty.
+// The inputs of the choice in a snapshot: the facility's intro and mail, and the ending
+// sequence's two mails as the letters, which block the facility's mail while they show.
 [[nodiscard]] FullScreenInputs full_screen_inputs(const compute::State& state,
                                                   CompanyMode company_mode);
 
