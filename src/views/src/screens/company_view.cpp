@@ -10,6 +10,7 @@
 #include "draw/ktx_texture.hpp"
 #include "draw/quad.hpp"
 #include "embedded/picture_ending.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
 #include "tessarine_compute/sound/sound.hpp"
