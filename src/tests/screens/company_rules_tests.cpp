@@ -230,7 +230,9 @@ TEST(CompanyFades, InboxBackdropFollowsItsToggle) {
     SCOPED_TRACE(c.name);
     const auto fade = inbox_fade(c.open, 5.0, 5.0 + c.since);
     ASSERT_EQ(fade.has_value(), c.fade.has_value());
-    if (fade) EXPECT_NEAR(*fade, *c.fade, 1e-5);
+    if (fade) {
+      EXPECT_NEAR(*fade, *c.fade, 1e-5);
+    }
   }
 }
 
