@@ -1,4 +1,4 @@
-// The facility screen: one whole frame of the map, lid or fog, mask and twelve nodes with a
+// The facility screen: one whole frame of the map, lid or fog, mask, snow and twelve nodes with a
 // hovered label, drawn on Mesa's software rasterizer at 1920 x 1080 on a private Xvfb display
 // (target: at most 25 ms a frame).
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "views/screens/facility_view.hpp"
+#include "views/world/snow_brush.hpp"
 
 namespace {
 
@@ -37,6 +38,10 @@ void BM_FacilityFrameLlvmpipe(benchmark::State& state) {
   const auto canvas = bench::BenchCanvas::on_gl(state);
   if (!canvas) return;
   vs::FacilityView view(canvas->graphics());
+  tessarine::views::world::SnowBrush snow(canvas->graphics());
+  view.set_snow(
+      [&snow](tessarine::draw::GfxContext& g, const tessarine::views::FrameContext& f,
+              const vs::FacilitySnowParams& p) { snow.draw(g, f, vs::facility_snow_layer(p)); });
   const tessarine::compute::State game =
       bench::bench_snapshot("", [](tessarine::compute::State& s) {
         s.apply_style();
@@ -46,7 +51,8 @@ void BM_FacilityFrameLlvmpipe(benchmark::State& state) {
   double time = 10.0;
   canvas->time_frames(state, [&](tessarine::draw::GfxContext& graphics) {
     time += 1.0 / 256.0;
-    view.draw(graphics, vs::facility_scene(game, facility), time);
+    view.draw(graphics, vs::facility_scene(game, facility),
+              bench::bench_frame(game, time, tessarine::compute::common::k_mat4_identity));
   });
   state.SetLabel(state.range(0) < 11 ? "lid over the underground" : "fog and snow mask");
 }

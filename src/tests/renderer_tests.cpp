@@ -6,13 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "draw/text_brush.hpp"
 #include "recording_device.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "views/debug_text.hpp"
 #include "views/draw_order.hpp"
 #include "views/renderer.hpp"
@@ -117,14 +121,50 @@ TEST(DrawOrder, TheFirstFullScreenSequenceThatAppliesIsChosen) {
   }
 }
 
-TEST(DrawOrder, TheSnapshotHasNoSequenceToDrawYet) {
-  const compute::State state = compute::State::create(1920, 1080, false);
-  const FullScreenInputs inputs =
-      full_screen_inputs(screens::screen_flags(state), CompanyMode::None);
-  EXPECT_FALSE(inputs.cutaway_running);
-  EXPECT_FALSE(inputs.facility_open);
-  EXPECT_FALSE(inputs.letter_view_active);
-  EXPECT_EQ(choose_full_screen_sequence(inputs), FullScreenSequence::Inbox);
+TEST(DrawOrder, TheSnapshotsIntroMailAndEndingChooseTheSequence) {
+  using S = FullScreenSequence;
+  using translation::CompanyId;
+  const struct {
+    const char* name;
+    std::function<void(compute::State&)> adjust;
+    S expected;
+  } cases[] = {
+      {"a fresh state", [](compute::State&) {}, S::Inbox},
+      {"the intro in the open facility",
+       [](compute::State& s) {
+         s.facility->viewing = true;
+         s.facility->intro_started_at = 1.0;
+       },
+       S::Cutaway},
+      {"a mail in the open facility",
+       [](compute::State& s) {
+         s.facility->viewing = true;
+         s.facility->company.open(CompanyId::Arrive, 1.0);
+       },
+       S::CompanyScreen},
+      {"the first ending mail over a facility mail",
+       [](compute::State& s) {
+         s.facility->viewing = true;
+         s.facility->company.open(CompanyId::Arrive, 1.0);
+         s.vault->start(1.0);
+       },
+       S::LetterFirst},
+      {"the second ending mail",
+       [](compute::State& s) {
+         s.vault->showing = true;
+         s.vault->slots[1].open(CompanyId::Promotion, 1.0);
+       },
+       S::LetterSecond},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    compute::State state = compute::State::create(1920, 1080, false);
+    state.title->showing = false;
+    c.adjust(state);
+    EXPECT_EQ(choose_full_screen_sequence(
+                  full_screen_inputs(screens::screen_flags(state), CompanyMode::None)),
+              c.expected);
+  }
 }
 
 // What the recording stand-ins saw, in order.

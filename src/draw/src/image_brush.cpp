@@ -7,16 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "draw/textured_quad.hpp"
 #include "embedded/image_frag.hpp"
 #include "embedded/image_vert.hpp"
 #include "gpu/pso_builder.hpp"
 
 namespace tessarine::draw {
-namespace {
-
-constexpr std::uint16_t k_indices[] = {0, 1, 2, 0, 2, 3};
-
-}  // namespace
 
 bool image_culled(const ImageDrawParams& params) {
   const auto [left, top, right, bottom] = params.rect;
@@ -94,13 +90,8 @@ ImageBrush::ImageBrush(GfxContext& graphics, BrushImage image, float noise_seed,
       color_target_(graphics.color_target),
       depth_target_(graphics.depth_target) {
   gpu::Device& device = *graphics.device;
-  vertices_ =
-      gpu::or_fatal(device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
-                                          4 * sizeof(TexturedVertex), sizeof(TexturedVertex)},
-                                         {}));
-  indices_ = gpu::or_fatal(device.create_buffer(
-      {gpu::BufferRole::Index, gpu::BufferUsage::Immutable, sizeof(k_indices), 2},
-      std::as_bytes(std::span(k_indices))));
+  vertices_ = create_quad_vertices(device);
+  indices_ = create_quad_indices(device);
   gpu::SamplerDesc sampler;
   sampler.filter = filter;
   sampler.wrap = {wrap, wrap, wrap};
@@ -124,31 +115,16 @@ void ImageBrush::update_targets(const GfxContext& graphics) {
 void ImageBrush::draw(GfxContext& graphics, const ImageDrawParams& params) {
   if (image_culled(params)) return;
   gpu::Device& device = *graphics.device;
-  const auto [left, top, right, bottom] = params.rect;
-  const float window_width = static_cast<float>(graphics.color_target->width());
-  const float window_height = static_cast<float>(graphics.color_target->height());
-  const float target_width = std::abs(right - left) * window_width * 0.5F;
-  const float target_height = std::abs(bottom - top) * window_height * 0.5F;
-  const auto tex = params.fit.tex_rect(target_width, target_height, image_.width, image_.height);
-
   const ImageProps props = image_props(params, noise_seed_);
   gpu::or_fatal(device.update_buffer(*props_, 0, std::as_bytes(std::span(&props, 1))));
-  const auto vertices = image_vertices(params.rect, params.z, tex);
+  const auto vertices = fitted_quad_vertices(
+      params.rect, params.z, params.fit, static_cast<float>(graphics.color_target->width()),
+      static_cast<float>(graphics.color_target->height()), image_.width, image_.height);
   gpu::or_fatal(device.update_buffer(*vertices_, 0, std::as_bytes(std::span(vertices))));
-
-  const gpu::Buffer* vertex_buffers[] = {vertices_.get()};
-  const gpu::Buffer* constant_buffers[] = {props_.get()};
   const gpu::TextureBinding textures[] = {{image_.view.get(), sampler_.get()}};
-  gpu::DrawBindings bindings;
-  bindings.vertex_buffers = vertex_buffers;
-  bindings.constant_buffers = constant_buffers;
-  bindings.textures = textures;
-  bindings.color_target = color_target_.get();
-  bindings.depth_target = depth_target_.get();
-  gpu::DrawSlice slice;
-  slice.count = 6;
-  slice.index_buffer = indices_.get();
-  device.draw(*pso_, bindings, slice);
+  draw_quad(device, *pso_,
+            {vertices_.get(), props_.get(), textures, color_target_.get(), depth_target_.get(),
+             indices_.get()});
 }
 
 }  // namespace tessarine::draw

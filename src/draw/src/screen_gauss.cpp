@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "draw/quad.hpp"
+#include "draw/textured_quad.hpp"
 #include "embedded/screen_gauss_frag.hpp"
 #include "embedded/screen_gauss_vert.hpp"
 #include "gpu/pso_builder.hpp"
@@ -20,7 +21,6 @@ namespace {
 
 // The full-screen quad: top left, top right, bottom right, bottom left.
 constexpr float k_corners[] = {-1.0F, 1.0F, 1.0F, 1.0F, 1.0F, -1.0F, -1.0F, -1.0F};
-constexpr std::uint16_t k_indices[] = {0, 1, 2, 0, 2, 3};
 
 // The props as the constant buffer holds them, padded to the block's rounded size.
 struct PaddedProps {
@@ -97,9 +97,7 @@ ScreenGaussBrush::ScreenGaussBrush(GfxContext& graphics) {
   vertices_ = gpu::or_fatal(device.create_buffer(
       {gpu::BufferRole::Vertex, gpu::BufferUsage::Immutable, sizeof(k_corners), 8},
       std::as_bytes(std::span(k_corners))));
-  indices_ = gpu::or_fatal(device.create_buffer(
-      {gpu::BufferRole::Index, gpu::BufferUsage::Immutable, sizeof(k_indices), 2},
-      std::as_bytes(std::span(k_indices))));
+  indices_ = create_quad_indices(device);
   gpu::SamplerDesc sampler;
   sampler.filter = gpu::Filter::Bilinear;
   sampler_ = gpu::or_fatal(device.create_sampler(sampler));
@@ -156,25 +154,18 @@ void ScreenGaussBrush::draw(GfxContext& graphics, const GaussProps& props,
   gpu::Device& device = *graphics.device;
   const PaddedProps padded{props};
   gpu::or_fatal(device.update_buffer(*props_, 0, std::as_bytes(std::span(&padded, 1))));
-  const gpu::Buffer* vertex_buffers[] = {vertices_.get()};
-  const gpu::Buffer* constant_buffers[] = {props_.get()};
   const gpu::TextureBinding textures[] = {{image_.shader_view.get(), sampler_.get()},
                                           {target(read_).shader_view.get(), sampler_.get()}};
-  gpu::DrawBindings bindings;
-  bindings.vertex_buffers = vertex_buffers;
-  bindings.constant_buffers = constant_buffers;
-  bindings.textures = textures;
-  bindings.color_target = &out;
-  gpu::DrawSlice slice;
-  slice.count = 6;
-  slice.index_buffer = indices_.get();
-  device.draw(*pso_, bindings, slice);
+  draw_quad(device, *pso_,
+            {vertices_.get(), props_.get(), textures, &out, nullptr, indices_.get()});
 }
 
 void BlurBackdrop::draw(GfxContext& graphics, std::array<float, 2> window_size) const {
   const GaussPassList passes = blur_backdrop_passes(props, quality, graphics.fx_target.size(),
                                                     window_size, graphics.fx_target2.has_value());
   if (passes.count > 0) {
+    // Quads queued so far belong to the scene: they are drawn before it is copied.
+    graphics.quad_brush.flush(*graphics.device);
     gpu::or_fatal(
         graphics.device->copy_to_texture(*graphics.color_target, *graphics.image_target.texture),
         "copy color_target -> image_target");

@@ -1,13 +1,15 @@
 // The scenery's pixels on Mesa's software rasterizer: a constant image stays constant through
 // any blur, a pass with blur factor 0 copies, the window copy is exact and upright, a weak blur's
-// last pass is blended at its alpha; the deep shimmer moves only red parts and stands still at a
-// fixed time; flakes repeat exactly for a fixed fall distance and a post pass without blur
-// samples copies the flake layer. Then whole frames of the renderer: one backdrop per area and
-// the snow over a surface level, matched against their goldens. Test thread.
+// last pass is blended at its alpha, the company and menu backdrops blur the scene; the deep
+// shimmer moves only red parts and stands still at a fixed time; flakes repeat exactly for a fixed
+// fall distance and a post pass without blur samples copies the flake layer. Then whole frames of
+// the renderer: one backdrop per area and the snow over a surface level, matched against their
+// goldens. Test thread.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,8 @@
 #include "platform/clock.hpp"
 #include "scene_screenshot.hpp"
 #include "tessarine_compute/state.hpp"
+#include "views/screens/company_view.hpp"
+#include "views/screens/menu_view.hpp"
 #include "views/world/background_view.hpp"
 #include "views/world/snow_brush.hpp"
 
@@ -154,6 +158,48 @@ TEST_F(GlBackdropTest, AWeakBlurBlendsItsLastPassAtItsAlpha) {
   gauss.pass_onto(*graphics_, last, *targets_.color);
   const std::uint8_t sixty = srgb_byte(0.6F);
   EXPECT_TRUE(near_bytes(Pixels(*targets_.color).at(32, 24), {sixty, sixty, sixty, 255}, 1));
+}
+
+// The company screen's and the menu's backdrops blur a hard edge, and lay a clear tint without
+// changing what lies far from it.
+TEST_F(GlBackdropTest, CompanyAndMenuBackdropsBlurTheScene) {
+  const struct {
+    const char* name;
+    std::function<void(draw::GfxContext&, draw::ScreenGaussBrush&)> backdrop;
+  } cases[] = {
+      {"company",
+       [](draw::GfxContext& graphics, draw::ScreenGaussBrush& gauss) {
+         screens::CompanyBackdrop backdrop;
+         backdrop.strength = 0.6F;
+         backdrop.tint = {0.0F, 0.0F, 0.0F, 0.0F, 0.0F};
+         screens::draw_company_backdrop(graphics, gauss, backdrop);
+       }},
+      {"menu",
+       [](draw::GfxContext& graphics, draw::ScreenGaussBrush& gauss) {
+         screens::draw_menu_backdrop(graphics, gauss, 1.0, 0, {0.0F, 0.0F, 0.0F, 0.0F}, 0.0F, 0.5F);
+       }},
+  };
+  open(64, 48, k_full_budget);
+  draw::ScreenGaussBrush gauss(*graphics_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fill({0.0F, 0.0F, 0.0F, 1.0F});
+    draw::Quad white;
+    white.top_color = {1.0F, 1.0F, 1.0F, 1.0F};
+    white.rect = {0.0F, 0.0F, 32.0F, 48.0F};
+    white.pixel_coords = true;
+    white.z = 0.5F;
+    white.queue(graphics_->quad_brush);  // still queued: the backdrop draws it first
+    c.backdrop(*graphics_, gauss);
+    const Pixels pixels(*targets_.color);
+    EXPECT_TRUE(near_bytes(pixels.at(1, 24), {255, 255, 255, 255}, 3));
+    EXPECT_TRUE(near_bytes(pixels.at(62, 24), {0, 0, 0, 255}, 3));
+    for (const std::uint32_t x : {31U, 32U}) {
+      const std::uint8_t red = pixels.at(x, 24)[0];
+      EXPECT_GT(red, 40) << "x " << x;
+      EXPECT_LT(red, 240) << "x " << x;
+    }
+  }
 }
 
 // ---- Deep shimmer ----------------------------------------------------------------------------

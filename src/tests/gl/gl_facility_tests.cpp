@@ -105,7 +105,8 @@ std::string golden(const std::string& name) {
 
 constexpr int k_tolerance = 3;
 constexpr std::size_t k_outliers = 60;
-constexpr double k_frame_time = 10.0;
+// Long after the snow brush was made, so the facility's snow starts from its initial pattern.
+constexpr double k_frame_time = 1000.0;
 constexpr auto k_on = compute::progress::Snowfall::On;
 
 // Which company entry a scene draws: the renderer reaches the inbox pass by default, so the scene's

@@ -145,11 +145,11 @@ TEST_F(ScreensOnRecordingDevice, NodesOfUnknownLevelsAreLeftOut) {
   scene.levels = none;  // neither node's level is known
   const auto draws = [&] { return device_->of_kind(RecordedCall::Kind::Draw).size(); };
   const std::size_t before = draws();
-  view.draw(graphics_, scene, 10.0);
+  view.draw(graphics_, scene, frame(10.0));
   EXPECT_GT(draws(), before) << "the map is still drawn";
   facility_->viewing = false;
   const std::size_t closed = draws();
-  view.draw(graphics_, facility_scene(state_, *facility_), 10.0);
+  view.draw(graphics_, facility_scene(state_, *facility_), frame(10.0));
   EXPECT_EQ(draws(), closed) << "nothing while the facility is not viewed";
 }
 

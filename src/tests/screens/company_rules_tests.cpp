@@ -3,6 +3,7 @@
 // mail's placement above it. Test thread.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,32 @@ TEST(CompanyFades, RampsAndFades) {
   EXPECT_EQ(fade_cubic_out(2.0, 2.0, 1.0), 1.0F);
   EXPECT_NEAR(fade_cubic_out(2.5, 2.0, 1.0), 0.125F, 1e-6);
   EXPECT_EQ(fade_cubic_out(3.5, 2.0, 1.0), 0.0F);
+}
+
+TEST(CompanyFades, InboxBackdropFollowsItsToggle) {
+  const double half = k_inbox_fade_s / 2.0;
+  const struct {
+    const char* name;
+    bool open;
+    double since;  // seconds since the toggle
+    std::optional<float> fade;
+  } cases[] = {
+      {"just opened", true, 0.0, 0.0F},
+      {"opening", true, half, 0.875F},
+      {"open", true, 10.0, 1.0F},
+      {"just closed", false, 0.0, 1.0F},
+      {"closing", false, half, 0.125F},
+      {"closed", false, k_inbox_fade_s, std::nullopt},
+      {"never opened", false, 1000.0, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto fade = inbox_fade(c.open, 5.0, 5.0 + c.since);
+    ASSERT_EQ(fade.has_value(), c.fade.has_value());
+    if (fade) {
+      EXPECT_NEAR(*fade, *c.fade, 1e-5);
+    }
+  }
 }
 
 TEST(CompanyBackdrop, QualityByEffects) {

@@ -52,6 +52,13 @@ FullScreenInputs full_screen_inputs(const screens::ScreenFlags& flags, CompanyMo
   inputs.title_shown = flags.title_open;
   inputs.facility_open = flags.facility_open;
   inputs.cutaway_running = flags.cutaway_running;
+  // The ending sequence covers the facility: its mails are the letters, the facility's mail
+  // waits behind them.
+  inputs.company_selected = flags.company_mail;
+  inputs.company_blocked = flags.ending_showing;
+  inputs.letter_view_active = flags.ending_showing;
+  inputs.first_letter = flags.first_letter;
+  inputs.second_letter = flags.second_letter;
   inputs.company_mode = company_mode;
   return inputs;
 }

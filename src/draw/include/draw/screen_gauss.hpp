@@ -146,8 +146,9 @@ struct BlurBackdrop {
   float z = 0.0F;  // depth of the tint quad
   std::uint8_t quality = 0;
 
-  // Copies the window into the copy target, runs the passes of blur_backdrop_passes, then queues
-  // and flushes the tint quad over the whole window. A failed copy stops the program.
+  // Draws the quads queued so far, copies the window into the copy target, runs the passes of
+  // blur_backdrop_passes, then queues and flushes the tint quad over the whole window. A failed
+  // copy stops the program.
   void draw(GfxContext& graphics, std::array<float, 2> window_size) const;
 };
 

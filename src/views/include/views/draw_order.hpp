@@ -78,8 +78,8 @@ struct FullScreenInputs {
 // last: the mail screen finishing its closing, the second letter, or the inbox pass.
 [[nodiscard]] FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& inputs);
 
-// The inputs of the choice from a snapshot's screen layers. The snapshot has no company screen
-// or letter view yet: those read as not selected and empty.
+// The inputs of the choice from a snapshot's screen layers: the facility's intro and mail, and
+// the ending sequence's two mails as the letters, which block the facility's mail while they show.
 [[nodiscard]] FullScreenInputs full_screen_inputs(const screens::ScreenFlags& flags,
                                                   CompanyMode company_mode);
 

@@ -116,6 +116,13 @@ float rise_cubic_out(double now, double start, double duration) {
   return static_cast<float>(easing::ease_cubic_out(e, 0.0, 1.0, duration));
 }
 
+std::optional<float> inbox_fade(bool open, double toggled_at, double now) {
+  if (open) return rise_cubic_out(now, toggled_at, k_inbox_fade_s);
+  const float fade = fade_cubic_out(now, toggled_at, k_inbox_fade_s);
+  if (!(fade > 0.0F)) return std::nullopt;
+  return fade;
+}
+
 std::vector<std::size_t> piece_boundaries(std::string_view text) {
   std::vector<std::size_t> out;
   for (std::size_t at = text.find(k_paragraph); at != std::string_view::npos;

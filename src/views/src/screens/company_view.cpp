@@ -10,6 +10,7 @@
 #include "draw/ktx_texture.hpp"
 #include "draw/quad.hpp"
 #include "embedded/picture_ending.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
 #include "tessarine_compute/sound/sound.hpp"
@@ -45,7 +46,6 @@ constexpr std::string_view k_spinner = "\xEF\x87\x8E";     // U+F1CE
 constexpr std::string_view k_inbox_icon = "\xEF\x80\x9C";  // U+F01C
 // The inbox's shade over the blurred facility: the read mails are set in white on it.
 constexpr StyleColor k_inbox_shade{0.0F, 0.0F, 0.0F, 0.65F, 0.0F};
-constexpr float k_inbox_blur = 0.6F;
 // The inbox toggle lies above the inbox it opens, so it can close it again.
 constexpr float k_inbox_button_z = 9.0F / 46.0F;
 constexpr float k_inbox_icon_share = 0.6F;  // of the toggle's height
@@ -82,11 +82,20 @@ void full_window_quad(draw::GfxContext& graphics, const StyleColor& colour, floa
   quad.queue(graphics.quad_brush);
 }
 
-void tint_only(draw::GfxContext& graphics, const CompanyBackdrop& backdrop) {
-  full_window_quad(graphics, backdrop.tint, 1.0F, backdrop.z);
-}
-
 }  // namespace
+
+void draw_company_backdrop(draw::GfxContext& graphics, draw::ScreenGaussBrush& gauss,
+                           const CompanyBackdrop& backdrop) {
+  draw::GaussProps props;
+  props.blur_factor = backdrop.strength;
+  const StyleColor& tint = backdrop.tint;
+  draw::BlurBackdrop{
+      gauss, props,
+      draw::BlurTint{{tint.red, tint.green, tint.blue, tint.alpha}, tint.noise_factor}, backdrop.z,
+      backdrop.quality}
+      .draw(graphics, {static_cast<float>(graphics.color_target->width()),
+                       static_cast<float>(graphics.color_target->height())});
+}
 
 std::uint8_t backdrop_quality(compute::progress::FxResolution effects) {
   switch (effects) {
@@ -102,14 +111,37 @@ std::uint8_t backdrop_quality(compute::progress::FxResolution effects) {
 CompanyRenderer::CompanyRenderer(draw::GfxContext& graphics, FacilityOf facility_of,
                                  CompanyBackdropDraw backdrop)
     : text_(*graphics.device, company_fonts(), draw::TextBrushSettings{1024}),
+      gauss_(graphics),
       facility_of_(std::move(facility_of)),
-      backdrop_(backdrop ? std::move(backdrop) : CompanyBackdropDraw(tint_only)) {}
+      backdrop_(backdrop
+                    ? std::move(backdrop)
+                    : CompanyBackdropDraw([this](draw::GfxContext& g, const CompanyBackdrop& b) {
+                        draw_company_backdrop(g, gauss_, b);
+                      })) {}
 
 CompanyMode CompanyRenderer::mode() const {
-  return shown_ == CompanyFace::Facility ? CompanyMode::MailScreen : CompanyMode::None;
+  switch (shown_) {
+    case CompanyFace::Facility:
+      return CompanyMode::MailScreen;
+    case CompanyFace::Ending:
+      return CompanyMode::Letter;
+    case CompanyFace::None:
+      break;
+  }
+  return CompanyMode::None;
 }
 
-void CompanyRenderer::update_targets(draw::GfxContext& /*graphics*/) {}
+void CompanyRenderer::update_targets(draw::GfxContext& graphics) {
+  gauss_.update_targets(graphics);
+  if (vault_picture_) vault_picture_->update_targets(graphics);
+}
+
+void CompanyRenderer::draw_letter(draw::GfxContext& graphics, const FrameContext& frame,
+                                  std::uint8_t slot, bool opening) {
+  const auto& slots = frame.state.vault->slots;
+  if (slot >= slots.size()) return;
+  draw_vault(graphics, frame, slots[slot], opening);
+}
 
 void CompanyRenderer::draw_backdrop(draw::GfxContext& graphics, const FrameContext& frame,
                                     float alpha) {
@@ -411,6 +443,8 @@ void CompanyRenderer::draw_inbox(draw::GfxContext& graphics, const FrameContext&
   if (!facility_of_) return;
   const cf::Facility* facility = facility_of_(frame.state);
   const compute::State& state = frame.state;
+  // Nothing shows any more: the ending picture can go.
+  vault_picture_.reset();
   if (facility == nullptr || !facility->viewing || state.title->showing) return;
   const cf::Inbox& inbox = facility->inbox;
   const float width = static_cast<float>(graphics.color_target->width());
@@ -435,10 +469,12 @@ void CompanyRenderer::draw_inbox(draw::GfxContext& graphics, const FrameContext&
     text_.queue(icon);
   }
 
-  if (inbox.open()) {
+  if (const auto fade = inbox_fade(inbox.open(), inbox.button.click_time, frame.time)) {
+    const float q = *fade;
     CompanyBackdrop backdrop;
-    backdrop.strength = k_inbox_blur;
+    backdrop.strength = state.style.company_background_blur * q;
     backdrop.tint = k_inbox_shade;
+    backdrop.tint.alpha *= q;
     backdrop.z = k_company_z;
     backdrop.quality = backdrop_quality(state.menus.effects);
     backdrop_(graphics, backdrop);
@@ -450,7 +486,7 @@ void CompanyRenderer::draw_inbox(draw::GfxContext& graphics, const FrameContext&
     markup::MarkupLayoutParams params;
     for (const CompanyId id : *inbox.companies)
       params.sections.push_back(markup::company_section(id));
-    const font::Rgba white{1.0F, 1.0F, 1.0F, 1.0F};
+    const font::Rgba white{1.0F, 1.0F, 1.0F, q};
     params.body = {column.font, {column.body_size, column.body_size}, white};
     params.heading = {column.font, {column.heading_size, column.heading_size}, white};
     params.quote = {k_bold, {10.0F, 10.0F}, white};

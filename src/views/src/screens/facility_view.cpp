@@ -137,7 +137,9 @@ void FacilityView::update_targets(const draw::GfxContext& graphics) {
   for (auto& brush : node_pictures_) brush->update_targets(graphics);
 }
 
-void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene, double time) {
+void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene,
+                        const FrameContext& frame) {
+  const double time = frame.time;
   const cf::Facility& facility = scene.facility;
   if (!facility.viewing || scene.title_showing || !facility.rows) return;
   const compute::style::Style& style = scene.style;
@@ -230,7 +232,7 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene, 
       style.snow_facility_smoothness,    style.snow_facility_blur_samples,
       style.facility_map_snow_offset};
   if (const auto snow = facility_snow(band, snowfall_off, snow_style, scene.ui_scale)) {
-    if (snow_) snow_(graphics, *snow);
+    if (snow_) snow_(graphics, frame, *snow);
   }
 
   // The nodes.
@@ -369,13 +371,36 @@ const cf::Facility* facility_of_state(const compute::State& state) {
   return &*state.facility;
 }
 
+world::SnowParams facility_snow_layer(const FacilitySnowParams& snow) {
+  world::SnowParams layer;
+  layer.speed = snow.speed;
+  layer.rect = snow.rect;
+  layer.z = snow.z;
+  layer.alpha = snow.alpha;
+  layer.pan = snow.pan;
+  layer.adjust_factor = snow.adjust_factor;
+  layer.size = snow.size;
+  layer.spacing = snow.spacing;
+  layer.layers = static_cast<float>(snow.layers);
+  layer.smoothness = snow.smoothness;
+  layer.blur_samples = static_cast<float>(snow.blur_samples);
+  layer.distance_exponent = static_cast<std::uint32_t>(std::max(snow.distance_exponent, 0.0F));
+  return layer;
+}
+
 FacilityComponent::FacilityComponent(draw::GfxContext& graphics, FacilityOf facility_of,
                                      FacilitySnowDraw snow)
-    : view_(graphics), facility_of_(std::move(facility_of)) {
+    : snow_(graphics), view_(graphics), facility_of_(std::move(facility_of)) {
+  if (!snow) {
+    snow = [this](draw::GfxContext& g, const FrameContext& frame, const FacilitySnowParams& p) {
+      snow_.draw(g, frame, facility_snow_layer(p));
+    };
+  }
   view_.set_snow(std::move(snow));
 }
 
 void FacilityComponent::update_targets(draw::GfxContext& graphics) {
+  snow_.update_targets(graphics);
   view_.update_targets(graphics);
 }
 
@@ -383,7 +408,7 @@ void FacilityComponent::draw(draw::GfxContext& graphics, const FrameContext& fra
   if (!facility_of_) return;
   const cf::Facility* facility = facility_of_(frame.state);
   if (facility == nullptr) return;
-  view_.draw(graphics, facility_scene(frame.state, *facility), frame.time);
+  view_.draw(graphics, facility_scene(frame.state, *facility), frame);
 }
 
 }  // namespace tessarine::views::screens

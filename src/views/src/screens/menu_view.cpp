@@ -67,15 +67,13 @@ font::TextSection menu_section(float x, float y, font::HorizontalAlign h, font::
 
 }  // namespace
 
-void draw_menu_backdrop(draw::GfxContext& graphics, double /*blur*/, std::uint8_t /*quality*/,
-                        const Rgba& tint, float tint_noise, float z) {
-  draw::Quad quad;
-  quad.top_color = tint;
-  quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
-  quad.z = z;
-  quad.noise_factor = tint_noise;
-  quad.queue(graphics.quad_brush);
-  graphics.quad_brush.flush(*graphics.device);
+void draw_menu_backdrop(draw::GfxContext& graphics, draw::ScreenGaussBrush& gauss, double blur,
+                        std::uint8_t quality, const Rgba& tint, float tint_noise, float z) {
+  draw::GaussProps props;
+  props.blur_factor = static_cast<float>(blur);
+  draw::BlurBackdrop{gauss, props, draw::BlurTint{tint, tint_noise}, z, quality}.draw(
+      graphics, {static_cast<float>(graphics.color_target->width()),
+                 static_cast<float>(graphics.color_target->height())});
 }
 
 MenuView::MenuView(draw::GfxContext& graphics)
@@ -83,6 +81,7 @@ MenuView::MenuView(draw::GfxContext& graphics)
              font::FontList{font::OPEN_SANS_LIGHT.get(), font::FONT_AWESOME.get(),
                             font::WENQUANYI_MICRO_HEI.get()},
              draw::TextBrushSettings{.cache_side = k_glyph_cache_side}),
+      gauss_(graphics),
       target_(draw::create_screen_target(*graphics.device, *graphics.color_target)) {
   backdrop_.emplace(graphics, draw::brush_image(target_), 1.0F, gpu::Filter::Nearest,
                     gpu::Wrap::Clamp);
@@ -90,6 +89,7 @@ MenuView::MenuView(draw::GfxContext& graphics)
 
 void MenuView::update_targets(draw::GfxContext& graphics) {
   preview_band_.reset();
+  gauss_.update_targets(graphics);
   target_ = draw::create_screen_target(*graphics.device, *graphics.color_target);
   backdrop_.emplace(graphics, draw::brush_image(target_), 1.0F, gpu::Filter::Nearest,
                     gpu::Wrap::Clamp);
@@ -141,7 +141,7 @@ void MenuView::draw_backdrop(draw::GfxContext& graphics, const FrameContext& fra
   const float full_blur = state.style.menu_background_blur;
   if (amount.blur < static_cast<double>(full_blur) || !captured_) {
     const compute::style::StyleColor& tint = state.style.menu_background;
-    draw_menu_backdrop(graphics, amount.blur, menu_blur_quality(state.menus.effects),
+    draw_menu_backdrop(graphics, gauss_, amount.blur, menu_blur_quality(state.menus.effects),
                        faded(tint, static_cast<float>(amount.open)), tint.noise_factor,
                        k_menu_backdrop_z);
     captured_ = backdrop_complete(amount.blur, full_blur);

@@ -2,6 +2,7 @@
 #include "views/screens/screen_flags.hpp"
 
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
@@ -17,6 +18,11 @@ ScreenFlags screen_flags(const compute::State& state) {
   flags.credits_running = state.credits_left > 0.0;
   flags.scan_complete = !state.info_panel->reading();
   flags.reference_tab = static_cast<std::uint8_t>(state.reference->tab());
+  flags.company_mail = state.facility->company.message.has_value();
+  const compute::facility::VaultScreen& vault = *state.vault;
+  flags.ending_showing = vault.showing;
+  flags.first_letter = vault.slots[0].message.has_value();
+  flags.second_letter = vault.slots[1].message.has_value();
   return flags;
 }
 

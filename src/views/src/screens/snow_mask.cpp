@@ -7,6 +7,7 @@
 #include <string>
 
 #include "draw/ktx_texture.hpp"
+#include "draw/textured_quad.hpp"
 #include "embedded/picture_facility_snow_mask.hpp"
 #include "embedded/snow_mask_frag.hpp"
 #include "embedded/snow_mask_vert.hpp"
@@ -14,11 +15,6 @@
 #include "tessarine_compute_common/embedded_image.hpp"
 
 namespace tessarine::views::screens {
-namespace {
-
-constexpr std::uint16_t k_indices[] = {0, 1, 2, 0, 2, 3};
-
-}  // namespace
 
 gpu::PipelineInit snow_mask_pipeline_init() {
   using gpu::ScalarType;
@@ -48,13 +44,8 @@ SnowMask::SnowMask(draw::GfxContext& graphics, std::span<const std::byte> pictur
   image_ = image.view;
   width_ = image.width;
   height_ = image.height;
-  vertices_ = gpu::or_fatal(
-      device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
-                            4 * sizeof(draw::TexturedVertex), sizeof(draw::TexturedVertex)},
-                           {}));
-  indices_ = gpu::or_fatal(device.create_buffer(
-      {gpu::BufferRole::Index, gpu::BufferUsage::Immutable, sizeof(k_indices), 2},
-      std::as_bytes(std::span(k_indices))));
+  vertices_ = draw::create_quad_vertices(device);
+  indices_ = draw::create_quad_indices(device);
   gpu::SamplerDesc sampler;
   sampler.filter = gpu::Filter::Nearest;
   sampler.wrap = {gpu::Wrap::Clamp, gpu::Wrap::Clamp, gpu::Wrap::Clamp};
@@ -76,26 +67,14 @@ void SnowMask::update_targets(const draw::GfxContext& graphics) {
 
 void SnowMask::draw(draw::GfxContext& graphics, const draw::ImageDrawParams& params) {
   gpu::Device& device = *graphics.device;
-  const auto [left, top, right, bottom] = params.rect;
-  const float window_width = static_cast<float>(color_target_->width());
-  const float window_height = static_cast<float>(color_target_->height());
-  const float target_width = std::abs(right - left) * window_width * 0.5F;
-  const float target_height = std::abs(bottom - top) * window_height * 0.5F;
-  const auto tex = params.fit.tex_rect(target_width, target_height, width_, height_);
-  const auto vertices = draw::image_vertices(params.rect, params.z, tex);
+  const auto vertices = draw::fitted_quad_vertices(
+      params.rect, params.z, params.fit, static_cast<float>(color_target_->width()),
+      static_cast<float>(color_target_->height()), width_, height_);
   gpu::or_fatal(device.update_buffer(*vertices_, 0, std::as_bytes(std::span(vertices))));
-
-  const gpu::Buffer* vertex_buffers[] = {vertices_.get()};
   const gpu::TextureBinding textures[] = {{image_.get(), sampler_.get()}};
-  gpu::DrawBindings bindings;
-  bindings.vertex_buffers = vertex_buffers;
-  bindings.textures = textures;
-  bindings.color_target = color_target_.get();
-  bindings.depth_target = depth_target_.get();
-  gpu::DrawSlice slice;
-  slice.count = 6;
-  slice.index_buffer = indices_.get();
-  device.draw(*pso_, bindings, slice);
+  draw::draw_quad(device, *pso_,
+                  {vertices_.get(), nullptr, textures, color_target_.get(), depth_target_.get(),
+                   indices_.get()});
 }
 
 }  // namespace tessarine::views::screens

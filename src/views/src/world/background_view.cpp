@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "draw/quad.hpp"
+#include "draw/textured_quad.hpp"
 #include "embedded/deep_background_frag.hpp"
 #include "embedded/deep_background_vert.hpp"
 #include "embedded/picture_backdrop_deep.hpp"
@@ -25,8 +26,6 @@ namespace {
 
 namespace cw = compute::world;
 using compute::progress::Snowfall;
-
-constexpr std::uint16_t k_indices[] = {0, 1, 2, 0, 2, 3};
 
 // Depths of the scenery: the backdrop and the back snow at the far plane, the front snow in
 // front of the world's sprites, the stopped dimming in front of that.
@@ -198,10 +197,10 @@ gpu::PipelineInit deep_pipeline_init() {
   using gpu::ScalarType;
   gpu::PipelineInit init;
   init.vertex_buffers.push_back(
-      {sizeof(DeepVertex),
+      {sizeof(draw::TexturedVertex),
        gpu::StepRate::Vertex,
-       {{"position", {ScalarType::F32, 3}, offsetof(DeepVertex, position)},
-        {"tex_coords", {ScalarType::F32, 2}, offsetof(DeepVertex, tex_coords)}}});
+       {{"position", {ScalarType::F32, 3}, offsetof(draw::TexturedVertex, position)},
+        {"tex_coords", {ScalarType::F32, 2}, offsetof(draw::TexturedVertex, uv)}}});
   init.constant_blocks.push_back(
       {"props",
        sizeof(DeepProps),
@@ -225,13 +224,8 @@ DeepBackground::DeepBackground(draw::GfxContext& graphics, gpu::Filter filter, g
       color_target_(graphics.color_target),
       depth_target_(graphics.depth_target) {
   gpu::Device& device = *graphics.device;
-  vertices_ =
-      gpu::or_fatal(device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
-                                          4 * sizeof(DeepVertex), sizeof(DeepVertex)},
-                                         {}));
-  indices_ = gpu::or_fatal(device.create_buffer(
-      {gpu::BufferRole::Index, gpu::BufferUsage::Immutable, sizeof(k_indices), 2},
-      std::as_bytes(std::span(k_indices))));
+  vertices_ = draw::create_quad_vertices(device);
+  indices_ = draw::create_quad_indices(device);
   gpu::SamplerDesc sampler;
   sampler.filter = filter;
   sampler.wrap = {wrap, wrap, wrap};
@@ -257,32 +251,15 @@ void DeepBackground::draw(draw::GfxContext& graphics, double time,
   gpu::Device& device = *graphics.device;
   const float w = static_cast<float>(color_target_->width());
   const float h = static_cast<float>(color_target_->height());
-  const auto [left, top, right, bottom] = params.rect;
-  const auto tex =
-      params.fit.tex_rect(std::abs(right - left) * w * 0.5F, std::abs(bottom - top) * h * 0.5F,
-                          texture_.width, texture_.height);
   const DeepProps props{static_cast<float>(time), 0.0F, {w, h}};
   gpu::or_fatal(device.update_buffer(*props_, 0, std::as_bytes(std::span(&props, 1))));
-  const auto [u_left, v_top, u_right, v_bottom] = tex;
-  const DeepVertex vertices[] = {{{left, bottom, params.z}, {u_left, v_bottom}},
-                                 {{left, top, params.z}, {u_left, v_top}},
-                                 {{right, top, params.z}, {u_right, v_top}},
-                                 {{right, bottom, params.z}, {u_right, v_bottom}}};
+  const auto vertices = draw::fitted_quad_vertices(params.rect, params.z, params.fit, w, h,
+                                                   texture_.width, texture_.height);
   gpu::or_fatal(device.update_buffer(*vertices_, 0, std::as_bytes(std::span(vertices))));
-
-  const gpu::Buffer* vertex_buffers[] = {vertices_.get()};
-  const gpu::Buffer* constant_buffers[] = {props_.get()};
   const gpu::TextureBinding textures[] = {{texture_.view.get(), sampler_.get()}};
-  gpu::DrawBindings bindings;
-  bindings.vertex_buffers = vertex_buffers;
-  bindings.constant_buffers = constant_buffers;
-  bindings.textures = textures;
-  bindings.color_target = color_target_.get();
-  bindings.depth_target = depth_target_.get();
-  gpu::DrawSlice slice;
-  slice.count = 6;
-  slice.index_buffer = indices_.get();
-  device.draw(*pso_, bindings, slice);
+  draw::draw_quad(device, *pso_,
+                  {vertices_.get(), props_.get(), textures, color_target_.get(),
+                   depth_target_.get(), indices_.get()});
 }
 
 BackgroundView::BackgroundView(draw::GfxContext& graphics)

@@ -68,6 +68,14 @@ struct IntroTimes {
 // 0 until `start`, 1 from start + duration, cubic out between.
 [[nodiscard]] float rise_cubic_out(double now, double start, double duration);
 
+// How long the inbox's backdrop takes to come in after the toggle opened it, and to go after it
+// closed it.
+inline constexpr double k_inbox_fade_s = 0.333;
+
+// The inbox's fade at `now` for a toggle last used at `toggled_at`: rising (cubic out) while it
+// is open, falling (cubic out) after it closed; none once it has gone.
+[[nodiscard]] std::optional<float> inbox_fade(bool open, double toggled_at, double now);
+
 // Where the pieces of a laid-out mail end, as offsets into its sections' texts taken as one
 // text: one past the start of each paragraph break, and the start of each list line, in order,
 // without repeats.

@@ -12,6 +12,7 @@
 
 #include "draw/gfx_context.hpp"
 #include "draw/image_brush.hpp"
+#include "draw/screen_gauss.hpp"
 #include "draw/text_brush.hpp"
 #include "tessarine_compute/facility/company_screen.hpp"
 #include "tessarine_compute/facility/facility.hpp"
@@ -39,6 +40,11 @@ struct CompanyBackdrop {
 // Draws a company backdrop with the blur brush.
 using CompanyBackdropDraw = std::function<void(draw::GfxContext&, const CompanyBackdrop&)>;
 
+// Blurs the window's scene with `gauss` at the backdrop's strength and quality and lays its tint
+// over the whole window at its depth.
+void draw_company_backdrop(draw::GfxContext& graphics, draw::ScreenGaussBrush& gauss,
+                           const CompanyBackdrop& backdrop);
+
 // The blur quality of an effects setting: Low 0, Medium 1, High and Maximum 2.
 [[nodiscard]] std::uint8_t backdrop_quality(compute::progress::FxResolution effects);
 
@@ -48,8 +54,8 @@ enum class CompanyFace : std::uint8_t { None, Facility, Ending };
 // The company screens in the renderer's company slot.
 class CompanyRenderer final : public CompanyComponent {
  public:
-  // Reads the facility through `facility_of`; `backdrop` draws the blurred backdrop (without one
-  // only its tint is laid over the scene).
+  // Reads the facility through `facility_of` and the ending mails from the snapshot; `backdrop`
+  // draws the blurred backdrop (without one, the renderer's own blur brush does).
   CompanyRenderer(draw::GfxContext& graphics, FacilityOf facility_of,
                   CompanyBackdropDraw backdrop = {});
 
@@ -57,6 +63,8 @@ class CompanyRenderer final : public CompanyComponent {
   void update_targets(draw::GfxContext& graphics) override;
   void draw_cutaway(draw::GfxContext& graphics, const FrameContext& frame) override;
   void draw_screen(draw::GfxContext& graphics, const FrameContext& frame) override;
+  void draw_letter(draw::GfxContext& graphics, const FrameContext& frame, std::uint8_t slot,
+                   bool opening) override;
   void draw_inbox(draw::GfxContext& graphics, const FrameContext& frame) override;
 
   // The facility face for `screen`.
@@ -91,6 +99,7 @@ class CompanyRenderer final : public CompanyComponent {
   void play_arrival(const FrameContext& frame);
 
   draw::TextBrush text_;
+  draw::ScreenGaussBrush gauss_;
   FacilityOf facility_of_;
   CompanyBackdropDraw backdrop_;
   std::optional<CachedMail> cache_;

@@ -24,6 +24,7 @@
 #include "views/frame.hpp"
 #include "views/screens/facility_layout.hpp"
 #include "views/screens/snow_mask.hpp"
+#include "views/world/snow_brush.hpp"
 
 namespace tessarine::views::screens {
 
@@ -38,8 +39,12 @@ struct FacilityScene {
   bool title_showing = false;
 };
 
-// Draws the facility's snow with the snow brush; the facility screen hands it the parameters.
-using FacilitySnowDraw = std::function<void(draw::GfxContext&, const FacilitySnowParams&)>;
+// Draws the facility's snow for the frame; the facility screen hands it the parameters.
+using FacilitySnowDraw =
+    std::function<void(draw::GfxContext&, const FrameContext&, const FacilitySnowParams&)>;
+
+// The snow brush's parameters of the facility's snow.
+[[nodiscard]] world::SnowParams facility_snow_layer(const FacilitySnowParams& snow);
 
 // The facility screen.
 class FacilityView {
@@ -48,9 +53,9 @@ class FacilityView {
   // brush; the GPU refusing any of them stops the program.
   explicit FacilityView(draw::GfxContext& graphics);
 
-  // Draws the frame at `time` (seconds since the start instant), nothing unless the facility is
-  // being viewed and the title screen is not showing.
-  void draw(draw::GfxContext& graphics, const FacilityScene& scene, double time);
+  // Draws the frame, nothing unless the facility is being viewed and the title screen is not
+  // showing.
+  void draw(draw::GfxContext& graphics, const FacilityScene& scene, const FrameContext& frame);
 
   // Draws into the graphics context's current window views from now on.
   void update_targets(const draw::GfxContext& graphics);
@@ -79,16 +84,18 @@ using FacilityOf = std::function<const compute::facility::Facility*(const comput
 // The facility a snapshot carries, when it carries one.
 [[nodiscard]] const compute::facility::Facility* facility_of_state(const compute::State& state);
 
-// The facility screen in the renderer's facility slot.
+// The facility screen in the renderer's facility slot, with the snow brush of its snow.
 class FacilityComponent final : public Component {
  public:
-  // A component reading the facility through `facility_of` and drawing snow through `snow`.
+  // A component reading the facility through `facility_of` and drawing snow through `snow`, or
+  // with its own snow brush when none is given.
   FacilityComponent(draw::GfxContext& graphics, FacilityOf facility_of, FacilitySnowDraw snow = {});
 
   void update_targets(draw::GfxContext& graphics) override;
   void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
 
  private:
+  world::SnowBrush snow_;
   FacilityView view_;
   FacilityOf facility_of_;
 };

@@ -8,6 +8,7 @@
 
 #include "draw/gfx_context.hpp"
 #include "draw/image_brush.hpp"
+#include "draw/screen_gauss.hpp"
 #include "draw/text_brush.hpp"
 #include "views/component.hpp"
 #include "views/screens/menu_rules.hpp"
@@ -21,19 +22,19 @@ struct PreviewBand {
   float bottom = 0.0F;
 };
 
-// Draws the blurred, tinted scene behind the menu: `blur` of the style's full blur at effects
-// `quality`, the tint `tint` over it at depth `z`. The scene is left sharp under the tint until
-// the screen blur brush is in place.
-void draw_menu_backdrop(draw::GfxContext& graphics, double blur, std::uint8_t quality,
-                        const Rgba& tint, float tint_noise, float z);
+// Draws the blurred, tinted scene behind the menu with `gauss`: blurred at strength `blur` with
+// the passes of effects `quality`, the tint `tint` over it at depth `z`.
+void draw_menu_backdrop(draw::GfxContext& graphics, draw::ScreenGaussBrush& gauss, double blur,
+                        std::uint8_t quality, const Rgba& tint, float tint_noise, float z);
 
 // The menu view.
 class MenuView final : public MenuComponent {
  public:
-  // The text brush, the frozen-backdrop target and its image brush.
+  // The text brush, the blur brush, the frozen-backdrop target and its image brush.
   explicit MenuView(draw::GfxContext& graphics);
 
-  // Makes the frozen-backdrop target anew for the window, forgetting the capture and the band.
+  // Gives the blur brush the new targets and makes the frozen-backdrop target anew for the
+  // window, forgetting the capture and the band.
   void update_targets(draw::GfxContext& graphics) override;
   // Draws the backdrop, the shown screen's rows and the menu button.
   void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
@@ -63,6 +64,7 @@ class MenuView final : public MenuComponent {
   void queue_menu_button(const FrameContext& frame);
 
   draw::TextBrush brush_;
+  draw::ScreenGaussBrush gauss_;
   draw::EffectTarget target_;
   std::optional<draw::ImageBrush> backdrop_;
   bool captured_ = false;

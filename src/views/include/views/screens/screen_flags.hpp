@@ -20,6 +20,10 @@ struct ScreenFlags {
   bool credits_running = false;    // the credits roll
   bool scan_complete = true;       // the information panel's unlock scan has ended
   std::uint8_t reference_tab = 0;  // the reference panel's open tab: 0 closed, 1 code, 2 archive
+  bool company_mail = false;       // the facility holds a company mail to show
+  bool ending_showing = false;     // the ending sequence's two mails cover the facility
+  bool first_letter = false;       // the ending's first mail is there
+  bool second_letter = false;      // the ending's second mail is there
 };
 
 // The layers of a snapshot.

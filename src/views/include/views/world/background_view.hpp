@@ -107,13 +107,6 @@ inline constexpr float k_backdrop_zoom_span = 6.4124994F;
 // fraction of the window width).
 [[nodiscard]] std::array<float, 4> world_rect(float edge);
 
-// The vertex of the deep backdrop's pipeline, 20 bytes.
-struct DeepVertex {
-  std::array<float, 3> position{};
-  std::array<float, 2> tex_coords{};
-};
-static_assert(sizeof(DeepVertex) == 20);
-
 // The std140 constant block of the deep backdrop.
 struct DeepProps {
   float time = 0.0F;
