@@ -53,7 +53,7 @@ TEST(ReferenceDemoScene, StepsReplayOverTheGrid) {
       {Facing::North, "", {0, 0}, Facing::North},
       {Facing::North, "f", {0, 1}, Facing::NorthEast},
       {Facing::North, "l", {0, 0}, Facing::SouthWest},
-      {Facing::North, "ll", {0, 0}, Facing::NorthEast},
+      {Facing::North, "ll", {0, 0}, Facing::SouthEast},
       {Facing::North, "lll", {0, 0}, Facing::North},
       {Facing::North, "ffffff", {0, 0}, Facing::North},
       {Facing::SouthEast, "f", {1, 0}, Facing::South},

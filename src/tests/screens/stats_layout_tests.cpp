@@ -215,7 +215,8 @@ TEST_F(StatsToggleTest, AClickShowsTheOutliersUntilAnotherLevelsResults) {
   ASSERT_TRUE(view_.showing_outliers());
 
   // Another level's results start with the outliers hidden again.
-  state_.world.current_level = 1;
+  const std::string other(state_.world.levels[1].id.view());
+  state_.world.select_level(other, 1920, 1080);
   finish(state_.world.current());
   frame();
   EXPECT_FALSE(view_.showing_outliers());

@@ -139,7 +139,14 @@ Result<PipelineHandle> RecordingDevice::create_pipeline(const ProgramHandle& pro
                                                         const Rasterizer& rasterizer,
                                                         const PipelineInit& init) {
   check_owner(this, *program);
-  if (auto matched = match_pipeline(program_interface, init); !matched) {
+  // Without an interface set, the fake program uses nothing: a pipeline asking that every
+  // binding be used is checked only against an interface a test gives.
+  const ProgramInterface& reported = program_interface;
+  const bool no_interface = reported.attributes.empty() && reported.blocks.empty() &&
+                            reported.uniforms.empty() && reported.outputs.empty();
+  PipelineInit checked = init;
+  if (no_interface) checked.require_all_used = false;
+  if (auto matched = match_pipeline(program_interface, checked); !matched) {
     return std::unexpected(matched.error());
   }
   auto pipeline = std::make_shared<FakePipeline>(this, primitive, rasterizer, init);

@@ -50,7 +50,8 @@ class RecordingDevice final : public Device {
   std::vector<RecordedCall> calls;
   // Whether UpdateBuffer records keep a copy of the bytes written.
   bool keep_bytes = true;
-  // The interface every linked program reports; empty unless a test sets it.
+  // The interface every linked program reports; empty unless a test sets it. While it is empty,
+  // pipelines that require every binding used are accepted.
   ProgramInterface program_interface;
   // When set, the next link_program fails with this error.
   std::optional<Error> link_failure;

@@ -90,10 +90,6 @@ class MarkupText {
   std::uint64_t layout_count_ = 0;
 };
 
-// The name a piece makes clickable: its first code span up to the first "(", trimmed; none
-// without a backtick.
-[[nodiscard]] std::optional<std::string_view> piece_name(std::string_view piece);
-
 // Gives a block the text of an editor's function summary and lays it out.
 void fill_markup_text(MarkupText& block, const codeinput::ApiSummary& summary,
                       std::uint32_t window_width, std::uint32_t window_height);

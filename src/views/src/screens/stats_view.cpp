@@ -491,6 +491,12 @@ bool StatsView::draw_outlier_toggle(const FrameContext& frame, const GraphArea& 
                                     double start) {
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
+  // Another level's results start with the outliers hidden, whether or not they have any.
+  const std::string_view level_id = state.level().id.view();
+  if (level_id != outlier_level_) {
+    outlier_level_ = level_id;
+    show_outliers_ = false;
+  }
   if (std::ranges::none_of(outliers_, &stats::OutlierFilter::removed_buckets)) return false;
   const auto [w, h] = frame.window_size;
   const float q = std::round(std::min(w, h) * state.ui_scale * style.graph_outlier_toggle_size);
@@ -501,11 +507,6 @@ bool StatsView::draw_outlier_toggle(const FrameContext& frame, const GraphArea& 
   toggle.texts.push_back({stats_tr("Show outliers"), {q, q}, k_stats_cjk_font, colour, k_text_z});
   const std::optional<font::Rect> bounds = brush_.measure(toggle);
   if (!bounds) return false;
-  const std::string_view level_id = state.level().id.view();
-  if (level_id != outlier_level_) {
-    outlier_level_ = level_id;
-    show_outliers_ = false;
-  }
   const auto [x, y] = stats_pointer_pixels(state, w, h);
   const bool hovered =
       x >= bounds->left && x <= bounds->right && y >= bounds->top && y <= bounds->bottom;
