@@ -194,6 +194,11 @@ void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     return;
   }
   const cw::Level& level = state.level();
+  // Another level's results start with the outliers hidden, whether or not they have any.
+  if (level.id.view() != outlier_level_) {
+    outlier_level_ = level.id.view();
+    show_outliers_ = false;
+  }
   if (!level.completed_info) {
     draw_live_stats(frame);
     draw_title(frame, std::nullopt);
@@ -491,12 +496,6 @@ bool StatsView::draw_outlier_toggle(const FrameContext& frame, const GraphArea& 
                                     double start) {
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
-  // Another level's results start with the outliers hidden, whether or not they have any.
-  const std::string_view level_id = state.level().id.view();
-  if (level_id != outlier_level_) {
-    outlier_level_ = level_id;
-    show_outliers_ = false;
-  }
   if (std::ranges::none_of(outliers_, &stats::OutlierFilter::removed_buckets)) return false;
   const auto [w, h] = frame.window_size;
   const float q = std::round(std::min(w, h) * state.ui_scale * style.graph_outlier_toggle_size);
