@@ -1,13 +1,15 @@
 // What the heads-up display's views read of the other screens to decide whether they show: the
-// title screen, the facility, the reference panel and the information panel, and the statistics
-// over the level, whose record the game state does not hold yet and which reads as "not shown"
-// here until it lands, so that each is wired in this one place. Main thread.
+// title screen, the facility, the reference panel and the information panel (each through the
+// one record of the screens in front, views/screens/screen_flags.hpp), and the statistics over
+// the level, whose record the game state does not hold yet and which reads as "not shown" here
+// until it lands, so that each is wired in this one place. Main thread.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "tessarine_compute/state.hpp"
+#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::hud {
 
@@ -37,7 +39,7 @@ namespace tessarine::views::hud {
 
 // Whether the world screen's editor and buttons are hidden by a full screen (title, facility).
 [[nodiscard]] inline bool world_screen_hidden(const compute::State& state) {
-  return title_shown(state) || facility_open(state);
+  return screens::world_screen_hidden(screens::screen_flags(state));
 }
 
 }  // namespace tessarine::views::hud
