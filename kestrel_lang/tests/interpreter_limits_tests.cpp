@@ -159,7 +159,7 @@ TEST(InterpreterNativeStack, ATooSmallThreadEndsTheTreeWalkWithAnError) {
   const int n = deepest_nesting(shape);
   const ThreadRun walk = run_on_thread(program(shape, n), 1024 * 1024, Evaluation::Tree);
   EXPECT_TRUE(walk.result.ends_with("Interpreter: stack overflow")) << walk.result;
-  const ThreadRun compiled = run_on_thread(program(shape, n), 1024 * 1024);
+  const ThreadRun compiled = run_on_thread(program(shape, n), 1024 * 1024, Evaluation::Compiled);
   EXPECT_EQ(compiled.result, std::to_string(shape.value(n)));
 }
 
