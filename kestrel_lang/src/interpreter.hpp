@@ -25,7 +25,7 @@ namespace detail {
 struct Code;
 struct Instruction;
 using Unit = std::vector<Instruction>;
-}
+}  // namespace detail
 
 // How a run is evaluated: by walking the tree, or by the compiled form, which must behave the
 // same (the differential fuzz target compares the two). The compiled form is not yet faster than
@@ -136,8 +136,7 @@ class Interpreter {
   [[gnu::noinline]] const detail::Instruction* unwind_jump(Flow flow, Window& window,
                                                            std::uint32_t& depth);
   [[gnu::noinline]] const detail::Instruction* enter_compiled(const detail::Instruction* pc,
-                                                              Window& window,
-                                                              std::uint32_t& depth);
+                                                              Window& window, std::uint32_t& depth);
   // A built-in call once its second argument is pending: applied, failed, or going on with the
   // values of a literal sequence.
   enum class BuiltinStep : std::uint8_t { Done, Failed, Literal };

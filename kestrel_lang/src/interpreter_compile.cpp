@@ -47,9 +47,7 @@ class Compiler {
     return unit_.size();
   }
 
-  void patch(std::size_t from, std::size_t to) {
-    unit_[from].operand = offset(from, to);
-  }
+  void patch(std::size_t from, std::size_t to) { unit_[from].operand = offset(from, to); }
   static std::int32_t offset(std::size_t from, std::size_t to) {
     return static_cast<std::int32_t>(static_cast<std::ptrdiff_t>(to) -
                                      static_cast<std::ptrdiff_t>(from));

@@ -3,6 +3,8 @@
 // errors unwound through marks instead of native frames. Everything the game sees (reports,
 // call notices, scopes, errors and their spans, node counts) comes in the order and form the
 // tree walk gives. Runs on the run's own thread.
+#include "interpreter_machine.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 #include <utility>
 
 #include "interpreter.hpp"
-#include "interpreter_machine.hpp"
 #include "platform/fatal.hpp"
 
 namespace kestrel {
@@ -267,8 +268,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail("overflow", in.node);
           goto error;
         }
-        right = make_value(in.node->op == Op::Div ? left.number / right.number : left.number % right.number,
-                 0);
+        right = make_value(
+            in.node->op == Op::Div ? left.number / right.number : left.number % right.number, 0);
         break;
       }
       case Ins::JumpAnd:
@@ -292,8 +293,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           operand = make_value(operand.number == 0 ? 1 : 0, 0);
         } else {
           // The one operation that wraps: the negation of the smallest number is itself.
-          operand = make_value(static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(operand.number)),
-                     0);
+          operand = make_value(
+              static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(operand.number)), 0);
         }
         break;
       }
@@ -519,7 +520,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           goto error;
         }
         stack_.push_back(make_value(target, 0));
-        stack_.push_back(make_value(static_cast<std::int32_t>(scopes_.at(target).values.size()), 0));
+        stack_.push_back(
+            make_value(static_cast<std::int32_t>(scopes_.at(target).values.size()), 0));
         break;
       }
       case Ins::SeqIndexRead: {

@@ -82,7 +82,8 @@ struct Instruction {
   std::int32_t operand = 0;
   std::int32_t target = 0;  // loop passes: where `continue` goes, as an offset
   const Code* node = nullptr;
-  const Code* adopt = nullptr;  // LineEnter: the enclosing node a stack overflow takes its span from
+  const Code* adopt =
+      nullptr;  // LineEnter: the enclosing node a stack overflow takes its span from
 };
 
 // The instructions of one function body or of the top level.
