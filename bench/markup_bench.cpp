@@ -82,12 +82,9 @@ void BM_ReferenceLayoutCached(benchmark::State& state) {
 BENCHMARK(BM_ReferenceLayoutCached)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceFrameLlvmpipe(benchmark::State& state) {
-  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
-  if (gl_device == nullptr) return;
-  auto device = std::shared_ptr<tessarine::gpu::Device>(gl_device, [](tessarine::gpu::Device*) {});
-  const auto targets =
-      tessarine::gpu::test_support::make_offscreen_targets(*device, k_width, k_height);
-  tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});
+  const auto canvas = tessarine::bench::BenchCanvas::on_gl(state);
+  if (!canvas) return;
+  tessarine::draw::GfxContext& graphics = canvas->graphics();
   tessarine::views::world::TileView tiles(graphics);
   tessarine::views::world::RobotSprites robots(graphics);
   tessarine::views::world::ProbeSprites probes(graphics);
@@ -107,9 +104,8 @@ void BM_ReferenceFrameLlvmpipe(benchmark::State& state) {
   const tc::State snapshot = game.snapshot();
   const tessarine::views::WorldComponents world{tiles, robots, probes};
   double time = 10.0;
-  for (auto _ : state) {
+  canvas->time_frames(state, [&](tessarine::draw::GfxContext& context) {
     time += 1.0 / 256.0;
-    graphics.clear();
     const tessarine::views::FrameContext frame{
         snapshot,
         time,
@@ -120,10 +116,8 @@ void BM_ReferenceFrameLlvmpipe(benchmark::State& state) {
                                            k_width, k_height),
         {k_width, k_height},
         256};
-    view.draw_info(graphics, frame, world);
-    graphics.quad_brush.flush(*device);
-    device->finish();
-  }
+    view.draw_info(context, frame, world);
+  });
 }
 BENCHMARK(BM_ReferenceFrameLlvmpipe)->Unit(benchmark::kMillisecond);
 

@@ -108,28 +108,22 @@ bool finish_first_level(tessarine::compute::State& game) {
 // One statistics frame with the score lines, three graphs and the outlier toggle, drawn
 // on Mesa's software rasterizer at 1920 x 1080. Goal: at most 3 ms.
 void BM_StatsFrameLlvmpipe(benchmark::State& state) {
-  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
-  if (gl_device == nullptr) return;
-  auto device = std::shared_ptr<tessarine::gpu::Device>(gl_device, [](tessarine::gpu::Device*) {});
-  const auto targets =
-      tessarine::gpu::test_support::make_offscreen_targets(*device, k_width, k_height);
-  tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});
-  tessarine::views::screens::StatsView view(graphics);
+  const auto canvas = tessarine::bench::BenchCanvas::on_gl(state);
+  if (!canvas) return;
+  tessarine::views::screens::StatsView view(canvas->graphics());
   auto game = tessarine::compute::State::create(k_width, k_height, false);
   if (!finish_first_level(game)) {
     state.SkipWithError("the embedded levels do not parse");
     return;
   }
   double time = 10.0;
-  for (auto _ : state) {
+  canvas->time_frames(state, [&](tessarine::draw::GfxContext& graphics) {
     time += 1.0 / 256.0;
-    graphics.clear();
     const tessarine::views::FrameContext frame{
         game, time, "", "", {}, {}, {static_cast<float>(k_width), static_cast<float>(k_height)},
         60};
     view.draw(graphics, frame);
-    device->finish();
-  }
+  });
 }
 BENCHMARK(BM_StatsFrameLlvmpipe)->Unit(benchmark::kMillisecond);
 
