@@ -14,7 +14,9 @@
 #include "platform/channel.hpp"
 #include "platform/pacing.hpp"
 #include "platform/watch.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 
 namespace tessarine::compute::loop {
@@ -64,6 +66,9 @@ void BM_TurnUpdateWithAudio(benchmark::State& bench) {
                    false, bench_services());
   loop.start_up();
   State& state = loop.state();
+  // Past the title screen and the facility map, on the first level.
+  state.title->showing = false;
+  state.facility->viewing = false;
   PanelRuns runs(*state.editor);
   TurnLinks links;
   links.editor = &runs;
