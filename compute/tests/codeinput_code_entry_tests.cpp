@@ -10,6 +10,7 @@
 #include "codeinput/entry/code_entry.hpp"
 #include "codeinput/entry/edit_history.hpp"
 #include "codeinput_test_support.hpp"
+#include "style/yaml_value.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -76,6 +77,41 @@ TEST_F(CodeEntryTest, LoadPlacesTheEntryAndPutsTheCaretAtTheEnd) {
   EXPECT_GE(entry.text.text_top_px, 100U);
   EXPECT_GT(entry.text.rows, 0U);
   EXPECT_TRUE(entry.halted);
+}
+
+TEST_F(CodeEntryTest, TheSummaryIsLaidOutAboveTheText) {
+  load({"robo_forward()"});
+  const ApiSummary& summary = entry.api_summary;
+  ASSERT_TRUE(summary.bottom_px);
+  EXPECT_GT(*summary.bottom_px, 100.0F);
+  // The text begins half a margin below the summary's last row.
+  EXPECT_EQ(entry.text.text_top_px,
+            static_cast<std::uint32_t>(*summary.bottom_px) + entry.text.pad_px / 2);
+  EXPECT_EQ(summary.metrics.top, 100.0F);
+  EXPECT_EQ(summary.metrics.width_fraction, 0.4F);
+  EXPECT_EQ(summary.metrics.window_width, 1920.0F);
+  ASSERT_FALSE(summary.names.empty());
+  for (const auto& name : summary.names) {
+    EXPECT_LT(name.button.rect.left, name.button.rect.right) << name.name;
+    EXPECT_GT(name.button.rect.top, 1.0F - 2.0F * *summary.bottom_px / 1080.0F) << name.name;
+  }
+
+  // A release on a name clicks its item; the next poll raises it once.
+  const auto& first = summary.names[0];
+  const auto& rect = first.button.rect;
+  press_summary(entry.api_summary, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  const CodeEntryEvents events = poll();
+  ASSERT_EQ(events.size(), 1U);
+  const auto* clicked = std::get_if<CodeEntryEvent::FunctionClicked>(&events.events()[0].data);
+  ASSERT_NE(clicked, nullptr);
+  EXPECT_NE(clicked->name.find(first.name), std::string::npos);
+
+  // A new layout pass takes the style's sizes and a new top.
+  const auto document = style::parse_yaml("code_input:\n  api_summary:\n    body_size: 0.03\n");
+  ASSERT_TRUE(document);
+  entry.layout_summary(*document, 0.4F, 50.0F, 1920, 1080, 1.0F);
+  EXPECT_EQ(entry.api_summary.metrics.body_size.y, 32.0F);  // 0.03 × 1080, rounded
+  EXPECT_EQ(entry.api_summary.metrics.top, 50.0F);
 }
 
 TEST_F(CodeEntryTest, TheChineseLanguagesUseTheCjkFont) {

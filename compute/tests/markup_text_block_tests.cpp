@@ -136,6 +136,20 @@ TEST(MarkupTextBlock, FillsTheEditorSummary) {
   for (const auto& item : summary.items) clicked.push_back(item.clicked);
   EXPECT_EQ(clicked, (std::vector<bool>{false, false, false, false, true}));
   EXPECT_FALSE(block.names()[1].button.clicked);  // taken
+  EXPECT_EQ(summary.metrics, block.metrics());
+  EXPECT_EQ(summary.names, block.names());
+
+  // Drawing rebuilds from the summary the section the layout measured.
+  const font::TextSection drawn = api_summary_section(summary);
+  const font::TextSection measured = markup_text_sections(block.section_template());
+  EXPECT_EQ(drawn.position, measured.position);
+  EXPECT_EQ(drawn.bounds, measured.bounds);
+  ASSERT_EQ(drawn.texts.size(), measured.texts.size());
+  for (std::size_t i = 0; i < drawn.texts.size(); ++i) {
+    EXPECT_EQ(drawn.texts[i].text, measured.texts[i].text);
+    EXPECT_EQ(drawn.texts[i].font, measured.texts[i].font);
+    EXPECT_EQ(drawn.texts[i].scale, measured.texts[i].scale);
+  }
 
   const MarkupText copy = block;  // a published copy: drawable, not measurable
   EXPECT_EQ(copy.names(), block.names());

@@ -1,11 +1,24 @@
 // The shared parts of a code entry's published copy: ordered name sets, the empty location
-// displays and the phase view taken from a run's report. Compute thread; the shared empties are
-// read from any thread.
+// displays, the phase view taken from a run's report and the clicks on the function summary.
+// Compute thread; the shared empties are read from any thread.
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
 
 #include <algorithm>
 
+
 namespace tessarine::compute::codeinput {
+
+std::optional<std::string_view> piece_name(std::string_view piece) {
+  const std::size_t open = piece.find('`');
+  if (open == std::string_view::npos) return std::nullopt;
+  std::string_view span = piece.substr(open + 1);
+  span = span.substr(0, span.find('`'));
+  span = span.substr(0, span.find('('));
+  const std::size_t first = span.find_first_not_of(" \t\n\r\f\v");
+  if (first == std::string_view::npos) return std::string_view{};
+  const std::size_t last = span.find_last_not_of(" \t\n\r\f\v");
+  return span.substr(first, last - first + 1);
+}
 
 bool OrderedNames::insert(std::string_view name) {
   if (contains(name)) return false;
@@ -30,6 +43,19 @@ const SharedLocationNames& no_location_names() {
 PhaseView PhaseView::of(const kestrel::PhaseReport& report) {
   return {report.id,     report.start, report.span,    report.call_stack,
           report.scopes, report.kind,  report.unpaused};
+}
+
+void click_summary_name(ApiSummary& summary, std::string_view name) {
+  for (auto& item : summary.items) {
+    const auto item_name = piece_name(item.text);
+    if (item_name && *item_name == name) item.clicked = true;
+  }
+}
+
+void press_summary(ApiSummary& summary, float x, float y) {
+  for (const auto& name : summary.names) {
+    if (name.button.rect.contains(x, y)) click_summary_name(summary, name.name);
+  }
 }
 
 }  // namespace tessarine::compute::codeinput

@@ -161,8 +161,8 @@ void CodeInputs::layout(const style::YamlValue& document, std::uint32_t width, s
     entry->bottom_y = static_cast<float>((1.0 - std::min<double>(h, top + slot) / h) * 2.0 - 1.0);
 
     const std::uint32_t top_px = ceil_px((1.0 - (entry->top_y + 1.0) / 2.0) * h);
-    entry->api_summary.right_edge = panel_edge;
-    entry->api_summary.top_px = static_cast<float>(top_px);
+    entry->layout_summary(document, panel_edge, static_cast<float>(top_px), width, height,
+                          ui_scale);
     const bool summary_shown = !entry->api_summary.items.empty() && entry->api_summary.bottom_px;
     const std::uint32_t text_top = summary_shown ? ceil_px(*entry->api_summary.bottom_px) : top_px;
     const std::uint32_t bottom_px = ceil_px((1.0 - (entry->bottom_y + 1.0) / 2.0) * h);

@@ -62,6 +62,9 @@ void CodeInputs::hover(float x, float y, compute::common::Modifiers modifiers) {
     button->on_hover(x, y, bits);
   }
   if (entries.size() >= 2) first_step_button.on_hover(x, y, bits);
+  for (auto& [kind, entry] : entries) {
+    for (markup::NameButton& name : entry.api_summary.names) name.button.on_hover(x, y, bits);
+  }
 }
 
 void CodeInputs::press(float x, float y, std::uint32_t width, std::uint32_t height,
@@ -114,6 +117,7 @@ void CodeInputs::release(float x, float y, std::uint32_t /*width*/, std::uint32_
   reference_button.click(x, y, bits);
   archive_button.click(x, y, bits);
   if (entries.size() >= 2) first_step_button.click(x, y, bits);
+  for (auto& [kind, entry] : entries) press_summary(entry.api_summary, x, y);
 
   // The rate switch acts at once. Lowering at rate 1 keeps the rate and, with a single entry
   // whose run goes on, pauses it through the step action instead.

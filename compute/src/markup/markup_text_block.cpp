@@ -8,6 +8,7 @@
 
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
+#include "style/yaml_value.hpp"
 
 namespace tessarine::compute::markup {
 namespace {
@@ -45,16 +46,21 @@ std::u32string name_characters(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string_view> piece_name(std::string_view piece) {
-  const std::size_t open = piece.find('`');
-  if (open == std::string_view::npos) return std::nullopt;
-  std::string_view span = piece.substr(open + 1);
-  span = span.substr(0, span.find('`'));
-  span = span.substr(0, span.find('('));
-  const std::size_t first = span.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string_view::npos) return std::string_view{};
-  const std::size_t last = span.find_last_not_of(" \t\n\r\f\v");
-  return span.substr(first, last - first + 1);
+SectionTemplate markup_text_template(std::vector<TextPiece> pieces,
+                                     const MarkupTextMetrics& metrics) {
+  SectionTemplate source;
+  source.pieces = std::move(pieces);
+  source.body = {metrics.cjk ? k_block_cjk_font : k_block_body_font,
+                 metrics.cjk ? metrics.cjk_body_size : metrics.body_size,
+                 {1.0F, 1.0F, 1.0F, 1.0F}};
+  source.heading = source.body;
+  source.quote = {k_block_code_font, {10.0F, 10.0F}, {1.0F, 1.0F, 1.0F, 1.0F}};
+  source.code = {k_block_code_font, metrics.code_size, {1.0F, 1.0F, 1.0F, 1.0F}};
+  source.depth = 0.0F;
+  source.bounds = {metrics.width_fraction * metrics.window_width - 2.0F * metrics.pad,
+                   std::numeric_limits<float>::infinity()};
+  source.position = {metrics.pad, metrics.top + metrics.pad / 2.0F};
+  return source;
 }
 
 MarkupText::MarkupText(std::shared_ptr<font::TextMeasurer> calculator)
@@ -63,15 +69,8 @@ MarkupText::MarkupText(std::shared_ptr<font::TextMeasurer> calculator)
 MarkupText::MarkupText(const MarkupText& other)
     : pieces_(other.pieces_),
       names_(other.names_),
-      top_(other.top_),
-      width_fraction_(other.width_fraction_),
-      code_size_(other.code_size_),
-      body_size_(other.body_size_),
-      cjk_body_size_(other.cjk_body_size_),
-      pad_(other.pad_),
+      metrics_(other.metrics_),
       height_(other.height_),
-      cjk_(other.cjk_),
-      window_width_(other.window_width_),
       layout_count_(other.layout_count_) {}
 
 MarkupText& MarkupText::operator=(const MarkupText& other) {
@@ -90,38 +89,33 @@ void MarkupText::apply_style(const MarkupTextStyleValues& values, float width_fr
   const float code = whole_pixels(values.code_size * base);
   const float body = whole_pixels(values.body_size * base);
   const float cjk = whole_pixels(values.cjk_scale * (values.body_size * base));
-  code_size_ = {code, code};
-  body_size_ = {body, body};
-  cjk_body_size_ = {cjk, cjk};
-  pad_ = whole_pixels(static_cast<double>(body) * values.size_pad);
-  width_fraction_ = width_fraction;
-  top_ = top;
+  metrics_.code_size = {code, code};
+  metrics_.body_size = {body, body};
+  metrics_.cjk_body_size = {cjk, cjk};
+  metrics_.pad = whole_pixels(static_cast<double>(body) * values.size_pad);
+  place(width_fraction, top);
   layout(window_width, window_height);
+}
+
+void MarkupText::place(float width_fraction, float top) {
+  metrics_.width_fraction = width_fraction;
+  metrics_.top = top;
 }
 
 void MarkupText::set_pieces(std::vector<OwnedTextPiece> pieces, bool cjk) {
   pieces_ = std::move(pieces);
-  cjk_ = cjk;
+  metrics_.cjk = cjk;
 }
 
 SectionTemplate MarkupText::section_template() const {
-  SectionTemplate source;
-  for (const auto& piece : pieces_) source.pieces.push_back({piece.text, piece.new_line});
-  source.body = {cjk_ ? k_block_cjk_font : k_block_body_font,
-                 cjk_ ? cjk_body_size_ : body_size_,
-                 {1.0F, 1.0F, 1.0F, 1.0F}};
-  source.heading = source.body;
-  source.quote = {k_block_code_font, {10.0F, 10.0F}, {1.0F, 1.0F, 1.0F, 1.0F}};
-  source.code = {k_block_code_font, code_size_, {1.0F, 1.0F, 1.0F, 1.0F}};
-  source.depth = 0.0F;
-  source.bounds = {width_fraction_ * window_width_ - 2.0F * pad_,
-                   std::numeric_limits<float>::infinity()};
-  source.position = {pad_, top_ + pad_ / 2.0F};
-  return source;
+  std::vector<TextPiece> pieces;
+  pieces.reserve(pieces_.size());
+  for (const auto& piece : pieces_) pieces.push_back({piece.text, piece.new_line});
+  return markup_text_template(std::move(pieces), metrics_);
 }
 
 void MarkupText::layout(std::uint32_t window_width, std::uint32_t window_height) {
-  window_width_ = static_cast<float>(window_width);
+  metrics_.window_width = static_cast<float>(window_width);
   const auto w = static_cast<float>(window_width);
   const auto h = static_cast<float>(window_height);
   const SectionTemplate source = section_template();
@@ -132,7 +126,7 @@ void MarkupText::layout(std::uint32_t window_width, std::uint32_t window_height)
   const auto laid_out = calculator_->lay_out(section);
   const auto& glyphs = laid_out->glyphs;
   for (const auto& piece : pieces_) {
-    const auto name = piece_name(piece.text);
+    const auto name = codeinput::piece_name(piece.text);
     if (!name) continue;
     if (name->empty()) {
       // A summary piece without a name cannot be clicked; the rest of the line still can.
@@ -165,7 +159,7 @@ void MarkupText::layout(std::uint32_t window_width, std::uint32_t window_height)
   }
   height_.reset();
   if (laid_out->bounds) {
-    const double bottom = std::ceil(static_cast<double>(laid_out->bounds->bottom) + pad_);
+    const double bottom = std::ceil(static_cast<double>(laid_out->bounds->bottom) + metrics_.pad);
     if (std::isnan(bottom)) {
       height_ = 0;
     } else {
@@ -196,14 +190,29 @@ void fill_markup_text(MarkupText& block, const codeinput::ApiSummary& summary,
 void update_api_summary(MarkupText& block, codeinput::ApiSummary& summary) {
   const auto height = block.height();
   summary.bottom_px = height ? std::optional<float>(static_cast<float>(*height)) : std::nullopt;
+  summary.metrics = block.metrics();
   for (auto& name : block.names()) {
     if (!name.button.clicked) continue;
     name.button.clicked.reset();
-    for (auto& item : summary.items) {
-      const auto item_name = piece_name(item.text);
-      if (item_name && *item_name == name.name) item.clicked = true;
-    }
+    codeinput::click_summary_name(summary, name.name);
   }
+  summary.names = block.names();
+}
+
+MarkupTextStyleValues summary_style_values(const style::YamlValue& document) {
+  const style::YamlValue& section = document["code_input"]["api_summary"];
+  const MarkupTextStyleValues defaults;
+  return {.code_size = section["code_size"].number().value_or(defaults.code_size),
+          .body_size = section["body_size"].number().value_or(defaults.body_size),
+          .cjk_scale = document["style"]["cjk_scale"].number().value_or(defaults.cjk_scale),
+          .size_pad = section["size_pad"].number().value_or(defaults.size_pad)};
+}
+
+font::TextSection api_summary_section(const codeinput::ApiSummary& summary) {
+  std::vector<TextPiece> pieces;
+  pieces.reserve(summary.items.size());
+  for (const auto& item : summary.items) pieces.push_back({item.text, false});
+  return markup_text_sections(markup_text_template(std::move(pieces), summary.metrics));
 }
 
 }  // namespace tessarine::compute::markup

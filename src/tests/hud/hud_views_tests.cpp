@@ -1,7 +1,7 @@
 // The heads-up display's components on a recording device: each draws for a level in play and
-// draws nothing while the title screen covers the world; the editor hands the key table's claim
-// back when it hides, the overlay records the kind it stops drawing as fading, and lessons whose
-// anchor is missing draw nothing. Test thread.
+// draws nothing while the title screen covers the world; the function summary's colours and band;
+// the editor hands the key table's claim back when it hides, the overlay records the kind it stops
+// drawing as fading, and lessons whose anchor is missing draw nothing. Test thread.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,6 +12,7 @@
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "views/hud/api_summary_view.hpp"
 #include "views/hud/buttons_view.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/overlay_view.hpp"
@@ -66,14 +67,50 @@ TEST_F(HudViews, EachDrawsInPlayAndNothingBehindTheTitle) {
   CodeInputView editor(graphics_);
   ButtonsView buttons(graphics_);
   OverlayView overlay(graphics_);
+  ApiSummaryView summaries(graphics_);
   EXPECT_GT(draws(editor, shown), 0U);
   EXPECT_GT(draws(buttons, shown), 0U);
+  EXPECT_GT(draws(summaries, shown), 0U);
+  EXPECT_EQ(draws(summaries, covered), 0U);
   EXPECT_GT(buttons.measured_scales(), 0U);
   EXPECT_GT(draws(overlay, shown), 0U);
   EXPECT_EQ(draws(editor, covered), 0U);
   EXPECT_EQ(draws(buttons, covered), 0U);
   // The overlay still notes its kind as current; nothing of it shows behind the title.
   EXPECT_EQ(draws(overlay, covered), 0U);
+}
+
+TEST(ApiSummary, BodyTextTakesTheSummaryColourAndNamesDimUnlessPointedAt) {
+  const compute::font::Rgba syntax{0.2F, 0.6F, 1.0F, 0.9F};
+  const compute::font::Rgba text{0.7F, 0.7F, 0.7F, 1.0F};
+  const compute::font::Rgba mix{0.0F, 0.0F, 0.0F, 0.75F};
+  const std::string_view pointed[] = {"robo_left"};
+  const struct {
+    const char* name;
+    compute::font::FontId font;
+    std::string_view run;
+    compute::font::Rgba expected;
+  } cases[] = {
+      {"body text", 1, "Available:", text},
+      {"body text in Chinese", 2, "可用：", text},
+      {"the name under the pointer", 0, "robo_left", syntax},
+      {"another name", 0, "robo_forward", {0.05F, 0.15F, 0.25F, 0.9F}},
+      {"punctuation of a call", 0, "()", {0.05F, 0.15F, 0.25F, 0.9F}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const compute::font::TextRun run{.text = c.run, .font = c.font, .colour = syntax};
+    const compute::font::Rgba got = summary_run_color(run, pointed, text, mix);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(got[i], c.expected[i]);
+  }
+}
+
+TEST(ApiSummary, TheBandRunsFromTheSummaryTopToTheText) {
+  compute::codeinput::CodeEntryView entry;
+  entry.api_summary.top_px = 40.7F;
+  entry.text.text_top_px = 90;
+  entry.text.pad_px = 7;
+  EXPECT_EQ(summary_band(entry, 1920.0F, 0.4F), (std::array<float, 4>{0.0F, 40.0F, 767.0F, 87.0F}));
 }
 
 TEST_F(HudViews, TheKeyTableIsClaimedByAnEmptyAreaAndFreedBehindTheTitle) {

@@ -55,6 +55,26 @@ TEST(ScreenFlags, DarkStageAndCompletedLevels) {
   EXPECT_FALSE(level_completed(state.world, "no such level"));
 }
 
+TEST(ScreenFlags, StatisticsShowFromACompletionUntilTheRunsReset) {
+  compute::State state = state_with_levels();
+  EXPECT_FALSE(stats_shown(state));
+  state.world.current().completed_info = compute::world::CompletedInfo{};
+  EXPECT_TRUE(stats_shown(state));
+  state.world.current().reset_stage_runs();
+  EXPECT_FALSE(stats_shown(state));
+}
+
+TEST(ScreenFlags, OnlyTheUnitsOfAStepOverPulse) {
+  using compute::robo_api::CodeableKind;
+  compute::State state = state_with_levels();
+  EXPECT_FALSE(step_pulses(state, CodeableKind::Robot));
+  state.code_input.step_over_origin.emplace();
+  EXPECT_FALSE(step_pulses(state, CodeableKind::Robot));
+  (*state.code_input.step_over_origin)[CodeableKind::Probe] = {.line = 3, .depth = 1};
+  EXPECT_TRUE(step_pulses(state, CodeableKind::Probe));
+  EXPECT_FALSE(step_pulses(state, CodeableKind::Robot));
+}
+
 TEST(CodingHint, OnlyTheLevelsThatTeachIt) {
   EXPECT_EQ(level_hint("24ee"), 0);
   EXPECT_EQ(level_hint("8017"), 1);

@@ -6,6 +6,7 @@
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "views/debug_text.hpp"
+#include "views/hud/api_summary_view.hpp"
 #include "views/hud/buttons_view.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/overlay_view.hpp"
@@ -100,7 +101,9 @@ RendererParts game_renderer_parts() {
   parts.stats = [](draw::GfxContext& graphics) {
     return std::make_unique<screens::StatsView>(graphics);
   };
-  parts.api_summary = empty<EmptyComponent>();
+  parts.api_summary = [](draw::GfxContext& graphics) {
+    return std::make_unique<hud::ApiSummaryView>(graphics);
+  };
   parts.buttons = [](draw::GfxContext& graphics) {
     return std::make_unique<hud::ButtonsView>(graphics);
   };

@@ -21,9 +21,39 @@
 #include "kestrel_lang/source_span.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
 #include "tessarine_compute/codeinput/text_position.hpp"
+#include "tessarine_compute_common/button.hpp"
+#include "tessarine_compute_font/text_section.hpp"
 #include "tessarine_compute/robo_api.hpp"
 
 namespace tessarine::compute::codeinput {
+
+// A clickable function name of a markup text block. The button's `clicked` holds the id given
+// with a release not yet taken and `click_time` the time of the last release.
+struct NameButton {
+  std::string name;
+  common::Button button;
+
+  friend bool operator==(const NameButton&, const NameButton&) = default;
+};
+
+// The sizes (whole pixels) and the place of a block, as its last layout used them.
+struct MarkupTextMetrics {
+  float top = 0.0F;             // the pixel row where the block begins
+  float width_fraction = 0.5F;  // the share of the window width the block may span
+  font::Scale code_size{15.0F, 15.0F};
+  font::Scale body_size{15.0F, 15.0F};
+  font::Scale cjk_body_size{15.0F, 15.0F};
+  float pad = 0.0F;
+  float window_width = 0.0F;  // of the last layout
+  bool cjk = false;           // body text in the Chinese font
+
+  friend bool operator==(const MarkupTextMetrics&, const MarkupTextMetrics&) = default;
+};
+
+// The name a function summary's piece makes clickable: its first code span up to the first "(",
+// trimmed; none without a backtick.
+[[nodiscard]] std::optional<std::string_view> piece_name(std::string_view piece);
+
 
 // Names in the order they were first added, each once. Few names live in one program's scopes,
 // so a list searched in order beats any index.
@@ -91,17 +121,26 @@ struct SummaryItem {
 };
 
 // The list of game functions an entry may call, drawn above its text. It holds the items and
-// their placement; until the markup layout measures it, it reports no bottom, and the entry's
-// text starts at the entry's top.
+// their placement, and what its last layout measured: the sizes and place drawing rebuilds its
+// text with and the rectangles of the function names. Until a layout measures it, it reports no
+// bottom, and the entry's text starts at the entry's top.
 struct ApiSummary {
   std::vector<SummaryItem> items;
   float right_edge = 0.0F;         // fraction of the window width
   float top_px = 0.0F;             // pixels from the window top
   bool cjk = false;                // drawn with the CJK font (the Chinese interface languages)
   std::optional<float> bottom_px;  // where the laid-out summary ends, pixels from the top
+  MarkupTextMetrics metrics;
+  std::vector<NameButton> names;  // hovered while the pointer rests on them
 
   friend bool operator==(const ApiSummary&, const ApiSummary&) = default;
 };
+
+// Marks clicked every item whose function name is `name`.
+void click_summary_name(ApiSummary& summary, std::string_view name);
+
+// A pointer release at (x, y), window GL coordinates: clicks the items of every name under it.
+void press_summary(ApiSummary& summary, float x, float y);
 
 // Evaluation counts per program phrase, in the order the phrases were first counted.
 using SpanCounts = kestrel::RunCounts;

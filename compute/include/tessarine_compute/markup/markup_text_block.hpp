@@ -11,19 +11,15 @@
 
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
 #include "tessarine_compute/markup/markup_text.hpp"
+#include "tessarine_compute/markup/markup_text_metrics.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 
+namespace tessarine::compute::style {
+class YamlValue;
+}  // namespace tessarine::compute::style
+
 namespace tessarine::compute::markup {
-
-// A clickable function name of a markup text block. The button's `clicked` holds the id given
-// with a release not yet taken and `click_time` the time of the last release.
-struct NameButton {
-  std::string name;
-  common::Button button;
-
-  friend bool operator==(const NameButton&, const NameButton&) = default;
-};
 
 // The style values a block takes its sizes from, as fractions of the shorter window side (the
 // code editor reads them from its `api_summary` entry and `cjk_scale`).
@@ -69,8 +65,14 @@ class MarkupText {
   // and `now`.
   void press(float x, float y, std::uint32_t id, double now);
 
+  // Moves the block without measuring it: its width share and its top row; the next layout
+  // places it there.
+  void place(float width_fraction, float top);
+
   // The template of the last layout; borrows this block's texts.
   [[nodiscard]] SectionTemplate section_template() const;
+  // The sizes and place of the last layout.
+  [[nodiscard]] const MarkupTextMetrics& metrics() const noexcept { return metrics_; }
 
   [[nodiscard]] const std::vector<NameButton>& names() const noexcept { return names_; }
   [[nodiscard]] std::vector<NameButton>& names() noexcept { return names_; }
@@ -83,15 +85,8 @@ class MarkupText {
   std::shared_ptr<font::TextMeasurer> calculator_;
   std::vector<OwnedTextPiece> pieces_;
   std::vector<NameButton> names_;
-  float top_ = 0.0F;
-  float width_fraction_ = 0.5F;
-  font::Scale code_size_{15.0F, 15.0F};
-  font::Scale body_size_{15.0F, 15.0F};
-  font::Scale cjk_body_size_{15.0F, 15.0F};
-  float pad_ = 0.0F;
+  MarkupTextMetrics metrics_;
   std::optional<std::int32_t> height_;
-  bool cjk_ = false;
-  float window_width_ = 0.0F;  // of the last layout
   std::uint64_t layout_count_ = 0;
 };
 
@@ -99,8 +94,17 @@ class MarkupText {
 void fill_markup_text(MarkupText& block, const codeinput::ApiSummary& summary,
                       std::uint32_t window_width, std::uint32_t window_height);
 
-// Hands the block's result to the summary: its bottom row, and a click on every item whose name
-// was released (the release records are taken).
+// Hands the block's result to the summary: its bottom row, sizes, place and names, and a click on
+// every item whose name was released (the release records are taken).
 void update_api_summary(MarkupText& block, codeinput::ApiSummary& summary);
+
+// The style values of an editor's function summary in the style document: the section
+// `code_input` -> `api_summary` and the Chinese scale of `style`; a missing key or one that holds
+// no number keeps the default.
+[[nodiscard]] MarkupTextStyleValues summary_style_values(const style::YamlValue& document);
+
+// The section of a published summary, rebuilt as its last layout built it; borrows the
+// summary's texts.
+[[nodiscard]] font::TextSection api_summary_section(const codeinput::ApiSummary& summary);
 
 }  // namespace tessarine::compute::markup

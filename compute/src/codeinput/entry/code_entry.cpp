@@ -17,6 +17,7 @@
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
+#include "tessarine_compute_font/fonts.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -31,6 +32,13 @@ constexpr std::uint64_t k_error_context_rows = 4;
 // A pixel length worked back from window coordinates, rounded up into whole pixels.
 std::uint32_t ceil_pixels(float px) {
   return compute::common::saturating_cast<std::uint32_t>(std::ceil(px));
+}
+
+// The measurer every entry's function summary is laid out with: the markup text fonts.
+const std::shared_ptr<font::TextMeasurer>& summary_measurer() {
+  static const std::shared_ptr<font::TextMeasurer> measurer =
+      std::make_shared<font::GlyphCalculator>(font::markup_text_fonts());
+  return measurer;
 }
 
 std::uint64_t one_based_to_index(std::uint64_t one_based) {
@@ -58,6 +66,7 @@ void CodeEntryEvents::raise(CodeEntryEvent event) {
 CodeEntry::CodeEntry(EditClockSource clock)
     : text(clock),
       compute(kestrel::RunController(k_execution_pauses[k_fastest_rate])),
+      summary_block(markup::MarkupText(summary_measurer())),
       clock_(std::move(clock)) {}
 
 void CodeEntry::load(SharedLines lines, const LevelsLookup& levels,
@@ -84,6 +93,9 @@ void CodeEntry::load(SharedLines lines, const LevelsLookup& levels,
   api_summary.top_px = placement.top_px;
   api_summary.cjk =
       placement.language >= k_first_cjk_language && placement.language <= k_last_cjk_language;
+  summary_block->place(api_summary.right_edge, api_summary.top_px);
+  markup::fill_markup_text(*summary_block, api_summary, placement.width, placement.height);
+  markup::update_api_summary(*summary_block, api_summary);
 
   text.reset_history();
 
@@ -283,6 +295,15 @@ void CodeEntry::take_result(const kestrel::RunResult& result,
     }
   }
   events.raise({CodeEntryEvent::Finished{error != nullptr}});
+}
+
+void CodeEntry::layout_summary(const style::YamlValue& document, float edge, float top_px,
+                               std::uint32_t width, std::uint32_t height, float ui_scale) {
+  api_summary.right_edge = edge;
+  api_summary.top_px = top_px;
+  summary_block->apply_style(markup::summary_style_values(document), edge, top_px, width, height,
+                             ui_scale);
+  markup::update_api_summary(*summary_block, api_summary);
 }
 
 void CodeEntry::reset_run() {

@@ -19,6 +19,7 @@
 #include "kestrel_lang/controller.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
 #include "tessarine_compute/codeinput/pending_calls.hpp"
+#include "tessarine_compute/markup/markup_text_block.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
@@ -127,11 +128,13 @@ struct CodeEntry : CodeEntryState {
   TextEntry text;
   // The run controller; empty in copies, which are never driven.
   compute::common::ComputeOnly<kestrel::RunController> compute;
+  // The summary's text block, which measures it; `api_summary` holds what it measured.
+  compute::common::ComputeOnly<markup::MarkupText> summary_block;
   std::optional<CallNote> call_note;
 
   // Sets the entry up for the current level: its text, the functions it may call (and
-  // "pause()" once that level is completed), its summary and its place. Resets the run; keeps
-  // the rate.
+  // "pause()" once that level is completed), its summary, laid out, and its place. Resets the
+  // run; keeps the rate.
   void load(SharedLines lines, const LevelsLookup& levels, std::span<const robo_api::Api> functions,
             const EntryPlacement& placement);
 
@@ -144,6 +147,11 @@ struct CodeEntry : CodeEntryState {
 
   // The per-turn poll (see RunPoll). Never waits for the run.
   CodeEntryEvents step_run(RunPoll poll);
+
+  // Lays the function summary out at the panel's edge `edge` from the pixel row `top_px` with
+  // the style document's sizes, for the window and UI scale.
+  void layout_summary(const style::YamlValue& document, float edge, float top_px,
+                      std::uint32_t width, std::uint32_t height, float ui_scale);
 
   // Cancels the run and returns to idle; keeps the rate, the code hash and the finish time.
   void reset_run();

@@ -120,28 +120,45 @@ float icon_scale(draw::TextBrush& brush, IconScales& cache, const common::Rect& 
   return scale;
 }
 
+namespace {
+
+// Where an icon hangs on its button: from the top centre, or centred on it.
+enum class IconAnchor : std::uint8_t { top, centre };
+
+font::TextSection anchored_icon_section(draw::TextBrush& brush, IconScales& cache,
+                                        std::string_view text, const common::Button& button,
+                                        const font::Rgba& color, std::uint16_t window_width,
+                                        std::uint16_t window_height, float z, font::FontId font_id,
+                                        IconAnchor anchor) {
+  const float s = icon_scale(brush, cache, button.rect, window_width, window_height, font_id);
+  font::TextSection section = icon_text(text, s, color, z, font_id);
+  section.layout.horizontal = font::HorizontalAlign::Center;
+  if (anchor == IconAnchor::top) {
+    section.position = top_centre(button.rect, window_width, window_height);
+    section.layout.vertical = font::VerticalAlign::Top;
+  } else {
+    section.position = centre(button.rect, window_width, window_height);
+    section.layout.vertical = font::VerticalAlign::Center;
+  }
+  return section;
+}
+
+}  // namespace
+
 font::TextSection button_text_section(draw::TextBrush& brush, IconScales& cache,
                                       std::string_view text, const common::Button& button,
                                       const font::Rgba& color, std::uint16_t window_width,
                                       std::uint16_t window_height, float z, font::FontId font_id) {
-  const float s = icon_scale(brush, cache, button.rect, window_width, window_height, font_id);
-  font::TextSection section = icon_text(text, s, color, z, font_id);
-  section.position = top_centre(button.rect, window_width, window_height);
-  section.layout.horizontal = font::HorizontalAlign::Center;
-  section.layout.vertical = font::VerticalAlign::Top;
-  return section;
+  return anchored_icon_section(brush, cache, text, button, color, window_width, window_height, z,
+                               font_id, IconAnchor::top);
 }
 
 font::TextSection button_text_sections(draw::TextBrush& brush, IconScales& cache,
                                        std::string_view text, const common::Button& button,
                                        const font::Rgba& color, std::uint16_t window_width,
                                        std::uint16_t window_height, float z, font::FontId font_id) {
-  const float s = icon_scale(brush, cache, button.rect, window_width, window_height, font_id);
-  font::TextSection section = icon_text(text, s, color, z, font_id);
-  section.position = centre(button.rect, window_width, window_height);
-  section.layout.horizontal = font::HorizontalAlign::Center;
-  section.layout.vertical = font::VerticalAlign::Center;
-  return section;
+  return anchored_icon_section(brush, cache, text, button, color, window_width, window_height, z,
+                               font_id, IconAnchor::centre);
 }
 
 ButtonsView::ButtonsView(draw::GfxContext& graphics)
@@ -153,7 +170,8 @@ font::TextSection ButtonsView::icon_section(const Frame& f, std::string_view tex
                              k_buttons_z, 0);
 }
 
-void ButtonsView::queue_with_shadow(const Frame& f, const font::TextSection& section, float gap) {
+font::TextSection ButtonsView::shadow_of(const Frame& f, const font::TextSection& section,
+                                         float gap) {
   font::TextSection shadow = section;
   shadow.position.x += gap;
   shadow.position.y += gap;
@@ -162,7 +180,11 @@ void ButtonsView::queue_with_shadow(const Frame& f, const font::TextSection& sec
     text.colour = {color[0], color[1], color[2], text.colour[3] * color[3]};
     text.z += k_shadow_z_offset;
   }
-  brush_.queue(shadow);
+  return shadow;
+}
+
+void ButtonsView::queue_with_shadow(const Frame& f, const font::TextSection& section, float gap) {
+  brush_.queue(shadow_of(f, section, gap));
   brush_.queue(section);
 }
 
@@ -203,7 +225,7 @@ void ButtonsView::draw_middle_reset(const Frame& f) {
     const bool any_run = std::ranges::any_of(f.state.code_input.entries, [](const auto& entry) {
       return entry.second.phase.has_value();
     });
-    if (!stats_shown_not_shown_yet(f.state) && !any_run) return;
+    if (!stats_shown(f.state) && !any_run) return;
     font::Rgba color = rgba(f.style.button_normal);
     color[3] *= static_cast<float>(0.5 + 0.5 * std::sin(f.time));
     brush_.queue(icon_section(f, icon::cog, button, color));
@@ -223,12 +245,10 @@ void ButtonsView::draw_exit_level(const Frame& f) {
     color = pulse(color, rgba(f.style.button_highlight), f.time);
   }
   color = f.hovered(color, button);
-  const float s = icon_scale(brush_, icon_scales_, button.rect, f.width, f.height, 0);
-  font::TextSection section = icon_text(icon::exit_level, s, color, k_buttons_z, 0);
-  section.position = centre(button.rect, f.width, f.height);
-  section.layout.horizontal = font::HorizontalAlign::Center;
-  section.layout.vertical = font::VerticalAlign::Center;
-  queue_with_shadow(f, section, std::max(1.0F, f.style.overlay_shadow_gap * s));
+  const font::TextSection section = button_text_sections(
+      brush_, icon_scales_, icon::exit_level, button, color, f.width, f.height, k_buttons_z, 0);
+  queue_with_shadow(f, section,
+                    std::max(1.0F, f.style.overlay_shadow_gap * section.texts[0].scale.x));
 }
 
 void ButtonsView::draw_panel_icon(const Frame& f, const common::Button& button, std::uint8_t tab,
@@ -277,10 +297,9 @@ void ButtonsView::draw_run_and_step(const Frame& f) {
   draw_step(f, inputs.first_step_button, CodeableKind::Robot);
 }
 
-void ButtonsView::draw_step(const Frame& f, const common::Button& button, CodeableKind /*kind*/) {
-  // The step buttons do not pulse: the state holds no step pulse yet.
-  const StepLook look =
-      step_look(false, f.alt, button.active, f.state.code_input.run_button.active);
+void ButtonsView::draw_step(const Frame& f, const common::Button& button, CodeableKind kind) {
+  const StepLook look = step_look(step_pulses(f.state, kind), f.alt, button.active,
+                                  f.state.code_input.run_button.active);
   font::Rgba color;
   switch (look.color) {
     case StepColor::success:
@@ -350,18 +369,8 @@ void ButtonsView::draw_speed_switches(const Frame& f) {
   };
   add_switch(f.state.world.speed_switch, f.state.world.speed, f.level_color());
   add_switch(f.state.code_input.rate_switch, f.state.code_input.rate, rgba(f.style.button_normal));
-  const font::Rgba shadow_color = rgba(f.style.overlay_shadow);
   for (const auto& section : sections) {
-    font::TextSection shadow = section;
-    const float gap = f.style.overlay_shadow_gap * section.texts[0].scale.x;
-    shadow.position.x += gap;
-    shadow.position.y += gap;
-    for (auto& text : shadow.texts) {
-      text.colour = {shadow_color[0], shadow_color[1], shadow_color[2],
-                     text.colour[3] * shadow_color[3]};
-      text.z += k_shadow_z_offset;
-    }
-    brush_.queue(shadow);
+    brush_.queue(shadow_of(f, section, f.style.overlay_shadow_gap * section.texts[0].scale.x));
   }
   for (const auto& section : sections) brush_.queue(section);
 }

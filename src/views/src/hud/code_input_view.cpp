@@ -341,7 +341,7 @@ void CodeInputView::draw_caret(const FrameContext& frame, AreaFrame& area) {
   const compute::State& state = frame.state;
   const auto& inputs = state.code_input;
   const CaretConditions conditions{
-      .stats_shown = stats_shown_not_shown_yet(state),
+      .stats_shown = stats_shown(state),
       .has_outcome =
           state.world.current_outcome(state.menus.screen == compute::MenuScreen::World).has_value(),
       .focused = inputs.focus == area.kind,

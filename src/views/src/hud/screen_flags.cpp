@@ -15,8 +15,13 @@ bool facility_open(const compute::State& state) {
   return screens::screen_flags(state).facility_open;
 }
 
-bool stats_shown_not_shown_yet(const compute::State& /*state*/) {
-  return false;
+bool stats_shown(const compute::State& state) {
+  return state.level().completed_info.has_value();
+}
+
+bool step_pulses(const compute::State& state, compute::robo_api::CodeableKind kind) {
+  const auto& origin = state.code_input.step_over_origin;
+  return origin && origin->contains(kind);
 }
 
 std::uint8_t reference_tab(const compute::State& state) {

@@ -71,6 +71,9 @@ class ButtonsView final : public Component {
   void draw_stage_buttons(const Frame& f);
   void draw_speed_switches(const Frame& f);
   void draw_branch_select(draw::GfxContext& graphics, const Frame& f);
+  // The shadow of `section`, `gap` pixels to the lower right and just behind it.
+  [[nodiscard]] static compute::font::TextSection shadow_of(
+      const Frame& f, const compute::font::TextSection& section, float gap);
   // `section` with its shadow `gap` pixels to the lower right, shadow first.
   void queue_with_shadow(const Frame& f, const compute::font::TextSection& section, float gap);
   compute::font::TextSection icon_section(const Frame& f, std::string_view text,

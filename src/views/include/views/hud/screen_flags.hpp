@@ -1,8 +1,8 @@
 // What the heads-up display's views read of the other screens to decide whether they show: the
 // title screen, the facility, the reference panel and the information panel (each through the
-// one record of the screens in front, views/screens/screen_flags.hpp), and the statistics over
-// the level, whose record the game state does not hold yet and which reads as "not shown" here
-// until it lands, so that each is wired in this one place. Main thread.
+// one record of the screens in front, views/screens/screen_flags.hpp), the statistics over the
+// level, and of the editor panel which step buttons pulse, so that each is read in this one
+// place. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,12 @@ namespace tessarine::views::hud {
 // Whether the facility overview is open.
 [[nodiscard]] bool facility_open(const compute::State& state);
 
-// Whether the statistics cover the level; not shown yet: the state holds no statistics record.
-[[nodiscard]] bool stats_shown_not_shown_yet(const compute::State& state);
+// Whether the statistics of the level's latest completion stay shown over the level (until its
+// runs are reset), also while no code entry holds a run's result.
+[[nodiscard]] bool stats_shown(const compute::State& state);
+
+// Whether the step button of `kind` pulses: a step over is under way in that unit's program.
+[[nodiscard]] bool step_pulses(const compute::State& state, compute::robo_api::CodeableKind kind);
 
 // The open tab of the in-game reference (0 closed, 1 code reference, 2 message archive).
 [[nodiscard]] std::uint8_t reference_tab(const compute::State& state);
