@@ -5,29 +5,24 @@
 
 #include <memory>
 
-#include "draw/gfx_context.hpp"
 #include "gl_bench_session.hpp"
-#include "gl_harness.hpp"
 #include "style/style_document.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "views/screens/facility_view.hpp"
-#include "world/level_document.hpp"
 
 namespace {
 
+namespace bench = tessarine::bench;
 namespace cf = tessarine::compute::facility;
 namespace vs = tessarine::views::screens;
-
-constexpr std::uint16_t k_width = 1920;
-constexpr std::uint16_t k_height = 1080;
 
 cf::Facility facility_of(const tessarine::compute::State& game, std::uint64_t revealed) {
   const auto& levels = game.world.levels;
   cf::Facility facility = cf::Facility::create(levels, 0.0);
-  facility.apply_style(tessarine::compute::style::style_document(), k_width, k_height, 1.0F,
-                       game.menu_button_style, levels);
+  facility.apply_style(tessarine::compute::style::style_document(), bench::k_bench_width,
+                       bench::k_bench_height, 1.0F, game.menu_button_style, levels);
   facility.unveiled = revealed;
   facility.unveil = cf::Tween::fixed(static_cast<float>(revealed));
   for (std::size_t i = 0; i < facility.nodes.size(); ++i) {
@@ -39,33 +34,22 @@ cf::Facility facility_of(const tessarine::compute::State& game, std::uint64_t re
 }
 
 void BM_FacilityFrameLlvmpipe(benchmark::State& state) {
-  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
-  if (gl_device == nullptr) return;
-  auto device = std::shared_ptr<tessarine::gpu::Device>(gl_device, [](tessarine::gpu::Device*) {});
-  const auto targets =
-      tessarine::gpu::test_support::make_offscreen_targets(*device, k_width, k_height);
-  tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});
-  vs::FacilityView view(graphics);
-  auto game = tessarine::compute::State::create(k_width, k_height, false);
-  auto levels =
-      tessarine::compute::world::parse_levels(tessarine::compute::world::embedded_level_document());
-  if (!levels) {
-    state.SkipWithError("the embedded levels do not parse");
-    return;
-  }
-  game.world.set_levels(std::move(*levels), k_width, k_height);
-  game.apply_style();
-  game.title->showing = false;
+  const auto canvas = bench::BenchCanvas::on_gl(state);
+  if (!canvas) return;
+  vs::FacilityView view(canvas->graphics());
+  const tessarine::compute::State game =
+      bench::bench_snapshot("", [](tessarine::compute::State& s) {
+        s.apply_style();
+        s.title->showing = false;
+      });
   const cf::Facility facility = facility_of(game, static_cast<std::uint64_t>(state.range(0)));
   double time = 10.0;
-  for (auto _ : state) {
+  canvas->time_frames(state, [&](tessarine::draw::GfxContext& graphics) {
     time += 1.0 / 256.0;
-    graphics.clear();
     view.draw(graphics, vs::facility_scene(game, facility), time);
-    device->finish();
-  }
+  });
   state.SetLabel(state.range(0) < 11 ? "lid over the underground" : "fog and snow mask");
 }
-BENCHMARK(BM_FacilityFrameLlvmpipe)->Arg(5)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacilityFrameLlvmpipe)->Arg(5)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

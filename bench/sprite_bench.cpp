@@ -4,16 +4,12 @@
 // private Xvfb display.
 #include <benchmark/benchmark.h>
 
-#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "draw/gfx_context.hpp"
 #include "gl_bench_session.hpp"
-#include "gl_harness.hpp"
-#include "recording_device.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/state.hpp"
 #include "views/frame.hpp"
@@ -23,12 +19,10 @@
 
 namespace {
 
+namespace bench = tessarine::bench;
 namespace cw = tessarine::compute::world;
 namespace vw = tessarine::views::world;
 using tessarine::views::FrameContext;
-
-constexpr std::uint16_t k_width = 1920;
-constexpr std::uint16_t k_height = 1080;
 
 void BM_PickDecals300Tiles(benchmark::State& state) {
   vw::DecalThresholds thresholds{0.1F,  0.1F,  0.07F, 0.15F, 0.1F, 0.1F,
@@ -56,7 +50,8 @@ BENCHMARK(BM_PickDecals300Tiles);
 // A state whose current level has a walking robot in a detect-three call and a probe using
 // its tile.
 tessarine::compute::State world_state() {
-  auto state = tessarine::compute::State::create(k_width, k_height, false);
+  auto state =
+      tessarine::compute::State::create(bench::k_bench_width, bench::k_bench_height, false);
   cw::Level& level = state.world.current();
   cw::Bot& bot = level.bot;
   bot.moves.reset();
@@ -89,15 +84,14 @@ struct WorldScene {
         probes(graphics),
         calls(graphics),
         game(world_state()),
-        probe(using_probe(game.world.current().bot)),
-        frame{game, 0.0, {}, {}, {}, {}, {}, 0} {
-    frame.proj = tessarine::views::world_projection(0, 0, 3, k_width, k_height);
-    frame.view = tessarine::compute::common::k_mat4_identity;
-  }
+        probe(using_probe(game.world.current().bot)) {}
 
   // Advances the clock by one frame and draws the scene.
   void draw(tessarine::draw::GfxContext& graphics) {
-    frame.time += 1.0 / 256.0;
+    time += 1.0 / 256.0;
+    const FrameContext frame = bench::bench_frame(
+        game, time,
+        tessarine::views::world_projection(0, 0, 3, bench::k_bench_width, bench::k_bench_height));
     robot.draw(graphics, frame);
     calls.draw_robot_call(graphics, frame, game.world.current().bot, vw::k_call_depth);
     for (int i = 0; i < 3; ++i) {
@@ -114,40 +108,26 @@ struct WorldScene {
   vw::CallSprites calls;
   const tessarine::compute::State game;
   const cw::Probe probe;
-  FrameContext frame;
+  double time = 0.0;
 };
 
 void BM_WorldSpritesCpu(benchmark::State& state) {
-  auto device = std::make_shared<tessarine::gpu::test_support::RecordingDevice>();
-  device->keep_bytes = false;
-  const auto targets = device->window_targets(k_width, k_height);
-  tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});
-  WorldScene scene(graphics);
-  for (auto _ : state) {
-    device->calls.clear();
-    scene.draw(graphics);
-  }
-  state.counters["draws"] = static_cast<double>(
-      device->of_kind(tessarine::gpu::test_support::RecordedCall::Kind::Draw).size());
+  bench::BenchCanvas canvas;
+  WorldScene scene(canvas.graphics());
+  canvas.time_frames(state, [&](tessarine::draw::GfxContext& graphics) { scene.draw(graphics); });
 }
 BENCHMARK(BM_WorldSpritesCpu)->Unit(benchmark::kMicrosecond);
 
 void BM_WorldSpritesLlvmpipe(benchmark::State& state) {
-  tessarine::gpu::GlDevice* const gl_device = tessarine::bench::bench_gl_device(state);
-  if (gl_device == nullptr) return;
-  auto device = std::shared_ptr<tessarine::gpu::Device>(gl_device, [](tessarine::gpu::Device*) {});
-  const auto targets =
-      tessarine::gpu::test_support::make_offscreen_targets(*device, k_width, k_height);
-  tessarine::draw::GfxContext graphics(device, targets.color, targets.depth, {});
-  WorldScene scene(graphics);
+  const auto canvas = bench::BenchCanvas::on_gl(state);
+  if (!canvas) return;
+  WorldScene scene(canvas->graphics());
   const bool with_sprites = state.range(0) != 0;
-  for (auto _ : state) {
-    graphics.clear();
+  canvas->time_frames(state, [&](tessarine::draw::GfxContext& graphics) {
     if (with_sprites) scene.draw(graphics);
-    device->finish();
-  }
+  });
   state.SetLabel(with_sprites ? "robot, 3 probes, 2 calls" : "empty frame");
 }
-BENCHMARK(BM_WorldSpritesLlvmpipe)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldSpritesLlvmpipe)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

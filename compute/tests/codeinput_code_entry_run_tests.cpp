@@ -46,7 +46,7 @@ class CodeEntryRunTest : public ::testing::Test {
   bool poll_until(const std::function<bool()>& done, CodeEntry& target) {
     const auto give_up = std::chrono::steady_clock::now() + k_run_patience;
     while (true) {
-      for (const auto& event : target.step_run(false, true)) events.push_back(event);
+      for (const auto& event : target.step_run({})) events.push_back(event);
       if (done()) return true;
       if (std::chrono::steady_clock::now() > give_up) return false;
       std::this_thread::sleep_for(k_poll_gap);
@@ -97,7 +97,7 @@ TEST_F(CodeEntryRunTest, APausedRunWaitsUntilTheRateLeavesZero) {
   ASSERT_TRUE(poll_until([&] { return entry.phase.has_value(); }));
   const std::uint64_t held = entry.phase->phase_id;
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  for (int i = 0; i < 5; ++i) entry.step_run(false, true);
+  for (int i = 0; i < 5; ++i) entry.step_run({});
   ASSERT_TRUE(entry.phase);
   EXPECT_EQ(entry.phase->phase_id, held) << "the phase waits to be released";
   // The analysis has shown the phase's variables.
@@ -181,7 +181,7 @@ TEST_F(CodeEntryRunTest, TwoPollsInOnePhaseRaiseOneCall) {
   EXPECT_EQ(call->call.id, kestrel::Token::id("robo_forward()"));
   EXPECT_EQ(call->phase_id, entry.phase->phase_id);
   for (int i = 0; i < 20; ++i) {
-    for (const auto& event : entry.step_run(false, true)) events.push_back(event);
+    for (const auto& event : entry.step_run({})) events.push_back(event);
   }
   EXPECT_EQ(count<CodeEntryEvent::Call>(), 1U);
 
@@ -306,7 +306,7 @@ TEST_F(CodeEntryRunTest, ResetStopsTheRunAndPollsNoMore) {
   EXPECT_TRUE(entry.text.annotations->empty());
   EXPECT_EQ(entry.rate, 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_TRUE(entry.step_run(false, true).empty());
+  EXPECT_TRUE(entry.step_run({}).empty());
   EXPECT_FALSE(entry.error);
 }
 

@@ -44,7 +44,7 @@ class CodeEntryTest : public ::testing::Test {
     entry.load(SharedLines(lines), levels_with(std::move(completed)), functions, placement());
   }
 
-  CodeEntryEvents poll() { return entry.step_run(false, true); }
+  CodeEntryEvents poll() { return entry.step_run({}); }
 
   test_support::ManualClock clock;
   CodeEntry entry{clock.source()};
@@ -191,9 +191,9 @@ TEST_F(CodeEntryTest, TrackedEditsWhileRunningResetAtTheNextPoll) {
 
   entry.key_pressed_tracked(compute::common::VirtualKey::Left, {}, clipboard, true);
   EXPECT_FALSE(entry.edited) << "a caret move changes no text";
-  entry.char_typed_tracked(U'x', false, false);
+  entry.char_typed_tracked(U'x', {});
   EXPECT_FALSE(entry.edited) << "untracked";
-  entry.char_typed_tracked(U'y', true, false);
+  entry.char_typed_tracked(U'y', {.locked = true});
   EXPECT_TRUE(entry.edited);
 
   const CodeEntryEvents events = poll();
@@ -217,7 +217,7 @@ TEST_F(CodeEntryTest, SummaryClicksRaiseEventsOnlyWhileNoPhaseIsShown) {
 
   const auto consumed_without_event = [&](bool frozen) {
     entry.api_summary.items[0].clicked = true;
-    EXPECT_TRUE(entry.step_run(frozen, true).empty());
+    EXPECT_TRUE(entry.step_run({.frozen = frozen}).empty());
     EXPECT_FALSE(entry.api_summary.items[0].clicked);
   };
   consumed_without_event(true);

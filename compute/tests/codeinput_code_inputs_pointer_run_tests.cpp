@@ -48,7 +48,7 @@ class CodeInputsPointerRunTest : public ::testing::Test {
   bool poll_until(const std::function<bool()>& done) {
     const auto give_up = std::chrono::steady_clock::now() + k_run_patience;
     while (std::chrono::steady_clock::now() < give_up) {
-      for (auto& [kind, entry] : panel.entries) (void)entry.step_run(false, true);
+      for (auto& [kind, entry] : panel.entries) (void)entry.step_run({});
       if (done()) return true;
       std::this_thread::sleep_for(k_poll_gap);
     }

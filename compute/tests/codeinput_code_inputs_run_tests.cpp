@@ -43,7 +43,7 @@ class CodeInputsRunTest : public ::testing::Test {
     const auto give_up = std::chrono::steady_clock::now() + k_run_patience;
     CodeEntry& entry = panel.entries.at(kind);
     while (std::chrono::steady_clock::now() < give_up) {
-      for (const CodeEntryEvent& event : entry.step_run(false, true)) {
+      for (const CodeEntryEvent& event : entry.step_run({})) {
         if (std::holds_alternative<CodeEntryEvent::Call>(event.data)) return true;
       }
       std::this_thread::sleep_for(k_poll_gap);

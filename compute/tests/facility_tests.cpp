@@ -468,14 +468,14 @@ TEST(FacilityInput, InboxKeysScrollByALineOrAPageOnlyWhileItIsOpen) {
   const struct {
     const char* name;
     bool open;
-    bool deeper;
-    bool by_page;
+    common::ScrollStep step;
     std::uint32_t scroll;
   } cases[] = {
-      {"Down", true, true, false, 70},
-      {"PageDown", true, true, true, 1080},
-      {"Up from a line down", true, false, false, 0},
-      {"closed", false, true, false, 0},
+      {"Down", true, common::ScrollStep::LineDown, 70},
+      {"PageDown", true, common::ScrollStep::PageDown, 1080},
+      {"Up from a line down", true, common::ScrollStep::LineUp, 0},
+      {"PageUp from a line down", true, common::ScrollStep::PageUp, 0},
+      {"closed", false, common::ScrollStep::LineDown, 0},
   };
   for (const auto& c : cases) {
     Facility facility = laid_out(levels);
@@ -483,8 +483,9 @@ TEST(FacilityInput, InboxKeysScrollByALineOrAPageOnlyWhileItIsOpen) {
     facility.company.message.reset();
     facility.inbox.extent = {5000.0F, 0.0F};  // a long column
     if (c.open) facility.inbox.toggle();
-    if (!c.deeper) facility.inbox.scroll = 70;
-    facility.scroll_inbox(c.deeper, c.by_page);
+    const bool up = c.step == common::ScrollStep::LineUp || c.step == common::ScrollStep::PageUp;
+    if (up) facility.inbox.scroll = 70;
+    facility.scroll_inbox(c.step);
     EXPECT_EQ(facility.inbox.scroll, c.scroll) << c.name;
   }
 }

@@ -12,6 +12,7 @@
 
 #include "interpreter_code.hpp"
 #include "interpreter_dispatch.hpp"
+#include "interpreter_machine.hpp"
 #include "platform/fatal.hpp"
 #include "scope_display.hpp"
 #include "string_distance.hpp"
@@ -88,8 +89,11 @@ std::uintptr_t native_stack_floor() {
 
 }  // namespace
 
-Interpreter::Interpreter(std::uint64_t stack_limit, RunHooks& hooks)
-    : stack_limit_(stack_limit), hooks_(hooks), attention_(&hooks.attention()) {
+Interpreter::Interpreter(std::uint64_t stack_limit, RunHooks& hooks, Evaluation evaluation)
+    : stack_limit_(stack_limit),
+      evaluation_(evaluation),
+      hooks_(hooks),
+      attention_(&hooks.attention()) {
   for (const Token& id : hooks_.external_ids()) {
     Binding& binding = scopes_.upsert_innermost(scopes_.intern(id));
     binding.kind = EntryKind::External;
@@ -107,7 +111,8 @@ void Interpreter::register_builtins() {
       {"remove(sv)", BuiltinKind::Remove},
   };
   for (const auto& [id, which] : k_builtins) {
-    Binding& binding = scopes_.upsert_innermost(scopes_.intern(Token::id(id)));
+    builtins_.push_back(scopes_.intern(Token::id(id)));
+    Binding& binding = scopes_.upsert_innermost(builtins_.back());
     binding.kind = EntryKind::Builtin;
     binding.ref_scope = static_cast<std::uint32_t>(which);
   }
@@ -116,7 +121,8 @@ void Interpreter::register_builtins() {
 EvalResult Interpreter::eval_node(const AstNode& program) {
   const Code* root = compile(program);
   native_stack_floor_ = native_stack_floor();
-  const Outcome outcome = eval(root, 0, Window{0, 0});
+  const Outcome outcome =
+      evaluation_ == Evaluation::Compiled ? run_compiled(root) : eval(root, 0, Window{0, 0});
   const Value value{outcome.number, outcome.flag};
   switch (outcome.flow) {
     case Flow::Normal:
@@ -858,25 +864,7 @@ Interpreter::Outcome Interpreter::eval_lines(const Code* code, std::uint32_t dep
   return run_lines(code, depth, window);
 }
 
-Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t depth,
-                                                 std::int32_t found) {
-  const std::size_t base = pending_.size() - code->list.size();
-  if (report(code)) [[unlikely]] {
-    drop_pending(base);
-    return fail_cancelled(code);
-  }
-  // Evaluating the arguments only adds and removes scopes above the one the function was
-  // found in, so the entry found before the arguments is still the same declaration. The
-  // declaration stays with this interpreter for the whole run, so the function may be
-  // redeclared while it runs without pulling its body away.
-  if (scopes_.at(found).kind != EntryKind::Function || scopes_.at(found).key != code->name)
-      [[unlikely]] {
-    tessarine::platform::fatal("called function vanished while its arguments were evaluated");
-  }
-  const Code* function = scopes_.at(found).function;
-  const std::uint32_t def_scope = scopes_.at(found).scope;
-
-  scopes_.push_scope();
+void Interpreter::bind_arguments(const Code* function, std::size_t base) {
   const SourceSpan* span = function->span;
   const std::size_t bound = std::min(function->params.size(), pending_.size() - base);
   for (std::size_t i = 0; i < bound; ++i) {
@@ -904,6 +892,29 @@ Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t
         break;
     }
   }
+  drop_pending(base);
+}
+
+Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t depth,
+                                                 std::int32_t found) {
+  const std::size_t base = pending_.size() - code->list.size();
+  if (report(code)) [[unlikely]] {
+    drop_pending(base);
+    return fail_cancelled(code);
+  }
+  // Evaluating the arguments only adds and removes scopes above the one the function was
+  // found in, so the entry found before the arguments is still the same declaration. The
+  // declaration stays with this interpreter for the whole run, so the function may be
+  // redeclared while it runs without pulling its body away.
+  if (scopes_.at(found).kind != EntryKind::Function || scopes_.at(found).key != code->name)
+      [[unlikely]] {
+    tessarine::platform::fatal("called function vanished while its arguments were evaluated");
+  }
+  const Code* function = scopes_.at(found).function;
+  const std::uint32_t def_scope = scopes_.at(found).scope;
+
+  scopes_.push_scope();
+  bind_arguments(function, base);
   drop_pending(base);
 
   // The body sees the scopes up to the one the function was found in, and its own frame.

@@ -23,7 +23,17 @@ namespace kestrel {
 
 namespace detail {
 struct Code;
-}
+struct Instruction;
+using Unit = std::vector<Instruction>;
+}  // namespace detail
+
+// How a run is evaluated: by walking the tree, or by the compiled form, which must behave the
+// same (the differential fuzz target compares the two). The compiled form is not yet faster than
+// the tree walk, so the game and, by default, every other run walk the tree.
+enum class Evaluation : std::uint8_t { Tree, Compiled };
+
+// The evaluation the game's runs use.
+inline constexpr Evaluation k_game_evaluation = Evaluation::Tree;
 
 // How an evaluation ended when it produced no value.
 enum class InterruptKind : std::uint8_t { Error, Break, Continue, Return };
@@ -46,7 +56,8 @@ class Interpreter {
  public:
   // An interpreter whose scope 0 holds the hooks' game functions and the built-ins; no line may
   // run deeper than `stack_limit`. The hooks must outlive the interpreter.
-  Interpreter(std::uint64_t stack_limit, RunHooks& hooks);
+  Interpreter(std::uint64_t stack_limit, RunHooks& hooks,
+              Evaluation evaluation = k_game_evaluation);
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
   ~Interpreter();
@@ -85,6 +96,51 @@ class Interpreter {
 
   // Which operation applies the index rules; their messages differ.
   enum class IndexUse : std::uint8_t { Read, Write, Remove };
+
+  // The compiled form's bookkeeping for unwinding: a call under way, a running loop pass (which
+  // catches break and continue), a ForIn reading its sequence again (which catches break), or
+  // a line run deeper than its block. Each remembers the heights to go back to.
+  enum class MarkKind : std::uint8_t { Call, Pass, Again, DeepLine };
+  struct Mark {
+    MarkKind kind = MarkKind::Call;
+    EntryKind callee = EntryKind::Number;  // Call
+    std::int32_t found = 0;                // Call: the callee's entry
+    const detail::Code* node = nullptr;    // Call: the call; DeepLine: the line
+    const detail::Instruction* on_break = nullptr;
+    const detail::Instruction* on_continue = nullptr;
+    Window window;
+    std::uint32_t depth = 0;
+    std::uint32_t scopes = 0;
+    std::uint32_t values = 0;
+    std::uint32_t frames = 0;
+    std::uint32_t seq_copies = 0;
+    std::uint32_t pending = 0;
+    std::uint32_t number_args = 0;
+    std::uint32_t gosubs = 0;
+  };
+  // A running user function: where its caller goes on.
+  struct Frame {
+    const detail::Instruction* resume = nullptr;
+    Window window;
+    std::uint32_t depth = 0;
+    std::uint32_t scopes = 0;  // the scope count before the function's own
+  };
+
+  Outcome run_compiled(const detail::Code* root);
+  Mark& push_mark(MarkKind kind, Window window, std::uint32_t depth);
+  void restore(const Mark& mark);
+  void pop_scopes_to(std::size_t count);
+  // Unwinds an error to the end of the run, noticing the calls under way.
+  [[gnu::cold, gnu::noinline]] Outcome unwind_error();
+  // Unwinds a loop jump to the mark that catches it; null when none does and the run ends.
+  [[gnu::noinline]] const detail::Instruction* unwind_jump(Flow flow, Window& window,
+                                                           std::uint32_t& depth);
+  [[gnu::noinline]] const detail::Instruction* enter_compiled(const detail::Instruction* pc,
+                                                              Window& window, std::uint32_t& depth);
+  // A built-in call once its second argument is pending: applied, failed, or going on with the
+  // values of a literal sequence.
+  enum class BuiltinStep : std::uint8_t { Done, Failed, Literal };
+  [[gnu::noinline]] BuiltinStep builtin_apply(const detail::Code* code, Window window);
 
   void register_builtins();
   const detail::Code* compile(const AstNode& root);
@@ -146,6 +202,9 @@ class Interpreter {
                                               Window window);
   [[gnu::noinline]] Outcome pend_ref_argument(const detail::Code* code,
                                               const detail::Code* argument, Window window);
+  // Binds the pending arguments from `base` on to the parameters of `function` in the new
+  // innermost scope, and drops them.
+  void bind_arguments(const detail::Code* function, std::size_t base);
   Outcome enter_function(const detail::Code* code, std::uint32_t depth, std::int32_t found);
   Outcome eval_seq(const detail::Code* code, std::uint32_t depth, Window window,
                    std::vector<Value>& out);
@@ -196,6 +255,7 @@ class Interpreter {
   void set_error_span(const detail::Code* code);
 
   std::uint64_t stack_limit_;
+  Evaluation evaluation_;
   RunHooks& hooks_;
   const std::atomic<bool>* attention_;
   ScopeStack scopes_;
@@ -210,6 +270,14 @@ class Interpreter {
   std::uintptr_t native_stack_floor_ = 0;  // below it, a line fails with "stack overflow"
   LangError error_;
   std::uint64_t evaluated_nodes_ = 0;
+  std::vector<Symbol> builtins_;
+  // The compiled form: the units, and the value stack, marks, frames and return points of
+  // shared code, each one block reused for the whole run.
+  std::vector<detail::Unit> units_;
+  std::vector<Value> stack_;
+  std::vector<Mark> marks_;
+  std::vector<Frame> frames_;
+  std::vector<const detail::Instruction*> gosubs_;
 };
 
 // The run's final result: the number of a value, or the error. A jump or return at the top

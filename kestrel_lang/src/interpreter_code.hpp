@@ -81,6 +81,7 @@ struct Code {
   const Code* c = nullptr;
   std::vector<const Code*> list;
   std::vector<Symbol> params;
+  std::uint32_t unit = 0;  // AssignFun: the compiled body's place among the units
   const AstNode* node = nullptr;
   const SourceSpan* span = nullptr;  // the node's span, looked up once
 };

@@ -199,7 +199,7 @@ void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, AstNode 
   RunResult result = [&] {
     const AstNode tree = std::move(program);
     RuntimeHooks hooks(std::move(ends), std::move(external_ids));
-    Interpreter interpreter(k_game_stack_limit, hooks);
+    Interpreter interpreter(k_game_stack_limit, hooks, k_game_evaluation);
     return to_run_result(interpreter.eval_node(tree));
   }();
   (void)result_sender.send(std::move(result));

@@ -90,7 +90,8 @@ struct ThreadRun {
 };
 
 // Runs `text` unpaced on a new thread with a stack of `stack_size` bytes.
-ThreadRun run_on_thread(const std::string& text, std::size_t stack_size) {
+ThreadRun run_on_thread(const std::string& text, std::size_t stack_size,
+                        Evaluation evaluation = k_game_evaluation) {
   ThreadRun run;
   const LangResult<AstNode> tree = parse_program(text);
   if (!tree) return {to_string(tree.error()), 0};
@@ -102,7 +103,7 @@ ThreadRun run_on_thread(const std::string& text, std::size_t stack_size) {
       pthread_attr_destroy(&attributes);
     }
     CountingHooks hooks;
-    Interpreter interpreter(k_game_stack_limit, hooks);
+    Interpreter interpreter(k_game_stack_limit, hooks, evaluation);
     const LangResult<std::int32_t> result = to_run_result(interpreter.eval_node(*tree));
     run.result = result ? std::to_string(*result) : to_string(result.error());
   });
@@ -151,10 +152,15 @@ TEST(InterpreterDeepestPrograms, BlocksReachingTheStackLimitRun) {
   }
 }
 
-TEST(InterpreterNativeStack, ATooSmallThreadEndsTheRunWithAnError) {
+// The tree walk recurses on the native stack and guards it; the compiled form keeps its own
+// stacks and needs no more native stack for deep programs than for shallow ones.
+TEST(InterpreterNativeStack, ATooSmallThreadEndsTheTreeWalkWithAnError) {
   const Shape& shape = k_shapes[3];  // nested calls
-  const ThreadRun run = run_on_thread(program(shape, deepest_nesting(shape)), 1024 * 1024);
-  EXPECT_TRUE(run.result.ends_with("Interpreter: stack overflow")) << run.result;
+  const int n = deepest_nesting(shape);
+  const ThreadRun walk = run_on_thread(program(shape, n), 1024 * 1024, Evaluation::Tree);
+  EXPECT_TRUE(walk.result.ends_with("Interpreter: stack overflow")) << walk.result;
+  const ThreadRun compiled = run_on_thread(program(shape, n), 1024 * 1024, Evaluation::Compiled);
+  EXPECT_EQ(compiled.result, std::to_string(shape.value(n)));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // "kestrel-exe" thread, and the main thread polls it without pause, draining every report, as
 // the compute loop does for a dark stage.
 //
-//   kestrel-run [--bare] FILE
+//   kestrel-run [--bare [--tree | --compiled]] FILE
 //   kestrel-run --help
 //
 // Standard output: one line, the result number or the error as the code editor shows it;
@@ -13,7 +13,8 @@
 // Exit status 0 for a result (and for --help), 1 for a parse or run-time error of the program,
 // 2 when the file cannot be read or the arguments are wrong.
 // --bare runs straight through the interpreter on a thread like the runtime thread (8 MiB
-// stack), with hooks that only count, and N counts the nodes the hooks saw.
+// stack), with hooks that only count, and N counts the nodes the hooks saw; --tree and
+// --compiled choose how that run is evaluated (the tree walk by default), to compare the two.
 #include <fmt/format.h>
 
 #include <chrono>
@@ -38,7 +39,7 @@ constexpr int k_exit_language_error = 1;
 constexpr int k_exit_bad_input = 2;
 
 constexpr std::string_view k_usage =
-    "usage: kestrel-run [--bare] FILE\n"
+    "usage: kestrel-run [--bare [--tree | --compiled]] FILE\n"
     "       kestrel-run --help\n";
 
 struct RunReport {
@@ -54,7 +55,7 @@ std::string show(const kestrel::LangResult<std::int32_t>& result) {
 }
 
 // Runs the program with hooks that only count, on the calling thread.
-RunReport run_bare(const std::string& text) {
+RunReport run_bare(const std::string& text, kestrel::Evaluation evaluation) {
   RunReport report;
   const kestrel::LangResult<kestrel::AstNode> program = kestrel::parse_program(text);
   if (!program) {
@@ -63,7 +64,7 @@ RunReport run_bare(const std::string& text) {
     return report;
   }
   kestrel::CountingHooks hooks;
-  kestrel::Interpreter interpreter(kestrel::k_game_stack_limit, hooks);
+  kestrel::Interpreter interpreter(kestrel::k_game_stack_limit, hooks, evaluation);
   const auto start = std::chrono::steady_clock::now();
   const kestrel::LangResult<std::int32_t> result =
       kestrel::to_run_result(interpreter.eval_node(*program));
@@ -105,6 +106,7 @@ RunReport run_controlled(const std::string& text) {
 int main(int argc, char** argv) {
   std::string_view path;
   bool bare = false;
+  kestrel::Evaluation evaluation = kestrel::k_game_evaluation;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help") {
@@ -113,6 +115,10 @@ int main(int argc, char** argv) {
     }
     if (arg == "--bare") {
       bare = true;
+      continue;
+    }
+    if (arg == "--tree" || arg == "--compiled") {
+      evaluation = arg == "--tree" ? kestrel::Evaluation::Tree : kestrel::Evaluation::Compiled;
       continue;
     }
     if (!path.empty() || arg.starts_with("--")) {
@@ -135,7 +141,7 @@ int main(int argc, char** argv) {
   RunReport report;
   if (bare) {
     auto thread = tessarine::platform::spawn_named("kestrel-exe", kestrel::k_runtime_stack_size,
-                                                   [&] { report = run_bare(text); });
+                                                   [&] { report = run_bare(text, evaluation); });
     if (!thread) {
       fmt::print(stderr, "kestrel-run: cannot start the runtime thread: {}\n", thread.error());
       return k_exit_bad_input;

@@ -16,6 +16,7 @@
 #include "views/debug_text.hpp"
 #include "views/draw_order.hpp"
 #include "views/renderer.hpp"
+#include "views/screens/screen_flags.hpp"
 #include "window/run.hpp"
 
 namespace tessarine::views {
@@ -118,7 +119,8 @@ TEST(DrawOrder, TheFirstFullScreenSequenceThatAppliesIsChosen) {
 
 TEST(DrawOrder, TheSnapshotHasNoSequenceToDrawYet) {
   const compute::State state = compute::State::create(1920, 1080, false);
-  const FullScreenInputs inputs = full_screen_inputs(state, CompanyMode::None);
+  const FullScreenInputs inputs =
+      full_screen_inputs(screens::screen_flags(state), CompanyMode::None);
   EXPECT_FALSE(inputs.cutaway_running);
   EXPECT_FALSE(inputs.facility_open);
   EXPECT_FALSE(inputs.letter_view_active);

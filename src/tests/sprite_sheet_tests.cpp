@@ -2,7 +2,8 @@
 // queue order, keys that are not numbers last), the constant blocks, the sampler and mip choice,
 // the instance buffer growing to exactly the batch, and the launcher's and the robot's
 // flushes with the game's pictures (a deep plate under the chevrons, a fall shown for one
-// second), on the recording device. Test thread.
+// second), and when the robot and the probe hide behind other screens, on the recording device.
+// Test thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,9 +16,14 @@
 #include "embedded/picture_deep_tile_sheet.hpp"
 #include "ktx_fixture.hpp"
 #include "recording_device.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "views/frame.hpp"
 #include "views/world/launcher_sprites.hpp"
+#include "views/world/probe_sprites.hpp"
 #include "views/world/robot_sprites.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "views/world/sprite_sheet.hpp"
@@ -289,6 +295,103 @@ TEST_F(SpriteSheetTest, AFallenRobotIsDrawnForOneSecondFromWhenItWasFirstSeen) {
     EXPECT_EQ(device_->of_kind(RecordedCall::Kind::Draw).size(), f.draws);
     EXPECT_EQ(robot.fall_start(), f.fall_start);
   }
+}
+
+// The robot and the probe of a level whose robot stands still on its first stage, drawn under
+// each combination of screens in front; each draws a shadow and a body when shown.
+TEST_F(SpriteSheetTest, TheRobotAndTheProbeHideBehindFullScreensAndTheReference) {
+  RobotSprites robot(graphics_);
+  ProbeSprites probe(graphics_);
+  const struct {
+    const char* name;
+    void (*change)(compute::State&);
+    std::size_t robot_draws;
+    std::size_t probe_draws;
+  } cases[] = {
+      {"nothing in front", [](compute::State&) {}, 2, 2},
+      {"the title screen", [](compute::State& s) { s.title->showing = true; }, 0, 0},
+      {"the facility", [](compute::State& s) { s.facility->viewing = true; }, 0, 0},
+      {"the code reference",
+       [](compute::State& s) {
+         s.reference->toggle(compute::reference::ReferenceTab::CodeReference);
+       },
+       0, 0},
+      {"the message archive",
+       [](compute::State& s) {
+         s.reference->toggle(compute::reference::ReferenceTab::MessageArchive);
+       },
+       0, 0},
+      {"a menu over the world",
+       [](compute::State& s) { s.menus.screen = compute::MenuScreen::GameMenu; }, 2, 2},
+      {"a dark stage",
+       [](compute::State& s) {
+         s.world.current().bot.level = std::make_shared<const compute::world::LevelStage>();
+       },
+       0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    compute::State state = compute::State::create(320, 200, false);
+    compute::world::Level& level = state.world.current();
+    level.bot.teleport.reset();
+    level.bot.moves.reset();
+    level.bot.api_process.reset();
+    level.probe = compute::world::Probe{};
+    c.change(state);
+    const FrameContext frame{state, 1.0, {}, {}, {}, {}, {320, 200}, 256};
+    device_->calls.clear();
+    robot.draw(graphics_, frame);
+    EXPECT_EQ(count(RecordedCall::Kind::Draw), c.robot_draws);
+    device_->calls.clear();
+    probe.draw(graphics_, frame);
+    EXPECT_EQ(count(RecordedCall::Kind::Draw), c.probe_draws);
+  }
+}
+
+TEST_F(SpriteSheetTest, ASolvedStageShowsItsRobotUntilTheUnlockScanEnds) {
+  RobotSprites robot(graphics_);
+  compute::State state = compute::State::create(320, 200, false);
+  compute::world::Level& level = state.world.current();
+  level.bot.teleport.reset();
+  level.bot.moves.reset();
+  level.bot.api_process.reset();
+  auto solved = std::make_shared<compute::world::LevelStage>(*level.bot.level);
+  solved->outcome = compute::world::StageOutcome::Success;
+  level.stages.front() = solved;
+  level.bot.level = solved;
+  const auto draws_at = [&](const compute::State& snapshot) {
+    device_->calls.clear();
+    robot.draw(graphics_, FrameContext{snapshot, 1.0, {}, {}, {}, {}, {320, 200}, 256});
+    return count(RecordedCall::Kind::Draw);
+  };
+  EXPECT_EQ(draws_at(state), 0U) << "hidden once the scan has ended";
+  compute::State scanning = compute::State::create(320, 200, false);
+  scanning.world = state.world;
+  const compute::world::UnlockList notice =
+      std::make_shared<const std::vector<compute::world::LevelUnlock>>(
+          1, compute::world::LevelUnlock{});
+  scanning.info_panel->set_scan_progress(notice, 0, false, 1, 320, 200, 1.0F, 0, 1.0);
+  EXPECT_EQ(draws_at(scanning), 2U) << "shown while the scan runs";
+}
+
+TEST_F(SpriteSheetTest, AFallKeepsItsStartWhileAFullScreenHidesIt) {
+  RobotSprites robot(graphics_);
+  compute::State state = compute::State::create(320, 200, false);
+  compute::world::Bot& bot = state.world.current().bot;
+  bot.teleport.reset();
+  bot.moves.reset();
+  bot.api_process.reset();
+  bot.fallen = true;
+  robot.draw(graphics_, FrameContext{state, 2.0, {}, {}, {}, {}, {320, 200}, 256});
+  ASSERT_EQ(robot.fall_start(), 2.0);
+  state.title->showing = true;
+  device_->calls.clear();
+  robot.draw(graphics_, FrameContext{state, 2.5, {}, {}, {}, {}, {320, 200}, 256});
+  EXPECT_EQ(count(RecordedCall::Kind::Draw), 0U);
+  EXPECT_EQ(robot.fall_start(), 2.0);
+  bot.fallen = false;
+  robot.draw(graphics_, FrameContext{state, 2.6, {}, {}, {}, {}, {320, 200}, 256});
+  EXPECT_EQ(robot.fall_start(), 2.0) << "a hidden frame forgets nothing";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -86,7 +87,7 @@ TEST(LabelColours, ATakenColourMovesToTheLowestLessUsedOne) {
 }
 
 TEST(LabelColours, AnEmptyPaletteGivesNoColour) {
-  StackLocations colours({});
+  StackLocations colours(std::span<const StyleColor>{});
   EXPECT_FALSE(colours.colour_of("x").has_value());
 }
 
@@ -104,7 +105,7 @@ ci::CodeEntryView entry(std::vector<std::string> names,
   return view;
 }
 
-std::string summary(const std::vector<LocationLabels>& list) {
+std::string summary(std::span<const LocationLabels> list) {
   std::string out;
   for (const LocationLabels& location : list) {
     out += std::to_string(location.location) + ":";
@@ -120,7 +121,9 @@ TEST(LabelList, LocationsInFirstSeenOrderAcrossEntries) {
       entry({"home", "door", "x"}, {{4000, {"door"}}, {1200, {"home", "x"}}, {-5, {"home"}}});
   code.entries[compute::robo_api::CodeableKind::Probe] =
       entry({"x", "7up", ""}, {{3000, {"x", "7up", ""}}, {1200, {"x"}}});
-  const std::vector<LocationLabels> list = collect_labels(code, k_palette);
+  LocationList labels;
+  labels.collect(code, k_palette);
+  const std::span<const LocationLabels> list = labels.locations();
   // Location maps iterate by id; the list keeps the first-seen order over both entries. A
   // negative id and names that are no identifiers are left out.
   EXPECT_EQ(summary(list), "1200:home,x,x, 4000:door, 3000:x, ");
@@ -131,7 +134,35 @@ TEST(LabelList, LocationsInFirstSeenOrderAcrossEntries) {
   StackLocations expected(k_palette);
   for (const char* name : {"home", "door", "x"}) (void)expected.index_of(name);
   EXPECT_EQ(list[1].labels[0].colour, *expected.colour_of("door"));
-  EXPECT_TRUE(collect_labels(code, {}).empty());
+  LocationList none;
+  none.collect(code, {});
+  EXPECT_TRUE(none.locations().empty());
+}
+
+TEST(LabelList, EachFrameStartsAfreshInTheStorageOfTheLast) {
+  ci::CodeInputsView wide;
+  wide.entries[compute::robo_api::CodeableKind::Robot] =
+      entry({"a", "b", "c"}, {{1, {"a"}}, {2, {"b"}}, {3, {"c", "a"}}});
+  ci::CodeInputsView narrow;
+  narrow.entries[compute::robo_api::CodeableKind::Robot] = entry({"c", "z"}, {{9, {"z", "c"}}});
+  LocationList labels;
+  labels.collect(wide, k_palette);
+  EXPECT_EQ(summary(labels.locations()), "1:a, 2:b, 3:c,a, ");
+  labels.collect(narrow, k_palette);
+  EXPECT_EQ(summary(labels.locations()), "9:z,c, ");
+  // Colours as a fresh assignment gives them: the last frame's identifiers count for nothing.
+  StackLocations fresh(k_palette);
+  (void)fresh.index_of("c");
+  EXPECT_EQ(labels.locations()[0].labels[0].colour, *fresh.colour_of("z"));
+  // Many identifiers: the colour table grows and still finds each name again.
+  StackLocations many(k_palette);
+  std::vector<std::string> names;
+  for (int i = 0; i < 300; ++i) names.push_back("v" + std::to_string(i));
+  std::vector<std::size_t> first;
+  for (const std::string& name : names) first.push_back(*many.index_of(name));
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(*many.index_of(names[i]), first[i]);
+  many.reset(k_palette);
+  EXPECT_EQ(*many.index_of("v7"), identifier_hash("v7") % 5) << "a reset forgets every name";
 }
 
 TEST(LabelNames, LimitsAndCuts) {

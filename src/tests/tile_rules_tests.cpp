@@ -429,18 +429,5 @@ TEST(Shimmer, PulsesOverTime) {
   EXPECT_NE(a[0].instance.alpha, b[0].instance.alpha);
 }
 
-TEST(FloorCover, AnyFullScreenHidesTheFloor) {
-  const struct {
-    FloorCover cover;
-    bool hidden;
-  } cases[] = {
-      {{false, false, false}, false},
-      {{true, false, false}, true},
-      {{false, true, false}, true},
-      {{false, false, true}, true},
-  };
-  for (const auto& c : cases) EXPECT_EQ(floor_hidden(c.cover), c.hidden);
-}
-
 }  // namespace
 }  // namespace tessarine::views::world::floor_tests

@@ -22,11 +22,9 @@ void append_raw(std::string& key, const T& value) {
 
 // Everything a layout depends on, as bytes: colours and depths are left out, since they do not
 // move a glyph.
-std::string cache_key(const TextSection& section) {
-  std::string key;
-  std::size_t size = 32;
-  for (const TextRun& run : section.texts) size += run.text.size() + 24;
-  key.reserve(size);
+// Written into `key` (cleared first), so that a buffer kept between calls stops allocating.
+void cache_key(const TextSection& section, std::string& key) {
+  key.clear();
   append_raw(key, section.position);
   append_raw(key, section.bounds);
   append_raw(key, section.layout);
@@ -36,7 +34,6 @@ std::string cache_key(const TextSection& section) {
     append_raw(key, run.text.size());
     key.append(run.text);
   }
-  return key;
 }
 
 [[noreturn]] void font_past_list(FontId font, std::size_t count) {
@@ -58,10 +55,13 @@ const Font& GlyphCalculator::font(FontId id) const {
 }
 
 std::shared_ptr<const SectionLayout> GlyphCalculator::lay_out(const TextSection& section) {
-  std::string key = cache_key(section);
+  std::string key;
   {
+    // A hit, the steady case of text drawn every frame, allocates nothing.
     const std::lock_guard lock(cache_mutex_);
-    if (const auto found = cache_.find(key); found != cache_.end()) return found->second;
+    cache_key(section, key_scratch_);
+    if (const auto found = cache_.find(key_scratch_); found != cache_.end()) return found->second;
+    key = key_scratch_;
   }
   auto layout = std::make_shared<const SectionLayout>(lay_out_uncached(section));
   const std::lock_guard lock(cache_mutex_);

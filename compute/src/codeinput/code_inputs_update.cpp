@@ -89,7 +89,8 @@ EditorUpdate CodeInputs::update(bool start_pending, bool world_ready, bool step_
   // Poll the runs.
   for (auto& [kind, entry] : entries) {
     if (rate != k_paused_rate) entry.set_rate(rate);
-    for (const CodeEntryEvent& event : entry.step_run(start_pending, world_ready)) {
+    for (const CodeEntryEvent& event :
+         entry.step_run({.frozen = start_pending, .advance = world_ready})) {
       if (const auto* call = std::get_if<CodeEntryEvent::Call>(&event.data)) {
         pending_calls->set(kind, call->phase_id, call->call);
       } else if (std::holds_alternative<CodeEntryEvent::Reset>(event.data)) {

@@ -359,10 +359,12 @@ void Facility::click_inbox_closed(double now) {
   inbox.button.click_time = now;
 }
 
-void Facility::scroll_inbox(bool deeper, bool by_page) {
+void Facility::scroll_inbox(common::ScrollStep step) {
+  using common::ScrollStep;
   if (company.message || !inbox.open()) return;
+  const bool by_page = step == ScrollStep::PageUp || step == ScrollStep::PageDown;
   const std::uint32_t amount = by_page ? inbox.height : inbox.step;
-  if (deeper) {
+  if (step == ScrollStep::LineDown || step == ScrollStep::PageDown) {
     inbox.scroll_deeper(amount);
   } else {
     inbox.scroll_back(amount);

@@ -12,7 +12,7 @@
 namespace tessarine::compute::input {
 
 // One keyboard step through a scrolled text: a line or a page, up or down.
-enum class ScrollStep : std::uint8_t { LineUp, LineDown, PageUp, PageDown };
+using common::ScrollStep;
 
 // The reference panel's tabs. ORDER: the values are the panel's tab numbers.
 enum class ReferenceTab : std::uint8_t { Closed = 0, CodeReference = 1, MessageArchive = 2 };

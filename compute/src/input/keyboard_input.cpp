@@ -405,7 +405,8 @@ void char_typed(const KeyLinks& links, char32_t c, Modifiers modifiers) {
   if (!level_open(state, links.screens)) return;
   codeinput::CodeEntry* entry = focused_entry(state);
   if (!entry) return;
-  entry->char_typed_tracked(c, code_locked(state), state.menus.autocomplete);
+  entry->char_typed_tracked(
+      c, {.locked = code_locked(state), .autocomplete = state.menus.autocomplete});
   panel.on_key();
 }
 

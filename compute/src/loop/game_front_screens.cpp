@@ -93,9 +93,7 @@ void GameFrontScreens::facility_select_node() {
 }
 
 void GameFrontScreens::facility_scroll_inbox(input::ScrollStep step) {
-  const bool deeper = step == input::ScrollStep::LineDown || step == input::ScrollStep::PageDown;
-  const bool by_page = step == input::ScrollStep::PageUp || step == input::ScrollStep::PageDown;
-  state_.facility->scroll_inbox(deeper, by_page);
+  state_.facility->scroll_inbox(step);
 }
 
 void GameFrontScreens::facility_focus_next() {

@@ -103,7 +103,7 @@ void CodeDemo::update(Clock::time_point now) {
       platform::logger(k_demo_runner_log_target)->error("demo error {}", text);
     }
   }
-  for (const auto& event : entry_.step_run(false, true)) {
+  for (const auto& event : entry_.step_run({})) {
     const auto* call = std::get_if<codeinput::CodeEntryEvent::Call>(&event.data);
     if (call == nullptr) continue;
     const std::int32_t value = answer(call->call);

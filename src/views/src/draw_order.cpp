@@ -3,9 +3,7 @@
 
 #include <array>
 
-#include "tessarine_compute/facility/facility.hpp"
-#include "tessarine_compute/state.hpp"
-#include "tessarine_compute/title/title.hpp"
+#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views {
 namespace {
@@ -49,11 +47,11 @@ FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& in) {
   return FullScreenSequence::Inbox;
 }
 
-FullScreenInputs full_screen_inputs(const compute::State& state, CompanyMode company_mode) {
+FullScreenInputs full_screen_inputs(const screens::ScreenFlags& flags, CompanyMode company_mode) {
   FullScreenInputs inputs;
-  inputs.title_shown = state.title->showing;
-  inputs.facility_open = state.facility->viewing;
-  inputs.cutaway_running = state.facility->viewing && state.facility->intro_started_at.has_value();
+  inputs.title_shown = flags.title_open;
+  inputs.facility_open = flags.facility_open;
+  inputs.cutaway_running = flags.cutaway_running;
   inputs.company_mode = company_mode;
   return inputs;
 }

@@ -128,6 +128,9 @@ struct MouseInput {
 };
 
 // How a wheel movement is measured: in lines (a wheel with notches) or in pixels (a touchpad).
+// One keyboard scroll of a list: a line or a page, up or down.
+enum class ScrollStep : std::uint8_t { LineUp, LineDown, PageUp, PageDown };
+
 enum class WheelUnit : std::uint8_t { Lines, Pixels };
 
 // The wheel turned: `x` to the right and `y` away from the player (up) are positive.

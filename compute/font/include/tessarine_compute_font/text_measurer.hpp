@@ -93,6 +93,7 @@ class GlyphCalculator final : public TextMeasurer {
   FontList fonts_;
   mutable std::mutex cache_mutex_;
   std::unordered_map<std::string, std::shared_ptr<const SectionLayout>> cache_;
+  std::string key_scratch_;  // the key being looked up, kept between calls; under the lock
 };
 
 // A measurer without fonts for tests of code that measures text: every character but control

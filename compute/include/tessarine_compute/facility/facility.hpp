@@ -20,6 +20,7 @@
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_common/easing.hpp"
+#include "tessarine_compute_common/input_event.hpp"
 
 namespace tessarine::compute::progress {
 struct Progress;
@@ -188,7 +189,7 @@ struct Facility {
 
   // Up and Down scroll the open inbox by a line, PageUp and PageDown by the window height;
   // nothing while it is closed or a mail is shown.
-  void scroll_inbox(bool deeper, bool by_page);
+  void scroll_inbox(common::ScrollStep step);
 
   // Glides so that a rectangle with facility top and bottom is in view.
   void scroll_to_show(float top, float bottom, double now);

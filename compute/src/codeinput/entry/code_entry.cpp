@@ -167,7 +167,7 @@ void CodeEntry::set_rate(std::uint8_t new_rate) {
   if (old == k_paused_rate) compute->unpause_phase();
 }
 
-CodeEntryEvents CodeEntry::step_run(bool frozen, bool advance) {
+CodeEntryEvents CodeEntry::step_run(RunPoll poll) {
   CodeEntryEvents events;
   const kestrel::PauseDuration pause = k_execution_pauses[effective_rate()];
   if (pause != compute->pause()) compute->set_pause(pause);
@@ -186,7 +186,7 @@ CodeEntryEvents CodeEntry::step_run(bool frozen, bool advance) {
     events.raise({CodeEntryEvent::Reset{}});
   }
 
-  if (!frozen && advance && !halted) {
+  if (!poll.frozen && poll.advance && !halted) {
     if (compute->poll_run()) {
       take_run_news(events);
     } else {
@@ -198,7 +198,7 @@ CodeEntryEvents CodeEntry::step_run(bool frozen, bool advance) {
 
   for (SummaryItem& item : api_summary.items) {
     if (!std::exchange(item.clicked, false)) continue;
-    if (!phase && !frozen) events.raise({CodeEntryEvent::FunctionClicked{item.text}});
+    if (!phase && !poll.frozen) events.raise({CodeEntryEvent::FunctionClicked{item.text}});
   }
   return events;
 }
@@ -350,13 +350,13 @@ void CodeEntry::key_pressed_tracked(compute::common::VirtualKey key,
   if (text_hash(*text.lines) != before) edited = true;
 }
 
-void CodeEntry::char_typed_tracked(char32_t c, bool locked, bool autocomplete) {
-  if (!locked) {
-    text.char_typed(c, autocomplete);
+void CodeEntry::char_typed_tracked(char32_t c, TypingContext context) {
+  if (!context.locked) {
+    text.char_typed(c, context.autocomplete);
     return;
   }
   const std::uint64_t before = text_hash(*text.lines);
-  text.char_typed(c, autocomplete);
+  text.char_typed(c, context.autocomplete);
   if (text_hash(*text.lines) != before) edited = true;
 }
 

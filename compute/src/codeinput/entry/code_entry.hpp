@@ -81,6 +81,18 @@ struct CodeEntryEvent {
   friend bool operator==(const CodeEntryEvent&, const CodeEntryEvent&) = default;
 };
 
+// What the per-turn poll of a run may do this turn.
+struct RunPoll {
+  bool frozen = false;  // a start is pending: nothing is polled, summary clicks are consumed
+  bool advance = true;  // the world is ready for the next call; when clear nothing is polled
+};
+
+// What a typed character meets: a run that is going, and the player's autocomplete setting.
+struct TypingContext {
+  bool locked = false;
+  bool autocomplete = false;
+};
+
 // The events of one poll: each distinct event once, in the order first raised.
 class CodeEntryEvents {
  public:
@@ -133,9 +145,8 @@ struct CodeEntry : CodeEntryState {
   // Changes the execution rate; leaving the paused rate releases the waiting phase.
   void set_rate(std::uint8_t rate);
 
-  // The per-turn poll. With `frozen` nothing is polled and summary clicks are consumed without
-  // events; with `advance` clear nothing is polled. Never waits for the run.
-  CodeEntryEvents step_run(bool frozen, bool advance);
+  // The per-turn poll (see RunPoll). Never waits for the run.
+  CodeEntryEvents step_run(RunPoll poll);
 
   // Lays the function summary out at the panel's edge `edge` from the pixel row `top_px` with
   // the style document's sizes, for the window and UI scale.
@@ -156,7 +167,7 @@ struct CodeEntry : CodeEntryState {
   // marks the entry edited, so the next poll resets the run.
   void key_pressed_tracked(compute::common::VirtualKey key, compute::common::Modifiers modifiers,
                            compute::common::Clipboard& clipboard, bool locked);
-  void char_typed_tracked(char32_t c, bool locked, bool autocomplete);
+  void char_typed_tracked(char32_t c, TypingContext context);
 
   // Notes the answer the world gave the shown phase's call, so that its line shows the value.
   void note_call_result(world::CallLabel label, std::int32_t value, NumberKind kind);

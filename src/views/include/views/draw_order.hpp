@@ -1,7 +1,7 @@
 // The renderer's fixed draw order as plain values: which steps a frame runs, in order, given
 // whether the menu covers the world, which full-screen facility sequence applies, whether the
 // credits run and whether the debug text is shown; and the choice of that sequence from the
-// snapshot. Free functions, any thread.
+// snapshot's screen layers. Free functions, any thread.
 #pragma once
 
 #include <array>
@@ -12,9 +12,9 @@
 
 #include "views/component.hpp"
 
-namespace tessarine::compute {
-struct State;
-}  // namespace tessarine::compute
+namespace tessarine::views::screens {
+struct ScreenFlags;
+}  // namespace tessarine::views::screens
 
 namespace tessarine::views {
 
@@ -78,9 +78,9 @@ struct FullScreenInputs {
 // last: the mail screen finishing its closing, the second letter, or the inbox pass.
 [[nodiscard]] FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& inputs);
 
-// The inputs of the choice in a snapshot. The snapshot has no intro cutaway, company screen or
-// letter view yet: those read as not running and empty.
-[[nodiscard]] FullScreenInputs full_screen_inputs(const compute::State& state,
+// The inputs of the choice from a snapshot's screen layers. The snapshot has no company screen
+// or letter view yet: those read as not selected and empty.
+[[nodiscard]] FullScreenInputs full_screen_inputs(const screens::ScreenFlags& flags,
                                                   CompanyMode company_mode);
 
 // Whether the menu covers the world: it holds a captured backdrop and its first open amount has

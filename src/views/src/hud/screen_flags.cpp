@@ -3,19 +3,16 @@
 
 #include <algorithm>
 
-#include "tessarine_compute/facility/facility.hpp"
-#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
-#include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::views::hud {
 
 bool title_shown(const compute::State& state) {
-  return state.title->showing;
+  return screens::screen_flags(state).title_open;
 }
 
 bool facility_open(const compute::State& state) {
-  return state.facility->viewing;
+  return screens::screen_flags(state).facility_open;
 }
 
 bool stats_shown(const compute::State& state) {
@@ -28,7 +25,7 @@ bool step_pulses(const compute::State& state, compute::robo_api::CodeableKind ki
 }
 
 std::uint8_t reference_tab(const compute::State& state) {
-  return static_cast<std::uint8_t>(state.reference->tab());
+  return screens::screen_flags(state).reference_tab;
 }
 
 std::uint64_t archive_messages(const compute::State& state) {
@@ -36,7 +33,7 @@ std::uint64_t archive_messages(const compute::State& state) {
 }
 
 bool unlock_scan_running(const compute::State& state) {
-  return state.info_panel->reading();
+  return !screens::screen_flags(state).scan_complete;
 }
 
 bool in_dark_stage(const compute::world::Level& level) {

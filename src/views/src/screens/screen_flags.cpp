@@ -3,6 +3,7 @@
 
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::views::screens {
@@ -15,6 +16,7 @@ ScreenFlags screen_flags(const compute::State& state) {
   flags.cutaway_running = state.facility->viewing && state.facility->intro_started_at.has_value();
   flags.credits_running = state.credits_left > 0.0;
   flags.scan_complete = !state.info_panel->reading();
+  flags.reference_tab = static_cast<std::uint8_t>(state.reference->tab());
   return flags;
 }
 

@@ -16,10 +16,9 @@
 #include "embedded/picture_backdrop_shallow.hpp"
 #include "embedded/picture_backdrop_underground.hpp"
 #include "gpu/pso_builder.hpp"
-#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/state.hpp"
-#include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
+#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::world {
 namespace {
@@ -195,10 +194,6 @@ SnowParams front_snow_params(const FrameContext& frame) {
   return params;
 }
 
-bool scenery_hidden(const compute::State& state) {
-  return state.title->showing || state.facility->viewing;
-}
-
 gpu::PipelineInit deep_pipeline_init() {
   using gpu::ScalarType;
   gpu::PipelineInit init;
@@ -305,7 +300,7 @@ void BackgroundView::update_targets(draw::GfxContext& graphics) {
 
 void BackgroundView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& s = frame.state;
-  if (scenery_hidden(s)) return;
+  if (screens::world_screen_hidden(screens::screen_flags(s))) return;
   const cw::Level& level = s.world.current();
   const AreaScenery scenery = area_scenery(level.area, s.menus.snowfall);
 
@@ -335,7 +330,7 @@ void BackgroundView::draw(draw::GfxContext& graphics, const FrameContext& frame)
 void BackgroundView::draw_foreground(draw::GfxContext& graphics, const FrameContext& frame,
                                      Component& foreground) {
   const compute::State& s = frame.state;
-  if (scenery_hidden(s)) return;
+  if (screens::world_screen_hidden(screens::screen_flags(s))) return;
   const AreaScenery scenery = area_scenery(s.world.current().area, s.menus.snowfall);
   if (scenery.front_snow) {
     if (auto* front = dynamic_cast<FrontSnow*>(&foreground)) {

@@ -18,6 +18,7 @@
 #include "embedded/picture_probe_teleport_in.hpp"
 #include "embedded/picture_probe_teleport_out.hpp"
 #include "platform/fatal.hpp"
+#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::world {
 namespace {
@@ -137,6 +138,7 @@ bool probe_still(const compute::State& state) {
 }
 
 void ProbeSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
+  if (screens::level_hidden(screens::screen_flags(frame.state))) return;
   const compute::world::Level& level = frame.state.world.current();
   if (!level.probe) return;
   if (std::ranges::find(level.stages, level.bot.level) == level.stages.end()) return;

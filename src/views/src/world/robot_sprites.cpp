@@ -9,6 +9,7 @@
 #include "embedded/picture_robot_teleport_out.hpp"
 #include "embedded/picture_robot_walk.hpp"
 #include "platform/fatal.hpp"
+#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::world {
 
@@ -62,6 +63,10 @@ void RobotSprites::draw_list(draw::GfxContext& graphics, const FrameContext& fra
 }
 
 void RobotSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
+  // Behind the facility, the title screen or the reference panel nothing is drawn, and a fall
+  // in progress keeps the time it was first seen.
+  const screens::ScreenFlags flags = screens::screen_flags(frame.state);
+  if (screens::level_hidden(flags)) return;
   const compute::world::Level& level = frame.state.world.current();
   const compute::world::Bot& bot = level.bot;
   const LevelArea area = level_area(level.area);
@@ -76,8 +81,7 @@ void RobotSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const auto stage = std::ranges::find(level.stages, bot.level);
   if (stage == level.stages.end() || !*stage) return;
   // A solved stage shows no robot once the unlock scan has finished.
-  if ((*stage)->outcome == compute::world::StageOutcome::Success &&
-      level.scans_read >= level.total_scans) {
+  if ((*stage)->outcome == compute::world::StageOutcome::Success && flags.scan_complete) {
     return;
   }
   draw_robot(graphics, frame, area, bot, k_robot_depth);

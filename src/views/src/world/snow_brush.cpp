@@ -16,7 +16,6 @@
 #include "embedded/snow_post_frag.hpp"
 #include "embedded/snow_post_vert.hpp"
 #include "gpu/pso_builder.hpp"
-#include "platform/clock.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/easing.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
@@ -195,8 +194,10 @@ gpu::PipelineInit snow_post_pipeline_init() {
   return init;
 }
 
+// The layer starts from its initial pattern with the first frame drawn, however long after the
+// brush was made: what it shows follows the frames' times alone.
 SnowBrush::SnowBrush(draw::GfxContext& graphics)
-    : motion_(SnowMotion::start(platform::seconds_since_start())) {
+    : motion_(SnowMotion::start(-std::numeric_limits<double>::infinity())) {
   gpu::Device& device = *graphics.device;
   flake_ = shared_flake(device);
   flake_sampler_ = make_sampler(device, gpu::Filter::Bilinear);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "kestrel_lang/token.hpp"
 
@@ -41,13 +42,37 @@ struct SipState {
   }
 };
 
-std::uint64_t little_endian_word(std::span<const std::byte> bytes) {
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    word |= std::uint64_t{std::to_integer<std::uint8_t>(bytes[i])} << (8 * i);
+// SipHash-1-3 over bytes fed one at a time, without holding them.
+class SipHasher {
+ public:
+  SipHasher(std::uint64_t k0, std::uint64_t k1)
+      : s_{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
+           k1 ^ 0x7465646279746573ULL} {}
+
+  void write(std::uint8_t byte) {
+    tail_ |= std::uint64_t{byte} << (8 * (length_ % 8));
+    ++length_;
+    if (length_ % 8 == 0) {
+      s_.compress(tail_);
+      tail_ = 0;
+    }
   }
-  return word;
-}
+
+  [[nodiscard]] std::uint64_t finish() {
+    s_.compress(tail_ | (length_ << 56));
+    s_.v2 ^= 0xFF;
+    for (int i = 0; i < 3; ++i) s_.round();
+    return s_.v0 ^ s_.v1 ^ s_.v2 ^ s_.v3;
+  }
+
+ private:
+  SipState s_;
+  std::uint64_t tail_ = 0;  // the bytes of the word being filled
+  std::uint64_t length_ = 0;
+};
+
+// The first size of the colour table; it is kept at most half full so probes stay short.
+constexpr std::size_t k_first_slots = 16;
 
 // The length of the label line end, which the name's cut leaves room for.
 constexpr std::size_t k_ellipsis_length = 3;
@@ -68,39 +93,67 @@ font::Rgba rgba(const compute::style::StyleColor& c) {
 }  // namespace
 
 std::uint64_t siphash13(std::span<const std::byte> bytes, std::uint64_t k0, std::uint64_t k1) {
-  SipState s{k0 ^ 0x736f6d6570736575ULL, k1 ^ 0x646f72616e646f6dULL, k0 ^ 0x6c7967656e657261ULL,
-             k1 ^ 0x7465646279746573ULL};
-  const std::size_t whole = bytes.size() / 8 * 8;
-  for (std::size_t i = 0; i < whole; i += 8) s.compress(little_endian_word(bytes.subspan(i, 8)));
-  const std::uint64_t last =
-      (static_cast<std::uint64_t>(bytes.size()) << 56) | little_endian_word(bytes.subspan(whole));
-  s.compress(last);
-  s.v2 ^= 0xFF;
-  for (int i = 0; i < 3; ++i) s.round();
-  return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
+  SipHasher hasher(k0, k1);
+  for (const std::byte b : bytes) hasher.write(std::to_integer<std::uint8_t>(b));
+  return hasher.finish();
 }
 
 std::uint64_t identifier_hash(std::string_view name) {
-  std::vector<std::byte> input;
-  input.reserve(8 + name.size() + 1);
+  SipHasher hasher(0, 0);
   const auto kind = static_cast<std::uint64_t>(kestrel::TokenKind::Id);
-  for (int i = 0; i < 8; ++i) input.push_back(static_cast<std::byte>((kind >> (8 * i)) & 0xFF));
-  for (const char c : name) input.push_back(static_cast<std::byte>(c));
-  input.push_back(std::byte{0xFF});
-  return siphash13(input);
+  for (int i = 0; i < 8; ++i) hasher.write(static_cast<std::uint8_t>(kind >> (8 * i)));
+  for (const char c : name) hasher.write(static_cast<std::uint8_t>(c));
+  hasher.write(0xFF);
+  return hasher.finish();
 }
 
 bool is_identifier(std::string_view name) {
   return !name.empty() && !(name.front() >= '0' && name.front() <= '9');
 }
 
-StackLocations::StackLocations(std::span<const compute::style::StyleColor> palette)
-    : palette_(palette), uses_(palette.size(), 0) {}
+StackLocations::StackLocations(std::span<const compute::style::StyleColor> palette) {
+  reset(palette);
+}
+
+void StackLocations::reset(std::span<const compute::style::StyleColor> palette) {
+  palette_ = palette;
+  std::ranges::fill(slots_, Slot{});
+  filled_ = 0;
+  names_.clear();
+  uses_.assign(palette.size(), 0);
+}
+
+std::size_t StackLocations::find_slot(std::uint64_t hash, std::string_view name) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.used) return i;
+    if (slot.hash == hash &&
+        std::string_view(names_).substr(slot.name_at, slot.name_size) == name) {
+      return i;
+    }
+  }
+}
+
+void StackLocations::grow() {
+  std::vector<Slot> old = std::exchange(slots_, {});
+  slots_.resize(std::max(k_first_slots, old.size() * 2));
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.used) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
 
 std::optional<std::size_t> StackLocations::index_of(std::string_view name) {
   if (palette_.empty()) return std::nullopt;
-  if (const auto found = assigned_.find(name); found != assigned_.end()) return found->second;
-  std::size_t index = identifier_hash(name) % palette_.size();
+  if ((filled_ + 1) * 2 > slots_.size()) grow();
+  const std::uint64_t hash = identifier_hash(name);
+  Slot& slot = slots_[find_slot(hash, name)];
+  if (slot.used) return slot.index;
+  std::size_t index = hash % palette_.size();
   const std::uint32_t k = uses_[index];
   if (k > 0) {
     for (std::size_t i = 0; i < uses_.size(); ++i) {
@@ -110,7 +163,10 @@ std::optional<std::size_t> StackLocations::index_of(std::string_view name) {
       }
     }
   }
-  assigned_.emplace(std::string(name), index);
+  slot = {hash, static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()),
+          static_cast<std::uint32_t>(index), true};
+  names_.append(name);
+  ++filled_;
   ++uses_[index];
   return index;
 }
@@ -121,33 +177,40 @@ std::optional<compute::style::StyleColor> StackLocations::colour_of(std::string_
   return palette_[*index];
 }
 
-std::vector<LocationLabels> collect_labels(const compute::codeinput::CodeInputsView& code_input,
-                                           std::span<const compute::style::StyleColor> palette) {
-  std::vector<LocationLabels> list;
-  if (palette.empty()) return list;
-  StackLocations colours(palette);
+LocationLabels& LocationList::location(std::uint32_t id) {
+  const auto now = locations_.begin() + static_cast<std::ptrdiff_t>(count_);
+  if (const auto found = std::ranges::find(locations_.begin(), now, id, &LocationLabels::location);
+      found != now) {
+    return *found;
+  }
+  if (count_ == locations_.size()) locations_.emplace_back();
+  LocationLabels& added = locations_[count_++];
+  added.location = id;
+  added.labels.clear();
+  return added;
+}
+
+void LocationList::collect(const compute::codeinput::CodeInputsView& code_input,
+                           std::span<const compute::style::StyleColor> palette) {
+  count_ = 0;
+  if (palette.empty()) return;
+  colours_.reset(palette);
   for (const auto& [kind, entry] : code_input.entries) {
     if (entry.location_names) {
       for (const std::string& name : entry.location_names->names()) {
-        if (is_identifier(name)) (void)colours.index_of(name);
+        if (is_identifier(name)) (void)colours_.index_of(name);
       }
     }
     if (!entry.locations) continue;
     for (const auto& [id, names] : *entry.locations) {
       if (id < 0) continue;
-      const auto location = static_cast<std::uint32_t>(id);
-      auto it = std::ranges::find(list, location, &LocationLabels::location);
-      if (it == list.end()) {
-        list.push_back({location, {}});
-        it = std::prev(list.end());
-      }
+      LocationLabels& labels = location(static_cast<std::uint32_t>(id));
       for (const std::string& name : names.names()) {
         if (!is_identifier(name)) continue;
-        it->labels.push_back({name, *colours.colour_of(name)});
+        labels.labels.push_back({name, *colours_.colour_of(name)});
       }
     }
   }
-  return list;
 }
 
 std::size_t name_limit(float max_chars) {

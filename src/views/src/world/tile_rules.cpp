@@ -250,8 +250,4 @@ void plan_shimmer(const compute::world::LevelStage& stage, std::string_view leve
   steps.push_back(flush_step(deep ? TileSheet::DeepTiles : TileSheet::Tiles));
 }
 
-bool floor_hidden(const FloorCover& cover) {
-  return cover.facility_open || cover.title_shown || cover.reference_open;
-}
-
 }  // namespace tessarine::views::world

@@ -12,9 +12,7 @@
 #include "embedded/picture_usable_icons.hpp"
 #include "embedded/picture_usable_marks.hpp"
 #include "platform/fatal.hpp"
-#include "tessarine_compute/facility/facility.hpp"
-#include "tessarine_compute/reference/reference.hpp"
-#include "tessarine_compute/title/title.hpp"
+#include "views/screens/screen_flags.hpp"
 #include "views/world/stack_locations.hpp"
 
 namespace tessarine::views::world {
@@ -91,11 +89,7 @@ SpriteSheet& TileView::sheet(TileSheet id) {
 
 void TileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
-  FloorCover cover;
-  cover.title_shown = state.title->showing;
-  cover.facility_open = state.facility->viewing;
-  cover.reference_open = state.reference->open();
-  if (floor_hidden(cover)) return;
+  if (screens::level_hidden(screens::screen_flags(state))) return;
   if (state.world.levels.empty()) platform::fatal("World has no levels");
   const cw::Level& level = state.world.current();
   const WorldRect rect = visible_world(frame.window_size[0], frame.window_size[1], state.camera_x,
@@ -169,9 +163,8 @@ void TileView::draw_labels(draw::GfxContext& graphics, const FrameContext& frame
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   if (!style.highlight_colors) return;
-  const std::vector<LocationLabels> locations =
-      collect_labels(state.code_input, *style.highlight_colors);
-  if (locations.empty()) return;
+  labels_.collect(state.code_input, *style.highlight_colors);
+  if (labels_.locations().empty()) return;
   const auto width = static_cast<float>(state.width);
   const auto height = static_cast<float>(state.height);
   const font::Scale scale = label_scale(height, state.zoom, style.stack_location_font_x_scale,
@@ -179,18 +172,18 @@ void TileView::draw_labels(draw::GfxContext& graphics, const FrameContext& frame
   const std::size_t limit = name_limit(style.stack_location_max_chars);
   const auto target_width = static_cast<float>(graphics.color_target->width());
   const auto target_height = static_cast<float>(graphics.color_target->height());
-  for (const LocationLabels& location : locations) {
+  // One section reused for every label, so its runs keep their storage from frame to frame.
+  font::TextSection& section = label_section_;
+  section.layout = {.wrap = true,
+                    .breaks = font::LineBreaks::Unicode,
+                    .horizontal = font::HorizontalAlign::Center,
+                    .vertical = font::VerticalAlign::Center};
+  for (const LocationLabels& location : labels_.locations()) {
     const std::optional<cw::TileIdPosition> at = stage.tile_id_position(location.location);
     if (!at) continue;
-    label_runs(location, limit, scale, k_label_depth, runs_);
-    font::TextSection section;
+    label_runs(location, limit, scale, k_label_depth, section.texts);
     section.position = label_anchor(at->point.x, at->point.y, at->point_down, state.camera_x,
                                     state.camera_y, state.zoom, width, height);
-    section.layout = {.wrap = true,
-                      .breaks = font::LineBreaks::Unicode,
-                      .horizontal = font::HorizontalAlign::Center,
-                      .vertical = font::VerticalAlign::Center};
-    section.texts = runs_;
     if (const std::optional<font::Rect> bounds = label_text_.measure(section)) {
       line_spread_.queue.push_back(label_backing(*bounds, style.stack_location_line_spread_y_nudge,
                                                  target_width, target_height, k_label_depth,

@@ -1,13 +1,15 @@
 // What the heads-up display's views read of the other screens to decide whether they show: the
-// title screen, the facility, the reference panel, the information panel and the statistics over
-// the level, and of the editor panel which step buttons pulse, so that each is read in this one
-// place. Main thread.
+// title screen, the facility, the reference panel and the information panel (each through the
+// one record of the screens in front, views/screens/screen_flags.hpp), the statistics over the
+// level, and of the editor panel which step buttons pulse, so that each is read in this one place.
+// Main thread.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "tessarine_compute/state.hpp"
+#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::hud {
 
@@ -41,7 +43,7 @@ namespace tessarine::views::hud {
 
 // Whether the world screen's editor and buttons are hidden by a full screen (title, facility).
 [[nodiscard]] inline bool world_screen_hidden(const compute::State& state) {
-  return title_shown(state) || facility_open(state);
+  return screens::world_screen_hidden(screens::screen_flags(state));
 }
 
 }  // namespace tessarine::views::hud

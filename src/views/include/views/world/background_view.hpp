@@ -173,10 +173,6 @@ class FrontSnow final : public Component {
 [[nodiscard]] SnowParams back_snow_params(const FrameContext& frame);
 [[nodiscard]] SnowParams front_snow_params(const FrameContext& frame);
 
-// Whether the world's scenery is hidden behind a full screen of its own (the title screen or the
-// facility).
-[[nodiscard]] bool scenery_hidden(const compute::State& state);
-
 // The background component: the backdrops and the back snow, and the foreground pass.
 class BackgroundView final : public BackgroundComponent {
  public:

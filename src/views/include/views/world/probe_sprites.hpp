@@ -58,7 +58,8 @@ class ProbeSprites final : public Component {
   // Draws into the graphics context's current views from now on.
   void update_targets(draw::GfxContext& graphics) override;
 
-  // Draws the current level's probe, or nothing.
+  // Draws the current level's probe; nothing while the facility, the title screen or the
+  // reference panel is in front, or while the robot runs a dark stage.
   void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
 
   // Draws one probe's shadow and body (or its teleport beam) at the given depths.

@@ -23,7 +23,9 @@ class RobotSprites final : public Component {
   // Draws into the graphics context's current views from now on.
   void update_targets(draw::GfxContext& graphics) override;
 
-  // Draws the current level's robot, or nothing.
+  // Draws the current level's robot; nothing while the facility, the title screen or the
+  // reference panel is in front, on a dark stage, or on a solved stage once the unlock scan
+  // has ended.
   void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
 
   // Queues and flushes the shadow and body of one robot at depth z with the frame's view and

@@ -3,12 +3,12 @@
 // which names go over which location in which order, how long a name may be, how big the text
 // is at the camera's zoom, where a label is anchored and the dark bar behind it. Everything is
 // rebuilt each frame from the published state, and deterministic for the same identifiers in
-// the same order, so colours never flicker. Main thread (pure).
+// the same order, so colours never flicker; the storage is kept between frames, so a frame like
+// the last allocates nothing. Main thread (pure).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,7 +43,10 @@ inline constexpr float k_label_depth = 20.0F / 23.0F;
 // The colours handed out to the identifiers of one frame.
 class StackLocations {
  public:
-  explicit StackLocations(std::span<const compute::style::StyleColor> palette);
+  explicit StackLocations(std::span<const compute::style::StyleColor> palette = {});
+
+  // Forgets every assignment and hands out `palette` afresh, keeping the storage.
+  void reset(std::span<const compute::style::StyleColor> palette);
 
   // The identifier's palette index, assigning one on first use: its hash's colour, or the
   // lowest-numbered colour used less when that one is taken. None with an empty palette.
@@ -53,8 +56,22 @@ class StackLocations {
   std::optional<compute::style::StyleColor> colour_of(std::string_view name);
 
  private:
+  // One assigned identifier: its hash, its name in `names_`, its palette index.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::uint32_t name_at = 0;
+    std::uint32_t name_size = 0;
+    std::uint32_t index = 0;
+    bool used = false;
+  };
+
+  [[nodiscard]] std::size_t find_slot(std::uint64_t hash, std::string_view name) const;
+  void grow();
+
   std::span<const compute::style::StyleColor> palette_;
-  std::map<std::string, std::size_t, std::less<>> assigned_;
+  std::vector<Slot> slots_;  // open addressing by hash; at most half full
+  std::size_t filled_ = 0;
+  std::string names_;  // the assigned names, one after the other
   std::vector<std::uint32_t> uses_;
 };
 
@@ -70,12 +87,27 @@ struct LocationLabels {
   std::vector<StackLabel> labels;
 };
 
-// The labels of every location, locations in first-seen order: entries in their map's order,
-// each entry's identifiers coloured in first-seen order before its locations are listed.
-// Negative location ids, names that are no identifiers and an empty palette give no label.
-[[nodiscard]] std::vector<LocationLabels> collect_labels(
-    const compute::codeinput::CodeInputsView& code_input,
-    std::span<const compute::style::StyleColor> palette);
+// The labels of every location of one frame, in storage kept for the next.
+class LocationList {
+ public:
+  // Lists the labels, locations in first-seen order: entries in their map's order, each
+  // entry's identifiers coloured in first-seen order before its locations are listed. Negative
+  // location ids, names that are no identifiers and an empty palette give no label.
+  void collect(const compute::codeinput::CodeInputsView& code_input,
+               std::span<const compute::style::StyleColor> palette);
+
+  // The locations of the last collection.
+  [[nodiscard]] std::span<const LocationLabels> locations() const {
+    return {locations_.data(), count_};
+  }
+
+ private:
+  LocationLabels& location(std::uint32_t id);
+
+  StackLocations colours_;
+  std::vector<LocationLabels> locations_;  // the first `count_` are this frame's
+  std::size_t count_ = 0;
+};
 
 // The longest name shown whole: the style's value towards zero, 0 for negative or NaN values.
 [[nodiscard]] std::size_t name_limit(float max_chars);

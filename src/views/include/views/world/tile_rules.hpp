@@ -128,13 +128,4 @@ void plan_shimmer(const compute::world::LevelStage& stage, std::string_view leve
                   std::vector<StageStep>& steps,
                   std::vector<const compute::world::TriangleTile*>& order);
 
-// Whether the world's floor is hidden behind a full screen: the facility, the title screen or a
-// reference tab.
-struct FloorCover {
-  bool facility_open = false;
-  bool title_shown = false;
-  bool reference_open = false;
-};
-[[nodiscard]] bool floor_hidden(const FloorCover& cover);
-
 }  // namespace tessarine::views::world

@@ -17,6 +17,7 @@
 #include "views/world/launcher_sprites.hpp"
 #include "views/world/probe_sprites.hpp"
 #include "views/world/sprite_sheet.hpp"
+#include "views/world/stack_locations.hpp"
 #include "views/world/tile_rules.hpp"
 
 namespace tessarine::views::world {
@@ -74,7 +75,8 @@ class TileView final : public Component {
   std::vector<StageStep> steps_;
   std::vector<const compute::world::TriangleTile*> order_;
   std::vector<LaunchBurst> bursts_;
-  std::vector<compute::font::TextRun> runs_;
+  LocationList labels_;
+  compute::font::TextSection label_section_;
 };
 
 }  // namespace tessarine::views::world

@@ -1,0 +1,386 @@
+// Compiling the interpreter's node form into flat instruction arrays: one per function body and
+// one for the top level. Every node is compiled once, in the order the tree walk evaluates it,
+// and its instructions count the nodes the walk would count at the same moments. Runtime thread.
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+
+#include "interpreter_machine.hpp"
+#include "platform/fatal.hpp"
+
+namespace kestrel::detail {
+
+namespace {
+
+class Compiler {
+ public:
+  explicit Compiler(const std::vector<Symbol>& builtins) : builtins_(builtins) {}
+
+  // The instructions of `body`, ended by End; no node adopts span-less errors, as one in a
+  // function body takes the call's span and one at the top level keeps none.
+  Unit compile(const Code* body) {
+    unit_.clear();
+    adopt_ = nullptr;
+    node(body);
+    Instruction& end = emit(Ins::End, body);
+    // A function that ends without `return`, and the program, give their last line's value,
+    // whose flag a line drops.
+    const Code* last = body->op == Op::Lines && !body->list.empty() ? body->list.back() : body;
+    end.aux = last->op == Op::Line ? 1 : 0;
+    return std::move(unit_);
+  }
+
+ private:
+  Instruction& emit(Ins op, const Code* code, std::uint32_t count = 0) {
+    Instruction& in = unit_.emplace_back();
+    in.op = op;
+    in.node = code;
+    in.count = count + carry_;
+    carry_ = 0;
+    return in;
+  }
+
+  // The position of the next instruction as a jump target; a count still waiting is not
+  // carried into code that other paths reach.
+  std::size_t label() {
+    if (carry_ != 0) emit(Ins::Count, nullptr);
+    return unit_.size();
+  }
+
+  void patch(std::size_t from, std::size_t to) { unit_[from].operand = offset(from, to); }
+  static std::int32_t offset(std::size_t from, std::size_t to) {
+    return static_cast<std::int32_t>(static_cast<std::ptrdiff_t>(to) -
+                                     static_cast<std::ptrdiff_t>(from));
+  }
+
+  std::size_t jump(Ins op, const Code* code) {
+    emit(op, code);
+    return unit_.size() - 1;
+  }
+
+  bool is_builtin_name(Symbol name) const {
+    return std::ranges::find(builtins_, name) != builtins_.end();
+  }
+
+  // A block: its own scope, its lines, and the value of its last line.
+  void block(const Code* lines) {
+    emit(Ins::PushScope, lines);
+    node(lines);
+    emit(Ins::PopScope, lines);
+  }
+
+  // The values of a sequence operand into the temporary sequence at the top.
+  void sequence_values(const Code* seq) {
+    if (seq->op == Op::Seq) {
+      for (const Code* item : seq->list) {
+        node(item);
+        emit(Ins::SeqAppend, item);
+      }
+    } else if (seq->op == Op::ReferSeq) {
+      emit(Ins::SeqCopy, seq);
+    } else {
+      emit(Ins::SeqBad, seq);
+    }
+  }
+
+  // Code both paths of a call to a built-in's name share: run by Gosub, it ends with Ret.
+  struct Shared {
+    std::vector<std::size_t> gosubs;
+    const Code* code = nullptr;
+    bool items = false;  // a sequence literal's items; otherwise one value
+  };
+
+  void call(const Code* code) {
+    const bool may_be_builtin = is_builtin_name(code->name);
+    const std::size_t begin = jump(Ins::CallBegin, code);
+    unit_[begin].count = 1;
+    // The first argument's items and the second argument, each compiled once.
+    Shared shared[2];
+    const auto gosub = [&](std::size_t which, bool items) {
+      shared[which].gosubs.push_back(jump(Ins::Gosub, code->list[which]));
+      shared[which].code = code->list[which];
+      shared[which].items = items;
+    };
+    for (std::size_t i = 0; i < code->list.size(); ++i) {
+      const Code* argument = code->list[i];
+      if (argument->op == Op::Seq) {
+        emit(Ins::ArgSeqBegin, argument);
+        if (may_be_builtin && i == 0) {
+          gosub(0, true);
+        } else {
+          sequence_values(argument);
+        }
+        emit(Ins::ArgSeqEnd, argument);
+      } else if (argument->op == Op::ReferSeq) {
+        emit(Ins::ArgRef, argument);
+      } else {
+        if (may_be_builtin && i == 1) {
+          gosub(1, false);
+        } else {
+          node(argument);
+        }
+        emit(Ins::ArgNumber, argument);
+      }
+    }
+    emit(Ins::CallDispatch, code);
+    emit(Ins::CallFinish, code);
+    if (!may_be_builtin) return;
+
+    // A built-in: its second argument first, then the report, then a literal's values.
+    const std::size_t skip = jump(Ins::Jump, code);
+    patch(begin, label());
+    if (code->list.size() >= 2) {
+      const Code* second = code->list[1];
+      if (second->op == Op::Seq || second->op == Op::ReferSeq) {
+        emit(Ins::Malformed, second, 1);
+      } else {
+        gosub(1, false);
+        emit(Ins::ArgNumber, second);
+      }
+    }
+    const std::size_t apply = jump(Ins::BuiltinApply, code);
+    if (!code->list.empty() && code->list[0]->op == Op::Seq) {
+      gosub(0, true);
+      emit(Ins::BuiltinFinish, code);
+    }
+    patch(apply, label());
+    emit(Ins::CallFinish, code);
+    const std::size_t after = jump(Ins::Jump, code);
+    for (const Shared& part : shared) {
+      if (part.gosubs.empty()) continue;
+      const std::size_t start = label();
+      for (const std::size_t from : part.gosubs) patch(from, start);
+      if (part.items) {
+        for (const Code* item : part.code->list) {
+          node(item);
+          emit(Ins::SeqAppend, item);
+        }
+      } else {
+        node(part.code);
+      }
+      emit(Ins::Ret, part.code);
+    }
+    const std::size_t end = label();
+    patch(skip, end);
+    patch(after, end);
+  }
+
+  void line(const Code* code) {
+    Instruction& enter = emit(Ins::LineEnter, code, 1);
+    enter.operand = static_cast<std::int32_t>(
+        std::min<std::uint64_t>(code->depth, std::numeric_limits<std::int32_t>::max()));
+    enter.adopt = adopt_;
+    const Code* outer = adopt_;
+    adopt_ = code;
+    node(code->a);
+    adopt_ = outer;
+    if (code->depth > 0) emit(Ins::LineExit, code);
+  }
+
+  void while_loop(const Code* code) {
+    emit(Ins::Report, code, 1);
+    node(code->a);
+    const std::size_t skip = jump(Ins::JumpIfFalse, code);
+    emit(Ins::LoopStart, code);
+    const std::size_t top = label();
+    const std::size_t pass = jump(Ins::WhilePass, code);
+    const Code* outer = adopt_;
+    adopt_ = code;
+    node(code->b);
+    adopt_ = outer;
+    emit(Ins::PassEnd, code);
+    unit_[pass].target = offset(pass, label());
+    node(code->a);
+    const std::size_t again = jump(Ins::JumpIfTrue, code);
+    patch(again, top);
+    patch(pass, label());
+    emit(Ins::LoopEnd, code);
+    patch(skip, label());
+    emit(Ins::Push, code);
+  }
+
+  void for_in(const Code* code) {
+    emit(Ins::Report, code, 1);
+    emit(Ins::SeqOpen, code);
+    sequence_values(code->a);
+    const std::size_t start = jump(Ins::ForInStart, code);
+    const std::size_t top = label();
+    const std::size_t pass = jump(Ins::ForInPass, code);
+    const Code* outer = adopt_;
+    adopt_ = code;
+    node(code->b);
+    emit(Ins::PassEnd, code);
+    unit_[pass].target = offset(pass, label());
+    const std::size_t again = jump(Ins::ForInAgain, code);
+    sequence_values(code->a);
+    adopt_ = outer;
+    const std::size_t next = jump(Ins::ForInNext, code);
+    patch(next, top);
+    const std::size_t end = label();
+    patch(pass, end);
+    patch(again, end);
+    emit(Ins::LoopEnd, code).aux = 1;
+    patch(start, label());
+    emit(Ins::SeqClose, code);
+  }
+
+  void node(const Code* code) {
+    switch (code->op) {
+      case Op::Num:
+        emit(Ins::Push, code, 1).operand = code->number;
+        return;
+      case Op::Empty:
+        emit(Ins::Push, code, 1);
+        return;
+      case Op::Refer:
+        emit(Ins::Refer, code, 1);
+        return;
+      case Op::BadNum:
+      case Op::BadUnary:
+      case Op::BadBinOp:
+      case Op::Seq:
+      case Op::ReferSeq:
+        emit(Ins::Malformed, code, 1);
+        return;
+      case Op::Add:
+      case Op::Sub:
+      case Op::Mul:
+      case Op::Gt:
+      case Op::GtEq:
+      case Op::Lt:
+      case Op::LtEq:
+      case Op::Is:
+        if (code->a->op == Op::Refer && code->b->op == Op::Num) {
+          emit(Ins::ArithRefNum, code, 1);
+          return;
+        }
+        emit(Ins::Report, code, 1);
+        node(code->a);
+        node(code->b);
+        emit(Ins::Arith, code);
+        return;
+      case Op::Div:
+      case Op::Mod:
+        emit(Ins::Report, code, 1);
+        node(code->b);
+        emit(Ins::DivCheck, code);
+        node(code->a);
+        emit(Ins::Div, code);
+        return;
+      case Op::And:
+      case Op::Or: {
+        emit(Ins::Report, code, 1);
+        node(code->a);
+        const std::size_t skip = jump(code->op == Op::And ? Ins::JumpAnd : Ins::JumpOr, code);
+        node(code->b);
+        patch(skip, label());
+        return;
+      }
+      case Op::Negate:
+      case Op::Not:
+        emit(Ins::Report, code, 1);
+        node(code->a);
+        emit(Ins::Unary, code);
+        return;
+      case Op::Assign:
+        emit(Ins::Report, code, 1);
+        node(code->a);
+        emit(Ins::Assign, code);
+        return;
+      case Op::Reassign:
+        emit(Ins::Report, code, 1);
+        emit(Ins::ReassignFind, code);
+        node(code->a);
+        emit(Ins::ReassignSet, code);
+        return;
+      case Op::If: {
+        emit(Ins::Report, code, 1);
+        node(code->a);
+        const std::size_t otherwise = jump(Ins::JumpIfFalse, code);
+        block(code->b);
+        const std::size_t done = jump(Ins::Jump, code);
+        patch(otherwise, label());
+        if (code->c != nullptr) {
+          node(code->c);
+        } else {
+          emit(Ins::Push, code);
+        }
+        patch(done, label());
+        return;
+      }
+      case Op::While:
+        while_loop(code);
+        return;
+      case Op::ForIn:
+        for_in(code);
+        return;
+      case Op::LoopNav:
+        emit(Ins::LoopNav, code, 1);
+        return;
+      case Op::AssignFun:
+        emit(Ins::AssignFun, code, 1);
+        return;
+      case Op::Return:
+        emit(Ins::Report, code, 1);
+        node(code->a);
+        emit(Ins::Return, code);
+        return;
+      case Op::Call:
+        call(code);
+        return;
+      case Op::AssignSeq:
+        emit(Ins::Report, code, 1);
+        emit(Ins::SeqOpen, code);
+        sequence_values(code->a);
+        emit(Ins::AssignSeq, code);
+        return;
+      case Op::ReferSeqIndex:
+        emit(Ins::SeqIndexFind, code, 1);
+        node(code->a);
+        emit(Ins::SeqIndexRead, code);
+        return;
+      case Op::ReassignSeqIndex:
+        emit(Ins::Report, code, 1);
+        emit(Ins::SeqIndexFind, code).aux = 1;
+        node(code->a);
+        emit(Ins::SeqIndexCheck, code);
+        node(code->b);
+        emit(Ins::SeqIndexWrite, code);
+        return;
+      case Op::Line:
+        line(code);
+        return;
+      case Op::Lines:
+        // The pairs of a chain count as evaluated nodes, as they would walking the tree.
+        carry_ += static_cast<std::uint32_t>(code->number);
+        for (std::size_t i = 0; i < code->list.size(); ++i) {
+          if (i != 0) emit(Ins::Pop, code);
+          node(code->list[i]);
+        }
+        return;
+    }
+    tessarine::platform::fatal("node of unknown kind");
+  }
+
+  const std::vector<Symbol>& builtins_;
+  Unit unit_;
+  std::uint32_t carry_ = 0;
+  const Code* adopt_ = nullptr;
+};
+
+}  // namespace
+
+std::vector<Unit> compile_units(std::deque<Code>& codes, const Code* root,
+                                const std::vector<Symbol>& builtins) {
+  Compiler compiler(builtins);
+  std::vector<Unit> units;
+  units.push_back(compiler.compile(root));
+  for (Code& code : codes) {
+    if (code.op != Op::AssignFun) continue;
+    code.unit = static_cast<std::uint32_t>(units.size());
+    units.push_back(compiler.compile(code.b));
+  }
+  return units;
+}
+
+}  // namespace kestrel::detail

@@ -1,0 +1,98 @@
+// The compiled form the interpreter runs by default: each function body and the program's top
+// level become one flat array of instructions, run by a loop with its own value stack, call
+// frames and unwinding marks instead of the native stack. Built once per run on the runtime
+// thread from the interpreter's node form; every instruction keeps the node it stands for, which
+// reports, messages and spans are taken from.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "interpreter_code.hpp"
+#include "scope_stack.hpp"
+
+namespace kestrel::detail {
+
+// What an instruction does; `node` is the instruction's node, `operand` its number or jump
+// offset (relative to the instruction itself), `aux` a small extra.
+enum class Ins : std::uint8_t {
+  Count,          // nothing but its count
+  Push,           // pushes the number `operand`
+  Refer,          // pushes the variable `node` names
+  Malformed,      // the error of a node that cannot be evaluated
+  Report,         // reports `node`
+  Arith,          // pops two, pushes the result of `node`'s operation
+  ArithRefNum,    // reports `node`, then its operation on a variable and a number
+  DivCheck,       // fails on a zero divisor at the top
+  Div,            // pops the dividend and the divisor, pushes the result
+  JumpAnd,        // a zero at the top ends `and` with 0; otherwise pops it
+  JumpOr,         // a non-zero at the top ends `or`; otherwise pops it
+  Unary,          // negation or `not` of the top
+  Assign,         // declares `node`'s name with the top
+  ReassignFind,   // pushes the entry `node` assigns, or fails
+  ReassignSet,    // pops the value and the entry, assigns
+  Jump,           // goes `operand` on
+  JumpIfFalse,    // pops; goes `operand` on when zero
+  JumpIfTrue,     // pops; goes `operand` on when non-zero
+  PushScope,      // a block's scope
+  PopScope,       // leaves a block's scope; its value stays
+  Pop,            // drops the top
+  LoopStart,      // marks the innermost scope as running a loop
+  WhilePass,      // a pass of a while loop: `operand` leads to the loop's end, aux 0
+  PassEnd,        // the end of a loop pass
+  LoopEnd,        // removes the loop marker (a ForIn also drops its position)
+  SeqOpen,        // a new temporary sequence
+  SeqAppend,      // pops a value onto the temporary sequence
+  SeqCopy,        // copies the sequence `node` names into the temporary one
+  SeqBad,         // `node` is no sequence
+  ForInStart,     // an empty copy skips the loop (`operand` on); otherwise pushes the position
+  ForInPass,      // a pass of a ForIn loop
+  ForInAgain,     // before the sequence is read again
+  ForInNext,      // the next position, back by `operand` while there is one
+  SeqClose,       // drops the temporary sequence, pushes 0
+  LoopNav,        // break or continue
+  AssignFun,      // declares the function of `node`
+  Return,         // returns the top from the running function
+  AssignSeq,      // declares the sequence `node` names with the temporary one
+  SeqIndexFind,   // pushes the sequence `node` indexes and its length; aux 1 when writing
+  SeqIndexRead,   // pops the index, the length and the sequence; pushes the value
+  SeqIndexCheck,  // checks the index at the top for a write
+  SeqIndexWrite,  // pops the value, index, length and sequence; writes
+  LineEnter,      // a line at depth `operand`; `adopt` takes a span-less error's span
+  LineExit,       // the end of a line that may have run deeper than its block
+  CallBegin,      // finds the callee; a built-in goes `operand` on
+  ArgSeqBegin,    // a sequence literal as argument `aux`
+  ArgSeqEnd,      // the literal is a pending argument
+  ArgRef,         // a sequence name as argument `aux`
+  ArgNumber,      // pops a number argument
+  CallDispatch,   // enters the function or asks the game
+  CallFinish,     // the call has ended
+  BuiltinApply,   // reports a built-in call; unless its sequence is a literal, goes `operand` on
+  BuiltinFinish,  // applies a built-in to a literal
+  Gosub,          // runs the shared code `operand` on, coming back after
+  Ret,            // back from shared code
+  End,            // the end of a function body or of the program
+};
+
+struct Instruction {
+  Ins op = Ins::Count;
+  std::uint8_t aux = 0;
+  std::uint32_t count = 0;  // nodes evaluated when it runs, as the tree walk counts them
+  std::int32_t operand = 0;
+  std::int32_t target = 0;  // loop passes: where `continue` goes, as an offset
+  const Code* node = nullptr;
+  const Code* adopt =
+      nullptr;  // LineEnter: the enclosing node a stack overflow takes its span from
+};
+
+// The instructions of one function body or of the top level.
+using Unit = std::vector<Instruction>;
+
+// Compiles the program `root` (unit 0) and the body of every function declared in `codes`, each
+// into a unit of its own whose place the declaration's `unit` field is given. `builtins` are the
+// symbols of the built-in functions: only calls of those names can reach a built-in.
+std::vector<Unit> compile_units(std::deque<Code>& codes, const Code* root,
+                                const std::vector<Symbol>& builtins);
+
+}  // namespace kestrel::detail
