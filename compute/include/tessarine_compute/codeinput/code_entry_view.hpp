@@ -20,7 +20,7 @@
 #include "kestrel_lang/scope.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
-#include "tessarine_compute/codeinput/text_position.hpp"
+#include "tessarine_compute/codetext/text_position.hpp"
 #include "tessarine_compute/markup/markup_text_metrics.hpp"
 #include "tessarine_compute/robo_api.hpp"
 
@@ -73,7 +73,7 @@ struct PhaseView {
 // The error shown in an entry; shared and never changed once made.
 struct CodeError {
   std::uint64_t code_hash = 0;  // text hash of the text the error belongs to
-  Position cursor;              // the caret when the error was recorded
+  codetext::Position cursor;              // the caret when the error was recorded
   kestrel::LangError error;
   std::vector<kestrel::SourceSpan> called_from;  // a run-time error's calls, outermost first
 

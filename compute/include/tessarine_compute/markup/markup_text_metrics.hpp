@@ -4,9 +4,8 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "tessarine_compute/markup/markup_text.hpp"
+#include "tessarine_compute_font/text_section.hpp"
 #include "tessarine_compute_common/button.hpp"
 
 namespace tessarine::compute::markup {
@@ -33,11 +32,5 @@ struct MarkupTextMetrics {
 
   friend bool operator==(const MarkupTextMetrics&, const MarkupTextMetrics&) = default;
 };
-
-// The template a block with `metrics` lays `pieces` out with: body and headings in the body font
-// (the Chinese one with `cjk`), code spans in the code font, white, at depth 0, wrapped at the
-// block's width less its padding on both sides.
-[[nodiscard]] SectionTemplate markup_text_template(std::vector<TextPiece> pieces,
-                                                   const MarkupTextMetrics& metrics);
 
 }  // namespace tessarine::compute::markup

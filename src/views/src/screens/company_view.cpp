@@ -13,6 +13,7 @@
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
 #include "tessarine_compute/sound/sound.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/matrix.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
@@ -38,7 +39,7 @@ constexpr font::FontId k_light = 5;
 constexpr font::FontId k_light_second = 6;
 
 // The language setting that selects the second faces and sizes.
-constexpr std::uint8_t k_russian = 1;
+constexpr std::uint8_t k_second_faces_language = 1;
 
 // The receiving indicator's spinner and the inbox toggle's glyph in the icon font.
 constexpr std::string_view k_spinner = "\xEF\x87\x8E";     // U+F1CE
@@ -66,7 +67,7 @@ std::string_view company_text_now(CompanyId id) {
 }
 
 bool russian(const compute::State& state) {
-  return state.menus.language == k_russian;
+  return state.menus.language == k_second_faces_language;
 }
 
 float text_height(const std::optional<font::Rect>& bounds) {
