@@ -41,7 +41,8 @@ class CodeEntryTest : public ::testing::Test {
  protected:
   void load(const Lines& lines, std::vector<std::string> completed = {}) {
     const std::vector<robo_api::Api> functions = {api("robo_forward()"), api("robo_scan()")};
-    entry.load(codetext::SharedLines(lines), levels_with(std::move(completed)), functions, placement());
+    entry.load(codetext::SharedLines(lines), levels_with(std::move(completed)), functions,
+               placement());
   }
 
   CodeEntryEvents poll() { return entry.step_run({}); }
@@ -156,7 +157,8 @@ TEST_F(CodeEntryTest, AnErrorAtTheEndOfTheTextKeepsTheCaretInside) {
 TEST_F(CodeEntryTest, StaleDisplaysClearButLocationNamesStay) {
   load({"var x = 1"});
   entry.code_hash = text_hash(*entry.text.lines);
-  entry.text.annotations = std::make_shared<const codetext::LineAnnotations>(codetext::LineAnnotations{{0, "x: 1"}});
+  entry.text.annotations =
+      std::make_shared<const codetext::LineAnnotations>(codetext::LineAnnotations{{0, "x: 1"}});
   entry.locations = std::make_shared<const LocationMap>(LocationMap{{3, {}}});
   OrderedNames names;
   names.insert("x");

@@ -93,7 +93,8 @@ class CompletionTest : public testing::Test {
   }
 
   // The list that Ctrl+Space opens.
-  Suggestions complete(const Lines& lines, codetext::Position cursor, LanguageFeatures features = {}) {
+  Suggestions complete(const Lines& lines, codetext::Position cursor,
+                       LanguageFeatures features = {}) {
     auto e = entry(lines, cursor, std::move(features));
     e.refresh_suggestions();
     return e.suggestions;

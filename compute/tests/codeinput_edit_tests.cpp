@@ -76,7 +76,12 @@ TEST(Edit, InsertChar) {
           {"at the start", {"AB"}, {0, 0}, {}, {"ZAB"}, {1, 0}},
           {"at column 10 of a two-character line appends", {"AB"}, {10, 0}, {}, {"ABZ"}, {3, 0}},
           {"on an empty line", {"", "X"}, {0, 0}, {}, {"Z", "X"}, {1, 0}},
-          {"replaces the selection", {"ABCD"}, {3, 0}, codetext::Selection{{1, 0}, {3, 0}}, {"AZD"}, {2, 0}},
+          {"replaces the selection",
+           {"ABCD"},
+           {3, 0},
+           codetext::Selection{{1, 0}, {3, 0}},
+           {"AZD"},
+           {2, 0}},
           {"replaces a selection across lines",
            {"AB", "CD"},
            {1, 1},
@@ -169,56 +174,68 @@ TEST(Edit, Backspace) {
 }
 
 TEST(Edit, DeleteForward) {
-  run_edits(
-      op(&TextEntry::delete_forward),
-      {
-          {"in leading spaces up to the next tab stop",
-           {"        A"},
-           {0, 0},
-           {},
-           {"    A"},
-           {0, 0}},
-          {"one character", {"ABC"}, {1, 0}, {}, {"AC"}, {1, 0}},
-          {"at a line end joins the next line", {"AB", "CD"}, {2, 0}, {}, {"ABCD"}, {2, 0}},
-          {"past a line end joins the next line", {"AB", "CD"}, {5, 0}, {}, {"ABCD"}, {2, 0}},
-          {"at the end of the text nothing", {"AB"}, {2, 0}, {}, {"AB"}, {2, 0}},
-          {"past the end of the text nothing", {"AB"}, {6, 0}, {}, {"AB"}, {6, 0}},
-          {"a selection is removed", {"ABCD"}, {3, 0}, codetext::Selection{{1, 0}, {3, 0}}, {"AD"}, {1, 0}},
-      });
+  run_edits(op(&TextEntry::delete_forward),
+            {
+                {"in leading spaces up to the next tab stop",
+                 {"        A"},
+                 {0, 0},
+                 {},
+                 {"    A"},
+                 {0, 0}},
+                {"one character", {"ABC"}, {1, 0}, {}, {"AC"}, {1, 0}},
+                {"at a line end joins the next line", {"AB", "CD"}, {2, 0}, {}, {"ABCD"}, {2, 0}},
+                {"past a line end joins the next line", {"AB", "CD"}, {5, 0}, {}, {"ABCD"}, {2, 0}},
+                {"at the end of the text nothing", {"AB"}, {2, 0}, {}, {"AB"}, {2, 0}},
+                {"past the end of the text nothing", {"AB"}, {6, 0}, {}, {"AB"}, {6, 0}},
+                {"a selection is removed",
+                 {"ABCD"},
+                 {3, 0},
+                 codetext::Selection{{1, 0}, {3, 0}},
+                 {"AD"},
+                 {1, 0}},
+            });
 }
 
 TEST(Edit, DeleteWordLeft) {
-  run_edits(
-      op(&TextEntry::delete_word_left),
-      {
-          {"the word before the caret", {"AB CD"}, {5, 0}, {}, {"AB "}, {3, 0}},
-          {"spaces with the word before them", {"AB  CD"}, {4, 0}, {}, {"CD"}, {0, 0}},
-          {"at a line start the previous line's last word and the break",
-           {"AB", "CD"},
-           {0, 1},
-           {},
-           {"CD"},
-           {0, 0}},
-          {"a selection alone", {"AB CD"}, {5, 0}, codetext::Selection{{4, 0}, {5, 0}}, {"AB C"}, {4, 0}},
-          {"at the start of the text nothing", {"AB"}, {0, 0}, {}, {"AB"}, {0, 0}},
-      });
+  run_edits(op(&TextEntry::delete_word_left),
+            {
+                {"the word before the caret", {"AB CD"}, {5, 0}, {}, {"AB "}, {3, 0}},
+                {"spaces with the word before them", {"AB  CD"}, {4, 0}, {}, {"CD"}, {0, 0}},
+                {"at a line start the previous line's last word and the break",
+                 {"AB", "CD"},
+                 {0, 1},
+                 {},
+                 {"CD"},
+                 {0, 0}},
+                {"a selection alone",
+                 {"AB CD"},
+                 {5, 0},
+                 codetext::Selection{{4, 0}, {5, 0}},
+                 {"AB C"},
+                 {4, 0}},
+                {"at the start of the text nothing", {"AB"}, {0, 0}, {}, {"AB"}, {0, 0}},
+            });
 }
 
 TEST(Edit, DeleteWordRight) {
-  run_edits(
-      op(&TextEntry::delete_word_right),
-      {
-          {"the word after the caret", {"AB CD"}, {0, 0}, {}, {" CD"}, {0, 0}},
-          {"spaces with the word after them", {"AB  CD"}, {2, 0}, {}, {"AB"}, {2, 0}},
-          {"at a line end the break and the next line's first word",
-           {"AB", "CD"},
-           {2, 0},
-           {},
-           {"AB"},
-           {2, 0}},
-          {"a selection alone", {"AB CD"}, {0, 0}, codetext::Selection{{0, 0}, {1, 0}}, {"B CD"}, {0, 0}},
-          {"at the end of the text nothing", {"AB"}, {2, 0}, {}, {"AB"}, {2, 0}},
-      });
+  run_edits(op(&TextEntry::delete_word_right),
+            {
+                {"the word after the caret", {"AB CD"}, {0, 0}, {}, {" CD"}, {0, 0}},
+                {"spaces with the word after them", {"AB  CD"}, {2, 0}, {}, {"AB"}, {2, 0}},
+                {"at a line end the break and the next line's first word",
+                 {"AB", "CD"},
+                 {2, 0},
+                 {},
+                 {"AB"},
+                 {2, 0}},
+                {"a selection alone",
+                 {"AB CD"},
+                 {0, 0},
+                 codetext::Selection{{0, 0}, {1, 0}},
+                 {"B CD"},
+                 {0, 0}},
+                {"at the end of the text nothing", {"AB"}, {2, 0}, {}, {"AB"}, {2, 0}},
+            });
 }
 
 TEST(Edit, Indent) {
@@ -465,7 +482,12 @@ TEST(Edit, Paste) {
            "A\r\nB",
            "A\r\nB"},
           {{"past the line end", {"XY"}, {7, 0}, {}, {"XYAB"}, {4, 0}}, "AB", "AB"},
-          {{"over a selection", {"XYZ"}, {2, 0}, codetext::Selection{{1, 0}, {2, 0}}, {"XABZ"}, {3, 0}},
+          {{"over a selection",
+            {"XYZ"},
+            {2, 0},
+            codetext::Selection{{1, 0}, {2, 0}},
+            {"XABZ"},
+            {3, 0}},
            "AB",
            "AB"},
           {{"an empty clipboard changes nothing",

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codetext/text_columns.hpp"
 #include "codeinput_test_support.hpp"
+#include "codetext/text_columns.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -367,7 +367,8 @@ TEST_F(OpenListTest, ACaretMoveClosesTheList) {
 }
 
 TEST_F(KeyInputTest, CompletionWhileTyping) {
-  const auto typed = [this](const Lines& lines, codetext::Position cursor, char32_t c, bool autocomplete) {
+  const auto typed = [this](const Lines& lines, codetext::Position cursor, char32_t c,
+                            bool autocomplete) {
     auto e = entry(lines, cursor);
     e.char_typed(c, autocomplete);
     return e.suggestions;

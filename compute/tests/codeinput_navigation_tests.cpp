@@ -329,12 +329,16 @@ TEST(Navigation, TextStartEndAndSelectAll) {
                 {"to the end of the last line", {"AB", "CDE"}, {1, 0}, {3, 1}},
                 {"a column past the end comes back to it", {"AB", "CDE"}, {9, 1}, {3, 1}},
             });
-  run_moves(
-      &TextEntry::select_all,
-      {
-          {"one empty line leaves no selection", {""}, {0, 0}, {0, 0}},
-          {"everything", {"AB", "CDE"}, {1, 0}, {3, 1}, std::nullopt, codetext::Selection{{0, 0}, {3, 1}}},
-      });
+  run_moves(&TextEntry::select_all,
+            {
+                {"one empty line leaves no selection", {""}, {0, 0}, {0, 0}},
+                {"everything",
+                 {"AB", "CDE"},
+                 {1, 0},
+                 {3, 1},
+                 std::nullopt,
+                 codetext::Selection{{0, 0}, {3, 1}}},
+            });
 }
 
 TEST(Navigation, ScrollToCursor) {

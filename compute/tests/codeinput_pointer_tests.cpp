@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "codeinput/entry/text_entry.hpp"
-#include "codetext/text_columns.hpp"
 #include "codeinput_test_support.hpp"
+#include "codetext/text_columns.hpp"
 #include "style/style_document.hpp"
 #include "style/yaml_value.hpp"
 

@@ -184,7 +184,8 @@ TEST(StackAnalysis, ANoteShowsOnALineWithoutVariables) {
   const auto analysis = analyse_stack(phase, note_at(on_line(3)));
   EXPECT_EQ(analysis.annotations, (codetext::LineAnnotations{{0, "x: 1"}, {2, "robo_scan(): 2"}}));
   // A line that shows variables keeps them.
-  EXPECT_EQ(analyse_stack(phase, note_at(on_line(1))).annotations, (codetext::LineAnnotations{{0, "x: 1"}}));
+  EXPECT_EQ(analyse_stack(phase, note_at(on_line(1))).annotations,
+            (codetext::LineAnnotations{{0, "x: 1"}}));
 }
 
 TEST(CallNoteValidity, Table) {

@@ -118,7 +118,8 @@ inline robo_api::Api api(std::string_view signature) {
 }
 
 // An entry holding `lines` with the caret and selection given, on `clock`.
-inline TextEntry make_entry(const ManualClock& clock, const Lines& lines, codetext::Position cursor = {},
+inline TextEntry make_entry(const ManualClock& clock, const Lines& lines,
+                            codetext::Position cursor = {},
                             std::optional<codetext::Selection> selection = std::nullopt) {
   TextEntry entry(clock.source());
   entry.set_lines(codetext::SharedLines(lines));

@@ -298,10 +298,19 @@ TEST(SelectionExtend, FollowsTheMoveFromEitherEnd) {
     std::optional<codetext::Selection> want;
   } cases[] = {
       {"move from the start back to the end empties it", {2, 0}, {6, 0}, std::nullopt},
-      {"move from the start inwards shrinks it", {2, 0}, {4, 0}, codetext::Selection{{4, 0}, {6, 0}}},
-      {"move from the start past the end flips it", {2, 0}, {8, 0}, codetext::Selection{{6, 0}, {8, 0}}},
+      {"move from the start inwards shrinks it",
+       {2, 0},
+       {4, 0},
+       codetext::Selection{{4, 0}, {6, 0}}},
+      {"move from the start past the end flips it",
+       {2, 0},
+       {8, 0},
+       codetext::Selection{{6, 0}, {8, 0}}},
       {"move from the end onwards grows it", {6, 0}, {9, 0}, codetext::Selection{{2, 0}, {9, 0}}},
-      {"move before the start growing to the end", {0, 0}, {2, 0}, codetext::Selection{{0, 0}, {6, 0}}},
+      {"move before the start growing to the end",
+       {0, 0},
+       {2, 0},
+       codetext::Selection{{0, 0}, {6, 0}}},
       {"move elsewhere drops it", {0, 0}, {1, 0}, std::nullopt},
       {"move from inside to the end", {4, 0}, {6, 0}, codetext::Selection{{2, 0}, {4, 0}}},
   };
@@ -371,7 +380,8 @@ TEST(SelectionRemove, CutsOnCharacterBoundaries) {
 TEST(SharedText, SnapshotsAndDrawingCopiesShareTheLines) {
   ManualClock clock;
   auto entry = make_entry(clock, {"abc", "def"}, {1, 0});
-  entry.annotations = std::make_shared<const codetext::LineAnnotations>(codetext::LineAnnotations{{0, "3"}});
+  entry.annotations =
+      std::make_shared<const codetext::LineAnnotations>(codetext::LineAnnotations{{0, "3"}});
   entry.history.push(entry.snapshot());
 
   const auto copy = entry.display_copy();

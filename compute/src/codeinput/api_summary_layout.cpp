@@ -49,8 +49,8 @@ markup::MarkupTextStyleValues summary_style_values(const style::YamlValue& docum
 }
 
 font::TextSection api_summary_section(const ApiSummary& summary) {
-  return markup::markup_text_sections(markup::markup_text_template(
-      summary_pieces<markup::TextPiece>(summary), summary.metrics));
+  return markup::markup_text_sections(
+      markup::markup_text_template(summary_pieces<markup::TextPiece>(summary), summary.metrics));
 }
 
 }  // namespace tessarine::compute::codeinput

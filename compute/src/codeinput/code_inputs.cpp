@@ -254,8 +254,9 @@ void CodeInputs::load_level(std::span<const progress::LevelProgress> records,
   double top = z;
   for (auto& [kind, entry] : entries) {
     const auto saved = level.solutions.find(kind);
-    codetext::SharedLines lines = saved != level.solutions.end() && saved->second ? codetext::SharedLines(saved->second)
-                                                                        : codetext::SharedLines();
+    codetext::SharedLines lines = saved != level.solutions.end() && saved->second
+                                      ? codetext::SharedLines(saved->second)
+                                      : codetext::SharedLines();
     const auto list = functions.find(kind);
     const EntryPlacement placement{panel_edge,
                                    static_cast<float>(top),

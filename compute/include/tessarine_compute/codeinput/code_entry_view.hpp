@@ -73,7 +73,7 @@ struct PhaseView {
 // The error shown in an entry; shared and never changed once made.
 struct CodeError {
   std::uint64_t code_hash = 0;  // text hash of the text the error belongs to
-  codetext::Position cursor;              // the caret when the error was recorded
+  codetext::Position cursor;    // the caret when the error was recorded
   kestrel::LangError error;
   std::vector<kestrel::SourceSpan> called_from;  // a run-time error's calls, outermost first
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tessarine_compute_font/text_section.hpp"
 #include "tessarine_compute_common/button.hpp"
+#include "tessarine_compute_font/text_section.hpp"
 
 namespace tessarine::compute::markup {
 

@@ -302,8 +302,7 @@ void CodeEntry::layout_summary(const style::YamlValue& document, float edge, flo
                                std::uint32_t width, std::uint32_t height, float ui_scale) {
   api_summary.right_edge = edge;
   api_summary.top_px = top_px;
-  summary_block->apply_style(summary_style_values(document), edge, top_px, width, height,
-                             ui_scale);
+  summary_block->apply_style(summary_style_values(document), edge, top_px, width, height, ui_scale);
   update_api_summary(*summary_block, api_summary);
 }
 
@@ -382,9 +381,10 @@ void CodeEntry::note_call_result(world::CallLabel label, std::int32_t value, Num
 
 void CodeEntry::set_annotations(codetext::LineAnnotations annotations) {
   if (annotations.empty() && text.annotations->empty()) return;
-  text.annotations = annotations.empty()
-                         ? codetext::no_annotations()
-                         : std::make_shared<const codetext::LineAnnotations>(std::move(annotations));
+  text.annotations =
+      annotations.empty()
+          ? codetext::no_annotations()
+          : std::make_shared<const codetext::LineAnnotations>(std::move(annotations));
 }
 
 void CodeEntry::reveal(codetext::Position position) {

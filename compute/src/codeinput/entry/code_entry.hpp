@@ -135,8 +135,8 @@ struct CodeEntry : CodeEntryState {
   // Sets the entry up for the current level: its text, the functions it may call (and
   // "pause()" once that level is completed), its summary, laid out, and its place. Resets the
   // run; keeps the rate.
-  void load(codetext::SharedLines lines, const LevelsLookup& levels, std::span<const robo_api::Api> functions,
-            const EntryPlacement& placement);
+  void load(codetext::SharedLines lines, const LevelsLookup& levels,
+            std::span<const robo_api::Api> functions, const EntryPlacement& placement);
 
   // Parses the text and, when it parses, starts a run (unpaced in dark stages); true when a run
   // started. A parse error is shown with the caret just after it.

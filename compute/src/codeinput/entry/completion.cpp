@@ -186,11 +186,13 @@ void TextEntry::refresh_suggestions() {
     while (first > 0 && codetext::char_class(chars[first - 1]) == token_class) --first;
   }
   const auto token_byte = codetext::char_to_byte(line, first);
-  const std::string_view token = line.substr(token_byte, codetext::char_to_byte(line, end) - token_byte);
+  const std::string_view token =
+      line.substr(token_byte, codetext::char_to_byte(line, end) - token_byte);
 
   const auto line_start = [&] {
     if (first == 0) return true;
-    const auto indent = std::ranges::find_if(chars, [](char32_t c) { return !codetext::is_white_space(c); });
+    const auto indent =
+        std::ranges::find_if(chars, [](char32_t c) { return !codetext::is_white_space(c); });
     return static_cast<std::size_t>(indent - chars.begin()) == first;
   }();
   const auto context = codetext::trim_white_space(line.substr(0, token_byte));
@@ -311,8 +313,9 @@ void TextEntry::apply_suggestion() {
       }
     }
   }
-  const bool new_line = codetext::is_one_of(s, k_line_enders) ||
-                        (s.ends_with(')') && codetext::trim_white_space_start(line).starts_with("fun "));
+  const bool new_line =
+      codetext::is_one_of(s, k_line_enders) ||
+      (s.ends_with(')') && codetext::trim_white_space_start(line).starts_with("fun "));
 
   lines.make_mut()[anchor.line].replace(from, to - from, s);
   cursor.col = anchor.col + codetext::char_count(s);
@@ -346,7 +349,8 @@ std::optional<std::uint64_t> TextEntry::suggestion_at(float x, float y, std::uin
                    (static_cast<float>(place.row) + 1.0F - static_cast<float>(scroll)) * step -
                    gap / 2.0F;
   std::uint64_t widest = 0;
-  for (const auto& suggestion : suggestions) widest = std::max(widest, codetext::char_count(suggestion));
+  for (const auto& suggestion : suggestions)
+    widest = std::max(widest, codetext::char_count(suggestion));
   const auto pad = static_cast<float>(pad_px);
   const auto at_anchor = pad + static_cast<float>(column) * advance;
   const auto left = at_anchor - autocomplete_hpad * advance;

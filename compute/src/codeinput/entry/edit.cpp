@@ -297,7 +297,7 @@ void TextEntry::toggle_comment() {
   cursor.col = shift(cursor.col);
   if (selection)
     selection = codetext::Selection::span({shift(selection->start.col), selection->start.line},
-                                {shift(selection->end.col), selection->end.line});
+                                          {shift(selection->end.col), selection->end.line});
   finish_edit();
 }
 
@@ -314,7 +314,7 @@ void TextEntry::duplicate_lines() {
   cursor.line += moved;
   if (selection) {
     selection = codetext::Selection::span({selection->start.col, selection->start.line + moved},
-                                {selection->end.col, selection->end.line + moved});
+                                          {selection->end.col, selection->end.line + moved});
   }
   finish_edit();
 }
@@ -336,7 +336,7 @@ void TextEntry::move_lines_up() {
     }
     if (selection) {
       selection = codetext::Selection::span({selection->start.col, selection->start.line - 1},
-                                  {selection->end.col, selection->end.line - 1});
+                                            {selection->end.col, selection->end.line - 1});
     }
   }
   finish_edit();
@@ -358,7 +358,7 @@ void TextEntry::move_lines_down() {
     }
     if (selection) {
       selection = codetext::Selection::span({selection->start.col, selection->start.line + 1},
-                                  {selection->end.col, selection->end.line + 1});
+                                            {selection->end.col, selection->end.line + 1});
     }
   }
   finish_edit();

@@ -235,7 +235,8 @@ void TextEntry::char_typed(char32_t c, bool autocomplete) {
   if (!autocomplete || codetext::is_white_space(c)) return;
   const std::string_view line = lines[cursor.line];
   // No completion inside a comment.
-  if (line.substr(0, codetext::char_to_byte(line, cursor.col)).find('#') == std::string_view::npos) {
+  if (line.substr(0, codetext::char_to_byte(line, cursor.col)).find('#') ==
+      std::string_view::npos) {
     refresh_suggestions();
   }
 }

@@ -58,7 +58,9 @@ void TextEntry::cursor_right() {
 
 void TextEntry::home() {
   if (cursor.col == 0) return;
-  cursor.col = only_spaces_before(cursor.col, cursor.line) ? 0 : codetext::leading_spaces(lines[cursor.line]);
+  cursor.col = only_spaces_before(cursor.col, cursor.line)
+                   ? 0
+                   : codetext::leading_spaces(lines[cursor.line]);
 }
 
 void TextEntry::line_end() {
@@ -92,7 +94,8 @@ void TextEntry::word_right() {
       continue;
     }
     const auto passed = codetext::char_class(chars[cursor.col]);
-    while (cursor.col < chars.size() && codetext::char_class(chars[cursor.col]) == passed) ++cursor.col;
+    while (cursor.col < chars.size() && codetext::char_class(chars[cursor.col]) == passed)
+      ++cursor.col;
     if (passed != codetext::CharClass::Space) return;
   }
 }
@@ -116,12 +119,13 @@ void TextEntry::select_word_right() {
   extend_selection(before);
 }
 
-void TextEntry::move_to_row(const codetext::ConstrainedLines& layout, std::uint64_t row, std::uint64_t x) {
+void TextEntry::move_to_row(const codetext::ConstrainedLines& layout, std::uint64_t row,
+                            std::uint64_t x) {
   const auto wrap = std::ranges::find(layout.wraps, row, &codetext::WrapPoint::row);
   if (wrap == layout.wraps.end()) {
     // The first row of its line.
-    const auto before = static_cast<std::uint64_t>(
-        std::ranges::count_if(layout.wraps, [row](const codetext::WrapPoint& w) { return w.row < row; }));
+    const auto before = static_cast<std::uint64_t>(std::ranges::count_if(
+        layout.wraps, [row](const codetext::WrapPoint& w) { return w.row < row; }));
     cursor = {x, row - before};
     return;
   }

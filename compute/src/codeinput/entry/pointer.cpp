@@ -73,7 +73,7 @@ void TextEntry::layout(const style::YamlValue& document, float width_fraction, s
 }
 
 codetext::Position TextEntry::pos_at_point(float x, float y, std::uint32_t width,
-                                 std::uint32_t height) const {
+                                           std::uint32_t height) const {
   const PixelPoint p = window_to_pixels(x, y, width, height);
   const float gap = row_gap_px();
   const float from_left = std::max(p.x - (static_cast<float>(pad_px) - advance / 2.0F), 0.0F);
@@ -92,8 +92,8 @@ codetext::Position TextEntry::pos_at_point(float x, float y, std::uint32_t width
     // right of the row lands on its last character.
     const codetext::ConstrainedRow& shown = layout.rows[wrap->row];
     const auto indent = static_cast<std::int64_t>(shown.indent);
-    const auto last =
-        std::max<std::int64_t>(indent + static_cast<std::int64_t>(codetext::char_count(shown.text)) - 1, 0);
+    const auto last = std::max<std::int64_t>(
+        indent + static_cast<std::int64_t>(codetext::char_count(shown.text)) - 1, 0);
     const std::int64_t within =
         std::min(last, std::max(static_cast<std::int64_t>(std::min<std::uint64_t>(col, INT64_MAX)),
                                 indent)) -
@@ -162,7 +162,8 @@ void TextEntry::pointer_moved(float x, float y, std::uint32_t width, std::uint32
     last_action = clock_();
     cursor = at;
     // The selection covers text only: both ends are held to their lines' ends.
-    const codetext::Position from{std::min(anchor.col, codetext::char_count(lines[anchor.line])), anchor.line};
+    const codetext::Position from{std::min(anchor.col, codetext::char_count(lines[anchor.line])),
+                                  anchor.line};
     const codetext::Position to{std::min(at.col, codetext::char_count(lines[at.line])), at.line};
     selection = codetext::Selection::span(from, to);
   } else if (const auto row = suggestion_at(x, y, width, height)) {
@@ -201,8 +202,10 @@ bool TextEntry::select_word() {
   const bool has_before = k > 0;
   const bool has_at = k < chars.size();
   if (!has_before && !has_at) return false;
-  const codetext::CharClass before = has_before ? codetext::char_class(chars[k - 1]) : codetext::CharClass::Space;
-  const codetext::CharClass at = has_at ? codetext::char_class(chars[k]) : codetext::CharClass::Space;
+  const codetext::CharClass before =
+      has_before ? codetext::char_class(chars[k - 1]) : codetext::CharClass::Space;
+  const codetext::CharClass at =
+      has_at ? codetext::char_class(chars[k]) : codetext::CharClass::Space;
 
   codetext::CharClass wanted = at;
   if (!has_at) {
@@ -212,7 +215,8 @@ bool TextEntry::select_word() {
   } else if (before == codetext::CharClass::Word) {
     wanted = codetext::CharClass::Word;
   } else {
-    wanted = at == codetext::CharClass::Word ? codetext::CharClass::Word : codetext::CharClass::Other;
+    wanted =
+        at == codetext::CharClass::Word ? codetext::CharClass::Word : codetext::CharClass::Other;
   }
 
   std::uint64_t end = k;

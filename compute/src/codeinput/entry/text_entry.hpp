@@ -17,8 +17,8 @@
 #include "codeinput/entry/edit_history.hpp"
 #include "kestrel_lang/parse.hpp"
 #include "kestrel_lang/source_span.hpp"
-#include "tessarine_compute/codetext/constrain.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
+#include "tessarine_compute/codetext/constrain.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_compute_common/input_event.hpp"
@@ -133,7 +133,7 @@ struct TextEntry : TextEntryView {
   // onto their line, a click below the text lands at column 999 of the last line, and a click
   // in blank indentation snaps to the nearest tab stop. The column is not clamped to the line.
   [[nodiscard]] codetext::Position pos_at_point(float x, float y, std::uint32_t width,
-                                      std::uint32_t height) const;
+                                                std::uint32_t height) const;
 
   // A pointer press: picks a completion row, starts a scrollbar drag (`on_scrollbar`, the
   // panel's decision) or places the caret (extending the selection with Shift) and starts a

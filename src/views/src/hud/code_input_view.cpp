@@ -139,7 +139,7 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
                    .entry = entry,
                    .text = entry.text,
                    .lines = codetext::constrain_lines(*entry.text.lines, *entry.text.annotations,
-                                                       entry.text.columns),
+                                                      entry.text.columns),
                    .metrics = entry_metrics(entry.text, height, entry.bottom_y),
                    .depths = text_area_depths(ordinal, inputs.entries.size()),
                    .right = width * edge,

@@ -32,7 +32,7 @@ std::uint64_t char_count(std::string_view text) {
 }
 
 codetext::DisplayPlace code_display_place(const codetext::ConstrainedLines& lines,
-                                           codetext::Position p) {
+                                          codetext::Position p) {
   auto place = codetext::display_place(lines, p);
   if (place.row < lines.rows.size()) {
     const auto& row = lines.rows[place.row];
@@ -42,8 +42,7 @@ codetext::DisplayPlace code_display_place(const codetext::ConstrainedLines& line
 }
 
 HighlightRects span_highlight_rects(const kestrel::SourceSpan& span, float right,
-                                    const CodeMetrics& m,
-                                    const codetext::ConstrainedLines& lines) {
+                                    const CodeMetrics& m, const codetext::ConstrainedLines& lines) {
   HighlightRects out;
   // An empty span record (line 0) has no place on screen.
   if (span.start_line == 0 || span.end_line == 0) return out;

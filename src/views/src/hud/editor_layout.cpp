@@ -92,7 +92,7 @@ ErrorUnderline error_underline(const kestrel::SourceSpan& span, float thickness,
       span.end_column <= 1 && span.end_line >= 2
           ? compute::codetext::Position{99999, span.end_line - 2}
           : compute::codetext::Position{span.end_column == 0 ? 0 : span.end_column - 1,
-                                         span.end_line - 1};
+                                        span.end_line - 1};
   const auto end = code_display_place(lines, end_position);
   const float p = m.pitch();
   const auto bottom_of = [&](std::uint64_t v) {

@@ -86,9 +86,9 @@ inline constexpr std::uint64_t k_indent_width = 4;
 // The quads that highlight `span` (1-based, end exclusive) over the display lines: one for a
 // span on one display line, three otherwise (the middle one may have no height). Spans that
 // start below the clip, right of `right`, on line 0 or past the last display line draw nothing.
-[[nodiscard]] HighlightRects span_highlight_rects(
-    const kestrel::SourceSpan& span, float right, const CodeMetrics& metrics,
-    const compute::codetext::ConstrainedLines& lines);
+[[nodiscard]] HighlightRects span_highlight_rects(const kestrel::SourceSpan& span, float right,
+                                                  const CodeMetrics& metrics,
+                                                  const compute::codetext::ConstrainedLines& lines);
 
 // The editor's selection quads (0-based, end exclusive): one on one display line, two over two
 // adjacent lines, three over more, clipped at the bottom and at `right`.
