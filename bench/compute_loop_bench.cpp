@@ -73,7 +73,7 @@ void BM_TurnUpdateWithAudio(benchmark::State& bench) {
   TurnLinks links;
   links.editor = &runs;
   codeinput::CodeEntry& robot = state.code_inputs().entries.at(robo_api::CodeableKind::Robot);
-  robot.text.set_lines(codeinput::SharedLines({"loop", "    robo_left()"}));
+  robot.text.set_lines(codetext::SharedLines({"loop", "    robo_left()"}));
   state.code_inputs().run_button.clicked = compute::common::Modifiers{}.bits;
   constexpr double k_fast_turn = 1.0 / 768.0;
   world::Now now{1.0, world::UtcTime{}};

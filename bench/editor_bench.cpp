@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "codeinput/entry/text_entry.hpp"
-#include "tessarine_compute/codeinput/constrain.hpp"
-#include "tessarine_compute/codeinput/syntax_color.hpp"
+#include "tessarine_compute/codetext/constrain.hpp"
+#include "tessarine_compute/codetext/syntax_color.hpp"
 #include "typical_program.hpp"
 
 namespace {
 
 using namespace tessarine::compute::codeinput;
+namespace codetext = tessarine::compute::codetext;
 
 std::vector<std::string> typical_lines() {
   std::vector<std::string> lines;
@@ -39,7 +40,7 @@ void constrain_typical_program(benchmark::State& state) {
   const auto lines = typical_lines();
   const auto columns = static_cast<std::uint64_t>(state.range(0));
   for (auto _ : state) {
-    auto layout = constrain_lines(lines, {}, columns);
+    auto layout = codetext::constrain_lines(lines, {}, columns);
     benchmark::DoNotOptimize(layout);
   }
   state.counters["lines"] = static_cast<double>(lines.size());
@@ -51,7 +52,7 @@ void color_typical_program(benchmark::State& state) {
   const auto lines = typical_lines();
   for (auto _ : state) {
     for (const auto& line : lines) {
-      auto sections = syntax_color(line);
+      auto sections = codetext::syntax_color(line);
       benchmark::DoNotOptimize(sections);
     }
   }
@@ -64,7 +65,7 @@ BENCHMARK(color_typical_program)->Unit(benchmark::kMicrosecond);
 void keystroke_in_typical_program(benchmark::State& state) {
   auto now = std::make_shared<EditorClock::time_point>();
   TextEntry entry([now] { return *now; });
-  entry.set_lines(SharedLines(typical_lines()));
+  entry.set_lines(codetext::SharedLines(typical_lines()));
   entry.cursor = {8, 250};
   for (auto _ : state) {
     state.PauseTiming();
@@ -99,7 +100,7 @@ void refresh_suggestions_typical_program(benchmark::State& state) {
   auto lines = typical_lines();
   lines[250] = std::string(line);
   TextEntry entry;
-  entry.set_lines(SharedLines(std::move(lines)));
+  entry.set_lines(codetext::SharedLines(std::move(lines)));
   entry.vocabulary = large_vocabulary();
   entry.cursor = {line.size(), 250};
   for (auto _ : state) {

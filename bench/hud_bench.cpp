@@ -30,6 +30,7 @@ namespace {
 
 namespace ts = tessarine;
 namespace ci = ts::compute::codeinput;
+namespace ct = ts::compute::codetext;
 using ts::compute::robo_api::CodeableKind;
 
 constexpr std::uint16_t k_width = 1920;
@@ -76,7 +77,7 @@ ts::compute::State editor_state() {
     inputs.focus = CodeableKind::Robot;
     for (auto& [kind, entry] : inputs.entries) {
       entry.text.set_lines(
-          ci::SharedLines(fifty_lines(kind == CodeableKind::Robot ? "robot" : "probe")));
+          ct::SharedLines(fifty_lines(kind == CodeableKind::Robot ? "robot" : "probe")));
     }
     ci::CodeEntry& robot = inputs.entries.at(CodeableKind::Robot);
     robot.text.cursor = {12, 3};

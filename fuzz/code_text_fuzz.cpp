@@ -19,12 +19,13 @@
 
 #include "codeinput/entry/text_entry.hpp"
 #include "platform/fatal.hpp"
-#include "tessarine_compute/codeinput/constrain.hpp"
-#include "tessarine_compute/codeinput/syntax_color.hpp"
+#include "tessarine_compute/codetext/constrain.hpp"
+#include "tessarine_compute/codetext/syntax_color.hpp"
 
 namespace {
 
 using namespace tessarine::compute::codeinput;
+namespace codetext = tessarine::compute::codetext;
 using tessarine::compute::common::Modifier;
 using tessarine::compute::common::Modifiers;
 using tessarine::compute::common::VirtualKey;
@@ -35,7 +36,7 @@ void check(bool holds, std::string_view what) {
 
 void check_colors(std::string_view text) {
   std::size_t covered = 0;
-  for (const auto& section : syntax_color(text)) {
+  for (const auto& section : codetext::syntax_color(text)) {
     check(section.text.data() == text.data() + covered, "sections not consecutive");
     check(!section.text.empty(), "empty section");
     covered += section.text.size();
@@ -43,9 +44,9 @@ void check_colors(std::string_view text) {
   check(covered == text.size(), "sections do not cover the text");
 }
 
-void check_rows(const std::vector<std::string>& lines, const LineAnnotations& annotations,
+void check_rows(const std::vector<std::string>& lines, const codetext::LineAnnotations& annotations,
                 std::uint64_t max) {
-  const auto layout = constrain_lines(lines, annotations, max);
+  const auto layout = codetext::constrain_lines(lines, annotations, max);
   std::size_t row = 0;
   for (std::size_t line = 0; line < lines.size(); ++line) {
     check(row < layout.rows.size() && !layout.rows[row].continued, "line without a first row");
@@ -190,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (feed == std::string_view::npos) break;
       start = feed + 1;
     }
-    LineAnnotations annotations;
+    codetext::LineAnnotations annotations;
     for (std::size_t line = 0; line < lines.size(); line += 2)
       annotations[line] = lines[lines.size() - 1 - line];
     check_rows(lines, annotations, width);
@@ -200,8 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TextEntry entry;
     entry.columns = width;
     entry.rows = width / 4;
-    entry.annotations = std::make_shared<const LineAnnotations>(annotations);
-    entry.set_lines(SharedLines(lines));
+    entry.annotations = std::make_shared<const codetext::LineAnnotations>(annotations);
+    entry.set_lines(codetext::SharedLines(lines));
     OperationReader reader({operations, count});
     while (!reader.done() && text_size(entry) <= k_largest_text) {
       apply(entry, reader, clipboard);

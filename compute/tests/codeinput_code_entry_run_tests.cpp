@@ -37,7 +37,7 @@ class CodeEntryRunTest : public ::testing::Test {
     levels.completed = {"8017"};
     const std::vector<robo_api::Api> functions = {api("robo_forward()"), api("robo_scan()")};
     target.load(
-        SharedLines(lines), levels, functions,
+        codetext::SharedLines(lines), levels, functions,
         {.edge = 0.4F, .top_px = 0.0F, .bottom_px = 1000.0F, .width = 1920, .height = 1080});
   }
   void load(const Lines& lines) { load(lines, entry); }
@@ -252,7 +252,7 @@ TEST_F(CodeEntryRunTest, TheDarkRunLimitCancelsRunawayRobots) {
   EXPECT_EQ(entry.error->error.message, "dark stop") << "within the limit";
 
   events.clear();
-  entry.text.set_lines(SharedLines(Lines{"var i = 0", "loop", "    i = 1"}));
+  entry.text.set_lines(codetext::SharedLines(Lines{"var i = 0", "loop", "    i = 1"}));
   ASSERT_TRUE(entry.compile(true));
   ASSERT_TRUE(run_to_end(entry));
   ASSERT_TRUE(entry.error);

@@ -41,7 +41,8 @@ class CodeEntryTest : public ::testing::Test {
  protected:
   void load(const Lines& lines, std::vector<std::string> completed = {}) {
     const std::vector<robo_api::Api> functions = {api("robo_forward()"), api("robo_scan()")};
-    entry.load(SharedLines(lines), levels_with(std::move(completed)), functions, placement());
+    entry.load(codetext::SharedLines(lines), levels_with(std::move(completed)), functions,
+               placement());
   }
 
   CodeEntryEvents poll() { return entry.step_run({}); }
@@ -67,7 +68,7 @@ TEST_F(CodeEntryTest, LoadPlacesTheEntryAndPutsTheCaretAtTheEnd) {
   load({"var a = 1", "robo_forward()"});
   EXPECT_FLOAT_EQ(entry.top_y, 1.0F - 200.0F / 1080.0F);
   EXPECT_FLOAT_EQ(entry.bottom_y, 1.0F - 2000.0F / 1080.0F);
-  EXPECT_EQ(entry.text.cursor, (Position{14, 1}));
+  EXPECT_EQ(entry.text.cursor, (codetext::Position{14, 1}));
   EXPECT_FALSE(entry.text.selection);
   EXPECT_TRUE(entry.text.history.undo_steps().empty());
   EXPECT_EQ(entry.api_summary.right_edge, 0.4F);
@@ -118,7 +119,7 @@ TEST_F(CodeEntryTest, TheChineseLanguagesUseTheCjkFont) {
   for (std::uint8_t language = 0; language < 13; ++language) {
     auto where = placement();
     where.language = language;
-    entry.load(SharedLines(Lines{""}), levels_with({}), {}, where);
+    entry.load(codetext::SharedLines(Lines{""}), levels_with({}), {}, where);
     EXPECT_EQ(entry.api_summary.cjk, language == 4 || language == 5) << int{language};
   }
 }
@@ -130,7 +131,7 @@ TEST_F(CodeEntryTest, ACompileErrorPutsTheCaretAfterItAndStartsNoRun) {
   ASSERT_TRUE(entry.error);
   const kestrel::SourceSpan span = entry.error->error.span;
   EXPECT_EQ(span.end_line, 2U);
-  EXPECT_EQ(entry.text.cursor, (Position{span.end_column - 1, span.end_line - 1}));
+  EXPECT_EQ(entry.text.cursor, (codetext::Position{span.end_column - 1, span.end_line - 1}));
   EXPECT_EQ(entry.error->cursor, entry.text.cursor);
   EXPECT_TRUE(entry.error->called_from.empty());
   EXPECT_EQ(entry.error->code_hash, text_hash(*entry.text.lines));
@@ -141,7 +142,7 @@ TEST_F(CodeEntryTest, ACompileErrorPutsTheCaretAfterItAndStartsNoRun) {
   // The error stays while the text is the same and goes once it changes.
   EXPECT_TRUE(poll().empty());
   EXPECT_TRUE(entry.error);
-  entry.text.set_lines(SharedLines(Lines{"var x = 1", "var y = 2"}));
+  entry.text.set_lines(codetext::SharedLines(Lines{"var x = 1", "var y = 2"}));
   EXPECT_TRUE(poll().empty());
   EXPECT_FALSE(entry.error);
 }
@@ -156,7 +157,8 @@ TEST_F(CodeEntryTest, AnErrorAtTheEndOfTheTextKeepsTheCaretInside) {
 TEST_F(CodeEntryTest, StaleDisplaysClearButLocationNamesStay) {
   load({"var x = 1"});
   entry.code_hash = text_hash(*entry.text.lines);
-  entry.text.annotations = std::make_shared<const LineAnnotations>(LineAnnotations{{0, "x: 1"}});
+  entry.text.annotations =
+      std::make_shared<const codetext::LineAnnotations>(codetext::LineAnnotations{{0, "x: 1"}});
   entry.locations = std::make_shared<const LocationMap>(LocationMap{{3, {}}});
   OrderedNames names;
   names.insert("x");
@@ -164,7 +166,7 @@ TEST_F(CodeEntryTest, StaleDisplaysClearButLocationNamesStay) {
 
   poll();
   EXPECT_FALSE(entry.text.annotations->empty());
-  entry.text.set_lines(SharedLines(Lines{"var x = 2"}));
+  entry.text.set_lines(codetext::SharedLines(Lines{"var x = 2"}));
   poll();
   EXPECT_TRUE(entry.text.annotations->empty());
   EXPECT_TRUE(entry.locations->empty());
@@ -285,7 +287,7 @@ TEST_F(CodeEntryTest, ANoteOnTheAnalysedPhaseShowsAtOnce) {
 
   entry.last_analysis = {{7, clock.now()}};
   entry.note_call_result(world::CallLabel::signature("robo_scan()"), 3, NumberKind::Direction);
-  EXPECT_EQ(*entry.text.annotations, (LineAnnotations{{0, "robo_scan(): 3 (↓)"}}));
+  EXPECT_EQ(*entry.text.annotations, (codetext::LineAnnotations{{0, "robo_scan(): 3 (↓)"}}));
 }
 
 TEST_F(CodeEntryTest, TheDisplayCopySharesTheImmutableParts) {

@@ -121,7 +121,7 @@ TEST_F(CodeInputsPointerTest, ToolbarRowAndRunControlsNeverReachAnEntry) {
     press(c.at);
     for (CodeableKind kind : {CodeableKind::Robot, CodeableKind::Probe}) {
       const TextEntry& t = text(kind);
-      EXPECT_EQ(t.cursor, (Position{0, 0})) << c.name;
+      EXPECT_EQ(t.cursor, (codetext::Position{0, 0})) << c.name;
       EXPECT_FALSE(t.drag_anchor) << c.name;
       EXPECT_FALSE(t.scrollbar_drag) << c.name;
     }
@@ -130,7 +130,7 @@ TEST_F(CodeInputsPointerTest, ToolbarRowAndRunControlsNeverReachAnEntry) {
 
   // Below the toolbar the same column reaches the text.
   press(at_text(CodeableKind::Robot, 3.0F, 4.0F));
-  EXPECT_EQ(text(CodeableKind::Robot).cursor, (Position{3, 4}));
+  EXPECT_EQ(text(CodeableKind::Robot).cursor, (codetext::Position{3, 4}));
 }
 
 TEST_F(CodeInputsPointerTest, HoverOnTheSelectorLeavesTheButtonsBelowAsTheyWere) {
@@ -164,17 +164,17 @@ TEST_F(CodeInputsPointerTest, HoverOnTheSelectorLeavesTheButtonsBelowAsTheyWere)
 TEST_F(CodeInputsPointerTest, PressInAnotherEntryMovesTheFocusAndDropsTheOldSelection) {
   load({"robo_forward()"}, Lines{"probo_forward()", "probo_forward()"});
   panel.focus = CodeableKind::Robot;
-  text(CodeableKind::Robot).selection = Selection::span({0, 0}, {4, 0});
+  text(CodeableKind::Robot).selection = codetext::Selection::span({0, 0}, {4, 0});
 
   press(at_text(CodeableKind::Probe, 2.0F, 1.0F));
   EXPECT_EQ(panel.focus, CodeableKind::Probe);
   EXPECT_FALSE(text(CodeableKind::Robot).selection);
-  EXPECT_EQ(text(CodeableKind::Probe).cursor, (Position{2, 1}));
+  EXPECT_EQ(text(CodeableKind::Probe).cursor, (codetext::Position{2, 1}));
 
   // In the focused entry the selection is the entry's own business: Shift extends it.
   press(at_text(CodeableKind::Probe, 6.0F, 1.0F),
         compute::common::Modifiers{{compute::common::Modifier::Shift}});
-  EXPECT_EQ(text(CodeableKind::Probe).selection, Selection::span({2, 1}, {6, 1}));
+  EXPECT_EQ(text(CodeableKind::Probe).selection, codetext::Selection::span({2, 1}, {6, 1}));
   EXPECT_EQ(panel.focus, CodeableKind::Probe);
 }
 
@@ -217,7 +217,7 @@ TEST_F(CodeInputsPointerTest, DoubleClickSelectsTheWordUnlessOverRunOrStep) {
   }
   EXPECT_EQ(text(CodeableKind::Robot).selection, std::nullopt);
   double_click(center(panel.first_step_button.rect));
-  EXPECT_EQ(text(CodeableKind::Robot).selection, Selection::span({0, 0}, {12, 0}));
+  EXPECT_EQ(text(CodeableKind::Robot).selection, codetext::Selection::span({0, 0}, {12, 0}));
   EXPECT_FALSE(text(CodeableKind::Probe).selection);
 }
 
@@ -444,7 +444,7 @@ TEST_F(CodeInputsPointerTest, EditingBestCodeDetachesItFromItsBranch) {
       {"builtin, edited", Branch{Branch::Builtin{false, user}}, true, false},
   };
   for (const Case& c : cases) {
-    text(CodeableKind::Probe).set_lines(SharedLines(Lines{"probo_forward()"}));
+    text(CodeableKind::Probe).set_lines(codetext::SharedLines(Lines{"probo_forward()"}));
     panel.branch_select.current = c.branch;
     if (c.edit) {
       text(CodeableKind::Probe).cursor = {15, 0};

@@ -82,18 +82,19 @@ TEST(Completion, MatchScoreParts) {
 // An entry of a level where the robot may call three functions, on a manual clock.
 class CompletionTest : public testing::Test {
  protected:
-  TextEntry entry(const Lines& lines, Position cursor, LanguageFeatures features = {}) {
+  TextEntry entry(const Lines& lines, codetext::Position cursor, LanguageFeatures features = {}) {
     TextEntry e(clock_.source());
     for (const auto* name : {"robo_forward", "robo_left", "robo_scan"})
       e.available_functions.push_back(*robo_api::api_by_name(name));
     e.features = std::move(features);
-    e.set_lines(SharedLines(lines));
+    e.set_lines(codetext::SharedLines(lines));
     e.cursor = cursor;
     return e;
   }
 
   // The list that Ctrl+Space opens.
-  Suggestions complete(const Lines& lines, Position cursor, LanguageFeatures features = {}) {
+  Suggestions complete(const Lines& lines, codetext::Position cursor,
+                       LanguageFeatures features = {}) {
     auto e = entry(lines, cursor, std::move(features));
     e.refresh_suggestions();
     return e.suggestions;
@@ -110,9 +111,9 @@ LanguageFeatures limited(bool comparisons, bool pause,
 struct ListCase {
   const char* name;
   Lines lines;
-  Position cursor;
+  codetext::Position cursor;
   Suggestions want;
-  Position want_anchor = {};
+  codetext::Position want_anchor = {};
 };
 
 TEST_F(CompletionTest, Lists) {
@@ -217,10 +218,10 @@ TEST_F(CompletionTest, EqualScoresFollowTheVocabularyOrder) {
 struct ApplyCase {
   const char* name;
   Lines lines;
-  Position cursor;
+  codetext::Position cursor;
   std::string pick;  // the suggestion highlighted before applying
   Lines want_lines;
-  Position want_cursor;
+  codetext::Position want_cursor;
 };
 
 TEST_F(CompletionTest, Apply) {
@@ -287,13 +288,13 @@ TEST_F(CompletionTest, Apply) {
 TEST_F(CompletionTest, ASymbolAfterTheWordStays) {
   // The symbol does not lex, so the names are those known before it was typed.
   auto e = entry({"rob"}, {3, 0});
-  e.set_lines(SharedLines(Lines{"rob→"}));
+  e.set_lines(codetext::SharedLines(Lines{"rob→"}));
   e.refresh_suggestions();
   e.suggestion_index = static_cast<std::uint64_t>(
       std::ranges::find(e.suggestions, "robo_forward()") - e.suggestions.begin());
   e.accept_suggestion();
   EXPECT_EQ(*e.lines, Lines{"robo_forward()→"});
-  EXPECT_EQ(e.cursor, (Position{14, 0}));
+  EXPECT_EQ(e.cursor, (codetext::Position{14, 0}));
 }
 
 TEST_F(CompletionTest, AcceptIsOneUndoStepWithItsNewLine) {
@@ -317,7 +318,7 @@ TEST_F(CompletionTest, ApplyWithoutAHighlightedRowDoesNothing) {
 
 TEST_F(CompletionTest, ApplyDropsASelectionTheReplacementInvalidates) {
   auto e = entry({"lo x"}, {2, 0});
-  e.selection = Selection{{3, 0}, {4, 0}};
+  e.selection = codetext::Selection{{3, 0}, {4, 0}};
   e.refresh_suggestions();
   ASSERT_EQ(e.suggestions.front(), "loop");
   e.apply_suggestion();

@@ -26,11 +26,11 @@ using test_support::to_multibyte;
 struct EditCase {
   const char* name;
   Lines lines;
-  Position cursor;
-  std::optional<Selection> selection;
+  codetext::Position cursor;
+  std::optional<codetext::Selection> selection;
   Lines want_lines;
-  Position want_cursor;
-  std::optional<Selection> want_selection = std::nullopt;
+  codetext::Position want_cursor;
+  std::optional<codetext::Selection> want_selection = std::nullopt;
 };
 
 using Edit = std::function<void(TextEntry&, Letters)>;
@@ -76,11 +76,16 @@ TEST(Edit, InsertChar) {
           {"at the start", {"AB"}, {0, 0}, {}, {"ZAB"}, {1, 0}},
           {"at column 10 of a two-character line appends", {"AB"}, {10, 0}, {}, {"ABZ"}, {3, 0}},
           {"on an empty line", {"", "X"}, {0, 0}, {}, {"Z", "X"}, {1, 0}},
-          {"replaces the selection", {"ABCD"}, {3, 0}, Selection{{1, 0}, {3, 0}}, {"AZD"}, {2, 0}},
+          {"replaces the selection",
+           {"ABCD"},
+           {3, 0},
+           codetext::Selection{{1, 0}, {3, 0}},
+           {"AZD"},
+           {2, 0}},
           {"replaces a selection across lines",
            {"AB", "CD"},
            {1, 1},
-           Selection{{1, 0}, {1, 1}},
+           codetext::Selection{{1, 0}, {1, 1}},
            {"AZD"},
            {2, 0}},
       });
@@ -134,7 +139,7 @@ TEST(Edit, SplitLine) {
           {"the selection goes first",
            {"ABCD"},
            {3, 0},
-           Selection{{1, 0}, {3, 0}},
+           codetext::Selection{{1, 0}, {3, 0}},
            {"A", "D"},
            {0, 1}},
           {"between lines", {"AB", "CD"}, {1, 0}, {}, {"A", "B", "CD"}, {0, 1}},
@@ -162,63 +167,75 @@ TEST(Edit, Backspace) {
           {"a selection is removed",
            {"AB", "CD"},
            {1, 1},
-           Selection{{1, 0}, {1, 1}},
+           codetext::Selection{{1, 0}, {1, 1}},
            {"AD"},
            {1, 0}},
       });
 }
 
 TEST(Edit, DeleteForward) {
-  run_edits(
-      op(&TextEntry::delete_forward),
-      {
-          {"in leading spaces up to the next tab stop",
-           {"        A"},
-           {0, 0},
-           {},
-           {"    A"},
-           {0, 0}},
-          {"one character", {"ABC"}, {1, 0}, {}, {"AC"}, {1, 0}},
-          {"at a line end joins the next line", {"AB", "CD"}, {2, 0}, {}, {"ABCD"}, {2, 0}},
-          {"past a line end joins the next line", {"AB", "CD"}, {5, 0}, {}, {"ABCD"}, {2, 0}},
-          {"at the end of the text nothing", {"AB"}, {2, 0}, {}, {"AB"}, {2, 0}},
-          {"past the end of the text nothing", {"AB"}, {6, 0}, {}, {"AB"}, {6, 0}},
-          {"a selection is removed", {"ABCD"}, {3, 0}, Selection{{1, 0}, {3, 0}}, {"AD"}, {1, 0}},
-      });
+  run_edits(op(&TextEntry::delete_forward),
+            {
+                {"in leading spaces up to the next tab stop",
+                 {"        A"},
+                 {0, 0},
+                 {},
+                 {"    A"},
+                 {0, 0}},
+                {"one character", {"ABC"}, {1, 0}, {}, {"AC"}, {1, 0}},
+                {"at a line end joins the next line", {"AB", "CD"}, {2, 0}, {}, {"ABCD"}, {2, 0}},
+                {"past a line end joins the next line", {"AB", "CD"}, {5, 0}, {}, {"ABCD"}, {2, 0}},
+                {"at the end of the text nothing", {"AB"}, {2, 0}, {}, {"AB"}, {2, 0}},
+                {"past the end of the text nothing", {"AB"}, {6, 0}, {}, {"AB"}, {6, 0}},
+                {"a selection is removed",
+                 {"ABCD"},
+                 {3, 0},
+                 codetext::Selection{{1, 0}, {3, 0}},
+                 {"AD"},
+                 {1, 0}},
+            });
 }
 
 TEST(Edit, DeleteWordLeft) {
-  run_edits(
-      op(&TextEntry::delete_word_left),
-      {
-          {"the word before the caret", {"AB CD"}, {5, 0}, {}, {"AB "}, {3, 0}},
-          {"spaces with the word before them", {"AB  CD"}, {4, 0}, {}, {"CD"}, {0, 0}},
-          {"at a line start the previous line's last word and the break",
-           {"AB", "CD"},
-           {0, 1},
-           {},
-           {"CD"},
-           {0, 0}},
-          {"a selection alone", {"AB CD"}, {5, 0}, Selection{{4, 0}, {5, 0}}, {"AB C"}, {4, 0}},
-          {"at the start of the text nothing", {"AB"}, {0, 0}, {}, {"AB"}, {0, 0}},
-      });
+  run_edits(op(&TextEntry::delete_word_left),
+            {
+                {"the word before the caret", {"AB CD"}, {5, 0}, {}, {"AB "}, {3, 0}},
+                {"spaces with the word before them", {"AB  CD"}, {4, 0}, {}, {"CD"}, {0, 0}},
+                {"at a line start the previous line's last word and the break",
+                 {"AB", "CD"},
+                 {0, 1},
+                 {},
+                 {"CD"},
+                 {0, 0}},
+                {"a selection alone",
+                 {"AB CD"},
+                 {5, 0},
+                 codetext::Selection{{4, 0}, {5, 0}},
+                 {"AB C"},
+                 {4, 0}},
+                {"at the start of the text nothing", {"AB"}, {0, 0}, {}, {"AB"}, {0, 0}},
+            });
 }
 
 TEST(Edit, DeleteWordRight) {
-  run_edits(
-      op(&TextEntry::delete_word_right),
-      {
-          {"the word after the caret", {"AB CD"}, {0, 0}, {}, {" CD"}, {0, 0}},
-          {"spaces with the word after them", {"AB  CD"}, {2, 0}, {}, {"AB"}, {2, 0}},
-          {"at a line end the break and the next line's first word",
-           {"AB", "CD"},
-           {2, 0},
-           {},
-           {"AB"},
-           {2, 0}},
-          {"a selection alone", {"AB CD"}, {0, 0}, Selection{{0, 0}, {1, 0}}, {"B CD"}, {0, 0}},
-          {"at the end of the text nothing", {"AB"}, {2, 0}, {}, {"AB"}, {2, 0}},
-      });
+  run_edits(op(&TextEntry::delete_word_right),
+            {
+                {"the word after the caret", {"AB CD"}, {0, 0}, {}, {" CD"}, {0, 0}},
+                {"spaces with the word after them", {"AB  CD"}, {2, 0}, {}, {"AB"}, {2, 0}},
+                {"at a line end the break and the next line's first word",
+                 {"AB", "CD"},
+                 {2, 0},
+                 {},
+                 {"AB"},
+                 {2, 0}},
+                {"a selection alone",
+                 {"AB CD"},
+                 {0, 0},
+                 codetext::Selection{{0, 0}, {1, 0}},
+                 {"B CD"},
+                 {0, 0}},
+                {"at the end of the text nothing", {"AB"}, {2, 0}, {}, {"AB"}, {2, 0}},
+            });
 }
 
 TEST(Edit, Indent) {
@@ -237,10 +254,10 @@ TEST(Edit, Indent) {
                 {"a selection indents every line it touches",
                  {"AB", "", "CD"},
                  {0, 2},
-                 Selection{{1, 0}, {0, 2}},
+                 codetext::Selection{{1, 0}, {0, 2}},
                  {"    AB", "    ", "    CD"},
                  {4, 2},
-                 Selection{{5, 0}, {4, 2}}},
+                 codetext::Selection{{5, 0}, {4, 2}}},
             });
 }
 
@@ -253,21 +270,21 @@ TEST(Edit, Unindent) {
                 {"a selection over two indented lines",
                  {"    A", "    B"},
                  {2, 1},
-                 Selection{{2, 0}, {2, 1}},
+                 codetext::Selection{{2, 0}, {2, 1}},
                  {"A", "B"},
                  {0, 1},
-                 Selection{{0, 0}, {0, 1}}},
+                 codetext::Selection{{0, 0}, {0, 1}}},
                 {"selection columns after the spaces move back",
                  {"    ABCD", "  EF"},
                  {6, 0},
-                 Selection{{6, 0}, {3, 1}},
+                 codetext::Selection{{6, 0}, {3, 1}},
                  {"ABCD", "EF"},
                  {2, 0},
-                 Selection{{2, 0}, {1, 1}}},
+                 codetext::Selection{{2, 0}, {1, 1}}},
                 {"a selection whose ends meet is dropped",
                  {"    AB"},
                  {3, 0},
-                 Selection{{1, 0}, {3, 0}},
+                 codetext::Selection{{1, 0}, {3, 0}},
                  {"AB"},
                  {0, 0}},
             });
@@ -284,28 +301,28 @@ TEST(Edit, ToggleComment) {
                 {"a partly commented selection is commented throughout",
                  {"# AB", "CD"},
                  {1, 1},
-                 Selection{{0, 0}, {1, 1}},
+                 codetext::Selection{{0, 0}, {1, 1}},
                  {"# # AB", "# CD"},
                  {3, 1},
-                 Selection{{2, 0}, {3, 1}}},
+                 codetext::Selection{{2, 0}, {3, 1}}},
                 {"a fully commented selection loses one marker per line",
                  {"# # AB", "# CD"},
                  {3, 1},
-                 Selection{{2, 0}, {3, 1}},
+                 codetext::Selection{{2, 0}, {3, 1}},
                  {"# AB", "CD"},
                  {1, 1},
-                 Selection{{0, 0}, {1, 1}}},
+                 codetext::Selection{{0, 0}, {1, 1}}},
                 {"empty lines in a selection are commented too",
                  {"AB", "", "CD"},
                  {2, 2},
-                 Selection{{0, 0}, {2, 2}},
+                 codetext::Selection{{0, 0}, {2, 2}},
                  {"# AB", "# ", "# CD"},
                  {4, 2},
-                 Selection{{2, 0}, {4, 2}}},
+                 codetext::Selection{{2, 0}, {4, 2}}},
                 {"a selection whose ends meet is dropped",
                  {"# A"},
                  {2, 0},
-                 Selection{{0, 0}, {2, 0}},
+                 codetext::Selection{{0, 0}, {2, 0}},
                  {"A"},
                  {0, 0}},
             });
@@ -318,10 +335,10 @@ TEST(Edit, DuplicateLines) {
                 {"the selected lines, selecting the copy",
                  {"AB", "CD", "EF"},
                  {1, 1},
-                 Selection{{1, 0}, {1, 1}},
+                 codetext::Selection{{1, 0}, {1, 1}},
                  {"AB", "CD", "AB", "CD", "EF"},
                  {1, 3},
-                 Selection{{1, 2}, {1, 3}}},
+                 codetext::Selection{{1, 2}, {1, 3}}},
                 {"the last line", {"AB"}, {2, 0}, {}, {"AB", "AB"}, {2, 1}},
             });
 }
@@ -334,24 +351,24 @@ TEST(Edit, MoveLines) {
                 {"the selected block",
                  {"A", "B", "C", "D"},
                  {1, 2},
-                 Selection{{0, 1}, {1, 2}},
+                 codetext::Selection{{0, 1}, {1, 2}},
                  {"B", "C", "A", "D"},
                  {1, 1},
-                 Selection{{0, 0}, {1, 1}}},
+                 codetext::Selection{{0, 0}, {1, 1}}},
                 {"a caret on the line above the block stays on that line",
                  {"A", "B", "C"},
                  {1, 0},
-                 Selection{{0, 1}, {1, 2}},
+                 codetext::Selection{{0, 1}, {1, 2}},
                  {"B", "C", "A"},
                  {1, 2},
-                 Selection{{0, 0}, {1, 1}}},
+                 codetext::Selection{{0, 0}, {1, 1}}},
                 {"a caret elsewhere stays",
                  {"A", "B", "C", "D"},
                  {1, 3},
-                 Selection{{0, 1}, {1, 1}},
+                 codetext::Selection{{0, 1}, {1, 1}},
                  {"B", "A", "C", "D"},
                  {1, 3},
-                 Selection{{0, 0}, {1, 0}}},
+                 codetext::Selection{{0, 0}, {1, 0}}},
             });
   run_edits(op(&TextEntry::move_lines_down),
             {
@@ -360,17 +377,17 @@ TEST(Edit, MoveLines) {
                 {"the selected block",
                  {"A", "B", "C", "D"},
                  {1, 2},
-                 Selection{{0, 1}, {1, 2}},
+                 codetext::Selection{{0, 1}, {1, 2}},
                  {"A", "D", "B", "C"},
                  {1, 3},
-                 Selection{{0, 2}, {1, 3}}},
+                 codetext::Selection{{0, 2}, {1, 3}}},
                 {"a caret on the line below the block stays on that line",
                  {"A", "B", "C"},
                  {1, 2},
-                 Selection{{0, 0}, {1, 1}},
+                 codetext::Selection{{0, 0}, {1, 1}},
                  {"C", "A", "B"},
                  {1, 0},
-                 Selection{{0, 1}, {1, 2}}},
+                 codetext::Selection{{0, 1}, {1, 2}}},
             });
 }
 
@@ -428,7 +445,7 @@ TEST(Edit, Cut) {
                           {{"a selection across lines",
                             {"AB", "CD", "EF"},
                             {1, 2},
-                            Selection{{1, 0}, {1, 2}},
+                            codetext::Selection{{1, 0}, {1, 2}},
                             {"AF"},
                             {1, 0}},
                            {},
@@ -443,10 +460,10 @@ TEST(Edit, Copy) {
           {{"a selection",
             {"AB", "CD"},
             {1, 1},
-            Selection{{1, 0}, {1, 1}},
+            codetext::Selection{{1, 0}, {1, 1}},
             {"AB", "CD"},
             {1, 1},
-            Selection{{1, 0}, {1, 1}}},
+            codetext::Selection{{1, 0}, {1, 1}}},
            "old",
            "B\nC"},
           {{"without a selection nothing", {"AB"}, {1, 0}, {}, {"AB"}, {1, 0}}, "old", "old"},
@@ -465,16 +482,21 @@ TEST(Edit, Paste) {
            "A\r\nB",
            "A\r\nB"},
           {{"past the line end", {"XY"}, {7, 0}, {}, {"XYAB"}, {4, 0}}, "AB", "AB"},
-          {{"over a selection", {"XYZ"}, {2, 0}, Selection{{1, 0}, {2, 0}}, {"XABZ"}, {3, 0}},
+          {{"over a selection",
+            {"XYZ"},
+            {2, 0},
+            codetext::Selection{{1, 0}, {2, 0}},
+            {"XABZ"},
+            {3, 0}},
            "AB",
            "AB"},
           {{"an empty clipboard changes nothing",
             {"XY"},
             {1, 0},
-            Selection{{0, 0}, {1, 0}},
+            codetext::Selection{{0, 0}, {1, 0}},
             {"XY"},
             {1, 0},
-            Selection{{0, 0}, {1, 0}}},
+            codetext::Selection{{0, 0}, {1, 0}}},
            "",
            ""},
           {{"a clipboard without text changes nothing", {"XY"}, {1, 0}, {}, {"XY"}, {1, 0}},
@@ -485,19 +507,19 @@ TEST(Edit, Paste) {
 
 TEST(Edit, UndoAfterDuplicatingRestoresTextSelectionAndCaret) {
   ManualClock clock;
-  auto entry = make_entry(clock, {"AB", "CD", "EF"}, {1, 1}, Selection{{1, 0}, {1, 1}});
+  auto entry = make_entry(clock, {"AB", "CD", "EF"}, {1, 1}, codetext::Selection{{1, 0}, {1, 1}});
   clock.advance(400ms);
   entry.duplicate_lines();
   ASSERT_EQ(entry.lines.size(), 5U);
   entry.undo();
   EXPECT_EQ(*entry.lines, (Lines{"AB", "CD", "EF"}));
-  EXPECT_EQ(entry.cursor, (Position{1, 1}));
-  EXPECT_EQ(entry.selection, (Selection{{1, 0}, {1, 1}}));
+  EXPECT_EQ(entry.cursor, (codetext::Position{1, 1}));
+  EXPECT_EQ(entry.selection, (codetext::Selection{{1, 0}, {1, 1}}));
 }
 
 TEST(Edit, UndoClosesACompletionListAnchoredPastTheRestoredText) {
   ManualClock clock;
-  auto entry = make_entry(clock, {"AB", "CD", "EF"}, {0, 0}, Selection{{0, 0}, {0, 1}});
+  auto entry = make_entry(clock, {"AB", "CD", "EF"}, {0, 0}, codetext::Selection{{0, 0}, {0, 1}});
   clock.advance(400ms);
   entry.duplicate_lines();
   ASSERT_EQ(entry.lines.size(), 5U);

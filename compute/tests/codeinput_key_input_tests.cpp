@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "codeinput/text_columns.hpp"
 #include "codeinput_test_support.hpp"
+#include "codetext/text_columns.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -33,8 +33,8 @@ const Modifiers k_ctrl_shift{Modifier::Ctrl, Modifier::Shift};
 // A text entry with a manual clock and an in-memory clipboard.
 class KeyInputTest : public testing::Test {
  protected:
-  TextEntry entry(const Lines& lines, Position cursor = {},
-                  std::optional<Selection> selection = std::nullopt) {
+  TextEntry entry(const Lines& lines, codetext::Position cursor = {},
+                  std::optional<codetext::Selection> selection = std::nullopt) {
     return make_entry(clock_, lines, cursor, selection);
   }
 
@@ -56,14 +56,14 @@ struct KeyCase {
   Modifiers modifiers;
   VirtualKey key;
   Lines lines;
-  Position cursor;
-  std::optional<Selection> selection;
+  codetext::Position cursor;
+  std::optional<codetext::Selection> selection;
   Lines want_lines;
-  Position want_cursor;
-  std::optional<Selection> want_selection = std::nullopt;
+  codetext::Position want_cursor;
+  std::optional<codetext::Selection> want_selection = std::nullopt;
 };
 
-Selection sel(Position start, Position end) {
+codetext::Selection sel(codetext::Position start, codetext::Position end) {
   return {start, end};
 }
 
@@ -198,13 +198,13 @@ TEST_F(KeyInputTest, AltAndUnboundKeysChangeNothingElse) {
   for (const auto& [modifiers, key] : presses) {
     SCOPED_TRACE(testing::Message() << "modifier bits " << modifiers.bits << " " << key_name(key));
     auto e = entry({"ab cd", "ef"}, {2, 0}, sel({0, 0}, {2, 0}));
-    e.drag_anchor = Position{1, 1};
+    e.drag_anchor = codetext::Position{1, 1};
     e.refresh_suggestions();
     const auto list = e.suggestions;
     clock_.advance(1s);
     press(e, modifiers, key);
     EXPECT_EQ(*e.lines, (Lines{"ab cd", "ef"}));
-    EXPECT_EQ(e.cursor, (Position{2, 0}));
+    EXPECT_EQ(e.cursor, (codetext::Position{2, 0}));
     EXPECT_EQ(e.selection, sel({0, 0}, {2, 0}));
     EXPECT_EQ(e.suggestions, list);
     EXPECT_TRUE(e.history.undo_steps().empty());
@@ -274,7 +274,7 @@ TEST_F(KeyInputTest, SecondCtrlShiftEndClearsAndSecondCtrlShiftHomeKeeps) {
   ASSERT_EQ(end.selection, sel({1, 0}, {2, 1}));
   press(end, k_ctrl_shift, VirtualKey::End);
   EXPECT_EQ(end.selection, std::nullopt);
-  EXPECT_EQ(end.cursor, (Position{2, 1}));
+  EXPECT_EQ(end.cursor, (codetext::Position{2, 1}));
 
   auto home = entry({"ab", "cd"}, {1, 1});
   press(home, k_ctrl_shift, VirtualKey::Home);
@@ -313,7 +313,7 @@ TEST_F(OpenListTest, UpAndDownMoveTheHighlightAndClearTheSelection) {
   EXPECT_EQ(e.suggestion_index, count - 1) << "wraps from the first to the last";
   EXPECT_TRUE(e.suggestion_moved);
   EXPECT_EQ(e.selection, std::nullopt);
-  EXPECT_EQ(e.cursor, (Position{2, 0}));
+  EXPECT_EQ(e.cursor, (codetext::Position{2, 0}));
   press(e, k_none, VirtualKey::Down);
   EXPECT_EQ(e.suggestion_index, 0U);
   press(e, k_none, VirtualKey::Down);
@@ -329,7 +329,7 @@ TEST_F(OpenListTest, PageKeysJumpToTheEndsAndKeepTheSelection) {
   EXPECT_EQ(e.suggestion_index, e.suggestions.size() - 1);
   EXPECT_TRUE(e.suggestion_moved);
   EXPECT_EQ(e.selection, sel({0, 1}, {3, 1}));
-  EXPECT_EQ(e.cursor, (Position{2, 0}));
+  EXPECT_EQ(e.cursor, (codetext::Position{2, 0}));
 }
 
 TEST_F(OpenListTest, EnterTakesTheSuggestionOnlyAfterTheHighlightMoved) {
@@ -367,7 +367,8 @@ TEST_F(OpenListTest, ACaretMoveClosesTheList) {
 }
 
 TEST_F(KeyInputTest, CompletionWhileTyping) {
-  const auto typed = [this](const Lines& lines, Position cursor, char32_t c, bool autocomplete) {
+  const auto typed = [this](const Lines& lines, codetext::Position cursor, char32_t c,
+                            bool autocomplete) {
     auto e = entry(lines, cursor);
     e.char_typed(c, autocomplete);
     return e.suggestions;
@@ -403,7 +404,7 @@ TEST_F(KeyInputTest, CharacterFilter) {
     auto e = entry({"ab"}, {1, 0});
     clock_.advance(1s);
     e.char_typed(c.c, false);
-    EXPECT_EQ(char_count((*e.lines)[0]), c.inserted ? 3U : 2U);
+    EXPECT_EQ(codetext::char_count((*e.lines)[0]), c.inserted ? 3U : 2U);
     EXPECT_EQ(e.last_action, clock_.now()) << "every character but tab is an action";
   }
 
@@ -417,9 +418,9 @@ TEST_F(KeyInputTest, CharacterFilter) {
 
 TEST_F(KeyInputTest, TypedCharacterKeepsTheDragAndAKeyEndsIt) {
   auto e = entry({"ab"}, {1, 0});
-  e.drag_anchor = Position{0, 0};
+  e.drag_anchor = codetext::Position{0, 0};
   e.char_typed(U'x', false);
-  EXPECT_EQ(e.drag_anchor, (Position{0, 0}));
+  EXPECT_EQ(e.drag_anchor, (codetext::Position{0, 0}));
   press(e, k_none, VirtualKey::F5);
   EXPECT_EQ(e.drag_anchor, std::nullopt);
 }

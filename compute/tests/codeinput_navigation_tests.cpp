@@ -20,10 +20,10 @@ using test_support::spelled;
 struct MoveCase {
   const char* name;
   Lines lines;
-  Position cursor;
-  Position want;
-  std::optional<Selection> selection = std::nullopt;
-  std::optional<Selection> want_selection = std::nullopt;
+  codetext::Position cursor;
+  codetext::Position want;
+  std::optional<codetext::Selection> selection = std::nullopt;
+  std::optional<codetext::Selection> want_selection = std::nullopt;
   std::uint64_t columns = 90;
   std::uint64_t rows = 50;
 };
@@ -165,26 +165,26 @@ TEST(Navigation, SelectWordLeft) {
                                                {5, 0},
                                                {3, 0},
                                                std::nullopt,
-                                               Selection{{3, 0}, {5, 0}}},
+                                               codetext::Selection{{3, 0}, {5, 0}}},
                                               {"a selection ending at the caret shrinks",
                                                {"AB CD"},
                                                {5, 0},
                                                {3, 0},
-                                               Selection{{0, 0}, {5, 0}},
-                                               Selection{{0, 0}, {3, 0}}},
+                                               codetext::Selection{{0, 0}, {5, 0}},
+                                               codetext::Selection{{0, 0}, {3, 0}}},
                                               {"a selection starting at the caret grows",
                                                {"AB CD"},
                                                {3, 0},
                                                {0, 0},
-                                               Selection{{3, 0}, {5, 0}},
-                                               Selection{{0, 0}, {5, 0}}},
+                                               codetext::Selection{{3, 0}, {5, 0}},
+                                               codetext::Selection{{0, 0}, {5, 0}}},
                                               {"no move, no selection", {"AB"}, {0, 0}, {0, 0}},
                                               {"no move keeps the selection",
                                                {"AB"},
                                                {0, 0},
                                                {0, 0},
-                                               Selection{{0, 0}, {1, 0}},
-                                               Selection{{0, 0}, {1, 0}}},
+                                               codetext::Selection{{0, 0}, {1, 0}},
+                                               codetext::Selection{{0, 0}, {1, 0}}},
                                           });
 }
 
@@ -195,19 +195,19 @@ TEST(Navigation, SelectWordRight) {
                                                 {0, 0},
                                                 {2, 0},
                                                 std::nullopt,
-                                                Selection{{0, 0}, {2, 0}}},
+                                                codetext::Selection{{0, 0}, {2, 0}}},
                                                {"a selection ending at the caret grows",
                                                 {"AB CD"},
                                                 {2, 0},
                                                 {5, 0},
-                                                Selection{{0, 0}, {2, 0}},
-                                                Selection{{0, 0}, {5, 0}}},
+                                                codetext::Selection{{0, 0}, {2, 0}},
+                                                codetext::Selection{{0, 0}, {5, 0}}},
                                                {"across a line end",
                                                 {"AB", "CD"},
                                                 {2, 0},
                                                 {2, 1},
                                                 std::nullopt,
-                                                Selection{{2, 0}, {2, 1}}},
+                                                codetext::Selection{{2, 0}, {2, 1}}},
                                            });
 }
 
@@ -329,12 +329,16 @@ TEST(Navigation, TextStartEndAndSelectAll) {
                 {"to the end of the last line", {"AB", "CDE"}, {1, 0}, {3, 1}},
                 {"a column past the end comes back to it", {"AB", "CDE"}, {9, 1}, {3, 1}},
             });
-  run_moves(
-      &TextEntry::select_all,
-      {
-          {"one empty line leaves no selection", {""}, {0, 0}, {0, 0}},
-          {"everything", {"AB", "CDE"}, {1, 0}, {3, 1}, std::nullopt, Selection{{0, 0}, {3, 1}}},
-      });
+  run_moves(&TextEntry::select_all,
+            {
+                {"one empty line leaves no selection", {""}, {0, 0}, {0, 0}},
+                {"everything",
+                 {"AB", "CDE"},
+                 {1, 0},
+                 {3, 1},
+                 std::nullopt,
+                 codetext::Selection{{0, 0}, {3, 1}}},
+            });
 }
 
 TEST(Navigation, ScrollToCursor) {
@@ -342,7 +346,7 @@ TEST(Navigation, ScrollToCursor) {
     const char* name;
     Lines lines;
     std::uint64_t scroll;
-    Position position;
+    codetext::Position position;
     std::uint64_t want_scroll;
   } cases[] = {
       {"a row below the view becomes the bottom row", many_lines(200), 0, {0, 120}, 71},
@@ -358,7 +362,7 @@ TEST(Navigation, ScrollToCursor) {
     entry.scroll = c.scroll;
     entry.scroll_to_cursor(c.position);
     EXPECT_EQ(entry.scroll, c.want_scroll);
-    EXPECT_EQ(entry.cursor, Position{});
+    EXPECT_EQ(entry.cursor, codetext::Position{});
   }
 
   // Wrapped rows count: each of these lines takes two rows, so line 30's second row is row 61.

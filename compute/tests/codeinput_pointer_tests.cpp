@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "codeinput/entry/text_entry.hpp"
-#include "codeinput/text_columns.hpp"
 #include "codeinput_test_support.hpp"
+#include "codetext/text_columns.hpp"
 #include "style/style_document.hpp"
 #include "style/yaml_value.hpp"
 
@@ -50,7 +50,7 @@ class PointerTest : public ::testing::Test {
     set_grid(entry);
     return entry;
   }
-  Position at(const TextEntry& entry, double col, double row) {
+  codetext::Position at(const TextEntry& entry, double col, double row) {
     const Point p = cell(col, row);
     return entry.pos_at_point(p.x, p.y, k_size, k_size);
   }
@@ -93,25 +93,25 @@ TEST_F(PointerTest, PressAboveTheTextIsNotHandled) {
   TextEntry entry = entry_of({"abc"});
   const Point p = cell(1, -1);
   EXPECT_FALSE(entry.press(p.x, p.y, k_size, k_size, {}, false));
-  EXPECT_EQ(entry.cursor, (Position{0, 0}));
+  EXPECT_EQ(entry.cursor, (codetext::Position{0, 0}));
   EXPECT_FALSE(entry.drag_anchor);
 }
 
 TEST_F(PointerTest, ClickRightOfAShortLineAndDragSelectsToItsEnd) {
   TextEntry entry = entry_of({"ab", "cdef"});
   ASSERT_TRUE(press(entry, 9, 0));
-  EXPECT_EQ(entry.cursor, (Position{9, 0}));
-  EXPECT_EQ(entry.drag_anchor, (Position{9, 0}));
+  EXPECT_EQ(entry.cursor, (codetext::Position{9, 0}));
+  EXPECT_EQ(entry.drag_anchor, (codetext::Position{9, 0}));
   const Point p = cell(2, 1);
   entry.pointer_moved(p.x, p.y, k_size, k_size);
-  EXPECT_EQ(entry.cursor, (Position{2, 1}));
-  EXPECT_EQ(entry.selection, (Selection{{2, 0}, {2, 1}}));
+  EXPECT_EQ(entry.cursor, (codetext::Position{2, 1}));
+  EXPECT_EQ(entry.selection, (codetext::Selection{{2, 0}, {2, 1}}));
 }
 
 TEST_F(PointerTest, ClickBelowTheText) {
-  EXPECT_EQ(at(entry_of({"    ", "ab"}), 6, 5), (Position{999, 1}));
-  EXPECT_EQ(at(entry_of({"ab", ""}), 6, 5), (Position{8, 1}));
-  EXPECT_EQ(at(entry_of({"ab", ""}), 5, 5), (Position{4, 1}));
+  EXPECT_EQ(at(entry_of({"    ", "ab"}), 6, 5), (codetext::Position{999, 1}));
+  EXPECT_EQ(at(entry_of({"ab", ""}), 6, 5), (codetext::Position{8, 1}));
+  EXPECT_EQ(at(entry_of({"ab", ""}), 5, 5), (codetext::Position{4, 1}));
 }
 
 TEST_F(PointerTest, IndentationSnapsToTheNearestTabStop) {
@@ -125,7 +125,7 @@ TEST_F(PointerTest, IndentationSnapsToTheNearestTabStop) {
       {"ab      x", 6, 6}, {"        x", 9, 9},  // past the blank run
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(at(entry_of({c.line}), c.col, 0), (Position{c.expected, 0}))
+    EXPECT_EQ(at(entry_of({c.line}), c.col, 0), (codetext::Position{c.expected, 0}))
         << c.line << " @" << c.col;
   }
 }
@@ -133,32 +133,32 @@ TEST_F(PointerTest, IndentationSnapsToTheNearestTabStop) {
 TEST_F(PointerTest, ClickRightOfAContinuationRowLandsOnItsLastCharacter) {
   TextEntry entry = entry_of({"aaaa bbbb cccc"});
   entry.columns = 6;
-  const ConstrainedLines layout = entry.constrained();
+  const codetext::ConstrainedLines layout = entry.constrained();
   ASSERT_GE(layout.wraps.size(), 1U);
-  const WrapPoint& wrap = layout.wraps[0];
-  const Position p = at(entry, 30, static_cast<double>(wrap.row));
-  const ConstrainedRow& row = layout.rows[wrap.row];
-  EXPECT_EQ(p, (Position{wrap.column + char_count(row.text) - 1, 0}));
+  const codetext::WrapPoint& wrap = layout.wraps[0];
+  const codetext::Position p = at(entry, 30, static_cast<double>(wrap.row));
+  const codetext::ConstrainedRow& row = layout.rows[wrap.row];
+  EXPECT_EQ(p, (codetext::Position{wrap.column + codetext::char_count(row.text) - 1, 0}));
 }
 
 TEST_F(PointerTest, ShiftClickExtendsTheSelection) {
   struct Case {
     double click;
-    Selection expected;
+    codetext::Selection expected;
   };
   for (const Case& c : {Case{8, {{2, 0}, {8, 0}}}, Case{0, {{0, 0}, {2, 0}}}}) {
     TextEntry entry = entry_of({"0123456789"});
     entry.cursor = {5, 0};
-    entry.selection = Selection{{2, 0}, {5, 0}};
+    entry.selection = codetext::Selection{{2, 0}, {5, 0}};
     ASSERT_TRUE(press(entry, c.click, 0, {compute::common::Modifier::Shift}));
     EXPECT_EQ(entry.selection, c.expected) << c.click;
-    EXPECT_EQ(entry.cursor, (Position{static_cast<std::uint64_t>(c.click), 0}));
+    EXPECT_EQ(entry.cursor, (codetext::Position{static_cast<std::uint64_t>(c.click), 0}));
   }
 
   TextEntry plain = entry_of({"0123456789"});
   plain.cursor = {3, 0};
   ASSERT_TRUE(press(plain, 7, 0, {compute::common::Modifier::Shift}));
-  EXPECT_EQ(plain.selection, (Selection{{3, 0}, {7, 0}}));
+  EXPECT_EQ(plain.selection, (codetext::Selection{{3, 0}, {7, 0}}));
   ASSERT_TRUE(press(plain, 1, 0));
   EXPECT_FALSE(plain.selection);
 }
@@ -167,13 +167,13 @@ TEST_F(PointerTest, DoubleClickSelectsTheWordAtTheCaret) {
   struct Case {
     std::string line;
     std::uint64_t col;
-    std::optional<Selection> expected;
+    std::optional<codetext::Selection> expected;
   };
   const std::vector<Case> cases = {
-      {"robo_forward()", 3, Selection{{0, 0}, {12, 0}}},
-      {"robo_forward()", 12, Selection{{0, 0}, {12, 0}}},  // right after the word
-      {"robo_forward()", 13, Selection{{12, 0}, {14, 0}}},
-      {"a   b", 2, Selection{{1, 0}, {4, 0}}},
+      {"robo_forward()", 3, codetext::Selection{{0, 0}, {12, 0}}},
+      {"robo_forward()", 12, codetext::Selection{{0, 0}, {12, 0}}},  // right after the word
+      {"robo_forward()", 13, codetext::Selection{{12, 0}, {14, 0}}},
+      {"a   b", 2, codetext::Selection{{1, 0}, {4, 0}}},
       {"", 0, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -206,7 +206,7 @@ TEST_F(PointerTest, ScrollbarDragReachesBothEnds) {
   ASSERT_TRUE(entry.press(p.x, p.y, k_size, k_size, {}, true));
   ASSERT_TRUE(entry.scrollbar_drag);
   EXPECT_EQ(entry.scroll, 0U);
-  EXPECT_EQ(entry.cursor, (Position{0, 0}));  // the caret stays
+  EXPECT_EQ(entry.cursor, (codetext::Position{0, 0}));  // the caret stays
   const Point bottom = cell(30, 12);
   entry.pointer_moved(bottom.x, bottom.y, k_size, k_size);
   EXPECT_EQ(entry.scroll, 20U);

@@ -68,14 +68,14 @@ std::vector<Value> values(std::size_t count, std::uint8_t flag, std::int32_t fir
 
 TEST(StackAnalysis, AVariableIsAnnotatedOnTheLineItGotItsValue) {
   const auto analysis = analyse_stack(phase_of({ScopeBuilder().number("x", 3, 2).build()}), {});
-  EXPECT_EQ(analysis.annotations, (LineAnnotations{{1, "x: 3"}}));
+  EXPECT_EQ(analysis.annotations, (codetext::LineAnnotations{{1, "x: 3"}}));
 }
 
 TEST(StackAnalysis, VariablesOfOneLineJoinInScopeOrder) {
   const auto analysis = analyse_stack(phase_of({ScopeBuilder().number("a", 1, 4).build(),
                                                 ScopeBuilder().number("b", 2, 4).build()}),
                                       {});
-  EXPECT_EQ(analysis.annotations, (LineAnnotations{{3, "a: 1, b: 2"}}));
+  EXPECT_EQ(analysis.annotations, (codetext::LineAnnotations{{3, "a: 1, b: 2"}}));
 }
 
 TEST(StackAnalysis, AShadowingNameReplacesTheValueInPlace) {
@@ -83,7 +83,7 @@ TEST(StackAnalysis, AShadowingNameReplacesTheValueInPlace) {
       analyse_stack(phase_of({ScopeBuilder().number("x", 1, 1).number("y", 2, 1).build(),
                               ScopeBuilder().number("x", 9, 1).build()}),
                     {});
-  EXPECT_EQ(analysis.annotations, (LineAnnotations{{0, "x: 9, y: 2"}}));
+  EXPECT_EQ(analysis.annotations, (codetext::LineAnnotations{{0, "x: 9, y: 2"}}));
 }
 
 TEST(StackAnalysis, FunctionsAndValuesWithoutALineShowNothing) {
@@ -182,9 +182,10 @@ CallNote note_at(SourceSpan span, std::uint64_t depth = 0, std::uint64_t scopes 
 TEST(StackAnalysis, ANoteShowsOnALineWithoutVariables) {
   const auto phase = phase_of({ScopeBuilder().number("x", 1, 1).build()});
   const auto analysis = analyse_stack(phase, note_at(on_line(3)));
-  EXPECT_EQ(analysis.annotations, (LineAnnotations{{0, "x: 1"}, {2, "robo_scan(): 2"}}));
+  EXPECT_EQ(analysis.annotations, (codetext::LineAnnotations{{0, "x: 1"}, {2, "robo_scan(): 2"}}));
   // A line that shows variables keeps them.
-  EXPECT_EQ(analyse_stack(phase, note_at(on_line(1))).annotations, (LineAnnotations{{0, "x: 1"}}));
+  EXPECT_EQ(analyse_stack(phase, note_at(on_line(1))).annotations,
+            (codetext::LineAnnotations{{0, "x: 1"}}));
 }
 
 TEST(CallNoteValidity, Table) {

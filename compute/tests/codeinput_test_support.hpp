@@ -17,11 +17,11 @@
 
 namespace tessarine::compute::codeinput {
 
-inline void PrintTo(const Position& p, std::ostream* out) {
+inline void PrintTo(const codetext::Position& p, std::ostream* out) {
   *out << "(col " << p.col << ", line " << p.line << ")";
 }
 
-inline void PrintTo(const Selection& s, std::ostream* out) {
+inline void PrintTo(const codetext::Selection& s, std::ostream* out) {
   *out << "[";
   PrintTo(s.start, out);
   *out << " .. ";
@@ -118,10 +118,11 @@ inline robo_api::Api api(std::string_view signature) {
 }
 
 // An entry holding `lines` with the caret and selection given, on `clock`.
-inline TextEntry make_entry(const ManualClock& clock, const Lines& lines, Position cursor = {},
-                            std::optional<Selection> selection = std::nullopt) {
+inline TextEntry make_entry(const ManualClock& clock, const Lines& lines,
+                            codetext::Position cursor = {},
+                            std::optional<codetext::Selection> selection = std::nullopt) {
   TextEntry entry(clock.source());
-  entry.set_lines(SharedLines(lines));
+  entry.set_lines(codetext::SharedLines(lines));
   entry.cursor = cursor;
   entry.selection = selection;
   return entry;

@@ -107,8 +107,8 @@ TEST(EditHistory, TheHundredAndFirstStepDropsTheOldest) {
   EXPECT_EQ(*entry.lines, Lines{"a"});
 }
 
-HistoryEntry step(const Lines& lines, Position cursor = {}) {
-  return {SharedLines(lines), text_hash(lines), cursor, {}};
+HistoryEntry step(const Lines& lines, codetext::Position cursor = {}) {
+  return {codetext::SharedLines(lines), text_hash(lines), cursor, {}};
 }
 
 TEST(EditHistory, PushingTheNewestStepAgainChangesNothing) {
@@ -132,12 +132,12 @@ TEST(EditHistory, PushingTheNewestStepAgainChangesNothing) {
 
 TEST(EditHistory, UndoAndRedoWithEmptyListsChangeNothing) {
   ManualClock clock;
-  auto entry = make_entry(clock, {"abc"}, {2, 0}, Selection{{0, 0}, {1, 0}});
+  auto entry = make_entry(clock, {"abc"}, {2, 0}, codetext::Selection{{0, 0}, {1, 0}});
   entry.undo();
   entry.redo();
   EXPECT_EQ(*entry.lines, Lines{"abc"});
-  EXPECT_EQ(entry.cursor, (Position{2, 0}));
-  EXPECT_EQ(entry.selection, (Selection{{0, 0}, {1, 0}}));
+  EXPECT_EQ(entry.cursor, (codetext::Position{2, 0}));
+  EXPECT_EQ(entry.selection, (codetext::Selection{{0, 0}, {1, 0}}));
   EXPECT_TRUE(entry.history.undo_steps().empty());
   EXPECT_TRUE(entry.history.redo_steps().empty());
 }
@@ -152,10 +152,10 @@ TEST(EditHistory, UndoRestoresAndRedoReturns) {
 
   entry.undo();
   EXPECT_EQ(*entry.lines, Lines{"abC"});
-  EXPECT_EQ(entry.cursor, (Position{3, 0}));
+  EXPECT_EQ(entry.cursor, (codetext::Position{3, 0}));
   entry.undo();
   EXPECT_EQ(*entry.lines, Lines{"ab"});
-  EXPECT_EQ(entry.cursor, (Position{2, 0}));
+  EXPECT_EQ(entry.cursor, (codetext::Position{2, 0}));
   entry.redo();
   EXPECT_EQ(*entry.lines, Lines{"abC"});
   EXPECT_EQ(entry.history.redo_steps().size(), 1U);
@@ -172,18 +172,18 @@ TEST(SetLines, ReplacesTheTextAndKeepsWhatStillExists) {
   const struct {
     const char* name;
     Lines lines;
-    Position cursor;
-    std::optional<Selection> selection;
+    codetext::Position cursor;
+    std::optional<codetext::Selection> selection;
     Lines replacement;
     Lines want_lines;
-    Position want_cursor;
-    std::optional<Selection> want_selection;
+    codetext::Position want_cursor;
+    std::optional<codetext::Selection> want_selection;
   } cases[] = {
       {"an empty list leaves one empty line", {"AB"}, {1, 0}, {}, {}, {""}, {1, 0}, {}},
       {"caret below the text goes to the end",
        {"a", "b", "c"},
        {0, 2},
-       Selection{{0, 0}, {1, 1}},
+       codetext::Selection{{0, 0}, {1, 1}},
        {"XYZ", "AB"},
        {"XYZ", "AB"},
        {2, 1},
@@ -192,15 +192,15 @@ TEST(SetLines, ReplacesTheTextAndKeepsWhatStillExists) {
       {"a selection whose lines exist stays, whatever its columns",
        {"a", "b", "c"},
        {0, 0},
-       Selection{{9, 0}, {9, 1}},
+       codetext::Selection{{9, 0}, {9, 1}},
        {"A", "B"},
        {"A", "B"},
        {0, 0},
-       Selection{{9, 0}, {9, 1}}},
+       codetext::Selection{{9, 0}, {9, 1}}},
       {"a selection whose end line is gone is dropped",
        {"a", "b", "c"},
        {0, 0},
-       Selection{{0, 0}, {0, 2}},
+       codetext::Selection{{0, 0}, {0, 2}},
        {"A", "B"},
        {"A", "B"},
        {0, 0},
@@ -212,7 +212,7 @@ TEST(SetLines, ReplacesTheTextAndKeepsWhatStillExists) {
       ManualClock clock;
       auto entry = make_entry(clock, spelled(c.lines, letters), c.cursor, c.selection);
       entry.history.push(entry.snapshot());  // a step that the replacement must keep
-      entry.set_lines(SharedLines(spelled(c.replacement, letters)));
+      entry.set_lines(codetext::SharedLines(spelled(c.replacement, letters)));
       EXPECT_EQ(*entry.lines, spelled(c.want_lines, letters));
       EXPECT_EQ(entry.cursor, c.want_cursor);
       EXPECT_EQ(entry.selection, c.want_selection);
@@ -262,7 +262,7 @@ TEST(Vocabulary, ATextThatDoesNotLexKeepsTheOldVocabularyAndClosesTheList) {
   entry.suggestions = {"speed", "spin"};
   entry.suggestion_index = 1;
   entry.suggestion_moved = true;
-  entry.set_lines(SharedLines(Lines{"var other = $"}));
+  entry.set_lines(codetext::SharedLines(Lines{"var other = $"}));
   EXPECT_EQ(entry.vocabulary, before);
   EXPECT_TRUE(entry.suggestions.empty());
   EXPECT_EQ(entry.suggestion_index, 0U);
@@ -290,20 +290,29 @@ TEST(ClampSpan, KeepsSpansInsideTheText) {
 }
 
 TEST(SelectionExtend, FollowsTheMoveFromEitherEnd) {
-  const Selection s{{2, 0}, {6, 0}};
+  const codetext::Selection s{{2, 0}, {6, 0}};
   const struct {
     const char* name;
-    Position from;
-    Position to;
-    std::optional<Selection> want;
+    codetext::Position from;
+    codetext::Position to;
+    std::optional<codetext::Selection> want;
   } cases[] = {
       {"move from the start back to the end empties it", {2, 0}, {6, 0}, std::nullopt},
-      {"move from the start inwards shrinks it", {2, 0}, {4, 0}, Selection{{4, 0}, {6, 0}}},
-      {"move from the start past the end flips it", {2, 0}, {8, 0}, Selection{{6, 0}, {8, 0}}},
-      {"move from the end onwards grows it", {6, 0}, {9, 0}, Selection{{2, 0}, {9, 0}}},
-      {"move before the start growing to the end", {0, 0}, {2, 0}, Selection{{0, 0}, {6, 0}}},
+      {"move from the start inwards shrinks it",
+       {2, 0},
+       {4, 0},
+       codetext::Selection{{4, 0}, {6, 0}}},
+      {"move from the start past the end flips it",
+       {2, 0},
+       {8, 0},
+       codetext::Selection{{6, 0}, {8, 0}}},
+      {"move from the end onwards grows it", {6, 0}, {9, 0}, codetext::Selection{{2, 0}, {9, 0}}},
+      {"move before the start growing to the end",
+       {0, 0},
+       {2, 0},
+       codetext::Selection{{0, 0}, {6, 0}}},
       {"move elsewhere drops it", {0, 0}, {1, 0}, std::nullopt},
-      {"move from inside to the end", {4, 0}, {6, 0}, Selection{{2, 0}, {4, 0}}},
+      {"move from inside to the end", {4, 0}, {6, 0}, codetext::Selection{{2, 0}, {4, 0}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -315,7 +324,7 @@ TEST(SelectionText, ReadsCharactersNotBytes) {
   const Lines text{"AB", "CD", "EF"};
   const struct {
     const char* name;
-    Selection selection;
+    codetext::Selection selection;
     Lines want;
   } cases[] = {
       {"within a line", {{0, 1}, {1, 1}}, {"C"}},
@@ -339,7 +348,7 @@ TEST(SelectionRemove, CutsOnCharacterBoundaries) {
   const struct {
     const char* name;
     Lines lines;
-    Selection selection;
+    codetext::Selection selection;
     Lines want_lines;
     Lines want_removed;
   } cases[] = {
@@ -371,7 +380,8 @@ TEST(SelectionRemove, CutsOnCharacterBoundaries) {
 TEST(SharedText, SnapshotsAndDrawingCopiesShareTheLines) {
   ManualClock clock;
   auto entry = make_entry(clock, {"abc", "def"}, {1, 0});
-  entry.annotations = std::make_shared<const LineAnnotations>(LineAnnotations{{0, "3"}});
+  entry.annotations =
+      std::make_shared<const codetext::LineAnnotations>(codetext::LineAnnotations{{0, "3"}});
   entry.history.push(entry.snapshot());
 
   const auto copy = entry.display_copy();
@@ -384,16 +394,16 @@ TEST(SharedText, SnapshotsAndDrawingCopiesShareTheLines) {
   EXPECT_FALSE(copy.lines.shares_with(entry.lines));
   EXPECT_EQ(*copy.lines, (Lines{"abc", "def"}));
   EXPECT_EQ(*entry.lines, (Lines{"aXbc", "def"}));
-  EXPECT_EQ(copy.cursor, (Position{1, 0}));
+  EXPECT_EQ(copy.cursor, (codetext::Position{1, 0}));
 }
 
 TEST(SharedText, AnUnsharedListIsChangedInPlace) {
-  SharedLines lines(Lines{"a"});
+  codetext::SharedLines lines(Lines{"a"});
   const auto* before = &lines.get();
   lines.make_mut().push_back("b");
   EXPECT_EQ(&lines.get(), before);
   {
-    const SharedLines held = lines;
+    const codetext::SharedLines held = lines;
     lines.make_mut().push_back("c");
     EXPECT_NE(&lines.get(), before);
     EXPECT_EQ(*held, (Lines{"a", "b"}));
@@ -421,7 +431,7 @@ TEST(TextEntry, ResetHistoryForgetsStepsAndSelection) {
   auto entry = make_entry(clock, {"ab"}, {2, 0});
   entry.insert_char(U'c');
   entry.undo();
-  entry.selection = Selection{{0, 0}, {1, 0}};
+  entry.selection = codetext::Selection{{0, 0}, {1, 0}};
   entry.reset_history();
   EXPECT_TRUE(entry.history.undo_steps().empty());
   EXPECT_TRUE(entry.history.redo_steps().empty());

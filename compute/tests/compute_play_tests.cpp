@@ -82,7 +82,7 @@ class PlayTest : public testing::Test {
   codeinput::CodeEntry& robot() { return panel().entries.at(CodeableKind::Robot); }
 
   void type_robot_program(std::vector<std::string> lines) {
-    robot().text.set_lines(codeinput::SharedLines(std::move(lines)));
+    robot().text.set_lines(codetext::SharedLines(std::move(lines)));
   }
 
   // A left click on Run, as the mouse handler leaves it for the editor's next turn.

@@ -35,7 +35,7 @@ class KeyTest : public testing::Test {
   codeinput::CodeInputs& panel() { return state_.code_inputs(); }
   codeinput::CodeEntry& robot() { return panel().entries.at(CodeableKind::Robot); }
   void set_code(std::vector<std::string> lines) {
-    robot().text.set_lines(codeinput::SharedLines(std::move(lines)));
+    robot().text.set_lines(codetext::SharedLines(std::move(lines)));
     robot().text.cursor = {};
   }
   [[nodiscard]] std::string code() const {

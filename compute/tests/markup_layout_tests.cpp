@@ -342,7 +342,7 @@ TEST(MarkupLayout, CodeBlockGeometryOverRealFonts) {
         EXPECT_FLOAT_EQ(line.position.x, wrapped.position.x - 1.5F * m.w);
         EXPECT_FLOAT_EQ(line.position.y, wrapped.position.y);
         ASSERT_EQ(wrapped.texts.size(), 1U);
-        EXPECT_EQ(wrapped.texts[0].colour, codeinput::k_comment_color);
+        EXPECT_EQ(wrapped.texts[0].colour, codetext::k_comment_color);
       } else {
         EXPECT_FALSE(line.layout.wrap);
         EXPECT_FLOAT_EQ(line.position.x, params.left + pad_x);

@@ -1,5 +1,5 @@
 // The available-functions block: names found where their glyphs were drawn, presses marking
-// every name under the pointer, copies without a measurer, and what it hands the summary.
+// every name under the pointer, empty names and the Chinese body font.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -116,44 +116,6 @@ TEST(MarkupTextBlock, CjkBodyUsesTheChineseFont) {
   EXPECT_EQ(source.code.font, 0U);
   EXPECT_EQ(source.code.scale, (font::Scale{14.0F, 14.0F}));  // 0.013 × 1080 = 14.04
   EXPECT_EQ(block.names().size(), 1U);
-}
-
-TEST(MarkupTextBlock, FillsTheEditorSummary) {
-  codeinput::ApiSummary summary;
-  for (const char* text : {"Available:", " ", "`robo_left()`", ", ", "`robo_forward()`"}) {
-    summary.items.push_back({text, false, false});
-  }
-  MarkupText block(std::make_shared<font::GlyphCalculator>(font::markup_text_fonts()));
-  block.apply_style(MarkupTextStyleValues{}, 0.5F, 30.0F, 1280, 720, 1.0F);
-  fill_markup_text(block, summary, 1280, 720);
-  ASSERT_EQ(block.names().size(), 2U);
-  const auto rect = block.names()[1].button.rect;
-  block.press(rect.left, rect.bottom, 3, 1.0);
-  update_api_summary(block, summary);
-  ASSERT_TRUE(summary.bottom_px);
-  EXPECT_EQ(*summary.bottom_px, static_cast<float>(*block.height()));
-  std::vector<bool> clicked;
-  for (const auto& item : summary.items) clicked.push_back(item.clicked);
-  EXPECT_EQ(clicked, (std::vector<bool>{false, false, false, false, true}));
-  EXPECT_FALSE(block.names()[1].button.clicked);  // taken
-  EXPECT_EQ(summary.metrics, block.metrics());
-  EXPECT_EQ(summary.names, block.names());
-
-  // Drawing rebuilds from the summary the section the layout measured.
-  const font::TextSection drawn = api_summary_section(summary);
-  const font::TextSection measured = markup_text_sections(block.section_template());
-  EXPECT_EQ(drawn.position, measured.position);
-  EXPECT_EQ(drawn.bounds, measured.bounds);
-  ASSERT_EQ(drawn.texts.size(), measured.texts.size());
-  for (std::size_t i = 0; i < drawn.texts.size(); ++i) {
-    EXPECT_EQ(drawn.texts[i].text, measured.texts[i].text);
-    EXPECT_EQ(drawn.texts[i].font, measured.texts[i].font);
-    EXPECT_EQ(drawn.texts[i].scale, measured.texts[i].scale);
-  }
-
-  const MarkupText copy = block;  // a published copy: drawable, not measurable
-  EXPECT_EQ(copy.names(), block.names());
-  EXPECT_EQ(copy.height(), block.height());
 }
 
 }  // namespace

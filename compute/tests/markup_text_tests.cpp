@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tessarine_compute/codeinput/syntax_color.hpp"
+#include "tessarine_compute/codetext/syntax_color.hpp"
 #include "tessarine_compute/markup/markup_text.hpp"
 
 namespace tessarine::compute::markup {
@@ -76,7 +76,7 @@ TEST(MarkupText, InlineGrammarGivesTheseRuns) {
 TEST(MarkupText, CodeRunsTakeTheirTokenColours) {
   const auto source = styled({{"`robo_left() # turn`"}});
   const auto section = markup_text_sections(source);
-  const auto tokens = codeinput::syntax_color("robo_left() # turn");
+  const auto tokens = codetext::syntax_color("robo_left() # turn");
   ASSERT_EQ(section.texts.size(), tokens.size());
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     EXPECT_EQ(section.texts[i].text, tokens[i].text);

@@ -42,12 +42,12 @@ TEST(InputClipboard, PasteCopyAndPasteAgainThroughTheRelayKeepTheLines) {
                                               held_ctrl, now);
       }
     };
-    text.set_lines(compute::codeinput::SharedLines(std::vector<std::string>{""}));
+    text.set_lines(compute::codetext::SharedLines(std::vector<std::string>{""}));
     ctrl(VirtualKey::V);
     first = *text.lines;
     ctrl(VirtualKey::A);
     ctrl(VirtualKey::C);
-    text.set_lines(compute::codeinput::SharedLines(std::vector<std::string>{""}));
+    text.set_lines(compute::codetext::SharedLines(std::vector<std::string>{""}));
     text.cursor = {};
     ctrl(VirtualKey::V);
     second = *text.lines;

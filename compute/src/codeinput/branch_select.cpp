@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 #include "platform/clock.hpp"
 #include "style/yaml_value.hpp"
 #include "tessarine_compute/progress/default_code.hpp"
@@ -499,7 +499,7 @@ BranchAction BranchSelect::update(bool enabled) {
 
 BranchAction BranchSelect::commit_close() {
   confirming.reset();
-  const world::SharedText trimmed(trim_white_space(name.view()));
+  const world::SharedText trimmed(codetext::trim_white_space(name.view()));
   name = world::SharedText();
 
   const bool labelled = std::ranges::any_of(entries, [&](const BranchEntry& entry) {

@@ -11,10 +11,10 @@
 #include <cmath>
 #include <utility>
 
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 #include "style/button_style.hpp"
 #include "style/yaml_value.hpp"
-#include "tessarine_compute/codeinput/shared_lines.hpp"
+#include "tessarine_compute/codetext/shared_lines.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 
@@ -90,7 +90,7 @@ world::CodeMap CodeInputs::live_code() const {
 bool CodeInputs::shows_code(const world::CodeMap& code) const {
   return std::ranges::all_of(code, [&](const auto& item) {
     const auto entry = entries.find(item.first);
-    return entry != entries.end() && same_lines(entry->second.text.lines, item.second);
+    return entry != entries.end() && codetext::same_lines(entry->second.text.lines, item.second);
   });
 }
 
@@ -215,7 +215,7 @@ std::optional<world::CodeMap> last_level_code(std::span<const progress::LevelPro
   const auto holds_code = [](const progress::LevelProgress& record) {
     return std::ranges::any_of(record.solutions, [](const auto& item) {
       return item.second && std::ranges::any_of(*item.second, [](const std::string& line) {
-               return !trim_white_space(line).empty();
+               return !codetext::trim_white_space(line).empty();
              });
     });
   };
@@ -254,8 +254,9 @@ void CodeInputs::load_level(std::span<const progress::LevelProgress> records,
   double top = z;
   for (auto& [kind, entry] : entries) {
     const auto saved = level.solutions.find(kind);
-    SharedLines lines = saved != level.solutions.end() && saved->second ? SharedLines(saved->second)
-                                                                        : SharedLines();
+    codetext::SharedLines lines = saved != level.solutions.end() && saved->second
+                                      ? codetext::SharedLines(saved->second)
+                                      : codetext::SharedLines();
     const auto list = functions.find(kind);
     const EntryPlacement placement{panel_edge,
                                    static_cast<float>(top),
@@ -334,7 +335,7 @@ void CodeInputs::load_code(std::optional<Branch> branch, const world::CodeMap& c
   branch_select.switch_to(std::move(branch), live_code());
   for (const auto& [kind, lines] : code) {
     const auto entry = entries.find(kind);
-    if (entry != entries.end()) entry->second.text.set_lines(SharedLines(lines));
+    if (entry != entries.end()) entry->second.text.set_lines(codetext::SharedLines(lines));
   }
 }
 

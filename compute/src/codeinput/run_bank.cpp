@@ -3,13 +3,14 @@
 
 #include <utility>
 
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 
 namespace tessarine::compute::codeinput {
 
 void bank_run_counts(kestrel::RunCounts& bank, const kestrel::RunCounts& run,
                      std::span<const std::string> lines) {
-  for (const auto& [span, count] : run.entries()) bank.add(clamp_span(lines, span), count);
+  for (const auto& [span, count] : run.entries())
+    bank.add(codetext::clamp_span(lines, span), count);
 }
 
 world::UnitRunStats unit_run_stats(robo_api::CodeableKind kind, const robo_api::CallCounts& calls,

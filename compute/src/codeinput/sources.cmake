@@ -1,11 +1,6 @@
 # The code editor: text entries with their editing, navigation, undo, completion and key input,
-# line constraining and syntax colouring, code entries with their program runs and stack analysis.
+# code entries with their program runs, function summaries and stack analysis.
 target_sources(tessarine_compute PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/text_columns.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/shared_lines.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/constrain.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/syntax_color.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/entry/selection.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/edit_history.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/text_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/navigation.cpp
@@ -14,6 +9,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/entry/key_input.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/pointer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/code_entry_view.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/api_summary_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/levels_lookup.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/stack_analysis.cpp
   ${CMAKE_CURRENT_LIST_DIR}/entry/code_entry.cpp
@@ -25,8 +21,6 @@ target_link_libraries(tessarine_compute PRIVATE ICU::uc)
 target_link_libraries(tessarine_compute_internal INTERFACE ICU::uc)
 
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
-  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_constrain_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_syntax_color_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_text_model_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_navigation_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_edit_tests.cpp
@@ -34,6 +28,7 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_key_input_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_stack_analysis_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_code_entry_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_api_summary_layout_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_branch_select_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/codeinput_pointer_tests.cpp)
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES

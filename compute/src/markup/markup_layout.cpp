@@ -12,8 +12,8 @@
 #include <limits>
 
 #include "platform/log.hpp"
-#include "tessarine_compute/codeinput/constrain.hpp"
-#include "tessarine_compute/codeinput/syntax_color.hpp"
+#include "tessarine_compute/codetext/constrain.hpp"
+#include "tessarine_compute/codetext/syntax_color.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 
 namespace tessarine::compute::markup {
@@ -26,7 +26,7 @@ constexpr std::string_view k_demo_marker = "¬¬¬";
 constexpr std::string_view k_wrap_mark = "↳";
 constexpr std::string_view k_not_found_image = "not-found";
 constexpr std::string_view k_white_space = " \t\n\r\f\v";
-constexpr codeinput::Rgba k_code_start_colour{0.3F, 0.3F, 0.3F, 1.0F};
+constexpr codetext::Rgba k_code_start_colour{0.3F, 0.3F, 0.3F, 1.0F};
 
 using View = MarkupElementView::Parts;
 
@@ -190,8 +190,8 @@ class Layout {
     block.flag = flag;
     block.code = code;
 
-    const auto rows = codeinput::constrain_lines(trim_white_space(code), {}, block.columns);
-    codeinput::Rgba last = k_code_start_colour;
+    const auto rows = codetext::constrain_lines(trim_white_space(code), {}, block.columns);
+    codetext::Rgba last = k_code_start_colour;
     const font::Size bounds{params_.width - 2.0F * block.pad_x, params_.max_height};
     for (std::size_t n = 0; n < rows.rows.size(); ++n) {
       const auto& row = rows.rows[n];
@@ -199,23 +199,23 @@ class Layout {
       const float y_n = y_ + block.pad_y + static_cast<float>(n) * (h + g);
       font::TextSection line{
           .position = {x, y_n}, .bounds = bounds, .layout = {.wrap = false}, .texts = {}};
-      auto run = [&](std::string_view text, const codeinput::Rgba& colour) {
+      auto run = [&](std::string_view text, const codetext::Rgba& colour) {
         return font::TextRun{.text = text,
                              .scale = style.scale,
                              .font = style.font,
                              .colour = colour,
                              .z = params_.depth};
       };
-      if (row.continued && last == codeinput::k_comment_color) {
-        line.texts.push_back(run(row.text, codeinput::k_comment_color));
+      if (row.continued && last == codetext::k_comment_color) {
+        line.texts.push_back(run(row.text, codetext::k_comment_color));
         font::TextSection mark{.position = {x - 1.5F * w, y_n},
                                .bounds = {std::numeric_limits<float>::infinity(),
                                           std::numeric_limits<float>::infinity()},
                                .layout = {},
-                               .texts = {run(k_wrap_mark, codeinput::k_comment_color)}};
+                               .texts = {run(k_wrap_mark, codetext::k_comment_color)}};
         block.lines.push_back(std::move(mark));
       } else {
-        for (const auto& token : codeinput::syntax_color(row.text)) {
+        for (const auto& token : codetext::syntax_color(row.text)) {
           if (token.text.empty()) continue;
           line.texts.push_back(run(token.text, token.color));
           last = token.color;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "tessarine_compute/codeinput/syntax_color.hpp"
+#include "tessarine_compute/codetext/syntax_color.hpp"
 
 namespace tessarine::compute::markup {
 namespace {
@@ -70,7 +70,7 @@ font::TextSection markup_text_sections(const SectionTemplate& source) {
       const std::size_t tick = text.find('`');
       const std::string_view part = text.substr(0, tick);
       if (code) {
-        for (const auto& token : codeinput::syntax_color(part)) {
+        for (const auto& token : codetext::syntax_color(part)) {
           section.texts.push_back({.text = token.text,
                                    .scale = source.code.scale,
                                    .font = source.code.font,

@@ -8,7 +8,6 @@
 
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
-#include "style/yaml_value.hpp"
 
 namespace tessarine::compute::markup {
 namespace {
@@ -176,43 +175,6 @@ void MarkupText::press(float x, float y, std::uint32_t id, double now) {
     name.button.clicked = id;
     name.button.click_time = now;
   }
-}
-
-void fill_markup_text(MarkupText& block, const codeinput::ApiSummary& summary,
-                      std::uint32_t window_width, std::uint32_t window_height) {
-  std::vector<OwnedTextPiece> pieces;
-  pieces.reserve(summary.items.size());
-  for (const auto& item : summary.items) pieces.push_back({item.text, false});
-  block.set_pieces(std::move(pieces), summary.cjk);
-  block.layout(window_width, window_height);
-}
-
-void update_api_summary(MarkupText& block, codeinput::ApiSummary& summary) {
-  const auto height = block.height();
-  summary.bottom_px = height ? std::optional<float>(static_cast<float>(*height)) : std::nullopt;
-  summary.metrics = block.metrics();
-  for (auto& name : block.names()) {
-    if (!name.button.clicked) continue;
-    name.button.clicked.reset();
-    codeinput::click_summary_name(summary, name.name);
-  }
-  summary.names = block.names();
-}
-
-MarkupTextStyleValues summary_style_values(const style::YamlValue& document) {
-  const style::YamlValue& section = document["code_input"]["api_summary"];
-  const MarkupTextStyleValues defaults;
-  return {.code_size = section["code_size"].number().value_or(defaults.code_size),
-          .body_size = section["body_size"].number().value_or(defaults.body_size),
-          .cjk_scale = document["style"]["cjk_scale"].number().value_or(defaults.cjk_scale),
-          .size_pad = section["size_pad"].number().value_or(defaults.size_pad)};
-}
-
-font::TextSection api_summary_section(const codeinput::ApiSummary& summary) {
-  std::vector<TextPiece> pieces;
-  pieces.reserve(summary.items.size());
-  for (const auto& item : summary.items) pieces.push_back({item.text, false});
-  return markup_text_sections(markup_text_template(std::move(pieces), summary.metrics));
 }
 
 }  // namespace tessarine::compute::markup

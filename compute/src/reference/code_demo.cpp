@@ -42,7 +42,7 @@ CodeDemo::CodeDemo(std::string_view code, std::uint32_t columns, markup::CodeBlo
   }
   entry_.compute->set_external_ids(std::move(ids));
   entry_.text.columns = columns;
-  entry_.text.set_lines(codeinput::SharedLines(demo_lines(code)));
+  entry_.text.set_lines(codetext::SharedLines(demo_lines(code)));
 }
 
 CodeDemo::CodeDemo(const CodeDemo& other)

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "codeinput/run_bank.hpp"
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 #include "kestrel_lang/kestrel.hpp"
 #include "limits.hpp"
 #include "platform/channel.hpp"
@@ -132,7 +132,7 @@ class StageRun {
     std::vector<kestrel::AstNode> programs;
     for (RunUnit& unit : units_) {
       kestrel::LangResult<kestrel::AstNode> program =
-          kestrel::parse_program(codeinput::join_lines(*unit.program));
+          kestrel::parse_program(codetext::join_lines(*unit.program));
       if (!program) {
         report.end = StageRunEnd::Error;
         report.error = kestrel::to_string(program.error());

@@ -13,6 +13,7 @@
 #include "platform/clock.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_audio/output.hpp"
 #include "tessarine_audio/vorbis_source.hpp"
 
 namespace tessarine::compute::sound {
@@ -57,6 +58,8 @@ float clamp_volume(float volume) {
 }
 
 Sound::Sound() : clock([] { return platform::seconds_since_start(); }) {}
+
+Sound::~Sound() = default;
 
 bool Sound::init(std::unique_ptr<audio::Output> new_output) {
   std::map<std::uint8_t, audio::SinkHandle> made;

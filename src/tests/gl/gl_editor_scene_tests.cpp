@@ -26,6 +26,7 @@ namespace tessarine::views {
 namespace {
 
 namespace ci = compute::codeinput;
+namespace ct = compute::codetext;
 using gpu::test_support::gl_device;
 using gpu::test_support::matches_golden;
 using gpu::test_support::RgbaImage;
@@ -77,7 +78,7 @@ TEST(GlEditorScene, WrappedLineSelectionErrorAndCompletions) {
   options.adjust = [](compute::State& state) {
     play_fresh_profile(state);
     ci::CodeEntry& entry = robot_entry(state);
-    entry.text.set_lines(ci::SharedLines(std::vector<std::string>{
+    entry.text.set_lines(ct::SharedLines(std::vector<std::string>{
         "# walk to the exit, then look around the whole room before leaving it for good, and "
         "keep an eye on the probe that follows behind",
         "loop",
@@ -88,7 +89,7 @@ TEST(GlEditorScene, WrappedLineSelectionErrorAndCompletions) {
         "",
         "robo_scan",
     }));
-    entry.text.selection = ci::Selection{{4, 1}, {8, 2}};
+    entry.text.selection = ct::Selection{{4, 1}, {8, 2}};
     entry.text.cursor = {12, 3};
     auto error = std::make_shared<ci::CodeError>();
     error->cursor = entry.text.cursor;  // unmoved since the error: its explanation shows
@@ -196,7 +197,7 @@ TEST(GlEditorScene, TheFirstLessonAtSmallAndLargeInterfaceScales) {
       play_fresh_profile(state);
       auto& entry = robot_entry(state);
       entry.text.set_lines(
-          ci::SharedLines(std::vector<std::string>{"robo_forward()", "robo_forward()"}));
+          ct::SharedLines(std::vector<std::string>{"robo_forward()", "robo_forward()"}));
       entry.text.cursor = {14, 1};
       state.overlay = compute::overlay::CurrentOverlay{
           .kind = compute::progress::Overlay::AddSomeLines, .since = 1.0, .level_id = "9ea0"};
@@ -232,7 +233,7 @@ TEST(GlEditorScene, ProbeLevelWithTwoTextAreas) {
   options.adjust = [](compute::State& state) {
     play_fresh_profile(state);
     auto& probe = state.code_inputs().entries.at(compute::robo_api::CodeableKind::Probe);
-    probe.text.set_lines(ci::SharedLines(std::vector<std::string>{
+    probe.text.set_lines(ct::SharedLines(std::vector<std::string>{
         "# the probe scouts ahead", "loop", "    probo_forward()", "    probo_scan()"}));
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);

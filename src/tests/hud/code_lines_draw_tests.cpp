@@ -21,13 +21,13 @@ TEST(QueueCodeLines, GuidesAndHighlightsAreQuadsCodeAndNotesAreGlyphs) {
   draw::TextBrush text(*device, {compute::font::DEJAVU_SANS_MONO.get(),
                                  compute::font::DEJAVU_SANS_MONO_OBLIQUE.get()});
 
-  compute::codeinput::ConstrainedLines lines;
-  compute::codeinput::ConstrainedRow first;
+  compute::codetext::ConstrainedLines lines;
+  compute::codetext::ConstrainedRow first;
   first.text = "loop";
-  compute::codeinput::ConstrainedRow second;
+  compute::codetext::ConstrainedRow second;
   second.text = "    a()";
   second.annotation = std::string_view("f");
-  compute::codeinput::ConstrainedRow third;
+  compute::codetext::ConstrainedRow third;
   third.text = "b";
   third.indent = 4;
   third.continued = true;

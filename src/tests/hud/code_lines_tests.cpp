@@ -15,10 +15,10 @@
 
 namespace tessarine::views::hud {
 namespace {
-namespace codeinput = compute::codeinput;
-using codeinput::ConstrainedLines;
-using codeinput::ConstrainedRow;
-using codeinput::Position;
+namespace codetext = compute::codetext;
+using codetext::ConstrainedLines;
+using codetext::ConstrainedRow;
+using codetext::Position;
 
 // A display row; the annotation, when given, must outlive the row.
 ConstrainedRow row(std::string_view text, std::uint64_t indent = 0, bool continued = false,
@@ -74,7 +74,7 @@ ConstrainedLines with_blank_line() {
 struct PlaceCase {
   const char* name;
   Position position;
-  codeinput::DisplayPlace expected;
+  codetext::DisplayPlace expected;
 };
 
 class DisplayPlaceTable : public testing::TestWithParam<PlaceCase> {};
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct SelectionCase {
   const char* name;
   bool blank_middle;
-  codeinput::Selection selection;
+  codetext::Selection selection;
   float right;
   float clip_bottom;
   std::vector<PixelRect> expected;
@@ -236,7 +236,7 @@ TEST_P(WrappedComment, ContinuationStaysCommentColoured) {
   EXPECT_EQ(continuation.pieces[0].text, "loop robo_left()");
   EXPECT_EQ(continuation.pieces[0].color, k_wrapped_comment_color);
   // The next source line is code again.
-  EXPECT_EQ(plans.back().pieces[0].color, codeinput::k_keyword_color);
+  EXPECT_EQ(plans.back().pieces[0].color, codetext::k_keyword_color);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WrappedComment,

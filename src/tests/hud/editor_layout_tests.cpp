@@ -86,7 +86,7 @@ TEST(CompletionBox, BelowTheAnchorLineAndClipped) {
 
 struct DueCase {
   const char* name;
-  compute::codeinput::Position cursor;
+  compute::codetext::Position cursor;
   bool due;
 };
 
@@ -109,19 +109,19 @@ INSTANTIATE_TEST_SUITE_P(Table, ErrorBoxDue,
 
 // Rows: 0 "loop", 1 "    robo_forward()", 2 "    a = 1 + " wrapping at column 12 into
 // 3 "2 + 3" (indent 4), 4 "x". Row v's bottom edge is at 24 v + 32.
-compute::codeinput::ConstrainedLines underline_lines() {
-  compute::codeinput::ConstrainedLines lines;
+compute::codetext::ConstrainedLines underline_lines() {
+  compute::codetext::ConstrainedLines lines;
   for (const std::string_view text : {"loop", "    robo_forward()", "    a = 1 + "}) {
-    compute::codeinput::ConstrainedRow row;
+    compute::codetext::ConstrainedRow row;
     row.text = text;
     lines.rows.push_back(row);
   }
-  compute::codeinput::ConstrainedRow continuation;
+  compute::codetext::ConstrainedRow continuation;
   continuation.text = "2 + 3";
   continuation.indent = 4;
   continuation.continued = true;
   lines.rows.push_back(continuation);
-  compute::codeinput::ConstrainedRow last;
+  compute::codetext::ConstrainedRow last;
   last.text = "x";
   lines.rows.push_back(last);
   lines.wraps = {{.line = 2, .column = 12, .row = 3}};

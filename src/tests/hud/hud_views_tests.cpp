@@ -133,7 +133,7 @@ TEST_F(HudViews, TheKeyTableIsClaimedByAnEmptyAreaAndFreedBehindTheTitle) {
   // Typing into the area takes the table away.
   state.title->showing = false;
   auto& entry = state.code_inputs().entries.at(compute::robo_api::CodeableKind::Robot);
-  entry.text.set_lines(compute::codeinput::SharedLines(std::vector<std::string>{"loop"}));
+  entry.text.set_lines(compute::codetext::SharedLines(std::vector<std::string>{"loop"}));
   (void)draws(editor, state.snapshot(), 6.0);
   EXPECT_FALSE(editor.key_help_shown().has_value());
 }

@@ -20,40 +20,11 @@
 #include "kestrel_lang/scope.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
-#include "tessarine_compute/codeinput/text_position.hpp"
-#include "tessarine_compute_common/button.hpp"
-#include "tessarine_compute_font/text_section.hpp"
+#include "tessarine_compute/codetext/text_position.hpp"
+#include "tessarine_compute/markup/markup_text_metrics.hpp"
 #include "tessarine_compute/robo_api.hpp"
 
 namespace tessarine::compute::codeinput {
-
-// A clickable function name of a markup text block. The button's `clicked` holds the id given
-// with a release not yet taken and `click_time` the time of the last release.
-struct NameButton {
-  std::string name;
-  common::Button button;
-
-  friend bool operator==(const NameButton&, const NameButton&) = default;
-};
-
-// The sizes (whole pixels) and the place of a block, as its last layout used them.
-struct MarkupTextMetrics {
-  float top = 0.0F;             // the pixel row where the block begins
-  float width_fraction = 0.5F;  // the share of the window width the block may span
-  font::Scale code_size{15.0F, 15.0F};
-  font::Scale body_size{15.0F, 15.0F};
-  font::Scale cjk_body_size{15.0F, 15.0F};
-  float pad = 0.0F;
-  float window_width = 0.0F;  // of the last layout
-  bool cjk = false;           // body text in the Chinese font
-
-  friend bool operator==(const MarkupTextMetrics&, const MarkupTextMetrics&) = default;
-};
-
-// The name a function summary's piece makes clickable: its first code span up to the first "(",
-// trimmed; none without a backtick.
-[[nodiscard]] std::optional<std::string_view> piece_name(std::string_view piece);
-
 
 // Names in the order they were first added, each once. Few names live in one program's scopes,
 // so a list searched in order beats any index.
@@ -102,7 +73,7 @@ struct PhaseView {
 // The error shown in an entry; shared and never changed once made.
 struct CodeError {
   std::uint64_t code_hash = 0;  // text hash of the text the error belongs to
-  Position cursor;              // the caret when the error was recorded
+  codetext::Position cursor;    // the caret when the error was recorded
   kestrel::LangError error;
   std::vector<kestrel::SourceSpan> called_from;  // a run-time error's calls, outermost first
 
@@ -130,8 +101,8 @@ struct ApiSummary {
   float top_px = 0.0F;             // pixels from the window top
   bool cjk = false;                // drawn with the CJK font (the Chinese interface languages)
   std::optional<float> bottom_px;  // where the laid-out summary ends, pixels from the top
-  MarkupTextMetrics metrics;
-  std::vector<NameButton> names;  // hovered while the pointer rests on them
+  markup::MarkupTextMetrics metrics;
+  std::vector<markup::NameButton> names;  // hovered while the pointer rests on them
 
   friend bool operator==(const ApiSummary&, const ApiSummary&) = default;
 };

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tessarine_compute/codeinput/shared_lines.hpp"
-#include "tessarine_compute/codeinput/text_position.hpp"
+#include "tessarine_compute/codetext/shared_lines.hpp"
+#include "tessarine_compute/codetext/text_position.hpp"
 #include "tessarine_compute/world/tile.hpp"
 
 namespace tessarine::compute::codeinput {
@@ -48,22 +48,22 @@ struct PixelPoint {
 
 // The published part of a text entry.
 struct TextEntryView {
-  SharedLines lines{std::vector<std::string>(1)};  // never empty
-  SharedAnnotations annotations = no_annotations();
-  Position cursor;
+  codetext::SharedLines lines{std::vector<std::string>(1)};  // never empty
+  codetext::SharedAnnotations annotations = codetext::no_annotations();
+  codetext::Position cursor;
   std::uint64_t scroll = 0;  // first visible display row (wrapped rows count)
-  std::optional<Selection> selection;
-  std::uint64_t columns = 90;            // character columns of the text area, the wrap width
-  std::uint64_t rows = 50;               // display rows the text area shows, the page size
-  EditorClock::time_point last_edit;     // start of the latest edit; groups undo steps
-  EditorClock::time_point last_action;   // latest key, character or pointer action; caret blink
-  std::optional<Position> drag_anchor;   // where the pointer went down in the text
-  std::vector<std::string> suggestions;  // the open completion list; empty when closed
-  Position suggestion_anchor;            // where the token being completed starts
-  std::uint64_t suggestion_index = 0;    // the highlighted suggestion
-  bool suggestion_moved = false;         // the player moved the highlight with the keys
-  world::Vec2 font_px{16.0F, 16.0F};     // font size in pixels
-  float advance = 1.0F;                  // width of one column in pixels
+  std::optional<codetext::Selection> selection;
+  std::uint64_t columns = 90;           // character columns of the text area, the wrap width
+  std::uint64_t rows = 50;              // display rows the text area shows, the page size
+  EditorClock::time_point last_edit;    // start of the latest edit; groups undo steps
+  EditorClock::time_point last_action;  // latest key, character or pointer action; caret blink
+  std::optional<codetext::Position> drag_anchor;  // where the pointer went down in the text
+  std::vector<std::string> suggestions;           // the open completion list; empty when closed
+  codetext::Position suggestion_anchor;           // where the token being completed starts
+  std::uint64_t suggestion_index = 0;             // the highlighted suggestion
+  bool suggestion_moved = false;                  // the player moved the highlight with the keys
+  world::Vec2 font_px{16.0F, 16.0F};              // font size in pixels
+  float advance = 1.0F;                           // width of one column in pixels
   float side_bearing = 0.0F;
   float ascent = 0.0F;
   float descent = 0.0F;

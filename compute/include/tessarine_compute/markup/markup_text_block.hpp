@@ -7,17 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "tessarine_compute/codeinput/code_entry_view.hpp"
 #include "tessarine_compute/markup/markup_text.hpp"
 #include "tessarine_compute/markup/markup_text_metrics.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
-
-namespace tessarine::compute::style {
-class YamlValue;
-}  // namespace tessarine::compute::style
 
 namespace tessarine::compute::markup {
 
@@ -90,21 +86,14 @@ class MarkupText {
   std::uint64_t layout_count_ = 0;
 };
 
-// Gives a block the text of an editor's function summary and lays it out.
-void fill_markup_text(MarkupText& block, const codeinput::ApiSummary& summary,
-                      std::uint32_t window_width, std::uint32_t window_height);
+// The template a block with `metrics` lays `pieces` out with: body and headings in the body font
+// (the Chinese one with `cjk`), code spans in the code font, white, at depth 0, wrapped at the
+// block's width less its padding on both sides.
+[[nodiscard]] SectionTemplate markup_text_template(std::vector<TextPiece> pieces,
+                                                   const MarkupTextMetrics& metrics);
 
-// Hands the block's result to the summary: its bottom row, sizes, place and names, and a click on
-// every item whose name was released (the release records are taken).
-void update_api_summary(MarkupText& block, codeinput::ApiSummary& summary);
-
-// The style values of an editor's function summary in the style document: the section
-// `code_input` -> `api_summary` and the Chinese scale of `style`; a missing key or one that holds
-// no number keeps the default.
-[[nodiscard]] MarkupTextStyleValues summary_style_values(const style::YamlValue& document);
-
-// The section of a published summary, rebuilt as its last layout built it; borrows the
-// summary's texts.
-[[nodiscard]] font::TextSection api_summary_section(const codeinput::ApiSummary& summary);
+// The name a piece makes clickable: its first code span up to the first "(", trimmed; none
+// without a backtick.
+[[nodiscard]] std::optional<std::string_view> piece_name(std::string_view piece);
 
 }  // namespace tessarine::compute::markup

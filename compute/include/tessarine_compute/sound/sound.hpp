@@ -19,8 +19,11 @@
 #include <string_view>
 
 #include "tessarine_audio/mixer.hpp"
-#include "tessarine_audio/output.hpp"
 #include "tessarine_audio/source.hpp"
+
+namespace tessarine::audio {
+class Output;
+}  // namespace tessarine::audio
 
 namespace tessarine::compute::sound {
 
@@ -86,6 +89,11 @@ struct Sound {
   std::function<std::span<const std::byte>(std::uint8_t)> track_bytes = music_track_bytes;
 
   Sound();
+  Sound(const Sound&) = delete;
+  Sound& operator=(const Sound&) = delete;
+  Sound(Sound&&) = delete;
+  Sound& operator=(Sound&&) = delete;
+  ~Sound();  // where the output is a complete type
 
   // Takes the output and makes one sink per music track on it. When a sink is refused, the
   // failure is reported, the new output is closed and the previous state stays; returns whether

@@ -11,11 +11,12 @@
 
 #include "codeinput/entry/edit_history.hpp"
 #include "codeinput/run_bank.hpp"
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 #include "kestrel_lang/parse.hpp"
 #include "limits.hpp"
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/codeinput/api_summary_layout.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 
@@ -55,7 +56,7 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-Position span_start(const kestrel::SourceSpan& span) {
+codetext::Position span_start(const kestrel::SourceSpan& span) {
   return {one_based_to_index(span.start_column), one_based_to_index(span.start_line)};
 }
 
@@ -69,7 +70,7 @@ CodeEntry::CodeEntry(EditClockSource clock)
       summary_block(markup::MarkupText(summary_measurer())),
       clock_(std::move(clock)) {}
 
-void CodeEntry::load(SharedLines lines, const LevelsLookup& levels,
+void CodeEntry::load(codetext::SharedLines lines, const LevelsLookup& levels,
                      std::span<const robo_api::Api> functions, const EntryPlacement& placement) {
   text.set_lines(std::move(lines));
   text.features = language_features(levels);
@@ -94,8 +95,8 @@ void CodeEntry::load(SharedLines lines, const LevelsLookup& levels,
   api_summary.cjk =
       placement.language >= k_first_cjk_language && placement.language <= k_last_cjk_language;
   summary_block->place(api_summary.right_edge, api_summary.top_px);
-  markup::fill_markup_text(*summary_block, api_summary, placement.width, placement.height);
-  markup::update_api_summary(*summary_block, api_summary);
+  fill_markup_text(*summary_block, api_summary, placement.width, placement.height);
+  update_api_summary(*summary_block, api_summary);
 
   text.reset_history();
 
@@ -113,7 +114,7 @@ void CodeEntry::load(SharedLines lines, const LevelsLookup& levels,
 
   text.selection.reset();
   const std::uint64_t last = text.lines.size() - 1;
-  const Position end{char_count(text.lines[last]), last};
+  const codetext::Position end{codetext::char_count(text.lines[last]), last};
   if (end != text.cursor) {
     text.cursor = end;
     text.scroll_to_cursor(end);
@@ -131,7 +132,7 @@ bool CodeEntry::compile(bool unpaced_run) {
   halted = false;
   run_ended = false;
 
-  auto program = kestrel::parse_program(join_lines(*text.lines));
+  auto program = kestrel::parse_program(codetext::join_lines(*text.lines));
   if (!program) {
     const kestrel::SourceSpan& span = program.error().span;
     // A parse error may sit on the line after the last one (an unfinished block at the end);
@@ -301,9 +302,8 @@ void CodeEntry::layout_summary(const style::YamlValue& document, float edge, flo
                                std::uint32_t width, std::uint32_t height, float ui_scale) {
   api_summary.right_edge = edge;
   api_summary.top_px = top_px;
-  summary_block->apply_style(markup::summary_style_values(document), edge, top_px, width, height,
-                             ui_scale);
-  markup::update_api_summary(*summary_block, api_summary);
+  summary_block->apply_style(summary_style_values(document), edge, top_px, width, height, ui_scale);
+  update_api_summary(*summary_block, api_summary);
 }
 
 void CodeEntry::reset_run() {
@@ -379,14 +379,15 @@ void CodeEntry::note_call_result(world::CallLabel label, std::int32_t value, Num
   }
 }
 
-void CodeEntry::set_annotations(LineAnnotations annotations) {
+void CodeEntry::set_annotations(codetext::LineAnnotations annotations) {
   if (annotations.empty() && text.annotations->empty()) return;
-  text.annotations = annotations.empty()
-                         ? no_annotations()
-                         : std::make_shared<const LineAnnotations>(std::move(annotations));
+  text.annotations =
+      annotations.empty()
+          ? codetext::no_annotations()
+          : std::make_shared<const codetext::LineAnnotations>(std::move(annotations));
 }
 
-void CodeEntry::reveal(Position position) {
+void CodeEntry::reveal(codetext::Position position) {
   text.scroll_to_cursor(position);
   text.scroll_to_cursor({position.col, position.line + k_error_context_rows});
 }

@@ -47,7 +47,7 @@ inline constexpr std::uint8_t k_fastest_rate = 5;
 inline constexpr std::string_view k_dark_stop_message = "dark stop";
 
 // Where `span` starts as a text position: its one-based column and line made zero-based.
-[[nodiscard]] Position span_start(const kestrel::SourceSpan& span);
+[[nodiscard]] codetext::Position span_start(const kestrel::SourceSpan& span);
 
 // What one poll reports to the editor panel.
 struct CodeEntryEvent {
@@ -135,8 +135,8 @@ struct CodeEntry : CodeEntryState {
   // Sets the entry up for the current level: its text, the functions it may call (and
   // "pause()" once that level is completed), its summary, laid out, and its place. Resets the
   // run; keeps the rate.
-  void load(SharedLines lines, const LevelsLookup& levels, std::span<const robo_api::Api> functions,
-            const EntryPlacement& placement);
+  void load(codetext::SharedLines lines, const LevelsLookup& levels,
+            std::span<const robo_api::Api> functions, const EntryPlacement& placement);
 
   // Parses the text and, when it parses, starts a run (unpaced in dark stages); true when a run
   // started. A parse error is shown with the caret just after it.
@@ -186,9 +186,9 @@ struct CodeEntry : CodeEntryState {
   void take_result(const kestrel::RunResult& result, const std::optional<PhaseView>& old_view,
                    CodeEntryEvents& events);
   // Installs new shared annotations unless both are empty.
-  void set_annotations(LineAnnotations annotations);
+  void set_annotations(codetext::LineAnnotations annotations);
   // Scrolls to `position` and then to four lines below it, so that lines after it show too.
-  void reveal(Position position);
+  void reveal(codetext::Position position);
 
   EditClockSource clock_;
 };

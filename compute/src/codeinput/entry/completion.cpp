@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "codeinput/entry/text_entry.hpp"
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 #include "limits.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
@@ -125,7 +125,7 @@ double jaro_winkler(std::u32string_view a, std::u32string_view b) {
 }
 
 TokenScorer::TokenScorer(std::string_view token) : token_(token) {
-  decode_chars_into(token, token_chars_);
+  codetext::decode_chars_into(token, token_chars_);
   if (token_chars_.find(U'_') != std::u32string::npos) split_parts(token_chars_, token_parts_);
   for (const auto& api : robo_api::all_apis()) {
     if (api.shorthand == token)
@@ -136,7 +136,7 @@ TokenScorer::TokenScorer(std::string_view token) : token_(token) {
 MatchScore TokenScorer::score(std::string_view text) {
   MatchScore score;
   if (token_.empty() || text.size() < token_.size()) return score;
-  decode_chars_into(text, text_chars_);
+  codetext::decode_chars_into(text, text_chars_);
   const std::u32string_view whole = text_chars_;
 
   score.whole = jaro_winkler(token_chars_, whole);
@@ -161,7 +161,7 @@ MatchScore TokenScorer::score(std::string_view text) {
     score.parts = sum / static_cast<double>(token_parts_.size());
   }
 
-  if (is_one_of(text, shorthand_of_)) score.exact = 1.0;
+  if (codetext::is_one_of(text, shorthand_of_)) score.exact = 1.0;
   return score;
 }
 
@@ -171,36 +171,38 @@ MatchScore match_score(std::string_view token, std::string_view text) {
 
 void TextEntry::refresh_suggestions() {
   const std::string_view line = lines[cursor.line];
-  const auto chars = decode_chars(line);
+  const auto chars = codetext::decode_chars(line);
 
   // The token: the run of one character class that ends just before the caret (at column 0,
   // the run ending with the first character; past the end, with the last).
   std::size_t first = 0;
   std::size_t end = 0;
-  auto token_class = CharClass::Space;
+  auto token_class = codetext::CharClass::Space;
   if (!chars.empty()) {
     const auto at = std::min<std::uint64_t>(cursor.col == 0 ? 0 : cursor.col - 1, chars.size() - 1);
-    token_class = char_class(chars[at]);
+    token_class = codetext::char_class(chars[at]);
     end = at + 1;
     first = at;
-    while (first > 0 && char_class(chars[first - 1]) == token_class) --first;
+    while (first > 0 && codetext::char_class(chars[first - 1]) == token_class) --first;
   }
-  const auto token_byte = char_to_byte(line, first);
-  const std::string_view token = line.substr(token_byte, char_to_byte(line, end) - token_byte);
+  const auto token_byte = codetext::char_to_byte(line, first);
+  const std::string_view token =
+      line.substr(token_byte, codetext::char_to_byte(line, end) - token_byte);
 
   const auto line_start = [&] {
     if (first == 0) return true;
-    const auto indent = std::ranges::find_if(chars, [](char32_t c) { return !is_white_space(c); });
+    const auto indent =
+        std::ranges::find_if(chars, [](char32_t c) { return !codetext::is_white_space(c); });
     return static_cast<std::size_t>(indent - chars.begin()) == first;
   }();
-  const auto context = trim_white_space(line.substr(0, token_byte));
+  const auto context = codetext::trim_white_space(line.substr(0, token_byte));
 
   std::vector<Candidate> candidates;
   const auto allow_keyword = [this](std::string_view keyword) {
     return !features.limited || features.limited->keywords.contains(keyword);
   };
   const auto build = [&] {
-    if (token_class == CharClass::Other &&
+    if (token_class == codetext::CharClass::Other &&
         (token.starts_with('<') || token.starts_with('=') || token.starts_with('>'))) {
       if (context.size() >= 3 && (context.starts_with("var") || context.starts_with("seq"))) return;
       if (token == "==") {
@@ -218,10 +220,10 @@ void TextEntry::refresh_suggestions() {
       sort_by_score(candidates);
       return;
     }
-    if (!token.empty() && is_numeric_char(chars[first])) return;
+    if (!token.empty() && codetext::is_numeric_char(chars[first])) return;
 
     if (context.size() >= 3) {
-      const auto name = trim_white_space(token);
+      const auto name = codetext::trim_white_space(token);
       if (context.ends_with("var")) {
         if (!name.empty()) candidates.push_back({name, " = ", {}});
         return;
@@ -255,7 +257,7 @@ void TextEntry::refresh_suggestions() {
 
     TokenScorer scorer(token);
     for (auto& candidate : candidates) candidate.score = scorer.score(candidate.text);
-    if (token_class != CharClass::Space) {
+    if (token_class != codetext::CharClass::Space) {
       std::erase_if(candidates, [](const Candidate& c) {
         return !(c.score.parts >= 0.5 || c.score.best >= 0.5);
       });
@@ -278,7 +280,7 @@ void TextEntry::refresh_suggestions() {
     if (suggestions.size() == k_max_suggestions) break;
     suggestions.push_back(std::string(candidate.text) + std::string(candidate.suffix));
   }
-  suggestion_anchor = {token_class == CharClass::Space ? cursor.col : first, cursor.line};
+  suggestion_anchor = {token_class == codetext::CharClass::Space ? cursor.col : first, cursor.line};
   suggestion_index = 0;
   suggestion_moved = false;
 }
@@ -290,15 +292,15 @@ void TextEntry::apply_suggestion() {
   if (anchor.line >= lines.size()) platform::fatal("Completion list anchored outside the text");
 
   const std::string_view line = lines[anchor.line];
-  const auto from = char_to_byte(line, anchor.col);
+  const auto from = codetext::char_to_byte(line, anchor.col);
   auto to = from;
-  const auto chars = decode_chars(line);
+  const auto chars = codetext::decode_chars(line);
   if (anchor.col < chars.size()) {
-    const auto run_class = char_class(chars[anchor.col]);
+    const auto run_class = codetext::char_class(chars[anchor.col]);
     auto run_end = anchor.col;
-    while (run_end < chars.size() && char_class(chars[run_end]) == run_class) ++run_end;
-    to = char_to_byte(line, run_end);
-    if (run_class == CharClass::Word) {
+    while (run_end < chars.size() && codetext::char_class(chars[run_end]) == run_class) ++run_end;
+    to = codetext::char_to_byte(line, run_end);
+    if (run_class == codetext::CharClass::Word) {
       // What completion would write after the name anyway is taken in, not doubled.
       const auto rest = line.substr(to);
       const bool assigns = s.ends_with(" = ");
@@ -311,11 +313,12 @@ void TextEntry::apply_suggestion() {
       }
     }
   }
-  const bool new_line = is_one_of(s, k_line_enders) ||
-                        (s.ends_with(')') && trim_white_space_start(line).starts_with("fun "));
+  const bool new_line =
+      codetext::is_one_of(s, k_line_enders) ||
+      (s.ends_with(')') && codetext::trim_white_space_start(line).starts_with("fun "));
 
   lines.make_mut()[anchor.line].replace(from, to - from, s);
-  cursor.col = anchor.col + char_count(s);
+  cursor.col = anchor.col + codetext::char_count(s);
   // The selection's columns no longer match the changed line.
   selection.reset();
   close_suggestions();
@@ -332,11 +335,11 @@ std::optional<std::uint64_t> TextEntry::suggestion_at(float x, float y, std::uin
                                                       std::uint32_t height) const {
   if (suggestions.empty()) return std::nullopt;
   const auto layout = constrained();
-  const auto place = display_place(layout, suggestion_anchor);
+  const auto place = codetext::display_place(layout, suggestion_anchor);
   auto column = place.col;
   if (place.row < layout.rows.size()) {
     const auto& row = layout.rows[place.row];
-    column = std::min(column, char_count(row.text)) + row.indent;
+    column = std::min(column, codetext::char_count(row.text)) + row.indent;
   }
 
   const auto [px, py] = window_to_pixels(x, y, width, height);
@@ -346,7 +349,8 @@ std::optional<std::uint64_t> TextEntry::suggestion_at(float x, float y, std::uin
                    (static_cast<float>(place.row) + 1.0F - static_cast<float>(scroll)) * step -
                    gap / 2.0F;
   std::uint64_t widest = 0;
-  for (const auto& suggestion : suggestions) widest = std::max(widest, char_count(suggestion));
+  for (const auto& suggestion : suggestions)
+    widest = std::max(widest, codetext::char_count(suggestion));
   const auto pad = static_cast<float>(pad_px);
   const auto at_anchor = pad + static_cast<float>(column) * advance;
   const auto left = at_anchor - autocomplete_hpad * advance;

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "codeinput/entry/text_entry.hpp"
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 #include "platform/utf8.hpp"
 
 namespace tessarine::compute::codeinput {
@@ -46,17 +46,17 @@ std::pair<std::uint64_t, std::uint64_t> TextEntry::touched_lines() const {
 
 void TextEntry::insert_str(std::string_view text) {
   auto& line = lines.make_mut()[cursor.line];
-  if (cursor.col < char_count(line)) {
-    line.insert(char_to_byte(line, cursor.col), text);
-    cursor.col += char_count(text);
+  if (cursor.col < codetext::char_count(line)) {
+    line.insert(codetext::char_to_byte(line, cursor.col), text);
+    cursor.col += codetext::char_count(text);
   } else {
     line += text;
-    cursor.col = char_count(line);
+    cursor.col = codetext::char_count(line);
   }
 }
 
 void TextEntry::clear_blank_line(std::uint64_t line) {
-  if (leading_spaces(lines[line]) == lines[line].size() && !lines[line].empty())
+  if (codetext::leading_spaces(lines[line]) == lines[line].size() && !lines[line].empty())
     lines.make_mut()[line].clear();
 }
 
@@ -74,16 +74,16 @@ void TextEntry::remove_backward() {
     cursor.col = n - m;
   } else if (n > 0 && n < count) {
     auto& line = lines.make_mut()[cursor.line];
-    const auto from = char_to_byte(line, n - 1);
-    line.erase(from, char_to_byte(line, n) - from);
+    const auto from = codetext::char_to_byte(line, n - 1);
+    line.erase(from, codetext::char_to_byte(line, n) - from);
     cursor.col = n - 1;
   } else if (n > 0) {
     auto& line = lines.make_mut()[cursor.line];
-    line.erase(char_to_byte(line, n - 1));
+    line.erase(codetext::char_to_byte(line, n - 1));
     cursor.col = n - 1;
   } else if (cursor.line > 0) {
     auto& all = lines.make_mut();
-    const auto joined_at = char_count(all[cursor.line - 1]);
+    const auto joined_at = codetext::char_count(all[cursor.line - 1]);
     all[cursor.line - 1] += all[cursor.line];
     all.erase(all.begin() + static_cast<std::ptrdiff_t>(cursor.line));
     cursor = {joined_at, cursor.line - 1};
@@ -135,21 +135,21 @@ void TextEntry::split_line() {
   remove_selection();
   const auto line = cursor.line;
   const std::string_view text = lines[line];
-  const auto before = text.substr(0, char_to_byte(text, cursor.col));
-  const auto spaces = leading_spaces(before);
+  const auto before = text.substr(0, codetext::char_to_byte(text, cursor.col));
+  const auto spaces = codetext::leading_spaces(before);
   auto level = spaces / k_indent_width;
   const auto first_word = before.substr(spaces, before.find(' ', spaces) - spaces);
-  if (is_one_of(first_word, k_block_openers)) {
+  if (codetext::is_one_of(first_word, k_block_openers)) {
     ++level;
-  } else if (level > 0 && is_one_of(first_word, k_block_leavers)) {
+  } else if (level > 0 && codetext::is_one_of(first_word, k_block_leavers)) {
     --level;
   }
 
   std::string indented;
   for (std::uint64_t i = 0; i < level; ++i) indented += k_indent_unit;
   auto& all = lines.make_mut();
-  if (cursor.col < char_count(all[line])) {
-    const auto split = char_to_byte(all[line], cursor.col);
+  if (cursor.col < codetext::char_count(all[line])) {
+    const auto split = codetext::char_to_byte(all[line], cursor.col);
     indented.append(all[line], split);
     all[line].erase(split);
   }
@@ -171,7 +171,7 @@ void TextEntry::delete_forward() {
   const auto last = lines.size() - 1;
   if (selection) {
     remove_backward();
-  } else if (cursor.line != last || cursor.col < char_count(lines[last])) {
+  } else if (cursor.line != last || cursor.col < codetext::char_count(lines[last])) {
     cursor_right();
     remove_backward();
   }
@@ -194,7 +194,7 @@ void TextEntry::delete_word_right() {
 
 void TextEntry::copy(compute::common::Clipboard& clipboard) const {
   if (!selection) return;
-  compute::common::set_clipboard(clipboard, join_lines(selection->text(*lines)));
+  compute::common::set_clipboard(clipboard, codetext::join_lines(selection->text(*lines)));
 }
 
 void TextEntry::cut(compute::common::Clipboard& clipboard) {
@@ -204,7 +204,7 @@ void TextEntry::cut(compute::common::Clipboard& clipboard) {
     auto pieces = removed.remove(lines.make_mut());
     cursor = removed.start;
     selection.reset();
-    compute::common::set_clipboard(clipboard, join_lines(pieces));
+    compute::common::set_clipboard(clipboard, codetext::join_lines(pieces));
   } else {
     auto& all = lines.make_mut();
     const auto at = all.begin() + static_cast<std::ptrdiff_t>(cursor.line);
@@ -225,7 +225,7 @@ void TextEntry::paste(compute::common::Clipboard& clipboard) {
     remove_selection();
     auto& all = lines.make_mut();
     auto& head = all[cursor.line];
-    const auto split = char_to_byte(head, cursor.col);
+    const auto split = codetext::char_to_byte(head, cursor.col);
     std::string tail = head.substr(split);
     head.erase(split);
     head += pasted.front();
@@ -233,7 +233,7 @@ void TextEntry::paste(compute::common::Clipboard& clipboard) {
     all.insert(first_new, std::make_move_iterator(pasted.begin() + 1),
                std::make_move_iterator(pasted.end()));
     cursor.line += pasted.size() - 1;
-    cursor.col = char_count(all[cursor.line]);
+    cursor.col = codetext::char_count(all[cursor.line]);
     all[cursor.line] += tail;
     scroll_to_cursor(cursor);
   }
@@ -261,7 +261,7 @@ void TextEntry::unindent() {
   start_edit();
   const auto [first, last] = touched_lines();
   for (auto line = first; line <= last; ++line) {
-    const auto k = std::min(leading_spaces(lines[line]), k_indent_width);
+    const auto k = std::min(codetext::leading_spaces(lines[line]), k_indent_width);
     if (k == 0) continue;
     lines.make_mut()[line].erase(0, k);
     if (line == cursor.line) cursor.col = minus_clamped(cursor.col, k);
@@ -271,7 +271,7 @@ void TextEntry::unindent() {
       selection->end.col = minus_clamped(selection->end.col, k);
   }
   // Both ends may have come together at column 0; an empty selection is not kept.
-  if (selection) selection = Selection::span(selection->start, selection->end);
+  if (selection) selection = codetext::Selection::span(selection->start, selection->end);
   finish_edit();
 }
 
@@ -282,7 +282,7 @@ void TextEntry::toggle_comment() {
   for (auto line = first; line <= last && all_commented; ++line) {
     all_commented = lines[line].starts_with(k_comment_marker);
   }
-  const auto width = char_count(k_comment_marker);
+  const auto width = codetext::char_count(k_comment_marker);
   auto& all = lines.make_mut();
   for (auto line = first; line <= last; ++line) {
     if (all_commented) {
@@ -296,8 +296,8 @@ void TextEntry::toggle_comment() {
   };
   cursor.col = shift(cursor.col);
   if (selection)
-    selection = Selection::span({shift(selection->start.col), selection->start.line},
-                                {shift(selection->end.col), selection->end.line});
+    selection = codetext::Selection::span({shift(selection->start.col), selection->start.line},
+                                          {shift(selection->end.col), selection->end.line});
   finish_edit();
 }
 
@@ -313,8 +313,8 @@ void TextEntry::duplicate_lines() {
   const auto moved = last - first + 1;
   cursor.line += moved;
   if (selection) {
-    selection = Selection::span({selection->start.col, selection->start.line + moved},
-                                {selection->end.col, selection->end.line + moved});
+    selection = codetext::Selection::span({selection->start.col, selection->start.line + moved},
+                                          {selection->end.col, selection->end.line + moved});
   }
   finish_edit();
 }
@@ -335,8 +335,8 @@ void TextEntry::move_lines_up() {
       cursor.line = last;
     }
     if (selection) {
-      selection = Selection::span({selection->start.col, selection->start.line - 1},
-                                  {selection->end.col, selection->end.line - 1});
+      selection = codetext::Selection::span({selection->start.col, selection->start.line - 1},
+                                            {selection->end.col, selection->end.line - 1});
     }
   }
   finish_edit();
@@ -357,8 +357,8 @@ void TextEntry::move_lines_down() {
       cursor.line = first;
     }
     if (selection) {
-      selection = Selection::span({selection->start.col, selection->start.line + 1},
-                                  {selection->end.col, selection->end.line + 1});
+      selection = codetext::Selection::span({selection->start.col, selection->start.line + 1},
+                                            {selection->end.col, selection->end.line + 1});
     }
   }
   finish_edit();

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tessarine_compute/codeinput/shared_lines.hpp"
-#include "tessarine_compute/codeinput/text_position.hpp"
+#include "tessarine_compute/codetext/shared_lines.hpp"
+#include "tessarine_compute/codetext/text_position.hpp"
 
 namespace tessarine::compute::codeinput {
 
@@ -21,10 +21,10 @@ namespace tessarine::compute::codeinput {
 
 // One undo or redo state. The lines are shared with the entry, not copied.
 struct HistoryEntry {
-  SharedLines lines;
+  codetext::SharedLines lines;
   std::uint64_t hash = 0;  // text_hash of the lines
-  Position cursor;
-  std::optional<Selection> selection;
+  codetext::Position cursor;
+  std::optional<codetext::Selection> selection;
 
   // Same text (the same shared list, or equal lines), hash, cursor and selection.
   friend bool operator==(const HistoryEntry& a, const HistoryEntry& b);

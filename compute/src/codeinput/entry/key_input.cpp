@@ -3,7 +3,7 @@
 // completion list's own keys, and the filter and completion-while-typing of typed characters.
 // Compute thread.
 #include "codeinput/entry/text_entry.hpp"
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -171,7 +171,7 @@ void ctrl_shift_key(TextEntry& entry, VirtualKey key) {
     case VirtualKey::End: {
       // A second Ctrl+Shift+End lets go of what the first one selected.
       const auto last = entry.lines.size() - 1;
-      if (entry.cursor == Position{char_count(entry.lines[last]), last}) {
+      if (entry.cursor == codetext::Position{codetext::char_count(entry.lines[last]), last}) {
         entry.selection.reset();
         return;
       }
@@ -232,10 +232,11 @@ void TextEntry::char_typed(char32_t c, bool autocomplete) {
   }
   if (!is_typeable(c)) return;
   insert_char(c);
-  if (!autocomplete || is_white_space(c)) return;
+  if (!autocomplete || codetext::is_white_space(c)) return;
   const std::string_view line = lines[cursor.line];
   // No completion inside a comment.
-  if (line.substr(0, char_to_byte(line, cursor.col)).find('#') == std::string_view::npos) {
+  if (line.substr(0, codetext::char_to_byte(line, cursor.col)).find('#') ==
+      std::string_view::npos) {
     refresh_suggestions();
   }
 }

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "codeinput/entry/text_entry.hpp"
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -20,13 +20,13 @@ constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }  // namespace
 
 std::uint64_t TextEntry::cursor_line_chars() const {
-  return char_count(lines[cursor.line]);
+  return codetext::char_count(lines[cursor.line]);
 }
 
 bool TextEntry::only_spaces_before(std::uint64_t n, std::uint64_t line) const {
   // Spaces are single bytes, so n leading spaces are n leading bytes.
   const std::string_view text = lines[line];
-  return leading_spaces(text.substr(0, std::min<std::uint64_t>(n, text.size()))) ==
+  return codetext::leading_spaces(text.substr(0, std::min<std::uint64_t>(n, text.size()))) ==
          std::min<std::uint64_t>(n, text.size());
 }
 
@@ -58,7 +58,9 @@ void TextEntry::cursor_right() {
 
 void TextEntry::home() {
   if (cursor.col == 0) return;
-  cursor.col = only_spaces_before(cursor.col, cursor.line) ? 0 : leading_spaces(lines[cursor.line]);
+  cursor.col = only_spaces_before(cursor.col, cursor.line)
+                   ? 0
+                   : codetext::leading_spaces(lines[cursor.line]);
 }
 
 void TextEntry::line_end() {
@@ -67,7 +69,7 @@ void TextEntry::line_end() {
 
 void TextEntry::word_left() {
   for (;;) {
-    const auto chars = decode_chars(lines[cursor.line]);
+    const auto chars = codetext::decode_chars(lines[cursor.line]);
     cursor.col = std::min<std::uint64_t>(cursor.col, chars.size());
     if (cursor.col == 0) {
       cursor_left();
@@ -75,33 +77,34 @@ void TextEntry::word_left() {
       if (cursor.col != 0) continue;
       return;
     }
-    const auto passed = char_class(chars[cursor.col - 1]);
-    while (cursor.col > 0 && char_class(chars[cursor.col - 1]) == passed) --cursor.col;
+    const auto passed = codetext::char_class(chars[cursor.col - 1]);
+    while (cursor.col > 0 && codetext::char_class(chars[cursor.col - 1]) == passed) --cursor.col;
     // Spaces and the word before them are passed together.
-    if (passed != CharClass::Space) return;
+    if (passed != codetext::CharClass::Space) return;
   }
 }
 
 void TextEntry::word_right() {
   for (;;) {
-    const auto chars = decode_chars(lines[cursor.line]);
+    const auto chars = codetext::decode_chars(lines[cursor.line]);
     if (cursor.col >= chars.size()) {
       if (cursor.line + 1 >= lines.size()) return;
       cursor_right();
       if (lines[cursor.line].empty()) return;
       continue;
     }
-    const auto passed = char_class(chars[cursor.col]);
-    while (cursor.col < chars.size() && char_class(chars[cursor.col]) == passed) ++cursor.col;
-    if (passed != CharClass::Space) return;
+    const auto passed = codetext::char_class(chars[cursor.col]);
+    while (cursor.col < chars.size() && codetext::char_class(chars[cursor.col]) == passed)
+      ++cursor.col;
+    if (passed != codetext::CharClass::Space) return;
   }
 }
 
-void TextEntry::extend_selection(Position before) {
+void TextEntry::extend_selection(codetext::Position before) {
   if (before == cursor) return;
   const auto from = std::min(before, cursor);
   const auto to = std::max(before, cursor);
-  selection = selection ? selection->extend(from, to) : Selection::span(from, to);
+  selection = selection ? selection->extend(from, to) : codetext::Selection::span(from, to);
 }
 
 void TextEntry::select_word_left() {
@@ -116,18 +119,19 @@ void TextEntry::select_word_right() {
   extend_selection(before);
 }
 
-void TextEntry::move_to_row(const ConstrainedLines& layout, std::uint64_t row, std::uint64_t x) {
-  const auto wrap = std::ranges::find(layout.wraps, row, &WrapPoint::row);
+void TextEntry::move_to_row(const codetext::ConstrainedLines& layout, std::uint64_t row,
+                            std::uint64_t x) {
+  const auto wrap = std::ranges::find(layout.wraps, row, &codetext::WrapPoint::row);
   if (wrap == layout.wraps.end()) {
     // The first row of its line.
-    const auto before = static_cast<std::uint64_t>(
-        std::ranges::count_if(layout.wraps, [row](const WrapPoint& w) { return w.row < row; }));
+    const auto before = static_cast<std::uint64_t>(std::ranges::count_if(
+        layout.wraps, [row](const codetext::WrapPoint& w) { return w.row < row; }));
     cursor = {x, row - before};
     return;
   }
   const auto& target = layout.rows[row];
   const auto indent = target.indent;
-  const auto width = indent + char_count(target.text);
+  const auto width = indent + codetext::char_count(target.text);
   const auto last = width == 0 ? 0 : width - 1;
   const auto shown = std::min(last, std::max(indent, x));
   cursor = {wrap->column + shown >= indent ? wrap->column + shown - indent : 0, wrap->line};
@@ -136,16 +140,16 @@ void TextEntry::move_to_row(const ConstrainedLines& layout, std::uint64_t row, s
 void TextEntry::cursor_up() {
   if (cursor_line_chars() < columns) {
     if (cursor.line == 0) return;
-    if (char_count(lines[cursor.line - 1]) < columns) {
+    if (codetext::char_count(lines[cursor.line - 1]) < columns) {
       --cursor.line;
       scroll_to_cursor(cursor);
       return;
     }
   }
   const auto layout = constrained();
-  const auto place = display_place(layout, cursor);
+  const auto place = codetext::display_place(layout, cursor);
   const auto& row = layout.rows[place.row];
-  const auto x = std::min(place.col, char_count(row.text)) + row.indent;
+  const auto x = std::min(place.col, codetext::char_count(row.text)) + row.indent;
   if (place.row > 0) move_to_row(layout, place.row - 1, x);
   scroll_to_cursor(cursor);
 }
@@ -153,16 +157,16 @@ void TextEntry::cursor_up() {
 void TextEntry::cursor_down() {
   if (cursor_line_chars() < columns) {
     if (cursor.line + 1 >= lines.size()) return;
-    if (char_count(lines[cursor.line + 1]) < columns) {
+    if (codetext::char_count(lines[cursor.line + 1]) < columns) {
       ++cursor.line;
       scroll_to_cursor(cursor);
       return;
     }
   }
   const auto layout = constrained();
-  const auto place = display_place(layout, cursor);
+  const auto place = codetext::display_place(layout, cursor);
   const auto& row = layout.rows[place.row];
-  const auto x = std::min(place.col, char_count(row.text)) + row.indent;
+  const auto x = std::min(place.col, codetext::char_count(row.text)) + row.indent;
   if (place.row + 1 < layout.rows.size()) move_to_row(layout, place.row + 1, x);
   scroll_to_cursor(cursor);
 }
@@ -178,14 +182,14 @@ void TextEntry::page_down() {
 }
 
 void TextEntry::text_start() {
-  if (cursor == Position{}) return;
+  if (cursor == codetext::Position{}) return;
   cursor = {};
   scroll_to_cursor(cursor);
 }
 
 void TextEntry::text_end() {
   const auto last = lines.size() - 1;
-  const Position end{char_count(lines[last]), last};
+  const codetext::Position end{codetext::char_count(lines[last]), last};
   if (cursor == end) return;
   cursor = end;
   scroll_to_cursor(cursor);
@@ -193,13 +197,13 @@ void TextEntry::text_end() {
 
 void TextEntry::select_all() {
   const auto last = lines.size() - 1;
-  cursor = {char_count(lines[last]), last};
-  selection = Selection::span({}, cursor);
+  cursor = {codetext::char_count(lines[last]), last};
+  selection = codetext::Selection::span({}, cursor);
 }
 
-void TextEntry::scroll_to_cursor(Position position) {
+void TextEntry::scroll_to_cursor(codetext::Position position) {
   const auto layout = constrained();
-  const auto row = display_place(layout, position).row;
+  const auto row = codetext::display_place(layout, position).row;
   const auto total = static_cast<std::uint64_t>(layout.rows.size());
   auto top = std::min(scroll, row);
   if (saturating_add(scroll, rows) < row + 1) top = row + 1 - rows;

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "codeinput/entry/text_entry.hpp"
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 #include "style/yaml_value.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"
@@ -72,8 +72,8 @@ void TextEntry::layout(const style::YamlValue& document, float width_fraction, s
       static_cast<float>(style_number(entry, "autocomplete_hpad", k_default_autocomplete_hpad));
 }
 
-Position TextEntry::pos_at_point(float x, float y, std::uint32_t width,
-                                 std::uint32_t height) const {
+codetext::Position TextEntry::pos_at_point(float x, float y, std::uint32_t width,
+                                           std::uint32_t height) const {
   const PixelPoint p = window_to_pixels(x, y, width, height);
   const float gap = row_gap_px();
   const float from_left = std::max(p.x - (static_cast<float>(pad_px) - advance / 2.0F), 0.0F);
@@ -83,17 +83,17 @@ Position TextEntry::pos_at_point(float x, float y, std::uint32_t width,
           std::max(p.y - (static_cast<float>(text_top_px) - gap / 2.0F), 0.0F) / row_step_px()));
   std::uint64_t col = to_unsigned<std::uint64_t>(std::floor(from_left / advance));
 
-  const ConstrainedLines layout = constrained();
+  const codetext::ConstrainedLines layout = constrained();
   std::uint64_t line = 0;
-  const auto wrap = std::ranges::find(layout.wraps, row, &WrapPoint::row);
+  const auto wrap = std::ranges::find(layout.wraps, row, &codetext::WrapPoint::row);
   bool below_text = false;
   if (wrap != layout.wraps.end()) {
     // A continuation row: its columns continue the line from the wrap point, and a pointer
     // right of the row lands on its last character.
-    const ConstrainedRow& shown = layout.rows[wrap->row];
+    const codetext::ConstrainedRow& shown = layout.rows[wrap->row];
     const auto indent = static_cast<std::int64_t>(shown.indent);
-    const auto last =
-        std::max<std::int64_t>(indent + static_cast<std::int64_t>(char_count(shown.text)) - 1, 0);
+    const auto last = std::max<std::int64_t>(
+        indent + static_cast<std::int64_t>(codetext::char_count(shown.text)) - 1, 0);
     const std::int64_t within =
         std::min(last, std::max(static_cast<std::int64_t>(std::min<std::uint64_t>(col, INT64_MAX)),
                                 indent)) -
@@ -103,7 +103,7 @@ Position TextEntry::pos_at_point(float x, float y, std::uint32_t width,
         std::max<std::int64_t>(static_cast<std::int64_t>(wrap->column) + within, 0));
   } else {
     const auto before = std::ranges::count_if(
-        layout.wraps, [row](const WrapPoint& point) { return point.row < row; });
+        layout.wraps, [row](const codetext::WrapPoint& point) { return point.row < row; });
     line = row - static_cast<std::uint64_t>(before);
   }
   if (line >= lines.size()) {
@@ -139,10 +139,10 @@ bool TextEntry::press(float x, float y, std::uint32_t width, std::uint32_t heigh
     return true;
   }
 
-  const Position at = pos_at_point(x, y, width, height);
+  const codetext::Position at = pos_at_point(x, y, width, height);
   last_action = clock_();
   drag_anchor = at;
-  const Position before = cursor;
+  const codetext::Position before = cursor;
   cursor = at;
   if (modifiers.has(compute::common::Modifier::Shift)) {
     extend_selection(before);
@@ -155,16 +155,17 @@ bool TextEntry::press(float x, float y, std::uint32_t width, std::uint32_t heigh
 
 void TextEntry::pointer_moved(float x, float y, std::uint32_t width, std::uint32_t height) {
   if (drag_anchor) {
-    Position anchor = *drag_anchor;
+    codetext::Position anchor = *drag_anchor;
     const std::uint64_t last = lines.size() - 1;
     if (anchor.line > last) anchor = {k_below_text_column, last};
-    const Position at = pos_at_point(x, y, width, height);
+    const codetext::Position at = pos_at_point(x, y, width, height);
     last_action = clock_();
     cursor = at;
     // The selection covers text only: both ends are held to their lines' ends.
-    const Position from{std::min(anchor.col, char_count(lines[anchor.line])), anchor.line};
-    const Position to{std::min(at.col, char_count(lines[at.line])), at.line};
-    selection = Selection::span(from, to);
+    const codetext::Position from{std::min(anchor.col, codetext::char_count(lines[anchor.line])),
+                                  anchor.line};
+    const codetext::Position to{std::min(at.col, codetext::char_count(lines[at.line])), at.line};
+    selection = codetext::Selection::span(from, to);
   } else if (const auto row = suggestion_at(x, y, width, height)) {
     suggestion_index = *row;
   }
@@ -196,32 +197,35 @@ std::uint64_t TextEntry::scroll_up() {
 }
 
 bool TextEntry::select_word() {
-  const std::u32string chars = decode_chars(lines[cursor.line]);
+  const std::u32string chars = codetext::decode_chars(lines[cursor.line]);
   const std::uint64_t k = std::min<std::uint64_t>(cursor.col, chars.size());
   const bool has_before = k > 0;
   const bool has_at = k < chars.size();
   if (!has_before && !has_at) return false;
-  const CharClass before = has_before ? char_class(chars[k - 1]) : CharClass::Space;
-  const CharClass at = has_at ? char_class(chars[k]) : CharClass::Space;
+  const codetext::CharClass before =
+      has_before ? codetext::char_class(chars[k - 1]) : codetext::CharClass::Space;
+  const codetext::CharClass at =
+      has_at ? codetext::char_class(chars[k]) : codetext::CharClass::Space;
 
-  CharClass wanted = at;
+  codetext::CharClass wanted = at;
   if (!has_at) {
     wanted = before;
-  } else if (!has_before || before == CharClass::Space) {
+  } else if (!has_before || before == codetext::CharClass::Space) {
     wanted = at;
-  } else if (before == CharClass::Word) {
-    wanted = CharClass::Word;
+  } else if (before == codetext::CharClass::Word) {
+    wanted = codetext::CharClass::Word;
   } else {
-    wanted = at == CharClass::Word ? CharClass::Word : CharClass::Other;
+    wanted =
+        at == codetext::CharClass::Word ? codetext::CharClass::Word : codetext::CharClass::Other;
   }
 
   std::uint64_t end = k;
-  while (end < chars.size() && char_class(chars[end]) == wanted) ++end;
+  while (end < chars.size() && codetext::char_class(chars[end]) == wanted) ++end;
   std::uint64_t start = k;
-  while (start > 0 && char_class(chars[start - 1]) == wanted) --start;
+  while (start > 0 && codetext::char_class(chars[start - 1]) == wanted) --start;
 
   cursor.col = end;
-  selection = Selection::span({start, cursor.line}, {end, cursor.line});
+  selection = codetext::Selection::span({start, cursor.line}, {end, cursor.line});
   return selection.has_value();
 }
 

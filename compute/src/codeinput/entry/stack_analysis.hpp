@@ -14,7 +14,7 @@
 #include "kestrel_lang/scope.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
-#include "tessarine_compute/codeinput/shared_lines.hpp"
+#include "tessarine_compute/codetext/shared_lines.hpp"
 #include "tessarine_compute/world/external_call.hpp"
 
 namespace tessarine::compute::codeinput {
@@ -49,7 +49,7 @@ struct CallNote {
 
 // The three displays one analysis gives.
 struct StackAnalysis {
-  LineAnnotations annotations;  // by 0-based line
+  codetext::LineAnnotations annotations;  // by 0-based line
   LocationMap locations;
   OrderedNames location_names;
 };

@@ -8,7 +8,7 @@
 #include <limits>
 #include <utility>
 
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 
@@ -20,13 +20,13 @@ TextEntry::TextEntry(EditClockSource clock) : clock_(std::move(clock)) {
   last_action = long_ago;
 }
 
-void TextEntry::set_lines(SharedLines replacement) {
+void TextEntry::set_lines(codetext::SharedLines replacement) {
   lines = std::move(replacement);
   if (lines.size() == 0) lines.make_mut().emplace_back();
   const auto count = lines.size();
   if (cursor.line >= count) {
     selection.reset();
-    const Position end{char_count(lines[count - 1]), count - 1};
+    const codetext::Position end{codetext::char_count(lines[count - 1]), count - 1};
     if (end != cursor) {
       cursor = end;
       scroll_to_cursor(cursor);
@@ -46,7 +46,7 @@ void TextEntry::close_suggestions() {
 void TextEntry::refresh_vocabulary() {
   close_suggestions();
 
-  auto declared = kestrel::lex_all(join_lines(*lines));
+  auto declared = kestrel::lex_all(codetext::join_lines(*lines));
   if (!declared) return;
   vocabulary = std::move(*declared);
   if (features.offers_pause()) vocabulary.emplace("pause", NameKind::Fun);
@@ -60,7 +60,7 @@ void TextEntry::refresh_vocabulary() {
 }
 
 kestrel::SourceSpan TextEntry::clamp_span(kestrel::SourceSpan span) const {
-  return codeinput::clamp_span(*lines, span);
+  return codetext::clamp_span(*lines, span);
 }
 
 void TextEntry::reset_history() {
@@ -83,8 +83,8 @@ void TextEntry::finish_edit() {
   refresh_vocabulary();
 }
 
-ConstrainedLines TextEntry::constrained() const {
-  return constrain_lines(*lines, *annotations, columns);
+codetext::ConstrainedLines TextEntry::constrained() const {
+  return codetext::constrain_lines(*lines, *annotations, columns);
 }
 
 void TextEntry::layout_rows(std::uint32_t top, std::uint32_t bottom, std::uint32_t window_height) {

@@ -17,8 +17,8 @@
 #include "codeinput/entry/edit_history.hpp"
 #include "kestrel_lang/parse.hpp"
 #include "kestrel_lang/source_span.hpp"
-#include "tessarine_compute/codeinput/constrain.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
+#include "tessarine_compute/codetext/constrain.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_compute_common/input_event.hpp"
@@ -87,7 +87,7 @@ struct TextEntry : TextEntryView {
 
   // Makes `lines` the text (an empty list becomes one empty line), moving the caret to the end
   // when its line is gone and dropping a selection whose lines are gone. The history stays.
-  void set_lines(SharedLines lines);
+  void set_lines(codetext::SharedLines lines);
 
   // Closes the completion list and collects the names the text declares, plus "pause" when the
   // level allows it and the available game functions; a text that does not lex keeps the old.
@@ -110,7 +110,7 @@ struct TextEntry : TextEntryView {
   void finish_edit();
 
   // The text wrapped to `columns`, with its annotations.
-  [[nodiscard]] ConstrainedLines constrained() const;
+  [[nodiscard]] codetext::ConstrainedLines constrained() const;
 
   // Fits the text area between `top` pixels from the window top and `bottom` pixels above the
   // window's bottom edge: the first row's top, the page size in rows, and a scroll that still
@@ -132,8 +132,8 @@ struct TextEntry : TextEntryView {
   // The text position under a window position (x and y from -1 to 1): continuation rows map
   // onto their line, a click below the text lands at column 999 of the last line, and a click
   // in blank indentation snaps to the nearest tab stop. The column is not clamped to the line.
-  [[nodiscard]] Position pos_at_point(float x, float y, std::uint32_t width,
-                                      std::uint32_t height) const;
+  [[nodiscard]] codetext::Position pos_at_point(float x, float y, std::uint32_t width,
+                                                std::uint32_t height) const;
 
   // A pointer press: picks a completion row, starts a scrollbar drag (`on_scrollbar`, the
   // panel's decision) or places the caret (extending the selection with Shift) and starts a
@@ -233,10 +233,10 @@ struct TextEntry : TextEntryView {
 
   // Grows, shrinks or starts the selection by the caret's move from `before` to where it is
   // now, as Shift with a movement key does; a caret that did not move changes nothing.
-  void extend_selection(Position before);
+  void extend_selection(codetext::Position before);
 
   // Scrolls so that the display row of `position` is visible; the caret stays.
-  void scroll_to_cursor(Position position);
+  void scroll_to_cursor(codetext::Position position);
 
   // --- Edits: each runs inside start_edit/finish_edit, except undo, redo, copy and the
   // building blocks ----------------------------------------------------------------------
@@ -289,7 +289,7 @@ struct TextEntry : TextEntryView {
   void remove_selection();
 
   // Moves the caret to display row `row` at display column `x`.
-  void move_to_row(const ConstrainedLines& layout, std::uint64_t row, std::uint64_t x);
+  void move_to_row(const codetext::ConstrainedLines& layout, std::uint64_t row, std::uint64_t x);
 
   // The first and last line the selection touches, or the caret line twice.
   [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> touched_lines() const;

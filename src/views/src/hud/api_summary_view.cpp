@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "draw/quad.hpp"
-#include "tessarine_compute/markup/markup_text_block.hpp"
+#include "tessarine_compute/codeinput/api_summary_layout.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "views/hud/hud_colors.hpp"
 #include "views/hud/screen_flags.hpp"
@@ -54,7 +54,7 @@ void ApiSummaryView::draw(draw::GfxContext& graphics, const FrameContext& frame)
     for (const auto& name : summary.names) {
       if (name.button.hover) highlighted_.emplace_back(name.name);
     }
-    font::TextSection section = compute::markup::api_summary_section(summary);
+    font::TextSection section = compute::codeinput::api_summary_section(summary);
     for (auto& run : section.texts) {
       run.z = k_summary_text_z;
       run.colour = summary_run_color(run, highlighted_, text_color, mix);

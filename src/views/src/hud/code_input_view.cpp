@@ -19,6 +19,7 @@
 namespace tessarine::views::hud {
 namespace font = compute::font;
 namespace codeinput = compute::codeinput;
+namespace codetext = compute::codetext;
 namespace {
 
 constexpr float k_depth_layers = 23.0F;
@@ -64,7 +65,7 @@ struct CodeInputView::AreaFrame {
   compute::robo_api::CodeableKind kind{};
   const codeinput::CodeEntryView& entry;
   const codeinput::TextEntryView& text;
-  codeinput::ConstrainedLines lines;
+  codetext::ConstrainedLines lines;
   CodeMetrics metrics;
   CodeDepths depths;
   float right = 0;  // the panel's right limit in pixels
@@ -137,8 +138,8 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
                    .kind = kind,
                    .entry = entry,
                    .text = entry.text,
-                   .lines = codeinput::constrain_lines(*entry.text.lines, *entry.text.annotations,
-                                                       entry.text.columns),
+                   .lines = codetext::constrain_lines(*entry.text.lines, *entry.text.annotations,
+                                                      entry.text.columns),
                    .metrics = entry_metrics(entry.text, height, entry.bottom_y),
                    .depths = text_area_depths(ordinal, inputs.entries.size()),
                    .right = width * edge,

@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace tessarine::views::hud {
-namespace codeinput = compute::codeinput;
+namespace codetext = compute::codetext;
 namespace {
 
 // Top edge of display line `v` (signed: rows above the scroll lie above the origin).
@@ -31,9 +31,9 @@ std::uint64_t char_count(std::string_view text) {
       text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0U) != 0x80U; }));
 }
 
-codeinput::DisplayPlace code_display_place(const codeinput::ConstrainedLines& lines,
-                                           codeinput::Position p) {
-  auto place = codeinput::display_place(lines, p);
+codetext::DisplayPlace code_display_place(const codetext::ConstrainedLines& lines,
+                                          codetext::Position p) {
+  auto place = codetext::display_place(lines, p);
   if (place.row < lines.rows.size()) {
     const auto& row = lines.rows[place.row];
     place.col = std::min(place.col, char_count(row.text)) + row.indent;
@@ -42,8 +42,7 @@ codeinput::DisplayPlace code_display_place(const codeinput::ConstrainedLines& li
 }
 
 HighlightRects span_highlight_rects(const kestrel::SourceSpan& span, float right,
-                                    const CodeMetrics& m,
-                                    const codeinput::ConstrainedLines& lines) {
+                                    const CodeMetrics& m, const codetext::ConstrainedLines& lines) {
   HighlightRects out;
   // An empty span record (line 0) has no place on screen.
   if (span.start_line == 0 || span.end_line == 0) return out;
@@ -76,8 +75,8 @@ HighlightRects span_highlight_rects(const kestrel::SourceSpan& span, float right
   return out;
 }
 
-HighlightRects selection_rects(const codeinput::Selection& selection, float right,
-                               const CodeMetrics& m, const codeinput::ConstrainedLines& lines) {
+HighlightRects selection_rects(const codetext::Selection& selection, float right,
+                               const CodeMetrics& m, const codetext::ConstrainedLines& lines) {
   HighlightRects out;
   const auto start = code_display_place(lines, selection.start);
   const auto end = code_display_place(lines, selection.end);
@@ -107,7 +106,7 @@ HighlightRects selection_rects(const codeinput::Selection& selection, float righ
 }
 
 std::vector<CodeLinePlan> plan_code_lines(float right, const CodeMetrics& m,
-                                          const codeinput::ConstrainedLines& lines,
+                                          const codetext::ConstrainedLines& lines,
                                           std::uint64_t first, std::uint64_t count) {
   std::vector<CodeLinePlan> plans;
   const auto& rows = lines.rows;
@@ -133,7 +132,7 @@ std::vector<CodeLinePlan> plan_code_lines(float right, const CodeMetrics& m,
     if (in_comment && row.continued) {
       if (!row.text.empty()) plan.pieces.push_back({row.text, k_wrapped_comment_color});
     } else {
-      plan.pieces = codeinput::syntax_color(row.text);
+      plan.pieces = codetext::syntax_color(row.text);
       in_comment = has_hash(row.text);
     }
     if (!plan.pieces.empty()) guides = (leading_blanks(row.text) + row.indent) / k_indent_width;

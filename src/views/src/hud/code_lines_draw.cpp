@@ -15,7 +15,7 @@ constexpr font::Rgba k_gap_color{0, 0, 0, 1};
 
 void queue_code_lines(draw::QuadBrush& quads, draw::TextBrush& text, font::FontId annotation_font,
                       float right, const CodeMetrics& m,
-                      const compute::codeinput::ConstrainedLines& lines, std::uint64_t first,
+                      const compute::codetext::ConstrainedLines& lines, std::uint64_t first,
                       std::uint64_t count, const CodeLineColors& colors, const CodeDepths& depths) {
   const font::Scale scale{m.font_scale_x, m.font_scale_y};
   for (const auto& plan : plan_code_lines(right, m, lines, first, count)) {
@@ -67,7 +67,7 @@ void queue_code_lines(draw::QuadBrush& quads, draw::TextBrush& text, font::FontI
 }
 
 void draw_selection(const kestrel::SourceSpan& span, draw::QuadBrush& quads, float right,
-                    const CodeMetrics& metrics, const compute::codeinput::ConstrainedLines& lines,
+                    const CodeMetrics& metrics, const compute::codetext::ConstrainedLines& lines,
                     const font::Rgba& color, float z) {
   // Held here: the rectangles live in the record, not in the view of them.
   const auto rects = span_highlight_rects(span, right, metrics, lines);

@@ -68,8 +68,8 @@ PixelRect completion_box(std::uint64_t column, std::uint64_t row, std::uint64_t 
   return {ax - pad, top, inner_right + pad, bottom};
 }
 
-bool error_box_due(const kestrel::SourceSpan& span, compute::codeinput::Position cursor,
-                   compute::codeinput::Position error_cursor, std::span<const std::string> lines) {
+bool error_box_due(const kestrel::SourceSpan& span, compute::codetext::Position cursor,
+                   compute::codetext::Position error_cursor, std::span<const std::string> lines) {
   if (cursor == error_cursor) return true;
   if (lines.empty()) return false;
   const std::uint64_t l = std::min<std::uint64_t>(cursor.line, lines.size() - 1);
@@ -81,18 +81,18 @@ bool error_box_due(const kestrel::SourceSpan& span, compute::codeinput::Position
 
 ErrorUnderline error_underline(const kestrel::SourceSpan& span, float thickness, float right,
                                const CodeMetrics& m,
-                               const compute::codeinput::ConstrainedLines& lines) {
+                               const compute::codetext::ConstrainedLines& lines) {
   ErrorUnderline out;
   // An empty span record (line 0) has no place on screen.
   if (span.start_line == 0 || span.end_line == 0) return out;
   const auto start = code_display_place(
       lines, {span.start_column == 0 ? 0 : span.start_column - 1, span.start_line - 1});
   // A span that ends before the first character of its last line ends at the line before.
-  const compute::codeinput::Position end_position =
+  const compute::codetext::Position end_position =
       span.end_column <= 1 && span.end_line >= 2
-          ? compute::codeinput::Position{99999, span.end_line - 2}
-          : compute::codeinput::Position{span.end_column == 0 ? 0 : span.end_column - 1,
-                                         span.end_line - 1};
+          ? compute::codetext::Position{99999, span.end_line - 2}
+          : compute::codetext::Position{span.end_column == 0 ? 0 : span.end_column - 1,
+                                        span.end_line - 1};
   const auto end = code_display_place(lines, end_position);
   const float p = m.pitch();
   const auto bottom_of = [&](std::uint64_t v) {

@@ -19,7 +19,7 @@
 #include "embedded/picture_debugging_icon.hpp"
 #include "embedded/picture_not_found.hpp"
 #include "platform/fatal.hpp"
-#include "tessarine_compute/codeinput/constrain.hpp"
+#include "tessarine_compute/codetext/constrain.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
@@ -318,7 +318,7 @@ void InfoView::queue_live_code(draw::GfxContext& graphics, const compute::style:
   const hud::CodeMetrics m = live_code_metrics(
       first, static_cast<float>(metrics.height()), static_cast<float>(metrics.line_gap),
       brush.h_advance(0, brush.glyph_id(0, U'x'), scale), scroll, h);
-  const compute::codeinput::ConstrainedLines lines = compute::codeinput::constrain_lines(
+  const compute::codetext::ConstrainedLines lines = compute::codetext::constrain_lines(
       *demo.entry.text.lines, *demo.entry.text.annotations, demo.entry.text.columns);
   const float right = first.position.x + code_text_width(block);
   hud::queue_code_lines(graphics.quad_brush, brush, k_live_note_font, right, m, lines, 0,

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "kestrel_lang/source_span.hpp"
-#include "tessarine_compute/codeinput/constrain.hpp"
-#include "tessarine_compute/codeinput/syntax_color.hpp"
-#include "tessarine_compute/codeinput/text_position.hpp"
+#include "tessarine_compute/codetext/constrain.hpp"
+#include "tessarine_compute/codetext/syntax_color.hpp"
+#include "tessarine_compute/codetext/text_position.hpp"
 
 namespace tessarine::views::hud {
 
@@ -67,7 +67,7 @@ struct HighlightRects {
 };
 
 // The colour of comment text carried onto a wrapped comment's continuation rows.
-inline constexpr compute::codeinput::Rgba k_wrapped_comment_color{0.2F, 0.2F, 0.2F, 1.0F};
+inline constexpr compute::codetext::Rgba k_wrapped_comment_color{0.2F, 0.2F, 0.2F, 1.0F};
 
 // The mark drawn before a continuation row ("↳").
 inline constexpr std::string_view k_wrap_mark = "\u21b3";
@@ -80,28 +80,28 @@ inline constexpr std::uint64_t k_indent_width = 4;
 
 // Where a source position is shown: its display row, and its column counted from the left edge
 // of the text (the row's indent included, past-the-end columns clamped to the row's end).
-[[nodiscard]] compute::codeinput::DisplayPlace code_display_place(
-    const compute::codeinput::ConstrainedLines& lines, compute::codeinput::Position p);
+[[nodiscard]] compute::codetext::DisplayPlace code_display_place(
+    const compute::codetext::ConstrainedLines& lines, compute::codetext::Position p);
 
 // The quads that highlight `span` (1-based, end exclusive) over the display lines: one for a
 // span on one display line, three otherwise (the middle one may have no height). Spans that
 // start below the clip, right of `right`, on line 0 or past the last display line draw nothing.
-[[nodiscard]] HighlightRects span_highlight_rects(
-    const kestrel::SourceSpan& span, float right, const CodeMetrics& metrics,
-    const compute::codeinput::ConstrainedLines& lines);
+[[nodiscard]] HighlightRects span_highlight_rects(const kestrel::SourceSpan& span, float right,
+                                                  const CodeMetrics& metrics,
+                                                  const compute::codetext::ConstrainedLines& lines);
 
 // The editor's selection quads (0-based, end exclusive): one on one display line, two over two
 // adjacent lines, three over more, clipped at the bottom and at `right`.
-[[nodiscard]] HighlightRects selection_rects(const compute::codeinput::Selection& selection,
+[[nodiscard]] HighlightRects selection_rects(const compute::codetext::Selection& selection,
                                              float right, const CodeMetrics& metrics,
-                                             const compute::codeinput::ConstrainedLines& lines);
+                                             const compute::codetext::ConstrainedLines& lines);
 
 // One display line ready to draw.
 struct CodeLinePlan {
   std::uint64_t display_line = 0;
   float top = 0;
   // The coloured pieces of the line's text; empty for an empty line.
-  std::vector<compute::codeinput::ColoredSection> pieces;
+  std::vector<compute::codetext::ColoredSection> pieces;
   std::optional<std::string_view> annotation;
   bool annotation_gap = false;  // two blanks go between the code and the annotation
   float text_x = 0;
@@ -116,7 +116,7 @@ struct CodeLinePlan {
 // and marks. Lines before `first` are only scanned, so a comment that wraps into view keeps its
 // colour. Guides repeat over blank rows and count leading blanks only, never tabs.
 [[nodiscard]] std::vector<CodeLinePlan> plan_code_lines(
-    float right, const CodeMetrics& metrics, const compute::codeinput::ConstrainedLines& lines,
+    float right, const CodeMetrics& metrics, const compute::codetext::ConstrainedLines& lines,
     std::uint64_t first, std::uint64_t count);
 
 }  // namespace tessarine::views::hud

@@ -22,13 +22,13 @@ struct CodeLineColors {
 // `annotation_font` for notes) and their indentation guides.
 void queue_code_lines(draw::QuadBrush& quads, draw::TextBrush& text,
                       compute::font::FontId annotation_font, float right,
-                      const CodeMetrics& metrics, const compute::codeinput::ConstrainedLines& lines,
+                      const CodeMetrics& metrics, const compute::codetext::ConstrainedLines& lines,
                       std::uint64_t first, std::uint64_t count, const CodeLineColors& colors,
                       const CodeDepths& depths);
 
 // Queues the highlight quads of `span` (1-based, end exclusive) in `color` at depth `z`.
 void draw_selection(const kestrel::SourceSpan& span, draw::QuadBrush& quads, float right,
-                    const CodeMetrics& metrics, const compute::codeinput::ConstrainedLines& lines,
+                    const CodeMetrics& metrics, const compute::codetext::ConstrainedLines& lines,
                     const compute::font::Rgba& color, float z);
 
 }  // namespace tessarine::views::hud

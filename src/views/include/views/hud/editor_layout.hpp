@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "kestrel_lang/source_span.hpp"
-#include "tessarine_compute/codeinput/text_position.hpp"
+#include "tessarine_compute/codetext/text_position.hpp"
 #include "views/hud/code_lines.hpp"
 
 namespace tessarine::views::hud {
@@ -60,8 +60,8 @@ struct CaretPlace {
 // Whether the explanation of an error over `span` shows: the cursor (clamped to the text) lies
 // inside the span, or has not moved since the error (`error_cursor`).
 [[nodiscard]] bool error_box_due(const kestrel::SourceSpan& span,
-                                 compute::codeinput::Position cursor,
-                                 compute::codeinput::Position error_cursor,
+                                 compute::codetext::Position cursor,
+                                 compute::codetext::Position error_cursor,
                                  std::span<const std::string> lines);
 
 // The underline of an error and where its explanation box hangs.
@@ -74,6 +74,6 @@ struct ErrorUnderline {
 // nothing for an empty span record or one that starts below the clip.
 [[nodiscard]] ErrorUnderline error_underline(const kestrel::SourceSpan& span, float thickness,
                                              float right, const CodeMetrics& m,
-                                             const compute::codeinput::ConstrainedLines& lines);
+                                             const compute::codetext::ConstrainedLines& lines);
 
 }  // namespace tessarine::views::hud

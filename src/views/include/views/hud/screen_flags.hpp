@@ -1,8 +1,8 @@
 // What the heads-up display's views read of the other screens to decide whether they show: the
 // title screen, the facility, the reference panel and the information panel (each through the
 // one record of the screens in front, views/screens/screen_flags.hpp), the statistics over the
-// level, and of the editor panel which step buttons pulse, so that each is read in this one
-// place. Main thread.
+// level, and of the editor panel which step buttons pulse, so that each is read in this one place.
+// Main thread.
 #pragma once
 
 #include <cstdint>

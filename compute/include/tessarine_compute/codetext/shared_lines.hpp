@@ -13,7 +13,7 @@
 
 #include "tessarine_compute/world/code_map.hpp"
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 
 // Texts shown after the code of a line, by line index.
 using LineAnnotations = std::map<std::uint64_t, std::string>;
@@ -65,4 +65,4 @@ class SharedLines {
 // otherwise as many lines with equal texts; an absent program holds no lines.
 [[nodiscard]] bool same_lines(const SharedLines& lines, const world::ProgramLines& program);
 
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

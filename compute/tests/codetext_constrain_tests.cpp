@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "codeinput_test_support.hpp"
-#include "tessarine_compute/codeinput/constrain.hpp"
+#include "tessarine_compute/codetext/constrain.hpp"
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 
 void PrintTo(const ConstrainedRow& row, std::ostream* out) {
   *out << "{\"" << row.text << "\", ";
@@ -29,8 +29,8 @@ void PrintTo(const WrapPoint& wrap, std::ostream* out) {
 
 namespace {
 
-using test_support::Lines;
-using test_support::to_multibyte;
+using codeinput::test_support::Lines;
+using codeinput::test_support::to_multibyte;
 
 std::vector<std::string> pieces_of(std::string_view text) {
   std::vector<std::string> pieces;
@@ -344,4 +344,4 @@ TEST(ConstrainLines, OneTextSplitsAtLineFeeds) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

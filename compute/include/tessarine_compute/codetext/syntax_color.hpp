@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 
 // Red, green, blue, alpha.
 using Rgba = std::array<float, 4>;
@@ -36,4 +36,4 @@ struct ColoredSection {
 // the rest of the text as comment, so callers colour one line at a time.
 [[nodiscard]] std::vector<ColoredSection> syntax_color(std::string_view text);
 
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

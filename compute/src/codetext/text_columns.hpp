@@ -11,7 +11,7 @@
 
 #include "kestrel_lang/source_span.hpp"
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 
 // Whether `word` is one of `words`.
 [[nodiscard]] constexpr bool is_one_of(std::string_view word,
@@ -90,4 +90,4 @@ enum class CharClass : std::uint8_t { Space, Word, Other };
 // numerals) or another number (fractions, superscripts).
 [[nodiscard]] bool is_numeric_char(char32_t c);
 
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

@@ -1,5 +1,5 @@
 // Character columns of UTF-8 lines. Any thread.
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 
 #include <unicode/uchar.h>
 
@@ -9,7 +9,7 @@
 
 #include "platform/utf8.hpp"
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 
 std::u32string decode_chars(std::string_view text) {
   std::u32string chars;
@@ -120,4 +120,4 @@ std::string join_lines(std::span<const std::string> lines) {
   return joined;
 }
 
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <iterator>
 
-#include "codeinput/text_columns.hpp"
-#include "tessarine_compute/codeinput/text_position.hpp"
+#include "codetext/text_columns.hpp"
+#include "tessarine_compute/codetext/text_position.hpp"
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 namespace {
 
 // `p` inside the text: a position past the last line stands for the end of the text.
@@ -91,4 +91,4 @@ std::vector<std::string> Selection::remove(std::vector<std::string>& lines) cons
   return pieces;
 }
 
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

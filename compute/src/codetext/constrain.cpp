@@ -1,17 +1,17 @@
 // Line constraining and the word pieces it breaks at. Word boundaries come from ICU's word
 // break iterator over the UTF-8 bytes; each thread keeps one iterator for reuse, since building
 // one from the rules costs far more than a line's worth of wrapping. Any thread.
-#include "tessarine_compute/codeinput/constrain.hpp"
+#include "tessarine_compute/codetext/constrain.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
 #include <utility>
 
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 #include "platform/fatal.hpp"
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 namespace {
 
 // The spare word break iterator of this thread; empty while a WordPieces holds it.
@@ -215,4 +215,4 @@ DisplayPlace display_place(const ConstrainedLines& layout, Position p) {
   return place;
 }
 
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "tessarine_compute/codeinput/shared_lines.hpp"
-#include "tessarine_compute/codeinput/text_position.hpp"
+#include "tessarine_compute/codetext/shared_lines.hpp"
+#include "tessarine_compute/codetext/text_position.hpp"
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 
 // The break points of a text: consecutive slices that together cover it. Word boundaries of
 // Unicode text segmentation decide, except that a piece not ending in a space runs on over a
@@ -103,4 +103,4 @@ struct DisplayPlace {
                                                const LineAnnotations& annotations,
                                                std::uint64_t max);
 
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

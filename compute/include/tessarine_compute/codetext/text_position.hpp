@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 
 // A place in the text. The column counts characters (Unicode scalar values), never bytes, and
 // may lie past the end of its line, where it stands for the line's end.
@@ -49,4 +49,4 @@ struct Selection {
   friend bool operator==(const Selection&, const Selection&) = default;
 };
 
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tessarine_compute/codeinput/syntax_color.hpp"
+#include "tessarine_compute/codetext/syntax_color.hpp"
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 namespace {
 
 // The colour's class name, so that failures read as words.
@@ -99,4 +99,4 @@ TEST(SyntaxColor, SectionsCoverTheText) {
 }
 
 }  // namespace
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

@@ -1,14 +1,14 @@
 // Syntax colouring by words and the character after each word. Any thread.
-#include "tessarine_compute/codeinput/syntax_color.hpp"
+#include "tessarine_compute/codetext/syntax_color.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "codeinput/text_columns.hpp"
+#include "codetext/text_columns.hpp"
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 namespace {
 
 constexpr std::array<std::string_view, 16> k_keywords = {
@@ -99,4 +99,4 @@ std::vector<ColoredSection> syntax_color(std::string_view text) {
   return sections;
 }
 
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext

@@ -1,11 +1,11 @@
 // Shared line lists and annotation maps of the code entries. Compute thread; copies are read on
 // the render thread.
-#include "tessarine_compute/codeinput/shared_lines.hpp"
+#include "tessarine_compute/codetext/shared_lines.hpp"
 
 #include <atomic>
 #include <utility>
 
-namespace tessarine::compute::codeinput {
+namespace tessarine::compute::codetext {
 namespace {
 
 // A list made here, kept writable through `own`.
@@ -55,4 +55,4 @@ bool SharedLines::sole_holder() const {
 #endif
 }
 
-}  // namespace tessarine::compute::codeinput
+}  // namespace tessarine::compute::codetext
