@@ -5,20 +5,9 @@
 
 #include <algorithm>
 
+#include "tessarine_compute/markup/markup_text_block.hpp"
 
 namespace tessarine::compute::codeinput {
-
-std::optional<std::string_view> piece_name(std::string_view piece) {
-  const std::size_t open = piece.find('`');
-  if (open == std::string_view::npos) return std::nullopt;
-  std::string_view span = piece.substr(open + 1);
-  span = span.substr(0, span.find('`'));
-  span = span.substr(0, span.find('('));
-  const std::size_t first = span.find_first_not_of(" \t\n\r\f\v");
-  if (first == std::string_view::npos) return std::string_view{};
-  const std::size_t last = span.find_last_not_of(" \t\n\r\f\v");
-  return span.substr(first, last - first + 1);
-}
 
 bool OrderedNames::insert(std::string_view name) {
   if (contains(name)) return false;
@@ -47,7 +36,7 @@ PhaseView PhaseView::of(const kestrel::PhaseReport& report) {
 
 void click_summary_name(ApiSummary& summary, std::string_view name) {
   for (auto& item : summary.items) {
-    const auto item_name = piece_name(item.text);
+    const auto item_name = markup::piece_name(item.text);
     if (item_name && *item_name == name) item.clicked = true;
   }
 }

@@ -62,6 +62,18 @@ SectionTemplate markup_text_template(std::vector<TextPiece> pieces,
   return source;
 }
 
+std::optional<std::string_view> piece_name(std::string_view piece) {
+  const std::size_t open = piece.find('`');
+  if (open == std::string_view::npos) return std::nullopt;
+  std::string_view span = piece.substr(open + 1);
+  span = span.substr(0, span.find('`'));
+  span = span.substr(0, span.find('('));
+  const std::size_t first = span.find_first_not_of(" \t\n\r\f\v");
+  if (first == std::string_view::npos) return std::string_view{};
+  const std::size_t last = span.find_last_not_of(" \t\n\r\f\v");
+  return span.substr(first, last - first + 1);
+}
+
 MarkupText::MarkupText(std::shared_ptr<font::TextMeasurer> calculator)
     : calculator_(std::move(calculator)) {}
 
@@ -125,7 +137,7 @@ void MarkupText::layout(std::uint32_t window_width, std::uint32_t window_height)
   const auto laid_out = calculator_->lay_out(section);
   const auto& glyphs = laid_out->glyphs;
   for (const auto& piece : pieces_) {
-    const auto name = codeinput::piece_name(piece.text);
+    const auto name = piece_name(piece.text);
     if (!name) continue;
     if (name->empty()) {
       // A summary piece without a name cannot be clicked; the rest of the line still can.
