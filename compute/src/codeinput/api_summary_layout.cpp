@@ -10,12 +10,14 @@
 namespace tessarine::compute::codeinput {
 namespace {
 
-// The summary's items as the block's pieces, each on the running line.
+// The summary's items as the block's pieces: the names run on one line; each function described
+// in full begins a line of its own, since its text ends without punctuation and would otherwise
+// run into the next one.
 template <typename Piece>
 std::vector<Piece> summary_pieces(const ApiSummary& summary) {
   std::vector<Piece> pieces;
   pieces.reserve(summary.items.size());
-  for (const auto& item : summary.items) pieces.push_back({item.text, false});
+  for (const auto& item : summary.items) pieces.push_back({item.text, item.is_doc});
   return pieces;
 }
 
