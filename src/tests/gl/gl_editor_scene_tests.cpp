@@ -180,8 +180,8 @@ TEST(GlEditorScene, FirstLevelShowsCodeRunGlyphAndLessonWhereTheyBelong) {
                           static_cast<int>(text_top + s), ground),
             100U);
   // Above it only the function summary may be written, which ends where the code begins.
-  const auto& summary = state.code_input.entries.at(compute::robo_api::CodeableKind::Robot)
-                            .api_summary.bottom_px;
+  const auto& summary =
+      state.code_input.entries.at(compute::robo_api::CodeableKind::Robot).api_summary.bottom_px;
   const int clear_top = summary ? static_cast<int>(std::ceil(*summary)) : 0;
   EXPECT_LT(marked_pixels(image, text_left, clear_top, words_right, static_cast<int>(text_top) - 4,
                           ground),
