@@ -467,10 +467,6 @@ void Interpreter::unknown_node() {
   tessarine::platform::fatal("node of unknown kind");
 }
 
-bool Interpreter::report(const Code* code) {
-  return hooks_.report(*code->node, code->phase, scopes_);
-}
-
 bool Interpreter::cancelled_between_passes() {
   return attention_->load(std::memory_order_relaxed) && hooks_.poll_cancelled();
 }

@@ -15,6 +15,7 @@
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
 #include "kestrel_lang/value.hpp"
+#include "interpreter_code.hpp"
 #include "limits.hpp"
 #include "run_hooks.hpp"
 #include "scope_stack.hpp"
@@ -127,20 +128,26 @@ class Interpreter {
   };
 
   Outcome run_compiled(const detail::Code* root);
-  Mark& push_mark(MarkKind kind, Window window, std::uint32_t depth);
+  Mark& push_mark(MarkKind kind, Window window, std::uint32_t depth, std::uint32_t values);
+  // The height of the value stack whose top is below `sp`.
+  std::uint32_t height(const Value* sp) const { return static_cast<std::uint32_t>(sp - values_); }
+  // Makes room on the value stack for everything `unit` may push; moves `sp` with the block.
+  void reserve_values(Value*& sp, const detail::Unit& unit);
   void restore(const Mark& mark);
   void pop_scopes_to(std::size_t count);
   // Unwinds an error to the end of the run, noticing the calls under way.
   [[gnu::cold, gnu::noinline]] Outcome unwind_error();
   // Unwinds a loop jump to the mark that catches it; null when none does and the run ends.
   [[gnu::noinline]] const detail::Instruction* unwind_jump(Flow flow, Window& window,
-                                                           std::uint32_t& depth);
+                                                           std::uint32_t& depth, Value*& sp);
   [[gnu::noinline]] const detail::Instruction* enter_compiled(const detail::Instruction* pc,
-                                                              Window& window, std::uint32_t& depth);
+                                                              Window& window, std::uint32_t& depth,
+                                                              Value*& sp);
   // A built-in call once its second argument is pending: applied, failed, or going on with the
   // values of a literal sequence.
   enum class BuiltinStep : std::uint8_t { Done, Failed, Literal };
-  [[gnu::noinline]] BuiltinStep builtin_apply(const detail::Code* code, Window window);
+  [[gnu::noinline]] BuiltinStep builtin_apply(const detail::Code* code, Window window,
+                                              Value& result_value);
 
   void register_builtins();
   const detail::Code* compile(const AstNode& root);
@@ -219,7 +226,9 @@ class Interpreter {
                                  const detail::Code* code);
 
   // Reports the node; true when the run is cancelled.
-  bool report(const detail::Code* code);
+  bool report(const detail::Code* code) {
+    return hooks_.report(*code->node, code->phase, scopes_);
+  }
   // Whether the game wants the run to stop, checked once per loop pass.
   bool cancelled_between_passes();
 
@@ -274,7 +283,8 @@ class Interpreter {
   // The compiled form: the units, and the value stack, marks, frames and return points of
   // shared code, each one block reused for the whole run.
   std::vector<detail::Unit> units_;
-  std::vector<Value> stack_;
+  std::vector<Value> stack_;  // sized, never reserved: its whole length is usable
+  Value* values_ = nullptr;    // stack_'s block
   std::vector<Mark> marks_;
   std::vector<Frame> frames_;
   std::vector<const detail::Instruction*> gosubs_;

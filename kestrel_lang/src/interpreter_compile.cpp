@@ -14,7 +14,8 @@ namespace {
 
 class Compiler {
  public:
-  explicit Compiler(const std::vector<Symbol>& builtins) : builtins_(builtins) {}
+  Compiler(const std::vector<Symbol>& builtins, Reports reports)
+      : builtins_(builtins), quiet_(reports == Reports::Counted) {}
 
   // The instructions of `body`, ended by End; no node adopts span-less errors, as one in a
   // function body takes the call's span and one at the top level keeps none.
@@ -36,14 +37,26 @@ class Compiler {
     in.op = op;
     in.node = code;
     in.count = count + carry_;
+    in.reports = carry_reports_;
     carry_ = 0;
+    carry_reports_ = 0;
     return in;
+  }
+
+  // Reports `code`; when reports are only counted, the next instruction counts it.
+  void report(const Code* code) {
+    if (!quiet_ || carry_reports_ == std::numeric_limits<std::uint16_t>::max()) {
+      emit(Ins::Report, code, 1);
+      return;
+    }
+    ++carry_;
+    ++carry_reports_;
   }
 
   // The position of the next instruction as a jump target; a count still waiting is not
   // carried into code that other paths reach.
   std::size_t label() {
-    if (carry_ != 0) emit(Ins::Count, nullptr);
+    if (carry_ != 0 || carry_reports_ != 0) emit(Ins::Count, nullptr);
     return unit_.size();
   }
 
@@ -93,7 +106,7 @@ class Compiler {
   void call(const Code* code) {
     const bool may_be_builtin = is_builtin_name(code->name);
     const std::size_t begin = jump(Ins::CallBegin, code);
-    unit_[begin].count = 1;
+    unit_[begin].count += 1;
     // The first argument's items and the second argument, each compiled once.
     Shared shared[2];
     const auto gosub = [&](std::size_t which, bool items) {
@@ -178,7 +191,7 @@ class Compiler {
   }
 
   void while_loop(const Code* code) {
-    emit(Ins::Report, code, 1);
+    report(code);
     node(code->a);
     const std::size_t skip = jump(Ins::JumpIfFalse, code);
     emit(Ins::LoopStart, code);
@@ -200,7 +213,7 @@ class Compiler {
   }
 
   void for_in(const Code* code) {
-    emit(Ins::Report, code, 1);
+    report(code);
     emit(Ins::SeqOpen, code);
     sequence_values(code->a);
     const std::size_t start = jump(Ins::ForInStart, code);
@@ -251,17 +264,21 @@ class Compiler {
       case Op::LtEq:
       case Op::Is:
         if (code->a->op == Op::Refer && code->b->op == Op::Num) {
-          emit(Ins::ArithRefNum, code, 1);
+          Instruction& in = emit(Ins::ArithRefNum, code, 1);
+          if (quiet_) {
+            ++in.reports;
+            in.aux = 1;
+          }
           return;
         }
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
         node(code->b);
         emit(Ins::Arith, code);
         return;
       case Op::Div:
       case Op::Mod:
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->b);
         emit(Ins::DivCheck, code);
         node(code->a);
@@ -269,7 +286,7 @@ class Compiler {
         return;
       case Op::And:
       case Op::Or: {
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
         const std::size_t skip = jump(code->op == Op::And ? Ins::JumpAnd : Ins::JumpOr, code);
         node(code->b);
@@ -278,23 +295,23 @@ class Compiler {
       }
       case Op::Negate:
       case Op::Not:
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
         emit(Ins::Unary, code);
         return;
       case Op::Assign:
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
         emit(Ins::Assign, code);
         return;
       case Op::Reassign:
-        emit(Ins::Report, code, 1);
+        report(code);
         emit(Ins::ReassignFind, code);
         node(code->a);
         emit(Ins::ReassignSet, code);
         return;
       case Op::If: {
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
         const std::size_t otherwise = jump(Ins::JumpIfFalse, code);
         block(code->b);
@@ -321,7 +338,7 @@ class Compiler {
         emit(Ins::AssignFun, code, 1);
         return;
       case Op::Return:
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
         emit(Ins::Return, code);
         return;
@@ -329,7 +346,7 @@ class Compiler {
         call(code);
         return;
       case Op::AssignSeq:
-        emit(Ins::Report, code, 1);
+        report(code);
         emit(Ins::SeqOpen, code);
         sequence_values(code->a);
         emit(Ins::AssignSeq, code);
@@ -340,7 +357,7 @@ class Compiler {
         emit(Ins::SeqIndexRead, code);
         return;
       case Op::ReassignSeqIndex:
-        emit(Ins::Report, code, 1);
+        report(code);
         emit(Ins::SeqIndexFind, code).aux = 1;
         node(code->a);
         emit(Ins::SeqIndexCheck, code);
@@ -364,15 +381,17 @@ class Compiler {
 
   const std::vector<Symbol>& builtins_;
   Unit unit_;
+  bool quiet_;
   std::uint32_t carry_ = 0;
+  std::uint16_t carry_reports_ = 0;
   const Code* adopt_ = nullptr;
 };
 
 }  // namespace
 
 std::vector<Unit> compile_units(std::deque<Code>& codes, const Code* root,
-                                const std::vector<Symbol>& builtins) {
-  Compiler compiler(builtins);
+                                const std::vector<Symbol>& builtins, Reports reports) {
+  Compiler compiler(builtins, reports);
   std::vector<Unit> units;
   units.push_back(compiler.compile(root));
   for (Code& code : codes) {

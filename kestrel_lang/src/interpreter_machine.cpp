@@ -38,13 +38,16 @@ constexpr std::size_t k_initial_marks = 64;
 
 }  // namespace
 
-Interpreter::Mark& Interpreter::push_mark(MarkKind kind, Window window, std::uint32_t depth) {
+Interpreter::Mark& Interpreter::push_mark(MarkKind kind, Window window, std::uint32_t depth,
+                                          std::uint32_t values) {
+  if (marks_.size() == marks_.capacity()) [[unlikely]]
+    marks_.reserve(marks_.size() * 2);
   Mark& mark = marks_.emplace_back();
   mark.kind = kind;
   mark.window = window;
   mark.depth = depth;
   mark.scopes = static_cast<std::uint32_t>(scopes_.scope_count());
-  mark.values = static_cast<std::uint32_t>(stack_.size());
+  mark.values = values;
   mark.frames = static_cast<std::uint32_t>(frames_.size());
   mark.seq_copies = static_cast<std::uint32_t>(seq_copies_.size());
   mark.pending = static_cast<std::uint32_t>(pending_.size());
@@ -59,7 +62,6 @@ void Interpreter::pop_scopes_to(std::size_t count) {
 
 void Interpreter::restore(const Mark& mark) {
   pop_scopes_to(mark.scopes);
-  stack_.resize(mark.values);
   frames_.resize(mark.frames);
   seq_copies_.resize(mark.seq_copies);
   drop_pending(mark.pending);
@@ -81,7 +83,8 @@ Interpreter::Outcome Interpreter::unwind_error() {
   return {0, 0, Flow::Error};
 }
 
-const Instruction* Interpreter::unwind_jump(Flow flow, Window& window, std::uint32_t& depth) {
+const Instruction* Interpreter::unwind_jump(Flow flow, Window& window, std::uint32_t& depth,
+                                            Value*& sp) {
   while (!marks_.empty()) {
     const Mark mark = marks_.back();
     marks_.pop_back();
@@ -93,6 +96,7 @@ const Instruction* Interpreter::unwind_jump(Flow flow, Window& window, std::uint
       case MarkKind::Again:
         if (flow == Flow::Break || mark.kind == MarkKind::Pass) {
           restore(mark);
+          sp = values_ + mark.values;
           window = mark.window;
           depth = mark.depth;
           return flow == Flow::Break ? mark.on_break : mark.on_continue;
@@ -108,7 +112,7 @@ const Instruction* Interpreter::unwind_jump(Flow flow, Window& window, std::uint
 }
 
 const Instruction* Interpreter::enter_compiled(const Instruction* pc, Window& window,
-                                               std::uint32_t& depth) {
+                                               std::uint32_t& depth, Value*& sp) {
   const Code* code = pc->node;
   const std::size_t base = pending_.size() - code->list.size();
   if (report(code)) [[unlikely]] {
@@ -129,10 +133,25 @@ const Instruction* Interpreter::enter_compiled(const Instruction* pc, Window& wi
   bind_arguments(function, base);
   depth += 1;
   window = Window{def_scope, depth};
-  return units_[function->unit].data();
+  const detail::Unit& unit = units_[function->unit];
+  reserve_values(sp, unit);
+  return unit.data();
 }
 
-Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window window) {
+void Interpreter::reserve_values(Value*& sp, const detail::Unit& unit) {
+  // An instruction pushes at most two values and a loop pass leaves the height as it found it,
+  // so a unit never grows the stack by more than twice its length.
+  const std::size_t used = height(sp);
+  const std::size_t needed = used + 2 * unit.size() + 2;
+  if (needed <= stack_.size()) [[likely]]
+    return;
+  stack_.resize(std::max(needed, stack_.size() * 2));
+  values_ = stack_.data();
+  sp = values_ + used;
+}
+
+Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window window,
+                                                    Value& result_value) {
   const std::size_t arity = builtin_kind(code, window) == BuiltinKind::Size ? 1 : 2;
   if (code->list.size() < arity) {
     fail_malformed("Unexpected syntax ", code);
@@ -145,7 +164,7 @@ Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window win
   if (code->list[0]->op != Op::Seq) {
     const Outcome result = finish_builtin(code, window, nullptr);
     if (result.flow != Flow::Normal) return BuiltinStep::Failed;
-    stack_.push_back(make_value(result.number, result.flag));
+    result_value = make_value(result.number, result.flag);
     return BuiltinStep::Done;
   }
   open_copy();
@@ -153,14 +172,26 @@ Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window win
 }
 
 Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
-  units_ = detail::compile_units(codes_, root, builtins_);
-  stack_.reserve(k_initial_values);
+  const bool quiet = hooks_.counts_only();
+  units_ = detail::compile_units(codes_, root, builtins_,
+                                 quiet ? detail::Reports::Counted : detail::Reports::Sent);
+  stack_.resize(k_initial_values);
+  values_ = stack_.data();
+  Value* sp = values_;
+  reserve_values(sp, units_[0]);
   marks_.reserve(k_initial_marks);
   frames_.reserve(k_initial_marks);
   const Instruction* pc = units_[0].data();
   Window window{0, 0};
   std::uint32_t depth = 0;
   Flow jump = Flow::Break;
+  // Counted in registers, handed over when the run ends; nothing reads them before.
+  std::uint64_t nodes = 0;
+  std::uint64_t reports = 0;
+  const auto hand_over = [&] {
+    evaluated_nodes_ += nodes;
+    hooks_.add_counted_reports(reports);
+  };
 
   // Helpers' outcomes: an error unwinds the run.
 #define KESTREL_CHECK(outcome)                    \
@@ -169,19 +200,20 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
 
   for (;;) {
     const Instruction& in = *pc;
-    evaluated_nodes_ += in.count;
+    nodes += in.count;
+    reports += in.reports;
     switch (in.op) {
       case Ins::Count:
         break;
       case Ins::Push:
-        stack_.push_back(make_value(in.operand, 0));
+        *sp++ = (make_value(in.operand, 0));
         break;
       case Ins::Refer: {
         const std::int32_t found = scopes_.find(in.node->name, window);
         if (found != ScopeStack::k_none) [[likely]] {
           const Binding& binding = scopes_.at(found);
           if (binding.kind == EntryKind::Number) [[likely]] {
-            stack_.push_back(make_value(binding.number, binding.flag));
+            *sp++ = (make_value(binding.number, binding.flag));
             break;
           }
         }
@@ -199,26 +231,26 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       case Ins::ArithRefNum: {
         const Code* code = in.node;
-        if (report(code)) [[unlikely]] {
+        if (in.aux == 0 && report(code)) [[unlikely]] {
           fail_cancelled(code);
           goto error;
         }
-        ++evaluated_nodes_;
+        ++nodes;
         const std::int32_t found = scopes_.find(code->a->name, window);
         if (found == ScopeStack::k_none || scopes_.at(found).kind != EntryKind::Number)
             [[unlikely]] {
           eval_refer(code->a, depth, window);
           goto error;
         }
-        ++evaluated_nodes_;
-        stack_.push_back(make_value(scopes_.at(found).number, 0));
-        stack_.push_back(make_value(code->b->number, 0));
+        ++nodes;
+        *sp++ = (make_value(scopes_.at(found).number, 0));
+        *sp++ = (make_value(code->b->number, 0));
         [[fallthrough]];
       }
       case Ins::Arith: {
-        const Value right = stack_.back();
-        stack_.pop_back();
-        Value& left = stack_.back();
+        const Value right = sp[-1];
+        --sp;
+        Value& left = sp[-1];
         std::int32_t result = 0;
         bool overflow = false;
         switch (in.node->op) {
@@ -255,15 +287,15 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::DivCheck:
-        if (stack_.back().number == 0) [[unlikely]] {
+        if (sp[-1].number == 0) [[unlikely]] {
           fail("Cannot divide by zero", in.node);
           goto error;
         }
         break;
       case Ins::Div: {
-        const Value left = stack_.back();
-        stack_.pop_back();
-        Value& right = stack_.back();
+        const Value left = sp[-1];
+        --sp;
+        Value& right = sp[-1];
         if (left.number == std::numeric_limits<std::int32_t>::min() && right.number == -1) {
           fail("overflow", in.node);
           goto error;
@@ -273,22 +305,22 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::JumpAnd:
-        if (stack_.back().number == 0) {
-          stack_.back() = make_value(0, 0);
+        if (sp[-1].number == 0) {
+          sp[-1] = make_value(0, 0);
           pc += in.operand;
           continue;
         }
-        stack_.pop_back();
+        --sp;
         break;
       case Ins::JumpOr:
-        if (stack_.back().number != 0) {
+        if (sp[-1].number != 0) {
           pc += in.operand;
           continue;
         }
-        stack_.pop_back();
+        --sp;
         break;
       case Ins::Unary: {
-        Value& operand = stack_.back();
+        Value& operand = sp[-1];
         if (in.node->op == Op::Not) {
           operand = make_value(operand.number == 0 ? 1 : 0, 0);
         } else {
@@ -299,7 +331,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::Assign: {
-        Value& value = stack_.back();
+        Value& value = sp[-1];
         Binding& binding = scopes_.upsert_innermost(in.node->name);
         if (binding.kind == EntryKind::Seq) binding.values = {};
         binding.kind = EntryKind::Number;
@@ -315,13 +347,13 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail_reassign_not_found(window, in.node);
           goto error;
         }
-        stack_.push_back(make_value(found, 0));
+        *sp++ = (make_value(found, 0));
         break;
       }
       case Ins::ReassignSet: {
-        const Value value = stack_.back();
-        stack_.pop_back();
-        Binding& binding = scopes_.modify(stack_.back().number);
+        const Value value = sp[-1];
+        --sp;
+        Binding& binding = scopes_.modify(sp[-1].number);
         if (binding.key != in.node->name) [[unlikely]] {
           tessarine::platform::fatal("assigned entry moved away");
         }
@@ -334,15 +366,15 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         binding.flag = value.flag;
         binding.number = value.number;
-        stack_.back() = make_value(value.number, 0);
+        sp[-1] = make_value(value.number, 0);
         break;
       }
       case Ins::Jump:
         pc += in.operand;
         continue;
       case Ins::JumpIfFalse: {
-        const bool zero = stack_.back().number == 0;
-        stack_.pop_back();
+        const bool zero = sp[-1].number == 0;
+        --sp;
         if (zero) {
           pc += in.operand;
           continue;
@@ -350,8 +382,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::JumpIfTrue: {
-        const bool zero = stack_.back().number == 0;
-        stack_.pop_back();
+        const bool zero = sp[-1].number == 0;
+        --sp;
         if (!zero) {
           pc += in.operand;
           continue;
@@ -365,10 +397,10 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::PopScope:
         scopes_.pop_scope();
         --depth;
-        stack_.back() = make_value(stack_.back().number, 0);
+        sp[-1] = make_value(sp[-1].number, 0);
         break;
       case Ins::Pop:
-        stack_.pop_back();
+        --sp;
         break;
       case Ins::LoopStart:
         scopes_.upsert_innermost(loop_marker_).kind = EntryKind::Loop;
@@ -379,7 +411,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail_cancelled(in.node);
           goto error;
         }
-        Mark& mark = push_mark(MarkKind::Pass, window, depth);
+        Mark& mark = push_mark(MarkKind::Pass, window, depth, height(sp));
         mark.on_break = pc + in.operand;
         mark.on_continue = pc + in.target;
         scopes_.push_scope();
@@ -387,21 +419,21 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::PassEnd:
-        stack_.pop_back();
+        --sp;
         scopes_.pop_scope();
         --depth;
         marks_.pop_back();
         break;
       case Ins::LoopEnd:
         scopes_.remove_innermost(loop_marker_);
-        if (in.aux != 0) stack_.pop_back();
+        if (in.aux != 0) --sp;
         break;
       case Ins::SeqOpen:
         open_copy();
         break;
       case Ins::SeqAppend:
-        seq_copies_.back().push_back(stack_.back());
-        stack_.pop_back();
+        seq_copies_.back().push_back(sp[-1]);
+        --sp;
         break;
       case Ins::SeqCopy: {
         const Outcome result = copy_seq(in.node, window, seq_copies_.back());
@@ -417,31 +449,31 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           continue;
         }
         scopes_.upsert_innermost(loop_marker_).kind = EntryKind::Loop;
-        stack_.push_back(make_value(0, 0));
+        *sp++ = (make_value(0, 0));
         break;
       case Ins::ForInPass: {
         if (cancelled_between_passes()) [[unlikely]] {
           fail_cancelled(in.node);
           goto error;
         }
-        Mark& mark = push_mark(MarkKind::Pass, window, depth);
+        Mark& mark = push_mark(MarkKind::Pass, window, depth, height(sp));
         mark.on_break = pc + in.operand;
         mark.on_continue = pc + in.target;
-        const auto position = static_cast<std::size_t>(stack_.back().number);
+        const auto position = static_cast<std::size_t>(sp[-1].number);
         begin_for_in_pass(in.node, seq_copies_.back()[position], position);
         ++depth;
         break;
       }
       case Ins::ForInAgain: {
-        Mark& mark = push_mark(MarkKind::Again, window, depth);
+        Mark& mark = push_mark(MarkKind::Again, window, depth, height(sp));
         mark.on_break = pc + in.operand;
         seq_copies_.back().clear();
         break;
       }
       case Ins::ForInNext: {
         marks_.pop_back();
-        const std::int32_t position = stack_.back().number + 1;
-        stack_.back() = make_value(position, 0);
+        const std::int32_t position = sp[-1].number + 1;
+        sp[-1] = make_value(position, 0);
         if (static_cast<std::size_t>(position) < seq_copies_.back().size()) {
           pc += in.operand;
           continue;
@@ -450,7 +482,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }
       case Ins::SeqClose:
         seq_copies_.pop_back();
-        stack_.push_back(make_value(0, 0));
+        *sp++ = (make_value(0, 0));
         break;
       case Ins::LoopNav: {
         const Outcome result = eval_loop_nav(in.node, depth, window);
@@ -461,27 +493,28 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::AssignFun: {
         const Outcome result = eval_assign_fun(in.node, depth, window);
         KESTREL_CHECK(result);
-        stack_.push_back(make_value(0, 0));
+        *sp++ = (make_value(0, 0));
         break;
       }
       case Ins::Return:
       case Ins::End: {
-        Value value = stack_.back();
+        Value value = sp[-1];
         if (in.aux != 0) value.flag = 0;
         if (in.op == Ins::End && frames_.empty()) {
-          stack_.clear();
+          hand_over();
           return {value.number, value.flag, Flow::Normal};
         }
         if (frames_.empty()) {
           marks_.clear();
           pop_scopes_to(1);
+          hand_over();
           return {value.number, value.flag, Flow::Return};
         }
         while (marks_.back().kind != MarkKind::Call) marks_.pop_back();
         const Frame& frame = frames_.back();
         pop_scopes_to(frame.scopes);
-        stack_.resize(marks_.back().values);
-        stack_.push_back(value);
+        sp = values_ + marks_.back().values;
+        *sp++ = value;
         pc = frame.resume;
         window = frame.window;
         depth = frame.depth;
@@ -501,7 +534,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         binding.values = std::move(seq_copies_.back());
         binding.span = code->span;
         seq_copies_.pop_back();
-        stack_.push_back(make_value(0, 0));
+        *sp++ = (make_value(0, 0));
         break;
       }
       case Ins::SeqIndexFind: {
@@ -519,16 +552,16 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
                              target, code);
           goto error;
         }
-        stack_.push_back(make_value(target, 0));
-        stack_.push_back(
+        *sp++ = (make_value(target, 0));
+        *sp++ = (
             make_value(static_cast<std::int32_t>(scopes_.at(target).values.size()), 0));
         break;
       }
       case Ins::SeqIndexRead: {
-        const std::int32_t index = stack_.back().number;
-        const auto length = static_cast<std::size_t>(stack_[stack_.size() - 2].number);
-        const std::int32_t target = stack_[stack_.size() - 3].number;
-        stack_.resize(stack_.size() - 2);
+        const std::int32_t index = sp[-1].number;
+        const auto length = static_cast<std::size_t>(sp[-2].number);
+        const std::int32_t target = sp[-3].number;
+        sp -= 2;
         const std::int64_t position = apply_index_rules(index, length, IndexUse::Read, in.node);
         if (position < 0) [[unlikely]]
           goto error;
@@ -538,12 +571,12 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail_index(position, values.size(), in.node);
           goto error;
         }
-        stack_.back() = values[static_cast<std::size_t>(position)];
+        sp[-1] = values[static_cast<std::size_t>(position)];
         break;
       }
       case Ins::SeqIndexCheck: {
-        Value& index = stack_.back();
-        const auto length = static_cast<std::size_t>(stack_[stack_.size() - 2].number);
+        Value& index = sp[-1];
+        const auto length = static_cast<std::size_t>(sp[-2].number);
         const std::int64_t position =
             apply_index_rules(index.number, length, IndexUse::Write, in.node);
         if (position < 0) [[unlikely]]
@@ -552,17 +585,17 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::SeqIndexWrite: {
-        const Value value = stack_.back();
-        const auto position = static_cast<std::size_t>(stack_[stack_.size() - 2].number);
-        const std::int32_t target = stack_[stack_.size() - 4].number;
-        stack_.resize(stack_.size() - 3);
+        const Value value = sp[-1];
+        const auto position = static_cast<std::size_t>(sp[-2].number);
+        const std::int32_t target = sp[-4].number;
+        sp -= 3;
         std::vector<Value>& values = scopes_.modify(target).values;
         if (position >= values.size()) [[unlikely]] {
           fail_index(static_cast<std::int64_t>(position), values.size(), in.node);
           goto error;
         }
         values[position] = value;
-        stack_.back() = make_value(0, 0);
+        sp[-1] = make_value(0, 0);
         break;
       }
       case Ins::LineEnter: {
@@ -575,7 +608,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         if (line_depth > depth) [[unlikely]] {
           // A line deeper than the scopes around it (a tree the parser never builds) gets
           // empty scopes up to its depth.
-          push_mark(MarkKind::DeepLine, window, depth).node = in.node;
+          push_mark(MarkKind::DeepLine, window, depth, height(sp)).node = in.node;
           while (depth < line_depth) {
             scopes_.push_scope();
             ++depth;
@@ -596,7 +629,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         const std::int32_t found = scopes_.find(code->name, window);
         const EntryKind kind =
             found == ScopeStack::k_none ? EntryKind::Loop : scopes_.at(found).kind;
-        Mark& mark = push_mark(MarkKind::Call, window, depth);
+        Mark& mark = push_mark(MarkKind::Call, window, depth, height(sp));
         mark.node = code;
         mark.found = found;
         mark.callee = kind;
@@ -639,8 +672,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         break;
       case Ins::ArgNumber: {
-        const Value value = stack_.back();
-        stack_.pop_back();
+        const Value value = sp[-1];
+        --sp;
         if (marks_.back().callee == EntryKind::Function) {
           pending_.push_back({EntryKind::Number, value.flag, value.number, 0, 0});
         } else {
@@ -650,14 +683,14 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }
       case Ins::CallDispatch:
         if (marks_.back().callee == EntryKind::Function) {
-          const Instruction* entry = enter_compiled(pc, window, depth);
+          const Instruction* entry = enter_compiled(pc, window, depth, sp);
           if (entry == nullptr) goto error;
           pc = entry;
           continue;
         } else {
           const Outcome result = send_external(in.node);
           KESTREL_CHECK(result);
-          stack_.push_back(make_value(result.number, result.flag));
+          *sp++ = (make_value(result.number, result.flag));
         }
         break;
       case Ins::CallFinish:
@@ -665,8 +698,9 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         hooks_.notice_call(*in.node->node);
         break;
       case Ins::BuiltinApply:
-        switch (builtin_apply(in.node, window)) {
+        switch (builtin_apply(in.node, window, sp[0])) {
           case BuiltinStep::Done:
+            ++sp;
             pc += in.operand;
             continue;
           case BuiltinStep::Failed:
@@ -678,7 +712,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::BuiltinFinish: {
         const Outcome result = finish_literal_builtin(in.node, window);
         KESTREL_CHECK(result);
-        stack_.push_back(make_value(result.number, result.flag));
+        *sp++ = (make_value(result.number, result.flag));
         break;
       }
       case Ins::Gosub:
@@ -694,11 +728,15 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
     continue;
 
   jump:
-    pc = unwind_jump(jump, window, depth);
-    if (pc == nullptr) return {0, 0, jump};
+    pc = unwind_jump(jump, window, depth, sp);
+    if (pc == nullptr) {
+      hand_over();
+      return {0, 0, jump};
+    }
     continue;
 
   error:
+    hand_over();
     return unwind_error();
   }
 #undef KESTREL_CHECK

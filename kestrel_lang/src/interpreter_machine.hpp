@@ -21,9 +21,10 @@ enum class Ins : std::uint8_t {
   Push,           // pushes the number `operand`
   Refer,          // pushes the variable `node` names
   Malformed,      // the error of a node that cannot be evaluated
-  Report,         // reports `node`
+  Report,         // reports `node` (not emitted when reports are only counted)
   Arith,          // pops two, pushes the result of `node`'s operation
-  ArithRefNum,    // reports `node`, then its operation on a variable and a number
+  ArithRefNum,    // reports `node` (aux 1: only counted), then its operation on a variable and
+                  // a number
   DivCheck,       // fails on a zero divisor at the top
   Div,            // pops the dividend and the divisor, pushes the result
   JumpAnd,        // a zero at the top ends `and` with 0; otherwise pops it
@@ -78,7 +79,8 @@ enum class Ins : std::uint8_t {
 struct Instruction {
   Ins op = Ins::Count;
   std::uint8_t aux = 0;
-  std::uint32_t count = 0;  // nodes evaluated when it runs, as the tree walk counts them
+  std::uint16_t reports = 0;  // reports only counted, counted when it runs
+  std::uint32_t count = 0;    // nodes evaluated when it runs, as the tree walk counts them
   std::int32_t operand = 0;
   std::int32_t target = 0;  // loop passes: where `continue` goes, as an offset
   const Code* node = nullptr;
@@ -89,10 +91,14 @@ struct Instruction {
 // The instructions of one function body or of the top level.
 using Unit = std::vector<Instruction>;
 
+// Whether reports reach the hooks one by one, or are only counted: hooks that only count need
+// no instruction of their own for a report.
+enum class Reports : std::uint8_t { Sent, Counted };
+
 // Compiles the program `root` (unit 0) and the body of every function declared in `codes`, each
 // into a unit of its own whose place the declaration's `unit` field is given. `builtins` are the
 // symbols of the built-in functions: only calls of those names can reach a built-in.
 std::vector<Unit> compile_units(std::deque<Code>& codes, const Code* root,
-                                const std::vector<Symbol>& builtins);
+                                const std::vector<Symbol>& builtins, Reports reports);
 
 }  // namespace kestrel::detail
