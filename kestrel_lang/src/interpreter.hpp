@@ -100,49 +100,46 @@ class Interpreter {
 
   // The compiled form's bookkeeping for unwinding: a call under way, a running loop pass (which
   // catches break and continue), a ForIn reading its sequence again (which catches break), or
-  // a line run deeper than its block. Each remembers the heights to go back to.
+  // a line run deeper than its block. Each remembers the heights to go back to; the mark of a
+  // user function's call is its frame, which its return goes back to.
   enum class MarkKind : std::uint8_t { Call, Pass, Again, DeepLine };
   struct Mark {
     MarkKind kind = MarkKind::Call;
     EntryKind callee = EntryKind::Number;  // Call
     std::int32_t found = 0;                // Call: the callee's entry
     const detail::Code* node = nullptr;    // Call: the call; DeepLine: the line
+    // Pass, Again: where break goes; Call: where the caller goes on once the function returns.
     const detail::Instruction* on_break = nullptr;
     const detail::Instruction* on_continue = nullptr;
     Window window;
     std::uint32_t depth = 0;
     std::uint32_t scopes = 0;
     std::uint32_t values = 0;
-    std::uint32_t frames = 0;
+    std::uint32_t calls = 0;
     std::uint32_t seq_copies = 0;
     std::uint32_t pending = 0;
     std::uint32_t number_args = 0;
     std::uint32_t gosubs = 0;
   };
-  // A running user function: where its caller goes on.
-  struct Frame {
-    const detail::Instruction* resume = nullptr;
-    Window window;
-    std::uint32_t depth = 0;
-    std::uint32_t scopes = 0;  // the scope count before the function's own
-  };
 
   Outcome run_compiled(const detail::Code* root);
-  Mark& push_mark(MarkKind kind, Window window, std::uint32_t depth, std::uint32_t values);
+  [[gnu::always_inline]] inline Mark& push_mark(MarkKind kind, Window window,
+                                                std::uint32_t depth, std::uint32_t values);
   // The height of the value stack whose top is below `sp`.
   std::uint32_t height(const Value* sp) const { return static_cast<std::uint32_t>(sp - values_); }
-  // Makes room on the value stack for everything `unit` may push; moves `sp` with the block.
-  void reserve_values(Value*& sp, const detail::Unit& unit);
+  // Makes room on the value stack for everything `unit` may push; moves regs_.sp with the block.
+  [[gnu::always_inline]] inline void reserve_values(const detail::Unit& unit);
+  [[gnu::noinline]] void grow_values(std::size_t needed);
   void restore(const Mark& mark);
   void pop_scopes_to(std::size_t count);
   // Unwinds an error to the end of the run, noticing the calls under way.
   [[gnu::cold, gnu::noinline]] Outcome unwind_error();
   // Unwinds a loop jump to the mark that catches it; null when none does and the run ends.
-  [[gnu::noinline]] const detail::Instruction* unwind_jump(Flow flow, Window& window,
-                                                           std::uint32_t& depth, Value*& sp);
-  [[gnu::noinline]] const detail::Instruction* enter_compiled(const detail::Instruction* pc,
-                                                              Window& window, std::uint32_t& depth,
-                                                              Value*& sp);
+  // Both read and change regs_.
+  [[gnu::noinline]] const detail::Instruction* unwind_jump(Flow flow);
+  [[gnu::noinline]] const detail::Instruction* enter_compiled(const detail::Instruction* pc);
+  // enter_compiled for a call whose arguments are values on the stack.
+  [[gnu::noinline]] const detail::Instruction* enter_values(const detail::Instruction* pc);
   // A built-in call once its second argument is pending: applied, failed, or going on with the
   // values of a literal sequence.
   enum class BuiltinStep : std::uint8_t { Done, Failed, Literal };
@@ -280,13 +277,19 @@ class Interpreter {
   LangError error_;
   std::uint64_t evaluated_nodes_ = 0;
   std::vector<Symbol> builtins_;
-  // The compiled form: the units, and the value stack, marks, frames and return points of
+  // The compiled form: the units, and the value stack, marks (frames among them) and return points of
   // shared code, each one block reused for the whole run.
   std::vector<detail::Unit> units_;
   std::vector<Value> stack_;  // sized, never reserved: its whole length is usable
   Value* values_ = nullptr;    // stack_'s block
+  // The machine's registers, where the helpers that change them read and leave them.
+  struct Registers {
+    Value* sp = nullptr;  // above the top value
+    Window window;
+    std::uint32_t depth = 0;
+  } regs_;
   std::vector<Mark> marks_;
-  std::vector<Frame> frames_;
+  std::uint32_t calls_ = 0;  // user functions running
   std::vector<const detail::Instruction*> gosubs_;
 };
 

@@ -12,6 +12,9 @@ namespace kestrel::detail {
 
 namespace {
 
+// Arguments a call may keep on the value stack; the count fits an instruction's aux.
+constexpr std::size_t k_max_value_arguments = 255;
+
 class Compiler {
  public:
   Compiler(const std::vector<Symbol>& builtins, Reports reports)
@@ -107,6 +110,18 @@ class Compiler {
     const bool may_be_builtin = is_builtin_name(code->name);
     const std::size_t begin = jump(Ins::CallBegin, code);
     unit_[begin].count += 1;
+    const bool all_values =
+        code->list.size() <= k_max_value_arguments &&
+        std::ranges::none_of(code->list, [](const Code* argument) {
+          return argument->op == Op::Seq || argument->op == Op::ReferSeq;
+        });
+    if (!may_be_builtin && all_values) {
+      // The arguments stay on the stack until the function binds them or the game gets them.
+      for (const Code* argument : code->list) node(argument);
+      emit(Ins::CallValues, code).aux = static_cast<std::uint8_t>(code->list.size());
+      emit(Ins::CallFinish, code);
+      return;
+    }
     // The first argument's items and the second argument, each compiled once.
     Shared shared[2];
     const auto gosub = [&](std::size_t which, bool items) {
@@ -178,8 +193,85 @@ class Compiler {
     patch(after, end);
   }
 
-  void line(const Code* code) {
+  // Whether evaluating `code` may call a function or run break or continue: only then can a
+  // jump reach a loop pass from inside.
+  static bool may_jump(const Code* code) {
+    if (code == nullptr) return false;
+    switch (code->op) {
+      case Op::Call:
+      case Op::LoopNav:
+        return true;
+      case Op::AssignFun:
+        return false;  // declaring runs nothing of the body
+      default:
+        return may_jump(code->a) || may_jump(code->b) || may_jump(code->c) ||
+               std::ranges::any_of(code->list, [](const Code* item) { return may_jump(item); });
+    }
+  }
+
+  // The condition `code` and a jump to patch, taken when its value is zero or when it is not.
+  enum class Jump : std::uint8_t { WhenZero, WhenNonZero };
+  std::size_t condition(const Code* code, Jump when) {
+    if (is_ref_number(code)) {
+      const std::size_t branch = jump(Ins::BranchRefNum, code);
+      unit_[branch].count += 1;
+      if (quiet_) {
+        ++unit_[branch].reports;
+        unit_[branch].aux |= 1;
+      }
+      if (when == Jump::WhenNonZero) unit_[branch].aux |= 2;
+      return branch;
+    }
+    node(code);
+    return jump(when == Jump::WhenZero ? Ins::JumpIfFalse : Ins::JumpIfTrue, code);
+  }
+
+  // An arithmetic or comparison operation of a variable and a number.
+  static bool is_ref_number(const Code* code) {
+    switch (code->op) {
+      case Op::Add:
+      case Op::Sub:
+      case Op::Mul:
+      case Op::Gt:
+      case Op::GtEq:
+      case Op::Lt:
+      case Op::LtEq:
+      case Op::Is:
+        return code->a->op == Op::Refer && code->b->op == Op::Num;
+      default:
+        return false;
+    }
+  }
+
+  // The instruction of the operation `op` on two values, or on a value and a number.
+  enum class Operand : std::uint8_t { Value, Number };
+  static Ins arithmetic(Op op, Operand right) {
+    const bool number = right == Operand::Number;
+    switch (op) {
+      case Op::Add:
+        return number ? Ins::AddNum : Ins::Add;
+      case Op::Sub:
+        return number ? Ins::SubNum : Ins::Sub;
+      case Op::Mul:
+        return number ? Ins::MulNum : Ins::Mul;
+      case Op::Gt:
+        return number ? Ins::GtNum : Ins::Gt;
+      case Op::GtEq:
+        return number ? Ins::GtEqNum : Ins::GtEq;
+      case Op::Lt:
+        return number ? Ins::LtNum : Ins::Lt;
+      case Op::LtEq:
+        return number ? Ins::LtEqNum : Ins::LtEq;
+      case Op::Is:
+        return number ? Ins::IsNum : Ins::Is;
+      default:
+        tessarine::platform::fatal("arithmetic of another operation");
+    }
+  }
+
+  void line(const Code* code, bool drop_previous = false) {
     Instruction& enter = emit(Ins::LineEnter, code, 1);
+    enter.aux = drop_previous ? 1 : 0;
     enter.operand = static_cast<std::int32_t>(
         std::min<std::uint64_t>(code->depth, std::numeric_limits<std::int32_t>::max()));
     enter.adopt = adopt_;
@@ -192,19 +284,19 @@ class Compiler {
 
   void while_loop(const Code* code) {
     report(code);
-    node(code->a);
-    const std::size_t skip = jump(Ins::JumpIfFalse, code);
+    const std::size_t skip = condition(code->a, Jump::WhenZero);
     emit(Ins::LoopStart, code);
     const std::size_t top = label();
     const std::size_t pass = jump(Ins::WhilePass, code);
+    const bool unmarked = !may_jump(code->b);
+    unit_[pass].aux = unmarked ? 1 : 0;
     const Code* outer = adopt_;
     adopt_ = code;
     node(code->b);
     adopt_ = outer;
-    emit(Ins::PassEnd, code);
+    emit(Ins::PassEnd, code).aux = unmarked ? 1 : 0;
     unit_[pass].target = offset(pass, label());
-    node(code->a);
-    const std::size_t again = jump(Ins::JumpIfTrue, code);
+    const std::size_t again = condition(code->a, Jump::WhenNonZero);
     patch(again, top);
     patch(pass, label());
     emit(Ins::LoopEnd, code);
@@ -273,12 +365,24 @@ class Compiler {
         }
         report(code);
         node(code->a);
+        if (code->b->op == Op::Num) {
+          emit(arithmetic(code->op, Operand::Number), code, 1).operand = code->b->number;
+          return;
+        }
         node(code->b);
-        emit(Ins::Arith, code);
+        emit(arithmetic(code->op, Operand::Value), code);
         return;
       case Op::Div:
       case Op::Mod:
         report(code);
+        if (code->b->op == Op::Num && code->b->number != 0) {
+          // A divisor that is a non-zero number cannot fail, so the dividend may go first;
+          // the divisor is still counted before it.
+          ++carry_;
+          node(code->a);
+          emit(code->op == Op::Div ? Ins::DivNum : Ins::ModNum, code).operand = code->b->number;
+          return;
+        }
         node(code->b);
         emit(Ins::DivCheck, code);
         node(code->a);
@@ -306,14 +410,17 @@ class Compiler {
         return;
       case Op::Reassign:
         report(code);
+        if (is_ref_number(code->a) && code->a->a->name == code->name) {
+          emit(Ins::ReassignRefNum, code).aux = quiet_ ? 1 : 0;
+          return;
+        }
         emit(Ins::ReassignFind, code);
         node(code->a);
         emit(Ins::ReassignSet, code);
         return;
       case Op::If: {
         report(code);
-        node(code->a);
-        const std::size_t otherwise = jump(Ins::JumpIfFalse, code);
+        const std::size_t otherwise = condition(code->a, Jump::WhenZero);
         block(code->b);
         const std::size_t done = jump(Ins::Jump, code);
         patch(otherwise, label());
@@ -352,6 +459,10 @@ class Compiler {
         emit(Ins::AssignSeq, code);
         return;
       case Op::ReferSeqIndex:
+        if (code->a->op == Op::Refer) {
+          emit(Ins::SeqIndexRefer, code, 1);
+          return;
+        }
         emit(Ins::SeqIndexFind, code, 1);
         node(code->a);
         emit(Ins::SeqIndexRead, code);
@@ -371,8 +482,13 @@ class Compiler {
         // The pairs of a chain count as evaluated nodes, as they would walking the tree.
         carry_ += static_cast<std::uint32_t>(code->number);
         for (std::size_t i = 0; i < code->list.size(); ++i) {
+          const Code* item = code->list[i];
+          if (i != 0 && item->op == Op::Line) {
+            line(item, true);
+            continue;
+          }
           if (i != 0) emit(Ins::Pop, code);
-          node(code->list[i]);
+          node(item);
         }
         return;
     }

@@ -1,5 +1,5 @@
 // The loop that runs the compiled form: one dispatch per instruction, the values on a stack of
-// their own, user function calls as frames in a reused block, and break, continue, return and
+// their own, user function calls as frames among the marks in a reused block, and break, continue, return and
 // errors unwound through marks instead of native frames. Everything the game sees (reports,
 // call notices, scopes, errors and their spans, node counts) comes in the order and form the
 // tree walk gives. Runs on the run's own thread.
@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -28,41 +30,77 @@ namespace {
 constexpr std::size_t k_initial_values = 256;
 constexpr std::size_t k_initial_marks = 64;
 
-// A value made in a register and stored with one write: a value stored field by field and read
-// back whole at once stalls the processor on every push.
-[[gnu::always_inline]] inline Value make_value(std::int32_t number, std::uint8_t flag) {
+// Stores a value with one write: a value stored field by field and read back whole at once
+// stalls the processor on every push.
+[[gnu::always_inline]] inline void put(Value* slot, std::int32_t number, std::uint8_t flag) {
   const std::uint64_t bits =
       static_cast<std::uint32_t>(number) | (static_cast<std::uint64_t>(flag) << 32);
-  return std::bit_cast<Value>(bits);
+  static_assert(sizeof(Value) == sizeof bits);
+  std::memcpy(static_cast<void*>(slot), &bits, sizeof bits);
+}
+
+// The operation `op` of the arithmetic and comparison operators on `left` and `right` into
+// `result`; true when it overflows.
+[[gnu::always_inline]] inline bool arithmetic(Op op, std::int32_t left, std::int32_t right,
+                                              std::int32_t& result) {
+  switch (op) {
+    case Op::Add:
+      return __builtin_add_overflow(left, right, &result);
+    case Op::Sub:
+      return __builtin_sub_overflow(left, right, &result);
+    case Op::Mul:
+      return __builtin_mul_overflow(left, right, &result);
+    case Op::Gt:
+      result = left > right ? 1 : 0;
+      return false;
+    case Op::GtEq:
+      result = left >= right ? 1 : 0;
+      return false;
+    case Op::Lt:
+      result = left < right ? 1 : 0;
+      return false;
+    case Op::LtEq:
+      result = left <= right ? 1 : 0;
+      return false;
+    default:
+      result = left == right ? 1 : 0;
+      return false;
+  }
 }
 
 }  // namespace
 
 Interpreter::Mark& Interpreter::push_mark(MarkKind kind, Window window, std::uint32_t depth,
                                           std::uint32_t values) {
-  if (marks_.size() == marks_.capacity()) [[unlikely]]
-    marks_.reserve(marks_.size() * 2);
-  Mark& mark = marks_.emplace_back();
-  mark.kind = kind;
-  mark.window = window;
-  mark.depth = depth;
-  mark.scopes = static_cast<std::uint32_t>(scopes_.scope_count());
-  mark.values = values;
-  mark.frames = static_cast<std::uint32_t>(frames_.size());
-  mark.seq_copies = static_cast<std::uint32_t>(seq_copies_.size());
-  mark.pending = static_cast<std::uint32_t>(pending_.size());
-  mark.number_args = static_cast<std::uint32_t>(number_args_.size());
-  mark.gosubs = static_cast<std::uint32_t>(gosubs_.size());
-  return mark;
+  return marks_.emplace_back(Mark{
+      .kind = kind,
+      .window = window,
+      .depth = depth,
+      .scopes = static_cast<std::uint32_t>(scopes_.scope_count()),
+      .values = values,
+      .calls = calls_,
+      .seq_copies = static_cast<std::uint32_t>(seq_copies_.size()),
+      .pending = static_cast<std::uint32_t>(pending_.size()),
+      .number_args = static_cast<std::uint32_t>(number_args_.size()),
+      .gosubs = static_cast<std::uint32_t>(gosubs_.size()),
+  });
+}
+
+void Interpreter::reserve_values(const detail::Unit& unit) {
+  // An instruction pushes at most two values and a loop pass leaves the height as it found it,
+  // so a unit never grows the stack by more than twice its length.
+  const std::size_t needed = height(regs_.sp) + 2 * unit.size() + 2;
+  if (needed > stack_.size()) [[unlikely]]
+    grow_values(needed);
 }
 
 void Interpreter::pop_scopes_to(std::size_t count) {
-  while (scopes_.scope_count() > count) scopes_.pop_scope();
+  scopes_.pop_scopes_to(count);
 }
 
 void Interpreter::restore(const Mark& mark) {
   pop_scopes_to(mark.scopes);
-  frames_.resize(mark.frames);
+  calls_ = mark.calls;
   seq_copies_.resize(mark.seq_copies);
   drop_pending(mark.pending);
   number_args_.resize(mark.number_args);
@@ -78,13 +116,15 @@ Interpreter::Outcome Interpreter::unwind_error() {
     }
     marks_.pop_back();
   }
-  frames_.clear();
+  calls_ = 0;
   pop_scopes_to(1);
   return {0, 0, Flow::Error};
 }
 
-const Instruction* Interpreter::unwind_jump(Flow flow, Window& window, std::uint32_t& depth,
-                                            Value*& sp) {
+const Instruction* Interpreter::unwind_jump(Flow flow) {
+  Window& window = regs_.window;
+  std::uint32_t& depth = regs_.depth;
+  Value*& sp = regs_.sp;
   while (!marks_.empty()) {
     const Mark mark = marks_.back();
     marks_.pop_back();
@@ -106,13 +146,14 @@ const Instruction* Interpreter::unwind_jump(Flow flow, Window& window, std::uint
         break;
     }
   }
-  frames_.clear();
+  calls_ = 0;
   pop_scopes_to(1);
   return nullptr;
 }
 
-const Instruction* Interpreter::enter_compiled(const Instruction* pc, Window& window,
-                                               std::uint32_t& depth, Value*& sp) {
+const Instruction* Interpreter::enter_compiled(const Instruction* pc) {
+  Window& window = regs_.window;
+  std::uint32_t& depth = regs_.depth;
   const Code* code = pc->node;
   const std::size_t base = pending_.size() - code->list.size();
   if (report(code)) [[unlikely]] {
@@ -120,7 +161,8 @@ const Instruction* Interpreter::enter_compiled(const Instruction* pc, Window& wi
     fail_cancelled(code);
     return nullptr;
   }
-  const std::int32_t found = marks_.back().found;
+  Mark& call = marks_.back();
+  const std::int32_t found = call.found;
   if (scopes_.at(found).kind != EntryKind::Function || scopes_.at(found).key != code->name)
       [[unlikely]] {
     tessarine::platform::fatal("called function vanished while its arguments were evaluated");
@@ -128,26 +170,64 @@ const Instruction* Interpreter::enter_compiled(const Instruction* pc, Window& wi
   const Code* function = scopes_.at(found).function;
   const std::uint32_t def_scope = scopes_.at(found).scope;
 
-  frames_.push_back({pc + 1, window, depth, static_cast<std::uint32_t>(scopes_.scope_count())});
+  // The call's mark keeps the caller's window, depth and scopes; its return goes on after pc.
+  call.on_break = pc + 1;
+  ++calls_;
   scopes_.push_scope();
   bind_arguments(function, base);
   depth += 1;
   window = Window{def_scope, depth};
   const detail::Unit& unit = units_[function->unit];
-  reserve_values(sp, unit);
+  reserve_values(unit);
   return unit.data();
 }
 
-void Interpreter::reserve_values(Value*& sp, const detail::Unit& unit) {
-  // An instruction pushes at most two values and a loop pass leaves the height as it found it,
-  // so a unit never grows the stack by more than twice its length.
+void Interpreter::grow_values(std::size_t needed) {
+  Value*& sp = regs_.sp;
   const std::size_t used = height(sp);
-  const std::size_t needed = used + 2 * unit.size() + 2;
-  if (needed <= stack_.size()) [[likely]]
-    return;
   stack_.resize(std::max(needed, stack_.size() * 2));
   values_ = stack_.data();
   sp = values_ + used;
+}
+
+const Instruction* Interpreter::enter_values(const Instruction* pc) {
+  Window& window = regs_.window;
+  std::uint32_t& depth = regs_.depth;
+  const Code* code = pc->node;
+  if (report(code)) [[unlikely]] {
+    fail_cancelled(code);
+    return nullptr;
+  }
+  Mark& call = marks_.back();
+  const std::int32_t found = call.found;
+  if (scopes_.at(found).kind != EntryKind::Function || scopes_.at(found).key != code->name)
+      [[unlikely]] {
+    tessarine::platform::fatal("called function vanished while its arguments were evaluated");
+  }
+  const Code* function = scopes_.at(found).function;
+  const std::uint32_t def_scope = scopes_.at(found).scope;
+
+  call.on_break = pc + 1;
+  ++calls_;
+  scopes_.push_scope();
+  // Bound as bind_arguments binds numbers: a later parameter of a repeated name wins.
+  const Value* arguments = regs_.sp - pc->aux;
+  const std::size_t bound = std::min<std::size_t>(function->params.size(), pc->aux);
+  for (std::size_t i = 0; i < bound; ++i) {
+    Binding& binding = function->distinct_params ? scopes_.add_innermost(function->params[i])
+                                                 : scopes_.upsert_innermost(function->params[i]);
+    if (binding.kind == EntryKind::Seq) binding.values = {};
+    binding.kind = EntryKind::Number;
+    binding.flag = arguments[i].flag;
+    binding.number = arguments[i].number;
+    binding.span = function->span;
+  }
+  regs_.sp -= pc->aux;
+  depth += 1;
+  window = Window{def_scope, depth};
+  const detail::Unit& unit = units_[function->unit];
+  reserve_values(unit);
+  return unit.data();
 }
 
 Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window window,
@@ -164,7 +244,7 @@ Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window win
   if (code->list[0]->op != Op::Seq) {
     const Outcome result = finish_builtin(code, window, nullptr);
     if (result.flow != Flow::Normal) return BuiltinStep::Failed;
-    result_value = make_value(result.number, result.flag);
+    put(&result_value, result.number, result.flag);
     return BuiltinStep::Done;
   }
   open_copy();
@@ -177,10 +257,16 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
                                  quiet ? detail::Reports::Counted : detail::Reports::Sent);
   stack_.resize(k_initial_values);
   values_ = stack_.data();
-  Value* sp = values_;
-  reserve_values(sp, units_[0]);
+  regs_.sp = values_;
+  reserve_values(units_[0]);
+  Value* sp = regs_.sp;
   marks_.reserve(k_initial_marks);
-  frames_.reserve(k_initial_marks);
+  if (std::getenv("KDUMP") != nullptr) {
+    for (const auto& u : units_) {
+      for (const auto& i : u) fmt::print(stderr, "{} {} c{} r{} o{}\n", static_cast<int>(i.op), i.node ? static_cast<int>(i.node->op) : -1, i.count, i.reports, i.operand);
+      fmt::print(stderr, "--\n");
+    }
+  }
   const Instruction* pc = units_[0].data();
   Window window{0, 0};
   std::uint32_t depth = 0;
@@ -193,6 +279,9 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
     hooks_.add_counted_reports(reports);
   };
 
+  // The registers that helpers changing them find in regs_.
+#define KESTREL_SAVE() (regs_.sp = sp, regs_.window = window, regs_.depth = depth)
+#define KESTREL_LOAD() (sp = regs_.sp, window = regs_.window, depth = regs_.depth)
   // Helpers' outcomes: an error unwinds the run.
 #define KESTREL_CHECK(outcome)                    \
   if ((outcome).flow == Flow::Error) [[unlikely]] \
@@ -206,14 +295,14 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::Count:
         break;
       case Ins::Push:
-        *sp++ = (make_value(in.operand, 0));
+        put(sp++, in.operand, 0);
         break;
       case Ins::Refer: {
         const std::int32_t found = scopes_.find(in.node->name, window);
         if (found != ScopeStack::k_none) [[likely]] {
           const Binding& binding = scopes_.at(found);
           if (binding.kind == EntryKind::Number) [[likely]] {
-            *sp++ = (make_value(binding.number, binding.flag));
+            put(sp++, binding.number, binding.flag);
             break;
           }
         }
@@ -243,47 +332,77 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           goto error;
         }
         ++nodes;
-        *sp++ = (make_value(scopes_.at(found).number, 0));
-        *sp++ = (make_value(code->b->number, 0));
-        [[fallthrough]];
-      }
-      case Ins::Arith: {
-        const Value right = sp[-1];
-        --sp;
-        Value& left = sp[-1];
         std::int32_t result = 0;
-        bool overflow = false;
-        switch (in.node->op) {
-          case Op::Add:
-            overflow = __builtin_add_overflow(left.number, right.number, &result);
-            break;
-          case Op::Sub:
-            overflow = __builtin_sub_overflow(left.number, right.number, &result);
-            break;
-          case Op::Mul:
-            overflow = __builtin_mul_overflow(left.number, right.number, &result);
-            break;
-          case Op::Gt:
-            result = left.number > right.number ? 1 : 0;
-            break;
-          case Op::GtEq:
-            result = left.number >= right.number ? 1 : 0;
-            break;
-          case Op::Lt:
-            result = left.number < right.number ? 1 : 0;
-            break;
-          case Op::LtEq:
-            result = left.number <= right.number ? 1 : 0;
-            break;
-          default:
-            result = left.number == right.number ? 1 : 0;
-            break;
+        if (arithmetic(code->op, scopes_.at(found).number, code->b->number, result)) [[unlikely]] {
+          fail("overflow", code);
+          goto error;
         }
-        if (overflow) [[unlikely]] {
+        put(sp++, result, 0);
+        break;
+      }
+      case Ins::BranchRefNum: {
+        const Code* code = in.node;
+        if ((in.aux & 1) == 0 && report(code)) [[unlikely]] {
+          fail_cancelled(code);
+          goto error;
+        }
+        ++nodes;
+        const std::int32_t found = scopes_.find(code->a->name, window);
+        if (found == ScopeStack::k_none || scopes_.at(found).kind != EntryKind::Number)
+            [[unlikely]] {
+          eval_refer(code->a, depth, window);
+          goto error;
+        }
+        ++nodes;
+        std::int32_t result = 0;
+        if (arithmetic(code->op, scopes_.at(found).number, code->b->number, result)) [[unlikely]] {
+          fail("overflow", code);
+          goto error;
+        }
+        if ((result != 0) == ((in.aux & 2) != 0)) {
+          pc += in.operand;
+          continue;
+        }
+        break;
+      }
+#define KESTREL_ARITHMETIC(name)                                                               \
+  case Ins::name: {                                                                            \
+    std::int32_t result = 0;                                                                   \
+    if (arithmetic(Op::name, sp[-2].number, sp[-1].number, result)) [[unlikely]] {             \
+      fail("overflow", in.node);                                                               \
+      goto error;                                                                              \
+    }                                                                                          \
+    --sp;                                                                                      \
+    put(sp - 1, result, 0);                                                                    \
+    break;                                                                                     \
+  }                                                                                            \
+  case Ins::name##Num: {                                                                       \
+    std::int32_t result = 0;                                                                   \
+    if (arithmetic(Op::name, sp[-1].number, in.operand, result)) [[unlikely]] {                \
+      fail("overflow", in.node);                                                               \
+      goto error;                                                                              \
+    }                                                                                          \
+    put(sp - 1, result, 0);                                                                    \
+    break;                                                                                     \
+  }
+        KESTREL_ARITHMETIC(Add)
+        KESTREL_ARITHMETIC(Sub)
+        KESTREL_ARITHMETIC(Mul)
+        KESTREL_ARITHMETIC(Gt)
+        KESTREL_ARITHMETIC(GtEq)
+        KESTREL_ARITHMETIC(Lt)
+        KESTREL_ARITHMETIC(LtEq)
+        KESTREL_ARITHMETIC(Is)
+#undef KESTREL_ARITHMETIC
+      case Ins::DivNum:
+      case Ins::ModNum: {
+        const std::int32_t dividend = sp[-1].number;
+        if (dividend == std::numeric_limits<std::int32_t>::min() && in.operand == -1)
+            [[unlikely]] {
           fail("overflow", in.node);
           goto error;
         }
-        left = make_value(result, 0);
+        put(sp - 1, in.op == Ins::DivNum ? dividend / in.operand : dividend % in.operand, 0);
         break;
       }
       case Ins::DivCheck:
@@ -300,13 +419,13 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail("overflow", in.node);
           goto error;
         }
-        right = make_value(
+        put(&right, 
             in.node->op == Op::Div ? left.number / right.number : left.number % right.number, 0);
         break;
       }
       case Ins::JumpAnd:
         if (sp[-1].number == 0) {
-          sp[-1] = make_value(0, 0);
+          put(&sp[-1], 0, 0);
           pc += in.operand;
           continue;
         }
@@ -322,10 +441,10 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::Unary: {
         Value& operand = sp[-1];
         if (in.node->op == Op::Not) {
-          operand = make_value(operand.number == 0 ? 1 : 0, 0);
+          put(&operand, operand.number == 0 ? 1 : 0, 0);
         } else {
           // The one operation that wraps: the negation of the smallest number is itself.
-          operand = make_value(
+          put(&operand, 
               static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(operand.number)), 0);
         }
         break;
@@ -338,7 +457,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         binding.flag = value.flag;
         binding.number = value.number;
         binding.span = in.node->span;
-        value = make_value(value.number, 0);
+        put(&value, value.number, 0);
         break;
       }
       case Ins::ReassignFind: {
@@ -347,7 +466,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail_reassign_not_found(window, in.node);
           goto error;
         }
-        *sp++ = (make_value(found, 0));
+        put(sp++, found, 0);
         break;
       }
       case Ins::ReassignSet: {
@@ -366,7 +485,41 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         binding.flag = value.flag;
         binding.number = value.number;
-        sp[-1] = make_value(value.number, 0);
+        put(&sp[-1], value.number, 0);
+        break;
+      }
+      case Ins::ReassignRefNum: {
+        const Code* code = in.node;
+        const std::int32_t found = scopes_.find(code->name, window);
+        if (found == ScopeStack::k_none) [[unlikely]] {
+          fail_reassign_not_found(window, code);
+          goto error;
+        }
+        // The operation, found where the reassignment found its variable.
+        const Code* operation = code->a;
+        ++nodes;
+        if (in.aux != 0) {
+          ++reports;
+        } else if (report(operation)) [[unlikely]] {
+          fail_cancelled(operation);
+          goto error;
+        }
+        ++nodes;
+        if (scopes_.at(found).kind != EntryKind::Number) [[unlikely]] {
+          eval_refer(operation->a, depth, window);
+          goto error;
+        }
+        ++nodes;
+        std::int32_t result = 0;
+        if (arithmetic(operation->op, scopes_.at(found).number, operation->b->number, result))
+            [[unlikely]] {
+          fail("overflow", operation);
+          goto error;
+        }
+        Binding& binding = scopes_.modify(found);
+        binding.flag = 0;
+        binding.number = result;
+        put(sp++, result, 0);
         break;
       }
       case Ins::Jump:
@@ -397,7 +550,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::PopScope:
         scopes_.pop_scope();
         --depth;
-        sp[-1] = make_value(sp[-1].number, 0);
+        put(&sp[-1], sp[-1].number, 0);
         break;
       case Ins::Pop:
         --sp;
@@ -411,9 +564,11 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail_cancelled(in.node);
           goto error;
         }
-        Mark& mark = push_mark(MarkKind::Pass, window, depth, height(sp));
-        mark.on_break = pc + in.operand;
-        mark.on_continue = pc + in.target;
+        if (in.aux == 0) {
+          Mark& mark = push_mark(MarkKind::Pass, window, depth, height(sp));
+          mark.on_break = pc + in.operand;
+          mark.on_continue = pc + in.target;
+        }
         scopes_.push_scope();
         ++depth;
         break;
@@ -422,7 +577,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         --sp;
         scopes_.pop_scope();
         --depth;
-        marks_.pop_back();
+        if (in.aux == 0) marks_.pop_back();
         break;
       case Ins::LoopEnd:
         scopes_.remove_innermost(loop_marker_);
@@ -449,7 +604,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           continue;
         }
         scopes_.upsert_innermost(loop_marker_).kind = EntryKind::Loop;
-        *sp++ = (make_value(0, 0));
+        put(sp++, 0, 0);
         break;
       case Ins::ForInPass: {
         if (cancelled_between_passes()) [[unlikely]] {
@@ -473,7 +628,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::ForInNext: {
         marks_.pop_back();
         const std::int32_t position = sp[-1].number + 1;
-        sp[-1] = make_value(position, 0);
+        put(&sp[-1], position, 0);
         if (static_cast<std::size_t>(position) < seq_copies_.back().size()) {
           pc += in.operand;
           continue;
@@ -482,7 +637,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }
       case Ins::SeqClose:
         seq_copies_.pop_back();
-        *sp++ = (make_value(0, 0));
+        put(sp++, 0, 0);
         break;
       case Ins::LoopNav: {
         const Outcome result = eval_loop_nav(in.node, depth, window);
@@ -493,32 +648,36 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::AssignFun: {
         const Outcome result = eval_assign_fun(in.node, depth, window);
         KESTREL_CHECK(result);
-        *sp++ = (make_value(0, 0));
+        put(sp++, 0, 0);
         break;
       }
       case Ins::Return:
       case Ins::End: {
         Value value = sp[-1];
         if (in.aux != 0) value.flag = 0;
-        if (in.op == Ins::End && frames_.empty()) {
+        if (in.op == Ins::End && calls_ == 0) {
           hand_over();
           return {value.number, value.flag, Flow::Normal};
         }
-        if (frames_.empty()) {
+        if (calls_ == 0) {
           marks_.clear();
           pop_scopes_to(1);
           hand_over();
           return {value.number, value.flag, Flow::Return};
         }
         while (marks_.back().kind != MarkKind::Call) marks_.pop_back();
-        const Frame& frame = frames_.back();
-        pop_scopes_to(frame.scopes);
-        sp = values_ + marks_.back().values;
+        const Mark& call = marks_.back();
+        pop_scopes_to(call.scopes);
+        sp = values_ + call.values;
         *sp++ = value;
-        pc = frame.resume;
-        window = frame.window;
-        depth = frame.depth;
-        frames_.pop_back();
+        // The call's end is noticed here; its CallFinish is passed over.
+        pc = call.on_break + 1;
+        window = call.window;
+        depth = call.depth;
+        --calls_;
+        const Code* finished = call.node;
+        marks_.pop_back();
+        hooks_.notice_call(*finished->node);
         continue;
       }
       case Ins::AssignSeq: {
@@ -534,7 +693,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         binding.values = std::move(seq_copies_.back());
         binding.span = code->span;
         seq_copies_.pop_back();
-        *sp++ = (make_value(0, 0));
+        put(sp++, 0, 0);
         break;
       }
       case Ins::SeqIndexFind: {
@@ -552,9 +711,37 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
                              target, code);
           goto error;
         }
-        *sp++ = (make_value(target, 0));
-        *sp++ = (
-            make_value(static_cast<std::int32_t>(scopes_.at(target).values.size()), 0));
+        put(sp++, target, 0);
+        put(sp++, static_cast<std::int32_t>(scopes_.at(target).values.size()), 0);
+        break;
+      }
+      case Ins::SeqIndexRefer: {
+        const Code* code = in.node;
+        const std::int32_t found = scopes_.find(code->name, window);
+        if (found == ScopeStack::k_none) [[unlikely]] {
+          fail_not_found(code->name, window, code);
+          goto error;
+        }
+        const std::int32_t target = resolve_seq(found);
+        if (scopes_.at(target).kind != EntryKind::Seq) [[unlikely]] {
+          fail_entry_display("Invalid sequence index reference to non-sequence `{}`", target, code);
+          goto error;
+        }
+        ++nodes;
+        const std::int32_t index_found = scopes_.find(code->a->name, window);
+        if (index_found == ScopeStack::k_none ||
+            scopes_.at(index_found).kind != EntryKind::Number) [[unlikely]] {
+          eval_refer(code->a, depth, window);
+          goto error;
+        }
+        const std::int32_t index = scopes_.at(index_found).number;
+        const std::vector<Value>& values = scopes_.at(target).values;
+        std::int64_t position = index;
+        if (index < 0 || static_cast<std::size_t>(index) >= values.size()) [[unlikely]] {
+          position = apply_index_rules(index, values.size(), IndexUse::Read, code);
+          if (position < 0) goto error;
+        }
+        *sp++ = values[static_cast<std::size_t>(position)];
         break;
       }
       case Ins::SeqIndexRead: {
@@ -581,7 +768,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
             apply_index_rules(index.number, length, IndexUse::Write, in.node);
         if (position < 0) [[unlikely]]
           goto error;
-        index = make_value(static_cast<std::int32_t>(position), 0);
+        put(&index, static_cast<std::int32_t>(position), 0);
         break;
       }
       case Ins::SeqIndexWrite: {
@@ -595,10 +782,11 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           goto error;
         }
         values[position] = value;
-        sp[-1] = make_value(0, 0);
+        put(&sp[-1], 0, 0);
         break;
       }
       case Ins::LineEnter: {
+        sp -= in.aux;
         const auto line_depth = static_cast<std::uint32_t>(in.operand);
         if (std::max(line_depth, depth) > stack_limit_) [[unlikely]] {
           error_ = LangError{"stack overflow", SourceSpan{}, ErrorStage::Interpreter};
@@ -683,14 +871,33 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }
       case Ins::CallDispatch:
         if (marks_.back().callee == EntryKind::Function) {
-          const Instruction* entry = enter_compiled(pc, window, depth, sp);
+          KESTREL_SAVE();
+          const Instruction* entry = enter_compiled(pc);
+          KESTREL_LOAD();
           if (entry == nullptr) goto error;
           pc = entry;
           continue;
         } else {
           const Outcome result = send_external(in.node);
           KESTREL_CHECK(result);
-          *sp++ = (make_value(result.number, result.flag));
+          put(sp++, result.number, result.flag);
+        }
+        break;
+      case Ins::CallValues:
+        if (marks_.back().callee == EntryKind::Function) {
+          KESTREL_SAVE();
+          const Instruction* entry = enter_values(pc);
+          KESTREL_LOAD();
+          if (entry == nullptr) goto error;
+          pc = entry;
+          continue;
+        } else {
+          // A game function takes its arguments as ArgNumber leaves them.
+          sp -= in.aux;
+          number_args_.insert(number_args_.end(), sp, sp + in.aux);
+          const Outcome result = send_external(in.node);
+          KESTREL_CHECK(result);
+          put(sp++, result.number, result.flag);
         }
         break;
       case Ins::CallFinish:
@@ -712,7 +919,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::BuiltinFinish: {
         const Outcome result = finish_literal_builtin(in.node, window);
         KESTREL_CHECK(result);
-        *sp++ = (make_value(result.number, result.flag));
+        put(sp++, result.number, result.flag);
         break;
       }
       case Ins::Gosub:
@@ -728,7 +935,9 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
     continue;
 
   jump:
-    pc = unwind_jump(jump, window, depth, sp);
+    KESTREL_SAVE();
+    pc = unwind_jump(jump);
+    KESTREL_LOAD();
     if (pc == nullptr) {
       hand_over();
       return {0, 0, jump};
@@ -740,6 +949,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
     return unwind_error();
   }
 #undef KESTREL_CHECK
+#undef KESTREL_SAVE
+#undef KESTREL_LOAD
 }
 
 }  // namespace kestrel
