@@ -29,12 +29,12 @@ using Unit = std::vector<Instruction>;
 }  // namespace detail
 
 // How a run is evaluated: by walking the tree, or by the compiled form, which must behave the
-// same (the differential fuzz target compares the two). The compiled form is not yet faster than
-// the tree walk, so the game and, by default, every other run walk the tree.
+// same and is faster. The tree walk stays as the reference the differential fuzz target and the
+// tests compare the compiled form with.
 enum class Evaluation : std::uint8_t { Tree, Compiled };
 
 // The evaluation the game's runs use.
-inline constexpr Evaluation k_game_evaluation = Evaluation::Tree;
+inline constexpr Evaluation k_game_evaluation = Evaluation::Compiled;
 
 // How an evaluation ended when it produced no value.
 enum class InterruptKind : std::uint8_t { Error, Break, Continue, Return };
