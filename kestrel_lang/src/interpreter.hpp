@@ -2,6 +2,7 @@
 // game through the run hooks. One interpreter per run, owned by the run's own thread.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,33 @@ struct Interrupt {
 
 // The outcome of evaluating a node.
 using EvalResult = std::expected<Value, Interrupt>;
+
+// A stack of plain records in one block that only grows: a push checks the room, a pop
+// destroys nothing, so neither reaches the allocator once the block is large enough.
+template <typename T>
+class ReusedStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  T& back() { return items_[size_ - 1]; }
+  const T& back() const { return items_[size_ - 1]; }
+  void pop_back() { --size_; }
+  void clear() { size_ = 0; }
+  void reserve(std::size_t count) {
+    if (items_.size() < count) items_.resize(count);
+  }
+  T& emplace_back(const T& item) {
+    if (size_ == items_.size()) [[unlikely]]
+      grow();
+    items_[size_] = item;
+    return items_[size_++];
+  }
+
+ private:
+  [[gnu::noinline]] void grow() { items_.resize(std::max<std::size_t>(16, items_.size() * 2)); }
+
+  std::vector<T> items_;
+  std::size_t size_ = 0;
+};
 
 // The evaluator of one run.
 class Interpreter {
@@ -195,6 +223,11 @@ class Interpreter {
   Outcome apply_builtin(const detail::Code* code, std::uint32_t depth, Window window);
   BuiltinKind builtin_kind(const detail::Code* code, Window window) const;
   Outcome finish_builtin(const detail::Code* code, Window window, std::vector<Value>* temporary);
+  // finish_builtin with the second argument, if the call has one, given.
+  Outcome run_builtin(const detail::Code* code, Window window, std::vector<Value>* temporary,
+                      Value second);
+  // A built-in call whose first argument names a sequence, with its second argument given.
+  [[gnu::noinline]] Outcome call_builtin(const detail::Code* code, Window window, Value second);
   [[gnu::noinline]] Outcome finish_literal_builtin(const detail::Code* code, Window window);
   // A temporary copy of a sequence literal on top of seq_copies_, handled out of line so that
   // the frames that evaluate the literal's items stay small.
@@ -288,7 +321,7 @@ class Interpreter {
     Window window;
     std::uint32_t depth = 0;
   } regs_;
-  std::vector<Mark> marks_;
+  ReusedStack<Mark> marks_;
   std::uint32_t calls_ = 0;  // user functions running
   std::vector<const detail::Instruction*> gosubs_;
 };

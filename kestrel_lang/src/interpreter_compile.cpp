@@ -142,7 +142,7 @@ class Compiler {
       } else if (argument->op == Op::ReferSeq) {
         emit(Ins::ArgRef, argument);
       } else {
-        if (may_be_builtin && i == 1) {
+        if (may_be_builtin && i == 1 && !named_sequence_first(code)) {
           gosub(1, false);
         } else {
           node(argument);
@@ -157,6 +157,13 @@ class Compiler {
     // A built-in: its second argument first, then the report, then a literal's values.
     const std::size_t skip = jump(Ins::Jump, code);
     patch(begin, label());
+    if (named_sequence_first(code)) {
+      // Compiled again rather than shared: it calls nothing, so it cannot nest more calls.
+      if (code->list.size() == 2) node(code->list[1]);
+      emit(Ins::BuiltinCall, code).aux = code->list.size() == 2 ? 1 : 0;
+      patch(skip, label());
+      return;
+    }
     if (code->list.size() >= 2) {
       const Code* second = code->list[1];
       if (second->op == Op::Seq || second->op == Op::ReferSeq) {
@@ -191,6 +198,26 @@ class Compiler {
     const std::size_t end = label();
     patch(skip, end);
     patch(after, end);
+  }
+
+  // A call of at most two arguments whose first names a sequence and whose second, if any, is
+  // a value that calls nothing.
+  static bool named_sequence_first(const Code* code) {
+    if (code->list.empty() || code->list.size() > 2 || code->list[0]->op != Op::ReferSeq) {
+      return false;
+    }
+    if (code->list.size() == 1) return true;
+    const Code* second = code->list[1];
+    return second->op != Op::Seq && second->op != Op::ReferSeq && !calls(second);
+  }
+
+  // Whether evaluating `code` may call anything.
+  static bool calls(const Code* code) {
+    if (code == nullptr) return false;
+    if (code->op == Op::Call) return true;
+    if (code->op == Op::AssignFun) return false;
+    return calls(code->a) || calls(code->b) || calls(code->c) ||
+           std::ranges::any_of(code->list, [](const Code* item) { return calls(item); });
   }
 
   // Whether evaluating `code` may call a function or run break or continue: only then can a

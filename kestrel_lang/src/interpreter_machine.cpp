@@ -230,6 +230,13 @@ const Instruction* Interpreter::enter_values(const Instruction* pc) {
   return unit.data();
 }
 
+Interpreter::Outcome Interpreter::call_builtin(const Code* code, Window window, Value second) {
+  const std::size_t arity = builtin_kind(code, window) == BuiltinKind::Size ? 1 : 2;
+  if (code->list.size() < arity) return fail_malformed("Unexpected syntax ", code);
+  if (report(code)) return fail_cancelled(code);
+  return run_builtin(code, window, nullptr, second);
+}
+
 Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window window,
                                                     Value& result_value) {
   const std::size_t arity = builtin_kind(code, window) == BuiltinKind::Size ? 1 : 2;
@@ -916,6 +923,16 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
             break;
         }
         break;
+      case Ins::BuiltinCall: {
+        Value second;
+        if (in.aux != 0) second = *--sp;
+        const Outcome result = call_builtin(in.node, window, second);
+        KESTREL_CHECK(result);
+        put(sp++, result.number, result.flag);
+        marks_.pop_back();
+        hooks_.notice_call(*in.node->node);
+        break;
+      }
       case Ins::BuiltinFinish: {
         const Outcome result = finish_literal_builtin(in.node, window);
         KESTREL_CHECK(result);

@@ -96,6 +96,8 @@ enum class Ins : std::uint8_t {
   CallFinish,     // the call has ended
   BuiltinApply,   // reports a built-in call; unless its sequence is a literal, goes `operand` on
   BuiltinFinish,  // applies a built-in to a literal
+  BuiltinCall,    // the whole built-in call `node`, its first argument naming a sequence, its
+                  // second (aux 1) on the stack; ends the call
   Gosub,          // runs the shared code `operand` on, coming back after
   Ret,            // back from shared code
   End,            // the end of a function body or of the program
