@@ -159,7 +159,7 @@ class Interpreter {
   [[gnu::always_inline]] inline void reserve_values(const detail::Unit& unit);
   [[gnu::noinline]] void grow_values(std::size_t needed);
   void restore(const Mark& mark);
-  void pop_scopes_to(std::size_t count);
+  void pop_scopes_to(std::size_t count) { scopes_.pop_scopes_to(count); }
   // Unwinds an error to the end of the run, noticing the calls under way.
   [[gnu::cold, gnu::noinline]] Outcome unwind_error();
   // Unwinds a loop jump to the mark that catches it; null when none does and the run ends.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <cstdlib>
@@ -92,10 +93,6 @@ void Interpreter::reserve_values(const detail::Unit& unit) {
   const std::size_t needed = height(regs_.sp) + 2 * unit.size() + 2;
   if (needed > stack_.size()) [[unlikely]]
     grow_values(needed);
-}
-
-void Interpreter::pop_scopes_to(std::size_t count) {
-  scopes_.pop_scopes_to(count);
 }
 
 void Interpreter::restore(const Mark& mark) {
@@ -294,18 +291,110 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   if ((outcome).flow == Flow::Error) [[unlikely]] \
     goto error;
 
+  // Each instruction's code goes on to the next by a jump of its own, which the processor
+  // predicts far better than one shared jump.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+  std::array<const void*, detail::k_instruction_count> labels{};
+  labels.fill(&&op_unknown);
+#define KESTREL_LABEL(name) labels[static_cast<std::size_t>(Ins::name)] = &&op_##name;
+  KESTREL_LABEL(Count)
+  KESTREL_LABEL(Push)
+  KESTREL_LABEL(Refer)
+  KESTREL_LABEL(Malformed)
+  KESTREL_LABEL(Report)
+  KESTREL_LABEL(ArithRefNum)
+  KESTREL_LABEL(BranchRefNum)
+  KESTREL_LABEL(DivNum)
+  KESTREL_LABEL(ModNum)
+  KESTREL_LABEL(DivCheck)
+  KESTREL_LABEL(Div)
+  KESTREL_LABEL(JumpAnd)
+  KESTREL_LABEL(JumpOr)
+  KESTREL_LABEL(Unary)
+  KESTREL_LABEL(Assign)
+  KESTREL_LABEL(ReassignFind)
+  KESTREL_LABEL(ReassignSet)
+  KESTREL_LABEL(ReassignRefNum)
+  KESTREL_LABEL(Jump)
+  KESTREL_LABEL(JumpIfFalse)
+  KESTREL_LABEL(JumpIfTrue)
+  KESTREL_LABEL(PushScope)
+  KESTREL_LABEL(PopScope)
+  KESTREL_LABEL(Pop)
+  KESTREL_LABEL(LoopStart)
+  KESTREL_LABEL(WhilePass)
+  KESTREL_LABEL(PassEnd)
+  KESTREL_LABEL(LoopEnd)
+  KESTREL_LABEL(SeqOpen)
+  KESTREL_LABEL(SeqAppend)
+  KESTREL_LABEL(SeqCopy)
+  KESTREL_LABEL(SeqBad)
+  KESTREL_LABEL(ForInStart)
+  KESTREL_LABEL(ForInPass)
+  KESTREL_LABEL(ForInAgain)
+  KESTREL_LABEL(ForInNext)
+  KESTREL_LABEL(SeqClose)
+  KESTREL_LABEL(LoopNav)
+  KESTREL_LABEL(AssignFun)
+  KESTREL_LABEL(Return)
+  KESTREL_LABEL(End)
+  KESTREL_LABEL(AssignSeq)
+  KESTREL_LABEL(SeqIndexFind)
+  KESTREL_LABEL(SeqIndexRefer)
+  KESTREL_LABEL(SeqIndexRead)
+  KESTREL_LABEL(SeqIndexCheck)
+  KESTREL_LABEL(SeqIndexWrite)
+  KESTREL_LABEL(LineEnter)
+  KESTREL_LABEL(LineExit)
+  KESTREL_LABEL(CallBegin)
+  KESTREL_LABEL(ArgSeqBegin)
+  KESTREL_LABEL(ArgSeqEnd)
+  KESTREL_LABEL(ArgRef)
+  KESTREL_LABEL(ArgNumber)
+  KESTREL_LABEL(CallDispatch)
+  KESTREL_LABEL(CallValues)
+  KESTREL_LABEL(CallFinish)
+  KESTREL_LABEL(BuiltinApply)
+  KESTREL_LABEL(BuiltinCall)
+  KESTREL_LABEL(BuiltinFinish)
+  KESTREL_LABEL(Gosub)
+  KESTREL_LABEL(Ret)
+  KESTREL_LABEL(Add)
+  KESTREL_LABEL(Sub)
+  KESTREL_LABEL(Mul)
+  KESTREL_LABEL(Gt)
+  KESTREL_LABEL(GtEq)
+  KESTREL_LABEL(Lt)
+  KESTREL_LABEL(LtEq)
+  KESTREL_LABEL(Is)
+  KESTREL_LABEL(AddNum)
+  KESTREL_LABEL(SubNum)
+  KESTREL_LABEL(MulNum)
+  KESTREL_LABEL(GtNum)
+  KESTREL_LABEL(GtEqNum)
+  KESTREL_LABEL(LtNum)
+  KESTREL_LABEL(LtEqNum)
+  KESTREL_LABEL(IsNum)
+#undef KESTREL_LABEL
+
   for (;;) {
-    const Instruction& in = *pc;
-    nodes += in.count;
-    reports += in.reports;
-    switch (in.op) {
+  dispatch:
+    nodes += pc->count;
+    reports += pc->reports;
+    goto* labels[static_cast<std::size_t>(pc->op)];
+    // The switch only gathers the labels; the jumps above reach them.
+    switch (pc->op) {
       case Ins::Count:
+      op_Count:
         break;
       case Ins::Push:
-        put(sp++, in.operand, 0);
+      op_Push:
+        put(sp++, pc->operand, 0);
         break;
-      case Ins::Refer: {
-        const std::int32_t found = scopes_.find(in.node->name, window);
+      case Ins::Refer:
+      op_Refer: {
+        const std::int32_t found = scopes_.find(pc->node->name, window);
         if (found != ScopeStack::k_none) [[likely]] {
           const Binding& binding = scopes_.at(found);
           if (binding.kind == EntryKind::Number) [[likely]] {
@@ -313,21 +402,24 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
             break;
           }
         }
-        eval_refer(in.node, depth, window);
+        eval_refer(pc->node, depth, window);
         goto error;
       }
       case Ins::Malformed:
-        eval_malformed(in.node, depth, window);
+      op_Malformed:
+        eval_malformed(pc->node, depth, window);
         goto error;
       case Ins::Report:
-        if (report(in.node)) [[unlikely]] {
-          fail_cancelled(in.node);
+      op_Report:
+        if (report(pc->node)) [[unlikely]] {
+          fail_cancelled(pc->node);
           goto error;
         }
         break;
-      case Ins::ArithRefNum: {
-        const Code* code = in.node;
-        if (in.aux == 0 && report(code)) [[unlikely]] {
+      case Ins::ArithRefNum:
+      op_ArithRefNum: {
+        const Code* code = pc->node;
+        if (pc->aux == 0 && report(code)) [[unlikely]] {
           fail_cancelled(code);
           goto error;
         }
@@ -347,9 +439,10 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         put(sp++, result, 0);
         break;
       }
-      case Ins::BranchRefNum: {
-        const Code* code = in.node;
-        if ((in.aux & 1) == 0 && report(code)) [[unlikely]] {
+      case Ins::BranchRefNum:
+      op_BranchRefNum: {
+        const Code* code = pc->node;
+        if ((pc->aux & 1) == 0 && report(code)) [[unlikely]] {
           fail_cancelled(code);
           goto error;
         }
@@ -366,27 +459,29 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail("overflow", code);
           goto error;
         }
-        if ((result != 0) == ((in.aux & 2) != 0)) {
-          pc += in.operand;
+        if ((result != 0) == ((pc->aux & 2) != 0)) {
+          pc += pc->operand;
           continue;
         }
         break;
       }
 #define KESTREL_ARITHMETIC(name)                                                               \
-  case Ins::name: {                                                                            \
+  case Ins::name:                                                                              \
+  op_##name : {                                                                                \
     std::int32_t result = 0;                                                                   \
     if (arithmetic(Op::name, sp[-2].number, sp[-1].number, result)) [[unlikely]] {             \
-      fail("overflow", in.node);                                                               \
+      fail("overflow", pc->node);                                                               \
       goto error;                                                                              \
     }                                                                                          \
     --sp;                                                                                      \
     put(sp - 1, result, 0);                                                                    \
     break;                                                                                     \
   }                                                                                            \
-  case Ins::name##Num: {                                                                       \
+  case Ins::name##Num:                                                                         \
+  op_##name##Num : {                                                                           \
     std::int32_t result = 0;                                                                   \
-    if (arithmetic(Op::name, sp[-1].number, in.operand, result)) [[unlikely]] {                \
-      fail("overflow", in.node);                                                               \
+    if (arithmetic(Op::name, sp[-1].number, pc->operand, result)) [[unlikely]] {                \
+      fail("overflow", pc->node);                                                               \
       goto error;                                                                              \
     }                                                                                          \
     put(sp - 1, result, 0);                                                                    \
@@ -402,52 +497,59 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         KESTREL_ARITHMETIC(Is)
 #undef KESTREL_ARITHMETIC
       case Ins::DivNum:
-      case Ins::ModNum: {
+      op_DivNum:
+      case Ins::ModNum:
+      op_ModNum: {
         const std::int32_t dividend = sp[-1].number;
-        if (dividend == std::numeric_limits<std::int32_t>::min() && in.operand == -1)
+        if (dividend == std::numeric_limits<std::int32_t>::min() && pc->operand == -1)
             [[unlikely]] {
-          fail("overflow", in.node);
+          fail("overflow", pc->node);
           goto error;
         }
-        put(sp - 1, in.op == Ins::DivNum ? dividend / in.operand : dividend % in.operand, 0);
+        put(sp - 1, pc->op == Ins::DivNum ? dividend / pc->operand : dividend % pc->operand, 0);
         break;
       }
       case Ins::DivCheck:
+      op_DivCheck:
         if (sp[-1].number == 0) [[unlikely]] {
-          fail("Cannot divide by zero", in.node);
+          fail("Cannot divide by zero", pc->node);
           goto error;
         }
         break;
-      case Ins::Div: {
+      case Ins::Div:
+      op_Div: {
         const Value left = sp[-1];
         --sp;
         Value& right = sp[-1];
         if (left.number == std::numeric_limits<std::int32_t>::min() && right.number == -1) {
-          fail("overflow", in.node);
+          fail("overflow", pc->node);
           goto error;
         }
         put(&right, 
-            in.node->op == Op::Div ? left.number / right.number : left.number % right.number, 0);
+            pc->node->op == Op::Div ? left.number / right.number : left.number % right.number, 0);
         break;
       }
       case Ins::JumpAnd:
+      op_JumpAnd:
         if (sp[-1].number == 0) {
           put(&sp[-1], 0, 0);
-          pc += in.operand;
+          pc += pc->operand;
           continue;
         }
         --sp;
         break;
       case Ins::JumpOr:
+      op_JumpOr:
         if (sp[-1].number != 0) {
-          pc += in.operand;
+          pc += pc->operand;
           continue;
         }
         --sp;
         break;
-      case Ins::Unary: {
+      case Ins::Unary:
+      op_Unary: {
         Value& operand = sp[-1];
-        if (in.node->op == Op::Not) {
+        if (pc->node->op == Op::Not) {
           put(&operand, operand.number == 0 ? 1 : 0, 0);
         } else {
           // The one operation that wraps: the negation of the smallest number is itself.
@@ -456,37 +558,40 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         break;
       }
-      case Ins::Assign: {
+      case Ins::Assign:
+      op_Assign: {
         Value& value = sp[-1];
-        Binding& binding = scopes_.upsert_innermost(in.node->name);
+        Binding& binding = scopes_.upsert_innermost(pc->node->name);
         if (binding.kind == EntryKind::Seq) binding.values = {};
         binding.kind = EntryKind::Number;
         binding.flag = value.flag;
         binding.number = value.number;
-        binding.span = in.node->span;
+        binding.span = pc->node->span;
         put(&value, value.number, 0);
         break;
       }
-      case Ins::ReassignFind: {
-        const std::int32_t found = scopes_.find(in.node->name, window);
+      case Ins::ReassignFind:
+      op_ReassignFind: {
+        const std::int32_t found = scopes_.find(pc->node->name, window);
         if (found == ScopeStack::k_none) [[unlikely]] {
-          fail_reassign_not_found(window, in.node);
+          fail_reassign_not_found(window, pc->node);
           goto error;
         }
         put(sp++, found, 0);
         break;
       }
-      case Ins::ReassignSet: {
+      case Ins::ReassignSet:
+      op_ReassignSet: {
         const Value value = sp[-1];
         --sp;
         Binding& binding = scopes_.modify(sp[-1].number);
-        if (binding.key != in.node->name) [[unlikely]] {
+        if (binding.key != pc->node->name) [[unlikely]] {
           tessarine::platform::fatal("assigned entry moved away");
         }
         if (binding.kind != EntryKind::Number) [[unlikely]] {
           if (binding.kind == EntryKind::Seq) binding.values = {};
           if (binding.kind != EntryKind::Seq && binding.kind != EntryKind::Function) {
-            binding.span = in.node->span;
+            binding.span = pc->node->span;
           }
           binding.kind = EntryKind::Number;
         }
@@ -495,8 +600,9 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         put(&sp[-1], value.number, 0);
         break;
       }
-      case Ins::ReassignRefNum: {
-        const Code* code = in.node;
+      case Ins::ReassignRefNum:
+      op_ReassignRefNum: {
+        const Code* code = pc->node;
         const std::int32_t found = scopes_.find(code->name, window);
         if (found == ScopeStack::k_none) [[unlikely]] {
           fail_reassign_not_found(window, code);
@@ -505,7 +611,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         // The operation, found where the reassignment found its variable.
         const Code* operation = code->a;
         ++nodes;
-        if (in.aux != 0) {
+        if (pc->aux != 0) {
           ++reports;
         } else if (report(operation)) [[unlikely]] {
           fail_cancelled(operation);
@@ -530,139 +636,162 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::Jump:
-        pc += in.operand;
+      op_Jump:
+        pc += pc->operand;
         continue;
-      case Ins::JumpIfFalse: {
+      case Ins::JumpIfFalse:
+      op_JumpIfFalse: {
         const bool zero = sp[-1].number == 0;
         --sp;
         if (zero) {
-          pc += in.operand;
+          pc += pc->operand;
           continue;
         }
         break;
       }
-      case Ins::JumpIfTrue: {
+      case Ins::JumpIfTrue:
+      op_JumpIfTrue: {
         const bool zero = sp[-1].number == 0;
         --sp;
         if (!zero) {
-          pc += in.operand;
+          pc += pc->operand;
           continue;
         }
         break;
       }
       case Ins::PushScope:
+      op_PushScope:
         scopes_.push_scope();
         ++depth;
         break;
       case Ins::PopScope:
+      op_PopScope:
         scopes_.pop_scope();
         --depth;
         put(&sp[-1], sp[-1].number, 0);
         break;
       case Ins::Pop:
+      op_Pop:
         --sp;
         break;
       case Ins::LoopStart:
+      op_LoopStart:
         scopes_.upsert_innermost(loop_marker_).kind = EntryKind::Loop;
         break;
-      case Ins::WhilePass: {
+      case Ins::WhilePass:
+      op_WhilePass: {
         // A body may report nothing at all; this is where such a loop can still be stopped.
         if (cancelled_between_passes()) [[unlikely]] {
-          fail_cancelled(in.node);
+          fail_cancelled(pc->node);
           goto error;
         }
-        if (in.aux == 0) {
+        if (pc->aux == 0) {
           Mark& mark = push_mark(MarkKind::Pass, window, depth, height(sp));
-          mark.on_break = pc + in.operand;
-          mark.on_continue = pc + in.target;
+          mark.on_break = pc + pc->operand;
+          mark.on_continue = pc + pc->target;
         }
         scopes_.push_scope();
         ++depth;
         break;
       }
       case Ins::PassEnd:
+      op_PassEnd:
         --sp;
         scopes_.pop_scope();
         --depth;
-        if (in.aux == 0) marks_.pop_back();
+        if (pc->aux == 0) marks_.pop_back();
         break;
       case Ins::LoopEnd:
+      op_LoopEnd:
         scopes_.remove_innermost(loop_marker_);
-        if (in.aux != 0) --sp;
+        if (pc->aux != 0) --sp;
         break;
       case Ins::SeqOpen:
+      op_SeqOpen:
         open_copy();
         break;
       case Ins::SeqAppend:
+      op_SeqAppend:
         seq_copies_.back().push_back(sp[-1]);
         --sp;
         break;
-      case Ins::SeqCopy: {
-        const Outcome result = copy_seq(in.node, window, seq_copies_.back());
+      case Ins::SeqCopy:
+      op_SeqCopy: {
+        const Outcome result = copy_seq(pc->node, window, seq_copies_.back());
         KESTREL_CHECK(result);
         break;
       }
       case Ins::SeqBad:
-        fail_malformed("Unexpected Seq syntax ", in.node);
+      op_SeqBad:
+        fail_malformed("Unexpected Seq syntax ", pc->node);
         goto error;
       case Ins::ForInStart:
+      op_ForInStart:
         if (seq_copies_.back().empty()) {
-          pc += in.operand;
+          pc += pc->operand;
           continue;
         }
         scopes_.upsert_innermost(loop_marker_).kind = EntryKind::Loop;
         put(sp++, 0, 0);
         break;
-      case Ins::ForInPass: {
+      case Ins::ForInPass:
+      op_ForInPass: {
         if (cancelled_between_passes()) [[unlikely]] {
-          fail_cancelled(in.node);
+          fail_cancelled(pc->node);
           goto error;
         }
         Mark& mark = push_mark(MarkKind::Pass, window, depth, height(sp));
-        mark.on_break = pc + in.operand;
-        mark.on_continue = pc + in.target;
+        mark.on_break = pc + pc->operand;
+        mark.on_continue = pc + pc->target;
         const auto position = static_cast<std::size_t>(sp[-1].number);
-        begin_for_in_pass(in.node, seq_copies_.back()[position], position);
+        begin_for_in_pass(pc->node, seq_copies_.back()[position], position);
         ++depth;
         break;
       }
-      case Ins::ForInAgain: {
+      case Ins::ForInAgain:
+      op_ForInAgain: {
         Mark& mark = push_mark(MarkKind::Again, window, depth, height(sp));
-        mark.on_break = pc + in.operand;
+        mark.on_break = pc + pc->operand;
         seq_copies_.back().clear();
         break;
       }
-      case Ins::ForInNext: {
+      case Ins::ForInNext:
+      op_ForInNext: {
         marks_.pop_back();
         const std::int32_t position = sp[-1].number + 1;
         put(&sp[-1], position, 0);
         if (static_cast<std::size_t>(position) < seq_copies_.back().size()) {
-          pc += in.operand;
+          pc += pc->operand;
           continue;
         }
         break;
       }
       case Ins::SeqClose:
+      op_SeqClose:
         seq_copies_.pop_back();
         put(sp++, 0, 0);
         break;
-      case Ins::LoopNav: {
-        const Outcome result = eval_loop_nav(in.node, depth, window);
+      case Ins::LoopNav:
+      op_LoopNav: {
+        const Outcome result = eval_loop_nav(pc->node, depth, window);
         KESTREL_CHECK(result);
         jump = result.flow;
         goto jump;
       }
-      case Ins::AssignFun: {
-        const Outcome result = eval_assign_fun(in.node, depth, window);
+      case Ins::AssignFun:
+      op_AssignFun: {
+        const Outcome result = eval_assign_fun(pc->node, depth, window);
         KESTREL_CHECK(result);
         put(sp++, 0, 0);
         break;
       }
       case Ins::Return:
-      case Ins::End: {
+      op_Return:
+      case Ins::End:
+      op_End: {
         Value value = sp[-1];
-        if (in.aux != 0) value.flag = 0;
-        if (in.op == Ins::End && calls_ == 0) {
+        if (pc->aux != 0) value.flag = 0;
+        if (pc->op == Ins::End && calls_ == 0) {
           hand_over();
           return {value.number, value.flag, Flow::Normal};
         }
@@ -687,8 +816,9 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         hooks_.notice_call(*finished->node);
         continue;
       }
-      case Ins::AssignSeq: {
-        const Code* code = in.node;
+      case Ins::AssignSeq:
+      op_AssignSeq: {
+        const Code* code = pc->node;
         const std::int32_t existing = scopes_.find_innermost(code->name);
         if (existing != ScopeStack::k_none && scopes_.at(existing).kind != EntryKind::Seq) {
           fail_conflict("Assignment of `seq {}[]` conflicts with `{}` in same scope", existing,
@@ -703,8 +833,9 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         put(sp++, 0, 0);
         break;
       }
-      case Ins::SeqIndexFind: {
-        const Code* code = in.node;
+      case Ins::SeqIndexFind:
+      op_SeqIndexFind: {
+        const Code* code = pc->node;
         const std::int32_t found = scopes_.find(code->name, window);
         if (found == ScopeStack::k_none) [[unlikely]] {
           fail_not_found(code->name, window, code);
@@ -712,7 +843,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         const std::int32_t target = resolve_seq(found);
         if (scopes_.at(target).kind != EntryKind::Seq) [[unlikely]] {
-          fail_entry_display(in.aux != 0
+          fail_entry_display(pc->aux != 0
                                  ? "Invalid sequence index reassignment to non-sequence `{}`"
                                  : "Invalid sequence index reference to non-sequence `{}`",
                              target, code);
@@ -722,8 +853,9 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         put(sp++, static_cast<std::int32_t>(scopes_.at(target).values.size()), 0);
         break;
       }
-      case Ins::SeqIndexRefer: {
-        const Code* code = in.node;
+      case Ins::SeqIndexRefer:
+      op_SeqIndexRefer: {
+        const Code* code = pc->node;
         const std::int32_t found = scopes_.find(code->name, window);
         if (found == ScopeStack::k_none) [[unlikely]] {
           fail_not_found(code->name, window, code);
@@ -751,59 +883,63 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         *sp++ = values[static_cast<std::size_t>(position)];
         break;
       }
-      case Ins::SeqIndexRead: {
+      case Ins::SeqIndexRead:
+      op_SeqIndexRead: {
         const std::int32_t index = sp[-1].number;
         const auto length = static_cast<std::size_t>(sp[-2].number);
         const std::int32_t target = sp[-3].number;
         sp -= 2;
-        const std::int64_t position = apply_index_rules(index, length, IndexUse::Read, in.node);
+        const std::int64_t position = apply_index_rules(index, length, IndexUse::Read, pc->node);
         if (position < 0) [[unlikely]]
           goto error;
         // The index may have called a function that shortened the sequence.
         const std::vector<Value>& values = scopes_.at(target).values;
         if (static_cast<std::size_t>(position) >= values.size()) [[unlikely]] {
-          fail_index(position, values.size(), in.node);
+          fail_index(position, values.size(), pc->node);
           goto error;
         }
         sp[-1] = values[static_cast<std::size_t>(position)];
         break;
       }
-      case Ins::SeqIndexCheck: {
+      case Ins::SeqIndexCheck:
+      op_SeqIndexCheck: {
         Value& index = sp[-1];
         const auto length = static_cast<std::size_t>(sp[-2].number);
         const std::int64_t position =
-            apply_index_rules(index.number, length, IndexUse::Write, in.node);
+            apply_index_rules(index.number, length, IndexUse::Write, pc->node);
         if (position < 0) [[unlikely]]
           goto error;
         put(&index, static_cast<std::int32_t>(position), 0);
         break;
       }
-      case Ins::SeqIndexWrite: {
+      case Ins::SeqIndexWrite:
+      op_SeqIndexWrite: {
         const Value value = sp[-1];
         const auto position = static_cast<std::size_t>(sp[-2].number);
         const std::int32_t target = sp[-4].number;
         sp -= 3;
         std::vector<Value>& values = scopes_.modify(target).values;
         if (position >= values.size()) [[unlikely]] {
-          fail_index(static_cast<std::int64_t>(position), values.size(), in.node);
+          fail_index(static_cast<std::int64_t>(position), values.size(), pc->node);
           goto error;
         }
         values[position] = value;
         put(&sp[-1], 0, 0);
         break;
       }
-      case Ins::LineEnter: {
-        sp -= in.aux;
-        const auto line_depth = static_cast<std::uint32_t>(in.operand);
+      case Ins::LineEnter:
+      op_LineEnter: {
+        sp -= pc->aux;
+        const auto line_depth = static_cast<std::uint32_t>(pc->operand);
         if (std::max(line_depth, depth) > stack_limit_) [[unlikely]] {
           error_ = LangError{"stack overflow", SourceSpan{}, ErrorStage::Interpreter};
-          if (in.adopt != nullptr) set_error_span(in.adopt);
+          if (pc->adopt != nullptr) set_error_span(pc->adopt);
           goto error;
         }
         if (line_depth > depth) [[unlikely]] {
           // A line deeper than the scopes around it (a tree the parser never builds) gets
           // empty scopes up to its depth.
-          push_mark(MarkKind::DeepLine, window, depth, height(sp)).node = in.node;
+          push_mark(MarkKind::DeepLine, window, depth, height(sp)).node = pc->node;
           while (depth < line_depth) {
             scopes_.push_scope();
             ++depth;
@@ -812,27 +948,37 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::LineExit:
+      op_LineExit:
         if (!marks_.empty() && marks_.back().kind == MarkKind::DeepLine &&
-            marks_.back().node == in.node) [[unlikely]] {
+            marks_.back().node == pc->node) [[unlikely]] {
           pop_scopes_to(marks_.back().scopes);
           depth = marks_.back().depth;
           marks_.pop_back();
         }
         break;
-      case Ins::CallBegin: {
-        const Code* code = in.node;
+      case Ins::CallBegin:
+      op_CallBegin: {
+        const Code* code = pc->node;
         const std::int32_t found = scopes_.find(code->name, window);
         const EntryKind kind =
             found == ScopeStack::k_none ? EntryKind::Loop : scopes_.at(found).kind;
-        Mark& mark = push_mark(MarkKind::Call, window, depth, height(sp));
-        mark.node = code;
-        mark.found = found;
-        mark.callee = kind;
+        // A call's mark is gone before any loop jump could restore from it, so it keeps only
+        // what its return and the unwinding of an error read.
+        marks_.emplace_back(Mark{
+            .kind = MarkKind::Call,
+            .callee = kind,
+            .found = found,
+            .node = code,
+            .window = window,
+            .depth = depth,
+            .scopes = static_cast<std::uint32_t>(scopes_.scope_count()),
+            .values = height(sp),
+        });
         if (kind == EntryKind::Function || kind == EntryKind::External) [[likely]]
           break;
         if (kind == EntryKind::Builtin) {
-          if (in.operand == 0) tessarine::platform::fatal("built-in under another name");
-          pc += in.operand;
+          if (pc->operand == 0) tessarine::platform::fatal("built-in under another name");
+          pc += pc->operand;
           continue;
         }
         if (found == ScopeStack::k_none) {
@@ -843,30 +989,34 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         goto error;
       }
       case Ins::ArgSeqBegin:
+      op_ArgSeqBegin:
         if (marks_.back().callee != EntryKind::Function) {
           ++evaluated_nodes_;
-          eval_malformed(in.node, depth, window);
+          eval_malformed(pc->node, depth, window);
           goto error;
         }
         open_copy();
         break;
       case Ins::ArgSeqEnd:
+      op_ArgSeqEnd:
         pending_.push_back(
             {EntryKind::Seq, 0, 0, static_cast<std::uint32_t>(pending_seqs_.size()), 0});
         pending_seqs_.push_back(std::move(seq_copies_.back()));
         seq_copies_.pop_back();
         break;
       case Ins::ArgRef:
+      op_ArgRef:
         if (marks_.back().callee != EntryKind::Function) {
           ++evaluated_nodes_;
-          eval_malformed(in.node, depth, window);
+          eval_malformed(pc->node, depth, window);
           goto error;
         } else {
-          const Outcome result = pend_ref_argument(marks_.back().node, in.node, window);
+          const Outcome result = pend_ref_argument(marks_.back().node, pc->node, window);
           KESTREL_CHECK(result);
         }
         break;
-      case Ins::ArgNumber: {
+      case Ins::ArgNumber:
+      op_ArgNumber: {
         const Value value = sp[-1];
         --sp;
         if (marks_.back().callee == EntryKind::Function) {
@@ -877,6 +1027,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::CallDispatch:
+      op_CallDispatch:
         if (marks_.back().callee == EntryKind::Function) {
           KESTREL_SAVE();
           const Instruction* entry = enter_compiled(pc);
@@ -885,12 +1036,13 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           pc = entry;
           continue;
         } else {
-          const Outcome result = send_external(in.node);
+          const Outcome result = send_external(pc->node);
           KESTREL_CHECK(result);
           put(sp++, result.number, result.flag);
         }
         break;
       case Ins::CallValues:
+      op_CallValues:
         if (marks_.back().callee == EntryKind::Function) {
           KESTREL_SAVE();
           const Instruction* entry = enter_values(pc);
@@ -900,22 +1052,24 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           continue;
         } else {
           // A game function takes its arguments as ArgNumber leaves them.
-          sp -= in.aux;
-          number_args_.insert(number_args_.end(), sp, sp + in.aux);
-          const Outcome result = send_external(in.node);
+          sp -= pc->aux;
+          number_args_.insert(number_args_.end(), sp, sp + pc->aux);
+          const Outcome result = send_external(pc->node);
           KESTREL_CHECK(result);
           put(sp++, result.number, result.flag);
         }
         break;
       case Ins::CallFinish:
+      op_CallFinish:
         marks_.pop_back();
-        hooks_.notice_call(*in.node->node);
+        hooks_.notice_call(*pc->node->node);
         break;
       case Ins::BuiltinApply:
-        switch (builtin_apply(in.node, window, sp[0])) {
+      op_BuiltinApply:
+        switch (builtin_apply(pc->node, window, sp[0])) {
           case BuiltinStep::Done:
             ++sp;
-            pc += in.operand;
+            pc += pc->operand;
             continue;
           case BuiltinStep::Failed:
             goto error;
@@ -923,33 +1077,40 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
             break;
         }
         break;
-      case Ins::BuiltinCall: {
+      case Ins::BuiltinCall:
+      op_BuiltinCall: {
         Value second;
-        if (in.aux != 0) second = *--sp;
-        const Outcome result = call_builtin(in.node, window, second);
+        if (pc->aux != 0) second = *--sp;
+        const Outcome result = call_builtin(pc->node, window, second);
         KESTREL_CHECK(result);
         put(sp++, result.number, result.flag);
         marks_.pop_back();
-        hooks_.notice_call(*in.node->node);
+        hooks_.notice_call(*pc->node->node);
         break;
       }
-      case Ins::BuiltinFinish: {
-        const Outcome result = finish_literal_builtin(in.node, window);
+      case Ins::BuiltinFinish:
+      op_BuiltinFinish: {
+        const Outcome result = finish_literal_builtin(pc->node, window);
         KESTREL_CHECK(result);
         put(sp++, result.number, result.flag);
         break;
       }
       case Ins::Gosub:
+      op_Gosub:
         gosubs_.push_back(pc + 1);
-        pc += in.operand;
+        pc += pc->operand;
         continue;
       case Ins::Ret:
+      op_Ret:
         pc = gosubs_.back();
         gosubs_.pop_back();
         continue;
     }
     ++pc;
-    continue;
+    goto dispatch;
+
+  op_unknown:
+    tessarine::platform::fatal("instruction of unknown kind");
 
   jump:
     KESTREL_SAVE();
@@ -965,6 +1126,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
     hand_over();
     return unwind_error();
   }
+#pragma GCC diagnostic pop
 #undef KESTREL_CHECK
 #undef KESTREL_SAVE
 #undef KESTREL_LOAD

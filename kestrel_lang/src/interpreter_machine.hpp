@@ -5,6 +5,7 @@
 // reports, messages and spans are taken from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -100,8 +101,11 @@ enum class Ins : std::uint8_t {
                   // second (aux 1) on the stack; ends the call
   Gosub,          // runs the shared code `operand` on, coming back after
   Ret,            // back from shared code
-  End,            // the end of a function body or of the program
+  End,            // the end of a function body or of the program; stays last
 };
+
+// How many kinds of instructions there are.
+inline constexpr std::size_t k_instruction_count = static_cast<std::size_t>(Ins::End) + 1;
 
 struct Instruction {
   Ins op = Ins::Count;
