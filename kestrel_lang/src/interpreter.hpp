@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "interpreter_code.hpp"
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
 #include "kestrel_lang/value.hpp"
-#include "interpreter_code.hpp"
 #include "limits.hpp"
 #include "run_hooks.hpp"
 #include "scope_stack.hpp"
@@ -151,8 +151,8 @@ class Interpreter {
   };
 
   Outcome run_compiled(const detail::Code* root);
-  [[gnu::always_inline]] inline Mark& push_mark(MarkKind kind, Window window,
-                                                std::uint32_t depth, std::uint32_t values);
+  [[gnu::always_inline]] inline Mark& push_mark(MarkKind kind, Window window, std::uint32_t depth,
+                                                std::uint32_t values);
   // The height of the value stack whose top is below `sp`.
   std::uint32_t height(const Value* sp) const { return static_cast<std::uint32_t>(sp - values_); }
   // Makes room on the value stack for everything `unit` may push; moves regs_.sp with the block.
@@ -165,9 +165,10 @@ class Interpreter {
   // Unwinds a loop jump to the mark that catches it; null when none does and the run ends.
   // Both read and change regs_.
   [[gnu::noinline]] const detail::Instruction* unwind_jump(Flow flow);
-  [[gnu::noinline]] const detail::Instruction* enter_compiled(const detail::Instruction* pc);
-  // enter_compiled for a call whose arguments are values on the stack.
-  [[gnu::noinline]] const detail::Instruction* enter_values(const detail::Instruction* pc);
+  // Where a call's arguments wait: pended, or, all numbers, on the value stack.
+  enum class CallArguments : std::uint8_t { Pending, Stack };
+  [[gnu::noinline]] const detail::Instruction* enter_compiled(const detail::Instruction* pc,
+                                                              CallArguments arguments);
   // A built-in call once its second argument is pending: applied, failed, or going on with the
   // values of a literal sequence.
   enum class BuiltinStep : std::uint8_t { Done, Failed, Literal };
@@ -242,6 +243,9 @@ class Interpreter {
   // Binds the pending arguments from `base` on to the parameters of `function` in the new
   // innermost scope, and drops them.
   void bind_arguments(const detail::Code* function, std::size_t base);
+  // The entry of parameter `index` of `function` in the new innermost scope, emptied of a
+  // sequence; the caller fills it.
+  Binding& bind_parameter(const detail::Code* function, std::size_t index);
   Outcome enter_function(const detail::Code* code, std::uint32_t depth, std::int32_t found);
   Outcome eval_seq(const detail::Code* code, std::uint32_t depth, Window window,
                    std::vector<Value>& out);
@@ -249,6 +253,9 @@ class Interpreter {
   Outcome read_seq_index(const detail::Code* code, std::uint32_t depth, Window window);
   Outcome write_seq_index(const detail::Code* code, std::uint32_t depth, Window window);
 
+  // The entry of the sequence the indexing `code` names, or k_none after setting the error.
+  [[gnu::always_inline]] inline std::int32_t indexed_sequence(const detail::Code* code,
+                                                              Window window, IndexUse use);
   // Follows sequence references from the entry `found` to the entry they end at.
   std::int32_t resolve_seq(std::int32_t found) const;
   // The index after the index rules, or -1 after setting the error.
@@ -256,9 +263,7 @@ class Interpreter {
                                  const detail::Code* code);
 
   // Reports the node; true when the run is cancelled.
-  bool report(const detail::Code* code) {
-    return hooks_.report(*code->node, code->phase, scopes_);
-  }
+  bool report(const detail::Code* code) { return hooks_.report(*code->node, code->phase, scopes_); }
   // Whether the game wants the run to stop, checked once per loop pass.
   bool cancelled_between_passes();
 
@@ -310,11 +315,11 @@ class Interpreter {
   LangError error_;
   std::uint64_t evaluated_nodes_ = 0;
   std::vector<Symbol> builtins_;
-  // The compiled form: the units, and the value stack, marks (frames among them) and return points of
-  // shared code, each one block reused for the whole run.
+  // The compiled form: the units, and the value stack, marks (frames among them) and return points
+  // of shared code, each one block reused for the whole run.
   std::vector<detail::Unit> units_;
   std::vector<Value> stack_;  // sized, never reserved: its whole length is usable
-  Value* values_ = nullptr;    // stack_'s block
+  Value* values_ = nullptr;   // stack_'s block
   // The machine's registers, where the helpers that change them read and leave them.
   struct Registers {
     Value* sp = nullptr;  // above the top value

@@ -110,11 +110,10 @@ class Compiler {
     const bool may_be_builtin = is_builtin_name(code->name);
     const std::size_t begin = jump(Ins::CallBegin, code);
     unit_[begin].count += 1;
-    const bool all_values =
-        code->list.size() <= k_max_value_arguments &&
-        std::ranges::none_of(code->list, [](const Code* argument) {
-          return argument->op == Op::Seq || argument->op == Op::ReferSeq;
-        });
+    const bool all_values = code->list.size() <= k_max_value_arguments &&
+                            std::ranges::none_of(code->list, [](const Code* argument) {
+                              return argument->op == Op::Seq || argument->op == Op::ReferSeq;
+                            });
     if (!may_be_builtin && all_values) {
       // The arguments stay on the stack until the function binds them or the game gets them.
       for (const Code* argument : code->list) node(argument);
@@ -236,16 +235,22 @@ class Compiler {
     }
   }
 
+  // ArithRefNum or BranchRefNum of `code`, which reports itself unless reports are counted.
+  std::size_t ref_number(Ins op, const Code* code) {
+    const std::size_t at = jump(op, code);
+    unit_[at].count += 1;
+    if (quiet_) {
+      ++unit_[at].reports;
+      unit_[at].aux |= 1;
+    }
+    return at;
+  }
+
   // The condition `code` and a jump to patch, taken when its value is zero or when it is not.
   enum class Jump : std::uint8_t { WhenZero, WhenNonZero };
   std::size_t condition(const Code* code, Jump when) {
     if (is_ref_number(code)) {
-      const std::size_t branch = jump(Ins::BranchRefNum, code);
-      unit_[branch].count += 1;
-      if (quiet_) {
-        ++unit_[branch].reports;
-        unit_[branch].aux |= 1;
-      }
+      const std::size_t branch = ref_number(Ins::BranchRefNum, code);
       if (when == Jump::WhenNonZero) unit_[branch].aux |= 2;
       return branch;
     }
@@ -253,25 +258,16 @@ class Compiler {
     return jump(when == Jump::WhenZero ? Ins::JumpIfFalse : Ins::JumpIfTrue, code);
   }
 
+  enum class Operand : std::uint8_t { Value, Number };
+
   // An arithmetic or comparison operation of a variable and a number.
   static bool is_ref_number(const Code* code) {
-    switch (code->op) {
-      case Op::Add:
-      case Op::Sub:
-      case Op::Mul:
-      case Op::Gt:
-      case Op::GtEq:
-      case Op::Lt:
-      case Op::LtEq:
-      case Op::Is:
-        return code->a->op == Op::Refer && code->b->op == Op::Num;
-      default:
-        return false;
-    }
+    return arithmetic(code->op, Operand::Value) != Ins::Count && code->a->op == Op::Refer &&
+           code->b->op == Op::Num;
   }
 
-  // The instruction of the operation `op` on two values, or on a value and a number.
-  enum class Operand : std::uint8_t { Value, Number };
+  // The instruction of the operation `op` on two values, or on a value and a number; Count for
+  // an operation that is neither arithmetic nor a comparison.
   static Ins arithmetic(Op op, Operand right) {
     const bool number = right == Operand::Number;
     switch (op) {
@@ -292,7 +288,7 @@ class Compiler {
       case Op::Is:
         return number ? Ins::IsNum : Ins::Is;
       default:
-        tessarine::platform::fatal("arithmetic of another operation");
+        return Ins::Count;
     }
   }
 
@@ -382,12 +378,8 @@ class Compiler {
       case Op::Lt:
       case Op::LtEq:
       case Op::Is:
-        if (code->a->op == Op::Refer && code->b->op == Op::Num) {
-          Instruction& in = emit(Ins::ArithRefNum, code, 1);
-          if (quiet_) {
-            ++in.reports;
-            in.aux = 1;
-          }
+        if (is_ref_number(code)) {
+          ref_number(Ins::ArithRefNum, code);
           return;
         }
         report(code);

@@ -1,8 +1,8 @@
 // The loop that runs the compiled form: one dispatch per instruction, the values on a stack of
-// their own, user function calls as frames among the marks in a reused block, and break, continue, return and
-// errors unwound through marks instead of native frames. Everything the game sees (reports,
-// call notices, scopes, errors and their spans, node counts) comes in the order and form the
-// tree walk gives. Runs on the run's own thread.
+// their own, user function calls as frames among the marks in a reused block, and break, continue,
+// return and errors unwound through marks instead of native frames. Everything the game sees
+// (reports, call notices, scopes, errors and their spans, node counts) comes in the order and form
+// the tree walk gives. Runs on the run's own thread.
 #include "interpreter_machine.hpp"
 
 #include <fmt/format.h>
@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -87,6 +87,23 @@ Interpreter::Mark& Interpreter::push_mark(MarkKind kind, Window window, std::uin
   });
 }
 
+std::int32_t Interpreter::indexed_sequence(const Code* code, Window window, IndexUse use) {
+  const std::int32_t found = scopes_.find(code->name, window);
+  if (found == ScopeStack::k_none) [[unlikely]] {
+    fail_not_found(code->name, window, code);
+    return ScopeStack::k_none;
+  }
+  const std::int32_t target = resolve_seq(found);
+  if (scopes_.at(target).kind != EntryKind::Seq) [[unlikely]] {
+    fail_entry_display(use == IndexUse::Write
+                           ? "Invalid sequence index reassignment to non-sequence `{}`"
+                           : "Invalid sequence index reference to non-sequence `{}`",
+                       target, code);
+    return ScopeStack::k_none;
+  }
+  return target;
+}
+
 void Interpreter::reserve_values(const detail::Unit& unit) {
   // An instruction pushes at most two values and a loop pass leaves the height as it found it,
   // so a unit never grows the stack by more than twice its length.
@@ -148,13 +165,14 @@ const Instruction* Interpreter::unwind_jump(Flow flow) {
   return nullptr;
 }
 
-const Instruction* Interpreter::enter_compiled(const Instruction* pc) {
+const Instruction* Interpreter::enter_compiled(const Instruction* pc, CallArguments arguments) {
   Window& window = regs_.window;
   std::uint32_t& depth = regs_.depth;
   const Code* code = pc->node;
-  const std::size_t base = pending_.size() - code->list.size();
+  const bool pending = arguments == CallArguments::Pending;
+  const std::size_t base = pending ? pending_.size() - code->list.size() : 0;
   if (report(code)) [[unlikely]] {
-    drop_pending(base);
+    if (pending) drop_pending(base);
     fail_cancelled(code);
     return nullptr;
   }
@@ -171,7 +189,21 @@ const Instruction* Interpreter::enter_compiled(const Instruction* pc) {
   call.on_break = pc + 1;
   ++calls_;
   scopes_.push_scope();
-  bind_arguments(function, base);
+  if (pending) {
+    bind_arguments(function, base);
+  } else {
+    // Numbers on the stack, bound as bind_arguments binds numbers.
+    const Value* values = regs_.sp - pc->aux;
+    const std::size_t bound = std::min<std::size_t>(function->params.size(), pc->aux);
+    for (std::size_t i = 0; i < bound; ++i) {
+      Binding& binding = bind_parameter(function, i);
+      binding.kind = EntryKind::Number;
+      binding.flag = values[i].flag;
+      binding.number = values[i].number;
+      binding.span = function->span;
+    }
+    regs_.sp -= pc->aux;
+  }
   depth += 1;
   window = Window{def_scope, depth};
   const detail::Unit& unit = units_[function->unit];
@@ -185,46 +217,6 @@ void Interpreter::grow_values(std::size_t needed) {
   stack_.resize(std::max(needed, stack_.size() * 2));
   values_ = stack_.data();
   sp = values_ + used;
-}
-
-const Instruction* Interpreter::enter_values(const Instruction* pc) {
-  Window& window = regs_.window;
-  std::uint32_t& depth = regs_.depth;
-  const Code* code = pc->node;
-  if (report(code)) [[unlikely]] {
-    fail_cancelled(code);
-    return nullptr;
-  }
-  Mark& call = marks_.back();
-  const std::int32_t found = call.found;
-  if (scopes_.at(found).kind != EntryKind::Function || scopes_.at(found).key != code->name)
-      [[unlikely]] {
-    tessarine::platform::fatal("called function vanished while its arguments were evaluated");
-  }
-  const Code* function = scopes_.at(found).function;
-  const std::uint32_t def_scope = scopes_.at(found).scope;
-
-  call.on_break = pc + 1;
-  ++calls_;
-  scopes_.push_scope();
-  // Bound as bind_arguments binds numbers: a later parameter of a repeated name wins.
-  const Value* arguments = regs_.sp - pc->aux;
-  const std::size_t bound = std::min<std::size_t>(function->params.size(), pc->aux);
-  for (std::size_t i = 0; i < bound; ++i) {
-    Binding& binding = function->distinct_params ? scopes_.add_innermost(function->params[i])
-                                                 : scopes_.upsert_innermost(function->params[i]);
-    if (binding.kind == EntryKind::Seq) binding.values = {};
-    binding.kind = EntryKind::Number;
-    binding.flag = arguments[i].flag;
-    binding.number = arguments[i].number;
-    binding.span = function->span;
-  }
-  regs_.sp -= pc->aux;
-  depth += 1;
-  window = Window{def_scope, depth};
-  const detail::Unit& unit = units_[function->unit];
-  reserve_values(unit);
-  return unit.data();
 }
 
 Interpreter::Outcome Interpreter::call_builtin(const Code* code, Window window, Value second) {
@@ -267,7 +259,9 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   marks_.reserve(k_initial_marks);
   if (std::getenv("KDUMP") != nullptr) {
     for (const auto& u : units_) {
-      for (const auto& i : u) fmt::print(stderr, "{} {} c{} r{} o{}\n", static_cast<int>(i.op), i.node ? static_cast<int>(i.node->op) : -1, i.count, i.reports, i.operand);
+      for (const auto& i : u)
+        fmt::print(stderr, "{} {} c{} r{} o{}\n", static_cast<int>(i.op),
+                   i.node ? static_cast<int>(i.node->op) : -1, i.count, i.reports, i.operand);
       fmt::print(stderr, "--\n");
     }
   }
@@ -393,7 +387,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         put(sp++, pc->operand, 0);
         break;
       case Ins::Refer:
-      op_Refer: {
+      op_Refer : {
         const std::int32_t found = scopes_.find(pc->node->name, window);
         if (found != ScopeStack::k_none) [[likely]] {
           const Binding& binding = scopes_.at(found);
@@ -417,30 +411,9 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         break;
       case Ins::ArithRefNum:
-      op_ArithRefNum: {
-        const Code* code = pc->node;
-        if (pc->aux == 0 && report(code)) [[unlikely]] {
-          fail_cancelled(code);
-          goto error;
-        }
-        ++nodes;
-        const std::int32_t found = scopes_.find(code->a->name, window);
-        if (found == ScopeStack::k_none || scopes_.at(found).kind != EntryKind::Number)
-            [[unlikely]] {
-          eval_refer(code->a, depth, window);
-          goto error;
-        }
-        ++nodes;
-        std::int32_t result = 0;
-        if (arithmetic(code->op, scopes_.at(found).number, code->b->number, result)) [[unlikely]] {
-          fail("overflow", code);
-          goto error;
-        }
-        put(sp++, result, 0);
-        break;
-      }
+      op_ArithRefNum:
       case Ins::BranchRefNum:
-      op_BranchRefNum: {
+      op_BranchRefNum : {
         const Code* code = pc->node;
         if ((pc->aux & 1) == 0 && report(code)) [[unlikely]] {
           fail_cancelled(code);
@@ -459,34 +432,36 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail("overflow", code);
           goto error;
         }
-        if ((result != 0) == ((pc->aux & 2) != 0)) {
+        if (pc->op == Ins::ArithRefNum) {
+          put(sp++, result, 0);
+        } else if ((result != 0) == ((pc->aux & 2) != 0)) {
           pc += pc->operand;
           continue;
         }
         break;
       }
-#define KESTREL_ARITHMETIC(name)                                                               \
-  case Ins::name:                                                                              \
-  op_##name : {                                                                                \
-    std::int32_t result = 0;                                                                   \
-    if (arithmetic(Op::name, sp[-2].number, sp[-1].number, result)) [[unlikely]] {             \
-      fail("overflow", pc->node);                                                               \
-      goto error;                                                                              \
-    }                                                                                          \
-    --sp;                                                                                      \
-    put(sp - 1, result, 0);                                                                    \
-    break;                                                                                     \
-  }                                                                                            \
-  case Ins::name##Num:                                                                         \
-  op_##name##Num : {                                                                           \
-    std::int32_t result = 0;                                                                   \
-    if (arithmetic(Op::name, sp[-1].number, pc->operand, result)) [[unlikely]] {                \
-      fail("overflow", pc->node);                                                               \
-      goto error;                                                                              \
-    }                                                                                          \
-    put(sp - 1, result, 0);                                                                    \
-    break;                                                                                     \
-  }
+#define KESTREL_ARITHMETIC(name)                                                     \
+  case Ins::name:                                                                    \
+    op_##name : {                                                                    \
+      std::int32_t result = 0;                                                       \
+      if (arithmetic(Op::name, sp[-2].number, sp[-1].number, result)) [[unlikely]] { \
+        fail("overflow", pc->node);                                                  \
+        goto error;                                                                  \
+      }                                                                              \
+      --sp;                                                                          \
+      put(sp - 1, result, 0);                                                        \
+      break;                                                                         \
+    }                                                                                \
+  case Ins::name##Num:                                                               \
+    op_##name##Num : {                                                               \
+      std::int32_t result = 0;                                                       \
+      if (arithmetic(Op::name, sp[-1].number, pc->operand, result)) [[unlikely]] {   \
+        fail("overflow", pc->node);                                                  \
+        goto error;                                                                  \
+      }                                                                              \
+      put(sp - 1, result, 0);                                                        \
+      break;                                                                         \
+    }
         KESTREL_ARITHMETIC(Add)
         KESTREL_ARITHMETIC(Sub)
         KESTREL_ARITHMETIC(Mul)
@@ -499,7 +474,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::DivNum:
       op_DivNum:
       case Ins::ModNum:
-      op_ModNum: {
+      op_ModNum : {
         const std::int32_t dividend = sp[-1].number;
         if (dividend == std::numeric_limits<std::int32_t>::min() && pc->operand == -1)
             [[unlikely]] {
@@ -517,7 +492,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         break;
       case Ins::Div:
-      op_Div: {
+      op_Div : {
         const Value left = sp[-1];
         --sp;
         Value& right = sp[-1];
@@ -525,7 +500,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           fail("overflow", pc->node);
           goto error;
         }
-        put(&right, 
+        put(&right,
             pc->node->op == Op::Div ? left.number / right.number : left.number % right.number, 0);
         break;
       }
@@ -547,19 +522,19 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         --sp;
         break;
       case Ins::Unary:
-      op_Unary: {
+      op_Unary : {
         Value& operand = sp[-1];
         if (pc->node->op == Op::Not) {
           put(&operand, operand.number == 0 ? 1 : 0, 0);
         } else {
           // The one operation that wraps: the negation of the smallest number is itself.
-          put(&operand, 
-              static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(operand.number)), 0);
+          put(&operand, static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(operand.number)),
+              0);
         }
         break;
       }
       case Ins::Assign:
-      op_Assign: {
+      op_Assign : {
         Value& value = sp[-1];
         Binding& binding = scopes_.upsert_innermost(pc->node->name);
         if (binding.kind == EntryKind::Seq) binding.values = {};
@@ -571,7 +546,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::ReassignFind:
-      op_ReassignFind: {
+      op_ReassignFind : {
         const std::int32_t found = scopes_.find(pc->node->name, window);
         if (found == ScopeStack::k_none) [[unlikely]] {
           fail_reassign_not_found(window, pc->node);
@@ -581,7 +556,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::ReassignSet:
-      op_ReassignSet: {
+      op_ReassignSet : {
         const Value value = sp[-1];
         --sp;
         Binding& binding = scopes_.modify(sp[-1].number);
@@ -601,7 +576,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::ReassignRefNum:
-      op_ReassignRefNum: {
+      op_ReassignRefNum : {
         const Code* code = pc->node;
         const std::int32_t found = scopes_.find(code->name, window);
         if (found == ScopeStack::k_none) [[unlikely]] {
@@ -640,7 +615,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         pc += pc->operand;
         continue;
       case Ins::JumpIfFalse:
-      op_JumpIfFalse: {
+      op_JumpIfFalse : {
         const bool zero = sp[-1].number == 0;
         --sp;
         if (zero) {
@@ -650,7 +625,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::JumpIfTrue:
-      op_JumpIfTrue: {
+      op_JumpIfTrue : {
         const bool zero = sp[-1].number == 0;
         --sp;
         if (!zero) {
@@ -679,7 +654,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         scopes_.upsert_innermost(loop_marker_).kind = EntryKind::Loop;
         break;
       case Ins::WhilePass:
-      op_WhilePass: {
+      op_WhilePass : {
         // A body may report nothing at all; this is where such a loop can still be stopped.
         if (cancelled_between_passes()) [[unlikely]] {
           fail_cancelled(pc->node);
@@ -716,7 +691,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         --sp;
         break;
       case Ins::SeqCopy:
-      op_SeqCopy: {
+      op_SeqCopy : {
         const Outcome result = copy_seq(pc->node, window, seq_copies_.back());
         KESTREL_CHECK(result);
         break;
@@ -735,7 +710,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         put(sp++, 0, 0);
         break;
       case Ins::ForInPass:
-      op_ForInPass: {
+      op_ForInPass : {
         if (cancelled_between_passes()) [[unlikely]] {
           fail_cancelled(pc->node);
           goto error;
@@ -749,14 +724,14 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::ForInAgain:
-      op_ForInAgain: {
+      op_ForInAgain : {
         Mark& mark = push_mark(MarkKind::Again, window, depth, height(sp));
         mark.on_break = pc + pc->operand;
         seq_copies_.back().clear();
         break;
       }
       case Ins::ForInNext:
-      op_ForInNext: {
+      op_ForInNext : {
         marks_.pop_back();
         const std::int32_t position = sp[-1].number + 1;
         put(&sp[-1], position, 0);
@@ -772,14 +747,14 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         put(sp++, 0, 0);
         break;
       case Ins::LoopNav:
-      op_LoopNav: {
+      op_LoopNav : {
         const Outcome result = eval_loop_nav(pc->node, depth, window);
         KESTREL_CHECK(result);
         jump = result.flow;
         goto jump;
       }
       case Ins::AssignFun:
-      op_AssignFun: {
+      op_AssignFun : {
         const Outcome result = eval_assign_fun(pc->node, depth, window);
         KESTREL_CHECK(result);
         put(sp++, 0, 0);
@@ -788,7 +763,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::Return:
       op_Return:
       case Ins::End:
-      op_End: {
+      op_End : {
         Value value = sp[-1];
         if (pc->aux != 0) value.flag = 0;
         if (pc->op == Ins::End && calls_ == 0) {
@@ -817,7 +792,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         continue;
       }
       case Ins::AssignSeq:
-      op_AssignSeq: {
+      op_AssignSeq : {
         const Code* code = pc->node;
         const std::int32_t existing = scopes_.find_innermost(code->name);
         if (existing != ScopeStack::k_none && scopes_.at(existing).kind != EntryKind::Seq) {
@@ -834,42 +809,25 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::SeqIndexFind:
-      op_SeqIndexFind: {
-        const Code* code = pc->node;
-        const std::int32_t found = scopes_.find(code->name, window);
-        if (found == ScopeStack::k_none) [[unlikely]] {
-          fail_not_found(code->name, window, code);
+      op_SeqIndexFind : {
+        const std::int32_t target =
+            indexed_sequence(pc->node, window, pc->aux != 0 ? IndexUse::Write : IndexUse::Read);
+        if (target == ScopeStack::k_none) [[unlikely]]
           goto error;
-        }
-        const std::int32_t target = resolve_seq(found);
-        if (scopes_.at(target).kind != EntryKind::Seq) [[unlikely]] {
-          fail_entry_display(pc->aux != 0
-                                 ? "Invalid sequence index reassignment to non-sequence `{}`"
-                                 : "Invalid sequence index reference to non-sequence `{}`",
-                             target, code);
-          goto error;
-        }
         put(sp++, target, 0);
         put(sp++, static_cast<std::int32_t>(scopes_.at(target).values.size()), 0);
         break;
       }
       case Ins::SeqIndexRefer:
-      op_SeqIndexRefer: {
+      op_SeqIndexRefer : {
         const Code* code = pc->node;
-        const std::int32_t found = scopes_.find(code->name, window);
-        if (found == ScopeStack::k_none) [[unlikely]] {
-          fail_not_found(code->name, window, code);
+        const std::int32_t target = indexed_sequence(code, window, IndexUse::Read);
+        if (target == ScopeStack::k_none) [[unlikely]]
           goto error;
-        }
-        const std::int32_t target = resolve_seq(found);
-        if (scopes_.at(target).kind != EntryKind::Seq) [[unlikely]] {
-          fail_entry_display("Invalid sequence index reference to non-sequence `{}`", target, code);
-          goto error;
-        }
         ++nodes;
         const std::int32_t index_found = scopes_.find(code->a->name, window);
-        if (index_found == ScopeStack::k_none ||
-            scopes_.at(index_found).kind != EntryKind::Number) [[unlikely]] {
+        if (index_found == ScopeStack::k_none || scopes_.at(index_found).kind != EntryKind::Number)
+            [[unlikely]] {
           eval_refer(code->a, depth, window);
           goto error;
         }
@@ -884,7 +842,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::SeqIndexRead:
-      op_SeqIndexRead: {
+      op_SeqIndexRead : {
         const std::int32_t index = sp[-1].number;
         const auto length = static_cast<std::size_t>(sp[-2].number);
         const std::int32_t target = sp[-3].number;
@@ -902,7 +860,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::SeqIndexCheck:
-      op_SeqIndexCheck: {
+      op_SeqIndexCheck : {
         Value& index = sp[-1];
         const auto length = static_cast<std::size_t>(sp[-2].number);
         const std::int64_t position =
@@ -913,7 +871,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::SeqIndexWrite:
-      op_SeqIndexWrite: {
+      op_SeqIndexWrite : {
         const Value value = sp[-1];
         const auto position = static_cast<std::size_t>(sp[-2].number);
         const std::int32_t target = sp[-4].number;
@@ -928,7 +886,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::LineEnter:
-      op_LineEnter: {
+      op_LineEnter : {
         sp -= pc->aux;
         const auto line_depth = static_cast<std::uint32_t>(pc->operand);
         if (std::max(line_depth, depth) > stack_limit_) [[unlikely]] {
@@ -957,7 +915,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         break;
       case Ins::CallBegin:
-      op_CallBegin: {
+      op_CallBegin : {
         const Code* code = pc->node;
         const std::int32_t found = scopes_.find(code->name, window);
         const EntryKind kind =
@@ -1016,7 +974,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         break;
       case Ins::ArgNumber:
-      op_ArgNumber: {
+      op_ArgNumber : {
         const Value value = sp[-1];
         --sp;
         if (marks_.back().callee == EntryKind::Function) {
@@ -1030,7 +988,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       op_CallDispatch:
         if (marks_.back().callee == EntryKind::Function) {
           KESTREL_SAVE();
-          const Instruction* entry = enter_compiled(pc);
+          const Instruction* entry = enter_compiled(pc, CallArguments::Pending);
           KESTREL_LOAD();
           if (entry == nullptr) goto error;
           pc = entry;
@@ -1045,7 +1003,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       op_CallValues:
         if (marks_.back().callee == EntryKind::Function) {
           KESTREL_SAVE();
-          const Instruction* entry = enter_values(pc);
+          const Instruction* entry = enter_compiled(pc, CallArguments::Stack);
           KESTREL_LOAD();
           if (entry == nullptr) goto error;
           pc = entry;
@@ -1078,7 +1036,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         break;
       case Ins::BuiltinCall:
-      op_BuiltinCall: {
+      op_BuiltinCall : {
         Value second;
         if (pc->aux != 0) second = *--sp;
         const Outcome result = call_builtin(pc->node, window, second);
@@ -1089,7 +1047,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::BuiltinFinish:
-      op_BuiltinFinish: {
+      op_BuiltinFinish : {
         const Outcome result = finish_literal_builtin(pc->node, window);
         KESTREL_CHECK(result);
         put(sp++, result.number, result.flag);
