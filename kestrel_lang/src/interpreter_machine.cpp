@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -257,14 +256,6 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   reserve_values(units_[0]);
   Value* sp = regs_.sp;
   marks_.reserve(k_initial_marks);
-  if (std::getenv("KDUMP") != nullptr) {
-    for (const auto& u : units_) {
-      for (const auto& i : u)
-        fmt::print(stderr, "{} {} c{} r{} o{}\n", static_cast<int>(i.op),
-                   i.node ? static_cast<int>(i.node->op) : -1, i.count, i.reports, i.operand);
-      fmt::print(stderr, "--\n");
-    }
-  }
   const Instruction* pc = units_[0].data();
   Window window{0, 0};
   std::uint32_t depth = 0;
