@@ -3,6 +3,8 @@
 // reports and loop passes, and checks that the two are indistinguishable: the same result or
 // error with its span, the same count of evaluated nodes, the same reports (node, phase and
 // scopes), call notices, game calls and polls in the same order, and the same scopes at the end.
+// A program that ran within the budget runs compiled once more with hooks that only count, whose
+// reports take no instruction of their own: the counts, game calls and polls must still agree.
 #include <fmt/format.h>
 
 #include <atomic>
@@ -45,7 +47,10 @@ struct Event {
 // compares its scopes at each report with those the first run kept.
 class RecordingGame final : public RunHooks {
  public:
-  explicit RecordingGame(const std::vector<std::vector<Scope>>* expected) : expected_(expected) {}
+  explicit RecordingGame(const std::vector<std::vector<Scope>>* expected, bool counts_only = false)
+      : expected_(expected) {
+    counts_only_ = counts_only;
+  }
 
   std::vector<Token> external_ids() const override {
     return {Token::id("echo(v)"), Token::id("count()"), Token::id("refuse(v)"),
@@ -90,6 +95,11 @@ class RecordingGame final : public RunHooks {
   }
 
   const std::atomic<bool>& attention() const override { return attention_; }
+
+  // Whether the run used up its budget and was cancelled.
+  bool ran_out() const { return spent(); }
+  std::uint64_t counted_reports() const { return counted_reports_; }
+  std::uint64_t counted_notices() const { return counted_notices_; }
 
   std::vector<Event> events;
   std::vector<std::vector<Scope>> snapshots;
@@ -143,6 +153,36 @@ void check_program(std::string_view text) {
   }
   check(!compiled_game.scopes_differ, "scopes at a report", text);
   check(compiled.scopes().matches(walk.scopes().copy_scopes()), "scopes at the end", text);
+
+  // Only counted, the reports cannot cancel the run, so only a run that ended by itself is
+  // repeated.
+  if (walk_game.ran_out()) return;
+  RecordingGame counting_game(nullptr, true);
+  Interpreter counted(k_game_stack_limit, counting_game, Evaluation::Compiled);
+  const EvalResult counted_result = counted.eval_node(*program);
+  check(walked == counted_result, fmt::format("counted result {}", show(counted_result)), text);
+  check(walk.evaluated_nodes() == counted.evaluated_nodes(),
+        fmt::format("counted evaluated nodes {} / {}", walk.evaluated_nodes(),
+                    counted.evaluated_nodes()),
+        text);
+  std::uint64_t reports = 0;
+  std::uint64_t notices = 0;
+  std::vector<Event> rest;
+  for (const Event& event : walk_game.events) {
+    if (event.kind == Event::Kind::Report) {
+      ++reports;
+    } else if (event.kind == Event::Kind::Notice) {
+      ++notices;
+    } else {
+      rest.push_back(event);
+    }
+  }
+  check(counting_game.counted_reports() == reports,
+        fmt::format("counted reports {} / {}", reports, counting_game.counted_reports()), text);
+  check(counting_game.counted_notices() == notices,
+        fmt::format("counted notices {} / {}", notices, counting_game.counted_notices()), text);
+  check(counting_game.events == rest, "game calls and polls with counted reports", text);
+  check(counted.scopes().matches(walk.scopes().copy_scopes()), "counted scopes at the end", text);
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 the best CPU time (user + system) and peak memory (max RSS) of each, with the kestrel/CPython
 time ratio. CPU time rather than wall time, so that other work on the machine counts little.
 
-    bench/programs/compare.py [--runs N] [--reported] [--compiled] BUILD_BIN_DIR
+    bench/programs/compare.py [--runs N] [--reported] [--tree | --compiled] BUILD_BIN_DIR
 
---compiled runs kestrel through its compiled form instead of walking the tree. --reported also runs each kestrel program through the run controller (kestrel-run without
---bare) and prints its statistics line. Both interpreters run the same algorithm; every pair
+kestrel runs in its compiled form, the default; --tree walks the tree instead (--compiled names
+the default). --reported also runs each kestrel program through the run controller (kestrel-run
+without --bare) and prints its statistics line. Both interpreters run the same algorithm; every pair
 must print the same result. Needs GNU time (/usr/bin/time).
 """
 import argparse
@@ -39,7 +40,9 @@ def main():
     parser.add_argument("bin_dir")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--reported", action="store_true")
-    parser.add_argument("--compiled", action="store_true")
+    choice = parser.add_mutually_exclusive_group()
+    choice.add_argument("--tree", action="store_true")
+    choice.add_argument("--compiled", action="store_true")
     args = parser.parse_args()
     kestrel_run = os.path.join(args.bin_dir, "kestrel-run")
     print(f"{'program':<10} {'kestrel s':>10} {'CPython s':>10} {'ratio':>6} "
@@ -50,7 +53,7 @@ def main():
         best = {"kestrel": (float("inf"), 0), "python": (float("inf"), 0)}
         results = set()
         for _ in range(args.runs):
-            bare = [kestrel_run, "--bare"] + (["--compiled"] if args.compiled else [])
+            bare = [kestrel_run, "--bare"] + (["--tree"] if args.tree else ["--compiled"])
             for who, command in (("kestrel", bare + [kes]),
                                  ("python", [sys.executable, py])):
                 seconds, rss, out, _ = run(command)

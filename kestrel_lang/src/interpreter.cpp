@@ -467,10 +467,6 @@ void Interpreter::unknown_node() {
   tessarine::platform::fatal("node of unknown kind");
 }
 
-bool Interpreter::report(const Code* code) {
-  return hooks_.report(*code->node, code->phase, scopes_);
-}
-
 bool Interpreter::cancelled_between_passes() {
   return attention_->load(std::memory_order_relaxed) && hooks_.poll_cancelled();
 }
@@ -864,16 +860,21 @@ Interpreter::Outcome Interpreter::eval_lines(const Code* code, std::uint32_t dep
   return run_lines(code, depth, window);
 }
 
+Binding& Interpreter::bind_parameter(const Code* function, std::size_t index) {
+  // A later parameter of the same name replaces an earlier one; the frame is new, so names
+  // that do not repeat need no look-up.
+  Binding& binding = function->distinct_params ? scopes_.add_innermost(function->params[index])
+                                               : scopes_.upsert_innermost(function->params[index]);
+  if (binding.kind == EntryKind::Seq) binding.values = {};
+  return binding;
+}
+
 void Interpreter::bind_arguments(const Code* function, std::size_t base) {
   const SourceSpan* span = function->span;
   const std::size_t bound = std::min(function->params.size(), pending_.size() - base);
   for (std::size_t i = 0; i < bound; ++i) {
     PendingArgument& argument = pending_[base + i];
-    // A later parameter of the same name replaces an earlier one; the frame is new, so names
-    // that do not repeat need no look-up.
-    Binding& binding = function->distinct_params ? scopes_.add_innermost(function->params[i])
-                                                 : scopes_.upsert_innermost(function->params[i]);
-    if (binding.kind == EntryKind::Seq) binding.values = {};
+    Binding& binding = bind_parameter(function, i);
     binding.kind = argument.kind;
     switch (argument.kind) {
       case EntryKind::Number:

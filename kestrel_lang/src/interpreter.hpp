@@ -2,6 +2,7 @@
 // game through the run hooks. One interpreter per run, owned by the run's own thread.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "interpreter_code.hpp"
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
 #include "kestrel_lang/value.hpp"
@@ -28,12 +30,12 @@ using Unit = std::vector<Instruction>;
 }  // namespace detail
 
 // How a run is evaluated: by walking the tree, or by the compiled form, which must behave the
-// same (the differential fuzz target compares the two). The compiled form is not yet faster than
-// the tree walk, so the game and, by default, every other run walk the tree.
+// same and is faster. The tree walk stays as the reference the differential fuzz target and the
+// tests compare the compiled form with.
 enum class Evaluation : std::uint8_t { Tree, Compiled };
 
 // The evaluation the game's runs use.
-inline constexpr Evaluation k_game_evaluation = Evaluation::Tree;
+inline constexpr Evaluation k_game_evaluation = Evaluation::Compiled;
 
 // How an evaluation ended when it produced no value.
 enum class InterruptKind : std::uint8_t { Error, Break, Continue, Return };
@@ -50,6 +52,33 @@ struct Interrupt {
 
 // The outcome of evaluating a node.
 using EvalResult = std::expected<Value, Interrupt>;
+
+// A stack of plain records in one block that only grows: a push checks the room, a pop
+// destroys nothing, so neither reaches the allocator once the block is large enough.
+template <typename T>
+class ReusedStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  T& back() { return items_[size_ - 1]; }
+  const T& back() const { return items_[size_ - 1]; }
+  void pop_back() { --size_; }
+  void clear() { size_ = 0; }
+  void reserve(std::size_t count) {
+    if (items_.size() < count) items_.resize(count);
+  }
+  T& emplace_back(const T& item) {
+    if (size_ == items_.size()) [[unlikely]]
+      grow();
+    items_[size_] = item;
+    return items_[size_++];
+  }
+
+ private:
+  [[gnu::noinline]] void grow() { items_.resize(std::max<std::size_t>(16, items_.size() * 2)); }
+
+  std::vector<T> items_;
+  std::size_t size_ = 0;
+};
 
 // The evaluator of one run.
 class Interpreter {
@@ -99,48 +128,52 @@ class Interpreter {
 
   // The compiled form's bookkeeping for unwinding: a call under way, a running loop pass (which
   // catches break and continue), a ForIn reading its sequence again (which catches break), or
-  // a line run deeper than its block. Each remembers the heights to go back to.
+  // a line run deeper than its block. Each remembers the heights to go back to; the mark of a
+  // user function's call is its frame, which its return goes back to.
   enum class MarkKind : std::uint8_t { Call, Pass, Again, DeepLine };
   struct Mark {
     MarkKind kind = MarkKind::Call;
     EntryKind callee = EntryKind::Number;  // Call
     std::int32_t found = 0;                // Call: the callee's entry
     const detail::Code* node = nullptr;    // Call: the call; DeepLine: the line
+    // Pass, Again: where break goes; Call: where the caller goes on once the function returns.
     const detail::Instruction* on_break = nullptr;
     const detail::Instruction* on_continue = nullptr;
     Window window;
     std::uint32_t depth = 0;
     std::uint32_t scopes = 0;
     std::uint32_t values = 0;
-    std::uint32_t frames = 0;
+    std::uint32_t calls = 0;
     std::uint32_t seq_copies = 0;
     std::uint32_t pending = 0;
     std::uint32_t number_args = 0;
     std::uint32_t gosubs = 0;
   };
-  // A running user function: where its caller goes on.
-  struct Frame {
-    const detail::Instruction* resume = nullptr;
-    Window window;
-    std::uint32_t depth = 0;
-    std::uint32_t scopes = 0;  // the scope count before the function's own
-  };
 
   Outcome run_compiled(const detail::Code* root);
-  Mark& push_mark(MarkKind kind, Window window, std::uint32_t depth);
+  [[gnu::always_inline]] inline Mark& push_mark(MarkKind kind, Window window, std::uint32_t depth,
+                                                std::uint32_t values);
+  // The height of the value stack whose top is below `sp`.
+  std::uint32_t height(const Value* sp) const { return static_cast<std::uint32_t>(sp - values_); }
+  // Makes room on the value stack for everything `unit` may push; moves regs_.sp with the block.
+  [[gnu::always_inline]] inline void reserve_values(const detail::Unit& unit);
+  [[gnu::noinline]] void grow_values(std::size_t needed);
   void restore(const Mark& mark);
-  void pop_scopes_to(std::size_t count);
+  void pop_scopes_to(std::size_t count) { scopes_.pop_scopes_to(count); }
   // Unwinds an error to the end of the run, noticing the calls under way.
   [[gnu::cold, gnu::noinline]] Outcome unwind_error();
   // Unwinds a loop jump to the mark that catches it; null when none does and the run ends.
-  [[gnu::noinline]] const detail::Instruction* unwind_jump(Flow flow, Window& window,
-                                                           std::uint32_t& depth);
+  // Both read and change regs_.
+  [[gnu::noinline]] const detail::Instruction* unwind_jump(Flow flow);
+  // Where a call's arguments wait: pended, or, all numbers, on the value stack.
+  enum class CallArguments : std::uint8_t { Pending, Stack };
   [[gnu::noinline]] const detail::Instruction* enter_compiled(const detail::Instruction* pc,
-                                                              Window& window, std::uint32_t& depth);
+                                                              CallArguments arguments);
   // A built-in call once its second argument is pending: applied, failed, or going on with the
   // values of a literal sequence.
   enum class BuiltinStep : std::uint8_t { Done, Failed, Literal };
-  [[gnu::noinline]] BuiltinStep builtin_apply(const detail::Code* code, Window window);
+  [[gnu::noinline]] BuiltinStep builtin_apply(const detail::Code* code, Window window,
+                                              Value& result_value);
 
   void register_builtins();
   const detail::Code* compile(const AstNode& root);
@@ -191,6 +224,11 @@ class Interpreter {
   Outcome apply_builtin(const detail::Code* code, std::uint32_t depth, Window window);
   BuiltinKind builtin_kind(const detail::Code* code, Window window) const;
   Outcome finish_builtin(const detail::Code* code, Window window, std::vector<Value>* temporary);
+  // finish_builtin with the second argument, if the call has one, given.
+  Outcome run_builtin(const detail::Code* code, Window window, std::vector<Value>* temporary,
+                      Value second);
+  // A built-in call whose first argument names a sequence, with its second argument given.
+  [[gnu::noinline]] Outcome call_builtin(const detail::Code* code, Window window, Value second);
   [[gnu::noinline]] Outcome finish_literal_builtin(const detail::Code* code, Window window);
   // A temporary copy of a sequence literal on top of seq_copies_, handled out of line so that
   // the frames that evaluate the literal's items stay small.
@@ -205,6 +243,9 @@ class Interpreter {
   // Binds the pending arguments from `base` on to the parameters of `function` in the new
   // innermost scope, and drops them.
   void bind_arguments(const detail::Code* function, std::size_t base);
+  // The entry of parameter `index` of `function` in the new innermost scope, emptied of a
+  // sequence; the caller fills it.
+  Binding& bind_parameter(const detail::Code* function, std::size_t index);
   Outcome enter_function(const detail::Code* code, std::uint32_t depth, std::int32_t found);
   Outcome eval_seq(const detail::Code* code, std::uint32_t depth, Window window,
                    std::vector<Value>& out);
@@ -212,6 +253,9 @@ class Interpreter {
   Outcome read_seq_index(const detail::Code* code, std::uint32_t depth, Window window);
   Outcome write_seq_index(const detail::Code* code, std::uint32_t depth, Window window);
 
+  // The entry of the sequence the indexing `code` names, or k_none after setting the error.
+  [[gnu::always_inline]] inline std::int32_t indexed_sequence(const detail::Code* code,
+                                                              Window window, IndexUse use);
   // Follows sequence references from the entry `found` to the entry they end at.
   std::int32_t resolve_seq(std::int32_t found) const;
   // The index after the index rules, or -1 after setting the error.
@@ -219,7 +263,7 @@ class Interpreter {
                                  const detail::Code* code);
 
   // Reports the node; true when the run is cancelled.
-  bool report(const detail::Code* code);
+  bool report(const detail::Code* code) { return hooks_.report(*code->node, code->phase, scopes_); }
   // Whether the game wants the run to stop, checked once per loop pass.
   bool cancelled_between_passes();
 
@@ -271,12 +315,19 @@ class Interpreter {
   LangError error_;
   std::uint64_t evaluated_nodes_ = 0;
   std::vector<Symbol> builtins_;
-  // The compiled form: the units, and the value stack, marks, frames and return points of
-  // shared code, each one block reused for the whole run.
+  // The compiled form: the units, and the value stack, marks (frames among them) and return points
+  // of shared code, each one block reused for the whole run.
   std::vector<detail::Unit> units_;
-  std::vector<Value> stack_;
-  std::vector<Mark> marks_;
-  std::vector<Frame> frames_;
+  std::vector<Value> stack_;  // sized, never reserved: its whole length is usable
+  Value* values_ = nullptr;   // stack_'s block
+  // The machine's registers, where the helpers that change them read and leave them.
+  struct Registers {
+    Value* sp = nullptr;  // above the top value
+    Window window;
+    std::uint32_t depth = 0;
+  } regs_;
+  ReusedStack<Mark> marks_;
+  std::uint32_t calls_ = 0;  // user functions running
   std::vector<const detail::Instruction*> gosubs_;
 };
 

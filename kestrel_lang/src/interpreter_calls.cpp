@@ -207,12 +207,17 @@ BuiltinKind Interpreter::builtin_kind(const Code* code, Window window) const {
 
 Interpreter::Outcome Interpreter::finish_builtin(const Code* code, Window window,
                                                  std::vector<Value>* temporary) {
-  const BuiltinKind which = builtin_kind(code, window);
   Value second;
   if (code->list.size() >= 2) {
     second = number_args_.back();
     number_args_.pop_back();
   }
+  return run_builtin(code, window, temporary, second);
+}
+
+Interpreter::Outcome Interpreter::run_builtin(const Code* code, Window window,
+                                              std::vector<Value>* temporary, Value second) {
+  const BuiltinKind which = builtin_kind(code, window);
   std::vector<Value>* values = temporary;
   std::int32_t stored = ScopeStack::k_none;
   if (values == nullptr) {

@@ -12,9 +12,13 @@ namespace kestrel::detail {
 
 namespace {
 
+// Arguments a call may keep on the value stack; the count fits an instruction's aux.
+constexpr std::size_t k_max_value_arguments = 255;
+
 class Compiler {
  public:
-  explicit Compiler(const std::vector<Symbol>& builtins) : builtins_(builtins) {}
+  Compiler(const std::vector<Symbol>& builtins, Reports reports)
+      : builtins_(builtins), quiet_(reports == Reports::Counted) {}
 
   // The instructions of `body`, ended by End; no node adopts span-less errors, as one in a
   // function body takes the call's span and one at the top level keeps none.
@@ -36,14 +40,26 @@ class Compiler {
     in.op = op;
     in.node = code;
     in.count = count + carry_;
+    in.reports = carry_reports_;
     carry_ = 0;
+    carry_reports_ = 0;
     return in;
+  }
+
+  // Reports `code`; when reports are only counted, the next instruction counts it.
+  void report(const Code* code) {
+    if (!quiet_ || carry_reports_ == std::numeric_limits<std::uint16_t>::max()) {
+      emit(Ins::Report, code, 1);
+      return;
+    }
+    ++carry_;
+    ++carry_reports_;
   }
 
   // The position of the next instruction as a jump target; a count still waiting is not
   // carried into code that other paths reach.
   std::size_t label() {
-    if (carry_ != 0) emit(Ins::Count, nullptr);
+    if (carry_ != 0 || carry_reports_ != 0) emit(Ins::Count, nullptr);
     return unit_.size();
   }
 
@@ -93,7 +109,18 @@ class Compiler {
   void call(const Code* code) {
     const bool may_be_builtin = is_builtin_name(code->name);
     const std::size_t begin = jump(Ins::CallBegin, code);
-    unit_[begin].count = 1;
+    unit_[begin].count += 1;
+    const bool all_values = code->list.size() <= k_max_value_arguments &&
+                            std::ranges::none_of(code->list, [](const Code* argument) {
+                              return argument->op == Op::Seq || argument->op == Op::ReferSeq;
+                            });
+    if (!may_be_builtin && all_values) {
+      // The arguments stay on the stack until the function binds them or the game gets them.
+      for (const Code* argument : code->list) node(argument);
+      emit(Ins::CallValues, code).aux = static_cast<std::uint8_t>(code->list.size());
+      emit(Ins::CallFinish, code);
+      return;
+    }
     // The first argument's items and the second argument, each compiled once.
     Shared shared[2];
     const auto gosub = [&](std::size_t which, bool items) {
@@ -114,7 +141,7 @@ class Compiler {
       } else if (argument->op == Op::ReferSeq) {
         emit(Ins::ArgRef, argument);
       } else {
-        if (may_be_builtin && i == 1) {
+        if (may_be_builtin && i == 1 && !named_sequence_first(code)) {
           gosub(1, false);
         } else {
           node(argument);
@@ -129,6 +156,13 @@ class Compiler {
     // A built-in: its second argument first, then the report, then a literal's values.
     const std::size_t skip = jump(Ins::Jump, code);
     patch(begin, label());
+    if (named_sequence_first(code)) {
+      // Compiled again rather than shared: it calls nothing, so it cannot nest more calls.
+      if (code->list.size() == 2) node(code->list[1]);
+      emit(Ins::BuiltinCall, code).aux = code->list.size() == 2 ? 1 : 0;
+      patch(skip, label());
+      return;
+    }
     if (code->list.size() >= 2) {
       const Code* second = code->list[1];
       if (second->op == Op::Seq || second->op == Op::ReferSeq) {
@@ -165,8 +199,102 @@ class Compiler {
     patch(after, end);
   }
 
-  void line(const Code* code) {
+  // A call of at most two arguments whose first names a sequence and whose second, if any, is
+  // a value that calls nothing.
+  static bool named_sequence_first(const Code* code) {
+    if (code->list.empty() || code->list.size() > 2 || code->list[0]->op != Op::ReferSeq) {
+      return false;
+    }
+    if (code->list.size() == 1) return true;
+    const Code* second = code->list[1];
+    return second->op != Op::Seq && second->op != Op::ReferSeq && !calls(second);
+  }
+
+  // Whether evaluating `code` may call anything.
+  static bool calls(const Code* code) {
+    if (code == nullptr) return false;
+    if (code->op == Op::Call) return true;
+    if (code->op == Op::AssignFun) return false;
+    return calls(code->a) || calls(code->b) || calls(code->c) ||
+           std::ranges::any_of(code->list, [](const Code* item) { return calls(item); });
+  }
+
+  // Whether evaluating `code` may call a function or run break or continue: only then can a
+  // jump reach a loop pass from inside.
+  static bool may_jump(const Code* code) {
+    if (code == nullptr) return false;
+    switch (code->op) {
+      case Op::Call:
+      case Op::LoopNav:
+        return true;
+      case Op::AssignFun:
+        return false;  // declaring runs nothing of the body
+      default:
+        return may_jump(code->a) || may_jump(code->b) || may_jump(code->c) ||
+               std::ranges::any_of(code->list, [](const Code* item) { return may_jump(item); });
+    }
+  }
+
+  // ArithRefNum or BranchRefNum of `code`, which reports itself unless reports are counted.
+  std::size_t ref_number(Ins op, const Code* code) {
+    const std::size_t at = jump(op, code);
+    unit_[at].count += 1;
+    if (quiet_) {
+      ++unit_[at].reports;
+      unit_[at].aux |= 1;
+    }
+    return at;
+  }
+
+  // The condition `code` and a jump to patch, taken when its value is zero or when it is not.
+  enum class Jump : std::uint8_t { WhenZero, WhenNonZero };
+  std::size_t condition(const Code* code, Jump when) {
+    if (is_ref_number(code)) {
+      const std::size_t branch = ref_number(Ins::BranchRefNum, code);
+      if (when == Jump::WhenNonZero) unit_[branch].aux |= 2;
+      return branch;
+    }
+    node(code);
+    return jump(when == Jump::WhenZero ? Ins::JumpIfFalse : Ins::JumpIfTrue, code);
+  }
+
+  enum class Operand : std::uint8_t { Value, Number };
+
+  // An arithmetic or comparison operation of a variable and a number.
+  static bool is_ref_number(const Code* code) {
+    return arithmetic(code->op, Operand::Value) != Ins::Count && code->a->op == Op::Refer &&
+           code->b->op == Op::Num;
+  }
+
+  // The instruction of the operation `op` on two values, or on a value and a number; Count for
+  // an operation that is neither arithmetic nor a comparison.
+  static Ins arithmetic(Op op, Operand right) {
+    const bool number = right == Operand::Number;
+    switch (op) {
+      case Op::Add:
+        return number ? Ins::AddNum : Ins::Add;
+      case Op::Sub:
+        return number ? Ins::SubNum : Ins::Sub;
+      case Op::Mul:
+        return number ? Ins::MulNum : Ins::Mul;
+      case Op::Gt:
+        return number ? Ins::GtNum : Ins::Gt;
+      case Op::GtEq:
+        return number ? Ins::GtEqNum : Ins::GtEq;
+      case Op::Lt:
+        return number ? Ins::LtNum : Ins::Lt;
+      case Op::LtEq:
+        return number ? Ins::LtEqNum : Ins::LtEq;
+      case Op::Is:
+        return number ? Ins::IsNum : Ins::Is;
+      default:
+        return Ins::Count;
+    }
+  }
+
+  void line(const Code* code, bool drop_previous = false) {
     Instruction& enter = emit(Ins::LineEnter, code, 1);
+    enter.aux = drop_previous ? 1 : 0;
     enter.operand = static_cast<std::int32_t>(
         std::min<std::uint64_t>(code->depth, std::numeric_limits<std::int32_t>::max()));
     enter.adopt = adopt_;
@@ -178,20 +306,20 @@ class Compiler {
   }
 
   void while_loop(const Code* code) {
-    emit(Ins::Report, code, 1);
-    node(code->a);
-    const std::size_t skip = jump(Ins::JumpIfFalse, code);
+    report(code);
+    const std::size_t skip = condition(code->a, Jump::WhenZero);
     emit(Ins::LoopStart, code);
     const std::size_t top = label();
     const std::size_t pass = jump(Ins::WhilePass, code);
+    const bool unmarked = !may_jump(code->b);
+    unit_[pass].aux = unmarked ? 1 : 0;
     const Code* outer = adopt_;
     adopt_ = code;
     node(code->b);
     adopt_ = outer;
-    emit(Ins::PassEnd, code);
+    emit(Ins::PassEnd, code).aux = unmarked ? 1 : 0;
     unit_[pass].target = offset(pass, label());
-    node(code->a);
-    const std::size_t again = jump(Ins::JumpIfTrue, code);
+    const std::size_t again = condition(code->a, Jump::WhenNonZero);
     patch(again, top);
     patch(pass, label());
     emit(Ins::LoopEnd, code);
@@ -200,7 +328,7 @@ class Compiler {
   }
 
   void for_in(const Code* code) {
-    emit(Ins::Report, code, 1);
+    report(code);
     emit(Ins::SeqOpen, code);
     sequence_values(code->a);
     const std::size_t start = jump(Ins::ForInStart, code);
@@ -250,18 +378,30 @@ class Compiler {
       case Op::Lt:
       case Op::LtEq:
       case Op::Is:
-        if (code->a->op == Op::Refer && code->b->op == Op::Num) {
-          emit(Ins::ArithRefNum, code, 1);
+        if (is_ref_number(code)) {
+          ref_number(Ins::ArithRefNum, code);
           return;
         }
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
+        if (code->b->op == Op::Num) {
+          emit(arithmetic(code->op, Operand::Number), code, 1).operand = code->b->number;
+          return;
+        }
         node(code->b);
-        emit(Ins::Arith, code);
+        emit(arithmetic(code->op, Operand::Value), code);
         return;
       case Op::Div:
       case Op::Mod:
-        emit(Ins::Report, code, 1);
+        report(code);
+        if (code->b->op == Op::Num && code->b->number != 0) {
+          // A divisor that is a non-zero number cannot fail, so the dividend may go first;
+          // the divisor is still counted before it.
+          ++carry_;
+          node(code->a);
+          emit(code->op == Op::Div ? Ins::DivNum : Ins::ModNum, code).operand = code->b->number;
+          return;
+        }
         node(code->b);
         emit(Ins::DivCheck, code);
         node(code->a);
@@ -269,7 +409,7 @@ class Compiler {
         return;
       case Op::And:
       case Op::Or: {
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
         const std::size_t skip = jump(code->op == Op::And ? Ins::JumpAnd : Ins::JumpOr, code);
         node(code->b);
@@ -278,25 +418,28 @@ class Compiler {
       }
       case Op::Negate:
       case Op::Not:
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
         emit(Ins::Unary, code);
         return;
       case Op::Assign:
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
         emit(Ins::Assign, code);
         return;
       case Op::Reassign:
-        emit(Ins::Report, code, 1);
+        report(code);
+        if (is_ref_number(code->a) && code->a->a->name == code->name) {
+          emit(Ins::ReassignRefNum, code).aux = quiet_ ? 1 : 0;
+          return;
+        }
         emit(Ins::ReassignFind, code);
         node(code->a);
         emit(Ins::ReassignSet, code);
         return;
       case Op::If: {
-        emit(Ins::Report, code, 1);
-        node(code->a);
-        const std::size_t otherwise = jump(Ins::JumpIfFalse, code);
+        report(code);
+        const std::size_t otherwise = condition(code->a, Jump::WhenZero);
         block(code->b);
         const std::size_t done = jump(Ins::Jump, code);
         patch(otherwise, label());
@@ -321,7 +464,7 @@ class Compiler {
         emit(Ins::AssignFun, code, 1);
         return;
       case Op::Return:
-        emit(Ins::Report, code, 1);
+        report(code);
         node(code->a);
         emit(Ins::Return, code);
         return;
@@ -329,18 +472,22 @@ class Compiler {
         call(code);
         return;
       case Op::AssignSeq:
-        emit(Ins::Report, code, 1);
+        report(code);
         emit(Ins::SeqOpen, code);
         sequence_values(code->a);
         emit(Ins::AssignSeq, code);
         return;
       case Op::ReferSeqIndex:
+        if (code->a->op == Op::Refer) {
+          emit(Ins::SeqIndexRefer, code, 1);
+          return;
+        }
         emit(Ins::SeqIndexFind, code, 1);
         node(code->a);
         emit(Ins::SeqIndexRead, code);
         return;
       case Op::ReassignSeqIndex:
-        emit(Ins::Report, code, 1);
+        report(code);
         emit(Ins::SeqIndexFind, code).aux = 1;
         node(code->a);
         emit(Ins::SeqIndexCheck, code);
@@ -354,8 +501,13 @@ class Compiler {
         // The pairs of a chain count as evaluated nodes, as they would walking the tree.
         carry_ += static_cast<std::uint32_t>(code->number);
         for (std::size_t i = 0; i < code->list.size(); ++i) {
+          const Code* item = code->list[i];
+          if (i != 0 && item->op == Op::Line) {
+            line(item, true);
+            continue;
+          }
           if (i != 0) emit(Ins::Pop, code);
-          node(code->list[i]);
+          node(item);
         }
         return;
     }
@@ -364,15 +516,17 @@ class Compiler {
 
   const std::vector<Symbol>& builtins_;
   Unit unit_;
+  bool quiet_;
   std::uint32_t carry_ = 0;
+  std::uint16_t carry_reports_ = 0;
   const Code* adopt_ = nullptr;
 };
 
 }  // namespace
 
 std::vector<Unit> compile_units(std::deque<Code>& codes, const Code* root,
-                                const std::vector<Symbol>& builtins) {
-  Compiler compiler(builtins);
+                                const std::vector<Symbol>& builtins, Reports reports) {
+  Compiler compiler(builtins, reports);
   std::vector<Unit> units;
   units.push_back(compiler.compile(root));
   for (Code& code : codes) {

@@ -1,14 +1,16 @@
 // The loop that runs the compiled form: one dispatch per instruction, the values on a stack of
-// their own, user function calls as frames in a reused block, and break, continue, return and
-// errors unwound through marks instead of native frames. Everything the game sees (reports,
-// call notices, scopes, errors and their spans, node counts) comes in the order and form the
-// tree walk gives. Runs on the run's own thread.
+// their own, user function calls as frames among the marks in a reused block, and break, continue,
+// return and errors unwound through marks instead of native frames. Everything the game sees
+// (reports, call notices, scopes, errors and their spans, node counts) comes in the order and form
+// the tree walk gives. Runs on the run's own thread.
 #include "interpreter_machine.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -28,39 +30,90 @@ namespace {
 constexpr std::size_t k_initial_values = 256;
 constexpr std::size_t k_initial_marks = 64;
 
-// A value made in a register and stored with one write: a value stored field by field and read
-// back whole at once stalls the processor on every push.
-[[gnu::always_inline]] inline Value make_value(std::int32_t number, std::uint8_t flag) {
+// Stores a value with one write: a value stored field by field and read back whole at once
+// stalls the processor on every push.
+[[gnu::always_inline]] inline void put(Value* slot, std::int32_t number, std::uint8_t flag) {
   const std::uint64_t bits =
       static_cast<std::uint32_t>(number) | (static_cast<std::uint64_t>(flag) << 32);
-  return std::bit_cast<Value>(bits);
+  static_assert(sizeof(Value) == sizeof bits);
+  std::memcpy(static_cast<void*>(slot), &bits, sizeof bits);
+}
+
+// The operation `op` of the arithmetic and comparison operators on `left` and `right` into
+// `result`; true when it overflows.
+[[gnu::always_inline]] inline bool arithmetic(Op op, std::int32_t left, std::int32_t right,
+                                              std::int32_t& result) {
+  switch (op) {
+    case Op::Add:
+      return __builtin_add_overflow(left, right, &result);
+    case Op::Sub:
+      return __builtin_sub_overflow(left, right, &result);
+    case Op::Mul:
+      return __builtin_mul_overflow(left, right, &result);
+    case Op::Gt:
+      result = left > right ? 1 : 0;
+      return false;
+    case Op::GtEq:
+      result = left >= right ? 1 : 0;
+      return false;
+    case Op::Lt:
+      result = left < right ? 1 : 0;
+      return false;
+    case Op::LtEq:
+      result = left <= right ? 1 : 0;
+      return false;
+    default:
+      result = left == right ? 1 : 0;
+      return false;
+  }
 }
 
 }  // namespace
 
-Interpreter::Mark& Interpreter::push_mark(MarkKind kind, Window window, std::uint32_t depth) {
-  Mark& mark = marks_.emplace_back();
-  mark.kind = kind;
-  mark.window = window;
-  mark.depth = depth;
-  mark.scopes = static_cast<std::uint32_t>(scopes_.scope_count());
-  mark.values = static_cast<std::uint32_t>(stack_.size());
-  mark.frames = static_cast<std::uint32_t>(frames_.size());
-  mark.seq_copies = static_cast<std::uint32_t>(seq_copies_.size());
-  mark.pending = static_cast<std::uint32_t>(pending_.size());
-  mark.number_args = static_cast<std::uint32_t>(number_args_.size());
-  mark.gosubs = static_cast<std::uint32_t>(gosubs_.size());
-  return mark;
+Interpreter::Mark& Interpreter::push_mark(MarkKind kind, Window window, std::uint32_t depth,
+                                          std::uint32_t values) {
+  return marks_.emplace_back(Mark{
+      .kind = kind,
+      .window = window,
+      .depth = depth,
+      .scopes = static_cast<std::uint32_t>(scopes_.scope_count()),
+      .values = values,
+      .calls = calls_,
+      .seq_copies = static_cast<std::uint32_t>(seq_copies_.size()),
+      .pending = static_cast<std::uint32_t>(pending_.size()),
+      .number_args = static_cast<std::uint32_t>(number_args_.size()),
+      .gosubs = static_cast<std::uint32_t>(gosubs_.size()),
+  });
 }
 
-void Interpreter::pop_scopes_to(std::size_t count) {
-  while (scopes_.scope_count() > count) scopes_.pop_scope();
+std::int32_t Interpreter::indexed_sequence(const Code* code, Window window, IndexUse use) {
+  const std::int32_t found = scopes_.find(code->name, window);
+  if (found == ScopeStack::k_none) [[unlikely]] {
+    fail_not_found(code->name, window, code);
+    return ScopeStack::k_none;
+  }
+  const std::int32_t target = resolve_seq(found);
+  if (scopes_.at(target).kind != EntryKind::Seq) [[unlikely]] {
+    fail_entry_display(use == IndexUse::Write
+                           ? "Invalid sequence index reassignment to non-sequence `{}`"
+                           : "Invalid sequence index reference to non-sequence `{}`",
+                       target, code);
+    return ScopeStack::k_none;
+  }
+  return target;
+}
+
+void Interpreter::reserve_values(const detail::Unit& unit) {
+  // An instruction pushes at most two values and a loop pass leaves the height as it found it,
+  // so a unit never grows the stack by more than twice its length.
+  const std::size_t needed = height(regs_.sp) + 2 * unit.size() + 2;
+  if (needed > stack_.size()) [[unlikely]]
+    grow_values(needed);
 }
 
 void Interpreter::restore(const Mark& mark) {
   pop_scopes_to(mark.scopes);
-  stack_.resize(mark.values);
-  frames_.resize(mark.frames);
+  calls_ = mark.calls;
   seq_copies_.resize(mark.seq_copies);
   drop_pending(mark.pending);
   number_args_.resize(mark.number_args);
@@ -76,12 +129,15 @@ Interpreter::Outcome Interpreter::unwind_error() {
     }
     marks_.pop_back();
   }
-  frames_.clear();
+  calls_ = 0;
   pop_scopes_to(1);
   return {0, 0, Flow::Error};
 }
 
-const Instruction* Interpreter::unwind_jump(Flow flow, Window& window, std::uint32_t& depth) {
+const Instruction* Interpreter::unwind_jump(Flow flow) {
+  Window& window = regs_.window;
+  std::uint32_t& depth = regs_.depth;
+  Value*& sp = regs_.sp;
   while (!marks_.empty()) {
     const Mark mark = marks_.back();
     marks_.pop_back();
@@ -93,6 +149,7 @@ const Instruction* Interpreter::unwind_jump(Flow flow, Window& window, std::uint
       case MarkKind::Again:
         if (flow == Flow::Break || mark.kind == MarkKind::Pass) {
           restore(mark);
+          sp = values_ + mark.values;
           window = mark.window;
           depth = mark.depth;
           return flow == Flow::Break ? mark.on_break : mark.on_continue;
@@ -102,21 +159,24 @@ const Instruction* Interpreter::unwind_jump(Flow flow, Window& window, std::uint
         break;
     }
   }
-  frames_.clear();
+  calls_ = 0;
   pop_scopes_to(1);
   return nullptr;
 }
 
-const Instruction* Interpreter::enter_compiled(const Instruction* pc, Window& window,
-                                               std::uint32_t& depth) {
+const Instruction* Interpreter::enter_compiled(const Instruction* pc, CallArguments arguments) {
+  Window& window = regs_.window;
+  std::uint32_t& depth = regs_.depth;
   const Code* code = pc->node;
-  const std::size_t base = pending_.size() - code->list.size();
+  const bool pending = arguments == CallArguments::Pending;
+  const std::size_t base = pending ? pending_.size() - code->list.size() : 0;
   if (report(code)) [[unlikely]] {
-    drop_pending(base);
+    if (pending) drop_pending(base);
     fail_cancelled(code);
     return nullptr;
   }
-  const std::int32_t found = marks_.back().found;
+  Mark& call = marks_.back();
+  const std::int32_t found = call.found;
   if (scopes_.at(found).kind != EntryKind::Function || scopes_.at(found).key != code->name)
       [[unlikely]] {
     tessarine::platform::fatal("called function vanished while its arguments were evaluated");
@@ -124,15 +184,49 @@ const Instruction* Interpreter::enter_compiled(const Instruction* pc, Window& wi
   const Code* function = scopes_.at(found).function;
   const std::uint32_t def_scope = scopes_.at(found).scope;
 
-  frames_.push_back({pc + 1, window, depth, static_cast<std::uint32_t>(scopes_.scope_count())});
+  // The call's mark keeps the caller's window, depth and scopes; its return goes on after pc.
+  call.on_break = pc + 1;
+  ++calls_;
   scopes_.push_scope();
-  bind_arguments(function, base);
+  if (pending) {
+    bind_arguments(function, base);
+  } else {
+    // Numbers on the stack, bound as bind_arguments binds numbers.
+    const Value* values = regs_.sp - pc->aux;
+    const std::size_t bound = std::min<std::size_t>(function->params.size(), pc->aux);
+    for (std::size_t i = 0; i < bound; ++i) {
+      Binding& binding = bind_parameter(function, i);
+      binding.kind = EntryKind::Number;
+      binding.flag = values[i].flag;
+      binding.number = values[i].number;
+      binding.span = function->span;
+    }
+    regs_.sp -= pc->aux;
+  }
   depth += 1;
   window = Window{def_scope, depth};
-  return units_[function->unit].data();
+  const detail::Unit& unit = units_[function->unit];
+  reserve_values(unit);
+  return unit.data();
 }
 
-Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window window) {
+void Interpreter::grow_values(std::size_t needed) {
+  Value*& sp = regs_.sp;
+  const std::size_t used = height(sp);
+  stack_.resize(std::max(needed, stack_.size() * 2));
+  values_ = stack_.data();
+  sp = values_ + used;
+}
+
+Interpreter::Outcome Interpreter::call_builtin(const Code* code, Window window, Value second) {
+  const std::size_t arity = builtin_kind(code, window) == BuiltinKind::Size ? 1 : 2;
+  if (code->list.size() < arity) return fail_malformed("Unexpected syntax ", code);
+  if (report(code)) return fail_cancelled(code);
+  return run_builtin(code, window, nullptr, second);
+}
+
+Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window window,
+                                                    Value& result_value) {
   const std::size_t arity = builtin_kind(code, window) == BuiltinKind::Size ? 1 : 2;
   if (code->list.size() < arity) {
     fail_malformed("Unexpected syntax ", code);
@@ -145,7 +239,7 @@ Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window win
   if (code->list[0]->op != Op::Seq) {
     const Outcome result = finish_builtin(code, window, nullptr);
     if (result.flow != Flow::Normal) return BuiltinStep::Failed;
-    stack_.push_back(make_value(result.number, result.flag));
+    put(&result_value, result.number, result.flag);
     return BuiltinStep::Done;
   }
   open_copy();
@@ -153,343 +247,544 @@ Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window win
 }
 
 Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
-  units_ = detail::compile_units(codes_, root, builtins_);
-  stack_.reserve(k_initial_values);
+  const bool quiet = hooks_.counts_only();
+  units_ = detail::compile_units(codes_, root, builtins_,
+                                 quiet ? detail::Reports::Counted : detail::Reports::Sent);
+  stack_.resize(k_initial_values);
+  values_ = stack_.data();
+  regs_.sp = values_;
+  reserve_values(units_[0]);
+  Value* sp = regs_.sp;
   marks_.reserve(k_initial_marks);
-  frames_.reserve(k_initial_marks);
   const Instruction* pc = units_[0].data();
   Window window{0, 0};
   std::uint32_t depth = 0;
   Flow jump = Flow::Break;
+  // Counted in registers, handed over when the run ends; nothing reads them before.
+  std::uint64_t nodes = 0;
+  std::uint64_t reports = 0;
+  const auto hand_over = [&] {
+    evaluated_nodes_ += nodes;
+    hooks_.add_counted_reports(reports);
+  };
 
+  // The registers that helpers changing them find in regs_.
+#define KESTREL_SAVE() (regs_.sp = sp, regs_.window = window, regs_.depth = depth)
+#define KESTREL_LOAD() (sp = regs_.sp, window = regs_.window, depth = regs_.depth)
   // Helpers' outcomes: an error unwinds the run.
 #define KESTREL_CHECK(outcome)                    \
   if ((outcome).flow == Flow::Error) [[unlikely]] \
     goto error;
 
+  // Each instruction's code goes on to the next by a jump of its own, which the processor
+  // predicts far better than one shared jump.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+  std::array<const void*, detail::k_instruction_count> labels{};
+  labels.fill(&&op_unknown);
+#define KESTREL_LABEL(name) labels[static_cast<std::size_t>(Ins::name)] = &&op_##name;
+  KESTREL_LABEL(Count)
+  KESTREL_LABEL(Push)
+  KESTREL_LABEL(Refer)
+  KESTREL_LABEL(Malformed)
+  KESTREL_LABEL(Report)
+  KESTREL_LABEL(ArithRefNum)
+  KESTREL_LABEL(BranchRefNum)
+  KESTREL_LABEL(DivNum)
+  KESTREL_LABEL(ModNum)
+  KESTREL_LABEL(DivCheck)
+  KESTREL_LABEL(Div)
+  KESTREL_LABEL(JumpAnd)
+  KESTREL_LABEL(JumpOr)
+  KESTREL_LABEL(Unary)
+  KESTREL_LABEL(Assign)
+  KESTREL_LABEL(ReassignFind)
+  KESTREL_LABEL(ReassignSet)
+  KESTREL_LABEL(ReassignRefNum)
+  KESTREL_LABEL(Jump)
+  KESTREL_LABEL(JumpIfFalse)
+  KESTREL_LABEL(JumpIfTrue)
+  KESTREL_LABEL(PushScope)
+  KESTREL_LABEL(PopScope)
+  KESTREL_LABEL(Pop)
+  KESTREL_LABEL(LoopStart)
+  KESTREL_LABEL(WhilePass)
+  KESTREL_LABEL(PassEnd)
+  KESTREL_LABEL(LoopEnd)
+  KESTREL_LABEL(SeqOpen)
+  KESTREL_LABEL(SeqAppend)
+  KESTREL_LABEL(SeqCopy)
+  KESTREL_LABEL(SeqBad)
+  KESTREL_LABEL(ForInStart)
+  KESTREL_LABEL(ForInPass)
+  KESTREL_LABEL(ForInAgain)
+  KESTREL_LABEL(ForInNext)
+  KESTREL_LABEL(SeqClose)
+  KESTREL_LABEL(LoopNav)
+  KESTREL_LABEL(AssignFun)
+  KESTREL_LABEL(Return)
+  KESTREL_LABEL(End)
+  KESTREL_LABEL(AssignSeq)
+  KESTREL_LABEL(SeqIndexFind)
+  KESTREL_LABEL(SeqIndexRefer)
+  KESTREL_LABEL(SeqIndexRead)
+  KESTREL_LABEL(SeqIndexCheck)
+  KESTREL_LABEL(SeqIndexWrite)
+  KESTREL_LABEL(LineEnter)
+  KESTREL_LABEL(LineExit)
+  KESTREL_LABEL(CallBegin)
+  KESTREL_LABEL(ArgSeqBegin)
+  KESTREL_LABEL(ArgSeqEnd)
+  KESTREL_LABEL(ArgRef)
+  KESTREL_LABEL(ArgNumber)
+  KESTREL_LABEL(CallDispatch)
+  KESTREL_LABEL(CallValues)
+  KESTREL_LABEL(CallFinish)
+  KESTREL_LABEL(BuiltinApply)
+  KESTREL_LABEL(BuiltinCall)
+  KESTREL_LABEL(BuiltinFinish)
+  KESTREL_LABEL(Gosub)
+  KESTREL_LABEL(Ret)
+  KESTREL_LABEL(Add)
+  KESTREL_LABEL(Sub)
+  KESTREL_LABEL(Mul)
+  KESTREL_LABEL(Gt)
+  KESTREL_LABEL(GtEq)
+  KESTREL_LABEL(Lt)
+  KESTREL_LABEL(LtEq)
+  KESTREL_LABEL(Is)
+  KESTREL_LABEL(AddNum)
+  KESTREL_LABEL(SubNum)
+  KESTREL_LABEL(MulNum)
+  KESTREL_LABEL(GtNum)
+  KESTREL_LABEL(GtEqNum)
+  KESTREL_LABEL(LtNum)
+  KESTREL_LABEL(LtEqNum)
+  KESTREL_LABEL(IsNum)
+#undef KESTREL_LABEL
+
   for (;;) {
-    const Instruction& in = *pc;
-    evaluated_nodes_ += in.count;
-    switch (in.op) {
+  dispatch:
+    nodes += pc->count;
+    reports += pc->reports;
+    goto* labels[static_cast<std::size_t>(pc->op)];
+    // The switch only gathers the labels; the jumps above reach them.
+    switch (pc->op) {
       case Ins::Count:
+      op_Count:
         break;
       case Ins::Push:
-        stack_.push_back(make_value(in.operand, 0));
+      op_Push:
+        put(sp++, pc->operand, 0);
         break;
-      case Ins::Refer: {
-        const std::int32_t found = scopes_.find(in.node->name, window);
+      case Ins::Refer:
+      op_Refer : {
+        const std::int32_t found = scopes_.find(pc->node->name, window);
         if (found != ScopeStack::k_none) [[likely]] {
           const Binding& binding = scopes_.at(found);
           if (binding.kind == EntryKind::Number) [[likely]] {
-            stack_.push_back(make_value(binding.number, binding.flag));
+            put(sp++, binding.number, binding.flag);
             break;
           }
         }
-        eval_refer(in.node, depth, window);
+        eval_refer(pc->node, depth, window);
         goto error;
       }
       case Ins::Malformed:
-        eval_malformed(in.node, depth, window);
+      op_Malformed:
+        eval_malformed(pc->node, depth, window);
         goto error;
       case Ins::Report:
-        if (report(in.node)) [[unlikely]] {
-          fail_cancelled(in.node);
+      op_Report:
+        if (report(pc->node)) [[unlikely]] {
+          fail_cancelled(pc->node);
           goto error;
         }
         break;
-      case Ins::ArithRefNum: {
-        const Code* code = in.node;
-        if (report(code)) [[unlikely]] {
+      case Ins::ArithRefNum:
+      op_ArithRefNum:
+      case Ins::BranchRefNum:
+      op_BranchRefNum : {
+        const Code* code = pc->node;
+        if ((pc->aux & 1) == 0 && report(code)) [[unlikely]] {
           fail_cancelled(code);
           goto error;
         }
-        ++evaluated_nodes_;
+        ++nodes;
         const std::int32_t found = scopes_.find(code->a->name, window);
         if (found == ScopeStack::k_none || scopes_.at(found).kind != EntryKind::Number)
             [[unlikely]] {
           eval_refer(code->a, depth, window);
           goto error;
         }
-        ++evaluated_nodes_;
-        stack_.push_back(make_value(scopes_.at(found).number, 0));
-        stack_.push_back(make_value(code->b->number, 0));
-        [[fallthrough]];
-      }
-      case Ins::Arith: {
-        const Value right = stack_.back();
-        stack_.pop_back();
-        Value& left = stack_.back();
+        ++nodes;
         std::int32_t result = 0;
-        bool overflow = false;
-        switch (in.node->op) {
-          case Op::Add:
-            overflow = __builtin_add_overflow(left.number, right.number, &result);
-            break;
-          case Op::Sub:
-            overflow = __builtin_sub_overflow(left.number, right.number, &result);
-            break;
-          case Op::Mul:
-            overflow = __builtin_mul_overflow(left.number, right.number, &result);
-            break;
-          case Op::Gt:
-            result = left.number > right.number ? 1 : 0;
-            break;
-          case Op::GtEq:
-            result = left.number >= right.number ? 1 : 0;
-            break;
-          case Op::Lt:
-            result = left.number < right.number ? 1 : 0;
-            break;
-          case Op::LtEq:
-            result = left.number <= right.number ? 1 : 0;
-            break;
-          default:
-            result = left.number == right.number ? 1 : 0;
-            break;
-        }
-        if (overflow) [[unlikely]] {
-          fail("overflow", in.node);
+        if (arithmetic(code->op, scopes_.at(found).number, code->b->number, result)) [[unlikely]] {
+          fail("overflow", code);
           goto error;
         }
-        left = make_value(result, 0);
+        if (pc->op == Ins::ArithRefNum) {
+          put(sp++, result, 0);
+        } else if ((result != 0) == ((pc->aux & 2) != 0)) {
+          pc += pc->operand;
+          continue;
+        }
+        break;
+      }
+#define KESTREL_ARITHMETIC(name)                                                     \
+  case Ins::name:                                                                    \
+    op_##name : {                                                                    \
+      std::int32_t result = 0;                                                       \
+      if (arithmetic(Op::name, sp[-2].number, sp[-1].number, result)) [[unlikely]] { \
+        fail("overflow", pc->node);                                                  \
+        goto error;                                                                  \
+      }                                                                              \
+      --sp;                                                                          \
+      put(sp - 1, result, 0);                                                        \
+      break;                                                                         \
+    }                                                                                \
+  case Ins::name##Num:                                                               \
+    op_##name##Num : {                                                               \
+      std::int32_t result = 0;                                                       \
+      if (arithmetic(Op::name, sp[-1].number, pc->operand, result)) [[unlikely]] {   \
+        fail("overflow", pc->node);                                                  \
+        goto error;                                                                  \
+      }                                                                              \
+      put(sp - 1, result, 0);                                                        \
+      break;                                                                         \
+    }
+        KESTREL_ARITHMETIC(Add)
+        KESTREL_ARITHMETIC(Sub)
+        KESTREL_ARITHMETIC(Mul)
+        KESTREL_ARITHMETIC(Gt)
+        KESTREL_ARITHMETIC(GtEq)
+        KESTREL_ARITHMETIC(Lt)
+        KESTREL_ARITHMETIC(LtEq)
+        KESTREL_ARITHMETIC(Is)
+#undef KESTREL_ARITHMETIC
+      case Ins::DivNum:
+      op_DivNum:
+      case Ins::ModNum:
+      op_ModNum : {
+        const std::int32_t dividend = sp[-1].number;
+        if (dividend == std::numeric_limits<std::int32_t>::min() && pc->operand == -1)
+            [[unlikely]] {
+          fail("overflow", pc->node);
+          goto error;
+        }
+        put(sp - 1, pc->op == Ins::DivNum ? dividend / pc->operand : dividend % pc->operand, 0);
         break;
       }
       case Ins::DivCheck:
-        if (stack_.back().number == 0) [[unlikely]] {
-          fail("Cannot divide by zero", in.node);
+      op_DivCheck:
+        if (sp[-1].number == 0) [[unlikely]] {
+          fail("Cannot divide by zero", pc->node);
           goto error;
         }
         break;
-      case Ins::Div: {
-        const Value left = stack_.back();
-        stack_.pop_back();
-        Value& right = stack_.back();
+      case Ins::Div:
+      op_Div : {
+        const Value left = sp[-1];
+        --sp;
+        Value& right = sp[-1];
         if (left.number == std::numeric_limits<std::int32_t>::min() && right.number == -1) {
-          fail("overflow", in.node);
+          fail("overflow", pc->node);
           goto error;
         }
-        right = make_value(
-            in.node->op == Op::Div ? left.number / right.number : left.number % right.number, 0);
+        put(&right,
+            pc->node->op == Op::Div ? left.number / right.number : left.number % right.number, 0);
         break;
       }
       case Ins::JumpAnd:
-        if (stack_.back().number == 0) {
-          stack_.back() = make_value(0, 0);
-          pc += in.operand;
+      op_JumpAnd:
+        if (sp[-1].number == 0) {
+          put(&sp[-1], 0, 0);
+          pc += pc->operand;
           continue;
         }
-        stack_.pop_back();
+        --sp;
         break;
       case Ins::JumpOr:
-        if (stack_.back().number != 0) {
-          pc += in.operand;
+      op_JumpOr:
+        if (sp[-1].number != 0) {
+          pc += pc->operand;
           continue;
         }
-        stack_.pop_back();
+        --sp;
         break;
-      case Ins::Unary: {
-        Value& operand = stack_.back();
-        if (in.node->op == Op::Not) {
-          operand = make_value(operand.number == 0 ? 1 : 0, 0);
+      case Ins::Unary:
+      op_Unary : {
+        Value& operand = sp[-1];
+        if (pc->node->op == Op::Not) {
+          put(&operand, operand.number == 0 ? 1 : 0, 0);
         } else {
           // The one operation that wraps: the negation of the smallest number is itself.
-          operand = make_value(
-              static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(operand.number)), 0);
+          put(&operand, static_cast<std::int32_t>(0U - static_cast<std::uint32_t>(operand.number)),
+              0);
         }
         break;
       }
-      case Ins::Assign: {
-        Value& value = stack_.back();
-        Binding& binding = scopes_.upsert_innermost(in.node->name);
+      case Ins::Assign:
+      op_Assign : {
+        Value& value = sp[-1];
+        Binding& binding = scopes_.upsert_innermost(pc->node->name);
         if (binding.kind == EntryKind::Seq) binding.values = {};
         binding.kind = EntryKind::Number;
         binding.flag = value.flag;
         binding.number = value.number;
-        binding.span = in.node->span;
-        value = make_value(value.number, 0);
+        binding.span = pc->node->span;
+        put(&value, value.number, 0);
         break;
       }
-      case Ins::ReassignFind: {
-        const std::int32_t found = scopes_.find(in.node->name, window);
+      case Ins::ReassignFind:
+      op_ReassignFind : {
+        const std::int32_t found = scopes_.find(pc->node->name, window);
         if (found == ScopeStack::k_none) [[unlikely]] {
-          fail_reassign_not_found(window, in.node);
+          fail_reassign_not_found(window, pc->node);
           goto error;
         }
-        stack_.push_back(make_value(found, 0));
+        put(sp++, found, 0);
         break;
       }
-      case Ins::ReassignSet: {
-        const Value value = stack_.back();
-        stack_.pop_back();
-        Binding& binding = scopes_.modify(stack_.back().number);
-        if (binding.key != in.node->name) [[unlikely]] {
+      case Ins::ReassignSet:
+      op_ReassignSet : {
+        const Value value = sp[-1];
+        --sp;
+        Binding& binding = scopes_.modify(sp[-1].number);
+        if (binding.key != pc->node->name) [[unlikely]] {
           tessarine::platform::fatal("assigned entry moved away");
         }
         if (binding.kind != EntryKind::Number) [[unlikely]] {
           if (binding.kind == EntryKind::Seq) binding.values = {};
           if (binding.kind != EntryKind::Seq && binding.kind != EntryKind::Function) {
-            binding.span = in.node->span;
+            binding.span = pc->node->span;
           }
           binding.kind = EntryKind::Number;
         }
         binding.flag = value.flag;
         binding.number = value.number;
-        stack_.back() = make_value(value.number, 0);
+        put(&sp[-1], value.number, 0);
+        break;
+      }
+      case Ins::ReassignRefNum:
+      op_ReassignRefNum : {
+        const Code* code = pc->node;
+        const std::int32_t found = scopes_.find(code->name, window);
+        if (found == ScopeStack::k_none) [[unlikely]] {
+          fail_reassign_not_found(window, code);
+          goto error;
+        }
+        // The operation, found where the reassignment found its variable.
+        const Code* operation = code->a;
+        ++nodes;
+        if (pc->aux != 0) {
+          ++reports;
+        } else if (report(operation)) [[unlikely]] {
+          fail_cancelled(operation);
+          goto error;
+        }
+        ++nodes;
+        if (scopes_.at(found).kind != EntryKind::Number) [[unlikely]] {
+          eval_refer(operation->a, depth, window);
+          goto error;
+        }
+        ++nodes;
+        std::int32_t result = 0;
+        if (arithmetic(operation->op, scopes_.at(found).number, operation->b->number, result))
+            [[unlikely]] {
+          fail("overflow", operation);
+          goto error;
+        }
+        Binding& binding = scopes_.modify(found);
+        binding.flag = 0;
+        binding.number = result;
+        put(sp++, result, 0);
         break;
       }
       case Ins::Jump:
-        pc += in.operand;
+      op_Jump:
+        pc += pc->operand;
         continue;
-      case Ins::JumpIfFalse: {
-        const bool zero = stack_.back().number == 0;
-        stack_.pop_back();
+      case Ins::JumpIfFalse:
+      op_JumpIfFalse : {
+        const bool zero = sp[-1].number == 0;
+        --sp;
         if (zero) {
-          pc += in.operand;
+          pc += pc->operand;
           continue;
         }
         break;
       }
-      case Ins::JumpIfTrue: {
-        const bool zero = stack_.back().number == 0;
-        stack_.pop_back();
+      case Ins::JumpIfTrue:
+      op_JumpIfTrue : {
+        const bool zero = sp[-1].number == 0;
+        --sp;
         if (!zero) {
-          pc += in.operand;
+          pc += pc->operand;
           continue;
         }
         break;
       }
       case Ins::PushScope:
+      op_PushScope:
         scopes_.push_scope();
         ++depth;
         break;
       case Ins::PopScope:
+      op_PopScope:
         scopes_.pop_scope();
         --depth;
-        stack_.back() = make_value(stack_.back().number, 0);
+        put(&sp[-1], sp[-1].number, 0);
         break;
       case Ins::Pop:
-        stack_.pop_back();
+      op_Pop:
+        --sp;
         break;
       case Ins::LoopStart:
+      op_LoopStart:
         scopes_.upsert_innermost(loop_marker_).kind = EntryKind::Loop;
         break;
-      case Ins::WhilePass: {
+      case Ins::WhilePass:
+      op_WhilePass : {
         // A body may report nothing at all; this is where such a loop can still be stopped.
         if (cancelled_between_passes()) [[unlikely]] {
-          fail_cancelled(in.node);
+          fail_cancelled(pc->node);
           goto error;
         }
-        Mark& mark = push_mark(MarkKind::Pass, window, depth);
-        mark.on_break = pc + in.operand;
-        mark.on_continue = pc + in.target;
+        if (pc->aux == 0) {
+          Mark& mark = push_mark(MarkKind::Pass, window, depth, height(sp));
+          mark.on_break = pc + pc->operand;
+          mark.on_continue = pc + pc->target;
+        }
         scopes_.push_scope();
         ++depth;
         break;
       }
       case Ins::PassEnd:
-        stack_.pop_back();
+      op_PassEnd:
+        --sp;
         scopes_.pop_scope();
         --depth;
-        marks_.pop_back();
+        if (pc->aux == 0) marks_.pop_back();
         break;
       case Ins::LoopEnd:
+      op_LoopEnd:
         scopes_.remove_innermost(loop_marker_);
-        if (in.aux != 0) stack_.pop_back();
+        if (pc->aux != 0) --sp;
         break;
       case Ins::SeqOpen:
+      op_SeqOpen:
         open_copy();
         break;
       case Ins::SeqAppend:
-        seq_copies_.back().push_back(stack_.back());
-        stack_.pop_back();
+      op_SeqAppend:
+        seq_copies_.back().push_back(sp[-1]);
+        --sp;
         break;
-      case Ins::SeqCopy: {
-        const Outcome result = copy_seq(in.node, window, seq_copies_.back());
+      case Ins::SeqCopy:
+      op_SeqCopy : {
+        const Outcome result = copy_seq(pc->node, window, seq_copies_.back());
         KESTREL_CHECK(result);
         break;
       }
       case Ins::SeqBad:
-        fail_malformed("Unexpected Seq syntax ", in.node);
+      op_SeqBad:
+        fail_malformed("Unexpected Seq syntax ", pc->node);
         goto error;
       case Ins::ForInStart:
+      op_ForInStart:
         if (seq_copies_.back().empty()) {
-          pc += in.operand;
+          pc += pc->operand;
           continue;
         }
         scopes_.upsert_innermost(loop_marker_).kind = EntryKind::Loop;
-        stack_.push_back(make_value(0, 0));
+        put(sp++, 0, 0);
         break;
-      case Ins::ForInPass: {
+      case Ins::ForInPass:
+      op_ForInPass : {
         if (cancelled_between_passes()) [[unlikely]] {
-          fail_cancelled(in.node);
+          fail_cancelled(pc->node);
           goto error;
         }
-        Mark& mark = push_mark(MarkKind::Pass, window, depth);
-        mark.on_break = pc + in.operand;
-        mark.on_continue = pc + in.target;
-        const auto position = static_cast<std::size_t>(stack_.back().number);
-        begin_for_in_pass(in.node, seq_copies_.back()[position], position);
+        Mark& mark = push_mark(MarkKind::Pass, window, depth, height(sp));
+        mark.on_break = pc + pc->operand;
+        mark.on_continue = pc + pc->target;
+        const auto position = static_cast<std::size_t>(sp[-1].number);
+        begin_for_in_pass(pc->node, seq_copies_.back()[position], position);
         ++depth;
         break;
       }
-      case Ins::ForInAgain: {
-        Mark& mark = push_mark(MarkKind::Again, window, depth);
-        mark.on_break = pc + in.operand;
+      case Ins::ForInAgain:
+      op_ForInAgain : {
+        Mark& mark = push_mark(MarkKind::Again, window, depth, height(sp));
+        mark.on_break = pc + pc->operand;
         seq_copies_.back().clear();
         break;
       }
-      case Ins::ForInNext: {
+      case Ins::ForInNext:
+      op_ForInNext : {
         marks_.pop_back();
-        const std::int32_t position = stack_.back().number + 1;
-        stack_.back() = make_value(position, 0);
+        const std::int32_t position = sp[-1].number + 1;
+        put(&sp[-1], position, 0);
         if (static_cast<std::size_t>(position) < seq_copies_.back().size()) {
-          pc += in.operand;
+          pc += pc->operand;
           continue;
         }
         break;
       }
       case Ins::SeqClose:
+      op_SeqClose:
         seq_copies_.pop_back();
-        stack_.push_back(make_value(0, 0));
+        put(sp++, 0, 0);
         break;
-      case Ins::LoopNav: {
-        const Outcome result = eval_loop_nav(in.node, depth, window);
+      case Ins::LoopNav:
+      op_LoopNav : {
+        const Outcome result = eval_loop_nav(pc->node, depth, window);
         KESTREL_CHECK(result);
         jump = result.flow;
         goto jump;
       }
-      case Ins::AssignFun: {
-        const Outcome result = eval_assign_fun(in.node, depth, window);
+      case Ins::AssignFun:
+      op_AssignFun : {
+        const Outcome result = eval_assign_fun(pc->node, depth, window);
         KESTREL_CHECK(result);
-        stack_.push_back(make_value(0, 0));
+        put(sp++, 0, 0);
         break;
       }
       case Ins::Return:
-      case Ins::End: {
-        Value value = stack_.back();
-        if (in.aux != 0) value.flag = 0;
-        if (in.op == Ins::End && frames_.empty()) {
-          stack_.clear();
+      op_Return:
+      case Ins::End:
+      op_End : {
+        Value value = sp[-1];
+        if (pc->aux != 0) value.flag = 0;
+        if (pc->op == Ins::End && calls_ == 0) {
+          hand_over();
           return {value.number, value.flag, Flow::Normal};
         }
-        if (frames_.empty()) {
+        if (calls_ == 0) {
           marks_.clear();
           pop_scopes_to(1);
+          hand_over();
           return {value.number, value.flag, Flow::Return};
         }
         while (marks_.back().kind != MarkKind::Call) marks_.pop_back();
-        const Frame& frame = frames_.back();
-        pop_scopes_to(frame.scopes);
-        stack_.resize(marks_.back().values);
-        stack_.push_back(value);
-        pc = frame.resume;
-        window = frame.window;
-        depth = frame.depth;
-        frames_.pop_back();
+        const Mark& call = marks_.back();
+        pop_scopes_to(call.scopes);
+        sp = values_ + call.values;
+        *sp++ = value;
+        // The call's end is noticed here; its CallFinish is passed over.
+        pc = call.on_break + 1;
+        window = call.window;
+        depth = call.depth;
+        --calls_;
+        const Code* finished = call.node;
+        marks_.pop_back();
+        hooks_.notice_call(*finished->node);
         continue;
       }
-      case Ins::AssignSeq: {
-        const Code* code = in.node;
+      case Ins::AssignSeq:
+      op_AssignSeq : {
+        const Code* code = pc->node;
         const std::int32_t existing = scopes_.find_innermost(code->name);
         if (existing != ScopeStack::k_none && scopes_.at(existing).kind != EntryKind::Seq) {
           fail_conflict("Assignment of `seq {}[]` conflicts with `{}` in same scope", existing,
@@ -501,81 +796,99 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         binding.values = std::move(seq_copies_.back());
         binding.span = code->span;
         seq_copies_.pop_back();
-        stack_.push_back(make_value(0, 0));
+        put(sp++, 0, 0);
         break;
       }
-      case Ins::SeqIndexFind: {
-        const Code* code = in.node;
-        const std::int32_t found = scopes_.find(code->name, window);
-        if (found == ScopeStack::k_none) [[unlikely]] {
-          fail_not_found(code->name, window, code);
+      case Ins::SeqIndexFind:
+      op_SeqIndexFind : {
+        const std::int32_t target =
+            indexed_sequence(pc->node, window, pc->aux != 0 ? IndexUse::Write : IndexUse::Read);
+        if (target == ScopeStack::k_none) [[unlikely]]
           goto error;
-        }
-        const std::int32_t target = resolve_seq(found);
-        if (scopes_.at(target).kind != EntryKind::Seq) [[unlikely]] {
-          fail_entry_display(in.aux != 0
-                                 ? "Invalid sequence index reassignment to non-sequence `{}`"
-                                 : "Invalid sequence index reference to non-sequence `{}`",
-                             target, code);
-          goto error;
-        }
-        stack_.push_back(make_value(target, 0));
-        stack_.push_back(
-            make_value(static_cast<std::int32_t>(scopes_.at(target).values.size()), 0));
+        put(sp++, target, 0);
+        put(sp++, static_cast<std::int32_t>(scopes_.at(target).values.size()), 0);
         break;
       }
-      case Ins::SeqIndexRead: {
-        const std::int32_t index = stack_.back().number;
-        const auto length = static_cast<std::size_t>(stack_[stack_.size() - 2].number);
-        const std::int32_t target = stack_[stack_.size() - 3].number;
-        stack_.resize(stack_.size() - 2);
-        const std::int64_t position = apply_index_rules(index, length, IndexUse::Read, in.node);
+      case Ins::SeqIndexRefer:
+      op_SeqIndexRefer : {
+        const Code* code = pc->node;
+        const std::int32_t target = indexed_sequence(code, window, IndexUse::Read);
+        if (target == ScopeStack::k_none) [[unlikely]]
+          goto error;
+        ++nodes;
+        const std::int32_t index_found = scopes_.find(code->a->name, window);
+        if (index_found == ScopeStack::k_none || scopes_.at(index_found).kind != EntryKind::Number)
+            [[unlikely]] {
+          eval_refer(code->a, depth, window);
+          goto error;
+        }
+        const std::int32_t index = scopes_.at(index_found).number;
+        const std::vector<Value>& values = scopes_.at(target).values;
+        std::int64_t position = index;
+        if (index < 0 || static_cast<std::size_t>(index) >= values.size()) [[unlikely]] {
+          position = apply_index_rules(index, values.size(), IndexUse::Read, code);
+          if (position < 0) goto error;
+        }
+        *sp++ = values[static_cast<std::size_t>(position)];
+        break;
+      }
+      case Ins::SeqIndexRead:
+      op_SeqIndexRead : {
+        const std::int32_t index = sp[-1].number;
+        const auto length = static_cast<std::size_t>(sp[-2].number);
+        const std::int32_t target = sp[-3].number;
+        sp -= 2;
+        const std::int64_t position = apply_index_rules(index, length, IndexUse::Read, pc->node);
         if (position < 0) [[unlikely]]
           goto error;
         // The index may have called a function that shortened the sequence.
         const std::vector<Value>& values = scopes_.at(target).values;
         if (static_cast<std::size_t>(position) >= values.size()) [[unlikely]] {
-          fail_index(position, values.size(), in.node);
+          fail_index(position, values.size(), pc->node);
           goto error;
         }
-        stack_.back() = values[static_cast<std::size_t>(position)];
+        sp[-1] = values[static_cast<std::size_t>(position)];
         break;
       }
-      case Ins::SeqIndexCheck: {
-        Value& index = stack_.back();
-        const auto length = static_cast<std::size_t>(stack_[stack_.size() - 2].number);
+      case Ins::SeqIndexCheck:
+      op_SeqIndexCheck : {
+        Value& index = sp[-1];
+        const auto length = static_cast<std::size_t>(sp[-2].number);
         const std::int64_t position =
-            apply_index_rules(index.number, length, IndexUse::Write, in.node);
+            apply_index_rules(index.number, length, IndexUse::Write, pc->node);
         if (position < 0) [[unlikely]]
           goto error;
-        index = make_value(static_cast<std::int32_t>(position), 0);
+        put(&index, static_cast<std::int32_t>(position), 0);
         break;
       }
-      case Ins::SeqIndexWrite: {
-        const Value value = stack_.back();
-        const auto position = static_cast<std::size_t>(stack_[stack_.size() - 2].number);
-        const std::int32_t target = stack_[stack_.size() - 4].number;
-        stack_.resize(stack_.size() - 3);
+      case Ins::SeqIndexWrite:
+      op_SeqIndexWrite : {
+        const Value value = sp[-1];
+        const auto position = static_cast<std::size_t>(sp[-2].number);
+        const std::int32_t target = sp[-4].number;
+        sp -= 3;
         std::vector<Value>& values = scopes_.modify(target).values;
         if (position >= values.size()) [[unlikely]] {
-          fail_index(static_cast<std::int64_t>(position), values.size(), in.node);
+          fail_index(static_cast<std::int64_t>(position), values.size(), pc->node);
           goto error;
         }
         values[position] = value;
-        stack_.back() = make_value(0, 0);
+        put(&sp[-1], 0, 0);
         break;
       }
-      case Ins::LineEnter: {
-        const auto line_depth = static_cast<std::uint32_t>(in.operand);
+      case Ins::LineEnter:
+      op_LineEnter : {
+        sp -= pc->aux;
+        const auto line_depth = static_cast<std::uint32_t>(pc->operand);
         if (std::max(line_depth, depth) > stack_limit_) [[unlikely]] {
           error_ = LangError{"stack overflow", SourceSpan{}, ErrorStage::Interpreter};
-          if (in.adopt != nullptr) set_error_span(in.adopt);
+          if (pc->adopt != nullptr) set_error_span(pc->adopt);
           goto error;
         }
         if (line_depth > depth) [[unlikely]] {
           // A line deeper than the scopes around it (a tree the parser never builds) gets
           // empty scopes up to its depth.
-          push_mark(MarkKind::DeepLine, window, depth).node = in.node;
+          push_mark(MarkKind::DeepLine, window, depth, height(sp)).node = pc->node;
           while (depth < line_depth) {
             scopes_.push_scope();
             ++depth;
@@ -584,27 +897,37 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::LineExit:
+      op_LineExit:
         if (!marks_.empty() && marks_.back().kind == MarkKind::DeepLine &&
-            marks_.back().node == in.node) [[unlikely]] {
+            marks_.back().node == pc->node) [[unlikely]] {
           pop_scopes_to(marks_.back().scopes);
           depth = marks_.back().depth;
           marks_.pop_back();
         }
         break;
-      case Ins::CallBegin: {
-        const Code* code = in.node;
+      case Ins::CallBegin:
+      op_CallBegin : {
+        const Code* code = pc->node;
         const std::int32_t found = scopes_.find(code->name, window);
         const EntryKind kind =
             found == ScopeStack::k_none ? EntryKind::Loop : scopes_.at(found).kind;
-        Mark& mark = push_mark(MarkKind::Call, window, depth);
-        mark.node = code;
-        mark.found = found;
-        mark.callee = kind;
+        // A call's mark is gone before any loop jump could restore from it, so it keeps only
+        // what its return and the unwinding of an error read.
+        marks_.emplace_back(Mark{
+            .kind = MarkKind::Call,
+            .callee = kind,
+            .found = found,
+            .node = code,
+            .window = window,
+            .depth = depth,
+            .scopes = static_cast<std::uint32_t>(scopes_.scope_count()),
+            .values = height(sp),
+        });
         if (kind == EntryKind::Function || kind == EntryKind::External) [[likely]]
           break;
         if (kind == EntryKind::Builtin) {
-          if (in.operand == 0) tessarine::platform::fatal("built-in under another name");
-          pc += in.operand;
+          if (pc->operand == 0) tessarine::platform::fatal("built-in under another name");
+          pc += pc->operand;
           continue;
         }
         if (found == ScopeStack::k_none) {
@@ -615,32 +938,36 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         goto error;
       }
       case Ins::ArgSeqBegin:
+      op_ArgSeqBegin:
         if (marks_.back().callee != EntryKind::Function) {
           ++evaluated_nodes_;
-          eval_malformed(in.node, depth, window);
+          eval_malformed(pc->node, depth, window);
           goto error;
         }
         open_copy();
         break;
       case Ins::ArgSeqEnd:
+      op_ArgSeqEnd:
         pending_.push_back(
             {EntryKind::Seq, 0, 0, static_cast<std::uint32_t>(pending_seqs_.size()), 0});
         pending_seqs_.push_back(std::move(seq_copies_.back()));
         seq_copies_.pop_back();
         break;
       case Ins::ArgRef:
+      op_ArgRef:
         if (marks_.back().callee != EntryKind::Function) {
           ++evaluated_nodes_;
-          eval_malformed(in.node, depth, window);
+          eval_malformed(pc->node, depth, window);
           goto error;
         } else {
-          const Outcome result = pend_ref_argument(marks_.back().node, in.node, window);
+          const Outcome result = pend_ref_argument(marks_.back().node, pc->node, window);
           KESTREL_CHECK(result);
         }
         break;
-      case Ins::ArgNumber: {
-        const Value value = stack_.back();
-        stack_.pop_back();
+      case Ins::ArgNumber:
+      op_ArgNumber : {
+        const Value value = sp[-1];
+        --sp;
         if (marks_.back().callee == EntryKind::Function) {
           pending_.push_back({EntryKind::Number, value.flag, value.number, 0, 0});
         } else {
@@ -649,25 +976,49 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       }
       case Ins::CallDispatch:
+      op_CallDispatch:
         if (marks_.back().callee == EntryKind::Function) {
-          const Instruction* entry = enter_compiled(pc, window, depth);
+          KESTREL_SAVE();
+          const Instruction* entry = enter_compiled(pc, CallArguments::Pending);
+          KESTREL_LOAD();
           if (entry == nullptr) goto error;
           pc = entry;
           continue;
         } else {
-          const Outcome result = send_external(in.node);
+          const Outcome result = send_external(pc->node);
           KESTREL_CHECK(result);
-          stack_.push_back(make_value(result.number, result.flag));
+          put(sp++, result.number, result.flag);
+        }
+        break;
+      case Ins::CallValues:
+      op_CallValues:
+        if (marks_.back().callee == EntryKind::Function) {
+          KESTREL_SAVE();
+          const Instruction* entry = enter_compiled(pc, CallArguments::Stack);
+          KESTREL_LOAD();
+          if (entry == nullptr) goto error;
+          pc = entry;
+          continue;
+        } else {
+          // A game function takes its arguments as ArgNumber leaves them.
+          sp -= pc->aux;
+          number_args_.insert(number_args_.end(), sp, sp + pc->aux);
+          const Outcome result = send_external(pc->node);
+          KESTREL_CHECK(result);
+          put(sp++, result.number, result.flag);
         }
         break;
       case Ins::CallFinish:
+      op_CallFinish:
         marks_.pop_back();
-        hooks_.notice_call(*in.node->node);
+        hooks_.notice_call(*pc->node->node);
         break;
       case Ins::BuiltinApply:
-        switch (builtin_apply(in.node, window)) {
+      op_BuiltinApply:
+        switch (builtin_apply(pc->node, window, sp[0])) {
           case BuiltinStep::Done:
-            pc += in.operand;
+            ++sp;
+            pc += pc->operand;
             continue;
           case BuiltinStep::Failed:
             goto error;
@@ -675,33 +1026,59 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
             break;
         }
         break;
-      case Ins::BuiltinFinish: {
-        const Outcome result = finish_literal_builtin(in.node, window);
+      case Ins::BuiltinCall:
+      op_BuiltinCall : {
+        Value second;
+        if (pc->aux != 0) second = *--sp;
+        const Outcome result = call_builtin(pc->node, window, second);
         KESTREL_CHECK(result);
-        stack_.push_back(make_value(result.number, result.flag));
+        put(sp++, result.number, result.flag);
+        marks_.pop_back();
+        hooks_.notice_call(*pc->node->node);
+        break;
+      }
+      case Ins::BuiltinFinish:
+      op_BuiltinFinish : {
+        const Outcome result = finish_literal_builtin(pc->node, window);
+        KESTREL_CHECK(result);
+        put(sp++, result.number, result.flag);
         break;
       }
       case Ins::Gosub:
+      op_Gosub:
         gosubs_.push_back(pc + 1);
-        pc += in.operand;
+        pc += pc->operand;
         continue;
       case Ins::Ret:
+      op_Ret:
         pc = gosubs_.back();
         gosubs_.pop_back();
         continue;
     }
     ++pc;
-    continue;
+    goto dispatch;
+
+  op_unknown:
+    tessarine::platform::fatal("instruction of unknown kind");
 
   jump:
-    pc = unwind_jump(jump, window, depth);
-    if (pc == nullptr) return {0, 0, jump};
+    KESTREL_SAVE();
+    pc = unwind_jump(jump);
+    KESTREL_LOAD();
+    if (pc == nullptr) {
+      hand_over();
+      return {0, 0, jump};
+    }
     continue;
 
   error:
+    hand_over();
     return unwind_error();
   }
+#pragma GCC diagnostic pop
 #undef KESTREL_CHECK
+#undef KESTREL_SAVE
+#undef KESTREL_LOAD
 }
 
 }  // namespace kestrel

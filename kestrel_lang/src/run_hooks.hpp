@@ -62,6 +62,12 @@ class RunHooks {
     return node_hook(node, kind, scopes);
   }
 
+  // Whether report and notice_call only count.
+  bool counts_only() const { return counts_only_; }
+
+  // Counts `count` reports of hooks that only count, made without calling report.
+  void add_counted_reports(std::uint64_t count) { counted_reports_ += count; }
+
   // What the interpreter calls when a call's evaluation ends: call_notice_hook, or the inline
   // count of hooks that only count.
   void notice_call(const AstNode& call) {

@@ -88,11 +88,16 @@ class ScopeStack {
     ++generation_;
     const std::uint32_t start = scope_starts_.back();
     scope_starts_.pop_back();
-    for (std::size_t index = bindings_.size(); index > start; --index) {
-      const Binding& binding = bindings_[index - 1];
-      heads_[binding.key] = binding.shadowed;
-    }
-    bindings_.resize(start);
+    drop_bindings(start);
+  }
+
+  // Pops scopes until `count` are left.
+  [[gnu::always_inline]] void pop_scopes_to(std::size_t count) {
+    if (scope_starts_.size() <= count) return;
+    ++generation_;
+    const std::uint32_t start = scope_starts_[count];
+    scope_starts_.resize(count);
+    drop_bindings(start);
   }
 
   // The innermost entry of `key` that `window` sees, or k_none.
@@ -151,6 +156,15 @@ class ScopeStack {
   ScopeEntry to_entry(const Binding& binding) const;
 
  private:
+  // Removes the entries from `start` on, innermost first, each uncovering the one it shadowed.
+  [[gnu::always_inline]] void drop_bindings(std::uint32_t start) {
+    while (bindings_.size() > start) {
+      const Binding& binding = bindings_.back();
+      heads_[binding.key] = binding.shadowed;
+      bindings_.pop_back();
+    }
+  }
+
   // Whether `entry` is what `binding` stands for.
   bool entry_matches(const Binding& binding, const ScopeEntry& entry) const;
 

@@ -14,7 +14,7 @@
 // 2 when the file cannot be read or the arguments are wrong.
 // --bare runs straight through the interpreter on a thread like the runtime thread (8 MiB
 // stack), with hooks that only count, and N counts the nodes the hooks saw; --tree and
-// --compiled choose how that run is evaluated (the tree walk by default), to compare the two.
+// --compiled choose how that run is evaluated (the compiled form by default), to compare the two.
 #include <fmt/format.h>
 
 #include <chrono>
