@@ -12,7 +12,9 @@
 
 #include "draw/text_brush.hpp"
 #include "recording_device.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "views/debug_text.hpp"
 #include "views/draw_order.hpp"
 #include "views/renderer.hpp"
@@ -125,6 +127,21 @@ TEST(DrawOrder, TheSnapshotHasNoSequenceToDrawYet) {
   EXPECT_FALSE(inputs.facility_open);
   EXPECT_FALSE(inputs.letter_view_active);
   EXPECT_EQ(choose_full_screen_sequence(inputs), FullScreenSequence::Inbox);
+}
+
+TEST(DrawOrder, AMailInTheOpenFacilityChoosesTheCompanyScreen) {
+  compute::State state = compute::State::create(1920, 1080, false);
+  state.title->showing = false;
+  state.facility->viewing = true;
+  state.facility->company.open(translation::CompanyId{}, 10.0);
+  EXPECT_EQ(choose_full_screen_sequence(
+                full_screen_inputs(screens::screen_flags(state), CompanyMode::None)),
+            FullScreenSequence::CompanyScreen)
+      << "the mail screen is chosen before the company view has drawn it once";
+  state.facility->viewing = false;
+  EXPECT_EQ(choose_full_screen_sequence(
+                full_screen_inputs(screens::screen_flags(state), CompanyMode::None)),
+            FullScreenSequence::Inbox);
 }
 
 // What the recording stand-ins saw, in order.

@@ -52,6 +52,7 @@ FullScreenInputs full_screen_inputs(const screens::ScreenFlags& flags, CompanyMo
   inputs.title_shown = flags.title_open;
   inputs.facility_open = flags.facility_open;
   inputs.cutaway_running = flags.cutaway_running;
+  inputs.company_selected = flags.company_mail;
   inputs.company_mode = company_mode;
   return inputs;
 }

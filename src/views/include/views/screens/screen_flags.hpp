@@ -17,6 +17,7 @@ struct ScreenFlags {
   bool title_open = false;         // the title screen with the profile slots shows
   bool facility_open = false;      // the facility map covers the world
   bool cutaway_running = false;    // the facility's intro cutaway runs
+  bool company_mail = false;       // the open facility's company screen holds a mail
   bool credits_running = false;    // the credits roll
   bool scan_complete = true;       // the information panel's unlock scan has ended
   std::uint8_t reference_tab = 0;  // the reference panel's open tab: 0 closed, 1 code, 2 archive
