@@ -118,6 +118,11 @@ std::vector<WindowEvent> EventConverter::convert(const SDL_Event& event, PixelSi
       events.emplace_back(compute::common::KeyboardInput{
           virtual_key(event.key.keysym.sym),
           event.type == SDL_KEYDOWN ? ButtonState::Pressed : ButtonState::Released});
+      // SDL sends no text for Return; the entries take a line break as a typed carriage return,
+      // held repeats included (the compute side drops it while Ctrl is held, as any character).
+      if (event.type == SDL_KEYDOWN && virtual_key(event.key.keysym.sym) == VirtualKey::Return) {
+        events.emplace_back(compute::common::ReceivedCharacter{U'\r'});
+      }
       break;
     }
     case SDL_TEXTINPUT:
