@@ -91,10 +91,10 @@ TEST(EventConverter, ReturnAlsoTypesACarriageReturn) {
   const PixelSize client{800, 600};
   const compute::common::ReceivedCharacter line_break{U'\r'};
   for (const SDL_Keycode code : {SDLK_RETURN, SDLK_KP_ENTER}) {
-    EXPECT_EQ(converter.convert(key(SDL_KEYDOWN, code), client),
-              (std::vector<WindowEvent>{
-                  compute::common::KeyboardInput{VirtualKey::Return, ButtonState::Pressed},
-                  line_break}));
+    EXPECT_EQ(
+        converter.convert(key(SDL_KEYDOWN, code), client),
+        (std::vector<WindowEvent>{
+            compute::common::KeyboardInput{VirtualKey::Return, ButtonState::Pressed}, line_break}));
     EXPECT_EQ(converter.convert(key(SDL_KEYUP, code), client),
               (std::vector<WindowEvent>{
                   compute::common::KeyboardInput{VirtualKey::Return, ButtonState::Released}}));
