@@ -5,12 +5,17 @@ option(TESSARINE_WERROR "Treat warnings in our own code as errors (the test pres
 if(TESSARINE_WERROR)
   list(APPEND TESSARINE_WARNINGS -Werror)
 endif()
-# GCC's flow analysis under ThreadSanitizer's instrumentation reports variant and optional
-# members as maybe unset where every path sets them, and copies of short strings as out of
-# bounds or overflowing; the other builds keep these warnings.
-if(TESSARINE_SANITIZE STREQUAL "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  list(APPEND TESSARINE_WARNINGS -Wno-maybe-uninitialized -Wno-array-bounds
-       -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+# GCC's flow analysis under ThreadSanitizer's instrumentation, and under AddressSanitizer's alone
+# (the tests below), reports variant and optional members as maybe unset where every path sets
+# them, and copies of short strings as out of bounds or overflowing; the other builds keep these
+# warnings.
+set(TESSARINE_FALSE_FLOW_WARNINGS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(TESSARINE_FALSE_FLOW_WARNINGS -Wno-maybe-uninitialized -Wno-array-bounds
+      -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+endif()
+if(TESSARINE_SANITIZE STREQUAL "thread")
+  list(APPEND TESSARINE_WARNINGS ${TESSARINE_FALSE_FLOW_WARNINGS})
 endif()
 
 if(TESSARINE_SANITIZE)
@@ -58,6 +63,15 @@ if(TESSARINE_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# Test sources are compiled without UndefinedBehaviorSanitizer's checks, which doubled their
+# compile time: the code under test keeps them (the libraries are built with every sanitizer the
+# preset names, and the tests link the sanitizer runtimes), AddressSanitizer watches the test
+# code too.
+set(TESSARINE_TEST_COMPILE_OPTIONS "")
+if(TESSARINE_SANITIZE AND "undefined" IN_LIST _sanitizers)
+  set(TESSARINE_TEST_COMPILE_OPTIONS -fno-sanitize=undefined ${TESSARINE_FALSE_FLOW_WARNINGS})
+endif()
+
 # The headers nearly every source includes; precompiled once for the libraries and once, with
 # the test frameworks, for the tests.
 set(TESSARINE_PCH_HEADERS
@@ -69,6 +83,9 @@ set(TESSARINE_TEST_PCH_HEADERS ${TESSARINE_PCH_HEADERS} <gtest/gtest.h> <gmock/g
 # Applies the shared build-speed settings to one of our targets. PCH is "library", "test" or
 # "none".
 function(tessarine_speed_up target pch)
+  if(pch STREQUAL "test")
+    target_compile_options(${target} PRIVATE ${TESSARINE_TEST_COMPILE_OPTIONS})
+  endif()
   if(TESSARINE_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${TESSARINE_UNITY_BATCH})
@@ -91,6 +108,7 @@ function(tessarine_speed_up target pch)
     target_compile_options(${host} PRIVATE ${TESSARINE_WARNINGS})
     target_link_libraries(${host} PRIVATE fmt::fmt spdlog::spdlog Threads::Threads)
     if(pch STREQUAL "test")
+      target_compile_options(${host} PRIVATE ${TESSARINE_TEST_COMPILE_OPTIONS})
       target_link_libraries(${host} PRIVATE GTest::gtest GTest::gmock)
     endif()
     target_precompile_headers(${host} PRIVATE ${headers})

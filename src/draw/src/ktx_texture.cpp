@@ -4,7 +4,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <span>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,6 +20,25 @@ namespace {
 
 TextureError read_error(std::string message) {
   return TextureError{TextureErrorKind::ReadMipmap, std::move(message)};
+}
+
+// The embedded pictures on the GPU, held weakly: an entry lives as long as some component holds
+// its texture. Keyed by the device, the bytes (embedded data never moves) and the upload's form.
+struct EmbeddedTextures {
+  using Key = std::tuple<const gpu::Device*, const std::byte*, std::size_t, Mipmaps, gpu::Format>;
+  struct Entry {
+    std::weak_ptr<gpu::Texture> texture;
+    std::weak_ptr<gpu::ShaderView> view;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+  };
+  std::mutex mutex;
+  std::map<Key, Entry> entries;
+};
+
+EmbeddedTextures& embedded_textures() {
+  static EmbeddedTextures cache;
+  return cache;
 }
 
 }  // namespace
@@ -86,6 +109,26 @@ KtxTexture load_ktx_texture(gpu::Device& device, compute::common::KtxImage image
                                 texture.error().message));
   }
   return std::move(*texture);
+}
+
+KtxTexture load_embedded_texture(gpu::Device& device, std::span<const std::byte> bytes,
+                                 Mipmaps mipmaps, gpu::Format format) {
+  EmbeddedTextures& cache = embedded_textures();
+  const std::scoped_lock lock(cache.mutex);
+  const EmbeddedTextures::Key key{&device, bytes.data(), bytes.size(), mipmaps, format};
+  if (const auto found = cache.entries.find(key); found != cache.entries.end()) {
+    auto texture = found->second.texture.lock();
+    auto view = found->second.view.lock();
+    if (texture && view) {
+      return KtxTexture{std::move(texture), std::move(view), found->second.width,
+                        found->second.height};
+    }
+  }
+  std::erase_if(cache.entries, [](const auto& entry) { return entry.second.view.expired(); });
+  KtxTexture loaded =
+      load_ktx_texture(device, compute::common::decode_embedded_image(bytes), mipmaps, format);
+  cache.entries[key] = {loaded.texture, loaded.view, loaded.width, loaded.height};
+  return loaded;
 }
 
 }  // namespace tessarine::draw

@@ -10,6 +10,7 @@
 #include "embedded/gl_leak_suppressions.hpp"
 #include "gl_harness.hpp"
 #include "gl_session.hpp"
+#include "scene_screenshot.hpp"
 
 // Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours are reported.
 extern "C" const char* __lsan_default_suppressions() {
@@ -35,7 +36,10 @@ class GlEnvironment : public ::testing::Environment {
     }
     g_session = std::move(*session);
   }
-  void TearDown() override { g_session.reset(); }
+  void TearDown() override {
+    tessarine::views::test_support::release_scene_renderer();
+    g_session.reset();
+  }
 };
 
 }  // namespace

@@ -13,6 +13,27 @@
 #include "world/level_document.hpp"
 
 namespace tessarine::views::test_support {
+namespace {
+
+// A scene's renderer with the targets and graphics context it draws into.
+struct SceneRenderer {
+  gpu::test_support::OffscreenTargets targets;
+  std::unique_ptr<draw::GfxContext> graphics;
+  std::unique_ptr<Renderer> renderer;
+};
+
+// The last scene's renderer, kept until the next one is built: the pictures they share stay on
+// the GPU and are uploaded once per test process instead of once per scene.
+std::unique_ptr<SceneRenderer>& last_scene() {
+  static std::unique_ptr<SceneRenderer> scene;
+  return scene;
+}
+
+}  // namespace
+
+void release_scene_renderer() {
+  last_scene().reset();
+}
 
 compute::State scene_state(const SceneOptions& options) {
   compute::State state = compute::State::create(options.width, options.height, false);
@@ -42,12 +63,17 @@ gpu::test_support::RgbaImage scene_screenshot(gpu::Device& device, const SceneOp
   compute::State snapshot = scene_state(options).snapshot();
   if (options.adjust_snapshot) options.adjust_snapshot(snapshot);
   const compute::State& state = snapshot;
-  const gpu::test_support::OffscreenTargets targets =
-      gpu::test_support::make_offscreen_targets(device, options.width, options.height);
+  auto scene = std::make_unique<SceneRenderer>();
+  scene->targets = gpu::test_support::make_offscreen_targets(device, options.width, options.height);
   const std::shared_ptr<gpu::Device> handle(&device, [](gpu::Device*) {});
-  draw::GfxContext graphics(handle, targets.color, targets.depth,
-                            draw::GraphicsSettings{.ui_scale = state.ui_scale});
-  Renderer renderer(graphics, options.parts);
+  scene->graphics =
+      std::make_unique<draw::GfxContext>(handle, scene->targets.color, scene->targets.depth,
+                                         draw::GraphicsSettings{.ui_scale = state.ui_scale});
+  scene->renderer = std::make_unique<Renderer>(*scene->graphics, options.parts);
+  last_scene() = std::move(scene);
+  const gpu::test_support::OffscreenTargets& targets = last_scene()->targets;
+  draw::GfxContext& graphics = *last_scene()->graphics;
+  Renderer& renderer = *last_scene()->renderer;
   const auto width = static_cast<float>(options.width);
   const auto height = static_cast<float>(options.height);
   if (options.previous) {

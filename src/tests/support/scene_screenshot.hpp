@@ -53,6 +53,10 @@ struct SceneOptions {
                                                             const SceneOptions& options,
                                                             const std::filesystem::path& png = {});
 
+// Lets go of the last scene's renderer, which scene_screenshot keeps until the next scene so
+// that the pictures they share are uploaded once; call it before the device goes.
+void release_scene_renderer();
+
 // The state a scene is drawn from, before its snapshot: created for the window, the embedded
 // levels loaded, the level of `options` current, `options.adjust` applied.
 [[nodiscard]] compute::State scene_state(const SceneOptions& options);

@@ -52,9 +52,9 @@ std::array<float, 4> splash_rect(std::uint32_t picture_width, std::uint32_t pict
 }
 
 SplashView::SplashView(draw::GfxContext& graphics, double now) : end_time_(now + k_own_time) {
-  draw::KtxTexture texture = draw::load_ktx_texture(
-      *graphics.device, compute::common::decode_embedded_image(pictures::picture_splash_bytes()),
-      draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
+  draw::KtxTexture texture =
+      draw::load_embedded_texture(*graphics.device, pictures::picture_splash_bytes(),
+                                  draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
   image_.emplace(graphics, draw::brush_image(texture), draw::random_noise_seed(),
                  gpu::Filter::Trilinear, gpu::Wrap::Clamp);
 }

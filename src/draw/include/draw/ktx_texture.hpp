@@ -4,8 +4,10 @@
 // a smaller level (the lod base), with a warning. Main thread (the GL context's).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,5 +61,13 @@ struct TextureError {
 // missing, "GPU texture upload failed" when the GPU refuses, each with the error's text.
 [[nodiscard]] KtxTexture load_ktx_texture(gpu::Device& device, compute::common::KtxImage image,
                                           Mipmaps mipmaps, gpu::Format format);
+
+// The embedded picture `bytes` (as decode_embedded_image reads them) on the GPU, uploaded as
+// load_ktx_texture does. Pictures are never written after their upload, so one that is still
+// on `device` from an earlier call with the same bytes, mipmaps and format is shared instead of
+// being unpacked and uploaded again; it stays on the GPU while anyone holds it.
+[[nodiscard]] KtxTexture load_embedded_texture(gpu::Device& device,
+                                               std::span<const std::byte> bytes, Mipmaps mipmaps,
+                                               gpu::Format format);
 
 }  // namespace tessarine::draw

@@ -35,9 +35,8 @@ constexpr std::uint8_t k_simplified_chinese = 4;
 constexpr std::uint8_t k_traditional_chinese = 5;
 
 draw::ImageBrush arrow_brush(draw::GfxContext& graphics, std::span<const std::byte> bytes) {
-  const draw::KtxTexture texture =
-      draw::load_ktx_texture(*graphics.device, common::decode_embedded_image(bytes),
-                             draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
+  const draw::KtxTexture texture = draw::load_embedded_texture(
+      *graphics.device, bytes, draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
   return {graphics, draw::brush_image(texture), 1.0F, gpu::Filter::Trilinear, gpu::Wrap::Clamp};
 }
 

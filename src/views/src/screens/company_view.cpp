@@ -212,9 +212,9 @@ void CompanyRenderer::draw_facility_face(draw::GfxContext& graphics, const Frame
 void CompanyRenderer::draw_vault(draw::GfxContext& graphics, const FrameContext& frame,
                                  const cf::CompanyScreen& screen, bool first) {
   if (!vault_picture_) {
-    const draw::KtxTexture texture = draw::load_ktx_texture(
-        *graphics.device, compute::common::decode_embedded_image(pictures::picture_ending_bytes()),
-        draw::Mipmaps::Chain, gpu::Format::Bc1RgbaSrgb);
+    const draw::KtxTexture texture =
+        draw::load_embedded_texture(*graphics.device, pictures::picture_ending_bytes(),
+                                    draw::Mipmaps::Chain, gpu::Format::Bc1RgbaSrgb);
     vault_picture_.emplace(graphics, draw::brush_image(texture), draw::random_noise_seed(),
                            gpu::Filter::Trilinear, gpu::Wrap::Clamp);
   }

@@ -24,9 +24,8 @@ namespace ref = compute::reference;
 using DemoElement = markup::MarkupElement::Parts::Demo;
 
 draw::ImageBrush highlight_picture(draw::GfxContext& graphics, std::span<const std::byte> bytes) {
-  const draw::KtxTexture texture =
-      draw::load_ktx_texture(*graphics.device, compute::common::decode_embedded_image(bytes),
-                             draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
+  const draw::KtxTexture texture = draw::load_embedded_texture(
+      *graphics.device, bytes, draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
   return {graphics, draw::brush_image(texture), draw::random_noise_seed(), gpu::Filter::Trilinear,
           gpu::Wrap::Clamp};
 }

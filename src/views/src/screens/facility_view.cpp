@@ -54,8 +54,7 @@ font::FontList facility_view_fonts() {
 
 draw::BrushImage upload(draw::GfxContext& graphics, std::span<const std::byte> bytes,
                         draw::Mipmaps mipmaps, gpu::Format format) {
-  return draw::brush_image(draw::load_ktx_texture(
-      *graphics.device, compute::common::decode_embedded_image(bytes), mipmaps, format));
+  return draw::brush_image(draw::load_embedded_texture(*graphics.device, bytes, mipmaps, format));
 }
 
 draw::ImageBrush picture(draw::GfxContext& graphics, std::span<const std::byte> bytes,

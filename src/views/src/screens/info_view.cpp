@@ -127,8 +127,7 @@ std::unique_ptr<draw::ImageBrush> picture_brush(draw::GfxContext& graphics,
                                                 std::span<const std::byte> bytes,
                                                 gpu::Format format, float noise_seed) {
   const draw::KtxTexture texture =
-      draw::load_ktx_texture(*graphics.device, compute::common::decode_embedded_image(bytes),
-                             draw::Mipmaps::Chain, format);
+      draw::load_embedded_texture(*graphics.device, bytes, draw::Mipmaps::Chain, format);
   return std::make_unique<draw::ImageBrush>(graphics, draw::brush_image(texture), noise_seed,
                                             gpu::Filter::Trilinear, gpu::Wrap::Clamp);
 }

@@ -95,9 +95,9 @@ ProfileView::ProfileView(draw::GfxContext& graphics)
             font::FontList{font::OPEN_SANS_LIGHT.get(), font::FONT_AWESOME.get(),
                            font::WENQUANYI_MICRO_HEI.get()},
             draw::TextBrushSettings{.cache_side = k_profile_cache_side}) {
-  const draw::KtxTexture texture = draw::load_ktx_texture(
-      *graphics.device, common::decode_embedded_image(pictures::picture_logo_banner_bytes()),
-      draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
+  const draw::KtxTexture texture =
+      draw::load_embedded_texture(*graphics.device, pictures::picture_logo_banner_bytes(),
+                                  draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
   logo_.emplace(graphics, draw::brush_image(texture), 1.0F, gpu::Filter::Trilinear,
                 gpu::Wrap::Clamp);
 }

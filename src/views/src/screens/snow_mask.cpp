@@ -37,9 +37,8 @@ SnowMask::SnowMask(draw::GfxContext& graphics)
 SnowMask::SnowMask(draw::GfxContext& graphics, std::span<const std::byte> picture)
     : color_target_(graphics.color_target), depth_target_(graphics.depth_target) {
   gpu::Device& device = *graphics.device;
-  const draw::KtxTexture texture =
-      draw::load_ktx_texture(device, compute::common::decode_embedded_image(picture),
-                             draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb);
+  const draw::KtxTexture texture = draw::load_embedded_texture(
+      device, picture, draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb);
   const draw::BrushImage image = draw::brush_image(texture);
   image_ = image.view;
   width_ = image.width;

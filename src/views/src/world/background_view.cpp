@@ -51,9 +51,8 @@ StagesFold fold_stages(const std::vector<cw::SharedStage>& stages) {
 }
 
 draw::ImageBrush backdrop_brush(draw::GfxContext& graphics, std::span<const std::byte> picture) {
-  const draw::KtxTexture texture =
-      draw::load_ktx_texture(*graphics.device, compute::common::decode_embedded_image(picture),
-                             draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb);
+  const draw::KtxTexture texture = draw::load_embedded_texture(
+      *graphics.device, picture, draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb);
   return draw::ImageBrush(graphics, draw::brush_image(texture), draw::random_noise_seed(),
                           gpu::Filter::Bilinear, gpu::Wrap::Clamp);
 }
@@ -218,9 +217,8 @@ DeepBackground::DeepBackground(draw::GfxContext& graphics, gpu::Filter filter, g
 
 DeepBackground::DeepBackground(draw::GfxContext& graphics, gpu::Filter filter, gpu::Wrap wrap,
                                std::span<const std::byte> picture)
-    : texture_(draw::load_ktx_texture(*graphics.device,
-                                      compute::common::decode_embedded_image(picture),
-                                      draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb)),
+    : texture_(draw::load_embedded_texture(*graphics.device, picture, draw::Mipmaps::BaseOnly,
+                                           gpu::Format::Bc1RgbaSrgb)),
       color_target_(graphics.color_target),
       depth_target_(graphics.depth_target) {
   gpu::Device& device = *graphics.device;

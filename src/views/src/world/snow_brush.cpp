@@ -23,28 +23,6 @@
 namespace tessarine::views::world {
 namespace {
 
-// The flake picture, shared by every live brush and uploaded once for all of them.
-struct FlakeCache {
-  std::mutex mutex;
-  std::weak_ptr<const draw::KtxTexture> texture;
-};
-
-FlakeCache& flake_cache() {
-  static FlakeCache cache;
-  return cache;
-}
-
-std::shared_ptr<const draw::KtxTexture> shared_flake(gpu::Device& device) {
-  FlakeCache& cache = flake_cache();
-  const std::scoped_lock lock(cache.mutex);
-  if (auto live = cache.texture.lock()) return live;
-  auto texture = std::make_shared<const draw::KtxTexture>(draw::load_ktx_texture(
-      device, compute::common::decode_embedded_image(pictures::picture_snow_flake_bytes()),
-      draw::Mipmaps::BaseOnly, gpu::Format::Bc3RgbaSrgb));
-  cache.texture = texture;
-  return texture;
-}
-
 gpu::SamplerHandle make_sampler(gpu::Device& device, gpu::Filter filter) {
   gpu::SamplerDesc desc;
   desc.filter = filter;
@@ -199,7 +177,8 @@ gpu::PipelineInit snow_post_pipeline_init() {
 SnowBrush::SnowBrush(draw::GfxContext& graphics)
     : motion_(SnowMotion::start(-std::numeric_limits<double>::infinity())) {
   gpu::Device& device = *graphics.device;
-  flake_ = shared_flake(device);
+  flake_ = draw::load_embedded_texture(device, pictures::picture_snow_flake_bytes(),
+                                       draw::Mipmaps::BaseOnly, gpu::Format::Bc3RgbaSrgb);
   flake_sampler_ = make_sampler(device, gpu::Filter::Bilinear);
   flake_instances_ = make_instance_buffer(device, sizeof(FlakeInstance));
   snow_sampler_ = make_sampler(device, gpu::Filter::Nearest);
@@ -256,7 +235,7 @@ void SnowBrush::draw(draw::GfxContext& graphics, const FrameContext& frame,
   slice.instances = 1;
   {
     const gpu::Buffer* buffers[] = {flake_instances_.get()};
-    const gpu::TextureBinding textures[] = {{flake_->view.get(), flake_sampler_.get()}};
+    const gpu::TextureBinding textures[] = {{flake_.view.get(), flake_sampler_.get()}};
     gpu::DrawBindings bindings;
     bindings.vertex_buffers = buffers;
     bindings.textures = textures;

@@ -135,8 +135,8 @@ SpriteSheet::SpriteSheet(draw::GfxContext& graphics, std::span<const std::byte> 
                          SheetParams params)
     : params_(params), color_target_(graphics.color_target), depth_target_(graphics.depth_target) {
   gpu::Device& device = *graphics.device;
-  const draw::KtxTexture texture = draw::load_ktx_texture(
-      device, compute::common::decode_embedded_image(atlas),
+  const draw::KtxTexture texture = draw::load_embedded_texture(
+      device, atlas,
       samples_mip_levels(params_.filter) ? draw::Mipmaps::Chain : draw::Mipmaps::BaseOnly,
       gpu::Format::Bc3RgbaSrgb);
   atlas_ = texture.view;

@@ -153,12 +153,12 @@ class SnowBrush {
   // which case nothing changes; clears the effect target first. Queues GPU work only.
   void draw(draw::GfxContext& graphics, const FrameContext& frame, const SnowParams& params);
 
-  // Whether two brushes draw the same flake picture.
-  [[nodiscard]] const std::shared_ptr<const draw::KtxTexture>& flake() const { return flake_; }
+  // The flake picture, for telling whether two brushes share it.
+  [[nodiscard]] const gpu::TextureHandle& flake() const { return flake_.texture; }
   [[nodiscard]] const SnowMotion& motion() const { return motion_; }
 
  private:
-  std::shared_ptr<const draw::KtxTexture> flake_;
+  draw::KtxTexture flake_;
   gpu::PipelineHandle flake_pso_;
   gpu::PipelineHandle post_pso_;
   gpu::BufferHandle flake_instances_;
