@@ -203,6 +203,7 @@ struct State {
   std::uint8_t cursor_icon = 0;   // the pointer the window shows; 0 the default arrow
   bool sound_disabled = true;     // no audio output is open
   bool show_debug = false;        // the debug text is drawn
+  bool show_rate_switch = true;   // the code execution rate switch is drawn
   // The seed of the render side's slot: the render side waits until the compute thread has
   // published a state, so the first visible frame is never this one.
   bool placeholder = false;

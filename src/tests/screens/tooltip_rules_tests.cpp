@@ -92,6 +92,21 @@ TEST(TooltipKinds, AltTurnsRunAndStepIntoStopAndStepOver) {
   EXPECT_TRUE(tooltip_hover(23, s));
 }
 
+TEST(TooltipKinds, TheRateSwitchAndPauseNeedTheSwitchShown) {
+  Button hovered = hovered_at(1.0);
+  Button running = hovered_at(1.0);
+  running.active = true;
+  TooltipSources s;
+  s.has_outcome = true;
+  s.rate_above_zero = true;
+  s.rate_up = s.rate_down = &hovered;
+  s.run = &running;
+  s.step = &hovered;
+  EXPECT_EQ(applying(s), (std::vector<int>{20, 23}));
+  s.show_rate_switch = true;
+  EXPECT_EQ(applying(s), (std::vector<int>{4, 5, 19, 20, 23}));
+}
+
 TEST(TooltipKinds, StageButtonsSplitIntoNormalAndDark) {
   std::vector<Button> stages(4, hovered_at(1.0));
   TooltipSources s;

@@ -368,7 +368,10 @@ void ButtonsView::draw_speed_switches(const Frame& f) {
     }
   };
   add_switch(f.state.world.speed_switch, f.state.world.speed, f.level_color());
-  add_switch(f.state.code_input.rate_switch, f.state.code_input.rate, rgba(f.style.button_normal));
+  if (f.state.show_rate_switch) {
+    add_switch(f.state.code_input.rate_switch, f.state.code_input.rate,
+               rgba(f.style.button_normal));
+  }
   for (const auto& section : sections) {
     brush_.queue(shadow_of(f, section, f.style.overlay_shadow_gap * section.texts[0].scale.x));
   }

@@ -149,6 +149,7 @@ TooltipSources tooltip_sources(const compute::State& state) {
   s.normal_stages = state.level().stages.size();
   const compute::codeinput::CodeInputsView& panel = state.code_input;
   s.rate_above_zero = panel.rate != 0;
+  s.show_rate_switch = state.show_rate_switch;
   s.reference = &panel.reference_button;
   s.archive = &panel.archive_button;
   s.speed_up = &world.speed_switch.faster;
