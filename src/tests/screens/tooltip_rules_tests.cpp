@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "views/screens/tooltip_rules.hpp"
 
 namespace tessarine::views::screens {
@@ -105,6 +107,21 @@ TEST(TooltipKinds, TheRateSwitchAndPauseNeedTheSwitchShown) {
   EXPECT_EQ(applying(s), (std::vector<int>{20, 23}));
   s.show_rate_switch = true;
   EXPECT_EQ(applying(s), (std::vector<int>{4, 5, 19, 20, 23}));
+}
+
+TEST(TooltipKinds, AStepOverOfTheHoveredUnitMakesItsStepButtonStepOver) {
+  compute::State state = compute::State::create(1920, 1080, false);
+  state.title->showing = false;
+  state.code_input.step_button.hover = PointerRest{1.0, 0.0F, 0.0F, 0};
+  const auto step_over = [&] { return tooltip_hover(24, tooltip_sources(state)).has_value(); };
+  EXPECT_FALSE(step_over());
+  using compute::robo_api::CodeableKind;
+  state.code_input.step_over_origin.emplace();
+  state.code_input.step_over_origin->emplace(CodeableKind::Probe, compute::codeinput::StepOrigin{});
+  EXPECT_FALSE(step_over());  // one unit: the main step button steps the robot
+  state.code_input.step_over_origin->emplace(CodeableKind::Robot, compute::codeinput::StepOrigin{});
+  EXPECT_TRUE(step_over());
+  EXPECT_FALSE(tooltip_hover(23, tooltip_sources(state)).has_value());
 }
 
 TEST(TooltipKinds, StageButtonsSplitIntoNormalAndDark) {

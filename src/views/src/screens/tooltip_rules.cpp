@@ -150,6 +150,15 @@ TooltipSources tooltip_sources(const compute::State& state) {
   const compute::codeinput::CodeInputsView& panel = state.code_input;
   s.rate_above_zero = panel.rate != 0;
   s.show_rate_switch = state.show_rate_switch;
+  // The step button pulses while a step over runs for its unit: the main step button steps the
+  // probe when the level has two units, the other one the robot.
+  if (const auto& origin = panel.step_over_origin) {
+    using compute::robo_api::CodeableKind;
+    const bool main_hovered = panel.step_button.hover.has_value();
+    const CodeableKind kind =
+        main_hovered && panel.entries.size() > 1 ? CodeableKind::Probe : CodeableKind::Robot;
+    s.step_pulse = origin->contains(kind);
+  }
   s.reference = &panel.reference_button;
   s.archive = &panel.archive_button;
   s.speed_up = &world.speed_switch.faster;
