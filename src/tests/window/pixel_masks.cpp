@@ -8,7 +8,8 @@
 namespace tessarine::window::test_support {
 
 std::size_t Mask::count() const {
-  return static_cast<std::size_t>(std::ranges::count_if(set, [](std::uint8_t s) { return s != 0; }));
+  return static_cast<std::size_t>(
+      std::ranges::count_if(set, [](std::uint8_t s) { return s != 0; }));
 }
 
 Mask changed(const Picture& a, const Picture& b, int threshold) {

@@ -133,12 +133,12 @@ struct PixelRect {
   std::uint32_t bottom = 0;
 };
 
-PixelRect cell_pixels(const Mat4& proj_view, const pictures::SheetGeometry& sheet, float x,
-                      float y, std::array<float, 2> size) {
+PixelRect cell_pixels(const Mat4& proj_view, const pictures::SheetGeometry& sheet, float x, float y,
+                      std::array<float, 2> size) {
   const auto top_left = window_point(proj_view, x + sheet.x_offset - sheet.width * 0.5F,
                                      y + sheet.y_offset + sheet.height, size);
-  const auto bottom_right = window_point(proj_view, x + sheet.x_offset + sheet.width * 0.5F,
-                                         y + sheet.y_offset, size);
+  const auto bottom_right =
+      window_point(proj_view, x + sheet.x_offset + sheet.width * 0.5F, y + sheet.y_offset, size);
   const auto cut = [](double v, float limit) {
     return static_cast<std::uint32_t>(std::clamp(v, 0.0, static_cast<double>(limit)));
   };
@@ -290,8 +290,7 @@ class RobotLook final : public views::FrameDrawer {
     // The standing frame's body stands at the position moved by its facing's nudge.
     const views::world::RobotFrame standing =
         views::world::idle_frame(state.style, bot, views::world::k_robot_depth);
-    const compute::world::Vec2 nudge =
-        views::world::robot_walk_nudge(state.style, standing.facing);
+    const compute::world::Vec2 nudge = views::world::robot_walk_nudge(state.style, standing.facing);
     const std::array<float, 2> origin{bot.pos.x + nudge.x, bot.pos.y + nudge.y};
     seen.expected_centre_x = window_point(proj_view, origin[0], origin[1], frame.window_size)[0];
 
@@ -305,9 +304,9 @@ class RobotLook final : public views::FrameDrawer {
 
     // Any change at all counts for the shadow: the same snapshot drawn twice at the same time
     // differs nowhere else, and a shadow over the dark void changes little.
-    const Mask near_outline = test_support::grown(
-        silhouette(proj_view, frame.window_size, standing.row, origin),
-        static_cast<int>(k_tolerance_px));
+    const Mask near_outline =
+        test_support::grown(silhouette(proj_view, frame.window_size, standing.row, origin),
+                            static_cast<int>(k_tolerance_px));
     const Mask body = test_support::changed(none, robot_only, k_changed);
     const Mask robot_without_floor = test_support::changed(none, robot_only, 0);
     const Mask robot = test_support::changed(floor_only, whole, 0);

@@ -85,8 +85,8 @@ inline constexpr std::uint16_t k_odd_rows = 0xAA;
     sheet(1.2775F, 0.8625F, 0, -0.05F, 3, 3, 0))                                                   \
   /* The robot: shadow, walking, scanning, teleporting in and out. */                              \
   X(RobotShadow, "robot_shadow", 155, 218, Dxt5, sheet(0.2945F, 0.2071F, 0, -0.019F, 2, 1, 0))     \
-  X(RobotWalk, "robot_walk", 4920, 2442, Dxt5, sheet(0.3895F, 0.7733F, 0, -0.0608F, 6, 24, 0))     \
-  X(RobotScan, "robot_scan", 1836, 2418, Dxt5, sheet(0.3876F, 0.7657F, 0, -0.0608F, 6, 9, 0))      \
+  X(RobotWalk, "robot_walk", 4920, 2490, Dxt5, sheet(0.3895F, 0.7885F, 0, -0.0760F, 6, 24, 0))     \
+  X(RobotScan, "robot_scan", 1836, 2466, Dxt5, sheet(0.3876F, 0.7809F, 0, -0.0760F, 6, 9, 0))      \
   X(RobotTeleportIn, "robot_teleport_in", 1827, 2536, Dxt5,                                        \
     sheet(0.4959F, 1.2046F, 0, 0, 4, 7, k_odd_rows))                                               \
   X(RobotTeleportOut, "robot_teleport_out", 1827, 2536, Dxt5,                                      \
