@@ -10,6 +10,7 @@
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/screens/facility_view.hpp"
 #include "views/world/snow_brush.hpp"
 
@@ -20,7 +21,7 @@ namespace cf = tessarine::compute::facility;
 namespace vs = tessarine::views::screens;
 
 cf::Facility facility_of(const tessarine::compute::State& game, std::uint64_t revealed) {
-  const auto& levels = game.world.levels;
+  const auto& levels = game.world->levels;
   cf::Facility facility = cf::Facility::create(levels, 0.0);
   facility.apply_style(tessarine::compute::style::style_document(), bench::k_bench_width,
                        bench::k_bench_height, 1.0F, game.menu_button_style, levels);

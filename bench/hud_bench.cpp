@@ -17,6 +17,7 @@
 #include "platform/clock.hpp"
 #include "recording_device.hpp"
 #include "scene_screenshot.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/state.hpp"
 #include "views/frame.hpp"

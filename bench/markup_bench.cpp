@@ -16,6 +16,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "views/screens/info_view.hpp"
 #include "views/world/probe_sprites.hpp"
@@ -95,7 +96,7 @@ void BM_ReferenceFrameLlvmpipe(benchmark::State& state) {
     state.SkipWithError("the embedded levels do not parse");
     return;
   }
-  game.world.set_levels(std::move(levels), k_width, k_height);
+  game.world->set_levels(std::move(levels), k_width, k_height);
   game.apply_style();
   game.title->showing = false;
   game.rebuild_reference();

@@ -19,6 +19,7 @@
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/renderer.hpp"
 
 namespace {
@@ -34,21 +35,21 @@ void BM_FacilityNodesAndLabels(benchmark::State& state) {
   compute::State game = bench::bench_state("", [](compute::State& s) { s.apply_style(); });
   // A profile halfway through the levels.
   compute::progress::Progress progress = compute::progress::Progress::create();
-  for (std::size_t i = 0; i < game.world.levels.size() / 2; ++i) {
+  for (std::size_t i = 0; i < game.world->levels.size() / 2; ++i) {
     auto& record = progress.levels.emplace_back();
-    record.id = std::string(game.world.levels[i].id.view());
+    record.id = std::string(game.world->levels[i].id.view());
     record.succeeded = true;
     record.satisfied_requirements = true;
   }
   compute::facility::Facility facility =
-      compute::facility::Facility::create(game.world.levels, k_now);
+      compute::facility::Facility::create(game.world->levels, k_now);
   facility.apply_style(compute::style::style_document(), bench::k_bench_width,
-                       bench::k_bench_height, 1.0F, game.menu_button_style, game.world.levels);
+                       bench::k_bench_height, 1.0F, game.menu_button_style, game.world->levels);
   double now = k_now;
   for (auto _ : state) {
     now += 0.25;
-    benchmark::DoNotOptimize(facility.update_nodes(progress, game.world.levels, now));
-    facility.layout_labels(game.world.levels);
+    benchmark::DoNotOptimize(facility.update_nodes(progress, game.world->levels, now));
+    facility.layout_labels(game.world->levels);
   }
   state.counters["nodes"] = static_cast<double>(facility.nodes.size());
 }
@@ -121,7 +122,7 @@ BENCHMARK(BM_TooltipOverRunButton)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // The first level's opening notice, fully revealed, with its demos built and advanced.
 void opening_notice(compute::State& s) {
-  const compute::world::Level& level = s.world.current();
+  const compute::world::Level& level = s.world->current();
   const double shown_at = k_now - 60.0;
   s.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false, level.pre_scan_unlocks->size(),
                                   s.width, s.height, s.ui_scale, 0, shown_at);

@@ -12,6 +12,7 @@
 #include "gl_bench_session.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/frame.hpp"
 #include "views/world/decals.hpp"
 #include "views/world/probe_sprites.hpp"
@@ -52,7 +53,7 @@ BENCHMARK(BM_PickDecals300Tiles);
 tessarine::compute::State world_state() {
   auto state =
       tessarine::compute::State::create(bench::k_bench_width, bench::k_bench_height, false);
-  cw::Level& level = state.world.current();
+  cw::Level& level = state.world->current();
   cw::Bot& bot = level.bot;
   bot.moves.reset();
   bot.teleport.reset();
@@ -84,7 +85,7 @@ struct WorldScene {
         probes(graphics),
         calls(graphics),
         game(world_state()),
-        probe(using_probe(game.world.current().bot)) {}
+        probe(using_probe(game.world->current().bot)) {}
 
   // Advances the clock by one frame and draws the scene.
   void draw(tessarine::draw::GfxContext& graphics) {
@@ -93,7 +94,7 @@ struct WorldScene {
         game, time,
         tessarine::views::world_projection(0, 0, 3, bench::k_bench_width, bench::k_bench_height));
     robot.draw(graphics, frame);
-    calls.draw_robot_call(graphics, frame, game.world.current().bot, vw::k_call_depth);
+    calls.draw_robot_call(graphics, frame, game.world->current().bot, vw::k_call_depth);
     for (int i = 0; i < 3; ++i) {
       cw::Probe moved = probe;
       moved.pos.x += 0.635F * static_cast<float>(i);

@@ -15,6 +15,7 @@
 #include "tessarine_compute/stats/score_stats.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/frame.hpp"
 #include "views/screens/stats_view.hpp"
 #include "world/level_document.hpp"
@@ -83,10 +84,10 @@ cw::CompletedInfo completion(double when, std::uint32_t forwards, std::uint64_t 
 bool finish_first_level(tessarine::compute::State& game) {
   auto levels = cw::parse_levels(cw::embedded_level_document());
   if (!levels) return false;
-  game.world.set_levels(std::move(*levels), k_width, k_height);
+  game.world->set_levels(std::move(*levels), k_width, k_height);
   game.apply_style();
   game.title->showing = false;
-  cw::Level& level = game.world.current();
+  cw::Level& level = game.world->current();
   level.completed_info = completion(1.0, 9, 7, 24);
   cw::BestScores best;
   best.tu.info = completion(0.5, 7, 6, 20);

@@ -20,12 +20,16 @@
 #include "style/button_style.hpp"
 #include "style/style_document.hpp"
 #include "style/style_reader.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "title/title_style.hpp"
 
 namespace tessarine::compute {
@@ -54,6 +58,10 @@ State::State(State&& other) noexcept = default;
 State& State::operator=(State&& other) noexcept = default;
 State::~State() = default;
 
+const world::Level& State::level() const {
+  return world->current();
+}
+
 State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) {
   State state;
   state.editor = compute::common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>>(
@@ -61,14 +69,14 @@ State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) 
   state.done_overlays =
       compute::common::ComputeOnly<std::set<progress::Overlay>>(std::set<progress::Overlay>{});
   state.last_progress_sync = platform::seconds_since_start();
-  state.world = world::World::create(1.0F - state.code_panel_edge);
+  *state.world = world::World::create(1.0F - state.code_panel_edge);
   state.facility = common::Boxed<facility::Facility>(
-      facility::Facility::create(state.world.levels, platform::seconds_since_start()));
+      facility::Facility::create(state.world->levels, platform::seconds_since_start()));
   // Until a profile says where the player was, the level is on screen; the profile's flag opens
   // the map.
   state.facility->viewing = false;
-  state.zoomer = compute::common::ComputeOnly<world::Zoomer>(world::Zoomer{});
-  state.profiles = compute::common::ComputeOnly<progress::Profiles>(progress::Profiles{});
+  state.zoomer = compute::common::ComputeOnlyBoxed<world::Zoomer>(world::Zoomer{});
+  state.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(progress::Profiles{});
   state.music = compute::common::ComputeOnly<std::optional<audio::SinkHandle>>(std::nullopt);
   state.menus.fullscreen = fullscreen;
   state.width = width;
@@ -153,11 +161,11 @@ void State::apply_style(const style::YamlValue& document) {
     panel.layout(document, width, height, ui_scale, menu_button_style);
     code_panel_edge = panel.panel_edge;
   }
-  world.layout(document, width, height, code_panel_edge, ui_scale);
+  world->layout(document, width, height, code_panel_edge, ui_scale);
   // The facility view, the reference and the information panel, in this order; then the
   // credits' length; then the vault cutaway.
   if (width != 0 && height != 0) {
-    facility->apply_style(document, width, height, ui_scale, menu_button_style, world.levels);
+    facility->apply_style(document, width, height, ui_scale, menu_button_style, world->levels);
     const reference::ReferenceStyle panels =
         reference::read_reference_style(document, ui_scale, reference->style());
     reference->apply_style(panels, width, height, code_panel_edge, ui_scale);
@@ -192,14 +200,14 @@ bool edge_moved(float before, float after) {
 
 State State::snapshot() const {
   State copy(*this);
-  if (editor.has_value()) copy.code_input = code_inputs().display_copy();
+  if (editor.has_value()) *copy.code_input = code_inputs().display_copy();
   *copy.facility = facility->clone();
   return copy;
 }
 
 void State::rebuild_reference() {
   if (width == 0 || height == 0) return;
-  world.rebuild_reference(
+  world->rebuild_reference(
       [this](std::span<const world::Level* const> levels, std::uint32_t w, std::uint32_t h,
              float ui, translation::Language language) {
         reference->rebuild_from_levels(levels, w, h, ui, language);
@@ -241,7 +249,7 @@ void State::load_editor_level() {
   });
   if (record == profile.levels.end()) platform::fatal("level doesn't exist");
   const codeinput::FunctionLists functions(current.apis->begin(), current.apis->end());
-  code_inputs().load_level(profile.levels, *record, levels_lookup(world), functions,
+  code_inputs().load_level(profile.levels, *record, levels_lookup(*world), functions,
                            current.best_scores, width, height, menus.language);
   editor_level = current.id.str();
 }
@@ -253,9 +261,9 @@ void State::switch_level(double now) {
   title->enter_profile(profile, slot, profiles->in_title_screen,
                        slot < progress::k_profile_slots && progress::is_slot_held(slot));
   menus.autocomplete = profile.autocomplete_while_typing;
-  world.sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
-                      world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},
-                      width, height);
+  world->sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
+                       world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},
+                       width, height);
   apply_style();
   rebuild_reference();
   load_editor_level();
@@ -264,7 +272,7 @@ void State::switch_level(double now) {
   restore_overlays(now);
   // The map takes the profile over: its locks, what it unveiled, whether it was open and the
   // mail that waits (with the intro on a fresh profile).
-  if (facility->laid_out()) (void)facility->update_nodes(profile, world.levels, now);
+  if (facility->laid_out()) (void)facility->update_nodes(profile, world->levels, now);
   // The sound takes the settings' volumes: cues directly, the music by its fade.
   const std::lock_guard lock(sound->mutex);
   sound->sound.effects_volume = sound::clamp_volume(menus.sound_volume);
@@ -289,7 +297,7 @@ world::CameraView State::camera_view() const {
   camera.height = height;
   camera.ui_scale = ui_scale;
   camera.code_panel_fraction = code_panel_edge;
-  camera.fastest_speed = world.speed >= world::k_max_world_speed;
+  camera.fastest_speed = world->speed >= world::k_max_world_speed;
   camera.enable_user_zoom = enable_user_zoom;
   camera.enable_user_pan = enable_user_pan;
   return camera;
@@ -316,11 +324,11 @@ void State::refocus_after_resize(double now) {
 }
 
 void State::reset_world_runs() {
-  for (auto& [subject, queue] : world.probe_inbox) queue.clear();
-  for (auto& [subject, queue] : world.robot_inbox) queue.clear();
-  world.extra_delays.clear();
-  world.current().reset_stage_runs();
-  world.stopped_reset_button.hidden = true;
+  for (auto& [subject, queue] : world->probe_inbox) queue.clear();
+  for (auto& [subject, queue] : world->robot_inbox) queue.clear();
+  world->extra_delays.clear();
+  world->current().reset_stage_runs();
+  world->stopped_reset_button.hidden = true;
 }
 
 void State::reset_runs(double now) {

@@ -124,8 +124,8 @@ class AudioUpdateTest : public testing::Test {
   AudioUpdateTest() {
     world::Level level = world::test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"});
     level.area = 0;
-    state_.world.levels = {std::move(level)};
-    state_.world.current_level = 0;
+    state_.world->levels = {std::move(level)};
+    state_.world->current_level = 0;
     auto output = std::make_unique<audio::ManualOutput>();
     output_ = output.get();
     const std::lock_guard lock(state_.sound->mutex);
@@ -157,7 +157,7 @@ TEST_F(AudioUpdateTest, AMenuSwitchesTheLevelsTrackToItsVariantAndBack) {
 
 TEST_F(AudioUpdateTest, ASolvedLevelPlaysTheVariant) {
   EXPECT_EQ(heard(), 3);
-  state_.world.current().mark_succeeded();
+  state_.world->current().mark_succeeded();
   EXPECT_EQ(heard(), 4);
 }
 

@@ -103,7 +103,7 @@ class SaveRetryTest : public testing::Test {
                   std::move(services));
     loop_->start_up();
     // A solved level's play time stands still, so only the tests' own changes differ.
-    loop_->state().world.current().succeeded = true;
+    loop_->state().world->current().succeeded = true;
     // The first turns bring the profile in line with the game; that save goes through.
     script_->results = {JobResult::Written};
     run_for(1500ms);

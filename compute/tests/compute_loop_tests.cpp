@@ -163,7 +163,7 @@ TEST_F(ComputeLoopTest, StartUpReadsTheLevelsStyleAndSettings) {
   settings_.fx_resolution = progress::FxResolution::High;
   settings_.ui_scale = 2000;
   const State& state = start().state();
-  ASSERT_EQ(state.world.levels.size(), 1U);
+  ASSERT_EQ(state.world->levels.size(), 1U);
   EXPECT_EQ(state.level().id.view(), "ab12");
   EXPECT_EQ(state.style, [] {
     State styled = State::create(1, 1, false);
@@ -369,7 +369,7 @@ TEST_F(ComputeLoopTest, AChangedVsyncRestartsOnlyOnceTheMenuIsClosed) {
 TEST_F(ComputeLoopTest, AutosaveComparesAtMostOnceASecond) {
   ComputeLoop& loop = start();
   // A solved level's play time stands still, so only the test's own changes differ.
-  loop.state().world.current().succeeded = true;
+  loop.state().world->current().succeeded = true;
   ASSERT_TRUE(run_for(3500ms, /*change=*/true));
   // Changed before every turn, the settings are saved once per second that passed.
   ASSERT_EQ(saves_->saved.size(), 3U);
@@ -447,7 +447,7 @@ TEST_F(ComputeLoopTest, TutorialProgressSurvivesARestart) {
 TEST_F(ComputeLoopTest, ShutDownWithNothingChangedOnlyWaitsForTheWriter) {
   ComputeLoop& loop = start();
   // A solved level's play time stands still, so nothing changes once the profile is in line.
-  loop.state().world.current().succeeded = true;
+  loop.state().world->current().succeeded = true;
   // The first turns bring the profile in line with the game, and the autosave writes that.
   ASSERT_TRUE(run_for(1500ms));
   saves_->calls.clear();
@@ -566,7 +566,7 @@ TEST_F(ComputeLoopTest, AnEarnedAchievementReachesSteamOnceAndSteamShutsDownOnTh
   EXPECT_GE(script->count("run_frame"), 1U) << "Steam's callbacks run every turn";
   EXPECT_EQ(script->count("set_achievement"), 0U) << "nothing earned yet";
 
-  world::Level& level = loop.state().world.current();
+  world::Level& level = loop.state().world->current();
   level.succeeded = true;
   level.requirement.reset();
   ASSERT_FALSE(loop.turn());

@@ -71,10 +71,10 @@ class PanelTurnTest : public testing::Test {
     world::Level level = world::test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"});
     level.total_pre_scans = opening.size();
     level.pre_scan_unlocks = unlocks_of(std::move(opening));
-    state_.world.levels.clear();
-    state_.world.levels.push_back(std::move(level));
-    state_.world.current_level = 0;
-    state_.world.layout_buttons(state_.width, state_.height);
+    state_.world->levels.clear();
+    state_.world->levels.push_back(std::move(level));
+    state_.world->current_level = 0;
+    state_.world->layout_buttons(state_.width, state_.height);
     state_.profiles->profiles.push_back(progress::Progress::create());
     state_.apply_style();
     links_.editor = &editor_;
@@ -200,7 +200,7 @@ TEST_F(PanelTurnTest, TheEditorsRequestsOpenCloseAndToggleTheReference) {
 TEST_F(PanelTurnTest, AResetOfADecidedLevelClosesTheReference) {
   play({});
   turn();
-  world::Level& level = state_.world.current();
+  world::Level& level = state_.world->current();
   auto fell = std::make_shared<world::LevelStage>(*level.stages.front());
   fell->outcome = world::StageOutcome::Fell;
   level.stages.front() = std::move(fell);

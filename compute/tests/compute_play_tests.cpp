@@ -51,13 +51,13 @@ class PlayTest : public testing::Test {
   PlayTest() {
     auto levels = world::parse_levels(world::embedded_level_document());
     if (!levels) throw std::runtime_error(levels.error().message);
-    state_.world.set_levels(std::move(*levels), state_.width, state_.height);
+    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
     progress::Profiles settings;
     settings.profiles.push_back(progress::Progress::create());
     // The camera jumps and the world plays its fastest, so a play takes few turns.
     settings.profiles.back().preferred_world_speed = world::k_max_world_speed;
     settings.profiles.back().viewing_facility = false;  // the player left the map for a level
-    state_.profiles = compute::common::ComputeOnly<progress::Profiles>(std::move(settings));
+    state_.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(std::move(settings));
     state_.switch_level(now_.seconds_since_start);
     state_.title->showing = false;  // the player has passed the title screen
     runs_ = std::make_unique<PanelRuns>(*state_.editor);
@@ -72,7 +72,7 @@ class PlayTest : public testing::Test {
   void play_document(std::string_view document, std::string_view level) {
     auto levels = world::parse_levels(document);
     if (!levels) throw std::runtime_error(levels.error().message);
-    state_.world.set_levels(std::move(*levels), state_.width, state_.height);
+    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
     state_.current_profile().current_level_id = std::string(level);
     state_.switch_level(now_.seconds_since_start);
     state_.title->showing = false;
@@ -129,8 +129,8 @@ TEST_F(PlayTest, TheReferenceProgramSolvesTheFirstLevelAndTheProfileRecordsIt) {
   type_robot_program(program);
   const State drawn = state_.snapshot();
   EXPECT_FALSE(drawn.editor.has_value()) << "the panel itself stays on the compute side";
-  ASSERT_EQ(drawn.code_input.entries.size(), 1U) << "the level has the robot only";
-  EXPECT_EQ(*drawn.code_input.entries.at(CodeableKind::Robot).text.lines, program);
+  ASSERT_EQ(drawn.code_input->entries.size(), 1U) << "the level has the robot only";
+  EXPECT_EQ(*drawn.code_input->entries.at(CodeableKind::Robot).text.lines, program);
   click_run();
 
   ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
@@ -331,10 +331,10 @@ TEST_F(PlayTest, TheFirstLevelsCompletionPlaysThePieceOnceUploadsOnceAndItsExitO
   EXPECT_EQ(upload->body.best_types, (std::vector<std::string>{"tu", "solution", "run"}));
   EXPECT_FALSE(scores.second.try_recv()) << "one upload for the one completion";
 
-  const common::Button& exit = state_.world.exit_level_button;
+  const common::Button& exit = state_.world->exit_level_button;
   ASSERT_FALSE(exit.hidden) << "the solved level offers its exit";
-  state_.world.handle_release((exit.rect.left + exit.rect.right) / 2.0F,
-                              (exit.rect.top + exit.rect.bottom) / 2.0F, 0);
+  state_.world->handle_release((exit.rect.left + exit.rect.right) / 2.0F,
+                               (exit.rect.top + exit.rect.bottom) / 2.0F, 0);
   turn();
   EXPECT_EQ(facility.opened, 1);
 }
@@ -363,7 +363,7 @@ TEST_F(PlayTest, ALaunchIsHeardOncePerLaunchAndNeverAtTheFastestSpeed) {
     std::vector<sound::Cue> cues;
     links_.cue_heard = [&](sound::Cue cue) { cues.push_back(cue); };
     play_document(k_multi_stage_levels, "a004");
-    state_.world.speed = speed;
+    state_.world->speed = speed;
     type_robot_program({"robo_forward()", "robo_left()", "robo_scan()", "robo_forward()"});
     click_run();
     ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));

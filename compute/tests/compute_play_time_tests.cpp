@@ -18,8 +18,8 @@ using namespace std::chrono_literals;
 class PlayTimeTest : public testing::Test {
  protected:
   void play(std::string_view id) {
-    state_.world.levels = {world::test_level(id, {"x\ns"}, {}, {"robo_forward()"})};
-    state_.world.current_level = 0;
+    state_.world->levels = {world::test_level(id, {"x\ns"}, {}, {"robo_forward()"})};
+    state_.world->current_level = 0;
   }
 
   // Two turns a second apart; the play time they added.
@@ -56,25 +56,25 @@ TEST_F(PlayTimeTest, TheTimeCountsOnlyWhileTheLevelIsInFrontAndUnsolved) {
        false},
       {"robot at the exit", "aaaa",
        [](State& s, ScreenFacts&) {
-         s.world.current().set_stage_outcome(world::StageOutcome::Success);
+         s.world->current().set_stage_outcome(world::StageOutcome::Success);
        },
        false, false},
       {"robot at the exit of a hint level", "24ee",
        [](State& s, ScreenFacts&) {
-         s.world.current().requirement = false;
-         s.world.current().set_stage_outcome(world::StageOutcome::Success);
+         s.world->current().requirement = false;
+         s.world->current().set_stage_outcome(world::StageOutcome::Success);
        },
        true, true},
       {"robot fell", "aaaa",
        [](State& s, ScreenFacts&) {
-         s.world.current().set_stage_outcome(world::StageOutcome::Fell);
+         s.world->current().set_stage_outcome(world::StageOutcome::Fell);
        },
        true, true},
       {"title", "aaaa", [](State&, ScreenFacts& f) { f.title_showing = true; }, false, false},
       {"vault", "aaaa", [](State&, ScreenFacts& f) { f.vault_showing = true; }, false, false},
       {"facility", "aaaa", [](State&, ScreenFacts& f) { f.facility_open = true; }, false, false},
       {"credits", "aaaa", [](State&, ScreenFacts& f) { f.credits_left = 10.0; }, false, false},
-      {"solved", "aaaa", [](State& s, ScreenFacts&) { s.world.current().succeeded = true; }, false,
+      {"solved", "aaaa", [](State& s, ScreenFacts&) { s.world->current().succeeded = true; }, false,
        true},
   };
   for (const Case& c : cases) {
@@ -98,8 +98,8 @@ TEST_F(PlayTimeTest, APauseOrAnotherLevelStartsTheCountAfresh) {
   now_ += 5s;
   EXPECT_EQ(two_turns({}), 1s) << "the time behind the title is not counted";
 
-  state_.world.levels.push_back(world::test_level("bbbb", {"x\ns"}, {}, {"robo_forward()"}));
-  state_.world.current_level = 1;
+  state_.world->levels.push_back(world::test_level("bbbb", {"x\ns"}, {}, {"robo_forward()"}));
+  state_.world->current_level = 1;
   now_ += 3s;
   tracker_.update(state_, {}, now_);
   EXPECT_EQ(state_.level().solve.secs, 0U) << "the first turn on a level only starts the count";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fatal.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level.hpp"
@@ -25,7 +26,7 @@ TEST(State, CreateHoldsAPlaceholderWorldAndDefaultSettings) {
   EXPECT_TRUE(state.has_size());
   EXPECT_TRUE(state.menus.fullscreen);
   EXPECT_EQ(state.menus.screen, MenuScreen::World);
-  ASSERT_EQ(state.world.levels.size(), 1U);
+  ASSERT_EQ(state.world->levels.size(), 1U);
   EXPECT_EQ(state.level().id.view(), world::k_placeholder_level_id);
   ASSERT_TRUE(state.profiles.has_value());
   EXPECT_EQ(*state.profiles, progress::Profiles{});
@@ -46,13 +47,14 @@ TEST(State, ASnapshotLeavesTheProfilesOutAndSharesWhatNeverChangesInPlace) {
   EXPECT_TRUE(live.zoomer.has_value());
   EXPECT_EQ(snapshot.turns_per_second, 300U);
   EXPECT_EQ(snapshot.style.highlight_colors, live.style.highlight_colors);
-  EXPECT_EQ(snapshot.world.levels.front().stages.front(), live.world.levels.front().stages.front());
-  EXPECT_EQ(snapshot.world.levels.front().apis, live.world.levels.front().apis);
+  EXPECT_EQ(snapshot.world->levels.front().stages.front(),
+            live.world->levels.front().stages.front());
+  EXPECT_EQ(snapshot.world->levels.front().apis, live.world->levels.front().apis);
 
   live.width = 1;
-  live.world.levels.clear();
+  live.world->levels.clear();
   EXPECT_EQ(snapshot.width, 800U);
-  EXPECT_EQ(snapshot.world.levels.size(), 1U);
+  EXPECT_EQ(snapshot.world->levels.size(), 1U);
 }
 
 TEST(State, OnlyLeavingOrReachingTheWorldScreenStampsTheSwitch) {
@@ -114,9 +116,9 @@ TEST(State, TheSavedUiScaleIsClampedToTheUsableRange) {
 
 TEST(State, TheCurrentLevelFallsBackToTheFirstAndAnEmptyWorldIsABrokenInvariant) {
   State state = State::create(800, 600, true);
-  state.world.current_level = 5;
+  state.world->current_level = 5;
   EXPECT_EQ(state.level().id.view(), world::k_placeholder_level_id);
-  state.world.levels.clear();
+  state.world->levels.clear();
   try {
     (void)state.level();
     ADD_FAILURE() << "an empty world was accepted";
@@ -139,10 +141,10 @@ TEST(State, ANewStateFramesItsLevelWithoutAGlide) {
 // A state playing a level of three normal stages, the first one undecided.
 State three_stage_state() {
   State state = State::create(1200, 800, true);
-  state.world.levels.clear();
-  state.world.levels.push_back(
+  state.world->levels.clear();
+  state.world->levels.push_back(
       world::test_level("aaaa", {"x\ns", "x\ns", "x\ns"}, {}, {"robo_forward()"}));
-  state.world.speed = world::k_max_world_speed;
+  state.world->speed = world::k_max_world_speed;
   return state;
 }
 
@@ -160,15 +162,15 @@ TEST(State, AResetKeepsTheCameraOnALaterStageOnlyWhileAnEarlierOneIsUndecided) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     State state = three_stage_state();
-    if (c.first_decided) state.world.current().set_stage_outcome(world::StageOutcome::Fell);
-    state.world.stopped_reset_button.hidden = false;
+    if (c.first_decided) state.world->current().set_stage_outcome(world::StageOutcome::Fell);
+    state.world->stopped_reset_button.hidden = false;
     state.camera_y = c.camera_y;
     state.reset_runs(0.0);
     ASSERT_TRUE(state.zoomer->tween.has_value());
     const world::CameraPosition target =
         world::focus_view(state.camera_view(), state.level(), c.framed);
     EXPECT_FLOAT_EQ(state.zoomer->target_centre()->y, target.y);
-    EXPECT_TRUE(state.world.stopped_reset_button.hidden);
+    EXPECT_TRUE(state.world->stopped_reset_button.hidden);
     EXPECT_FALSE(state.level().stages[0]->outcome.has_value());
   }
 }

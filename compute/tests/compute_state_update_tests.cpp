@@ -107,11 +107,11 @@ class StateUpdateTest : public testing::Test {
  protected:
   // Plays `level` at the fastest world speed with an editor that makes `calls`.
   void play(world::Level level, std::vector<std::string> calls) {
-    state_.world.levels.clear();
-    state_.world.levels.push_back(std::move(level));
-    state_.world.current_level = 0;
-    state_.world.speed = world::k_max_world_speed;
-    state_.world.layout_buttons(state_.width, state_.height);
+    state_.world->levels.clear();
+    state_.world->levels.push_back(std::move(level));
+    state_.world->current_level = 0;
+    state_.world->speed = world::k_max_world_speed;
+    state_.world->layout_buttons(state_.width, state_.height);
     state_.profiles->profiles.push_back(progress::Progress::create());
     editor_ = std::make_unique<ScriptedEditor>(std::move(calls));
     links_.editor = editor_.get();
@@ -208,11 +208,11 @@ TEST_F(StateUpdateTest, TheRunsStartOnceTheCameraHasSettledUnpacedOnADarkStage) 
 TEST_F(StateUpdateTest, AStageButtonMovesTheCameraToThatStage) {
   play(test_level("aaaa", {"x\ns", "x\ns"}, {}, {"robo_forward()"}), {});
   const world::CameraPosition target = world::focus_view(state_.camera_view(), state_.level(), 1);
-  ASSERT_EQ(state_.world.variant_select.buttons.size(), 2U);
-  const common::Button& button = state_.world.variant_select.buttons[1];
+  ASSERT_EQ(state_.world->variant_select.buttons.size(), 2U);
+  const common::Button& button = state_.world->variant_select.buttons[1];
   const float x = (button.rect.left + button.rect.right) / 2.0F;
   const float y = (button.rect.top + button.rect.bottom) / 2.0F;
-  state_.world.handle_release(x, y, 0);
+  state_.world->handle_release(x, y, 0);
   // At the fastest world speed the camera jumps: the next turn finds it there.
   turn();
   turn();
@@ -224,22 +224,22 @@ TEST_F(StateUpdateTest, AStageButtonMovesTheCameraToThatStage) {
 
 TEST_F(StateUpdateTest, TheStoppedPromptIsStampedAndItsResetButtonResetsTheRunsAndTheWorld) {
   play(test_level("aaaa", {"n s n"}, {}, {"robo_forward()"}), {"robo_forward()"});
-  ASSERT_TRUE(turn_until([&] { return !state_.world.stopped_reset_button.hidden; }));
+  ASSERT_TRUE(turn_until([&] { return !state_.world->stopped_reset_button.hidden; }));
   // The prompt's dimming fades in from the turn it appeared, not from before.
   const double appeared = now_.seconds_since_start;
   EXPECT_EQ(state_.code_inputs().stopped_at, appeared);
-  EXPECT_EQ(state_.snapshot().code_input.stopped_at, appeared);
+  EXPECT_EQ(state_.snapshot().code_input->stopped_at, appeared);
   turn();
   EXPECT_EQ(state_.code_inputs().stopped_at, appeared) << "a prompt still shown keeps its time";
   state_.start_pending = true;
-  const common::Button& reset = state_.world.stopped_reset_button;
-  state_.world.handle_release((reset.rect.left + reset.rect.right) / 2.0F,
-                              (reset.rect.top + reset.rect.bottom) / 2.0F, 0);
+  const common::Button& reset = state_.world->stopped_reset_button;
+  state_.world->handle_release((reset.rect.left + reset.rect.right) / 2.0F,
+                               (reset.rect.top + reset.rect.bottom) / 2.0F, 0);
   turn();
   EXPECT_EQ(editor_->resets, 1);
   EXPECT_FALSE(state_.start_pending);
   EXPECT_FALSE(state_.level().stages[0]->outcome.has_value());
-  EXPECT_TRUE(state_.world.stopped_reset_button.hidden);
+  EXPECT_TRUE(state_.world->stopped_reset_button.hidden);
 }
 
 TEST_F(StateUpdateTest, TheCurrentLevelsSummaryIsAskedForOnceAndAFailureIsNoted) {

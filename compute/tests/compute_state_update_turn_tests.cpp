@@ -85,10 +85,10 @@ class ScreenRecorder final : public ScreenOps {
 class TurnTest : public testing::Test {
  protected:
   void play(world::Level level) {
-    state_.world.levels.clear();
-    state_.world.levels.push_back(std::move(level));
-    state_.world.current_level = 0;
-    state_.world.layout_buttons(state_.width, state_.height);
+    state_.world->levels.clear();
+    state_.world->levels.push_back(std::move(level));
+    state_.world->current_level = 0;
+    state_.world->layout_buttons(state_.width, state_.height);
     state_.profiles->profiles.push_back(progress::Progress::create());
     links_.editor = &editor_;
     links_.score_uploader = &uploader_;
@@ -268,7 +268,7 @@ TEST_F(TurnTest, EachCompletionRecordsUploadsAndSoundsAsItsPathSays) {
     editor_.program = c.program;
     if (c.earlier_nodes) {
       editor_.nodes = *c.earlier_nodes;
-      (void)state_.world.record_completion(editor_.run_stats(), 1.0);
+      (void)state_.world->record_completion(editor_.run_stats(), 1.0);
     }
     editor_.nodes = c.nodes;
     while (scores_.second.try_recv()) {

@@ -13,6 +13,7 @@
 #include "progress/save_json.hpp"
 #include "tessarine_compute/loop/compute_thread.hpp"
 #include "tessarine_compute/progress/settings_file.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "test_support.hpp"
 
 namespace tessarine::compute::loop {
@@ -51,7 +52,7 @@ TEST_F(ComputeThreadTest, PublishesTakesMessagesAndSavesOnItsWayOut) {
   auto [publisher, reader] = platform::make_watch<State>();
   auto [handle, sender] = spawn_compute(false, State::create(640, 480, true), std::move(publisher),
                                         std::make_shared<compute::common::MemoryClipboard>());
-  ASSERT_TRUE(wait_for(reader, [](const State& state) { return state.world.levels.size() > 1; }));
+  ASSERT_TRUE(wait_for(reader, [](const State& state) { return state.world->levels.size() > 1; }));
 
   ASSERT_TRUE(sender.send(GraphicsInfo{false}));
   ASSERT_TRUE(sender.send(Resize{300, 200}));

@@ -41,11 +41,11 @@ class FacilityTurnTest : public testing::Test {
   FacilityTurnTest() {
     auto levels = world::parse_levels(world::embedded_level_document());
     if (!levels) throw std::runtime_error(levels.error().message);
-    state_.world.set_levels(std::move(*levels), state_.width, state_.height);
+    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
     reset_facility(state_, k_start);
     progress::Profiles settings;
     settings.profiles.push_back(progress::Progress::create());
-    state_.profiles = compute::common::ComputeOnly<progress::Profiles>(std::move(settings));
+    state_.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(std::move(settings));
     state_.switch_level(k_start);
     runs_ = std::make_unique<PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
@@ -76,8 +76,8 @@ class FacilityTurnTest : public testing::Test {
 
   world::Level& level(std::string_view id) {
     const auto found = std::ranges::find_if(
-        state_.world.levels, [&](const world::Level& each) { return each.id == id; });
-    if (found == state_.world.levels.end()) throw std::runtime_error("no level");
+        state_.world->levels, [&](const world::Level& each) { return each.id == id; });
+    if (found == state_.world->levels.end()) throw std::runtime_error("no level");
     return *found;
   }
 
@@ -208,11 +208,11 @@ TEST_F(FacilityTurnTest, AnAcknowledgedMailIsMarkedReadAndListedInTheInbox) {
        {"9ea0", "4c71", "9d26"}},
   };
   std::vector<std::string> with_mail;
-  for (const world::Level& each : state_.world.levels) {
+  for (const world::Level& each : state_.world->levels) {
     if (each.company) with_mail.emplace_back(each.id.view());
   }
   for (const auto& c : cases) {
-    for (world::Level& each : state_.world.levels) {
+    for (world::Level& each : state_.world->levels) {
       if (!each.company) continue;
       each.company->read = std::ranges::any_of(
           c.read_before, [&](const char* id) { return each.id == std::string_view(id); });
@@ -229,7 +229,7 @@ TEST_F(FacilityTurnTest, AnAcknowledgedMailIsMarkedReadAndListedInTheInbox) {
     }
     mark_mail_read(state_, c.on_screen);
     std::vector<std::string> read;
-    for (const world::Level& each : state_.world.levels) {
+    for (const world::Level& each : state_.world->levels) {
       if (each.company && each.company->read) read.emplace_back(each.id.view());
     }
     EXPECT_EQ(read, expected) << c.name;

@@ -12,6 +12,8 @@
 
 #include "input_test_support.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute/world/camera.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::input {
 namespace {
@@ -235,13 +237,13 @@ TEST_F(ShortcutTest, RunKeysFollowTheRunsAndTheLevel) {
       {"ctrl+R clicks Run", [] {}, k_ctrl, VirtualKey::R, k_ctrl.bits},
       {"ctrl+R with Run active does nothing", [&] { panel().run_button.active = true; }, k_ctrl,
        VirtualKey::R, std::nullopt},
-      {"ctrl+R on a solved level does nothing", [&] { state_.world.current().mark_succeeded(); },
+      {"ctrl+R on a solved level does nothing", [&] { state_.world->current().mark_succeeded(); },
        k_ctrl, VirtualKey::R, std::nullopt},
       {"ctrl+alt+R while running clicks Run with ctrl+alt", [&] { start_a_run(); }, k_ctrl_alt,
        VirtualKey::R, k_ctrl_alt.bits},
       {"ctrl+alt+R idle on an open level does nothing", [] {}, k_ctrl_alt, VirtualKey::R,
        std::nullopt},
-      {"ctrl+alt+R on a solved level clicks Run", [&] { state_.world.current().mark_succeeded(); },
+      {"ctrl+alt+R on a solved level clicks Run", [&] { state_.world->current().mark_succeeded(); },
        k_ctrl_alt, VirtualKey::R, k_ctrl_alt.bits},
       {"shift+R is no shortcut", [] {}, Modifiers{Modifier::Shift}, VirtualKey::R, std::nullopt},
   };
@@ -256,10 +258,10 @@ TEST_F(ShortcutTest, RunKeysFollowTheRunsAndTheLevel) {
 }
 
 TEST_F(ShortcutTest, CtrlAltRClicksTheShownStoppedResetButtonFirstWhenIdle) {
-  state_.world.stopped_reset_button.hidden = false;
+  state_.world->stopped_reset_button.hidden = false;
   with(k_ctrl_alt);
   input_.tap(VirtualKey::R);
-  EXPECT_EQ(state_.world.stopped_reset_button.clicked, k_ctrl_alt.bits);
+  EXPECT_EQ(state_.world->stopped_reset_button.clicked, k_ctrl_alt.bits);
   EXPECT_FALSE(panel().run_button.clicked.has_value());
 }
 
@@ -304,25 +306,25 @@ TEST_F(ShortcutTest, WorldShortcutsClickTheirButtons) {
   };
   const Case cases[] = {
       {"ctrl+Q clicks Exit Level", k_ctrl, VirtualKey::Q,
-       [&] { return state_.world.exit_level_button.clicked == k_ctrl.bits; }},
+       [&] { return state_.world->exit_level_button.clicked == k_ctrl.bits; }},
       {"ctrl+2 clicks the second stage", k_ctrl, VirtualKey::Key2,
-       [&] { return state_.world.variant_select.buttons.at(1).clicked == 0U; }},
+       [&] { return state_.world->variant_select.buttons.at(1).clicked == 0U; }},
       {"ctrl+Equals speeds the world up", k_ctrl, VirtualKey::Equals,
-       [&] { return state_.world.speed == world::k_default_world_speed + 1; }},
+       [&] { return state_.world->speed == world::k_default_world_speed + 1; }},
       {"ctrl+NumpadAdd speeds the world up", k_ctrl, VirtualKey::NumpadAdd,
-       [&] { return state_.world.speed == world::k_default_world_speed + 1; }},
+       [&] { return state_.world->speed == world::k_default_world_speed + 1; }},
       {"alt+Down from the first stage picks the second", k_alt, VirtualKey::Down,
-       [&] { return state_.world.variant_select.buttons.at(1).clicked.has_value(); }},
+       [&] { return state_.world->variant_select.buttons.at(1).clicked.has_value(); }},
       {"alt+Up at the first stage picks none", k_alt, VirtualKey::Up,
        [&] {
-         return std::ranges::none_of(state_.world.variant_select.buttons,
+         return std::ranges::none_of(state_.world->variant_select.buttons,
                                      [](const common::Button& b) { return b.clicked.has_value(); });
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     state_ = playing_state();
-    state_.world.speed = world::k_default_world_speed;
+    state_.world->speed = world::k_default_world_speed;
     with(c.held);
     input_.tap(c.key);
     EXPECT_TRUE(c.acted());
@@ -330,14 +332,14 @@ TEST_F(ShortcutTest, WorldShortcutsClickTheirButtons) {
 }
 
 TEST_F(ShortcutTest, AltArrowsStepThroughTheStagesFromTheOneTheCameraHeadsFor) {
-  ASSERT_EQ(state_.world.variant_select.buttons.size(), 2U);
+  ASSERT_EQ(state_.world->variant_select.buttons.size(), 2U);
   state_.zoomer->tween.reset();
   state_.camera_y = -world::k_stage_spacing;  // looking at the second stage
   with(k_alt);
   input_.tap(VirtualKey::Up);
-  EXPECT_TRUE(state_.world.variant_select.buttons.at(0).clicked.has_value());
+  EXPECT_TRUE(state_.world->variant_select.buttons.at(0).clicked.has_value());
   input_.tap(VirtualKey::Down);
-  EXPECT_FALSE(state_.world.variant_select.buttons.at(1).clicked.has_value())
+  EXPECT_FALSE(state_.world->variant_select.buttons.at(1).clicked.has_value())
       << "no button past the last";
 }
 
@@ -350,7 +352,7 @@ TEST_F(ShortcutTest, AltArrowsScrollTheOpenReference) {
   }
   EXPECT_EQ(screens_.take(), (Calls{"reference_line_up", "reference_line_down", "reference_page_up",
                                     "reference_page_down"}));
-  EXPECT_FALSE(state_.world.variant_select.buttons.at(1).clicked.has_value());
+  EXPECT_FALSE(state_.world->variant_select.buttons.at(1).clicked.has_value());
 }
 
 struct ScreenKeyCase {
@@ -506,7 +508,7 @@ TEST_F(KeyTest, AKeyThatSkipsTheSplashIsUsedUpAndNotHeld) {
 
 TEST_F(KeyTest, SelectAllAndCopyWorkOnASolvedLevel) {
   set_code({"robo_forward()"});
-  state_.world.current().mark_succeeded();
+  state_.world->current().mark_succeeded();
   with(k_ctrl);
   input_.tap(VirtualKey::A);
   input_.tap(VirtualKey::C);

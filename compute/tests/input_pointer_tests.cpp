@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "input_test_support.hpp"
+#include "tessarine_compute/world/camera.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::input {
 namespace {
@@ -393,7 +395,7 @@ TEST_F(MouseInputTest, AClickReachesTheButtonOfTheRecordInFront) {
       {"run button over the panel", [](State&) {},
        [](State& s) -> common::Button& { return s.code_inputs().run_button; }},
       {"second stage over the world", [](State&) {},
-       [](State& s) -> common::Button& { return s.world.variant_select.buttons.at(1); }},
+       [](State& s) -> common::Button& { return s.world->variant_select.buttons.at(1); }},
       {"menu button over a menu", [](State& s) { s.set_screen(MenuScreen::GameMenu); },
        [](State& s) -> common::Button& { return s.menu_button; }},
   };

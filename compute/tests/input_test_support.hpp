@@ -16,8 +16,10 @@
 #include "input/front_screens.hpp"
 #include "input/keyboard_input.hpp"
 #include "input/mouse_input.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "world/level_document.hpp"
 
@@ -129,10 +131,10 @@ inline State playing_state() {
   State state = State::create(1920, 1080, true);
   auto levels = world::parse_levels(k_input_levels);
   if (!levels) throw std::runtime_error(levels.error().message);
-  state.world.set_levels(std::move(*levels), state.width, state.height);
+  state.world->set_levels(std::move(*levels), state.width, state.height);
   progress::Profiles settings;
   settings.profiles.push_back(progress::Progress::create());
-  state.profiles = compute::common::ComputeOnly<progress::Profiles>(std::move(settings));
+  state.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(std::move(settings));
   state.switch_level(0.0);
   state.ui_scale = 1.0F;
   state.apply_style();

@@ -37,7 +37,7 @@ class TitleStateTest : public testing::Test {
   void start(progress::Profiles settings) {
     auto levels = world::parse_levels(world::embedded_level_document());
     ASSERT_TRUE(levels.has_value());
-    state_.world.set_levels(std::move(*levels), state_.width, state_.height);
+    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
     state_.apply_style();
     *state_.profiles = std::move(settings);
     state_.switch_level(platform::seconds_since_start());

@@ -513,7 +513,7 @@ TEST_F(RecordedScenery, EachAreaAndSnowfallDrawsItsBackdropAndSnowLayers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    state_.world.current().area = c.area;
+    state_.world->current().area = c.area;
     state_.menus.snowfall = c.snowfall;
     const Drawn drawn = draw();
     EXPECT_EQ(drawn.back_draws, c.back_draws);
@@ -523,8 +523,8 @@ TEST_F(RecordedScenery, EachAreaAndSnowfallDrawsItsBackdropAndSnowLayers) {
 }
 
 TEST_F(RecordedScenery, TheStoppedDimmingDoesNotDependOnSnowfallAndTheTitleHidesEverything) {
-  state_.world.current().area = 0;
-  state_.world.stopped_reset_button.hidden = false;
+  state_.world->current().area = 0;
+  state_.world->stopped_reset_button.hidden = false;
   for (const Snowfall snowfall : {Snowfall::On, Snowfall::Off}) {
     state_.menus.snowfall = snowfall;
     EXPECT_EQ(draw().quads, 1U) << static_cast<int>(snowfall);

@@ -21,6 +21,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/frame.hpp"
 #include "views/world/launcher_sprites.hpp"
 #include "views/world/probe_sprites.hpp"
@@ -269,7 +270,7 @@ TEST_F(SpriteSheetTest, LauncherPlatesLieUnderTheChevrons) {
 TEST_F(SpriteSheetTest, AFallenRobotIsDrawnForOneSecondFromWhenItWasFirstSeen) {
   RobotSprites robot(graphics_);
   compute::State state = compute::State::create(320, 200, false);
-  compute::world::Bot& bot = state.world.current().bot;
+  compute::world::Bot& bot = state.world->current().bot;
   bot.teleport.reset();
   bot.moves.reset();
   bot.api_process.reset();
@@ -325,14 +326,14 @@ TEST_F(SpriteSheetTest, TheRobotAndTheProbeHideBehindFullScreensAndTheReference)
        [](compute::State& s) { s.menus.screen = compute::MenuScreen::GameMenu; }, 2, 2},
       {"a dark stage",
        [](compute::State& s) {
-         s.world.current().bot.level = std::make_shared<const compute::world::LevelStage>();
+         s.world->current().bot.level = std::make_shared<const compute::world::LevelStage>();
        },
        0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     compute::State state = compute::State::create(320, 200, false);
-    compute::world::Level& level = state.world.current();
+    compute::world::Level& level = state.world->current();
     level.bot.teleport.reset();
     level.bot.moves.reset();
     level.bot.api_process.reset();
@@ -351,7 +352,7 @@ TEST_F(SpriteSheetTest, TheRobotAndTheProbeHideBehindFullScreensAndTheReference)
 TEST_F(SpriteSheetTest, ASolvedStageShowsItsRobotUntilTheUnlockScanEnds) {
   RobotSprites robot(graphics_);
   compute::State state = compute::State::create(320, 200, false);
-  compute::world::Level& level = state.world.current();
+  compute::world::Level& level = state.world->current();
   level.bot.teleport.reset();
   level.bot.moves.reset();
   level.bot.api_process.reset();
@@ -377,7 +378,7 @@ TEST_F(SpriteSheetTest, ASolvedStageShowsItsRobotUntilTheUnlockScanEnds) {
 TEST_F(SpriteSheetTest, AFallKeepsItsStartWhileAFullScreenHidesIt) {
   RobotSprites robot(graphics_);
   compute::State state = compute::State::create(320, 200, false);
-  compute::world::Bot& bot = state.world.current().bot;
+  compute::world::Bot& bot = state.world->current().bot;
   bot.teleport.reset();
   bot.moves.reset();
   bot.api_process.reset();

@@ -10,6 +10,7 @@
 #include "recording_device.hpp"
 #include "scene_screenshot.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/frame.hpp"
 #include "views/world/tile_view.hpp"
 
@@ -71,7 +72,7 @@ TEST_F(TileViewTest, TheFloorIsAHandfulOfDrawsUnlessAFullScreenCoversIt) {
 
 TEST_F(TileViewTest, DemonstrationStagesDrawLessThanTheWorld) {
   const compute::State state = first_level(false);
-  const compute::world::Level& level = state.world.current();
+  const compute::world::Level& level = state.world->current();
   const FrameContext frame = frame_of(state);
   device_->calls.clear();
   tiles_.draw_level(graphics_, frame, *level.stages.front(), nullptr, LevelArea::Scaffold,

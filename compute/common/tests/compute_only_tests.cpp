@@ -52,5 +52,24 @@ TEST(ComputeOnly, ReadingOrChangingAnEmptySlotEndsTheThread) {
   EXPECT_EQ(failure_of([&] { (void)*ComputeOnly<int>(ComputeOnly<int>(3)); }), "");
 }
 
+TEST(ComputeOnlyBoxed, CopiesAreEmptyAndMovesCarryTheValue) {
+  ComputeOnlyBoxed<std::string> slot("profiles");
+  const ComputeOnlyBoxed<std::string> copy = slot;
+  EXPECT_EQ(*slot, "profiles");
+  EXPECT_FALSE(copy.has_value());
+  EXPECT_EQ(failure_of([&] { (void)copy.get(); }), k_no_compute);
+
+  ComputeOnlyBoxed<std::string> assigned("other");
+  assigned = slot;
+  EXPECT_FALSE(assigned.has_value());
+  slot = slot;  // self-assignment keeps what there is
+  EXPECT_EQ(*slot, "profiles");
+
+  ComputeOnlyBoxed<std::string> moved = std::move(slot);
+  ASSERT_TRUE(moved.has_value());
+  moved->append("!");
+  EXPECT_EQ(moved.get(), "profiles!");
+}
+
 }  // namespace
 }  // namespace tessarine::compute::common

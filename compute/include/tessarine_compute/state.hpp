@@ -14,14 +14,14 @@
 #include <utility>
 
 #include "tessarine_audio/mixer.hpp"
-#include "tessarine_compute/codeinput/code_inputs_view.hpp"
-#include "tessarine_compute/overlay/tutorial_overlay.hpp"
-#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/overlay/current_overlay.hpp"
+#include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/progress/overlay.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/style/style.hpp"
-#include "tessarine_compute/world/camera.hpp"
-#include "tessarine_compute/world/level.hpp"
-#include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute/world/run_scores.hpp"
+#include "tessarine_compute/world/tile.hpp"
+#include "tessarine_compute/world/zoom_steps.hpp"
 #include "tessarine_compute_common/boxed.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
@@ -30,7 +30,21 @@
 
 namespace tessarine::compute::codeinput {
 struct CodeInputs;
+struct CodeInputsView;
 }  // namespace tessarine::compute::codeinput
+
+namespace tessarine::compute::progress {
+struct Profiles;
+struct Progress;
+}  // namespace tessarine::compute::progress
+
+namespace tessarine::compute::world {
+struct World;
+struct Level;
+struct Zoomer;
+struct CameraView;
+struct CameraPosition;
+}  // namespace tessarine::compute::world
 
 namespace tessarine::compute::reference {
 class Reference;
@@ -122,8 +136,10 @@ inline constexpr double k_default_credits_duration = 2.0;
 }
 
 // The whole game state. Copying it makes a snapshot: see the file comment.
-// Screen records that only some views draw are held in `Boxed` members, declared here and
-// defined in their own headers; the special members are defined where those types are complete.
+// The world, the editor panel as drawn and the screen records that only some views draw are held
+// in `Boxed` members, the settings and the camera's animation in `ComputeOnlyBoxed` ones: their
+// types are declared here and defined in their own headers, which each reader includes as it
+// needs them, and the special members are defined where those types are complete.
 struct State {
   State();
   State(const State& other);
@@ -133,16 +149,18 @@ struct State {
   ~State();
 
   Menus menus;
-  world::World world;  // the levels, the level being played, its speed and its buttons
+  // The levels, the level being played, its speed and its buttons.
+  common::Boxed<world::World> world;
   // The camera's animation; always present in the compute thread's own state.
-  compute::common::ComputeOnly<world::Zoomer> zoomer;
+  compute::common::ComputeOnlyBoxed<world::Zoomer> zoomer;
   style::Style style;
-  compute::common::ComputeOnly<progress::Profiles> profiles;  // the settings and loaded profiles
+  // The settings and the loaded profiles.
+  compute::common::ComputeOnlyBoxed<progress::Profiles> profiles;
   // The code editor panel as the compute thread drives it, held by pointer so that drawing,
   // which reads `code_input`, never needs its type.
   compute::common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>> editor;
   // The panel as drawing reads it: filled by `snapshot`; the live state leaves it untouched.
-  codeinput::CodeInputsView code_input;
+  common::Boxed<codeinput::CodeInputsView> code_input;
   common::Boxed<title::Title> title;  // the title screen with the profile slots
   // The Code Reference and Message Archive panel with its live demo.
   common::Boxed<reference::Reference> reference;
@@ -297,7 +315,7 @@ struct State {
 
   // The level being played (the first one when the index is out of range); a world without
   // levels is a broken invariant.
-  [[nodiscard]] const world::Level& level() const { return world.current(); }
+  [[nodiscard]] const world::Level& level() const;
 };
 
 // The world screen's menu button in window GL coordinates, padded from the top-left corner.

@@ -14,6 +14,7 @@
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::input {
 
@@ -262,7 +263,7 @@ std::optional<std::size_t> next_stage_button(const State& state, bool down) {
 }
 
 void click_stage(State& state, std::optional<std::size_t> index) {
-  std::vector<common::Button>& buttons = state.world.variant_select.buttons;
+  std::vector<common::Button>& buttons = state.world->variant_select.buttons;
   if (index && *index < buttons.size()) buttons[*index].mark_clicked(0);
 }
 
@@ -321,16 +322,16 @@ void world_keys(const KeyPress& press, const KeyLinks& links) {
       // Select all and copy work while the level is closed to editing too.
       if (!open) key_to_entry(press, links);
     } else if (press.is(VirtualKey::Q, k_ctrl)) {
-      state.world.exit_level_button.mark_clicked(press.held.bits);
+      state.world->exit_level_button.mark_clicked(press.held.bits);
     } else if (press.once(VirtualKey::R, k_ctrl)) {
       if (open && !panel.run_button.active) panel.run_button.mark_clicked(press.held.bits);
     } else if (press.is(VirtualKey::T, k_ctrl)) {
       if (open) panel.touch();
     } else if (press.is(VirtualKey::Equals, k_ctrl) || press.is(VirtualKey::NumpadAdd, k_ctrl)) {
-      state.world.faster();
+      state.world->faster();
     } else if (press.is(VirtualKey::Minus, k_ctrl) ||
                press.is(VirtualKey::NumpadSubtract, k_ctrl)) {
-      state.world.slower();
+      state.world->slower();
     } else if (press.is(VirtualKey::Tab, k_ctrl)) {
       if (open && !running) panel.select_next_entry();
     }
@@ -353,8 +354,8 @@ void world_keys(const KeyPress& press, const KeyLinks& links) {
     if (press.once(VirtualKey::R, k_ctrl_alt)) {
       if (running) {
         panel.run_button.mark_clicked(press.held.bits);
-      } else if (!state.world.stopped_reset_button.hidden) {
-        state.world.stopped_reset_button.mark_clicked(press.held.bits);
+      } else if (!state.world->stopped_reset_button.hidden) {
+        state.world->stopped_reset_button.mark_clicked(press.held.bits);
       } else if (!open) {
         panel.run_button.mark_clicked(press.held.bits);
       }

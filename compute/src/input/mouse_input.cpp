@@ -10,6 +10,7 @@
 #include "input/screen_gates.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::input {
 
@@ -25,8 +26,8 @@ double seconds_of(InputInstant instant) {
 // current level at the camera's zoom.
 world::CentreBounds drag_bounds(const State& state) {
   const world::ViewBounds bounds =
-      state.world.view_bounds(state.code_panel_edge, static_cast<float>(state.width),
-                              static_cast<float>(state.height), state.zoom);
+      state.world->view_bounds(state.code_panel_edge, static_cast<float>(state.width),
+                               static_cast<float>(state.height), state.zoom);
   return {{bounds.min_x, bounds.min_y}, {bounds.max_x, bounds.max_y}};
 }
 
@@ -188,7 +189,7 @@ void hover(State& state, FrontScreens& screens, float x, float y, Modifiers modi
   } else if (screens.reference_tab() != ReferenceTab::Closed) {
     screens.reference_hover(x, y, modifiers);
   } else {
-    world::World& world = state.world;
+    world::World& world = *state.world;
     for (common::Button& stage : world.variant_select.buttons) stage.on_hover(x, y, modifiers.bits);
     world.speed_switch.slower.on_hover(x, y, modifiers.bits);
     world.speed_switch.faster.on_hover(x, y, modifiers.bits);
@@ -276,7 +277,7 @@ void click(State& state, FrontScreens& screens, float x, float y, std::uint32_t 
   } else if (over_code_panel(state, x)) {
     state.code_inputs().release(x, y, width, height, modifiers);
   } else if (screens.reference_tab() == ReferenceTab::Closed) {
-    state.world.handle_release(x, y, modifiers.bits);
+    state.world->handle_release(x, y, modifiers.bits);
   } else {
     screens.reference_click(x, y, modifiers);
   }

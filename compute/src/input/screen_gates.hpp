@@ -5,6 +5,7 @@
 #include "input/front_screens.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::input {
 
@@ -34,7 +35,7 @@ namespace tessarine::compute::input {
 // level's requirement) is still undecided. Typing, the editor keys, the run keys, the wheel zoom
 // and the drag pan wait for it.
 [[nodiscard]] inline bool level_open(const State& state, const FrontScreens& screens) {
-  return state.world.current_outcome(world_in_front(state, screens)).has_value();
+  return state.world->current_outcome(world_in_front(state, screens)).has_value();
 }
 
 // Whether the world screen is in play: no menu, and neither the vault cutaway, the title, the

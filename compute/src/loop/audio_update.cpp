@@ -5,6 +5,8 @@
 
 #include "platform/clock.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::loop {
 

@@ -119,7 +119,7 @@ void ComputeLoop::start_up() {
 
   auto levels = world::parse_levels(services_.level_document);
   if (levels) {
-    state_.world.set_levels(std::move(*levels), state_.width, state_.height);
+    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
     state_.focus_current_stage(platform::seconds_since_start());
     reset_facility(state_, platform::seconds_since_start());
   } else {
@@ -127,7 +127,8 @@ void ComputeLoop::start_up() {
   }
   state_.apply_style();
 
-  state_.profiles = compute::common::ComputeOnly<progress::Profiles>(services_.load_profiles());
+  state_.profiles =
+      compute::common::ComputeOnlyBoxed<progress::Profiles>(services_.load_profiles());
   // The saved settings and the profile's language hold from the first published frame.
   menu::load_settings(state_, *state_.profiles, services_.set_language);
   state_.switch_level(platform::seconds_since_start());
@@ -244,7 +245,7 @@ std::optional<bool> ComputeLoop::turn() {
   play_time_.update(state_, screen_facts(state_), services_.clock->now());
   if (steam_) {
     const std::vector<world::Achievement> earned = world::earned_achievements(
-        state_.world.levels, state_.world.current_level, /*unlock_scan_running=*/false);
+        state_.world->levels, state_.world->current_level, /*unlock_scan_running=*/false);
     online::steam::sync_achievements(*steam_, earned, services_.clock->now());
   }
 

@@ -49,7 +49,7 @@ void GameScreens::set_scan_progress(State& /*state*/, const world::UnlockList& /
                                     bool /*opening*/, std::size_t /*total*/) {}
 
 void GameScreens::sync_level_views(State& state) {
-  state.facility->layout_labels(state.world.levels);
+  state.facility->layout_labels(state.world->levels);
 }
 
 bool GameScreens::start_vault_cutaway(State& state, double now) {
@@ -58,7 +58,7 @@ bool GameScreens::start_vault_cutaway(State& state, double now) {
 }
 
 void reset_facility(State& state, double now) {
-  facility::Facility built = facility::Facility::create(state.world.levels, now);
+  facility::Facility built = facility::Facility::create(state.world->levels, now);
   built.viewing = state.facility->viewing;
   *state.facility = std::move(built);
 }
@@ -67,7 +67,7 @@ bool enter_facility(State& state, double now) {
   facility::Facility& map = *state.facility;
   bool unveiling = false;
   if (map.laid_out())
-    unveiling = map.update_nodes(state.current_profile(), state.world.levels, now);
+    unveiling = map.update_nodes(state.current_profile(), state.world->levels, now);
   map.set_open(true, now);
   return unveiling;
 }
@@ -98,7 +98,7 @@ void facility_turn(State& state, double now) {
 }
 
 void choose_level(State& state, std::string_view id) {
-  state.world.select_level(id, state.width, state.height);
+  state.world->select_level(id, state.width, state.height);
   state.load_editor_level();
   // The level comes into view already framed: the map's closing covers the jump.
   const world::Level& level = state.level();
@@ -116,14 +116,14 @@ void choose_level(State& state, std::string_view id) {
 void mark_mail_read(State& state, std::optional<translation::CompanyId> shown) {
   // The mail on screen is the one read: the map shows the first reachable level's mail, which
   // need not be the first unread one in document order.
-  world::Level* level = shown ? unread_mail_level(state.world, shown) : nullptr;
-  if (level == nullptr) level = unread_mail_level(state.world, std::nullopt);
+  world::Level* level = shown ? unread_mail_level(*state.world, shown) : nullptr;
+  if (level == nullptr) level = unread_mail_level(*state.world, std::nullopt);
   if (level == nullptr) {
     platform::logger(k_world_log_target)->warn("Unread company message not found");
   } else {
     level->company->read = true;
   }
-  state.facility->layout_labels(state.world.levels);
+  state.facility->layout_labels(state.world->levels);
 }
 
 void start_credits_roll(State& state) {

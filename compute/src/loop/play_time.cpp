@@ -1,10 +1,13 @@
 // The play-time count. Compute thread.
 #include "loop/play_time.hpp"
 
+#include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute/world/world.hpp"
+
 namespace tessarine::compute::loop {
 
 void PlayTimeTracker::update(State& state, const ScreenFacts& facts, platform::PacingInstant now) {
-  world::Level& level = state.world.current();
+  world::Level& level = state.world->current();
   if (!play_time_counts(facts, robot_at_exit(level), level.id.view())) {
     since_.reset();
     return;

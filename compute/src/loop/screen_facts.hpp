@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/world/level_unlock.hpp"
 
 namespace tessarine::compute::loop {
 

@@ -21,10 +21,12 @@
 #include "platform/log.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/menu/menu.hpp"
+#include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/sync.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
 namespace tessarine::compute::loop {
@@ -46,7 +48,7 @@ bool running(const State& state, const EditorRuns& editor) {
 // it has arrived.
 void start_stage_run(State& state, double now) {
   state.reset_world_runs();
-  world::Level& level = state.world.current();
+  world::Level& level = state.world->current();
   const std::size_t under = world::Zoomer::stage_under_view(level, state.camera_y);
   level.stage_run(under < level.stages.size() ? under : 0);
   state.focus_current_stage(now);
@@ -71,7 +73,7 @@ void load_branch(State& state, EditorRuns& editor, codeinput::Branch branch) {
   const auto code_of = [](const world::SharedCodeMap& code) -> const world::CodeMap& {
     return code ? *code : k_no_code;
   };
-  world::Level& level = state.world.current();
+  world::Level& level = state.world->current();
   codeinput::CodeInputs& panel = state.code_inputs();
   if (const auto* best = std::get_if<codeinput::Branch::Best>(&branch.data)) {
     if (!level.best_scores) return;
@@ -131,8 +133,8 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
 
   EditorTurnInputs inputs;
   inputs.start_pending = state.start_pending;
-  inputs.world_ready = state.world.current_outcome(/*world_in_front=*/true).has_value();
-  inputs.step_allowed = stepping_unlocked(state.world);
+  inputs.world_ready = state.world->current_outcome(/*world_in_front=*/true).has_value();
+  inputs.step_allowed = stepping_unlocked(*state.world);
   inputs.run_allowed =
       !state.overlay || state.overlay->kind != overlay::TutorialOverlay::StepThroughCode;
   const bool level_decided =
@@ -180,7 +182,7 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
 
   if (editor.any_run()) {
     state.live_stats_flag = true;
-    state.live_scores = state.world.run_scores(editor.run_stats());
+    state.live_scores = state.world->run_scores(editor.run_stats());
   }
 
   const bool demo = info_panel_turn(state, t);
@@ -189,10 +191,10 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
 
   if (const auto position = state.zoomer->step(t)) state.set_camera(*position);
   if (links.score_uploader != nullptr) {
-    (void)compute::online::poll_score_upload_result(*links.score_uploader, state.world.levels);
+    (void)compute::online::poll_score_upload_result(*links.score_uploader, state.world->levels);
   }
   if (links.summaries != nullptr) {
-    links.summaries->update(state.world.levels, state.world.current_level, now);
+    links.summaries->update(state.world->levels, state.world->current_level, now);
   }
 }
 
@@ -210,7 +212,7 @@ void change_language(State& state, EditorRuns& editor, double now) {
   // The notice on screen is laid out again in the new language where it stands.
   state.info_panel->change_language(state.menus.language, state.width, state.height,
                                     state.ui_scale);
-  state.facility->layout_labels(state.world.levels);
+  state.facility->layout_labels(state.world->levels);
 }
 
 // What the menu's action asks of the rest of the state. The language-dependent screens join here
@@ -328,11 +330,11 @@ void sync_progress(State& state, const world::Now& now) {
   live.profile.autocomplete_while_typing = state.menus.autocomplete;
   live.profile.shown_overlays = &*state.done_overlays;
   if (state.overlay) live.profile.current_overlay = state.overlay->kind;
-  live.profile.world_speed = state.world.speed;
+  live.profile.world_speed = state.world->speed;
   live.profile.viewing_facility = state.facility->viewing;
   live.profile.seen_vault_cutaway = profile.seen_vault_cutaway;
-  live.levels = state.world.levels;
-  live.current_level = state.world.current_level;
+  live.levels = state.world->levels;
+  live.current_level = state.world->current_level;
   for (const codeinput::BranchEntry& entry : panel.branch_select.entries) {
     if (const auto* user = entry.branch.user()) {
       live.editor.branches.push_back({user->name, user->code, user->info});
@@ -388,7 +390,7 @@ overlay::OverlayInputs overlay_inputs(const State& state) {
   overlay::ScreenFacts screen;
   screen.run_start_held = state.start_pending;
   screen.last_key_press = state.last_key_time;
-  return overlay::OverlayInputs{state.world, *state.done_overlays, std::move(editor), screen};
+  return overlay::OverlayInputs{*state.world, *state.done_overlays, std::move(editor), screen};
 }
 
 bool stepping_unlocked(const world::World& world) {

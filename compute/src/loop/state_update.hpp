@@ -18,6 +18,7 @@
 #include "tessarine_compute/online/score_summary_fetch.hpp"
 #include "tessarine_compute/online/score_upload.hpp"
 #include "tessarine_compute/online/solve_upload.hpp"
+#include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 

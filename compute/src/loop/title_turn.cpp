@@ -22,7 +22,7 @@ using title::TitleAction;
 void rebuild_world(State& state, double now) {
   auto levels = world::parse_levels(world::embedded_level_document());
   if (levels) {
-    state.world.set_levels(std::move(*levels), state.width, state.height);
+    state.world->set_levels(std::move(*levels), state.width, state.height);
     state.focus_current_stage(now);
   } else {
     platform::logger(k_compute_log_target)->error("{}", levels.error().message);
@@ -42,7 +42,7 @@ void take_profile_over(State& state, double now) {
   if (state.menus.language == language_before) return;
   state.info_panel->change_language(state.menus.language, state.width, state.height,
                                     state.ui_scale);
-  state.facility->layout_labels(state.world.levels);
+  state.facility->layout_labels(state.world->levels);
 }
 
 }  // namespace

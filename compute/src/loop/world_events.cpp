@@ -61,7 +61,7 @@ void stage_ended(State& state, const event::StageOutcome& ended, TurnLinks& link
 // Meets the requirement of a hint level whose robot program uses the hinted syntax; true when it
 // was met just now.
 bool meet_hint_requirement(State& state, const EditorRuns& editor) {
-  world::Level& level = state.world.current();
+  world::Level& level = state.world->current();
   if (!level.requirement) return false;
   const std::string_view id = level.id.view();
   if (id != k_hint_level_without_flag && id != k_hint_level_with_flag) return false;
@@ -69,7 +69,7 @@ bool meet_hint_requirement(State& state, const EditorRuns& editor) {
     return false;
   }
   level.requirement.reset();
-  state.world.stopped_reset_button.hidden = true;
+  state.world->stopped_reset_button.hidden = true;
   return true;
 }
 
@@ -101,13 +101,13 @@ bool start_vault_cutaway(State& state, const TurnLinks& links, double now) {
 void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& links,
                   const world::Now& now) {
   // A first completion creates the best scores: it counts as no improvement.
-  const bool had_best = state.world.current().best_scores.has_value();
+  const bool had_best = state.world->current().best_scores.has_value();
   const world::BestScoreUpdate update =
-      state.world.record_completion(links.editor->run_stats(), now.seconds_since_start);
+      state.world->record_completion(links.editor->run_stats(), now.seconds_since_start);
   const bool improved = had_best && update == world::BestScoreUpdate::NewBest;
   const bool hint_met = meet_hint_requirement(state, *links.editor);
   sync_level_views(state, links);
-  world::Level& level = state.world.current();
+  world::Level& level = state.world->current();
   if (level.best_scores && links.score_uploader != nullptr) {
     // A score-upload thread that has gone is logged there and play goes on.
     compute::online::queue_score_upload(level, *state.profiles, *links.score_uploader);
@@ -207,17 +207,17 @@ void process_world_events(State& state, double dt_world,
                           std::optional<world::ExternalCallBarrier> barrier, bool robot_only,
                           bool demo, TurnLinks& links, const world::Now& now) {
   const bool launched_before = robot_launched(state.level());
-  const bool prompt_before = !state.world.stopped_reset_button.hidden;
-  const world::WorldEvents events = state.world.step(
+  const bool prompt_before = !state.world->stopped_reset_button.hidden;
+  const world::WorldEvents events = state.world->step(
       dt_world, std::move(barrier), robot_only ? world::StopStage::Yes : world::StopStage::No,
       demo ? world::ScanTick::Yes : world::ScanTick::No);
   // The stopped prompt's dimming fades in from the turn the prompt appears.
-  if (!prompt_before && !state.world.stopped_reset_button.hidden) {
+  if (!prompt_before && !state.world->stopped_reset_button.hidden) {
     state.code_inputs().stopped_at = now.seconds_since_start;
   }
   for (const world::WorldEvent& reported : events) handle_world_event(state, reported, links, now);
   const world::Level& level = state.level();
-  if (!launched_before && robot_launched(level) && state.world.speed < world::k_max_world_speed &&
+  if (!launched_before && robot_launched(level) && state.world->speed < world::k_max_world_speed &&
       on_normal_stage(level)) {
     play_cue(state, sound::Cue::Launch, links);
   }

@@ -9,6 +9,7 @@
 
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
 

@@ -20,6 +20,7 @@
 #include "golden.hpp"
 #include "platform/clock.hpp"
 #include "scene_screenshot.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 
 namespace tessarine::views {
@@ -141,19 +142,19 @@ TEST(GlEditorScene, FirstLevelShowsCodeRunGlyphAndLessonWhereTheyBelong) {
   };
   const compute::State state = test_support::scene_state(options).snapshot();
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  const auto& text = state.code_input.entries.at(compute::robo_api::CodeableKind::Robot).text;
+  const auto& text = state.code_input->entries.at(compute::robo_api::CodeableKind::Robot).text;
 
   // Text pixels in the first code row of the left panel.
   const int row_top = static_cast<int>(text.text_top_px);
   const int row_bottom = row_top + static_cast<int>(text.row_step_px());
-  const int panel_right = static_cast<int>(state.code_input.panel_edge * 1920.0F) - 8;
+  const int panel_right = static_cast<int>(state.code_input->panel_edge * 1920.0F) - 8;
   const auto panel = pixel(image, panel_right - 4, 600);
   EXPECT_GT(
       marked_pixels(image, static_cast<int>(text.pad_px), row_top, panel_right, row_bottom, panel),
       50U);
 
   // The run glyph inside the run button's rectangle.
-  const auto& run = state.code_input.run_button.rect;
+  const auto& run = state.code_input->run_button.rect;
   const int left = static_cast<int>((run.left + 1) * 960.0F);
   const int right = static_cast<int>((run.right + 1) * 960.0F);
   const int top = static_cast<int>((1 - run.top) * 540.0F);
@@ -181,7 +182,7 @@ TEST(GlEditorScene, FirstLevelShowsCodeRunGlyphAndLessonWhereTheyBelong) {
             100U);
   // Above it only the function summary may be written, which ends where the code begins.
   const auto& summary =
-      state.code_input.entries.at(compute::robo_api::CodeableKind::Robot).api_summary.bottom_px;
+      state.code_input->entries.at(compute::robo_api::CodeableKind::Robot).api_summary.bottom_px;
   const int clear_top = summary ? static_cast<int>(std::ceil(*summary)) : 0;
   EXPECT_LT(marked_pixels(image, text_left, clear_top, words_right, static_cast<int>(text_top) - 4,
                           ground),

@@ -19,6 +19,7 @@
 #include "style/style_document.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/screens/company_view.hpp"
 #include "views/screens/facility_view.hpp"
 #include "views/screens/snow_mask.hpp"
@@ -180,7 +181,7 @@ RgbaImage facility_frame(const FacilityFrame& frame) {
     state.apply_style();
     state.title->showing = false;
     state.menus.snowfall = frame.snowfall;
-    const auto& levels = state.world.levels;
+    const auto& levels = state.world->levels;
     cf::Facility f = cf::Facility::create(levels, 0.0);
     f.apply_style(compute::style::style_document(), state.width, state.height, state.ui_scale,
                   state.menu_button_style, levels);
@@ -195,7 +196,7 @@ RgbaImage facility_frame(const FacilityFrame& frame) {
     if (frame.hovered) {
       f.nodes[*frame.hovered].hover = compute::common::PointerRest{k_frame_time - 1.0, 0, 0, 0};
       // A level played before shows its name.
-      for (auto& level : state.world.levels) {
+      for (auto& level : state.world->levels) {
         if (level.id == f.node(*frame.hovered).id) level.solve = platform::Duration{90, 0};
       }
     }
@@ -248,10 +249,10 @@ TEST(GlCompanyScene, ScreensOverTheFacility) {
       {"company_inbox_open",
        {5, 0.0F, std::nullopt, k_on, CompanyEntry::Inbox,
         [](cf::Facility& f, compute::State& state) {
-          for (auto& level : state.world.levels) {
+          for (auto& level : state.world->levels) {
             if (level.company) level.company->read = true;
           }
-          f.inbox.set_companies(state.world.levels, f.inbox.extent);
+          f.inbox.set_companies(state.world->levels, f.inbox.extent);
           f.inbox.toggle();
         }}},
   };

@@ -22,6 +22,7 @@
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/reference/unlock_panel.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/screens/demo_block.hpp"
 
@@ -89,7 +90,7 @@ SceneOptions opening_notice(double since_scan_end) {
   options.time = k_now;
   options.adjust = [since_scan_end](compute::State& state) {
     state.apply_style();
-    const compute::world::Level& level = state.world.current();
+    const compute::world::Level& level = state.world->current();
     const double shown_at = k_now - since_scan_end - state.style.unlock_scanning_duration;
     state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
                                         level.pre_scan_unlocks->size(), state.width, state.height,
@@ -155,7 +156,7 @@ TEST(GlInfoScene, TheOpeningNoticeRevealedTurnsTheCheckMarkGreen) {
 
 // The first two levels solved and their notices read, the reference rebuilt and `tab` opened.
 void open_reference(compute::State& state, compute::reference::ReferenceTab tab) {
-  for (compute::world::Level& level : state.world.levels) {
+  for (compute::world::Level& level : state.world->levels) {
     if (level.id.view() != "9ea0" && level.id.view() != "24ee") continue;
     level.succeeded = true;
     level.pre_scans_read = level.pre_scan_unlocks->size();

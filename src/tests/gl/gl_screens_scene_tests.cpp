@@ -17,6 +17,7 @@
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/screens/menu_view.hpp"
 #include "views/screens/tooltip_view.hpp"
@@ -187,7 +188,7 @@ TEST(GlMenuBackdrop, TheFrozenCopyEqualsTheLiveSceneAndIsUpright) {
     state.menus.switched_at = k_now - 1.0;
     // The robot, above and right of the middle, tells upright from upside down; the tint is
     // lighter so that it shows.
-    state.world.current().bot.teleport.reset();
+    state.world->current().bot.teleport.reset();
     state.style.menu_background.alpha = 0.5F;
   };
   options.parts.menu = [](draw::GfxContext& graphics) {
@@ -321,7 +322,7 @@ SceneOptions finished_scene(bool graphs) {
   options.time = k_now;
   options.adjust = [graphs](compute::State& state) {
     state.apply_style();
-    cw::Level& level = state.world.current();
+    cw::Level& level = state.world->current();
     level.completed_info = completion(k_now - 3.0, 9, 7, 24);
     cw::BestScores best;
     best.tu.info = completion(k_now - 60.0, 7, 6, 20);

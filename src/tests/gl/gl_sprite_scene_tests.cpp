@@ -14,6 +14,8 @@
 #include "golden.hpp"
 #include "scene_screenshot.hpp"
 #include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/codeable/robot.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::views {
 namespace {
@@ -47,7 +49,7 @@ SceneOptions sprite_scene() {
 // frame shows its body.
 cw::Bot& settled_bot(compute::State& state) {
   state.apply_style();
-  cw::Bot& bot = state.world.current().bot;
+  cw::Bot& bot = state.world->current().bot;
   bot.teleport.reset();
   return bot;
 }
@@ -121,7 +123,7 @@ TEST(GlSpriteScene, TheProbeHangsInFourViews) {
       cw::Probe probe = cw::Probe::create(bot.level);
       probe.facing = c.facing;
       probe.pos = bot.pos;
-      state.world.current().probe = probe;
+      state.world->current().probe = probe;
     };
     const RgbaImage image = scene_screenshot(gl_device(), options);
     EXPECT_TRUE(matches_golden(image, golden(std::string("scene_probe_") + c.name), k_tolerance,
@@ -163,7 +165,7 @@ TEST(GlSpriteScene, ALauncherChargesAndBursts) {
     if (c.launch_moved) {
       // The frame before, the robot stood fully charged on the launcher.
       options.previous = [](compute::State& state) {
-        cw::Bot& bot = state.world.current().bot;
+        cw::Bot& bot = state.world->current().bot;
         bot.moves.reset();
         bot.launcher_charge = cw::LauncherCharge{.last_api_call = std::nullopt,
                                                  .confirmed_charge = cw::LAUNCH_CHARGE};

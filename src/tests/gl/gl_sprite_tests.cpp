@@ -15,6 +15,7 @@
 #include "gl_session.hpp"
 #include "ktx_fixture.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/frame.hpp"
 #include "views/world/robot_sprites.hpp"
 #include "views/world/sprite_frames.hpp"
@@ -212,7 +213,7 @@ TEST(GlRobotSprites, TheStandingRobotIsCentredAndCastsNoShadowWithoutFloor) {
   RobotSprites robot(graphics);
   compute::State state = compute::State::create(k_width, k_height, false);
   state.apply_style();
-  cw::Bot& bot = state.world.current().bot;
+  cw::Bot& bot = state.world->current().bot;
   bot.teleport.reset();
   bot.moves.reset();
   bot.api_process.reset();

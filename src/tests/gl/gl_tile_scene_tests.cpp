@@ -10,7 +10,13 @@
 #include "gl_session.hpp"
 #include "golden.hpp"
 #include "scene_screenshot.hpp"
+#include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/codeable/robot.hpp"
+#include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::views::floor_scene_tests {
 namespace {
@@ -34,7 +40,7 @@ std::string floor_golden(const std::string& name) {
 // the frame shows it standing on its start.
 void settle(compute::State& state) {
   state.apply_style();
-  state.world.current().bot.teleport.reset();
+  state.world->current().bot.teleport.reset();
 }
 
 TEST(GlTileScene, TheFloorOfEachArea) {
@@ -56,13 +62,13 @@ TEST(GlTileScene, ADarkStagePulsesAsUnknownCells) {
   options.time = 20.0;
   options.adjust = [](compute::State& state) {
     // The first level with a dark stage, the camera on that stage.
-    for (const cw::Level& level : state.world.levels) {
+    for (const cw::Level& level : state.world->levels) {
       if (level.dark_stages.empty()) continue;
-      state.world.select_level(level.id.view(), 1920, 1080);
+      state.world->select_level(level.id.view(), 1920, 1080);
       break;
     }
     settle(state);
-    const cw::Level& level = state.world.current();
+    const cw::Level& level = state.world->current();
     ASSERT_FALSE(level.dark_stages.empty());
     const cw::StageBounds bounds = cw::stage_bounds(*level.dark_stages.front());
     const float panel_half = state.zoom * (1920.0F / 1080.0F) * state.code_panel_edge;
@@ -79,7 +85,7 @@ TEST(GlTileScene, LabelsNameTheVariablesHoldingALocation) {
   options.level = "9ea0";
   options.adjust = settle;
   options.adjust_snapshot = [](compute::State& state) {
-    const cw::Bot& bot = state.world.current().bot;
+    const cw::Bot& bot = state.world->current().bot;
     ASSERT_TRUE(bot.level);
     // Two locations handed out by the run: the start and the exit.
     bot.level->tile_ids.store(bot.tile_key, 1200);
@@ -97,7 +103,7 @@ TEST(GlTileScene, LabelsNameTheVariablesHoldingALocation) {
     (*locations)[4711].insert("a_rather_long_variable");
     entry.location_names = names;
     entry.locations = locations;
-    state.code_input.entries[compute::robo_api::CodeableKind::Robot] = entry;
+    state.code_input->entries[compute::robo_api::CodeableKind::Robot] = entry;
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
   EXPECT_TRUE(matches_golden(image, floor_golden("scene_tiles_labels"), k_floor_tolerance,

@@ -9,9 +9,11 @@
 #include "codeinput/code_inputs.hpp"
 #include "draw/gfx_context.hpp"
 #include "recording_device.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/hud/api_summary_view.hpp"
 #include "views/hud/buttons_view.hpp"
 #include "views/hud/code_input_view.hpp"
@@ -28,8 +30,8 @@ compute::State level_in_play(std::string_view level) {
   compute::State state = compute::State::create(1920, 1080, false);
   auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
   EXPECT_TRUE(levels.has_value());
-  state.world.set_levels(std::move(*levels), 1920, 1080);
-  state.world.select_level(level, 1920, 1080);
+  state.world->set_levels(std::move(*levels), 1920, 1080);
+  state.world->select_level(level, 1920, 1080);
   state.apply_style();
   state.profiles->profiles.push_back(compute::progress::Progress::create());
   state.load_editor_level();
@@ -116,7 +118,7 @@ TEST(ApiSummary, TheBandRunsFromTheSummaryTopToTheText) {
 TEST_F(HudViews, TheKeyTableIsClaimedByAnEmptyAreaAndFreedBehindTheTitle) {
   compute::State state = level_in_play("9ea0");
   // The table comes with the level that teaches the editor.
-  state.world.find_level("24ee")->succeeded = true;
+  state.world->find_level("24ee")->succeeded = true;
   CodeInputView editor(graphics_);
   (void)draws(editor, state.snapshot(), 3.0);
   ASSERT_TRUE(editor.key_help_shown().has_value());
@@ -168,9 +170,9 @@ TEST_F(HudViews, LessonsWithoutTheirAnchorDrawNothing) {
       {"no robot text area for the lines", Overlay::AddSomeLines,
        [](compute::State& s) { s.code_inputs().entries.clear(); }},
       {"no stage buttons for the pips", Overlay::UsePips,
-       [](compute::State& s) { s.world.variant_select.buttons.clear(); }},
+       [](compute::State& s) { s.world->variant_select.buttons.clear(); }},
       {"no stage buttons for the first stage", Overlay::OneCodeManyPips,
-       [](compute::State& s) { s.world.variant_select.buttons.clear(); }},
+       [](compute::State& s) { s.world->variant_select.buttons.clear(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,8 +3,10 @@
 // a handwritten message takes in each language.
 #include <gtest/gtest.h>
 
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/hud/overlay_view.hpp"
 #include "views/hud/screen_flags.hpp"
 #include "world/level_document.hpp"
@@ -16,7 +18,7 @@ compute::State state_with_levels() {
   compute::State state = compute::State::create(1920, 1080, false);
   auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
   EXPECT_TRUE(levels.has_value());
-  if (levels) state.world.set_levels(std::move(*levels), 1920, 1080);
+  if (levels) state.world->set_levels(std::move(*levels), 1920, 1080);
   return state;
 }
 
@@ -47,20 +49,20 @@ TEST(OverlayHidden, BehindFullScreensAndARunningScan) {
 
 TEST(ScreenFlags, DarkStageAndCompletedLevels) {
   compute::State state = state_with_levels();
-  const compute::world::Level& level = state.world.current();
+  const compute::world::Level& level = state.world->current();
   EXPECT_FALSE(in_dark_stage(level));
-  EXPECT_FALSE(level_completed(state.world, level.id.view()));
-  state.world.current().succeeded = true;
-  EXPECT_TRUE(level_completed(state.world, state.world.current().id.view()));
-  EXPECT_FALSE(level_completed(state.world, "no such level"));
+  EXPECT_FALSE(level_completed(*state.world, level.id.view()));
+  state.world->current().succeeded = true;
+  EXPECT_TRUE(level_completed(*state.world, state.world->current().id.view()));
+  EXPECT_FALSE(level_completed(*state.world, "no such level"));
 }
 
 TEST(ScreenFlags, StatisticsShowFromACompletionUntilTheRunsReset) {
   compute::State state = state_with_levels();
   EXPECT_FALSE(stats_shown(state));
-  state.world.current().completed_info = compute::world::CompletedInfo{};
+  state.world->current().completed_info = compute::world::CompletedInfo{};
   EXPECT_TRUE(stats_shown(state));
-  state.world.current().reset_stage_runs();
+  state.world->current().reset_stage_runs();
   EXPECT_FALSE(stats_shown(state));
 }
 
@@ -68,9 +70,9 @@ TEST(ScreenFlags, OnlyTheUnitsOfAStepOverPulse) {
   using compute::robo_api::CodeableKind;
   compute::State state = state_with_levels();
   EXPECT_FALSE(step_pulses(state, CodeableKind::Robot));
-  state.code_input.step_over_origin.emplace();
+  state.code_input->step_over_origin.emplace();
   EXPECT_FALSE(step_pulses(state, CodeableKind::Robot));
-  (*state.code_input.step_over_origin)[CodeableKind::Probe] = {.line = 3, .depth = 1};
+  (*state.code_input->step_over_origin)[CodeableKind::Probe] = {.line = 3, .depth = 1};
   EXPECT_TRUE(step_pulses(state, CodeableKind::Probe));
   EXPECT_FALSE(step_pulses(state, CodeableKind::Robot));
 }

@@ -13,6 +13,7 @@
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/screens/demo_block.hpp"
 #include "views/screens/info_view.hpp"
 
@@ -255,7 +256,7 @@ class InfoViewRecordingTest : public testing::Test {
     options.level = "9ea0";
     compute::State state = test_support::scene_state(options);
     state.apply_style();
-    const compute::world::Level& level = state.world.current();
+    const compute::world::Level& level = state.world->current();
     state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
                                         level.pre_scan_unlocks->size(), 1920, 1080, 1.0F, 0,
                                         k_shown_at);

@@ -7,6 +7,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/draw_order.hpp"
 #include "views/screens/screen_flags.hpp"
 #include "world/level_document.hpp"
@@ -18,7 +19,7 @@ compute::State state_with_levels() {
   compute::State state = compute::State::create(1920, 1080, false);
   auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
   EXPECT_TRUE(levels.has_value());
-  if (levels) state.world.set_levels(std::move(*levels), 1920, 1080);
+  if (levels) state.world->set_levels(std::move(*levels), 1920, 1080);
   state.apply_style();
   return state;
 }
@@ -61,7 +62,7 @@ TEST(ScreenFlags, ReadEachScreenOnceFromTheSnapshot) {
        {.reference_tab = 2}},
       {"an unlock notice unread",
        [](compute::State& s) {
-         const compute::world::Level& level = s.world.current();
+         const compute::world::Level& level = s.world->current();
          s.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
                                          level.pre_scan_unlocks->size(), 1920, 1080, 1.0F, 0, 1.0);
        },

@@ -15,6 +15,7 @@
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/screens/stats_view.hpp"
 
 namespace tessarine::views::screens {
@@ -160,7 +161,7 @@ class StatsToggleTest : public testing::Test {
     state_ = test_support::scene_state(options);
     state_.apply_style();
     state_.title->showing = false;
-    finish(state_.world.current());
+    finish(state_.world->current());
   }
 
   static void finish(cw::Level& level) {
@@ -215,9 +216,9 @@ TEST_F(StatsToggleTest, AClickShowsTheOutliersUntilAnotherLevelsResults) {
   ASSERT_TRUE(view_.showing_outliers());
 
   // Another level's results start with the outliers hidden again.
-  const std::string other(state_.world.levels[1].id.view());
-  state_.world.select_level(other, 1920, 1080);
-  finish(state_.world.current());
+  const std::string other(state_.world->levels[1].id.view());
+  state_.world->select_level(other, 1920, 1080);
+  finish(state_.world->current());
   frame();
   EXPECT_FALSE(view_.showing_outliers());
 }
@@ -230,7 +231,7 @@ TEST_F(StatsToggleTest, IsNotOfferedWhenNoHistogramHasOutliers) {
   summaries->tu = even;
   summaries->solution = even;
   summaries->run = even;
-  state_.world.current().stat_summary = cw::StatSummaryReceived{summaries};
+  state_.world->current().stat_summary = cw::StatSummaryReceived{summaries};
   frame();
   EXPECT_FALSE(view_.toggle_bounds().has_value());
 }

@@ -112,14 +112,14 @@ TEST(TooltipKinds, TheRateSwitchAndPauseNeedTheSwitchShown) {
 TEST(TooltipKinds, AStepOverOfTheHoveredUnitMakesItsStepButtonStepOver) {
   compute::State state = compute::State::create(1920, 1080, false);
   state.title->showing = false;
-  state.code_input.step_button.hover = PointerRest{1.0, 0.0F, 0.0F, 0};
+  state.code_input->step_button.hover = PointerRest{1.0, 0.0F, 0.0F, 0};
   const auto step_over = [&] { return tooltip_hover(24, tooltip_sources(state)).has_value(); };
   EXPECT_FALSE(step_over());
   using compute::robo_api::CodeableKind;
-  state.code_input.step_over_origin.emplace();
-  state.code_input.step_over_origin->emplace(CodeableKind::Probe, compute::codeinput::StepOrigin{});
+  state.code_input->step_over_origin.emplace();
+  state.code_input->step_over_origin->emplace(CodeableKind::Probe, compute::codeinput::StepOrigin{});
   EXPECT_FALSE(step_over());  // one unit: the main step button steps the robot
-  state.code_input.step_over_origin->emplace(CodeableKind::Robot, compute::codeinput::StepOrigin{});
+  state.code_input->step_over_origin->emplace(CodeableKind::Robot, compute::codeinput::StepOrigin{});
   EXPECT_TRUE(step_over());
   EXPECT_FALSE(tooltip_hover(23, tooltip_sources(state)).has_value());
 }

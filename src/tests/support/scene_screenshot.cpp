@@ -9,6 +9,7 @@
 #include "draw/gfx_context.hpp"
 #include "gl_harness.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/frame.hpp"
 #include "world/level_document.hpp"
 
@@ -39,12 +40,12 @@ compute::State scene_state(const SceneOptions& options) {
   compute::State state = compute::State::create(options.width, options.height, false);
   auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
   if (!levels) platform::fatal("The embedded levels do not parse");
-  state.world.set_levels(std::move(*levels), options.width, options.height);
+  state.world->set_levels(std::move(*levels), options.width, options.height);
   if (!options.level.empty()) {
-    if (state.world.find_level(options.level) == nullptr) {
+    if (state.world->find_level(options.level) == nullptr) {
       platform::fatal("No level " + options.level);
     }
-    state.world.select_level(options.level, options.width, options.height);
+    state.world->select_level(options.level, options.width, options.height);
   }
   if (options.adjust) options.adjust(state);
   return state;

@@ -55,7 +55,7 @@ std::vector<InputStep> first_level_script() {
        [](const compute::State&) { test_support::push_key(SDLK_ESCAPE); }, world_in_play},
       {"text typed",
        [](const compute::State& state) {
-         return world_in_play(state) && state.code_input.focus.has_value() &&
+         return world_in_play(state) && state.code_input->focus.has_value() &&
                 !focused_entry_holds(state, k_typed);
        },
        [](const compute::State&) { test_support::push_text(k_typed); },

@@ -151,7 +151,7 @@ PixelRect cell_pixels(const Mat4& proj_view, const pictures::SheetGeometry& shee
 bool robot_standing(const compute::State& state, double time) {
   if (!test_support::world_in_play(state)) return false;
   if (state.splash_until && time < *state.splash_until) return false;
-  const compute::world::Level& level = state.world.current();
+  const compute::world::Level& level = state.world->current();
   const compute::world::Bot& bot = level.bot;
   return !bot.teleport && !bot.moves && !bot.api_process && !bot.fallen &&
          std::ranges::find(level.stages, bot.level) != level.stages.end();
@@ -279,7 +279,7 @@ class RobotLook final : public views::FrameDrawer {
     const Picture whole = drawn(graphics, frame, {.floor = true, .robot = true});
 
     const compute::State& state = frame.state;
-    const compute::world::Bot& bot = state.world.current().bot;
+    const compute::world::Bot& bot = state.world->current().bot;
     RobotSeen seen;
     seen.window = frame.window_size;
     EXPECT_EQ(state.view, compute::common::k_mat4_identity);

@@ -4,6 +4,7 @@
 // anywhere.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -51,6 +52,48 @@ class ComputeOnly {
 
  private:
   std::optional<T> value_;
+};
+
+// A compute-only slot whose value lives on the heap, so that a record can hold one while its
+// header only declares T; the holder defines its own copy, move, construction and destruction
+// where T is complete. Copying gives an empty slot; moving moves the value and leaves the
+// source empty.
+template <typename T>
+class ComputeOnlyBoxed {
+ public:
+  ComputeOnlyBoxed() = default;
+  // A slot holding `value`.
+  explicit ComputeOnlyBoxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
+
+  // The copy is always empty, so the value never leaves the compute side.
+  ComputeOnlyBoxed(const ComputeOnlyBoxed&) noexcept {}
+  ComputeOnlyBoxed& operator=(const ComputeOnlyBoxed& other) noexcept {
+    if (this != &other) value_.reset();
+    return *this;
+  }
+  ComputeOnlyBoxed(ComputeOnlyBoxed&&) noexcept = default;
+  ComputeOnlyBoxed& operator=(ComputeOnlyBoxed&&) noexcept = default;
+  ~ComputeOnlyBoxed() = default;
+
+  // Whether the slot holds its value (only the compute side's own record does).
+  [[nodiscard]] bool has_value() const noexcept { return value_ != nullptr; }
+
+  // The value; an empty slot ends the thread with k_no_compute.
+  [[nodiscard]] T& get() {
+    if (!value_) platform::fatal(k_no_compute);
+    return *value_;
+  }
+  [[nodiscard]] const T& get() const {
+    if (!value_) platform::fatal(k_no_compute);
+    return *value_;
+  }
+  T& operator*() { return get(); }
+  const T& operator*() const { return get(); }
+  T* operator->() { return &get(); }
+  const T* operator->() const { return &get(); }
+
+ private:
+  std::unique_ptr<T> value_;
 };
 
 }  // namespace tessarine::compute::common

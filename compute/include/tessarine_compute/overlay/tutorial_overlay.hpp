@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute/overlay/current_overlay.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/code_map.hpp"
 #include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::overlay {
-
-// The overlay kinds, in priority order; the profile saves them under these names.
-using TutorialOverlay = progress::Overlay;
 
 // Levels the tutorial walks through besides those the world names.
 inline constexpr std::string_view k_level_hello_ziro = "9ea0";            // the first program
@@ -100,15 +98,6 @@ struct OverlayInputs {
 
 // Whether a run is going and has solved two normal stages of the current level.
 [[nodiscard]] bool two_stages_solved(const OverlayInputs& in);
-
-// The overlay on screen, with when and on which level it appeared.
-struct CurrentOverlay {
-  TutorialOverlay kind = TutorialOverlay::TypeHere;
-  double since = 0.0;  // seconds since the process start instant
-  std::string level_id;
-
-  friend bool operator==(const CurrentOverlay&, const CurrentOverlay&) = default;
-};
 
 // One turn of the overlay slot at time `now`: with no overlay on screen the due one (if any)
 // comes up; an overlay whose level is no longer current is dropped; one that is done is dropped

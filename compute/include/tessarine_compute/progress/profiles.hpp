@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 
@@ -18,29 +19,6 @@ namespace tessarine::compute::progress {
 
 // Profile slots, and so save files: the title screen offers exactly three.
 inline constexpr std::uint64_t k_profile_slots = 3;
-
-#define TESSARINE_ENUMERATOR(member) member,
-#define TESSARINE_NAME(member) std::string_view(#member),
-
-// Effects qualities by member name, which is also the saved name.
-// ORDER: the value is the position in this table.
-#define TESSARINE_FX_RESOLUTIONS(X) X(Low) X(Medium) X(High) X(Max)
-// Effects quality.
-enum class FxResolution : std::uint8_t { TESSARINE_FX_RESOLUTIONS(TESSARINE_ENUMERATOR) };
-// The saved name of each effects quality, in table order.
-inline constexpr auto k_fx_resolution_names =
-    std::to_array({TESSARINE_FX_RESOLUTIONS(TESSARINE_NAME)});
-
-// Where snow is drawn, by member name, which is also the saved name.
-// ORDER: the value is the position in this table.
-#define TESSARINE_SNOWFALLS(X) X(On) X(BackgroundOnly) X(Off)
-// Where snow is drawn.
-enum class Snowfall : std::uint8_t { TESSARINE_SNOWFALLS(TESSARINE_ENUMERATOR) };
-// The saved name of each snowfall setting, in table order.
-inline constexpr auto k_snowfall_names = std::to_array({TESSARINE_SNOWFALLS(TESSARINE_NAME)});
-
-#undef TESSARINE_ENUMERATOR
-#undef TESSARINE_NAME
 
 // The settings record. Default-constructed it is the record used when the file cannot be read.
 struct Profiles {

@@ -13,20 +13,11 @@
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/tile.hpp"
+#include "tessarine_compute/world/zoom_steps.hpp"
 #include "tessarine_compute_common/input_event.hpp"
 #include "tessarine_compute_common/tween.hpp"
 
 namespace tessarine::compute::world {
-
-// The zooms (half the visible height in world units) that frame a stage, closest first, each
-// about 1.5 times the one before; the last is also the widest the wheel reaches. The values are
-// the single-precision numbers of exactly these digits, one unit in the last place below 2.7
-// and 9.1125.
-inline constexpr std::array<float, 4> k_zoom_steps = {2.6999998F, 4.0499997F, 6.075F, 9.112499F};
-// The closest view the camera gets.
-inline constexpr float k_closest_zoom = k_zoom_steps.front();
-// The widest view, and the zoom of a stage that no step frames.
-inline constexpr float k_widest_zoom_step = k_zoom_steps.back();
 
 // How long a pan to a new centre glides, in seconds.
 inline constexpr float k_pan_seconds = 0.333F;

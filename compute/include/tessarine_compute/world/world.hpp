@@ -25,6 +25,7 @@
 #include "tessarine_compute/world/event_set.hpp"
 #include "tessarine_compute/world/external_call.hpp"
 #include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute/world/run_scores.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_translation/languages.hpp"
 
@@ -192,14 +193,6 @@ struct ViewBounds {
   float max_x = 0.0F;
   float max_y = 0.0F;
   friend bool operator==(const ViewBounds&, const ViewBounds&) = default;
-};
-
-// The scores of the run in progress, as the information panel shows them.
-struct RunScores {
-  std::uint64_t time_units = 0;
-  std::uint64_t solution_size = 0;
-  std::uint64_t run_size = 0;
-  friend bool operator==(const RunScores&, const RunScores&) = default;
 };
 
 // The world part of the game state.

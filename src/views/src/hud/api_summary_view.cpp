@@ -6,6 +6,7 @@
 
 #include "draw/quad.hpp"
 #include "tessarine_compute/codeinput/api_summary_layout.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "views/hud/hud_colors.hpp"
 #include "views/hud/screen_flags.hpp"
@@ -48,7 +49,7 @@ void ApiSummaryView::draw(draw::GfxContext& graphics, const FrameContext& frame)
   const compute::style::Style& style = state.style;
   const font::Rgba text_color = rgba(style.api_summary_text_color);
   const font::Rgba mix = rgba(style.api_summary_code_mix_color);
-  for (const auto& [kind, entry] : state.code_input.entries) {
+  for (const auto& [kind, entry] : state.code_input->entries) {
     const compute::codeinput::ApiSummary& summary = entry.api_summary;
     highlighted_.clear();
     for (const auto& name : summary.names) {
@@ -64,7 +65,7 @@ void ApiSummaryView::draw(draw::GfxContext& graphics, const FrameContext& frame)
     draw::Quad band;
     band.top_color = rgba(style.api_summary_background);
     band.noise_factor = style.api_summary_background.noise_factor;
-    band.rect = summary_band(entry, static_cast<float>(state.width), state.code_input.panel_edge);
+    band.rect = summary_band(entry, static_cast<float>(state.width), state.code_input->panel_edge);
     band.z = k_summary_band_z;
     band.pixel_coords = true;
     band.queue(graphics.quad_brush);

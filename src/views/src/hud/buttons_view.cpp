@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/fatal.hpp"
+#include "tessarine_compute/codeinput/branch_select.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/transition.hpp"
 #include "views/hud/hud_colors.hpp"
@@ -196,7 +198,7 @@ void ButtonsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   }
   const Frame f{.state = state,
                 .style = state.style,
-                .level = state.world.current(),
+                .level = state.world->current(),
                 .time = frame.time,
                 .width = static_cast<std::uint16_t>(frame.window_size[0]),
                 .height = static_cast<std::uint16_t>(frame.window_size[1]),
@@ -204,10 +206,10 @@ void ButtonsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
                 .alt = state.modifiers.has(common::Modifier::Alt)};
   draw_middle_reset(f);
   draw_exit_level(f);
-  draw_panel_icon(f, state.code_input.reference_button, 1, icon::book, k_reference_icon_scale);
+  draw_panel_icon(f, state.code_input->reference_button, 1, icon::book, k_reference_icon_scale);
   if (archive_messages(state) >=
       static_cast<std::uint64_t>(std::max(0.0F, state.style.min_messages_show_message_archive))) {
-    draw_panel_icon(f, state.code_input.archive_button, 2, icon::envelope, k_archive_icon_scale);
+    draw_panel_icon(f, state.code_input->archive_button, 2, icon::envelope, k_archive_icon_scale);
   }
   draw_run_and_step(f);
   draw_stage_buttons(f);
@@ -217,12 +219,12 @@ void ButtonsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
 }
 
 void ButtonsView::draw_middle_reset(const Frame& f) {
-  const common::Button& button = f.state.world.stopped_reset_button;
+  const common::Button& button = f.state.world->stopped_reset_button;
   const bool exit_overlay =
       f.state.overlay && f.state.overlay->kind == compute::progress::Overlay::GetToTheExit;
   if (button.hidden || exit_overlay) {
     if (!in_dark_stage(f.level)) return;
-    const bool any_run = std::ranges::any_of(f.state.code_input.entries, [](const auto& entry) {
+    const bool any_run = std::ranges::any_of(f.state.code_input->entries, [](const auto& entry) {
       return entry.second.phase.has_value();
     });
     if (!stats_shown(f.state) && !any_run) return;
@@ -236,7 +238,7 @@ void ButtonsView::draw_middle_reset(const Frame& f) {
 }
 
 void ButtonsView::draw_exit_level(const Frame& f) {
-  const auto& world = f.state.world;
+  const auto& world = *f.state.world;
   const common::Button& button = world.exit_level_button;
   font::Rgba color = f.level_color();
   // The first level pulses its exit until the player has used it once.
@@ -267,9 +269,9 @@ void ButtonsView::draw_panel_icon(const Frame& f, const common::Button& button, 
 }
 
 void ButtonsView::draw_run_and_step(const Frame& f) {
-  const auto& inputs = f.state.code_input;
+  const auto& inputs = *f.state.code_input;
   const common::Button& run = inputs.run_button;
-  if (!f.state.world.current_outcome(f.state.menus.screen == compute::MenuScreen::World)) {
+  if (!f.state.world->current_outcome(f.state.menus.screen == compute::MenuScreen::World)) {
     const float v = run.hover ? 0.9F : 0.6F;
     brush_.queue(
         icon_section(f, icon::reset, run, run.active ? k_reset_active : font::Rgba{v, v, v, 1.0F}));
@@ -299,7 +301,7 @@ void ButtonsView::draw_run_and_step(const Frame& f) {
 
 void ButtonsView::draw_step(const Frame& f, const common::Button& button, CodeableKind kind) {
   const StepLook look = step_look(step_pulses(f.state, kind), f.alt, button.active,
-                                  f.state.code_input.run_button.active);
+                                  f.state.code_input->run_button.active);
   font::Rgba color;
   switch (look.color) {
     case StepColor::success:
@@ -326,7 +328,7 @@ void ButtonsView::draw_step(const Frame& f, const common::Button& button, Codeab
 }
 
 void ButtonsView::draw_stage_buttons(const Frame& f) {
-  const auto& buttons = f.state.world.variant_select.buttons;
+  const auto& buttons = f.state.world->variant_select.buttons;
   if (buttons.empty()) return;
   const auto normal = outcomes(f.level.stages);
   const auto dark = outcomes(f.level.dark_stages);
@@ -367,9 +369,9 @@ void ButtonsView::draw_speed_switches(const Frame& f) {
       sections.push_back(icon_section(f, glyph.glyph, plain, base));
     }
   };
-  add_switch(f.state.world.speed_switch, f.state.world.speed, f.level_color());
+  add_switch(f.state.world->speed_switch, f.state.world->speed, f.level_color());
   if (f.state.show_rate_switch) {
-    add_switch(f.state.code_input.rate_switch, f.state.code_input.rate,
+    add_switch(f.state.code_input->rate_switch, f.state.code_input->rate,
                rgba(f.style.button_normal));
   }
   for (const auto& section : sections) {
@@ -379,7 +381,7 @@ void ButtonsView::draw_speed_switches(const Frame& f) {
 }
 
 void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f) {
-  const compute::codeinput::BranchSelect& select = f.state.code_input.branch_select;
+  const compute::codeinput::BranchSelect& select = f.state.code_input->branch_select;
   if (select.bar.hidden || select.entries.empty()) return;
   const bool open = select.open;
   const common::Rect& bar = select.bar.rect;

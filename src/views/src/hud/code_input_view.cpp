@@ -8,6 +8,9 @@
 
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/codeinput/text_entry_view.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/hud/code_lines_draw.hpp"
@@ -100,9 +103,9 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
     key_help_shown_.reset();
     return;
   }
-  const compute::world::Level& level = state.world.current();
+  const compute::world::Level& level = state.world->current();
   const bool dark = in_dark_stage(level);
-  const auto& inputs = state.code_input;
+  const auto& inputs = *state.code_input;
   const auto& style = state.style;
   const float width = frame.window_size[0];
   const float height = frame.window_size[1];
@@ -190,7 +193,7 @@ void CodeInputView::draw_area(draw::GfxContext& graphics, const FrameContext& fr
     draw_selection(phase.span, quads, area.right, m, area.lines, k_phase_color, z.highlight);
   }
 
-  if (area.entry.error && compute::world::level_outcome(state.world.current()) !=
+  if (area.entry.error && compute::world::level_outcome(state.world->current()) !=
                               compute::world::AggregateOutcome::Success) {
     draw_error(graphics, frame, area);
   }
@@ -241,8 +244,8 @@ void CodeInputView::draw_error_reason(draw::GfxContext& graphics, const FrameCon
   const auto& style = state.style;
   const auto& m = area.metrics;
   error_text_ = friendly_error_message(
-      message, {.sequence_functions_known = level_completed(state.world, k_sequence_level),
-                .all_loop_forms_known = level_completed(state.world, k_loop_forms_level),
+      message, {.sequence_functions_known = level_completed(*state.world, k_sequence_level),
+                .all_loop_forms_known = level_completed(*state.world, k_loop_forms_level),
                 .dark_stage = area.dark});
   const auto placement = place_error_box(error_text_.size(), left, top, area.right, m,
                                          {.padding = style.code_error_reason_padding,
@@ -274,7 +277,7 @@ void CodeInputView::draw_key_help(const FrameContext& frame, AreaFrame& area) {
   const compute::State& state = frame.state;
   row_texts_.clear();
   for (const auto& row : area.lines.rows) row_texts_.push_back(row.text);
-  const bool wanted = key_help_wanted(row_texts_, level_completed(state.world, k_editor_level));
+  const bool wanted = key_help_wanted(row_texts_, level_completed(*state.world, k_editor_level));
   const auto fade = key_help_step(key_help_shown_, area.ordinal, wanted, frame.time);
   if (!fade) return;
   const std::uint8_t language = state.menus.language;
@@ -340,11 +343,11 @@ void CodeInputView::draw_key_help(const FrameContext& frame, AreaFrame& area) {
 
 void CodeInputView::draw_caret(const FrameContext& frame, AreaFrame& area) {
   const compute::State& state = frame.state;
-  const auto& inputs = state.code_input;
+  const auto& inputs = *state.code_input;
   const CaretConditions conditions{
       .stats_shown = stats_shown(state),
-      .has_outcome =
-          state.world.current_outcome(state.menus.screen == compute::MenuScreen::World).has_value(),
+      .has_outcome = state.world->current_outcome(state.menus.screen == compute::MenuScreen::World)
+                         .has_value(),
       .focused = inputs.focus == area.kind,
       .branch_list_open = inputs.branch_select.open};
   if (!caret_allowed(conditions)) return;

@@ -10,6 +10,8 @@
 #include "embedded/picture_arrow_long.hpp"
 #include "embedded/picture_arrow_up.hpp"
 #include "platform/clock.hpp"
+#include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_translation/language.hpp"
@@ -89,7 +91,7 @@ struct OverlayView::Frame {
   [[nodiscard]] float py(float y) const { return (1 - (y + 1) * 0.5F) * height; }
   [[nodiscard]] float shorter() const { return std::min(width, height); }
   [[nodiscard]] float cgap() const {
-    const auto& s = state.code_input.button_style;
+    const auto& s = state.code_input->button_style;
     return shorter() * s.size * s.size_vpad;
   }
   [[nodiscard]] float mgap() const {
@@ -104,11 +106,11 @@ struct OverlayView::Frame {
   }
   // Whether the level has the robot's text area that code anchors are measured in.
   [[nodiscard]] bool has_robot() const {
-    return state.code_input.entries.contains(compute::robo_api::CodeableKind::Robot);
+    return state.code_input->entries.contains(compute::robo_api::CodeableKind::Robot);
   }
   // The robot's text area; callers ask `has_robot` first.
   [[nodiscard]] const compute::codeinput::CodeEntryView& robot() const {
-    return state.code_input.entries.at(compute::robo_api::CodeableKind::Robot);
+    return state.code_input->entries.at(compute::robo_api::CodeableKind::Robot);
   }
   [[nodiscard]] float code_top() const {
     const auto& t = robot().text;
@@ -170,7 +172,7 @@ void OverlayView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       state.overlay ? std::optional(state.overlay->kind) : std::nullopt;
   note_overlay_change(fading_, previous, current, frame.time);
 
-  const cw::Level& level = state.world.current();
+  const cw::Level& level = state.world->current();
   const auto hint = level_hint(level.id.view());
   if (level.succeeded && cw::level_outcome(level) == cw::AggregateOutcome::Success &&
       !overlay_hidden(state) && hint) {
@@ -344,8 +346,8 @@ void OverlayView::draw_kind(const Frame& f, K kind, float alpha, bool fading) {
     default:
       break;
   }
-  const auto& inputs = f.state.code_input;
-  const auto& world = f.state.world;
+  const auto& inputs = *f.state.code_input;
+  const auto& world = *f.state.world;
   const auto& stages = world.variant_select.buttons;
   const bool reference_open = reference_tab(f.state) != 0;
   const auto message = [&](std::string_view english) { return text_message(f, english); };
@@ -498,7 +500,7 @@ void OverlayView::draw_kind(const Frame& f, K kind, float alpha, bool fading) {
     }
     case K::GetToTheHiddenExit: {
       if (reference_open) break;
-      const auto& stage = f.state.world.current().bot.level;
+      const auto& stage = f.state.world->current().bot.level;
       if (!stage || !stage->tiles) break;
       for (const auto& [pos, tile] : *stage->tiles) {
         if (!std::holds_alternative<cw::tile_kind::Exit>(tile.variant)) continue;
@@ -546,7 +548,7 @@ void OverlayView::draw_kind(const Frame& f, K kind, float alpha, bool fading) {
 }
 
 void OverlayView::draw_get_to_the_exit(const Frame& f, float alpha) {
-  const cw::Level& level = f.state.world.current();
+  const cw::Level& level = f.state.world->current();
   if (level.stages.empty() || !level.stages.front() || !level.stages.front()->tiles) return;
   const cw::LevelStage& stage = *level.stages.front();
   const cw::TriangleTile* exit = nullptr;
@@ -621,7 +623,7 @@ void OverlayView::draw_get_to_the_exit(const Frame& f, float alpha) {
 }
 
 void OverlayView::draw_change_speed(const Frame& f, float alpha) {
-  const auto& speed = f.state.world.speed_switch;
+  const auto& speed = f.state.world->speed_switch;
   const float x = (f.px(speed.slower.rect.left) + f.px(speed.faster.rect.right)) / 2;
   const float y = f.py(speed.faster.rect.bottom) + f.cgap();
   const MessageFrame frame = message_frame(f);

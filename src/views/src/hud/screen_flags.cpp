@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::views::hud {
 
@@ -20,7 +22,7 @@ bool stats_shown(const compute::State& state) {
 }
 
 bool step_pulses(const compute::State& state, compute::robo_api::CodeableKind kind) {
-  const auto& origin = state.code_input.step_over_origin;
+  const auto& origin = state.code_input->step_over_origin;
   return origin && origin->contains(kind);
 }
 

@@ -156,7 +156,7 @@ void DemoScenes::draw(draw::GfxContext& graphics, const FrameContext& frame,
 
   const std::optional<cw::Bot> robot = ref::demo_robot(demo);
   const std::optional<cw::Probe> probe = ref::demo_probe(demo);
-  const world::LevelArea area = world::level_area(state.world.current().area);
+  const world::LevelArea area = world::level_area(state.world->current().area);
   tiles_->draw_level(graphics, scene, *demo.stage, robot ? &*robot : nullptr, area, "demo",
                      world::k_panel_look);
 

@@ -18,6 +18,7 @@
 #include "embedded/picture_facility_strip_right.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_compute_common/matrix.hpp"
 #include "tessarine_compute_font/fonts.hpp"
@@ -358,7 +359,7 @@ FacilityScene facility_scene(const compute::State& state, const cf::Facility& fa
   const auto language =
       static_cast<translation::Language>(state.menus.language % translation::k_language_count);
   return FacilityScene{facility,
-                       state.world.levels,
+                       state.world->levels,
                        state.style,
                        state.menus.snowfall,
                        translation::language_tag(language),

@@ -26,6 +26,7 @@
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
@@ -601,7 +602,7 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
 
   if (const auto thumb =
           scroll_thumb(page.scroll, page.max_scroll, w, h, state.ui_scale, bar_top)) {
-    const compute::world::Level& level = state.world.current();
+    const compute::world::Level& level = state.world->current();
     // The scaffold's levels take the reference's own thumb colour, the levels below the editor's.
     const StyleColor& colour =
         level.area == 0 ? style.scaffold_reference_scroll : style.code_input_scroll;

@@ -7,9 +7,11 @@
 #include <variant>
 
 #include "draw/quad.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/transition.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
@@ -221,7 +223,7 @@ void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     draw_title(frame, start);
     const float body = std::min(w, h) * state.ui_scale * state.style.stats_body_size;
     const float f = state.code_panel_edge;
-    const float b = state.code_input.run_button.rect.bottom;
+    const float b = state.code_input->run_button.rect.bottom;
     font::TextSection retry = stats_section(
         std::round(w * f + (w - w * f) / 2.0F), h * (1.0F - (b + 1.0F) / 2.0F) + 0.6F * body,
         font::HorizontalAlign::Center, font::VerticalAlign::Top);
@@ -242,7 +244,7 @@ void StatsView::draw_live_stats(const FrameContext& frame) {
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   const bool running = std::ranges::any_of(
-      state.code_input.entries, [](const auto& entry) { return entry.second.phase.has_value(); });
+      state.code_input->entries, [](const auto& entry) { return entry.second.phase.has_value(); });
   if (!running && !state.live_stats_flag) return;
   const auto [w, h] = frame.window_size;
   const cw::RunScores& scores = state.live_scores;
@@ -443,7 +445,7 @@ void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& fra
     const float body = u * style.stats_body_size;
     const float gap = body * style.stats_vgap;
     // The graphs end above the stage buttons, or at the window's bottom without them.
-    const std::vector<compute::common::Button>& stage_buttons = state.world.variant_select.buttons;
+    const std::vector<compute::common::Button>& stage_buttons = state.world->variant_select.buttons;
     const float limit =
         stage_buttons.empty() ? h : h * (1.0F - (stage_buttons.front().rect.top + 1.0F) / 2.0F);
     const GraphArea area = graph_area(top + gap, limit, w * state.code_panel_edge, w, body,

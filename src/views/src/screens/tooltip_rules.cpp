@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -144,10 +146,10 @@ TooltipSources tooltip_sources(const compute::State& state) {
   TooltipSources s;
   s.flags = screen_flags(state);
   s.alt_held = state.modifiers.has(compute::common::Modifier::Alt);
-  const compute::world::World& world = state.world;
+  const compute::world::World& world = *state.world;
   s.has_outcome = world.current_outcome(!s.flags.menu_open).has_value();
   s.normal_stages = state.level().stages.size();
-  const compute::codeinput::CodeInputsView& panel = state.code_input;
+  const compute::codeinput::CodeInputsView& panel = *state.code_input;
   s.rate_above_zero = panel.rate != 0;
   s.show_rate_switch = state.show_rate_switch;
   // The step button pulses while a step over runs for its unit: the main step button steps the

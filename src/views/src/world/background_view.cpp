@@ -17,6 +17,7 @@
 #include "embedded/picture_backdrop_shallow.hpp"
 #include "embedded/picture_backdrop_underground.hpp"
 #include "gpu/pso_builder.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "views/screens/screen_flags.hpp"
@@ -110,15 +111,15 @@ SnowSpeedInputs snow_speed_inputs(const FrameContext& frame) {
   SnowSpeedInputs in;
   in.menu_open = s.menus.screen != compute::MenuScreen::World;
   in.window_empty = frame.window_size[0] == 0.0F || frame.window_size[1] == 0.0F;
-  const cw::Level& level = s.world.current();
+  const cw::Level& level = s.world->current();
   in.stages = fold_stages(level.stages);
   in.has_dark_stages = !level.dark_stages.empty();
   in.dark_stages = fold_stages(level.dark_stages);
-  in.rate = s.code_input.rate;
+  in.rate = s.code_input->rate;
   in.robot_idle = !level.bot.moves && !level.bot.api_process;
-  in.any_run_ended = std::ranges::any_of(s.code_input.entries,
+  in.any_run_ended = std::ranges::any_of(s.code_input->entries,
                                          [](const auto& entry) { return entry.second.run_ended; });
-  in.world_speed = s.world.speed;
+  in.world_speed = s.world->speed;
   in.speed_min = s.style.snow_speed_min;
   in.speed_max = s.style.snow_speed_max;
   return in;
@@ -276,11 +277,11 @@ void BackgroundView::update_targets(draw::GfxContext& graphics) {
 void BackgroundView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& s = frame.state;
   if (screens::world_screen_hidden(screens::screen_flags(s))) return;
-  const cw::Level& level = s.world.current();
+  const cw::Level& level = s.world->current();
   const AreaScenery scenery = area_scenery(level.area, s.menus.snowfall);
 
   const cw::ViewBounds bounds =
-      s.world.view_bounds(s.code_panel_edge, frame.window_size[0], frame.window_size[1], s.zoom);
+      s.world->view_bounds(s.code_panel_edge, frame.window_size[0], frame.window_size[1], s.zoom);
   const bool deep = scenery.backdrop == Backdrop::Deep;
   const std::uint32_t width =
       deep ? deep_.width() : images_[static_cast<std::size_t>(scenery.backdrop)].width();
@@ -306,17 +307,17 @@ void BackgroundView::draw_foreground(draw::GfxContext& graphics, const FrameCont
                                      Component& foreground) {
   const compute::State& s = frame.state;
   if (screens::world_screen_hidden(screens::screen_flags(s))) return;
-  const AreaScenery scenery = area_scenery(s.world.current().area, s.menus.snowfall);
+  const AreaScenery scenery = area_scenery(s.world->current().area, s.menus.snowfall);
   if (scenery.front_snow) {
     if (auto* front = dynamic_cast<FrontSnow*>(&foreground)) {
       front->brush().draw(graphics, frame, front_snow_params(frame));
     }
   }
-  if (!s.world.stopped_reset_button.hidden) {
+  if (!s.world->stopped_reset_button.hidden) {
     const compute::style::StyleColor& dim = s.style.stopped_background;
     draw::Quad quad;
     quad.top_color = {dim.red, dim.green, dim.blue,
-                      stopped_dim_alpha(frame.time - s.code_input.stopped_at, dim.alpha)};
+                      stopped_dim_alpha(frame.time - s.code_input->stopped_at, dim.alpha)};
     quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
     quad.z = k_stopped_depth;
     quad.noise_factor = dim.noise_factor;

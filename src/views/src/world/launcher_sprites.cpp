@@ -11,6 +11,8 @@
 #include "embedded/picture_launcher_charge_up.hpp"
 #include "embedded/picture_launcher_plate.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/easing.hpp"
 
 namespace tessarine::views::world {
@@ -167,15 +169,15 @@ std::optional<LaunchBurst> LauncherSprites::draw_launcher(draw::GfxContext& grap
     plate_.draw_now(graphics, frame.view, frame.proj, sprite_instance(at, 0, direction));
   }
   const compute::State& state = frame.state;
-  if (state.world.levels.empty()) platform::fatal("World has no levels");
-  const compute::world::Level& level = state.world.current();
+  if (state.world->levels.empty()) platform::fatal("World has no levels");
+  const compute::world::Level& level = state.world->current();
   LauncherWorld world;
   world.time = frame.time;
   if (level.bot.moves && level.bot.moves->reason == compute::world::MoveReason::Launched) {
     world.launch_moved = level.bot.moves->moved;
   }
   world.speed_factor = compute::world::SPEED_FACTORS[std::min<std::size_t>(
-      state.world.speed, compute::world::SPEED_FACTORS.size() - 1)];
+      state.world->speed, compute::world::SPEED_FACTORS.size() - 1)];
   world.burst_units = state.style.launch_animation_units;
   const LauncherShow show = step_launcher(state_, tile.pos, charge, at, direction, world);
   if (show.burst) return show.burst;

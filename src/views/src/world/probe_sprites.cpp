@@ -18,6 +18,9 @@
 #include "embedded/picture_probe_teleport_in.hpp"
 #include "embedded/picture_probe_teleport_out.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::world {
@@ -132,14 +135,14 @@ SpriteSheet& ProbeSprites::sheet(PictureId id) {
 }
 
 bool probe_still(const compute::State& state) {
-  if (state.code_input.rate != 0) return false;
-  return std::ranges::any_of(state.code_input.entries,
+  if (state.code_input->rate != 0) return false;
+  return std::ranges::any_of(state.code_input->entries,
                              [](const auto& entry) { return run_has_ended(entry.second); });
 }
 
 void ProbeSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   if (screens::level_hidden(screens::screen_flags(frame.state))) return;
-  const compute::world::Level& level = frame.state.world.current();
+  const compute::world::Level& level = frame.state.world->current();
   if (!level.probe) return;
   if (std::ranges::find(level.stages, level.bot.level) == level.stages.end()) return;
   draw_probe(graphics, frame, *level.probe, k_probe_depth, k_probe_shadow_depth,
@@ -151,7 +154,7 @@ void ProbeSprites::draw_probe(draw::GfxContext& graphics, const FrameContext& fr
                               bool still, std::optional<double> teleport) {
   bool robot_leaving = false;
   if (teleport) {
-    const compute::world::Bot& bot = frame.state.world.current().bot;
+    const compute::world::Bot& bot = frame.state.world->current().bot;
     robot_leaving = !bot.moves && on_powered_exit(bot.level.get(), bot.tile_key);
   }
   const SpriteList list = probe_draws(frame.state.style, probe, z_body, z_shadow, still, teleport,

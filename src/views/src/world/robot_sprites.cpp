@@ -9,6 +9,8 @@
 #include "embedded/picture_robot_teleport_out.hpp"
 #include "embedded/picture_robot_walk.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::world {
@@ -67,7 +69,7 @@ void RobotSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   // in progress keeps the time it was first seen.
   const screens::ScreenFlags flags = screens::screen_flags(frame.state);
   if (screens::level_hidden(flags)) return;
-  const compute::world::Level& level = frame.state.world.current();
+  const compute::world::Level& level = frame.state.world->current();
   const compute::world::Bot& bot = level.bot;
   const LevelArea area = level_area(level.area);
   if (bot.fallen) {

@@ -12,6 +12,7 @@
 #include "embedded/picture_usable_icons.hpp"
 #include "embedded/picture_usable_marks.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "views/screens/screen_flags.hpp"
 #include "views/world/stack_locations.hpp"
 
@@ -90,8 +91,8 @@ SpriteSheet& TileView::sheet(TileSheet id) {
 void TileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   if (screens::level_hidden(screens::screen_flags(state))) return;
-  if (state.world.levels.empty()) platform::fatal("World has no levels");
-  const cw::Level& level = state.world.current();
+  if (state.world->levels.empty()) platform::fatal("World has no levels");
+  const cw::Level& level = state.world->current();
   const WorldRect rect = visible_world(frame.window_size[0], frame.window_size[1], state.camera_x,
                                        state.camera_y, state.zoom, state.code_panel_edge);
   const LevelArea area = level_area(level.area);
@@ -163,7 +164,7 @@ void TileView::draw_labels(draw::GfxContext& graphics, const FrameContext& frame
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   if (!style.highlight_colors) return;
-  labels_.collect(state.code_input, *style.highlight_colors);
+  labels_.collect(*state.code_input, *style.highlight_colors);
   if (labels_.locations().empty()) return;
   const auto width = static_cast<float>(state.width);
   const auto height = static_cast<float>(state.height);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "draw/text_brush.hpp"
+#include "tessarine_compute/codeinput/text_entry_view.hpp"
 #include "views/component.hpp"
 #include "views/hud/code_lines.hpp"
 #include "views/hud/editor_rules.hpp"

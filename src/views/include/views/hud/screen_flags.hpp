@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/state.hpp"
 #include "views/screens/screen_flags.hpp"
 
