@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "views/screens/tooltip_rules.hpp"
@@ -117,9 +118,11 @@ TEST(TooltipKinds, AStepOverOfTheHoveredUnitMakesItsStepButtonStepOver) {
   EXPECT_FALSE(step_over());
   using compute::robo_api::CodeableKind;
   state.code_input->step_over_origin.emplace();
-  state.code_input->step_over_origin->emplace(CodeableKind::Probe, compute::codeinput::StepOrigin{});
+  state.code_input->step_over_origin->emplace(CodeableKind::Probe,
+                                              compute::codeinput::StepOrigin{});
   EXPECT_FALSE(step_over());  // one unit: the main step button steps the robot
-  state.code_input->step_over_origin->emplace(CodeableKind::Robot, compute::codeinput::StepOrigin{});
+  state.code_input->step_over_origin->emplace(CodeableKind::Robot,
+                                              compute::codeinput::StepOrigin{});
   EXPECT_TRUE(step_over());
   EXPECT_FALSE(tooltip_hover(23, tooltip_sources(state)).has_value());
 }

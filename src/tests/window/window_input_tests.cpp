@@ -14,6 +14,7 @@
 
 #include "first_level.hpp"
 #include "input_script.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "test_support.hpp"
 #include "window/run.hpp"
 #include "window_support.hpp"
@@ -30,7 +31,7 @@ constexpr std::string_view k_typed = "# typed by the window";
 
 // Whether the code entry with the keyboard focus holds `text` on one of its lines.
 bool focused_entry_holds(const compute::State& state, std::string_view text) {
-  const compute::codeinput::CodeInputsView& panel = state.code_input;
+  const compute::codeinput::CodeInputsView& panel = *state.code_input;
   if (!panel.focus) return false;
   const auto entry = panel.entries.find(*panel.focus);
   if (entry == panel.entries.end()) return false;

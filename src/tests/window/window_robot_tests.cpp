@@ -24,6 +24,7 @@
 #include "input_script.hpp"
 #include "picture_catalog.hpp"
 #include "pixel_masks.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "test_support.hpp"
 #include "views/renderer.hpp"
