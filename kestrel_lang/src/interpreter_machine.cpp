@@ -68,6 +68,28 @@ constexpr std::size_t k_initial_marks = 64;
   }
 }
 
+// The entry `name` stands for in `window`: the one in the instruction's `slot` when the slot
+// holds it, where `frame` is the place of the running frame's first entry; otherwise the one
+// found by name.
+[[gnu::always_inline]] inline std::int32_t find_named(const ScopeStack& scopes, Symbol name,
+                                                      std::int32_t slot, Window window,
+                                                      std::uint32_t frame) {
+  if (slot >= 0) [[likely]] {
+    const std::int32_t found = scopes.at_slot(std::size_t{frame} + static_cast<std::uint32_t>(slot),
+                                              name, window.frame_start);
+    if (found != ScopeStack::k_none) [[likely]]
+      return found;
+  } else if (slot != detail::k_no_slot && window.def_scope == 0) {
+    // A body whose function was declared at the top level sees scope 0 around its frame, and
+    // its frame never binds this name.
+    const std::int32_t found =
+        scopes.at_slot(static_cast<std::size_t>(detail::k_global_slot - slot), name, 0);
+    if (found != ScopeStack::k_none) [[likely]]
+      return found;
+  }
+  return scopes.find(name, window);
+}
+
 }  // namespace
 
 Interpreter::Mark& Interpreter::push_mark(MarkKind kind, Window window, std::uint32_t depth,
@@ -249,7 +271,8 @@ Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window win
 Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   const bool quiet = hooks_.counts_only();
   units_ = detail::compile_units(codes_, root, builtins_,
-                                 quiet ? detail::Reports::Counted : detail::Reports::Sent);
+                                 quiet ? detail::Reports::Counted : detail::Reports::Sent,
+                                 scopes_.entry_count());
   stack_.resize(k_initial_values);
   values_ = stack_.data();
   regs_.sp = values_;
@@ -259,13 +282,25 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   const Instruction* pc = units_[0].data();
   Window window{0, 0};
   std::uint32_t depth = 0;
+  // The place of the running frame's first entry, which the frame's slots count from.
+  std::uint32_t frame = 0;
   Flow jump = Flow::Break;
   // Counted in registers, handed over when the run ends; nothing reads them before.
   std::uint64_t nodes = 0;
   std::uint64_t reports = 0;
+  std::uint64_t notices = 0;  // ends of calls, when the hooks only count them
   const auto hand_over = [&] {
     evaluated_nodes_ += nodes;
     hooks_.add_counted_reports(reports);
+    hooks_.add_counted_notices(notices);
+  };
+  // The end of the call `call`: counted here when the hooks only count.
+  const auto notice_call = [&](const Code* call) {
+    if (quiet) [[likely]] {
+      ++notices;
+    } else {
+      hooks_.notice_call(*call->node);
+    }
   };
 
   // The registers that helpers changing them find in regs_.
@@ -379,7 +414,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       case Ins::Refer:
       op_Refer : {
-        const std::int32_t found = scopes_.find(pc->node->name, window);
+        const std::int32_t found = find_named(scopes_, pc->node->name, pc->slot, window, frame);
         if (found != ScopeStack::k_none) [[likely]] {
           const Binding& binding = scopes_.at(found);
           if (binding.kind == EntryKind::Number) [[likely]] {
@@ -411,7 +446,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           goto error;
         }
         ++nodes;
-        const std::int32_t found = scopes_.find(code->a->name, window);
+        const std::int32_t found = find_named(scopes_, code->a->name, pc->slot, window, frame);
         if (found == ScopeStack::k_none || scopes_.at(found).kind != EntryKind::Number)
             [[unlikely]] {
           eval_refer(code->a, depth, window);
@@ -419,7 +454,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         ++nodes;
         std::int32_t result = 0;
-        if (arithmetic(code->op, scopes_.at(found).number, code->b->number, result)) [[unlikely]] {
+        if (arithmetic(static_cast<Op>(pc->aux >> 2), scopes_.at(found).number, pc->number, result))
+            [[unlikely]] {
           fail("overflow", code);
           goto error;
         }
@@ -538,7 +574,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }
       case Ins::ReassignFind:
       op_ReassignFind : {
-        const std::int32_t found = scopes_.find(pc->node->name, window);
+        const std::int32_t found = find_named(scopes_, pc->node->name, pc->slot, window, frame);
         if (found == ScopeStack::k_none) [[unlikely]] {
           fail_reassign_not_found(window, pc->node);
           goto error;
@@ -569,7 +605,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::ReassignRefNum:
       op_ReassignRefNum : {
         const Code* code = pc->node;
-        const std::int32_t found = scopes_.find(code->name, window);
+        const std::int32_t found = find_named(scopes_, code->name, pc->slot, window, frame);
         if (found == ScopeStack::k_none) [[unlikely]] {
           fail_reassign_not_found(window, code);
           goto error;
@@ -776,10 +812,11 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         pc = call.on_break + 1;
         window = call.window;
         depth = call.depth;
+        frame = scopes_.scope_start(window.frame_start);
         --calls_;
         const Code* finished = call.node;
         marks_.pop_back();
-        hooks_.notice_call(*finished->node);
+        notice_call(finished);
         continue;
       }
       case Ins::AssignSeq:
@@ -816,7 +853,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         if (target == ScopeStack::k_none) [[unlikely]]
           goto error;
         ++nodes;
-        const std::int32_t index_found = scopes_.find(code->a->name, window);
+        const std::int32_t index_found =
+            find_named(scopes_, code->a->name, pc->slot, window, frame);
         if (index_found == ScopeStack::k_none || scopes_.at(index_found).kind != EntryKind::Number)
             [[unlikely]] {
           eval_refer(code->a, depth, window);
@@ -908,7 +946,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::CallBegin:
       op_CallBegin : {
         const Code* code = pc->node;
-        const std::int32_t found = scopes_.find(code->name, window);
+        const std::int32_t found = find_named(scopes_, code->name, pc->slot, window, frame);
         const EntryKind kind =
             found == ScopeStack::k_none ? EntryKind::Loop : scopes_.at(found).kind;
         // A call's mark is gone before any loop jump could restore from it, so it keeps only
@@ -982,6 +1020,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           const Instruction* entry = enter_compiled(pc, CallArguments::Pending);
           KESTREL_LOAD();
           if (entry == nullptr) goto error;
+          frame = scopes_.scope_start(window.frame_start);
           pc = entry;
           continue;
         } else {
@@ -992,12 +1031,52 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       case Ins::CallValues:
       op_CallValues:
-        if (marks_.back().callee == EntryKind::Function) {
-          KESTREL_SAVE();
-          const Instruction* entry = enter_compiled(pc, CallArguments::Stack);
-          KESTREL_LOAD();
-          if (entry == nullptr) goto error;
-          pc = entry;
+        if (marks_.back().callee == EntryKind::Function) [[likely]] {
+          const Code* code = pc->node;
+          if (quiet) {
+            ++reports;
+          } else if (report(code)) [[unlikely]] {
+            sp -= pc->aux;
+            fail_cancelled(code);
+            goto error;
+          }
+          Mark& call = marks_.back();
+          const Binding& callee = scopes_.at(call.found);
+          if (callee.kind != EntryKind::Function || callee.key != code->name) [[unlikely]] {
+            tessarine::platform::fatal(
+                "called function vanished while its arguments were evaluated");
+          }
+          const Code* function = callee.function;
+          const std::uint32_t def_scope = callee.scope;
+          // The call's mark keeps the caller's window, depth and scopes; its return goes on
+          // after its CallFinish.
+          call.on_break = pc + 1;
+          ++calls_;
+          scopes_.push_scope();
+          frame = static_cast<std::uint32_t>(scopes_.entry_count());
+          // The arguments on the stack become the frame's first entries, its parameter slots.
+          sp -= pc->aux;
+          const std::size_t bound = std::min<std::size_t>(function->params.size(), pc->aux);
+          if (function->distinct_params) [[likely]] {
+            for (std::size_t i = 0; i < bound; ++i) {
+              scopes_.add_number(function->params[i], sp[i].number, sp[i].flag, function->span);
+            }
+          } else {
+            for (std::size_t i = 0; i < bound; ++i) {
+              Binding& binding = bind_parameter(function, i);
+              binding.kind = EntryKind::Number;
+              binding.flag = sp[i].flag;
+              binding.number = sp[i].number;
+              binding.span = function->span;
+            }
+          }
+          ++depth;
+          window = Window{def_scope, depth};
+          const detail::Unit& unit = units_[function->unit];
+          regs_.sp = sp;
+          reserve_values(unit);
+          sp = regs_.sp;
+          pc = unit.data();
           continue;
         } else {
           // A game function takes its arguments as ArgNumber leaves them.
@@ -1011,7 +1090,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::CallFinish:
       op_CallFinish:
         marks_.pop_back();
-        hooks_.notice_call(*pc->node->node);
+        notice_call(pc->node);
         break;
       case Ins::BuiltinApply:
       op_BuiltinApply:
@@ -1034,7 +1113,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         KESTREL_CHECK(result);
         put(sp++, result.number, result.flag);
         marks_.pop_back();
-        hooks_.notice_call(*pc->node->node);
+        notice_call(pc->node);
         break;
       }
       case Ins::BuiltinFinish:
@@ -1069,6 +1148,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       hand_over();
       return {0, 0, jump};
     }
+    frame = scopes_.scope_start(window.frame_start);
     continue;
 
   error:
