@@ -47,11 +47,12 @@ class Compiler {
   }
 
  private:
-  // Where the names of one unit live. A frame's entries are its parameters, bound in order at
-  // the call, then the names its own lines declare, in the order the lines run (each name keeps
-  // the place of its first entry); that order is the slots'. A name declared inside a block of
-  // the unit (a loop's or an if's, or a loop variable) may stand in a scope above the frame
-  // and hide the frame's entry, so it gets no slot.
+  // Where the names of one unit are expected to live. A frame's entries are its parameters,
+  // bound in order at the call, then the names its own lines declare, in the order the lines run
+  // (each name keeps the place of its first entry); that order is the slots'. A name declared
+  // inside a block of the unit (a loop's or an if's, or a loop variable) often stands in a scope
+  // above the frame, so it gets no slot. A slot is only a guess the run checks: a wrong one
+  // costs a look-up by name, never a different entry.
   struct Frame {
     std::unordered_map<Symbol, std::int32_t> slots;  // the frame's own names
     std::unordered_set<Symbol> nested;               // names declared inside the unit's blocks
@@ -128,7 +129,7 @@ class Compiler {
       }
     }
     // A body that binds the name nowhere finds it around its frame: at the top level, when its
-    // function was declared there.
+    // function was declared there (and the top level has declared the name by then).
     if (top_level_ || frame_.declared.contains(name)) return k_no_slot;
     const auto global = globals_.find(name);
     return global == globals_.end() ? k_no_slot : k_global_slot - global->second;
@@ -348,8 +349,6 @@ class Compiler {
     unit_[at].count += 1;
     unit_[at].slot = slot_of(code->a->name);
     unit_[at].number = code->b->number;
-    unit_[at].aux = static_cast<std::uint8_t>(static_cast<unsigned>(code->op) << 2);
-    static_assert(static_cast<unsigned>(Op::Empty) < 64, "an operation fits aux's upper bits");
     if (quiet_) {
       ++unit_[at].reports;
       unit_[at].aux |= 1;

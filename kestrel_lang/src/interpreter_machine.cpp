@@ -68,24 +68,23 @@ constexpr std::size_t k_initial_marks = 64;
   }
 }
 
-// The entry `name` stands for in `window`: the one in the instruction's `slot` when the slot
-// holds it, where `frame` is the place of the running frame's first entry; otherwise the one
-// found by name.
+// The entry `name` stands for in `window`, as ScopeStack::find gives it: the entry in the
+// instruction's `slot` when that is the innermost entry of the name, where `frame` is the place
+// of the running frame's first entry; otherwise the one found by name. An entry of the running
+// frame or of a block above it is always visible, and so is one in scope 0; an innermost entry
+// that is visible is the one find gives.
 [[gnu::always_inline]] inline std::int32_t find_named(const ScopeStack& scopes, Symbol name,
                                                       std::int32_t slot, Window window,
                                                       std::uint32_t frame) {
+  const std::int32_t innermost = scopes.innermost(name);
   if (slot >= 0) [[likely]] {
-    const std::int32_t found = scopes.at_slot(std::size_t{frame} + static_cast<std::uint32_t>(slot),
-                                              name, window.frame_start);
-    if (found != ScopeStack::k_none) [[likely]]
-      return found;
-  } else if (slot != detail::k_no_slot && window.def_scope == 0) {
-    // A body whose function was declared at the top level sees scope 0 around its frame, and
-    // its frame never binds this name.
-    const std::int32_t found =
-        scopes.at_slot(static_cast<std::size_t>(detail::k_global_slot - slot), name, 0);
-    if (found != ScopeStack::k_none) [[likely]]
-      return found;
+    if (innermost == static_cast<std::int32_t>(frame + static_cast<std::uint32_t>(slot)))
+        [[likely]] {
+      return innermost;
+    }
+  } else if (slot != detail::k_no_slot && innermost == detail::k_global_slot - slot &&
+             scopes.at(innermost).scope == 0) {
+    return innermost;
   }
   return scopes.find(name, window);
 }
@@ -454,8 +453,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         ++nodes;
         std::int32_t result = 0;
-        if (arithmetic(static_cast<Op>(pc->aux >> 2), scopes_.at(found).number, pc->number, result))
-            [[unlikely]] {
+        if (arithmetic(code->op, scopes_.at(found).number, pc->number, result)) [[unlikely]] {
           fail("overflow", code);
           goto error;
         }

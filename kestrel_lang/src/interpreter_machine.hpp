@@ -41,8 +41,8 @@ enum class Ins : std::uint8_t {
   IsNum,
   DivNum,          // the top divided by the non-zero number `operand`
   ModNum,          // the top's remainder by the non-zero number `operand`
-  ArithRefNum,     // reports `node` (aux 1: only counted), then its operation (aux >> 2) on a
-                   // variable and the number `number`
+  ArithRefNum,     // reports `node` (aux 1: only counted), then its operation on a variable and
+                   // the number `number`
   BranchRefNum,    // ArithRefNum of the condition `node`, then goes `operand` on when the result
                    // is zero (aux 2: non-zero)
   DivCheck,        // fails on a zero divisor at the top
@@ -119,10 +119,10 @@ struct Instruction {
   std::uint32_t count = 0;    // nodes evaluated when it runs, as the tree walk counts them
   std::int32_t operand = 0;
   std::int32_t target = 0;  // loop passes: where `continue` goes, as an offset
-  // The name the instruction reads or assigns, resolved when compiled: a slot of the running
-  // frame (0 and up), the slot of the top level `k_global_slot - slot` for a body that sees the
-  // top level around its own frame only, or k_no_slot. Checked before it is used: a slot that
-  // does not hold the name sends the instruction to the look-up by name.
+  // Where the entry of the name the instruction reads or assigns is expected, resolved when
+  // compiled: a slot of the running frame (0 and up), the entry `k_global_slot - slot` of the
+  // top level for a function body, or k_no_slot. Used only while it holds the name's innermost
+  // entry; otherwise the instruction looks the name up.
   std::int32_t slot = k_no_slot;
   std::int32_t number = 0;  // ArithRefNum, BranchRefNum: the number operand
   const Code* node = nullptr;

@@ -10,11 +10,13 @@ namespace kestrel {
 
 ScopeStack::ScopeStack() {
   scope_starts_.assign(k_initial_scopes, 0);
+  scope_room_ = scope_starts_.size();
   scope_count_ = 1;
 }
 
 void ScopeStack::grow_scopes() {
   scope_starts_.resize(scope_starts_.size() * 2);
+  scope_room_ = scope_starts_.size();
 }
 
 Symbol ScopeStack::intern(const Token& key) {

@@ -84,7 +84,7 @@ class ScopeStack {
 
   [[gnu::always_inline]] void push_scope() {
     ++generation_;
-    if (scope_count_ == scope_starts_.size()) [[unlikely]]
+    if (scope_count_ == scope_room_) [[unlikely]]
       grow_scopes();
     scope_starts_[scope_count_++] = static_cast<std::uint32_t>(bindings_.size());
   }
@@ -124,18 +124,8 @@ class ScopeStack {
   // scope_start(scope) + i of the stack.
   std::uint32_t scope_start(std::uint32_t scope) const { return scope_starts_[scope]; }
 
-  // Entry `index` when it is the entry of `key` in scope `scope`, or k_none: a slot resolved
-  // before the run, checked against what the stack holds now.
-  [[gnu::always_inline]] std::int32_t at_slot(std::size_t index, Symbol key,
-                                              std::uint32_t scope) const {
-    if (index < bindings_.size()) [[likely]] {
-      const Binding& binding = bindings_[index];
-      if (binding.key == key && binding.scope == scope) [[likely]] {
-        return static_cast<std::int32_t>(index);
-      }
-    }
-    return k_none;
-  }
+  // The innermost entry of `key` in any scope, visible or not, or k_none.
+  std::int32_t innermost(Symbol key) const { return heads_[key]; }
 
   // The entry of `key` in the innermost scope, or k_none.
   std::int32_t find_innermost(Symbol key) const {
@@ -210,6 +200,8 @@ class ScopeStack {
   // grows, so that opening and closing scopes never reaches the allocator.
   std::vector<std::uint32_t> scope_starts_;
   std::size_t scope_count_ = 0;
+  std::size_t scope_room_ =
+      0;  // scope_starts_.size(), kept so that opening a scope divides nothing
   std::vector<std::int32_t> heads_;  // per symbol: its innermost entry or k_none
   std::vector<Token> keys_;          // per symbol: its token
   std::unordered_map<Token, Symbol> symbols_;
