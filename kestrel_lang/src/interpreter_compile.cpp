@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "interpreter_machine.hpp"
 #include "platform/fatal.hpp"
@@ -19,24 +17,14 @@ constexpr std::size_t k_max_value_arguments = 255;
 
 class Compiler {
  public:
-  Compiler(const std::vector<Symbol>& builtins, Reports reports, std::size_t top_entries)
-      : builtins_(builtins), quiet_(reports == Reports::Counted), top_entries_(top_entries) {}
+  Compiler(const std::vector<Symbol>& builtins, Reports reports)
+      : builtins_(builtins), quiet_(reports == Reports::Counted) {}
 
-  // The instructions of `body`, the body of the declaration `function` or, when it is null, the
-  // program, ended by End; no node adopts span-less errors, as one in a function body takes the
-  // call's span and one at the top level keeps none. The program is compiled first: the slots
-  // of its names are what function bodies find at the top level.
-  Unit compile(const Code* body, const Code* function) {
+  // The instructions of `body`, ended by End; no node adopts span-less errors, as one in a
+  // function body takes the call's span and one at the top level keeps none.
+  Unit compile(const Code* body) {
     unit_.clear();
     adopt_ = nullptr;
-    frame_ = frame_of(body, function);
-    top_level_ = function == nullptr;
-    if (top_level_) {
-      globals_.clear();
-      for (const auto& [name, slot] : frame_.slots) {
-        globals_.emplace(name, static_cast<std::int32_t>(top_entries_) + slot);
-      }
-    }
     node(body);
     Instruction& end = emit(Ins::End, body);
     // A function that ends without `return`, and the program, give their last line's value,
@@ -47,101 +35,6 @@ class Compiler {
   }
 
  private:
-  // Where the names of one unit are expected to live. A frame's entries are its parameters,
-  // bound in order at the call, then the names its own lines declare, in the order the lines run
-  // (each name keeps the place of its first entry); that order is the slots'. A name declared
-  // inside a block of the unit (a loop's or an if's, or a loop variable) often stands in a scope
-  // above the frame, so it gets no slot. A slot is only a guess the run checks: a wrong one
-  // costs a look-up by name, never a different entry.
-  struct Frame {
-    std::unordered_map<Symbol, std::int32_t> slots;  // the frame's own names
-    std::unordered_set<Symbol> nested;               // names declared inside the unit's blocks
-    std::unordered_set<Symbol> declared;             // every name the unit binds
-  };
-
-  static Frame frame_of(const Code* body, const Code* function) {
-    Frame frame;
-    std::int32_t next = 0;
-    const auto own = [&](Symbol name) {
-      frame.declared.insert(name);
-      if (frame.slots.try_emplace(name, next).second) ++next;
-    };
-    if (function != nullptr) {
-      for (const Symbol param : function->params) own(param);
-    }
-    const auto statements = [&](const Code* statement) {
-      switch (statement->op) {
-        case Op::Assign:
-        case Op::AssignSeq:
-          own(statement->name);
-          declarations(statement->a, frame);
-          return;
-        case Op::AssignFun:
-          own(statement->name);
-          return;
-        default:
-          declarations(statement, frame);
-          return;
-      }
-    };
-    if (body->op != Op::Lines) {
-      statements(body->op == Op::Line ? body->a : body);
-      return frame;
-    }
-    for (const Code* item : body->list) statements(item->op == Op::Line ? item->a : item);
-    return frame;
-  }
-
-  // Gathers the names that `code` declares inside blocks; the bodies of functions it declares
-  // are units of their own.
-  static void declarations(const Code* code, Frame& frame) {
-    if (code == nullptr) return;
-    const auto nested = [&](Symbol name) {
-      frame.nested.insert(name);
-      frame.declared.insert(name);
-    };
-    switch (code->op) {
-      case Op::Assign:
-      case Op::AssignSeq:
-        nested(code->name);
-        break;
-      case Op::AssignFun:
-        nested(code->name);
-        return;
-      case Op::ForIn:
-        nested(code->name);
-        if (code->has_position) nested(code->position);
-        break;
-      default:
-        break;
-    }
-    declarations(code->a, frame);
-    declarations(code->b, frame);
-    declarations(code->c, frame);
-    for (const Code* item : code->list) declarations(item, frame);
-  }
-
-  // The slot of `name` as this unit reads it.
-  std::int32_t slot_of(Symbol name) const {
-    if (!frame_.nested.contains(name)) {
-      if (const auto found = frame_.slots.find(name); found != frame_.slots.end()) {
-        return top_level_ ? static_cast<std::int32_t>(top_entries_) + found->second : found->second;
-      }
-    }
-    // A body that binds the name nowhere finds it around its frame: at the top level, when its
-    // function was declared there (and the top level has declared the name by then).
-    if (top_level_ || frame_.declared.contains(name)) return k_no_slot;
-    const auto global = globals_.find(name);
-    return global == globals_.end() ? k_no_slot : k_global_slot - global->second;
-  }
-
-  // Emits `op` for `code` with the slot of `name`.
-  Instruction& emit_named(Ins op, const Code* code, Symbol name, std::uint32_t count = 0) {
-    Instruction& in = emit(op, code, count);
-    in.slot = slot_of(name);
-    return in;
-  }
-
   Instruction& emit(Ins op, const Code* code, std::uint32_t count = 0) {
     Instruction& in = unit_.emplace_back();
     in.op = op;
@@ -217,7 +110,6 @@ class Compiler {
     const bool may_be_builtin = is_builtin_name(code->name);
     const std::size_t begin = jump(Ins::CallBegin, code);
     unit_[begin].count += 1;
-    unit_[begin].slot = slot_of(code->name);
     const bool all_values = code->list.size() <= k_max_value_arguments &&
                             std::ranges::none_of(code->list, [](const Code* argument) {
                               return argument->op == Op::Seq || argument->op == Op::ReferSeq;
@@ -347,7 +239,6 @@ class Compiler {
   std::size_t ref_number(Ins op, const Code* code) {
     const std::size_t at = jump(op, code);
     unit_[at].count += 1;
-    unit_[at].slot = slot_of(code->a->name);
     unit_[at].number = code->b->number;
     if (quiet_) {
       ++unit_[at].reports;
@@ -471,7 +362,7 @@ class Compiler {
         emit(Ins::Push, code, 1);
         return;
       case Op::Refer:
-        emit_named(Ins::Refer, code, code->name, 1);
+        emit(Ins::Refer, code, 1);
         return;
       case Op::BadNum:
       case Op::BadUnary:
@@ -540,10 +431,10 @@ class Compiler {
       case Op::Reassign:
         report(code);
         if (is_ref_number(code->a) && code->a->a->name == code->name) {
-          emit_named(Ins::ReassignRefNum, code, code->name).aux = quiet_ ? 1 : 0;
+          emit(Ins::ReassignRefNum, code).aux = quiet_ ? 1 : 0;
           return;
         }
-        emit_named(Ins::ReassignFind, code, code->name);
+        emit(Ins::ReassignFind, code);
         node(code->a);
         emit(Ins::ReassignSet, code);
         return;
@@ -589,7 +480,7 @@ class Compiler {
         return;
       case Op::ReferSeqIndex:
         if (code->a->op == Op::Refer) {
-          emit_named(Ins::SeqIndexRefer, code, code->a->name, 1);
+          emit(Ins::SeqIndexRefer, code, 1);
           return;
         }
         emit(Ins::SeqIndexFind, code, 1);
@@ -627,10 +518,6 @@ class Compiler {
   const std::vector<Symbol>& builtins_;
   Unit unit_;
   bool quiet_;
-  std::size_t top_entries_;
-  Frame frame_;
-  bool top_level_ = true;
-  std::unordered_map<Symbol, std::int32_t> globals_;  // the program's slots in scope 0
   std::uint32_t carry_ = 0;
   std::uint16_t carry_reports_ = 0;
   const Code* adopt_ = nullptr;
@@ -639,15 +526,14 @@ class Compiler {
 }  // namespace
 
 std::vector<Unit> compile_units(std::deque<Code>& codes, const Code* root,
-                                const std::vector<Symbol>& builtins, Reports reports,
-                                std::size_t top_entries) {
-  Compiler compiler(builtins, reports, top_entries);
+                                const std::vector<Symbol>& builtins, Reports reports) {
+  Compiler compiler(builtins, reports);
   std::vector<Unit> units;
-  units.push_back(compiler.compile(root, nullptr));
+  units.push_back(compiler.compile(root));
   for (Code& code : codes) {
     if (code.op != Op::AssignFun) continue;
     code.unit = static_cast<std::uint32_t>(units.size());
-    units.push_back(compiler.compile(code.b, &code));
+    units.push_back(compiler.compile(code.b));
   }
   return units;
 }

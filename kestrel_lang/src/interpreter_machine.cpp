@@ -68,27 +68,6 @@ constexpr std::size_t k_initial_marks = 64;
   }
 }
 
-// The entry `name` stands for in `window`, as ScopeStack::find gives it: the entry in the
-// instruction's `slot` when that is the innermost entry of the name, where `frame` is the place
-// of the running frame's first entry; otherwise the one found by name. An entry of the running
-// frame or of a block above it is always visible, and so is one in scope 0; an innermost entry
-// that is visible is the one find gives.
-[[gnu::always_inline]] inline std::int32_t find_named(const ScopeStack& scopes, Symbol name,
-                                                      std::int32_t slot, Window window,
-                                                      std::uint32_t frame) {
-  const std::int32_t innermost = scopes.innermost(name);
-  if (slot >= 0) [[likely]] {
-    if (innermost == static_cast<std::int32_t>(frame + static_cast<std::uint32_t>(slot)))
-        [[likely]] {
-      return innermost;
-    }
-  } else if (slot != detail::k_no_slot && innermost == detail::k_global_slot - slot &&
-             scopes.at(innermost).scope == 0) {
-    return innermost;
-  }
-  return scopes.find(name, window);
-}
-
 }  // namespace
 
 Interpreter::Mark& Interpreter::push_mark(MarkKind kind, Window window, std::uint32_t depth,
@@ -270,8 +249,7 @@ Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window win
 Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   const bool quiet = hooks_.counts_only();
   units_ = detail::compile_units(codes_, root, builtins_,
-                                 quiet ? detail::Reports::Counted : detail::Reports::Sent,
-                                 scopes_.entry_count());
+                                 quiet ? detail::Reports::Counted : detail::Reports::Sent);
   stack_.resize(k_initial_values);
   values_ = stack_.data();
   regs_.sp = values_;
@@ -281,8 +259,6 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   const Instruction* pc = units_[0].data();
   Window window{0, 0};
   std::uint32_t depth = 0;
-  // The place of the running frame's first entry, which the frame's slots count from.
-  std::uint32_t frame = 0;
   Flow jump = Flow::Break;
   // Counted in registers, handed over when the run ends; nothing reads them before.
   std::uint64_t nodes = 0;
@@ -413,7 +389,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       case Ins::Refer:
       op_Refer : {
-        const std::int32_t found = find_named(scopes_, pc->node->name, pc->slot, window, frame);
+        const std::int32_t found = scopes_.find(pc->node->name, window);
         if (found != ScopeStack::k_none) [[likely]] {
           const Binding& binding = scopes_.at(found);
           if (binding.kind == EntryKind::Number) [[likely]] {
@@ -445,7 +421,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           goto error;
         }
         ++nodes;
-        const std::int32_t found = find_named(scopes_, code->a->name, pc->slot, window, frame);
+        const std::int32_t found = scopes_.find(code->a->name, window);
         if (found == ScopeStack::k_none || scopes_.at(found).kind != EntryKind::Number)
             [[unlikely]] {
           eval_refer(code->a, depth, window);
@@ -572,7 +548,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }
       case Ins::ReassignFind:
       op_ReassignFind : {
-        const std::int32_t found = find_named(scopes_, pc->node->name, pc->slot, window, frame);
+        const std::int32_t found = scopes_.find(pc->node->name, window);
         if (found == ScopeStack::k_none) [[unlikely]] {
           fail_reassign_not_found(window, pc->node);
           goto error;
@@ -603,7 +579,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::ReassignRefNum:
       op_ReassignRefNum : {
         const Code* code = pc->node;
-        const std::int32_t found = find_named(scopes_, code->name, pc->slot, window, frame);
+        const std::int32_t found = scopes_.find(code->name, window);
         if (found == ScopeStack::k_none) [[unlikely]] {
           fail_reassign_not_found(window, code);
           goto error;
@@ -810,7 +786,6 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         pc = call.on_break + 1;
         window = call.window;
         depth = call.depth;
-        frame = scopes_.scope_start(window.frame_start);
         --calls_;
         const Code* finished = call.node;
         marks_.pop_back();
@@ -851,8 +826,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         if (target == ScopeStack::k_none) [[unlikely]]
           goto error;
         ++nodes;
-        const std::int32_t index_found =
-            find_named(scopes_, code->a->name, pc->slot, window, frame);
+        const std::int32_t index_found = scopes_.find(code->a->name, window);
         if (index_found == ScopeStack::k_none || scopes_.at(index_found).kind != EntryKind::Number)
             [[unlikely]] {
           eval_refer(code->a, depth, window);
@@ -944,7 +918,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::CallBegin:
       op_CallBegin : {
         const Code* code = pc->node;
-        const std::int32_t found = find_named(scopes_, code->name, pc->slot, window, frame);
+        const std::int32_t found = scopes_.find(code->name, window);
         const EntryKind kind =
             found == ScopeStack::k_none ? EntryKind::Loop : scopes_.at(found).kind;
         // A call's mark is gone before any loop jump could restore from it, so it keeps only
@@ -1018,7 +992,6 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           const Instruction* entry = enter_compiled(pc, CallArguments::Pending);
           KESTREL_LOAD();
           if (entry == nullptr) goto error;
-          frame = scopes_.scope_start(window.frame_start);
           pc = entry;
           continue;
         } else {
@@ -1051,8 +1024,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           call.on_break = pc + 1;
           ++calls_;
           scopes_.push_scope();
-          frame = static_cast<std::uint32_t>(scopes_.entry_count());
-          // The arguments on the stack become the frame's first entries, its parameter slots.
+          // The arguments on the stack become the frame's first entries.
           sp -= pc->aux;
           const std::size_t bound = std::min<std::size_t>(function->params.size(), pc->aux);
           if (function->distinct_params) [[likely]] {
@@ -1146,7 +1118,6 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       hand_over();
       return {0, 0, jump};
     }
-    frame = scopes_.scope_start(window.frame_start);
     continue;
 
   error:

@@ -107,11 +107,6 @@ enum class Ins : std::uint8_t {
 // How many kinds of instructions there are.
 inline constexpr std::size_t k_instruction_count = static_cast<std::size_t>(Ins::End) + 1;
 
-// An instruction whose name has no slot.
-inline constexpr std::int32_t k_no_slot = -1;
-// The slots of the top level seen from a function body count down from here.
-inline constexpr std::int32_t k_global_slot = -2;
-
 struct Instruction {
   Ins op = Ins::Count;
   std::uint8_t aux = 0;
@@ -119,11 +114,6 @@ struct Instruction {
   std::uint32_t count = 0;    // nodes evaluated when it runs, as the tree walk counts them
   std::int32_t operand = 0;
   std::int32_t target = 0;  // loop passes: where `continue` goes, as an offset
-  // Where the entry of the name the instruction reads or assigns is expected, resolved when
-  // compiled: a slot of the running frame (0 and up), the entry `k_global_slot - slot` of the
-  // top level for a function body, or k_no_slot. Used only while it holds the name's innermost
-  // entry; otherwise the instruction looks the name up.
-  std::int32_t slot = k_no_slot;
   std::int32_t number = 0;  // ArithRefNum, BranchRefNum: the number operand
   const Code* node = nullptr;
   const Code* adopt =
@@ -140,10 +130,7 @@ enum class Reports : std::uint8_t { Sent, Counted };
 // Compiles the program `root` (unit 0) and the body of every function declared in `codes`, each
 // into a unit of its own whose place the declaration's `unit` field is given. `builtins` are the
 // symbols of the built-in functions: only calls of those names can reach a built-in.
-// `top_entries` is how many entries scope 0 holds before the program runs (the game functions
-// and the built-ins): the program's own names follow them.
 std::vector<Unit> compile_units(std::deque<Code>& codes, const Code* root,
-                                const std::vector<Symbol>& builtins, Reports reports,
-                                std::size_t top_entries);
+                                const std::vector<Symbol>& builtins, Reports reports);
 
 }  // namespace kestrel::detail

@@ -117,16 +117,6 @@ class ScopeStack {
   // The entry of `key` in scope `scope` itself, or k_none.
   std::int32_t find_in_scope(Symbol key, std::uint32_t scope) const;
 
-  // How many entries all scopes hold together.
-  std::size_t entry_count() const { return bindings_.size(); }
-
-  // The place of scope `scope`'s first entry among all entries: entry i of a scope is entry
-  // scope_start(scope) + i of the stack.
-  std::uint32_t scope_start(std::uint32_t scope) const { return scope_starts_[scope]; }
-
-  // The innermost entry of `key` in any scope, visible or not, or k_none.
-  std::int32_t innermost(Symbol key) const { return heads_[key]; }
-
   // The entry of `key` in the innermost scope, or k_none.
   std::int32_t find_innermost(Symbol key) const {
     const std::int32_t index = heads_[key];
