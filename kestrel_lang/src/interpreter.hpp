@@ -65,19 +65,24 @@ class ReusedStack {
   void clear() { size_ = 0; }
   void reserve(std::size_t count) {
     if (items_.size() < count) items_.resize(count);
+    room_ = items_.size();
   }
   T& emplace_back(const T& item) {
-    if (size_ == items_.size()) [[unlikely]]
+    if (size_ == room_) [[unlikely]]
       grow();
     items_[size_] = item;
     return items_[size_++];
   }
 
  private:
-  [[gnu::noinline]] void grow() { items_.resize(std::max<std::size_t>(16, items_.size() * 2)); }
+  [[gnu::noinline]] void grow() {
+    items_.resize(std::max<std::size_t>(16, items_.size() * 2));
+    room_ = items_.size();
+  }
 
   std::vector<T> items_;
   std::size_t size_ = 0;
+  std::size_t room_ = 0;  // items_.size(), kept so that a push divides nothing
 };
 
 // The evaluator of one run.
@@ -159,7 +164,7 @@ class Interpreter {
   [[gnu::always_inline]] inline void reserve_values(const detail::Unit& unit);
   [[gnu::noinline]] void grow_values(std::size_t needed);
   void restore(const Mark& mark);
-  void pop_scopes_to(std::size_t count) { scopes_.pop_scopes_to(count); }
+  [[gnu::always_inline]] void pop_scopes_to(std::size_t count) { scopes_.pop_scopes_to(count); }
   // Unwinds an error to the end of the run, noticing the calls under way.
   [[gnu::cold, gnu::noinline]] Outcome unwind_error();
   // Unwinds a loop jump to the mark that catches it; null when none does and the run ends.

@@ -239,6 +239,7 @@ class Compiler {
   std::size_t ref_number(Ins op, const Code* code) {
     const std::size_t at = jump(op, code);
     unit_[at].count += 1;
+    unit_[at].number = code->b->number;
     if (quiet_) {
       ++unit_[at].reports;
       unit_[at].aux |= 1;

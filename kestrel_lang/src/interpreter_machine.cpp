@@ -263,9 +263,19 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   // Counted in registers, handed over when the run ends; nothing reads them before.
   std::uint64_t nodes = 0;
   std::uint64_t reports = 0;
+  std::uint64_t notices = 0;  // ends of calls, when the hooks only count them
   const auto hand_over = [&] {
     evaluated_nodes_ += nodes;
     hooks_.add_counted_reports(reports);
+    hooks_.add_counted_notices(notices);
+  };
+  // The end of the call `call`: counted here when the hooks only count.
+  const auto notice_call = [&](const Code* call) {
+    if (quiet) [[likely]] {
+      ++notices;
+    } else {
+      hooks_.notice_call(*call->node);
+    }
   };
 
   // The registers that helpers changing them find in regs_.
@@ -419,7 +429,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         ++nodes;
         std::int32_t result = 0;
-        if (arithmetic(code->op, scopes_.at(found).number, code->b->number, result)) [[unlikely]] {
+        if (arithmetic(code->op, scopes_.at(found).number, pc->number, result)) [[unlikely]] {
           fail("overflow", code);
           goto error;
         }
@@ -779,7 +789,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         --calls_;
         const Code* finished = call.node;
         marks_.pop_back();
-        hooks_.notice_call(*finished->node);
+        notice_call(finished);
         continue;
       }
       case Ins::AssignSeq:
@@ -992,12 +1002,51 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       case Ins::CallValues:
       op_CallValues:
-        if (marks_.back().callee == EntryKind::Function) {
-          KESTREL_SAVE();
-          const Instruction* entry = enter_compiled(pc, CallArguments::Stack);
-          KESTREL_LOAD();
-          if (entry == nullptr) goto error;
-          pc = entry;
+        if (marks_.back().callee == EntryKind::Function) [[likely]] {
+          const Code* code = pc->node;
+          if (quiet) {
+            ++reports;
+          } else if (report(code)) [[unlikely]] {
+            sp -= pc->aux;
+            fail_cancelled(code);
+            goto error;
+          }
+          Mark& call = marks_.back();
+          const Binding& callee = scopes_.at(call.found);
+          if (callee.kind != EntryKind::Function || callee.key != code->name) [[unlikely]] {
+            tessarine::platform::fatal(
+                "called function vanished while its arguments were evaluated");
+          }
+          const Code* function = callee.function;
+          const std::uint32_t def_scope = callee.scope;
+          // The call's mark keeps the caller's window, depth and scopes; its return goes on
+          // after its CallFinish.
+          call.on_break = pc + 1;
+          ++calls_;
+          scopes_.push_scope();
+          // The arguments on the stack become the frame's first entries.
+          sp -= pc->aux;
+          const std::size_t bound = std::min<std::size_t>(function->params.size(), pc->aux);
+          if (function->distinct_params) [[likely]] {
+            for (std::size_t i = 0; i < bound; ++i) {
+              scopes_.add_number(function->params[i], sp[i].number, sp[i].flag, function->span);
+            }
+          } else {
+            for (std::size_t i = 0; i < bound; ++i) {
+              Binding& binding = bind_parameter(function, i);
+              binding.kind = EntryKind::Number;
+              binding.flag = sp[i].flag;
+              binding.number = sp[i].number;
+              binding.span = function->span;
+            }
+          }
+          ++depth;
+          window = Window{def_scope, depth};
+          const detail::Unit& unit = units_[function->unit];
+          regs_.sp = sp;
+          reserve_values(unit);
+          sp = regs_.sp;
+          pc = unit.data();
           continue;
         } else {
           // A game function takes its arguments as ArgNumber leaves them.
@@ -1011,7 +1060,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::CallFinish:
       op_CallFinish:
         marks_.pop_back();
-        hooks_.notice_call(*pc->node->node);
+        notice_call(pc->node);
         break;
       case Ins::BuiltinApply:
       op_BuiltinApply:
@@ -1034,7 +1083,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         KESTREL_CHECK(result);
         put(sp++, result.number, result.flag);
         marks_.pop_back();
-        hooks_.notice_call(*pc->node->node);
+        notice_call(pc->node);
         break;
       }
       case Ins::BuiltinFinish:

@@ -42,7 +42,7 @@ enum class Ins : std::uint8_t {
   DivNum,          // the top divided by the non-zero number `operand`
   ModNum,          // the top's remainder by the non-zero number `operand`
   ArithRefNum,     // reports `node` (aux 1: only counted), then its operation on a variable and
-                   // a number
+                   // the number `number`
   BranchRefNum,    // ArithRefNum of the condition `node`, then goes `operand` on when the result
                    // is zero (aux 2: non-zero)
   DivCheck,        // fails on a zero divisor at the top
@@ -114,6 +114,7 @@ struct Instruction {
   std::uint32_t count = 0;    // nodes evaluated when it runs, as the tree walk counts them
   std::int32_t operand = 0;
   std::int32_t target = 0;  // loop passes: where `continue` goes, as an offset
+  std::int32_t number = 0;  // ArithRefNum, BranchRefNum: the number operand
   const Code* node = nullptr;
   const Code* adopt =
       nullptr;  // LineEnter: the enclosing node a stack overflow takes its span from

@@ -68,6 +68,9 @@ class RunHooks {
   // Counts `count` reports of hooks that only count, made without calling report.
   void add_counted_reports(std::uint64_t count) { counted_reports_ += count; }
 
+  // Counts `count` ends of calls of hooks that only count, made without calling notice_call.
+  void add_counted_notices(std::uint64_t count) { counted_notices_ += count; }
+
   // What the interpreter calls when a call's evaluation ends: call_notice_hook, or the inline
   // count of hooks that only count.
   void notice_call(const AstNode& call) {

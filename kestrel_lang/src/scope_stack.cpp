@@ -9,7 +9,14 @@
 namespace kestrel {
 
 ScopeStack::ScopeStack() {
-  scope_starts_.push_back(0);
+  scope_starts_.assign(k_initial_scopes, 0);
+  scope_room_ = scope_starts_.size();
+  scope_count_ = 1;
+}
+
+void ScopeStack::grow_scopes() {
+  scope_starts_.resize(scope_starts_.size() * 2);
+  scope_room_ = scope_starts_.size();
 }
 
 Symbol ScopeStack::intern(const Token& key) {
@@ -110,11 +117,10 @@ bool ScopeStack::entry_matches(const Binding& binding, const ScopeEntry& entry) 
 }
 
 std::vector<Scope> ScopeStack::copy_scopes() const {
-  std::vector<Scope> scopes(scope_starts_.size());
+  std::vector<Scope> scopes(scope_count_);
   // Room for each scope's entries first: the game gets a copy at many reports.
   for (std::size_t scope = 0; scope < scopes.size(); ++scope) {
-    const std::size_t end =
-        scope + 1 < scope_starts_.size() ? scope_starts_[scope + 1] : bindings_.size();
+    const std::size_t end = scope + 1 < scope_count_ ? scope_starts_[scope + 1] : bindings_.size();
     scopes[scope].reserve(end - scope_starts_[scope]);
   }
   for (const Binding& binding : bindings_) {
@@ -124,10 +130,9 @@ std::vector<Scope> ScopeStack::copy_scopes() const {
 }
 
 bool ScopeStack::matches(const std::vector<Scope>& scopes) const {
-  if (scopes.size() != scope_starts_.size()) return false;
+  if (scopes.size() != scope_count_) return false;
   for (std::size_t scope = 0; scope < scopes.size(); ++scope) {
-    const std::size_t end =
-        scope + 1 < scope_starts_.size() ? scope_starts_[scope + 1] : bindings_.size();
+    const std::size_t end = scope + 1 < scope_count_ ? scope_starts_[scope + 1] : bindings_.size();
     if (end - scope_starts_[scope] != scopes[scope].size()) return false;
     for (std::size_t index = scope_starts_[scope]; index < end; ++index) {
       const Binding& binding = bindings_[index];

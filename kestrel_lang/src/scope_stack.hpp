@@ -60,11 +60,13 @@ struct Binding {
 class ScopeStack {
  public:
   static constexpr std::int32_t k_none = -1;
+  // Room for this many scopes is made at once: more than a game run's lines can open.
+  static constexpr std::size_t k_initial_scopes = 256;
 
   ScopeStack();
 
   // The number of scopes; the innermost is scope_count() - 1.
-  std::size_t scope_count() const { return scope_starts_.size(); }
+  std::size_t scope_count() const { return scope_count_; }
 
   // Changes whenever anything in the stack changes, so that an unchanged stack can be known
   // without comparing it.
@@ -82,21 +84,22 @@ class ScopeStack {
 
   [[gnu::always_inline]] void push_scope() {
     ++generation_;
-    scope_starts_.push_back(static_cast<std::uint32_t>(bindings_.size()));
+    if (scope_count_ == scope_room_) [[unlikely]]
+      grow_scopes();
+    scope_starts_[scope_count_++] = static_cast<std::uint32_t>(bindings_.size());
   }
   [[gnu::always_inline]] void pop_scope() {
     ++generation_;
-    const std::uint32_t start = scope_starts_.back();
-    scope_starts_.pop_back();
+    const std::uint32_t start = scope_starts_[--scope_count_];
     drop_bindings(start);
   }
 
   // Pops scopes until `count` are left.
   [[gnu::always_inline]] void pop_scopes_to(std::size_t count) {
-    if (scope_starts_.size() <= count) return;
+    if (scope_count_ <= count) return;
     ++generation_;
     const std::uint32_t start = scope_starts_[count];
-    scope_starts_.resize(count);
+    scope_count_ = count;
     drop_bindings(start);
   }
 
@@ -117,8 +120,9 @@ class ScopeStack {
   // The entry of `key` in the innermost scope, or k_none.
   std::int32_t find_innermost(Symbol key) const {
     const std::int32_t index = heads_[key];
-    return index != k_none && static_cast<std::uint32_t>(index) >= scope_starts_.back() ? index
-                                                                                        : k_none;
+    return index != k_none && static_cast<std::uint32_t>(index) >= scope_starts_[scope_count_ - 1]
+               ? index
+               : k_none;
   }
 
   // The entry of `key` in the innermost scope, added at its end when missing. The caller fills
@@ -131,10 +135,20 @@ class ScopeStack {
     ++generation_;
     Binding& binding = bindings_.emplace_back();
     binding.key = key;
-    binding.scope = static_cast<std::uint32_t>(scope_starts_.size() - 1);
+    binding.scope = static_cast<std::uint32_t>(scope_count_ - 1);
     binding.shadowed = heads_[key];
     heads_[key] = static_cast<std::int32_t>(bindings_.size() - 1);
     return binding;
+  }
+
+  // A new variable `key` holding `number` and `flag` at the end of the innermost scope, which
+  // must not hold `key` yet: a parameter bound into its call's fresh frame.
+  [[gnu::always_inline]] void add_number(Symbol key, std::int32_t number, std::uint8_t flag,
+                                         const SourceSpan* span) {
+    Binding& binding = add_innermost(key);
+    binding.flag = flag;
+    binding.number = number;
+    binding.span = span;
   }
 
   // Removes `key` from the innermost scope, moving the scope's last entry into the gap.
@@ -158,20 +172,28 @@ class ScopeStack {
  private:
   // Removes the entries from `start` on, innermost first, each uncovering the one it shadowed.
   [[gnu::always_inline]] void drop_bindings(std::uint32_t start) {
-    while (bindings_.size() > start) {
+    for (std::size_t count = bindings_.size() > start ? bindings_.size() - start : 0; count != 0;
+         --count) {
       const Binding& binding = bindings_.back();
       heads_[binding.key] = binding.shadowed;
       bindings_.pop_back();
     }
   }
 
+  [[gnu::noinline]] void grow_scopes();
+
   // Whether `entry` is what `binding` stands for.
   bool entry_matches(const Binding& binding, const ScopeEntry& entry) const;
 
   std::vector<Binding> bindings_;
-  std::vector<std::uint32_t> scope_starts_;  // index of each scope's first entry
-  std::vector<std::int32_t> heads_;          // per symbol: its innermost entry or k_none
-  std::vector<Token> keys_;                  // per symbol: its token
+  // Index of each scope's first entry, in the first scope_count_ places: a block that only
+  // grows, so that opening and closing scopes never reaches the allocator.
+  std::vector<std::uint32_t> scope_starts_;
+  std::size_t scope_count_ = 0;
+  std::size_t scope_room_ =
+      0;  // scope_starts_.size(), kept so that opening a scope divides nothing
+  std::vector<std::int32_t> heads_;  // per symbol: its innermost entry or k_none
+  std::vector<Token> keys_;          // per symbol: its token
   std::unordered_map<Token, Symbol> symbols_;
   std::uint64_t generation_ = 0;
 };
