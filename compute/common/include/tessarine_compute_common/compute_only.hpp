@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "platform/fatal.hpp"
@@ -15,26 +16,27 @@ namespace tessarine::compute::common {
 // What reading or changing an empty slot ends the thread with: the caller is on the wrong side.
 inline constexpr const char* k_no_compute = "No compute?";
 
-// Holds a T on the compute side; copying gives an empty slot, moving moves the value.
-template <typename T>
-class ComputeOnly {
+// Holds a T on the compute side in `Storage` (a std::optional<T> keeps it inline, a
+// std::unique_ptr<T> on the heap); copying gives an empty slot, moving moves the value.
+template <typename T, typename Storage>
+class ComputeOnlySlot {
  public:
-  ComputeOnly() = default;
+  ComputeOnlySlot() = default;
   // A slot holding `value`.
-  explicit ComputeOnly(T value) : value_(std::move(value)) {}
+  explicit ComputeOnlySlot(T value) : value_(store(std::move(value))) {}
 
   // The copy is always empty, so the value never leaves the compute side.
-  ComputeOnly(const ComputeOnly&) noexcept {}
-  ComputeOnly& operator=(const ComputeOnly& other) noexcept {
+  ComputeOnlySlot(const ComputeOnlySlot&) noexcept {}
+  ComputeOnlySlot& operator=(const ComputeOnlySlot& other) noexcept {
     if (this != &other) value_.reset();
     return *this;
   }
-  ComputeOnly(ComputeOnly&&) noexcept = default;
-  ComputeOnly& operator=(ComputeOnly&&) noexcept = default;
-  ~ComputeOnly() = default;
+  ComputeOnlySlot(ComputeOnlySlot&&) noexcept = default;
+  ComputeOnlySlot& operator=(ComputeOnlySlot&&) noexcept = default;
+  ~ComputeOnlySlot() = default;
 
   // Whether the slot holds its value (only the compute side's own record does).
-  [[nodiscard]] bool has_value() const noexcept { return value_.has_value(); }
+  [[nodiscard]] bool has_value() const noexcept { return static_cast<bool>(value_); }
 
   // The value; an empty slot ends the thread with k_no_compute.
   [[nodiscard]] T& get() {
@@ -51,49 +53,25 @@ class ComputeOnly {
   const T* operator->() const { return &get(); }
 
  private:
-  std::optional<T> value_;
+  static Storage store(T value) {
+    if constexpr (std::is_same_v<Storage, std::unique_ptr<T>>) {
+      return std::make_unique<T>(std::move(value));
+    } else {
+      return Storage(std::move(value));
+    }
+  }
+
+  Storage value_;
 };
+
+// A compute-only slot holding its value inline.
+template <typename T>
+using ComputeOnly = ComputeOnlySlot<T, std::optional<T>>;
 
 // A compute-only slot whose value lives on the heap, so that a record can hold one while its
 // header only declares T; the holder defines its own copy, move, construction and destruction
-// where T is complete. Copying gives an empty slot; moving moves the value and leaves the
-// source empty.
+// where T is complete.
 template <typename T>
-class ComputeOnlyBoxed {
- public:
-  ComputeOnlyBoxed() = default;
-  // A slot holding `value`.
-  explicit ComputeOnlyBoxed(T value) : value_(std::make_unique<T>(std::move(value))) {}
-
-  // The copy is always empty, so the value never leaves the compute side.
-  ComputeOnlyBoxed(const ComputeOnlyBoxed&) noexcept {}
-  ComputeOnlyBoxed& operator=(const ComputeOnlyBoxed& other) noexcept {
-    if (this != &other) value_.reset();
-    return *this;
-  }
-  ComputeOnlyBoxed(ComputeOnlyBoxed&&) noexcept = default;
-  ComputeOnlyBoxed& operator=(ComputeOnlyBoxed&&) noexcept = default;
-  ~ComputeOnlyBoxed() = default;
-
-  // Whether the slot holds its value (only the compute side's own record does).
-  [[nodiscard]] bool has_value() const noexcept { return value_ != nullptr; }
-
-  // The value; an empty slot ends the thread with k_no_compute.
-  [[nodiscard]] T& get() {
-    if (!value_) platform::fatal(k_no_compute);
-    return *value_;
-  }
-  [[nodiscard]] const T& get() const {
-    if (!value_) platform::fatal(k_no_compute);
-    return *value_;
-  }
-  T& operator*() { return get(); }
-  const T& operator*() const { return get(); }
-  T* operator->() { return &get(); }
-  const T* operator->() const { return &get(); }
-
- private:
-  std::unique_ptr<T> value_;
-};
+using ComputeOnlyBoxed = ComputeOnlySlot<T, std::unique_ptr<T>>;
 
 }  // namespace tessarine::compute::common
