@@ -869,6 +869,17 @@ Binding& Interpreter::bind_parameter(const Code* function, std::size_t index) {
   return binding;
 }
 
+void Interpreter::bind_numbers(const Code* function, const Value* values, std::size_t count) {
+  const std::size_t bound = std::min(function->params.size(), count);
+  for (std::size_t i = 0; i < bound; ++i) {
+    Binding& binding = bind_parameter(function, i);
+    binding.kind = EntryKind::Number;
+    binding.flag = values[i].flag;
+    binding.number = values[i].number;
+    binding.span = function->span;
+  }
+}
+
 void Interpreter::bind_arguments(const Code* function, std::size_t base) {
   const SourceSpan* span = function->span;
   const std::size_t bound = std::min(function->params.size(), pending_.size() - base);

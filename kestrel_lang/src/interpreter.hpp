@@ -251,6 +251,9 @@ class Interpreter {
   // The entry of parameter `index` of `function` in the new innermost scope, emptied of a
   // sequence; the caller fills it.
   Binding& bind_parameter(const detail::Code* function, std::size_t index);
+  // Binds the `count` numbers at `values` to the first parameters of `function` in the new
+  // innermost scope, as bind_arguments binds numbers.
+  void bind_numbers(const detail::Code* function, const Value* values, std::size_t count);
   Outcome enter_function(const detail::Code* code, std::uint32_t depth, std::int32_t found);
   Outcome eval_seq(const detail::Code* code, std::uint32_t depth, Window window,
                    std::vector<Value>& out);

@@ -191,17 +191,9 @@ const Instruction* Interpreter::enter_compiled(const Instruction* pc, CallArgume
   if (pending) {
     bind_arguments(function, base);
   } else {
-    // Numbers on the stack, bound as bind_arguments binds numbers.
-    const Value* values = regs_.sp - pc->aux;
-    const std::size_t bound = std::min<std::size_t>(function->params.size(), pc->aux);
-    for (std::size_t i = 0; i < bound; ++i) {
-      Binding& binding = bind_parameter(function, i);
-      binding.kind = EntryKind::Number;
-      binding.flag = values[i].flag;
-      binding.number = values[i].number;
-      binding.span = function->span;
-    }
+    // Numbers on the stack.
     regs_.sp -= pc->aux;
+    bind_numbers(function, regs_.sp, pc->aux);
   }
   depth += 1;
   window = Window{def_scope, depth};
@@ -1026,19 +1018,13 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           scopes_.push_scope();
           // The arguments on the stack become the frame's first entries.
           sp -= pc->aux;
-          const std::size_t bound = std::min<std::size_t>(function->params.size(), pc->aux);
           if (function->distinct_params) [[likely]] {
+            const std::size_t bound = std::min<std::size_t>(function->params.size(), pc->aux);
             for (std::size_t i = 0; i < bound; ++i) {
               scopes_.add_number(function->params[i], sp[i].number, sp[i].flag, function->span);
             }
           } else {
-            for (std::size_t i = 0; i < bound; ++i) {
-              Binding& binding = bind_parameter(function, i);
-              binding.kind = EntryKind::Number;
-              binding.flag = sp[i].flag;
-              binding.number = sp[i].number;
-              binding.span = function->span;
-            }
+            bind_numbers(function, sp, pc->aux);
           }
           ++depth;
           window = Window{def_scope, depth};

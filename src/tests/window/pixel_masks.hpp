@@ -8,14 +8,12 @@
 #include <span>
 #include <vector>
 
+#include "golden.hpp"
+
 namespace tessarine::window::test_support {
 
 // An RGBA frame, rows from the top.
-struct Picture {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-};
+using Picture = gpu::test_support::RgbaImage;
 
 // One flag per pixel of a frame, rows from the top.
 struct Mask {
