@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -89,6 +90,33 @@ void BM_WorldFrame(benchmark::State& state) {
   renderer_frames(state, "9ea0", {});
 }
 BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where the world frame's time goes: the same frame without one of its components.
+struct DroppedPart {
+  const char* name;
+  void (*drop)(views::RendererParts& parts);
+};
+constexpr DroppedPart k_dropped_parts[] = {
+    {"without background", [](views::RendererParts& p) { p.background = {}; }},
+    {"without foreground", [](views::RendererParts& p) { p.foreground = {}; }},
+    {"without tiles", [](views::RendererParts& p) { p.tiles = {}; }},
+    {"without robots", [](views::RendererParts& p) { p.robots = {}; }},
+    {"without code input", [](views::RendererParts& p) { p.code_input = {}; }},
+    {"without buttons", [](views::RendererParts& p) { p.buttons = {}; }},
+    {"without overlay", [](views::RendererParts& p) { p.overlay = {}; }},
+};
+
+void BM_WorldFrameWithout(benchmark::State& state) {
+  const DroppedPart& dropped = k_dropped_parts[static_cast<std::size_t>(state.range(0))];
+  views::RendererParts parts = views::game_renderer_parts();
+  dropped.drop(parts);
+  renderer_frames(state, "9ea0", {}, false, parts);
+  state.SetLabel(dropped.name);
+}
+BENCHMARK(BM_WorldFrameWithout)
+    ->DenseRange(0, static_cast<int>(std::size(k_dropped_parts)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MenuOpeningLiveBackdrop(benchmark::State& state) {
   // Every frame halfway through the opening: the backdrop follows the live scene.

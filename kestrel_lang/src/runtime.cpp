@@ -57,10 +57,15 @@ RuntimeHooks::RuntimeHooks(RuntimeEnds ends, std::vector<Token> external_ids)
 bool RuntimeHooks::node_hook(const AstNode& node, PhaseKind kind, const ScopeStack& scopes) {
   if ((k_unreported_kinds & kind_bit(node.kind())) != 0) return false;
   const std::uint64_t id = next_phase_++;
-  const SteadyClock::time_point start = SteadyClock::now();
   // Unpaced and undisturbed: nothing can be waiting in the control channel or the pause slot,
   // since the game raises the flag with everything it sends.
   const bool undisturbed = pause_.is_zero() && !ends_.attention->load(std::memory_order_relaxed);
+  // A paced phase's pause runs from its start, which is read afresh.
+  if (!undisturbed || ++clock_reuses_ >= k_reports_per_clock_read) {
+    clock_ = SteadyClock::now();
+    clock_reuses_ = 0;
+  }
+  const SteadyClock::time_point start = clock_;
   if (held_reports_ == 0) held_since_ = start;
   // Bursts of scopes that copy quickly stay small enough to be written and read in cache.
   const bool cheap_snapshots = hold_time_ <= k_report_hold_time;
@@ -136,6 +141,8 @@ std::optional<ExternalCallAnswer> RuntimeHooks::external_call(ExternalCall call)
   // A cancel waits in the control channel until the answer is in; only a game that lets go of
   // the run ends this wait early.
   auto answer = ends_.answers.recv();
+  // The game may have taken frames to answer: the next report reads the clock again.
+  clock_reuses_ = k_reports_per_clock_read;
   if (!answer) return std::nullopt;
   return std::move(*answer);
 }

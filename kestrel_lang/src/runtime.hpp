@@ -48,9 +48,17 @@ class RuntimeHooks final : public RunHooks {
   Control apply_control(const std::expected<ControlMessage, tessarine::platform::RecvError>& got,
                         std::uint64_t waiting_id) const;
 
+  // Unpaced and undisturbed, a report's start only dates its burst, so one clock read serves
+  // this many reports: their starts lag by the time of a few dozen evaluated nodes,
+  // microseconds, and the clock read no longer costs as much as the report itself.
+  static constexpr std::uint32_t k_reports_per_clock_read = 32;
+
   RuntimeEnds ends_;
   std::vector<Token> external_ids_;
   std::uint64_t next_phase_ = 0;
+  // The clock as last read for a report, and how many reports have reused that reading since.
+  std::chrono::steady_clock::time_point clock_;
+  std::uint32_t clock_reuses_ = k_reports_per_clock_read;
   PauseDuration pause_;
   std::chrono::steady_clock::duration pause_steady_{};
 

@@ -168,6 +168,23 @@ TEST(ControllerCalls, AnErrorAnswerEndsTheRunAtTheCall) {
   EXPECT_EQ(show(*controller.result()), "2:[7,10) Interpreter: refused 5");
 }
 
+TEST(ControllerCalls, ReportsAfterAnAnswerAreDatedFromIt) {
+  // Unpaced reports share clock readings; a game call may take frames, so the reports after it
+  // must not carry a reading from before it.
+  RunController controller(k_no_pause);
+  controller.set_external_ids(testing::test_game_functions());
+  controller.start_run(parse("var a = echo(1)\nvar b = echo(2)\n"));
+  ASSERT_TRUE(poll_until(controller, [&] { return controller.pending_call().has_value(); }));
+  const auto answered_at = std::chrono::steady_clock::now();
+  controller.answer_external_call(testing::answer_for(*controller.pending_call()));
+  ASSERT_TRUE(poll_until(controller, [&] { return controller.pending_call().has_value(); }));
+  ASSERT_TRUE(controller.current_phase().has_value());
+  EXPECT_EQ(controller.current_phase()->span.start_line, 2U);
+  EXPECT_GE(controller.current_phase()->start, answered_at);
+  ASSERT_TRUE(testing::run_to_end(controller, false).has_value());
+  EXPECT_EQ(show(*controller.result()), "2");
+}
+
 TEST(ControllerPause, HoldsEachPhaseAtLeastThePause) {
   RunController controller(PauseDuration::from(std::chrono::milliseconds(500)));
   controller.start_run(parse("var x = 4\n"));
