@@ -1,10 +1,12 @@
 // The robot of the real game drawn where its world record puts it: the game plays from the
 // title into the first level on the shared Xvfb display (1920 x 1080) with its own compute
 // thread and its own renderer, and once the robot has teleported in and stands, one snapshot is
-// drawn four times (with and without the robot, with and without the floor) and read back. The
-// robot's body is centred on its position seen through the snapshot's camera, its lowest row is
-// where the standing picture's lowest opaque texels fall by the sheet's geometry, and its shadow
-// shows on floor only. Test thread (the window's main thread).
+// drawn five times (with and without the robot, with and without the floor, once without the
+// scenery) and read back. The robot's body is centred on its position seen through the
+// snapshot's camera, its lowest row is where the standing picture's lowest opaque texels fall by
+// the sheet's geometry, and its shadow shows on floor only. The floor shows at the stage's start
+// and exit tiles, and the backdrop across the world right of the code panel. Test thread (the
+// window's main thread).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "embedded/picture_robot_scan.hpp"
@@ -53,6 +56,9 @@ constexpr std::uint8_t k_opaque_alpha = 128;
 // The body covers a pixel where it moved a colour channel by more than this: above the faint
 // fringe that filtering spreads around the picture, below the contrast of its darkest parts.
 constexpr int k_changed = 12;
+// The least share of the pixels right of the code panel that the backdrop must change: the rest
+// lies under opaque controls drawn over the world.
+constexpr double k_backdrop_share = 0.99;
 
 // The standing picture: the alpha of the scanning sheet, whose first column the standing robot
 // shows, and the size of one cell in texels.
@@ -170,12 +176,21 @@ struct RobotSeen {
   std::size_t stray = 0;
   std::size_t shadow = 0;
   std::size_t shadow_off_floor = 0;
+  std::string level_id;
+  // The start and exit tiles' origins that the floor changes, of how many of each lie in the
+  // window.
+  std::size_t floor_tiles = 0;
+  std::size_t floor_tiles_seen = 0;
+  // Pixels right of the code panel's edge, and those the backdrop changes.
+  std::size_t world_pixels = 0;
+  std::size_t backdrop_pixels = 0;
 };
 
-// Which of the two world components a drawing leaves out.
+// Which of the world components a drawing leaves out.
 struct Shown {
   bool floor = true;
   bool robot = true;
+  bool scenery = true;
 };
 
 // A component of the renderer that a drawing may leave out: the game's own while shown.
@@ -190,6 +205,26 @@ class Switchable final : public views::Component {
 
  private:
   std::unique_ptr<views::Component> inner_;
+  const bool& shown_;
+};
+
+// The backdrop and snow of the renderer, which a drawing may leave out: the game's own while
+// shown.
+class SwitchableScenery final : public views::BackgroundComponent {
+ public:
+  SwitchableScenery(std::unique_ptr<views::BackgroundComponent> inner, const bool& shown)
+      : inner_(std::move(inner)), shown_(shown) {}
+  void update_targets(draw::GfxContext& graphics) override { inner_->update_targets(graphics); }
+  void draw(draw::GfxContext& graphics, const views::FrameContext& frame) override {
+    if (shown_) inner_->draw(graphics, frame);
+  }
+  void draw_foreground(draw::GfxContext& graphics, const views::FrameContext& frame,
+                       views::Component& foreground) override {
+    if (shown_) inner_->draw_foreground(graphics, frame, foreground);
+  }
+
+ private:
+  std::unique_ptr<views::BackgroundComponent> inner_;
   const bool& shown_;
 };
 
@@ -231,6 +266,10 @@ class RobotLook final : public views::FrameDrawer {
     };
     parts.tiles = switchable(std::move(parts.tiles), shown_.floor);
     parts.robots = switchable(std::move(parts.robots), shown_.robot);
+    parts.background = [inner = std::move(parts.background),
+                        &shown = shown_.scenery](draw::GfxContext& graphics) {
+      return std::make_unique<SwitchableScenery>(inner(graphics), shown);
+    };
     return parts;
   }
 
@@ -274,6 +313,7 @@ class RobotLook final : public views::FrameDrawer {
   }
 
   RobotSeen look(draw::GfxContext& graphics, const views::FrameContext& frame) {
+    const Picture bare = drawn(graphics, frame, {.floor = false, .robot = false, .scenery = false});
     const Picture none = drawn(graphics, frame, {.floor = false, .robot = false});
     const Picture robot_only = drawn(graphics, frame, {.floor = false, .robot = true});
     const Picture floor_only = drawn(graphics, frame, {.floor = true, .robot = false});
@@ -328,6 +368,38 @@ class RobotLook final : public views::FrameDrawer {
         if (!robot.at(x, y)) continue;
         ++seen.shadow;
         if (!floor.at(x, y)) ++seen.shadow_off_floor;
+      }
+    }
+
+    // The floor shows at the start and exit tiles of the robot's stage, where the scenery alone
+    // would show otherwise.
+    const compute::world::Level& level = state.world->current();
+    seen.level_id = std::string(level.id.view());
+    const compute::world::LevelStage& stage = *bot.level;
+    for (const auto& [pos, tile] : *stage.tiles) {
+      const bool start = pos == stage.bot_initial.pos;
+      if (!start && !std::holds_alternative<compute::world::tile_kind::Exit>(tile.variant))
+        continue;
+      const compute::world::Vec2 centre = views::world::tile_origin(pos, tile.level_offset);
+      const auto at = window_point(proj_view, centre.x, centre.y, frame.window_size);
+      if (at[0] < 0.0 || at[1] < 0.0 || at[0] >= frame.window_size[0] ||
+          at[1] >= frame.window_size[1]) {
+        continue;
+      }
+      ++seen.floor_tiles;
+      if (floor.at(static_cast<std::uint32_t>(at[0]), static_cast<std::uint32_t>(at[1]))) {
+        ++seen.floor_tiles_seen;
+      }
+    }
+
+    // The backdrop covers the world right of the code panel: what the scenery changes there.
+    const Mask backdrop = test_support::changed(bare, none, 0);
+    const auto edge = static_cast<std::uint32_t>(
+        std::ceil(state.code_panel_edge * static_cast<double>(frame.window_size[0])));
+    for (std::uint32_t y = 0; y < backdrop.height; ++y) {
+      for (std::uint32_t x = edge; x < backdrop.width; ++x) {
+        ++seen.world_pixels;
+        if (backdrop.at(x, y)) ++seen.backdrop_pixels;
       }
     }
     return seen;
@@ -390,6 +462,22 @@ TEST(WindowRobot, StandsWhereTheWorldPutsIt) {
       << "with no floor drawn the robot changed its shadow's cell off its body's silhouette";
   EXPECT_GT(robot.shadow, 0U) << "no shadow showed on the floor";
   EXPECT_EQ(robot.shadow_off_floor, 0U) << "the shadow showed where no floor was drawn";
+
+  // The first level's scenery: floor at the start and at every exit, backdrop behind it all.
+  EXPECT_EQ(robot.level_id, "9ea0");
+  RecordProperty("floor_tiles", std::to_string(robot.floor_tiles));
+  RecordProperty("floor_tiles_seen", std::to_string(robot.floor_tiles_seen));
+  RecordProperty("world_pixels", std::to_string(robot.world_pixels));
+  RecordProperty("backdrop_pixels", std::to_string(robot.backdrop_pixels));
+  EXPECT_GE(robot.floor_tiles, 2U) << "the start and an exit lie in the window";
+  EXPECT_EQ(robot.floor_tiles_seen, robot.floor_tiles)
+      << "the scenery showed through at a start or exit tile";
+  ASSERT_GT(robot.world_pixels, 0U);
+  // Controls drawn over the world (the speed switches, the lesson's message) hide a little of it.
+  EXPECT_GE(static_cast<double>(robot.backdrop_pixels) / static_cast<double>(robot.world_pixels),
+            k_backdrop_share)
+      << robot.backdrop_pixels << " of " << robot.world_pixels
+      << " pixels right of the code panel show the backdrop";
 }
 
 }  // namespace
