@@ -1,10 +1,11 @@
 // The interface screens: the facility's nodes and labels brought up to date with the profile
 // (goal: at most 1 ms), and whole frames of the game's renderer on Mesa's software rasterizer at
 // 1920 x 1080 on a private Xvfb display at the Low effect budget: the plain world frame for
-// reference, the level menu while it opens with the live backdrop (goal: at most 30 ms), fully
-// open over its frozen copy (at most 10 ms), the title screen with three slots (at most 10 ms),
-// a tooltip over the run button, and the first level's opening notice with its demos, whole and
-// the panel alone (at most 6 ms).
+// reference (with snowfall off, at most 25 ms; and without each of its components in turn, to
+// show where its time goes), the level menu while it opens with the live backdrop (goal: at most 30
+// ms), fully open over its frozen copy (at most 10 ms), the title screen with three slots (at most
+// 10 ms), a tooltip over the run button, and the first level's opening notice with its demos, whole
+// and the panel alone (at most 6 ms).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -90,6 +91,13 @@ void BM_WorldFrame(benchmark::State& state) {
   renderer_frames(state, "9ea0", {});
 }
 BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame with snowfall off (goal: at most 25 ms).
+void BM_WorldFrameSnowOff(benchmark::State& state) {
+  renderer_frames(state, "9ea0",
+                  [](compute::State& s) { s.menus.snowfall = compute::progress::Snowfall::Off; });
+}
+BENCHMARK(BM_WorldFrameSnowOff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Where the world frame's time goes: the same frame without one of its components.
 struct DroppedPart {
