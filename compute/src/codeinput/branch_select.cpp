@@ -183,7 +183,7 @@ BranchSelect::BranchSelect()
 
 BranchSelect::BranchSelect(std::unique_ptr<font::TextMeasurer> text_measurer)
     : name_edited_at(platform::seconds_since_start()) {
-  if (text_measurer) measurer = compute::common::ComputeOnly(std::move(text_measurer));
+  if (text_measurer) measurer = decltype(measurer)(std::move(text_measurer));
 }
 
 void BranchSelect::set_entries(const std::vector<Branch>& branches) {
