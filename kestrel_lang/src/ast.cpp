@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <iterator>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #include "ast_build.hpp"
 #include "platform/fatal.hpp"
@@ -187,19 +191,90 @@ AstNode make_if_else(NodeRef condition, NodeRef block, bool else_if, SourcePos s
   return ast::If{else_if, condition, block, else_node, span};
 }
 
-AstStorage::~AstStorage() = default;
+namespace {
+
+// How many bytes of freed blocks are kept for the trees parsed later: about two typical
+// programs' worth. Giving a freed tree's blocks back to the C library lets it return the top of
+// the heap to the system, and the next parse then pays a page fault for every page it touches
+// again; parsing at every edit makes that most of a parse's cost.
+constexpr std::size_t k_kept_block_bytes = std::size_t{1} << 20;
+
+// The blocks of freed trees, by size class (the doubling sizes from the first block to the
+// largest), shared by every thread: trees are often freed on another thread than the one that
+// parses the next.
+class BlockPool {
+ public:
+  static constexpr std::size_t k_classes =
+      std::bit_width(AstStorage::k_largest_block_size / AstStorage::k_first_block_size);
+
+  // The class of a block of `size` bytes, or k_classes when blocks of that size are not kept.
+  static std::size_t size_class(std::size_t size) {
+    if (size < AstStorage::k_first_block_size || size > AstStorage::k_largest_block_size ||
+        !std::has_single_bit(size)) {
+      return k_classes;
+    }
+    return static_cast<std::size_t>(std::countr_zero(size / AstStorage::k_first_block_size));
+  }
+
+  // A kept block of `size` bytes, or null when none is kept.
+  std::unique_ptr<std::byte[]> take(std::size_t size) {
+    const std::size_t which = size_class(size);
+    if (which == k_classes) return nullptr;
+    const std::scoped_lock lock(mutex_);
+    std::vector<std::unique_ptr<std::byte[]>>& kept = kept_[which];
+    if (kept.empty()) return nullptr;
+    std::unique_ptr<std::byte[]> block = std::move(kept.back());
+    kept.pop_back();
+    kept_bytes_ -= size;
+    return block;
+  }
+
+  // Keeps `block` of `size` bytes while there is room; frees it otherwise.
+  void give(std::unique_ptr<std::byte[]> block, std::size_t size) {
+    const std::size_t which = size_class(size);
+    if (which == k_classes) return;
+    const std::scoped_lock lock(mutex_);
+    if (kept_bytes_ + size > k_kept_block_bytes) return;
+    kept_[which].push_back(std::move(block));
+    kept_bytes_ += size;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::array<std::vector<std::unique_ptr<std::byte[]>>, k_classes> kept_;
+  std::size_t kept_bytes_ = 0;
+};
+
+// Never destroyed: trees may still be freed while the program exits.
+BlockPool& block_pool() {
+  static auto* pool = new BlockPool;
+  return *pool;
+}
+
+}  // namespace
+
+AstStorage::~AstStorage() {
+  for (Chunk& chunk : blocks_) block_pool().give(std::move(chunk.bytes), chunk.size);
+}
 
 void* AstStorage::allocate(std::size_t bytes) {
   // Every node type and token is aligned to at most a pointer's size.
-  constexpr std::size_t k_alignment = alignof(std::max_align_t) < 8 ? alignof(std::max_align_t) : 8;
+  constexpr std::size_t k_alignment = 8;
   static_assert(alignof(AstNode) <= k_alignment && alignof(Token) <= k_alignment);
   bytes = (bytes + k_alignment - 1) & ~(k_alignment - 1);
   if (static_cast<std::size_t>(end_ - next_) < bytes) {
-    const std::size_t size = std::max(next_block_size_, bytes);
-    next_block_size_ = std::min(next_block_size_ * 2, k_largest_block_size);
-    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
-    next_ = blocks_.back().get();
-    end_ = next_ + size;
+    Chunk chunk;
+    if (bytes > next_block_size_) {
+      chunk.size = bytes;
+    } else {
+      chunk.size = next_block_size_;
+      next_block_size_ = std::min(next_block_size_ * 2, k_largest_block_size);
+      chunk.bytes = block_pool().take(chunk.size);
+    }
+    if (!chunk.bytes) chunk.bytes = std::make_unique_for_overwrite<std::byte[]>(chunk.size);
+    next_ = chunk.bytes.get();
+    end_ = next_ + chunk.size;
+    blocks_.push_back(std::move(chunk));
   }
   void* place = next_;
   next_ += bytes;
@@ -237,7 +312,7 @@ void AstStorage::adopt_tokens(AstNode& node) {
       node.variant());
 }
 
-NodeRef AstStorage::add(AstNode node) {
+NodeRef AstStorage::add(AstNode&& node) {
   auto* placed = new (allocate(sizeof(AstNode))) AstNode(std::move(node));
   adopt_tokens(*placed);
   return NodeRef(placed);

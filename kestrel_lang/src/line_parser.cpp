@@ -84,7 +84,7 @@ bool ends_block(const ParserState& state, const LineStart& start,
 // nothing without lines. Every level of nested blocks adds this frame, so it holds one line at
 // a time.
 LangResult<NodeRef> read_lines(ParserState& state, std::optional<std::uint64_t> block_depth,
-                               const AllowedKeywords& allowed) {
+                               AllowedKeywords allowed) {
   LineChain lines(state.tree);
   while (true) {
     KESTREL_TRY_DECLARE(LineStart & start, read_line_start(state, allowed));
@@ -134,8 +134,7 @@ LangResult<SyntaxTree> parse_program(std::string_view text) {
 
 // lines := line* eof, at the top level
 LangResult<NodeRef> parse_lines(ParserState& state) {
-  const auto top_level = std::make_shared<const std::vector<AllowedKeyword>>();
-  KESTREL_TRY_DECLARE(const NodeRef program, read_lines(state, std::nullopt, top_level));
+  KESTREL_TRY_DECLARE(const NodeRef program, read_lines(state, std::nullopt, nullptr));
   if (program) return program;
   // Only the end of the text ends the top level: an Empty spanning its Eof token.
   KESTREL_TRY_DECLARE(AstNode & end,
@@ -146,7 +145,7 @@ LangResult<NodeRef> parse_lines(ParserState& state) {
 // line-start := (eol | indent)*: skips blank and comment lines, which come as line ends (after
 // an indent when they start with spaces), and the indentation of the line. Its depth is that of
 // the last indent since the last line end.
-LangResult<LineStart> read_line_start(ParserState& state, const AllowedKeywords& allowed) {
+LangResult<LineStart> read_line_start(ParserState& state, AllowedKeywords allowed) {
   if (state.pending_line) return *std::exchange(state.pending_line, std::nullopt);
   LineStart start{0, state.current_span.start(), allowed};
   while (true) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -64,9 +65,10 @@ struct AllowedKeyword {
   friend bool operator==(const AllowedKeyword&, const AllowedKeyword&) = default;
 };
 
-// The keywords the enclosing compound statements allow; never changed once shared, so a block
-// extends it by building a new list.
-using AllowedKeywords = std::shared_ptr<const std::vector<AllowedKeyword>>;
+// The keywords the enclosing compound statements allow, one of the parse's keyword lists (see
+// ParserState), or null at the top level, which allows none of them. Never changed once made,
+// so a block extends it by making a new list.
+using AllowedKeywords = const std::vector<AllowedKeyword>*;
 
 // A line whose indentation has been read but not its statement. The first line that is not
 // deeper than a block ends it; it waits here, its statement unread, for the enclosing block
@@ -95,6 +97,9 @@ struct ParserState {
   std::size_t block_depth = 0;            // open blocks and else branches
   std::size_t function_bodies = 0;        // open function bodies: return is allowed only inside
   std::optional<BracketReadAhead> bracket_read_ahead;  // see BracketReadAhead
+  // Every list of allowed keywords made so far, kept until the parse ends: the line that ends a
+  // block keeps the block's list while it waits for the enclosing block.
+  std::deque<std::vector<AllowedKeyword>> keyword_lists;
   // The items of the argument lists and sequence literals being read, the innermost list's
   // last: each list takes its own off the end once complete and places them in the tree.
   std::vector<AstNode> list_items;
@@ -163,7 +168,7 @@ LangResult<NodeRef> parse_lines(ParserState& state);
 
 // The indentation of the next line (the pending one first), recording `allowed` with it; the
 // current token is then the line's first.
-LangResult<LineStart> read_line_start(ParserState& state, const AllowedKeywords& allowed);
+LangResult<LineStart> read_line_start(ParserState& state, AllowedKeywords allowed);
 
 // The statement of the line `start` as a Line node, or Empty at the end of the text.
 LangResult<AstNode> parse_line(ParserState& state, const LineStart& start);

@@ -31,7 +31,7 @@ using parser_detail::parser_error;
 using parser_detail::statement_end;
 using parser_detail::tokens_of;
 
-bool allows(const AllowedKeywords& allowed, const Token& token, std::uint64_t depth) {
+bool allows(AllowedKeywords allowed, const Token& token, std::uint64_t depth) {
   if (!allowed) return false;
   for (const AllowedKeyword& entry : *allowed) {
     if (entry.matches(token, depth)) return true;
@@ -39,22 +39,22 @@ bool allows(const AllowedKeywords& allowed, const Token& token, std::uint64_t de
   return false;
 }
 
-bool holds(const AllowedKeywords& allowed, const AllowedKeyword& entry) {
+bool holds(AllowedKeywords allowed, const AllowedKeyword& entry) {
   return allowed && std::ranges::find(*allowed, entry) != allowed->end();
 }
 
 // The list with `extra` entries before or after the enclosing ones. An entry the list already
 // holds is not added again: the line after a block keeps the block's list, so a long run of
 // sibling blocks would otherwise grow it by one copy per block.
-AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyword> before,
-                         std::vector<AllowedKeyword> after) {
+AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
+                         std::vector<AllowedKeyword> before, std::vector<AllowedKeyword> after) {
   std::erase_if(before, [&](const AllowedKeyword& entry) { return holds(allowed, entry); });
   std::erase_if(after, [&](const AllowedKeyword& entry) { return holds(allowed, entry); });
   if (before.empty() && after.empty()) return allowed;
   std::vector<AllowedKeyword> entries = std::move(before);
   if (allowed) entries.insert(entries.end(), allowed->begin(), allowed->end());
   entries.insert(entries.end(), after.begin(), after.end());
-  return std::make_shared<const std::vector<AllowedKeyword>>(std::move(entries));
+  return &state.keyword_lists.emplace_back(std::move(entries));
 }
 
 // The failure of a header with no deeper line after it, spanning from the statement's first
@@ -237,27 +237,27 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
 }
 
 // The keywords of an if or else block: the enclosing ones and else at the header's depth.
-[[gnu::noinline]] AllowedKeywords conditional_keywords(const AllowedKeywords& allowed,
+[[gnu::noinline]] AllowedKeywords conditional_keywords(ParserState& state, AllowedKeywords allowed,
                                                        std::uint64_t depth) {
   if (allows(allowed, Token(Else), depth)) return allowed;
-  return extended(allowed, {}, {{Token(Else), depth, depth + 1}});
+  return extended(state, allowed, {}, {{Token(Else), depth, depth + 1}});
 }
 
 // The keywords of a loop body: break and continue at every deeper line, and the enclosing ones.
-[[gnu::noinline]] AllowedKeywords loop_keywords(const AllowedKeywords& allowed,
+[[gnu::noinline]] AllowedKeywords loop_keywords(ParserState& state, AllowedKeywords allowed,
                                                 std::uint64_t depth) {
   if (allows(allowed, Token(Break), depth) && allows(allowed, Token(Continue), depth)) {
     return allowed;
   }
-  return extended(allowed,
+  return extended(state, allowed,
                   {{Token(Break), depth + 1, k_unbounded_depth},
                    {Token(Continue), depth + 1, k_unbounded_depth}},
                   {});
 }
 
 // The keywords of a function body: return only; the enclosing ones do not reach into it.
-[[gnu::noinline]] AllowedKeywords function_keywords(std::uint64_t depth) {
-  return std::make_shared<const std::vector<AllowedKeyword>>(
+[[gnu::noinline]] AllowedKeywords function_keywords(ParserState& state, std::uint64_t depth) {
+  return &state.keyword_lists.emplace_back(
       std::vector<AllowedKeyword>{{Token(Return), depth + 1, k_unbounded_depth}});
 }
 
@@ -279,7 +279,7 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
 [[gnu::noinline]] LangResult<void> read_block_into(ParserState& state, AstNode& node,
                                                    std::uint64_t depth, AllowedKeywords allowed,
                                                    SourcePos start, const char* empty_message) {
-  KESTREL_TRY_DECLARE(const NodeRef block, parse_block(state, depth, std::move(allowed)));
+  KESTREL_TRY_DECLARE(const NodeRef block, parse_block(state, depth, allowed));
   if (!block) return empty_block(empty_message, start);
   attach_block(node, block);
   return {};
@@ -304,25 +304,25 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
 
 // conditional := conditional-header block [else-line at the header's depth]
 [[gnu::noinline]] LangResult<AstNode> parse_conditional(ParserState& state, std::uint64_t depth,
-                                                        const AllowedKeywords& allowed) {
+                                                        AllowedKeywords allowed) {
   const SourcePos start = state.current_span.start();
   LangResult<AstNode> node = parse_conditional_header(state, start);
   if (!node) return node;
-  KESTREL_TRY_INTO(node,
-                   read_block_into(state, *node, depth, conditional_keywords(allowed, depth), start,
-                                   "Expected line after `if,else` with exactly +1 indent"));
+  KESTREL_TRY_INTO(
+      node, read_block_into(state, *node, depth, conditional_keywords(state, allowed, depth), start,
+                            "Expected line after `if,else` with exactly +1 indent"));
   KESTREL_TRY_INTO(node, take_else_branch(state, depth, *node));
   return node;
 }
 
 // loop := loop-header block
 [[gnu::noinline]] LangResult<AstNode> parse_loop(ParserState& state, std::uint64_t depth,
-                                                 const AllowedKeywords& allowed) {
+                                                 AllowedKeywords allowed) {
   const SourcePos start = state.current_span.start();
   LangResult<AstNode> node = parse_loop_header(state, start);
   if (!node) return node;
   KESTREL_TRY_INTO(node,
-                   read_block_into(state, *node, depth, loop_keywords(allowed, depth), start,
+                   read_block_into(state, *node, depth, loop_keywords(state, allowed, depth), start,
                                    "Expected line after `loop,while,for` with exactly +1 indent"));
   return node;
 }
@@ -334,7 +334,7 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
   if (!node) return node;
   parser_detail::NestingGuard body(state.function_bodies, k_max_block_depth);
   KESTREL_TRY_INTO(node,
-                   read_block_into(state, *node, depth, function_keywords(depth), start,
+                   read_block_into(state, *node, depth, function_keywords(state, depth), start,
                                    "Expected line after `fun` declaration with exactly +1 indent"));
   return node;
 }

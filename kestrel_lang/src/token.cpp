@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -69,10 +70,27 @@ Ident Ident::shared() const {
 
 namespace {
 
+// A hash of a name eight bytes at a time, well mixed in its low bits, which pick the place.
 std::uint64_t name_hash(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-  return hash;
+  constexpr std::uint64_t k_spread = 0x9e3779b97f4a7c15ULL;
+  constexpr std::uint64_t k_mix = 0xbf58476d1ce4e5b9ULL;
+  std::uint64_t hash = (text.size() + 1) * k_spread;
+  const char* bytes = text.data();
+  std::size_t left = text.size();
+  while (left >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    hash = (hash ^ word) * k_mix;
+    hash ^= hash >> 31;
+    bytes += 8;
+    left -= 8;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; i < left; ++i) {
+    tail |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  }
+  hash = (hash ^ tail) * k_mix;
+  return hash ^ (hash >> 29);
 }
 
 }  // namespace

@@ -376,9 +376,10 @@ KESTREL_AST_KINDS(KESTREL_AST_ORDER_CHECK)
 static_assert(std::variant_size_v<AstNode::Variant> == k_ast_kind_count);
 
 // The storage of one syntax tree: its nodes, laid out in a few large blocks as they are added
-// and never moved, and the table that owns its identifier texts. Everything is freed at once with
-// the storage; no node is destroyed on its own, so the identifiers in its nodes borrow from the
-// table (add() makes them so). Filled on one thread; read-only afterwards, on any thread.
+// and never moved, and the table that owns its identifier texts. Everything is let go at once with
+// the storage (its blocks kept for later trees); no node is destroyed on its own, so the
+// identifiers in its nodes borrow from the table (add() makes them so). Filled on one thread;
+// read-only afterwards, on any thread.
 class AstStorage {
  public:
   AstStorage() = default;
@@ -387,7 +388,7 @@ class AstStorage {
   ~AstStorage();
 
   // Places `node` (its identifiers turned into borrowed ones of this table) for good.
-  NodeRef add(AstNode node);
+  NodeRef add(AstNode&& node);
   // Places `items` next to each other, likewise.
   NodeList add_list(std::span<AstNode> items);
   TokenList add_tokens(std::span<const Token> tokens);
@@ -400,20 +401,27 @@ class AstStorage {
   // The table the lexer interns names into while this tree is read.
   IdentTable& idents() { return idents_; }
 
+  // A short program fits the first block; each further one doubles up to the largest, so a
+  // long program needs few blocks. Freed blocks of these sizes are kept for later trees (see
+  // ast.cpp); a list larger than a block gets a block of its own.
+  static constexpr std::size_t k_first_block_size = std::size_t{4} * 1024;
+  static constexpr std::size_t k_largest_block_size = std::size_t{64} * 1024;
+
  private:
   void* allocate(std::size_t bytes);
   void adopt_tokens(AstNode& node);
 
-  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  // One block of nodes with its size.
+  struct Chunk {
+    std::unique_ptr<std::byte[]> bytes;
+    std::size_t size = 0;
+  };
+
+  std::vector<Chunk> blocks_;
   std::byte* next_ = nullptr;  // the free room of the newest block
   std::byte* end_ = nullptr;
   std::size_t next_block_size_ = k_first_block_size;
   IdentTable idents_;
-
-  // A short program fits the first block; each further one doubles up to the largest, so a
-  // long program needs few blocks and none is large enough to be mapped on its own.
-  static constexpr std::size_t k_first_block_size = std::size_t{4} * 1024;
-  static constexpr std::size_t k_largest_block_size = std::size_t{64} * 1024;
 };
 
 // A whole syntax tree: its root with shared ownership of its storage. Copies share the same
