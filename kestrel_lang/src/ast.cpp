@@ -193,11 +193,24 @@ AstNode make_if_else(NodeRef condition, NodeRef block, bool else_if, SourcePos s
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTREL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTREL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // How many bytes of freed blocks are kept for the trees parsed later: about two typical
 // programs' worth. Giving a freed tree's blocks back to the C library lets it return the top of
 // the heap to the system, and the next parse then pays a page fault for every page it touches
-// again; parsing at every edit makes that most of a parse's cost.
+// again; parsing at every edit makes that most of a parse's cost. None under AddressSanitizer,
+// so that a node read after its tree was freed is still caught.
+#ifdef KESTREL_ADDRESS_SANITIZER
+constexpr std::size_t k_kept_block_bytes = 0;
+#else
 constexpr std::size_t k_kept_block_bytes = std::size_t{1} << 20;
+#endif
 
 // The blocks of freed trees, by size class (the doubling sizes from the first block to the
 // largest), shared by every thread: trees are often freed on another thread than the one that
