@@ -31,7 +31,7 @@ const char* const k_function_calls =
 // Runs `text` unpaced, polling every `gap` (0: without pause) until the result is in; counts
 // the reports the polls received.
 void unpaced_run(benchmark::State& state, const char* text) {
-  const LangResult<AstNode> program = parse_program(text);
+  const LangResult<SyntaxTree> program = parse_program(text);
   if (!program) {
     state.SkipWithError(to_string(program.error()).c_str());
     return;
@@ -92,7 +92,7 @@ BENCHMARK(unpaced_function_calls)
 void paced_release_lateness(benchmark::State& state) {
   constexpr auto k_pause = std::chrono::milliseconds(15);
   constexpr int k_phases = 200;
-  const LangResult<AstNode> program =
+  const LangResult<SyntaxTree> program =
       parse_program("var i = 0\nwhile i < " + std::to_string(k_phases / 3) + "\n    i += 1\n");
   if (!program) {
     state.SkipWithError(to_string(program.error()).c_str());

@@ -15,7 +15,7 @@ namespace {
 using namespace kestrel;
 
 void run_program(benchmark::State& state, const std::string& text, std::int32_t expected) {
-  const LangResult<AstNode> program = parse_program(text);
+  const LangResult<SyntaxTree> program = parse_program(text);
   if (!program) {
     state.SkipWithError(to_string(program.error()).c_str());
     return;
@@ -71,7 +71,7 @@ void not_found_among_long_names(benchmark::State& state) {
     text += "var " + name + " = 1\n";
   }
   text += std::string(k_length, 'q') + "\n";
-  const LangResult<AstNode> program = parse_program(text);
+  const LangResult<SyntaxTree> program = parse_program(text);
   if (!program) {
     state.SkipWithError(to_string(program.error()).c_str());
     return;

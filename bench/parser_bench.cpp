@@ -33,7 +33,7 @@ BENCHMARK(parse_program_text);
 void parse_program_text_without_drop(benchmark::State& state) {
   const std::string text = bench::typical_program();
   constexpr std::size_t k_batch = 16;
-  std::vector<kestrel::LangResult<kestrel::AstNode>> trees;
+  std::vector<kestrel::LangResult<kestrel::SyntaxTree>> trees;
   trees.reserve(k_batch);
   for (auto _ : state) {
     trees.push_back(kestrel::parse_program(text));

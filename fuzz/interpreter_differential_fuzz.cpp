@@ -130,7 +130,7 @@ std::string show(const EvalResult& result) {
 }
 
 void check_program(std::string_view text) {
-  const LangResult<AstNode> program = parse_program(text);
+  const LangResult<SyntaxTree> program = parse_program(text);
   if (!program) return;
 
   RecordingGame walk_game(nullptr);

@@ -31,7 +31,7 @@ void check(bool holds, std::string_view what, std::string_view result) {
   }
 }
 
-std::string run_once(const AstNode& program, bool& spent) {
+std::string run_once(const SyntaxTree& program, bool& spent) {
   CountingHooks hooks(k_budget);
   Interpreter interpreter(k_game_stack_limit, hooks);
   const EvalResult outcome = interpreter.eval_node(program);
@@ -51,7 +51,7 @@ std::string run_once(const AstNode& program, bool& spent) {
 }
 
 void check_program(std::string_view text) {
-  const LangResult<AstNode> program = parse_program(text);
+  const LangResult<SyntaxTree> program = parse_program(text);
   if (!program) return;
   bool spent_first = false;
   bool spent_second = false;

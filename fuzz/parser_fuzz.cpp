@@ -34,7 +34,7 @@ void check_statement(const AstNode& statement, std::uint64_t depth) {
   check(!statement.is<ast::Line>() && !statement.is<ast::LinePair>() && !statement.is<ast::Empty>(),
         "a line's statement is a layout node", span);
   if (const auto* if_node = statement.get_if<ast::If>()) {
-    check(if_node->block != nullptr, "if without block", span);
+    check(if_node->block.has_value(), "if without block", span);
     check_lines(*if_node->block, depth + 1);
     if (if_node->else_node) {
       const auto* line = if_node->else_node->get_if<ast::Line>();
@@ -45,13 +45,13 @@ void check_statement(const AstNode& statement, std::uint64_t depth) {
       check_statement(*line->statement, depth);
     }
   } else if (const auto* while_node = statement.get_if<ast::While>()) {
-    check(while_node->block != nullptr, "loop without block", span);
+    check(while_node->block.has_value(), "loop without block", span);
     check_lines(*while_node->block, depth + 1);
   } else if (const auto* for_node = statement.get_if<ast::ForIn>()) {
-    check(for_node->block != nullptr, "for without block", span);
+    check(for_node->block.has_value(), "for without block", span);
     check_lines(*for_node->block, depth + 1);
   } else if (const auto* fun = statement.get_if<ast::AssignFun>()) {
-    check(fun->body != nullptr, "function without body", span);
+    check(fun->body.has_value(), "function without body", span);
     check_lines(*fun->body, depth + 1);
   }
 }
@@ -72,23 +72,24 @@ void check_lines(const AstNode& lines, std::uint64_t depth) {
 }
 
 void check_program(std::string_view text) {
-  const LangResult<AstNode> tree = parse_program(text);
+  const LangResult<SyntaxTree> tree = parse_program(text);
   if (!tree) {
     const LangError& error = tree.error();
     check(error.stage == ErrorStage::Lexer || error.stage == ErrorStage::Parser,
           "error of another stage", error.span);
     check(!error.message.empty(), "empty error message", error.span);
     check(not_after(error.span.start(), error.span.end()), "error span reversed", error.span);
-    const LangResult<AstNode> again = parse_program(text);
+    const LangResult<SyntaxTree> again = parse_program(text);
     check(!again && again.error() == error, "second parse fails differently", error.span);
     return;
   }
-  if (!tree->is<ast::Empty>()) check_lines(*tree, 0);
-  const AstNode copy = *tree;
-  check(copy == *tree, "copy differs from the tree", tree->span());
-  check(!to_debug_string(*tree).empty(), "empty debug form", tree->span());
-  const LangResult<AstNode> again = parse_program(text);
-  check(again && *again == *tree, "second parse differs", tree->span());
+  const AstNode& root = tree->root();
+  if (!root.is<ast::Empty>()) check_lines(root, 0);
+  const SyntaxTree copy = *tree;  // NOLINT(performance-unnecessary-copy-initialization)
+  check(copy == *tree && &copy.root() == &root, "copy differs from the tree", root.span());
+  check(!to_debug_string(root).empty(), "empty debug form", root.span());
+  const LangResult<SyntaxTree> again = parse_program(text);
+  check(again && *again == *tree, "second parse differs", root.span());
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ class Protocol {
   std::size_t pauses_answered = 0;
 
   void start(CodeableKind kind, const std::string& text) {
-    kestrel::LangResult<kestrel::AstNode> program = kestrel::parse_program(text);
+    kestrel::LangResult<kestrel::SyntaxTree> program = kestrel::parse_program(text);
     ASSERT_TRUE(program) << kestrel::to_string(program.error());
     Unit& unit = units.try_emplace(kind).first->second;
     unit.kind = kind;

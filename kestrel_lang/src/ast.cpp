@@ -1,125 +1,30 @@
-// The syntax tree: copying, comparing, printing and dismantling nodes without letting long
-// programs or deeply nested expressions deepen the native stack. Any thread.
+// The syntax tree: the storage nodes are placed in, and comparing and printing nodes without
+// letting long programs or deeply nested expressions deepen the native stack. Any thread.
 #include "kestrel_lang/ast.hpp"
 
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
 
 #include "ast_build.hpp"
-#include "limits.hpp"
 #include "platform/fatal.hpp"
 
 namespace kestrel {
 namespace {
 
-// Calls on_child for every boxed child of the node (absent ones included) and on_list for every
-// list of child nodes; blocks are not owned children and are left out.
-template <typename V, typename OnChild, typename OnList>
-void for_each_owned(V& variant, OnChild&& on_child, OnList&& on_list) {
-  std::visit(
-      [&](auto& node) {
-        using T = std::remove_cvref_t<decltype(node)>;
-        if constexpr (std::is_same_v<T, ast::BinOp>) {
-          on_child(node.left);
-          on_child(node.right);
-        } else if constexpr (std::is_same_v<T, ast::LeftUnaryOp>) {
-          on_child(node.operand);
-        } else if constexpr (std::is_same_v<T, ast::Assign> || std::is_same_v<T, ast::Reassign> ||
-                             std::is_same_v<T, ast::Return> || std::is_same_v<T, ast::AssignSeq>) {
-          on_child(node.value);
-        } else if constexpr (std::is_same_v<T, ast::If>) {
-          on_child(node.condition);
-          on_child(node.else_node);
-        } else if constexpr (std::is_same_v<T, ast::While>) {
-          on_child(node.condition);
-        } else if constexpr (std::is_same_v<T, ast::ForIn>) {
-          on_child(node.seq);
-        } else if constexpr (std::is_same_v<T, ast::Call>) {
-          on_list(node.args);
-        } else if constexpr (std::is_same_v<T, ast::Seq>) {
-          on_list(node.items);
-        } else if constexpr (std::is_same_v<T, ast::ReferSeqIndex>) {
-          on_child(node.index);
-        } else if constexpr (std::is_same_v<T, ast::ReassignSeqIndex>) {
-          on_child(node.index);
-          on_child(node.value);
-        } else if constexpr (std::is_same_v<T, ast::Line>) {
-          on_child(node.statement);
-        } else if constexpr (std::is_same_v<T, ast::LinePair>) {
-          on_child(node.first);
-          on_child(node.second);
-        } else {
-          static_assert(std::is_same_v<T, ast::Num> || std::is_same_v<T, ast::Refer> ||
-                            std::is_same_v<T, ast::LoopNav> || std::is_same_v<T, ast::AssignFun> ||
-                            std::is_same_v<T, ast::ReferSeq> || std::is_same_v<T, ast::Empty>,
-                        "a node kind with children is missing here");
-        }
-      },
-      variant);
-}
-
-bool has_children(const AstNode& node) {
-  bool found = false;
-  for_each_owned(
-      node.variant(), [&](const Box<AstNode>& child) { found = found || child.has_value(); },
-      [&](const std::vector<AstNode>& list) { found = found || !list.empty(); });
-  return found;
-}
-
-bool has_grandchildren(const AstNode& node) {
-  bool found = false;
-  for_each_owned(
-      node.variant(),
-      [&](const Box<AstNode>& child) { found = found || (child && has_children(*child)); },
-      [&](const std::vector<AstNode>& list) {
-        for (const AstNode& item : list) found = found || has_children(item);
-      });
-  return found;
-}
-
-// Empties `root` from the leaves' side with a work list, so that every node destroyed along the
-// way has at most leaf children left and its own destructor returns at once. Blocks are released
-// as they are met; a block's root runs this again, so only the nesting of blocks (capped by
-// the parser) deepens the stack.
-void dismantle(AstNode& root) {
-  std::vector<std::unique_ptr<AstNode>> nodes;
-  std::vector<std::vector<AstNode>> lists;
-  auto take_children = [&](AstNode& node) {
-    for_each_owned(
-        node.variant(),
-        [&](Box<AstNode>& child) {
-          if (child && has_children(*child)) nodes.push_back(child.release());
-        },
-        [&](std::vector<AstNode>& list) {
-          for (const AstNode& item : list) {
-            if (has_children(item)) {
-              lists.push_back(std::move(list));
-              return;
-            }
-          }
-        });
-  };
-  take_children(root);
-  while (!nodes.empty() || !lists.empty()) {
-    if (!nodes.empty()) {
-      std::unique_ptr<AstNode> node = std::move(nodes.back());
-      nodes.pop_back();
-      take_children(*node);
-    } else {
-      std::vector<AstNode> list = std::move(lists.back());
-      lists.pop_back();
-      for (AstNode& item : list) take_children(item);
-    }
-  }
-}
-
 // One piece of a debug form still to be written: a node or ready text.
 using DebugPart = std::variant<const AstNode*, std::string>;
 
-void add_child(std::vector<DebugPart>& parts, const Box<AstNode>& child) {
-  // Only a node caught halfway through a move lacks a required child.
+void add_child(std::vector<DebugPart>& parts, const NodeRef& child) {
+  // Only a node still being built lacks a required child.
   if (child) {
     parts.emplace_back(child.get());
   } else {
@@ -127,7 +32,7 @@ void add_child(std::vector<DebugPart>& parts, const Box<AstNode>& child) {
   }
 }
 
-void add_list(std::vector<DebugPart>& parts, const std::vector<AstNode>& list) {
+void add_list(std::vector<DebugPart>& parts, const NodeList& list) {
   parts.emplace_back(std::string("["));
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i > 0) parts.emplace_back(std::string(", "));
@@ -241,77 +146,6 @@ bool blocks_equal(const Block& a, const Block& b) {
   return a && b && *a == *b;
 }
 
-namespace ast {
-
-bool operator==(const If& a, const If& b) {
-  return a.else_if == b.else_if && a.condition == b.condition && blocks_equal(a.block, b.block) &&
-         a.else_node == b.else_node && a.span == b.span;
-}
-
-bool operator==(const While& a, const While& b) {
-  return a.condition == b.condition && blocks_equal(a.block, b.block) && a.span == b.span;
-}
-
-bool operator==(const ForIn& a, const ForIn& b) {
-  return a.position_name == b.position_name && a.name == b.name && a.seq == b.seq &&
-         blocks_equal(a.block, b.block) && a.span == b.span;
-}
-
-bool operator==(const AssignFun& a, const AssignFun& b) {
-  return a.name == b.name && a.params == b.params && blocks_equal(a.body, b.body) &&
-         a.span == b.span;
-}
-
-}  // namespace ast
-
-AstNode::AstNode(const AstNode& other) : node_(std::in_place_type<ast::Empty>) {
-  // Along a LinePair chain each pair is copied here and its second child is filled in by the
-  // next round; any other node is copied member by member.
-  AstNode* target = this;
-  const AstNode* source = &other;
-  while (const auto* pair = source->get_if<ast::LinePair>()) {
-    auto& copy = target->node_.emplace<ast::LinePair>(ast::LinePair{pair->first, {}, pair->span});
-    if (!pair->second) return;
-    copy.second = Box<AstNode>(AstNode(ast::Empty{}));
-    target = copy.second.get();
-    source = pair->second.get();
-  }
-  target->node_ = source->node_;
-}
-
-AstNode& AstNode::operator=(const AstNode& other) {
-  if (this != &other) {
-    AstNode copy(other);
-    node_ = std::move(copy.node_);
-  }
-  return *this;
-}
-
-AstNode& AstNode::operator=(AstNode&& other) noexcept {
-  // Take the value out first: `other` may be a child of this node, destroyed by the assignment.
-  if (this != &other) {
-    Variant taken = std::move(other.node_);
-    node_ = std::move(taken);
-  }
-  return *this;
-}
-
-AstNode::~AstNode() {
-  // How many destructors of this thread are destroying their children right now.
-  thread_local std::size_t destroying = 0;
-  if (is<ast::Num>() || is<ast::Refer>() || is<ast::Empty>()) return;
-  if (destroying >= k_max_recursive_destroy_depth) {
-    // Children without children of their own are left to the members' destructors.
-    if (has_grandchildren(*this)) dismantle(*this);
-    return;
-  }
-  // Shallow trees, most of all the moved-from nodes a parse leaves behind, are destroyed by
-  // plain recursion, counted; a tree deeper than the count allows is taken apart from below.
-  ++destroying;
-  node_.emplace<ast::Empty>();
-  --destroying;
-}
-
 const SourceSpan& AstNode::span() const {
   return std::visit([](const auto& node) -> const SourceSpan& { return node.span; }, node_);
 }
@@ -320,6 +154,7 @@ bool operator==(const AstNode& a, const AstNode& b) {
   const AstNode* left = &a;
   const AstNode* right = &b;
   while (true) {
+    if (left == right) return true;
     const auto* left_pair = left->get_if<ast::LinePair>();
     const auto* right_pair = right->get_if<ast::LinePair>();
     if (!left_pair || !right_pair) return left->node_ == right->node_;
@@ -332,32 +167,185 @@ bool operator==(const AstNode& a, const AstNode& b) {
   }
 }
 
-Block make_block(AstNode node) {
-  return std::make_shared<const AstNode>(std::move(node));
+AstNode make_bin_op(Token op, NodeRef left, NodeRef right) {
+  const SourceSpan span = SourceSpan::between(left->span().start(), right->span().end());
+  return ast::BinOp{std::move(op), left, right, span};
 }
 
-AstNode make_bin_op(Token op, AstNode left, AstNode right) {
-  const SourceSpan span = SourceSpan::between(left.span().start(), right.span().end());
-  return ast::BinOp{std::move(op), std::move(left), std::move(right), span};
-}
-
-AstNode make_line_pair(AstNode first, AstNode second) {
-  if (first.is<ast::LinePair>()) {
+AstNode make_line_pair(NodeRef first, NodeRef second) {
+  if (first->is<ast::LinePair>()) {
     tessarine::platform::fatal("LinePair left val must not be a LinePair");
   }
-  const SourceSpan span = SourceSpan::between(first.span().start(), second.span().end());
-  return ast::LinePair{std::move(first), std::move(second), span};
+  const SourceSpan span = SourceSpan::between(first->span().start(), second->span().end());
+  return ast::LinePair{first, second, span};
 }
 
-AstNode make_if(AstNode condition, Block block, bool else_if, SourcePos start) {
-  const SourceSpan span = SourceSpan::between(start, condition.span().end());
-  return ast::If{else_if, std::move(condition), std::move(block), {}, span};
+AstNode make_if(NodeRef condition, NodeRef block, bool else_if, SourcePos start) {
+  const SourceSpan span = SourceSpan::between(start, condition->span().end());
+  return ast::If{else_if, condition, block, {}, span};
 }
 
-AstNode make_if_else(AstNode condition, Block block, bool else_if, SourcePos start,
-                     AstNode else_node) {
-  const SourceSpan span = SourceSpan::between(start, condition.span().end());
-  return ast::If{else_if, std::move(condition), std::move(block), std::move(else_node), span};
+AstNode make_if_else(NodeRef condition, NodeRef block, bool else_if, SourcePos start,
+                     NodeRef else_node) {
+  const SourceSpan span = SourceSpan::between(start, condition->span().end());
+  return ast::If{else_if, condition, block, else_node, span};
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTREL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTREL_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+// How many bytes of freed blocks are kept for the trees parsed later: about two typical
+// programs' worth. Giving a freed tree's blocks back to the C library lets it return the top of
+// the heap to the system, and the next parse then pays a page fault for every page it touches
+// again; parsing at every edit makes that most of a parse's cost. None under AddressSanitizer,
+// so that a node read after its tree was freed is still caught.
+#ifdef KESTREL_ADDRESS_SANITIZER
+constexpr std::size_t k_kept_block_bytes = 0;
+#else
+constexpr std::size_t k_kept_block_bytes = std::size_t{1} << 20;
+#endif
+
+// The blocks of freed trees, by size class (the doubling sizes from the first block to the
+// largest), shared by every thread: trees are often freed on another thread than the one that
+// parses the next.
+class BlockPool {
+ public:
+  static constexpr std::size_t k_classes =
+      std::bit_width(AstStorage::k_largest_block_size / AstStorage::k_first_block_size);
+
+  // The class of a block of `size` bytes, or k_classes when blocks of that size are not kept.
+  static std::size_t size_class(std::size_t size) {
+    if (size < AstStorage::k_first_block_size || size > AstStorage::k_largest_block_size ||
+        !std::has_single_bit(size)) {
+      return k_classes;
+    }
+    return static_cast<std::size_t>(std::countr_zero(size / AstStorage::k_first_block_size));
+  }
+
+  // A kept block of `size` bytes, or null when none is kept.
+  std::unique_ptr<std::byte[]> take(std::size_t size) {
+    const std::size_t which = size_class(size);
+    if (which == k_classes) return nullptr;
+    const std::scoped_lock lock(mutex_);
+    std::vector<std::unique_ptr<std::byte[]>>& kept = kept_[which];
+    if (kept.empty()) return nullptr;
+    std::unique_ptr<std::byte[]> block = std::move(kept.back());
+    kept.pop_back();
+    kept_bytes_ -= size;
+    return block;
+  }
+
+  // Keeps `block` of `size` bytes while there is room; frees it otherwise.
+  void give(std::unique_ptr<std::byte[]> block, std::size_t size) {
+    const std::size_t which = size_class(size);
+    if (which == k_classes) return;
+    const std::scoped_lock lock(mutex_);
+    if (kept_bytes_ + size > k_kept_block_bytes) return;
+    kept_[which].push_back(std::move(block));
+    kept_bytes_ += size;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::array<std::vector<std::unique_ptr<std::byte[]>>, k_classes> kept_;
+  std::size_t kept_bytes_ = 0;
+};
+
+// Never destroyed: trees may still be freed while the program exits.
+BlockPool& block_pool() {
+  static auto* pool = new BlockPool;
+  return *pool;
+}
+
+}  // namespace
+
+AstStorage::~AstStorage() {
+  for (Chunk& chunk : blocks_) block_pool().give(std::move(chunk.bytes), chunk.size);
+}
+
+void* AstStorage::allocate(std::size_t bytes) {
+  // Every node type and token is aligned to at most a pointer's size.
+  constexpr std::size_t k_alignment = 8;
+  static_assert(alignof(AstNode) <= k_alignment && alignof(Token) <= k_alignment);
+  bytes = (bytes + k_alignment - 1) & ~(k_alignment - 1);
+  if (static_cast<std::size_t>(end_ - next_) < bytes) {
+    Chunk chunk;
+    if (bytes > next_block_size_) {
+      chunk.size = bytes;
+    } else {
+      chunk.size = next_block_size_;
+      next_block_size_ = std::min(next_block_size_ * 2, k_largest_block_size);
+      chunk.bytes = block_pool().take(chunk.size);
+    }
+    if (!chunk.bytes) chunk.bytes = std::make_unique_for_overwrite<std::byte[]>(chunk.size);
+    next_ = chunk.bytes.get();
+    end_ = next_ + chunk.size;
+    blocks_.push_back(std::move(chunk));
+  }
+  void* place = next_;
+  next_ += bytes;
+  return place;
+}
+
+Token AstStorage::adopt(const Token& token) {
+  if (!token.is(TokenKind::Id) || token.id_text().borrowed()) return token;
+  return name(token.id_text().view());
+}
+
+void AstStorage::adopt_tokens(AstNode& node) {
+  auto fix = [this](Token& token) {
+    if (token.is(TokenKind::Id) && !token.id_text().borrowed()) token = adopt(token);
+  };
+  std::visit(
+      [&](auto& n) {
+        using T = std::remove_cvref_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, ast::Num> || std::is_same_v<T, ast::LoopNav>) {
+          fix(n.token);
+        } else if constexpr (std::is_same_v<T, ast::BinOp> || std::is_same_v<T, ast::LeftUnaryOp>) {
+          fix(n.op);
+        } else if constexpr (std::is_same_v<T, ast::Call>) {
+          fix(n.callee);
+        } else if constexpr (std::is_same_v<T, ast::ForIn>) {
+          if (n.position_name) fix(*n.position_name);
+          fix(n.name);
+        } else if constexpr (std::is_same_v<T, ast::AssignFun>) {
+          fix(n.name);
+          for (Token& param : n.params) fix(param);
+        } else if constexpr (requires { n.name; }) {
+          fix(n.name);
+        }
+      },
+      node.variant());
+}
+
+NodeRef AstStorage::add(AstNode&& node) {
+  auto* placed = new (allocate(sizeof(AstNode))) AstNode(std::move(node));
+  adopt_tokens(*placed);
+  return NodeRef(placed);
+}
+
+NodeList AstStorage::add_list(std::span<AstNode> items) {
+  if (items.empty()) return {};
+  auto* placed = static_cast<AstNode*>(allocate(sizeof(AstNode) * items.size()));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    new (placed + i) AstNode(std::move(items[i]));
+    adopt_tokens(placed[i]);
+  }
+  return NodeList(placed, items.size());
+}
+
+TokenList AstStorage::add_tokens(std::span<const Token> tokens) {
+  if (tokens.empty()) return {};
+  auto* placed = static_cast<Token*>(allocate(sizeof(Token) * tokens.size()));
+  for (std::size_t i = 0; i < tokens.size(); ++i) new (placed + i) Token(adopt(tokens[i]));
+  return TokenList(placed, tokens.size());
 }
 
 std::string to_debug_string(const AstNode& node) {

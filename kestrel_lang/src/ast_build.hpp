@@ -1,5 +1,6 @@
 // Building syntax trees: the helpers that give compound nodes their spans, for the parser (and
-// the tests that build trees by hand). Any thread.
+// the tests that build trees by hand). The children are already placed in the tree's storage.
+// Any thread.
 #pragma once
 
 #include "kestrel_lang/ast.hpp"
@@ -8,22 +9,19 @@
 
 namespace kestrel {
 
-// A block holding `node`.
-Block make_block(AstNode node);
-
 // `BinOp` spanning from the start of `left` to the end of `right`.
-AstNode make_bin_op(Token op, AstNode left, AstNode right);
+AstNode make_bin_op(Token op, NodeRef left, NodeRef right);
 
 // `LinePair` spanning from the start of `first` to the end of `second`; a LinePair as `first`
 // is a programming error.
-AstNode make_line_pair(AstNode first, AstNode second);
+AstNode make_line_pair(NodeRef first, NodeRef second);
 
 // `If` without an else branch, spanning from `start` (the statement's first token) to the end
 // of the condition.
-AstNode make_if(AstNode condition, Block block, bool else_if, SourcePos start);
+AstNode make_if(NodeRef condition, NodeRef block, bool else_if, SourcePos start);
 
 // `If` with an else branch; spanned like make_if.
-AstNode make_if_else(AstNode condition, Block block, bool else_if, SourcePos start,
-                     AstNode else_node);
+AstNode make_if_else(NodeRef condition, NodeRef block, bool else_if, SourcePos start,
+                     NodeRef else_node);
 
 }  // namespace kestrel

@@ -137,14 +137,14 @@ RuntimeEnds start_run_by_hand(RunController& controller) {
   return controller.restart();
 }
 
-void RunController::start_run(AstNode program) {
+void RunController::start_run(SyntaxTree program) {
   RuntimeEnds run_ends = restart();
 
   // std::function copies its callable, so the move-only ends travel behind a shared pointer.
   struct Start {
     RuntimeEnds ends;
     std::vector<Token> external_ids;
-    AstNode program;
+    SyntaxTree program;
   };
   auto start =
       std::make_shared<Start>(Start{std::move(run_ends), external_ids_, std::move(program)});

@@ -259,7 +259,8 @@ template <LangResult<AstNode> (*parse_operand)(ParserState&), bool misuse_checke
   if (height == 0) height = tree_height(left);
   KESTREL_TRY(consume(state));
   KESTREL_TRY_DECLARE(AstNode & right, parse_operand(state));
-  left = make_bin_op(std::move(op), std::move(left), std::move(right));
+  const NodeRef placed_left = state.tree.add(std::move(left));
+  left = make_bin_op(std::move(op), placed_left, state.tree.add(std::move(right)));
   KESTREL_TRY(check_height(state, height, left, operator_span));
   if constexpr (misuse_checked) KESTREL_TRY(check_misuse(left));
   return {};
@@ -287,57 +288,68 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
   state.current_span = cursor.current_span;
 }
 
-// seq-argument := seq-ref, when an argument starts with one: appended to `args`; false when the
-// argument starts with none.
-[[gnu::noinline]] LangResult<bool> parse_seq_argument(ParserState& state,
-                                                      std::vector<AstNode>& args) {
+// seq-argument := seq-ref, when an argument starts with one: appended to the list items; false
+// when the argument starts with none.
+[[gnu::noinline]] LangResult<bool> parse_seq_argument(ParserState& state) {
   KESTREL_TRY_DECLARE(SeqRef & seq_ref, parse_seq_ref(state, false));
   if (seq_ref.followed_by_dot) {
     tessarine::platform::fatal("Internal error: Unexpected DotCall edge case");
   }
   if (!seq_ref.node) return false;
-  args.push_back(std::move(*seq_ref.node));
+  state.list_items.push_back(std::move(*seq_ref.node));
   return true;
 }
 
-// argument := seq-ref | expression; appended to `args`.
-[[gnu::noinline]] LangResult<void> parse_argument(ParserState& state, std::vector<AstNode>& args) {
-  KESTREL_TRY_DECLARE(const bool seq_argument, parse_seq_argument(state, args));
+// argument := seq-ref | expression; appended to the list items.
+[[gnu::noinline]] LangResult<void> parse_argument(ParserState& state) {
+  KESTREL_TRY_DECLARE(const bool seq_argument, parse_seq_argument(state));
   if (seq_argument) return {};
   KESTREL_TRY_DECLARE(AstNode & arg, parse_expression(state));
-  args.push_back(std::move(arg));
+  state.list_items.push_back(std::move(arg));
   return {};
 }
 
-// The Call node: the callee token holds the name and one letter per argument, "s" for a
-// sequence and "v" for a value, the form functions are declared and looked up by.
-[[gnu::noinline]] AstNode make_call(ParserState& state, const Token& name,
-                                    std::vector<AstNode>&& args, SourcePos start, SourcePos end) {
+// The list items from `first` on, placed in the tree as one list and taken off the items.
+NodeList take_list_items(ParserState& state, std::size_t first) {
+  const auto from = state.list_items.begin() + static_cast<std::ptrdiff_t>(first);
+  const NodeList list = state.tree.add_list(std::span<AstNode>(from, state.list_items.end()));
+  state.list_items.erase(from, state.list_items.end());
+  return list;
+}
+
+// The Call node of the arguments that are the list items from `first` on: the callee token holds
+// the name and one letter per argument, "s" for a sequence and "v" for a value, the form
+// functions are declared and looked up by.
+[[gnu::noinline]] AstNode make_call(ParserState& state, const Token& name, std::size_t first,
+                                    SourcePos start, SourcePos end) {
   std::string signature(name.id_text().view());
   signature += '(';
-  for (const AstNode& arg : args) {
+  for (std::size_t i = first; i < state.list_items.size(); ++i) {
+    const AstNode& arg = state.list_items[i];
     signature += (arg.is<ast::Seq>() || arg.is<ast::ReferSeq>()) ? 's' : 'v';
   }
   signature += ')';
-  return ast::Call{interned_id(state, signature), std::move(args), SourceSpan::between(start, end)};
+  Token callee = interned_id(state, signature);
+  return ast::Call{std::move(callee), take_list_items(state, first),
+                   SourceSpan::between(start, end)};
 }
 
-// call-args := "(" [argument ("," argument)* [","]] ")" after `name`: `args` holds the
-// arguments so far (the receiver of a dot call), `start` is where the call's span starts. A
-// comma may also end the list: f(1, 2,) has two arguments.
-[[gnu::noinline]] LangResult<AstNode> parse_call(ParserState& state, std::vector<AstNode>& args,
+// call-args := "(" [argument ("," argument)* [","]] ")" after `name`: the list items from
+// `first` on hold the arguments so far (the receiver of a dot call), `start` is where the call's
+// span starts. A comma may also end the list: f(1, 2,) has two arguments.
+[[gnu::noinline]] LangResult<AstNode> parse_call(ParserState& state, std::size_t first,
                                                  const Token& name, SourcePos start) {
   using enum TokenKind;
   if (!name.is(Id)) tessarine::platform::fatal("fun_call passed in non-Id id");
   KESTREL_TRY(expect_error(state, tokens_of<OpenParen>()));
   while (!state.current.is(CloseParen)) {
-    KESTREL_TRY(parse_argument(state, args));
+    KESTREL_TRY(parse_argument(state));
     if (!state.current.is(Comma)) break;
     KESTREL_TRY(consume(state));
   }
   const SourcePos end = state.current_span.end();
   KESTREL_TRY(expect_error(state, tokens_of<CloseParen>()));
-  return make_call(state, name, std::move(args), start, end);
+  return make_call(state, name, first, start, end);
 }
 
 // "." name call-args on `node`, which becomes the call's first argument.
@@ -348,9 +360,9 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
   KESTREL_TRY(consume(state));
   KESTREL_TRY_DECLARE(Token & name, expect_error(state, parser_detail::identifier_expected()));
   const SourcePos start = node.span().start();
-  std::vector<AstNode> args;
-  args.push_back(std::move(node));
-  KESTREL_TRY_ASSIGN(node, parse_call(state, args, name, start));
+  const std::size_t first = state.list_items.size();
+  state.list_items.push_back(std::move(node));
+  KESTREL_TRY_ASSIGN(node, parse_call(state, first, name, start));
   KESTREL_TRY(check_height(state, height, node, dot_span));
   return {};
 }
@@ -378,7 +390,8 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
   KESTREL_TRY_DECLARE(AstNode & index, parse_expression(state));
   const SourcePos end = state.current_span.end();
   KESTREL_TRY(expect_error(state, tokens_of<TokenKind::CloseSquare>()));
-  return AstNode(ast::ReferSeqIndex{id_to_seq_id(state, refer.name), std::move(index),
+  return AstNode(ast::ReferSeqIndex{id_to_seq_id(state, refer.name),
+                                    state.tree.add(std::move(index)),
                                     SourceSpan::between(refer.span.start(), end)});
 }
 
@@ -416,8 +429,7 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
   ast::Refer refer{std::move(name), span};
   if (state.current.is(TokenKind::OpenParen)) {
     // The span of name(args) starts at the "(", like the call's position in the editor.
-    std::vector<AstNode> args;
-    return parse_call(state, args, refer.name, state.current_span.start());
+    return parse_call(state, state.list_items.size(), refer.name, state.current_span.start());
   }
   if (state.current.is(TokenKind::OpenSquare)) return parse_index(state, refer);
   return AstNode(std::move(refer));
@@ -433,15 +445,15 @@ LangResult<AstNode> parse_dot_call(ParserState& state) {
   return node;
 }
 
-[[gnu::noinline]] AstNode make_unary(Token&& op, AstNode&& operand, SourcePos start,
-                                     SourcePos end) {
+[[gnu::noinline]] AstNode make_unary(AstStorage& tree, Token&& op, AstNode&& operand,
+                                     SourcePos start, SourcePos end) {
   const SourceSpan span = SourceSpan::between(start, end);
   if (const auto* number = operand.get_if<ast::Num>(); number != nullptr && op.is(TokenKind::Sub)) {
     // Literals never hold the smallest int32, so the negation cannot overflow.
     const auto negated = static_cast<std::int32_t>(-std::int64_t{number->token.num_value()});
     return ast::Num{Token::num(negated), span};
   }
-  return ast::LeftUnaryOp{std::move(op), std::move(operand), span};
+  return ast::LeftUnaryOp{std::move(op), tree.add(std::move(operand)), span};
 }
 
 // prefixed := operator operand, for `not c` and `- t`: the operator over one operand (a second
@@ -454,7 +466,10 @@ template <LangResult<AstNode> (*parse_operand)(ParserState&)>
   LangResult<AstNode> node{std::unexpect};
   KESTREL_TRY_INTO(node, consume(state));
   node = parse_operand(state);
-  if (node) *node = make_unary(std::move(op), std::move(*node), start, state.current_span.end());
+  if (node) {
+    *node =
+        make_unary(state.tree, std::move(op), std::move(*node), start, state.current_span.end());
+  }
   return node;
 }
 
@@ -489,9 +504,11 @@ LangResult<AstNode> parse_additive(ParserState& state) {
     KESTREL_TRY(consume(state));
   }
   KESTREL_TRY_DECLARE(AstNode & right, parse_additive(state));
-  left = make_bin_op(std::move(op), std::move(left), std::move(right));
+  const NodeRef placed_left = state.tree.add(std::move(left));
+  left = make_bin_op(std::move(op), placed_left, state.tree.add(std::move(right)));
   if (negated) {
-    left = make_unary(std::move(*negated), std::move(left), start, state.current_span.end());
+    left = make_unary(state.tree, std::move(*negated), std::move(left), start,
+                      state.current_span.end());
   }
   return {};
 }
@@ -532,7 +549,7 @@ LangResult<AstNode> parse_and(ParserState& state) {
     if (auto* seq = value.node.get_if<ast::Seq>(); seq != nullptr && seq->items.size() == 1) {
       state.bracket_read_ahead =
           BracketReadAhead{snapshot->current_span.start(), state.nesting_depth + 1,
-                           std::move(seq->items.front()), cursor_of(state)};
+                           seq->items.front(), cursor_of(state)};
     }
     move_to(state, std::move(*snapshot));
     return SeqRef{};
@@ -541,8 +558,10 @@ LangResult<AstNode> parse_and(ParserState& state) {
   return SeqRef{false, std::move(value.node)};
 }
 
-[[gnu::noinline]] AstNode make_seq(std::vector<AstNode>&& items, SourcePos start, SourcePos end) {
-  return ast::Seq{std::move(items), SourceSpan::between(start, end)};
+// The Seq node of the list items from `first` on.
+[[gnu::noinline]] AstNode make_seq(ParserState& state, std::size_t first, SourcePos start,
+                                   SourcePos end) {
+  return ast::Seq{take_list_items(state, first), SourceSpan::between(start, end)};
 }
 
 }  // namespace
@@ -607,15 +626,15 @@ LangResult<SeqValue> parse_seq_value(ParserState& state) {
     if (seq_ref) return SeqValue{std::move(*seq_ref), true};
   }
   // 1, 2, 3 is a sequence literal; a single expression is a one-item Seq but no sequence.
-  std::vector<AstNode> items;
+  const std::size_t first = state.list_items.size();
   while (true) {
     KESTREL_TRY_DECLARE(AstNode & item, parse_expression(state));
-    items.push_back(std::move(item));
+    state.list_items.push_back(std::move(item));
     if (!state.current.is(TokenKind::Comma)) break;
     KESTREL_TRY(consume(state));
   }
-  const bool is_sequence = items.size() > 1;
-  return SeqValue{make_seq(std::move(items), start, state.current_span.end()), is_sequence};
+  const bool is_sequence = state.list_items.size() - first > 1;
+  return SeqValue{make_seq(state, first, start, state.current_span.end()), is_sequence};
 }
 
 // seq-ref := name "[]" | bracketed-seq
@@ -640,14 +659,13 @@ LangResult<SeqRef> parse_seq_ref(ParserState& state, bool in_expression) {
 
 LangResult<AstNode> fun_call(ParserState& state, std::optional<AstNode> receiver, Token name) {
   const SourcePos start = receiver ? receiver->span().start() : state.current_span.start();
-  std::vector<AstNode> args;
-  if (receiver) args.push_back(std::move(*receiver));
-  return parse_call(state, args, name, start);
+  const std::size_t first = state.list_items.size();
+  if (receiver) state.list_items.push_back(std::move(*receiver));
+  return parse_call(state, first, name, start);
 }
 
 Token interned_id(ParserState& state, std::string_view text) {
-  if (state.lexer.idents == nullptr) return Token::id(text);
-  return Token::id(state.lexer.idents->get(text));
+  return state.tree.name(text);
 }
 
 Token id_to_seq_id(ParserState& state, const Token& token) {

@@ -118,8 +118,9 @@ void Interpreter::register_builtins() {
   }
 }
 
-EvalResult Interpreter::eval_node(const AstNode& program) {
-  const Code* root = compile(program);
+EvalResult Interpreter::eval_node(const SyntaxTree& program) {
+  scopes_.keep_tree(program.storage());
+  const Code* root = compile(program.root());
   native_stack_floor_ = native_stack_floor();
   const Outcome outcome =
       evaluation_ == Evaluation::Compiled ? run_compiled(root) : eval(root, 0, Window{0, 0});
@@ -172,7 +173,7 @@ const Code* Interpreter::compile(const AstNode& root) {
   };
   const Code* result = nullptr;
   std::vector<Job> jobs{{&root, &root, &result}};
-  auto child = [&](const Box<AstNode>& box, const AstNode& parent, const Code** slot) {
+  auto child = [&](const NodeRef& box, const AstNode& parent, const Code** slot) {
     jobs.push_back({box.get(), &parent, slot});
   };
   // A right-leaning chain of lines becomes one list, walked in a loop.
@@ -194,7 +195,7 @@ const Code* Interpreter::compile(const AstNode& root) {
   };
   // A block becomes one Lines node whatever its shape, so its owner walks it in a loop of its
   // own instead of nesting further frames.
-  auto block = [&](const Block& shared, const AstNode& parent, const Code** slot) {
+  auto block = [&](const NodeRef& shared, const AstNode& parent, const Code** slot) {
     Code& lines = new_code(shared ? *shared : parent);
     *slot = &lines;
     if (shared && shared->is<ast::LinePair>()) {
@@ -205,7 +206,7 @@ const Code* Interpreter::compile(const AstNode& root) {
     lines.list.assign(1, nullptr);
     jobs.push_back({shared.get(), &parent, &lines.list[0]});
   };
-  auto children = [&](const std::vector<AstNode>& nodes, Code& code) {
+  auto children = [&](const NodeList& nodes, Code& code) {
     code.list.assign(nodes.size(), nullptr);
     for (std::size_t i = 0; i < nodes.size(); ++i)
       jobs.push_back({&nodes[i], &nodes[i], &code.list[i]});

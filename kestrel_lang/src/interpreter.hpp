@@ -96,9 +96,10 @@ class Interpreter {
   Interpreter& operator=(const Interpreter&) = delete;
   ~Interpreter();
 
-  // Evaluates `program`, the root of a program's tree, at depth 0 where every scope is visible.
-  // The tree must outlive the interpreter: functions it declares keep referring to it.
-  EvalResult eval_node(const AstNode& program);
+  // Evaluates `program`, a whole program's tree, at depth 0 where every scope is visible. The
+  // interpreter keeps the tree as long as it lives: functions it declares keep referring to it.
+  // One program per interpreter.
+  EvalResult eval_node(const SyntaxTree& program);
 
   // The scopes, as the hooks see them.
   const ScopeStack& scopes() const { return scopes_; }

@@ -326,46 +326,6 @@ LangResult<SpannedToken> read_indent(LexerState& state, SourcePos start) {
 
 }  // namespace
 
-namespace {
-
-std::uint64_t name_hash(std::string_view text) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (const char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-  return hash;
-}
-
-}  // namespace
-
-Ident IdentTable::get(std::string_view text) {
-  if ((used_ + 1) * 2 > pages_.size() * k_page_slots) grow();
-  const auto hash = static_cast<std::uint32_t>(name_hash(text));
-  const std::size_t mask = pages_.size() * k_page_slots - 1;
-  std::size_t index = hash & mask;
-  while (slot(index).used) {
-    if (slot(index).hash == hash && slot(index).ident.view() == text) return slot(index).ident;
-    index = (index + 1) & mask;
-  }
-  Slot& free = slot(index);
-  free = Slot{Ident(text), hash, true};
-  ++used_;
-  return free.ident;
-}
-
-void IdentTable::grow() {
-  std::vector<std::unique_ptr<Page>> old = std::exchange(pages_, {});
-  pages_.resize(old.empty() ? 1 : old.size() * 2);
-  for (auto& page : pages_) page = std::make_unique<Page>();
-  const std::size_t mask = pages_.size() * k_page_slots - 1;
-  for (auto& page : old) {
-    for (Slot& moved : *page) {
-      if (!moved.used) continue;
-      std::size_t index = moved.hash & mask;
-      while (slot(index).used) index = (index + 1) & mask;
-      slot(index) = std::move(moved);
-    }
-  }
-}
-
 LexerState::LexerState(std::string_view text)
     : cursor(text.data()), end(text.data() + text.size()) {
   current = decode_next(cursor, end);

@@ -24,41 +24,6 @@ inline constexpr char32_t k_end_of_text = 0x110000;
 // Marks an empty look-ahead slot; likewise outside the Unicode range.
 inline constexpr char32_t k_nothing_peeked = 0x110001;
 
-// The names one text has given so far, so that each distinct name's text is allocated once
-// however often it appears. Belongs to one parse, on its thread.
-class IdentTable {
- public:
-  // The identifier spelled `text`, shared with every earlier one spelled the same.
-  Ident get(std::string_view text);
-
- private:
-  // One place of the open-addressed table; a place without an identifier is free.
-  struct Slot {
-    Ident ident;
-    std::uint32_t hash = 0;  // the low half of the name's hash
-    bool used = false;
-  };
-
-  // The table is kept in pages of 64 places, each under the 1 KiB beyond which the C library's
-  // allocator would first gather all the small blocks freed so far (a parse allocates while
-  // the previous tree's nodes sit freed).
-  static constexpr std::size_t k_page_bits = 6;
-  static constexpr std::size_t k_page_slots = std::size_t{1} << k_page_bits;
-  using Page = std::array<Slot, k_page_slots>;
-
-  Slot& slot(std::size_t index) {
-    return (*pages_[index >> k_page_bits])[index & (k_page_slots - 1)];
-  }
-
-  // Doubles the table (or makes its first page), placing every identifier again.
-  void grow();
-
-  // Power of two places in all, never more than half of them used, so probing stays short and
-  // needs no division; linear probing from the name's FNV-1a hash.
-  std::vector<std::unique_ptr<Page>> pages_;
-  std::size_t used_ = 0;
-};
-
 // Where the lexer stands in one text. A plain record: copy it to look ahead without disturbing
 // the original. It points into the text, which must outlive it.
 struct LexerState {

@@ -49,8 +49,4 @@ inline constexpr std::chrono::microseconds k_report_hold_time{1000};
 // that copying large scopes (long sequences) takes at most about a fifth of a run's time.
 inline constexpr int k_snapshot_cost_factor = 4;
 
-// How many levels of a syntax tree are destroyed by plain recursion before the rest is taken
-// apart iteratively: a few hundred bytes of stack per level, on any thread that drops a tree.
-inline constexpr std::size_t k_max_recursive_destroy_depth = 64;
-
 }  // namespace kestrel

@@ -25,35 +25,44 @@ using parser_detail::parser_error;
 // pair ends where the last line ends, which the spans are given once the block is complete.
 class LineChain {
  public:
+  explicit LineChain(AstStorage& tree) : tree_(tree) {}
+  LineChain(const LineChain&) = delete;
+  LineChain& operator=(const LineChain&) = delete;
+
   bool empty() const { return !root_; }
 
   // The line appended last; only when not empty.
-  const AstNode& last() const { return *tail_; }
+  const AstNode& last() const { return **tail_; }
 
+  // Places `line`; the place that held the last line then holds a pair of it and `line`, so
+  // only references change and no line is moved once placed.
   void append(AstNode&& line) {
+    const NodeRef placed = tree_.add(std::move(line));
     if (!root_) {
-      root_ = Box<AstNode>(std::move(line));
-      tail_ = root_.get();
+      root_ = placed;
+      tail_ = &root_;
       return;
     }
-    *tail_ = make_line_pair(std::move(*tail_), std::move(line));
-    tail_ = tail_->get_if<ast::LinePair>()->second.get();
+    NodeRef pair = tree_.add(make_line_pair(*tail_, placed));
+    *tail_ = pair;
+    tail_ = &pair->get_if<ast::LinePair>()->second;
   }
 
-  // The chain, or nothing when no line was appended.
-  [[gnu::noinline]] std::optional<AstNode> finish() && {
-    if (!root_) return std::nullopt;
-    const SourcePos end = tail_->span().end();
+  // The chain, or an empty reference when no line was appended.
+  [[gnu::noinline]] NodeRef finish() && {
+    if (!root_) return {};
+    const SourcePos end = (*tail_)->span().end();
     for (AstNode* node = root_.get(); auto* pair = node->get_if<ast::LinePair>();
          node = pair->second.get()) {
       pair->span = SourceSpan::between(pair->span.start(), end);
     }
-    return std::move(*root_);
+    return root_;
   }
 
  private:
-  Box<AstNode> root_;
-  AstNode* tail_ = nullptr;
+  AstStorage& tree_;
+  NodeRef root_;
+  NodeRef* tail_ = nullptr;  // the place holding the last line: root_ or the last pair's second
 };
 
 // Whether the line `start` ends the block at `block_depth`: the end of the text ends every
@@ -74,10 +83,9 @@ bool ends_block(const ParserState& state, const LineStart& start,
 // lines := line*, up to the line that ends the block, which is left pending; their chain, or
 // nothing without lines. Every level of nested blocks adds this frame, so it holds one line at
 // a time.
-LangResult<std::optional<AstNode>> read_lines(ParserState& state,
-                                              std::optional<std::uint64_t> block_depth,
-                                              const AllowedKeywords& allowed) {
-  LineChain lines;
+LangResult<NodeRef> read_lines(ParserState& state, std::optional<std::uint64_t> block_depth,
+                               AllowedKeywords allowed) {
+  LineChain lines(state.tree);
   while (true) {
     KESTREL_TRY_DECLARE(LineStart & start, read_line_start(state, allowed));
     if (ends_block(state, start, block_depth)) {
@@ -98,39 +106,46 @@ LangResult<std::optional<AstNode>> read_lines(ParserState& state,
   return {};
 }
 
-[[gnu::noinline]] void wrap_in_line(AstNode& statement, std::uint64_t depth, SourcePos start) {
+[[gnu::noinline]] void wrap_in_line(AstStorage& tree, AstNode& statement, std::uint64_t depth,
+                                    SourcePos start) {
   const SourceSpan span = SourceSpan::between(start, statement.span().end());
-  statement = ast::Line{depth, std::move(statement), span};
+  const NodeRef placed = tree.add(std::move(statement));
+  statement = ast::Line{depth, placed, span};
 }
 
 }  // namespace
 
-ParserState::ParserState(LexerState lexer_state, SpannedToken first)
-    : lexer(lexer_state), current(std::move(first.token)), current_span(first.span) {}
+ParserState::ParserState(AstStorage& tree_storage, LexerState lexer_state, SpannedToken first)
+    : tree(tree_storage),
+      lexer(lexer_state),
+      current(std::move(first.token)),
+      current_span(first.span) {}
 
 // program := lines eof
-LangResult<AstNode> parse_program(std::string_view text) {
-  IdentTable idents;
+LangResult<SyntaxTree> parse_program(std::string_view text) {
+  auto storage = std::make_shared<AstStorage>();
   LexerState lexer(text);
-  lexer.idents = &idents;
+  lexer.idents = &storage->idents();
   KESTREL_TRY_DECLARE(SpannedToken & first, next_token(lexer));
-  ParserState state(lexer, std::move(first));
-  return parse_lines(state);
+  ParserState state(*storage, lexer, std::move(first));
+  KESTREL_TRY_DECLARE(const NodeRef root, parse_lines(state));
+  return SyntaxTree(std::move(storage), *root);
 }
 
 // lines := line* eof, at the top level
-LangResult<AstNode> parse_lines(ParserState& state) {
-  const auto top_level = std::make_shared<const std::vector<AllowedKeyword>>();
-  KESTREL_TRY_DECLARE(std::optional<AstNode> & program, read_lines(state, std::nullopt, top_level));
-  if (program) return std::move(*program);
+LangResult<NodeRef> parse_lines(ParserState& state) {
+  KESTREL_TRY_DECLARE(const NodeRef program, read_lines(state, std::nullopt, nullptr));
+  if (program) return program;
   // Only the end of the text ends the top level: an Empty spanning its Eof token.
-  return parse_line(state, *std::exchange(state.pending_line, std::nullopt));
+  KESTREL_TRY_DECLARE(AstNode & end,
+                      parse_line(state, *std::exchange(state.pending_line, std::nullopt)));
+  return state.tree.add(std::move(end));
 }
 
 // line-start := (eol | indent)*: skips blank and comment lines, which come as line ends (after
 // an indent when they start with spaces), and the indentation of the line. Its depth is that of
 // the last indent since the last line end.
-LangResult<LineStart> read_line_start(ParserState& state, const AllowedKeywords& allowed) {
+LangResult<LineStart> read_line_start(ParserState& state, AllowedKeywords allowed) {
   if (state.pending_line) return *std::exchange(state.pending_line, std::nullopt);
   LineStart start{0, state.current_span.start(), allowed};
   while (true) {
@@ -149,19 +164,20 @@ LangResult<LineStart> read_line_start(ParserState& state, const AllowedKeywords&
 // line := line-start statement
 LangResult<AstNode> parse_line(ParserState& state, const LineStart& start) {
   LangResult<AstNode> statement = parse_statement(state, start.depth, start.allowed);
-  if (statement && !statement->is<ast::Empty>()) wrap_in_line(*statement, start.depth, start.start);
+  if (statement && !statement->is<ast::Empty>()) {
+    wrap_in_line(state.tree, *statement, start.depth, start.start);
+  }
   return statement;
 }
 
 // block := line+, every line deeper than the header at `depth`
-LangResult<std::optional<AstNode>> parse_block(ParserState& state, std::uint64_t depth,
-                                               AllowedKeywords allowed) {
+LangResult<NodeRef> parse_block(ParserState& state, std::uint64_t depth, AllowedKeywords allowed) {
   parser_detail::NestingGuard guard(state.block_depth, k_max_block_depth);
   if (guard.too_deep())
     return std::unexpected(parser_detail::too_deeply_nested(state.current_span));
-  KESTREL_TRY_DECLARE(std::optional<AstNode> & lines, read_lines(state, depth, allowed));
+  KESTREL_TRY_DECLARE(const NodeRef lines, read_lines(state, depth, allowed));
   if (!lines) KESTREL_TRY(read_line_after_empty_block(state));
-  return std::move(lines);
+  return lines;
 }
 
 LangResult<void> check_indent(const AstNode& line, std::uint64_t expected) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -64,9 +65,10 @@ struct AllowedKeyword {
   friend bool operator==(const AllowedKeyword&, const AllowedKeyword&) = default;
 };
 
-// The keywords the enclosing compound statements allow; never changed once shared, so a block
-// extends it by building a new list.
-using AllowedKeywords = std::shared_ptr<const std::vector<AllowedKeyword>>;
+// The keywords the enclosing compound statements allow, one of the parse's keyword lists (see
+// ParserState), or null at the top level, which allows none of them. Never changed once made,
+// so a block extends it by making a new list.
+using AllowedKeywords = const std::vector<AllowedKeyword>*;
 
 // A line whose indentation has been read but not its statement. The first line that is not
 // deeper than a block ends it; it waits here, its statement unread, for the enclosing block
@@ -81,9 +83,11 @@ struct LineStart {
 // The state of one parse: where the lexer stands, the token being looked at and the one before,
 // the line that ended the innermost block, and how deep the parse is nested.
 struct ParserState {
-  // A state whose current token is `first`, the first token read from `lexer_state`.
-  ParserState(LexerState lexer_state, SpannedToken first);
+  // A state whose current token is `first`, the first token read from `lexer_state`, building
+  // into `tree_storage`.
+  ParserState(AstStorage& tree_storage, LexerState lexer_state, SpannedToken first);
 
+  AstStorage& tree;                       // where the nodes are placed and names interned
   LexerState lexer;                       // positioned after the current token
   Token current;                          // the next token to be consumed
   std::optional<Token> previous;          // the token consumed last; none before the first
@@ -93,6 +97,12 @@ struct ParserState {
   std::size_t block_depth = 0;            // open blocks and else branches
   std::size_t function_bodies = 0;        // open function bodies: return is allowed only inside
   std::optional<BracketReadAhead> bracket_read_ahead;  // see BracketReadAhead
+  // Every list of allowed keywords made so far, kept until the parse ends: the line that ends a
+  // block keeps the block's list while it waits for the enclosing block.
+  std::deque<std::vector<AllowedKeyword>> keyword_lists;
+  // The items of the argument lists and sequence literals being read, the innermost list's
+  // last: each list takes its own off the end once complete and places them in the tree.
+  std::vector<AstNode> list_items;
 };
 
 // Consumes the current token and returns it; a lexer failure on the next token ends the parse.
@@ -153,20 +163,20 @@ Token id_to_seq_id(ParserState& state, const Token& token);
 LangResult<AstNode> parse_statement(ParserState& state, std::uint64_t depth,
                                     AllowedKeywords allowed);
 
-// The top-level lines of the program, up to the end of the text.
-LangResult<AstNode> parse_lines(ParserState& state);
+// The top-level lines of the program, up to the end of the text, placed in the tree.
+LangResult<NodeRef> parse_lines(ParserState& state);
 
 // The indentation of the next line (the pending one first), recording `allowed` with it; the
 // current token is then the line's first.
-LangResult<LineStart> read_line_start(ParserState& state, const AllowedKeywords& allowed);
+LangResult<LineStart> read_line_start(ParserState& state, AllowedKeywords allowed);
 
 // The statement of the line `start` as a Line node, or Empty at the end of the text.
 LangResult<AstNode> parse_line(ParserState& state, const LineStart& start);
 
-// The lines deeper than `depth` that follow a compound statement's header, or nothing when
-// the next line is not deeper; the line that ends the block is left pending.
-LangResult<std::optional<AstNode>> parse_block(ParserState& state, std::uint64_t depth,
-                                               AllowedKeywords allowed);
+// The lines deeper than `depth` that follow a compound statement's header, placed in the tree,
+// or an empty reference when the next line is not deeper; the line that ends the block is left
+// pending.
+LangResult<NodeRef> parse_block(ParserState& state, std::uint64_t depth, AllowedKeywords allowed);
 
 // Fails when the first line of a block (or of the program) is deeper than `expected`.
 LangResult<void> check_indent(const AstNode& line, std::uint64_t expected);

@@ -106,7 +106,7 @@ void RuntimeHooks::call_notice_hook(const AstNode& call) {
   // Held like the reports, so that the game takes both in the order they were made; a notice
   // whose send would fail is lost either way.
   if (const auto* node = call.get_if<ast::Call>()) {
-    held_.push_back(RuntimeMessage{RuntimeMessage::CallFinished{node->callee}});
+    held_.push_back(RuntimeMessage{RuntimeMessage::CallFinished{node->callee.shared()}});
   }
 }
 
@@ -199,12 +199,12 @@ RuntimeHooks::Control RuntimeHooks::apply_control(
   return Control::Cancelled;
 }
 
-void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, AstNode program) {
+void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, SyntaxTree program) {
   // The result goes out last, after the interpreter, the tree and every other end of the run
   // are gone: once the game has the result, nothing of the run is left to answer or wait.
   tessarine::platform::Sender<RunResult> result_sender = std::move(ends.result);
   RunResult result = [&] {
-    const AstNode tree = std::move(program);
+    const SyntaxTree tree = std::move(program);
     RuntimeHooks hooks(std::move(ends), std::move(external_ids));
     Interpreter interpreter(k_game_stack_limit, hooks, k_game_evaluation);
     return to_run_result(interpreter.eval_node(tree));

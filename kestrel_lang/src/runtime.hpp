@@ -87,6 +87,6 @@ class RuntimeHooks final : public RunHooks {
 
 // The whole body of a run's thread: evaluates `program` with hooks over `ends`, registering
 // `external_ids` as game functions, and sends the result.
-void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, AstNode program);
+void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, SyntaxTree program);
 
 }  // namespace kestrel

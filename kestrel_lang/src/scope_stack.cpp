@@ -20,12 +20,20 @@ void ScopeStack::grow_scopes() {
 }
 
 Symbol ScopeStack::intern(const Token& key) {
-  const auto [found, fresh] = symbols_.try_emplace(key, static_cast<Symbol>(keys_.size()));
-  if (fresh) {
-    keys_.push_back(key);
-    heads_.push_back(k_none);
+  if (const auto found = symbols_.find(key); found != symbols_.end()) return found->second;
+  const auto symbol = static_cast<Symbol>(keys_.size());
+  Token kept = key.shared();
+  symbols_.emplace(kept, symbol);
+  keys_.push_back(std::move(kept));
+  heads_.push_back(k_none);
+  return symbol;
+}
+
+void ScopeStack::keep_tree(std::shared_ptr<const AstStorage> storage) {
+  if (tree_ && tree_ != storage) {
+    tessarine::platform::fatal("a scope stack was given a second program to run");
   }
-  return found->second;
+  tree_ = std::move(storage);
 }
 
 std::int32_t ScopeStack::find_in_scope(Symbol key, std::uint32_t scope) const {
@@ -82,7 +90,11 @@ ScopeEntry ScopeStack::to_entry(const Binding& binding) const {
       return {ScopeEntry::Number{binding.flag, binding.number, span}};
     case EntryKind::Function: {
       const auto& declaration = *binding.function->node->get_if<ast::AssignFun>();
-      return {ScopeEntry::Function{declaration.params, declaration.body, declaration.span}};
+      std::vector<Token> params;
+      params.reserve(declaration.params.size());
+      for (const Token& param : declaration.params) params.push_back(param.shared());
+      Block body = declaration.body ? Block(tree_, declaration.body.get()) : Block();
+      return {ScopeEntry::Function{std::move(params), std::move(body), declaration.span}};
     }
     case EntryKind::Builtin:
       return {ScopeEntry::Builtin{static_cast<BuiltinKind>(binding.ref_scope)}};

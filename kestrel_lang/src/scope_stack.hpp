@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -78,8 +79,13 @@ class ScopeStack {
   // Whether `scopes` holds the same scopes with the same keys and equal entries.
   bool matches(const std::vector<Scope>& scopes) const;
 
-  // The symbol of `key`, made on first use.
+  // The symbol of `key`, made on first use; the key is kept with its text shared, for scope
+  // copies outlive the tree it was read from.
   Symbol intern(const Token& key);
+
+  // Keeps `storage`, the storage of the tree being run, alive with this stack: the bodies of
+  // the functions in scope copies share it. A stack runs one tree.
+  void keep_tree(std::shared_ptr<const AstStorage> storage);
   const Token& key_token(Symbol symbol) const { return keys_[symbol]; }
 
   [[gnu::always_inline]] void push_scope() {
@@ -195,6 +201,7 @@ class ScopeStack {
   std::vector<std::int32_t> heads_;  // per symbol: its innermost entry or k_none
   std::vector<Token> keys_;          // per symbol: its token
   std::unordered_map<Token, Symbol> symbols_;
+  std::shared_ptr<const AstStorage> tree_;  // the storage of the tree being run
   std::uint64_t generation_ = 0;
 };
 

@@ -31,7 +31,7 @@ using parser_detail::parser_error;
 using parser_detail::statement_end;
 using parser_detail::tokens_of;
 
-bool allows(const AllowedKeywords& allowed, const Token& token, std::uint64_t depth) {
+bool allows(AllowedKeywords allowed, const Token& token, std::uint64_t depth) {
   if (!allowed) return false;
   for (const AllowedKeyword& entry : *allowed) {
     if (entry.matches(token, depth)) return true;
@@ -39,22 +39,22 @@ bool allows(const AllowedKeywords& allowed, const Token& token, std::uint64_t de
   return false;
 }
 
-bool holds(const AllowedKeywords& allowed, const AllowedKeyword& entry) {
+bool holds(AllowedKeywords allowed, const AllowedKeyword& entry) {
   return allowed && std::ranges::find(*allowed, entry) != allowed->end();
 }
 
 // The list with `extra` entries before or after the enclosing ones. An entry the list already
 // holds is not added again: the line after a block keeps the block's list, so a long run of
 // sibling blocks would otherwise grow it by one copy per block.
-AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyword> before,
-                         std::vector<AllowedKeyword> after) {
+AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
+                         std::vector<AllowedKeyword> before, std::vector<AllowedKeyword> after) {
   std::erase_if(before, [&](const AllowedKeyword& entry) { return holds(allowed, entry); });
   std::erase_if(after, [&](const AllowedKeyword& entry) { return holds(allowed, entry); });
   if (before.empty() && after.empty()) return allowed;
   std::vector<AllowedKeyword> entries = std::move(before);
   if (allowed) entries.insert(entries.end(), allowed->begin(), allowed->end());
   entries.insert(entries.end(), after.begin(), after.end());
-  return std::make_shared<const std::vector<AllowedKeyword>>(std::move(entries));
+  return &state.keyword_lists.emplace_back(std::move(entries));
 }
 
 // The failure of a header with no deeper line after it, spanning from the statement's first
@@ -78,12 +78,12 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
   KESTREL_TRY_DECLARE(std::optional<Token> & line_end, accept(state, tokens_of<Eol>()));
   if (line_end) {
     const SourceSpan span = SourceSpan::between(keyword_span.start(), state.current_span.end());
-    return AstNode(ast::Return{AstNode(ast::Num{Token::num(0), keyword_span}), span});
+    return AstNode(ast::Return{state.tree.add(ast::Num{Token::num(0), keyword_span}), span});
   }
   KESTREL_TRY_DECLARE(AstNode & value, parse_expression(state));
   const SourceSpan span = SourceSpan::between(keyword_span.start(), value.span().end());
   KESTREL_TRY(expect_error(state, tokens_of<Eol>()));
-  return AstNode(ast::Return{std::move(value), span});
+  return AstNode(ast::Return{state.tree.add(std::move(value)), span});
 }
 
 // declaration := "var" name ["=" expression] (eol | eof); without a value it is 0.
@@ -97,11 +97,12 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
     KESTREL_TRY_DECLARE(AstNode & value, parse_expression(state));
     const SourceSpan span = SourceSpan::between(start, value.span().end());
     KESTREL_TRY(expect_error(state, statement_end()));
-    return AstNode(ast::Assign{std::move(name), std::move(value), span});
+    return AstNode(ast::Assign{std::move(name), state.tree.add(std::move(value)), span});
   }
   const SourceSpan span = SourceSpan::between(start, state.current_span.start());
   KESTREL_TRY(expect_error(state, tokens_of<Assign, Eol, Eof>()));
-  return AstNode(ast::Assign{std::move(name), AstNode(ast::Num{Token::num(0), name_span}), span});
+  return AstNode(
+      ast::Assign{std::move(name), state.tree.add(ast::Num{Token::num(0), name_span}), span});
 }
 
 // assignment := name "=" expression (eol | eof)
@@ -112,7 +113,7 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
   KESTREL_TRY_DECLARE(AstNode & value, parse_expression(state));
   const SourceSpan span = SourceSpan::between(start, value.span().end());
   KESTREL_TRY(expect_error(state, statement_end()));
-  return AstNode(ast::Reassign{std::move(name), std::move(value), span});
+  return AstNode(ast::Reassign{std::move(name), state.tree.add(std::move(value)), span});
 }
 
 // compound-assignment := name ("+=" | "-=" | "*=" | "/=") expression (eol | eof); x += e is
@@ -127,9 +128,10 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
   KESTREL_TRY_DECLARE(AstNode & operand, parse_expression(state));
   const SourceSpan span = SourceSpan::between(name_span.start(), operand.span().end());
   KESTREL_TRY(expect_error(state, statement_end()));
-  AstNode value = make_bin_op(Token(op_assign.op_assign_operator()),
-                              AstNode(ast::Refer{name, name_span}), std::move(operand));
-  return AstNode(ast::Reassign{std::move(name), std::move(value), span});
+  const NodeRef read = state.tree.add(ast::Refer{name, name_span});
+  const NodeRef value = state.tree.add(
+      make_bin_op(Token(op_assign.op_assign_operator()), read, state.tree.add(std::move(operand))));
+  return AstNode(ast::Reassign{std::move(name), value, span});
 }
 
 // seq-index-statement := name "[" expression "]" ["=" expression]; alone it reads the value.
@@ -141,8 +143,8 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
   if (!assign) return std::move(target);
   KESTREL_TRY_DECLARE(AstNode & value, parse_expression(state));
   const SourceSpan span = SourceSpan::between(read->span.start(), value.span().end());
-  return AstNode(ast::ReassignSeqIndex{std::move(read->name), std::move(*read->index),
-                                       std::move(value), span});
+  return AstNode(ast::ReassignSeqIndex{std::move(read->name), read->index,
+                                       state.tree.add(std::move(value)), span});
 }
 
 // Compound statements read their header into the node, with an empty block, before the block:
@@ -168,7 +170,7 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
     }
   }
   KESTREL_TRY(expect_error(state, tokens_of<Eol>()));
-  return make_if(std::move(*condition), Block(), else_if, start);
+  return make_if(state.tree.add(std::move(*condition)), NodeRef(), else_if, start);
 }
 
 // loop-header := ("while" expression | "loop" | "for" [name ","] name "in" seq-value) eol: a
@@ -179,7 +181,7 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
     KESTREL_TRY(advance(state));
     KESTREL_TRY_DECLARE(AstNode & condition, parse_expression(state));
     const SourceSpan span = SourceSpan::between(start, condition.span().end());
-    node = AstNode(ast::While{std::move(condition), Block(), span});
+    node = AstNode(ast::While{state.tree.add(std::move(condition)), NodeRef(), span});
   } else if (state.current.is(For)) {
     KESTREL_TRY(advance(state));
     KESTREL_TRY_DECLARE(Token & first_name, expect_error(state, identifier_expected()));
@@ -193,12 +195,12 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
     KESTREL_TRY_DECLARE(SeqValue & value, parse_seq_value(state));
     const SourceSpan span = SourceSpan::between(start, value.node.span().end());
     node = AstNode(ast::ForIn{std::move(position_name), std::move(first_name),
-                              std::move(value.node), Block(), span});
+                              state.tree.add(std::move(value.node)), NodeRef(), span});
   } else {
     KESTREL_TRY(expect_error(state, tokens_of<Loop>()));
     // An endless loop, left by break or return.
     const SourceSpan span = SourceSpan::between(start, state.current_span.end());
-    node = AstNode(ast::While{AstNode(ast::Num{Token::num(1), span}), Block(), span});
+    node = AstNode(ast::While{state.tree.add(ast::Num{Token::num(1), span}), NodeRef(), span});
   }
   KESTREL_TRY(expect_error(state, tokens_of<Eol>()));
   return std::move(*node);
@@ -230,46 +232,45 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
   spelled += letters;
   spelled += ')';
   Token signature = interned_id(state, spelled);
-  return AstNode(ast::AssignFun{std::move(signature), std::move(params), Block(),
+  return AstNode(ast::AssignFun{std::move(signature), state.tree.add_tokens(params), NodeRef(),
                                 SourceSpan::between(start, end)});
 }
 
 // The keywords of an if or else block: the enclosing ones and else at the header's depth.
-[[gnu::noinline]] AllowedKeywords conditional_keywords(const AllowedKeywords& allowed,
+[[gnu::noinline]] AllowedKeywords conditional_keywords(ParserState& state, AllowedKeywords allowed,
                                                        std::uint64_t depth) {
   if (allows(allowed, Token(Else), depth)) return allowed;
-  return extended(allowed, {}, {{Token(Else), depth, depth + 1}});
+  return extended(state, allowed, {}, {{Token(Else), depth, depth + 1}});
 }
 
 // The keywords of a loop body: break and continue at every deeper line, and the enclosing ones.
-[[gnu::noinline]] AllowedKeywords loop_keywords(const AllowedKeywords& allowed,
+[[gnu::noinline]] AllowedKeywords loop_keywords(ParserState& state, AllowedKeywords allowed,
                                                 std::uint64_t depth) {
   if (allows(allowed, Token(Break), depth) && allows(allowed, Token(Continue), depth)) {
     return allowed;
   }
-  return extended(allowed,
+  return extended(state, allowed,
                   {{Token(Break), depth + 1, k_unbounded_depth},
                    {Token(Continue), depth + 1, k_unbounded_depth}},
                   {});
 }
 
 // The keywords of a function body: return only; the enclosing ones do not reach into it.
-[[gnu::noinline]] AllowedKeywords function_keywords(std::uint64_t depth) {
-  return std::make_shared<const std::vector<AllowedKeyword>>(
+[[gnu::noinline]] AllowedKeywords function_keywords(ParserState& state, std::uint64_t depth) {
+  return &state.keyword_lists.emplace_back(
       std::vector<AllowedKeyword>{{Token(Return), depth + 1, k_unbounded_depth}});
 }
 
 // Puts `block` into `node`, the compound statement it was read after.
-[[gnu::noinline]] void attach_block(AstNode& node, AstNode&& block) {
-  Block shared = make_block(std::move(block));
+[[gnu::noinline]] void attach_block(AstNode& node, NodeRef block) {
   if (auto* if_node = node.get_if<ast::If>()) {
-    if_node->block = std::move(shared);
+    if_node->block = block;
   } else if (auto* while_node = node.get_if<ast::While>()) {
-    while_node->block = std::move(shared);
+    while_node->block = block;
   } else if (auto* for_node = node.get_if<ast::ForIn>()) {
-    for_node->block = std::move(shared);
+    for_node->block = block;
   } else {
-    node.get_if<ast::AssignFun>()->body = std::move(shared);
+    node.get_if<ast::AssignFun>()->body = block;
   }
 }
 
@@ -278,10 +279,9 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
 [[gnu::noinline]] LangResult<void> read_block_into(ParserState& state, AstNode& node,
                                                    std::uint64_t depth, AllowedKeywords allowed,
                                                    SourcePos start, const char* empty_message) {
-  KESTREL_TRY_DECLARE(std::optional<AstNode> & block,
-                      parse_block(state, depth, std::move(allowed)));
+  KESTREL_TRY_DECLARE(const NodeRef block, parse_block(state, depth, allowed));
   if (!block) return empty_block(empty_message, start);
-  attach_block(node, std::move(*block));
+  attach_block(node, block);
   return {};
 }
 
@@ -295,7 +295,8 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
   }
   parser_detail::NestingGuard guard(state.block_depth, k_max_block_depth);
   const LineStart start = *std::exchange(state.pending_line, std::nullopt);
-  KESTREL_TRY_ASSIGN(node.get_if<ast::If>()->else_node, parse_line(state, start));
+  KESTREL_TRY_DECLARE(AstNode & else_line, parse_line(state, start));
+  node.get_if<ast::If>()->else_node = state.tree.add(std::move(else_line));
   return {};
 }
 
@@ -303,25 +304,25 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
 
 // conditional := conditional-header block [else-line at the header's depth]
 [[gnu::noinline]] LangResult<AstNode> parse_conditional(ParserState& state, std::uint64_t depth,
-                                                        const AllowedKeywords& allowed) {
+                                                        AllowedKeywords allowed) {
   const SourcePos start = state.current_span.start();
   LangResult<AstNode> node = parse_conditional_header(state, start);
   if (!node) return node;
-  KESTREL_TRY_INTO(node,
-                   read_block_into(state, *node, depth, conditional_keywords(allowed, depth), start,
-                                   "Expected line after `if,else` with exactly +1 indent"));
+  KESTREL_TRY_INTO(
+      node, read_block_into(state, *node, depth, conditional_keywords(state, allowed, depth), start,
+                            "Expected line after `if,else` with exactly +1 indent"));
   KESTREL_TRY_INTO(node, take_else_branch(state, depth, *node));
   return node;
 }
 
 // loop := loop-header block
 [[gnu::noinline]] LangResult<AstNode> parse_loop(ParserState& state, std::uint64_t depth,
-                                                 const AllowedKeywords& allowed) {
+                                                 AllowedKeywords allowed) {
   const SourcePos start = state.current_span.start();
   LangResult<AstNode> node = parse_loop_header(state, start);
   if (!node) return node;
   KESTREL_TRY_INTO(node,
-                   read_block_into(state, *node, depth, loop_keywords(allowed, depth), start,
+                   read_block_into(state, *node, depth, loop_keywords(state, allowed, depth), start,
                                    "Expected line after `loop,while,for` with exactly +1 indent"));
   return node;
 }
@@ -333,7 +334,7 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
   if (!node) return node;
   parser_detail::NestingGuard body(state.function_bodies, k_max_block_depth);
   KESTREL_TRY_INTO(node,
-                   read_block_into(state, *node, depth, function_keywords(depth), start,
+                   read_block_into(state, *node, depth, function_keywords(state, depth), start,
                                    "Expected line after `fun` declaration with exactly +1 indent"));
   return node;
 }
@@ -354,7 +355,8 @@ AllowedKeywords extended(const AllowedKeywords& allowed, std::vector<AllowedKeyw
     value = AstNode(ast::Seq{{}, square_span});
   }
   const SourceSpan span = SourceSpan::between(start, state.current_span.start());
-  return AstNode(ast::AssignSeq{id_to_seq_id(state, name), std::move(*value), span});
+  return AstNode(
+      ast::AssignSeq{id_to_seq_id(state, name), state.tree.add(std::move(*value)), span});
 }
 
 // expression-statement := expression (eol | eof)

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -47,7 +48,8 @@ std::size_t combine(std::size_t seed, std::size_t value) {
 
 }  // namespace
 
-Ident::Ident(std::string_view text) : text_(new Text{.text = std::string(text)}) {}
+Ident::Ident(std::string_view text)
+    : bits_(reinterpret_cast<std::uintptr_t>(new Text{.text = std::string(text)})) {}
 
 void Ident::release(Text* text) noexcept {
   if (text->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete text;
@@ -55,7 +57,81 @@ void Ident::release(Text* text) noexcept {
 
 const std::string& Ident::str() const {
   static const std::string empty;
-  return text_ ? text_->text : empty;
+  return bits_ != 0 ? text()->text : empty;
+}
+
+Ident Ident::shared() const {
+  Ident copy;
+  if (bits_ == 0) return copy;
+  text()->references.fetch_add(1, std::memory_order_relaxed);
+  copy.bits_ = reinterpret_cast<std::uintptr_t>(text());
+  return copy;
+}
+
+namespace {
+
+// A hash of a name eight bytes at a time, well mixed in its low bits, which pick the place.
+std::uint64_t name_hash(std::string_view text) {
+  constexpr std::uint64_t k_spread = 0x9e3779b97f4a7c15ULL;
+  constexpr std::uint64_t k_mix = 0xbf58476d1ce4e5b9ULL;
+  std::uint64_t hash = (text.size() + 1) * k_spread;
+  const char* bytes = text.data();
+  std::size_t left = text.size();
+  while (left >= 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, 8);
+    hash = (hash ^ word) * k_mix;
+    hash ^= hash >> 31;
+    bytes += 8;
+    left -= 8;
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t i = 0; i < left; ++i) {
+    tail |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  }
+  hash = (hash ^ tail) * k_mix;
+  return hash ^ (hash >> 29);
+}
+
+}  // namespace
+
+IdentTable::~IdentTable() {
+  for (std::size_t i = 0; i < size_; ++i) {
+    if (slots_[i].text != nullptr) Ident::release(slots_[i].text);
+  }
+}
+
+Ident IdentTable::get(std::string_view text) {
+  if ((used_ + 1) * 2 > size_) grow();
+  const auto hash = static_cast<std::uint32_t>(name_hash(text));
+  const std::size_t mask = size_ - 1;
+  std::size_t index = hash & mask;
+  while (slots_[index].text != nullptr) {
+    if (slots_[index].hash == hash && slots_[index].text->text == text) break;
+    index = (index + 1) & mask;
+  }
+  Slot& slot = slots_[index];
+  if (slot.text == nullptr) {
+    slot = Slot{new Ident::Text{.text = std::string(text)}, hash};
+    ++used_;
+  }
+  Ident borrowed;
+  borrowed.bits_ = reinterpret_cast<std::uintptr_t>(slot.text) | Ident::k_borrowed_bit;
+  return borrowed;
+}
+
+void IdentTable::grow() {
+  const std::size_t old_size = size_;
+  std::unique_ptr<Slot[]> old = std::exchange(slots_, nullptr);
+  size_ = old_size == 0 ? k_first_size : old_size * 2;
+  slots_ = std::make_unique<Slot[]>(size_);
+  const std::size_t mask = size_ - 1;
+  for (std::size_t i = 0; i < old_size; ++i) {
+    if (old[i].text == nullptr) continue;
+    std::size_t index = old[i].hash & mask;
+    while (slots_[index].text != nullptr) index = (index + 1) & mask;
+    slots_[index] = old[i];
+  }
 }
 
 std::string_view token_kind_name(TokenKind kind) {
@@ -77,6 +153,11 @@ Token Token::id(std::string_view text) {
 
 Token Token::id(Ident text) {
   return Token(TokenKind::Id, 0, std::move(text));
+}
+
+Token Token::shared() const {
+  if (!ident_.borrowed()) return *this;
+  return Token(kind_, scalar_, ident_.shared());
 }
 
 Token Token::op_assign(TokenKind op) {

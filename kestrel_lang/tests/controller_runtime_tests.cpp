@@ -47,7 +47,7 @@ struct HandRun {
     auto ends = std::make_shared<RuntimeEnds>(RuntimeEnds{
         std::move(pause_reader), std::move(message_sender), std::move(control_receiver),
         std::move(call_sender), std::move(answer_receiver), std::move(result_sender), attention});
-    auto program = std::make_shared<AstNode>(parse(text));
+    auto program = std::make_shared<SyntaxTree>(parse(text));
     messages.emplace(std::move(message_receiver));
     result.emplace(std::move(result_receiver));
     control.emplace(std::move(control_sender));

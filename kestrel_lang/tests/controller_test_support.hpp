@@ -35,10 +35,10 @@ inline constexpr std::chrono::milliseconds k_quiet_spell{50};
 // Between two polls of a test that waits.
 inline constexpr std::chrono::microseconds k_poll_gap{100};
 
-inline AstNode parse(const std::string& text) {
-  LangResult<AstNode> program = parse_program(text);
+inline SyntaxTree parse(const std::string& text) {
+  LangResult<SyntaxTree> program = parse_program(text);
   if (!program) ADD_FAILURE() << "does not parse: " << to_string(program.error());
-  return program ? std::move(*program) : AstNode(ast::Empty{});
+  return program ? std::move(*program) : *parse_program("");
 }
 
 // Polls until `done` holds; false when it never does within k_patience.

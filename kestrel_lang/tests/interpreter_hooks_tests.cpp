@@ -236,6 +236,10 @@ TEST(InterpreterSnapshots, ShowEveryScopeWithItsEntriesInOrder) {
   EXPECT_EQ(function->params, (std::vector<Token>{Token::id("n"), Token::id("list[]")}));
   EXPECT_EQ(function->span, declaration);
   EXPECT_EQ(display_entry(*f, Token::id("f(vs)")), "f(vs)(nlist[])");
+  // The tree and the interpreter are gone; the snapshot's body keeps the tree's nodes alive.
+  ASSERT_TRUE(function->body);
+  EXPECT_EQ(to_debug_string(*function->body), "Line(1,_)");
+  EXPECT_EQ(to_debug_string(*function->body->get_if<ast::Line>()->statement), "Return(Refer(n))");
 }
 
 TEST(InterpreterSnapshots, GameFunctionsComeFirstInScopeZero) {
@@ -252,7 +256,7 @@ TEST(InterpreterSnapshots, GameFunctionsComeFirstInScopeZero) {
 TEST(InterpreterSnapshots, TheStackMatchesItsOwnCopyAndChangesItsGeneration) {
   FakeGame game;
   Interpreter interpreter(k_game_stack_limit, game);
-  const LangResult<AstNode> program = parse_program("var x = 1\n");
+  const LangResult<SyntaxTree> program = parse_program("var x = 1\n");
   ASSERT_TRUE(program.has_value());
   const std::vector<Scope> before = interpreter.scopes().copy_scopes();
   const std::uint64_t generation = interpreter.scopes().generation();
@@ -269,80 +273,88 @@ SourceSpan hand_at(std::uint64_t column) {
 AstNode hand_num(std::int32_t value, std::uint64_t column = 1) {
   return ast::Num{Token::num(value), hand_at(column)};
 }
-AstNode hand_line(AstNode statement, std::uint64_t depth = 0) {
-  const SourceSpan span = statement.span();
-  return ast::Line{depth, std::move(statement), span};
-}
-AstNode hand_pair(AstNode first, AstNode second) {
-  return make_line_pair(std::move(first), std::move(second));
-}
 
-std::string run_tree(const AstNode& program) {
-  FakeGame game;
-  Interpreter interpreter(k_game_stack_limit, game);
-  return testing::show(to_run_result(interpreter.eval_node(program)));
-}
+// Places hand-made nodes in one storage and runs the trees they make.
+class HandTree {
+ public:
+  NodeRef place(AstNode node) { return storage_->add(std::move(node)); }
+  NodeRef num(std::int32_t value, std::uint64_t column = 1) {
+    return place(hand_num(value, column));
+  }
+  NodeRef line(AstNode statement, std::uint64_t depth = 0) {
+    const SourceSpan span = statement.span();
+    return place(ast::Line{depth, place(std::move(statement)), span});
+  }
+  NodeRef pair(NodeRef first, NodeRef second) { return place(make_line_pair(first, second)); }
+  NodeList list(std::vector<AstNode> nodes) { return storage_->add_list(nodes); }
+
+  std::string run(NodeRef root) const {
+    FakeGame game;
+    Interpreter interpreter(k_game_stack_limit, game);
+    return testing::show(to_run_result(interpreter.eval_node(SyntaxTree(storage_, *root))));
+  }
+
+ private:
+  std::shared_ptr<AstStorage> storage_ = std::make_shared<AstStorage>();
+};
 
 TEST(InterpreterMalformedTrees, FailWithTheirOwnMessages) {
-  const AstNode loop_nav_outside = hand_line(ast::LoopNav{Token::Break, hand_at(1)});
-  EXPECT_EQ(run_tree(loop_nav_outside), "1:1 Interpreter: Invalid use of loop nav `break`");
+  HandTree t;
+  EXPECT_EQ(t.run(t.line(ast::LoopNav{Token::Break, hand_at(1)})),
+            "1:1 Interpreter: Invalid use of loop nav `break`");
 
-  const AstNode unknown_nav = hand_line(ast::While{
-      hand_num(1), make_block(hand_line(ast::LoopNav{Token::Return, hand_at(3)}, 1)), hand_at(2)});
-  EXPECT_EQ(run_tree(unknown_nav), "1:3 Interpreter: Unknown loop nav `return`");
+  EXPECT_EQ(t.run(t.line(ast::While{t.num(1), t.line(ast::LoopNav{Token::Return, hand_at(3)}, 1),
+                                    hand_at(2)})),
+            "1:3 Interpreter: Unknown loop nav `return`");
 
-  const AstNode refer_builtin = hand_line(ast::Refer{Token::id("add(sv)"), hand_at(4)});
-  EXPECT_EQ(run_tree(refer_builtin), "1:4 Interpreter: Invalid reference to non number `add(sv)`");
+  EXPECT_EQ(t.run(t.line(ast::Refer{Token::id("add(sv)"), hand_at(4)})),
+            "1:4 Interpreter: Invalid reference to non number `add(sv)`");
 
-  const AstNode call_number =
-      hand_pair(hand_line(ast::Assign{Token::id("g()"), hand_num(1), hand_at(1)}),
-                hand_line(ast::Call{Token::id("g()"), {}, hand_at(5)}));
-  EXPECT_EQ(run_tree(call_number), "1:5 Interpreter: Invalid reference to non callable `g()`");
+  EXPECT_EQ(t.run(t.pair(t.line(ast::Assign{Token::id("g()"), t.num(1), hand_at(1)}),
+                         t.line(ast::Call{Token::id("g()"), {}, hand_at(5)}))),
+            "1:5 Interpreter: Invalid reference to non callable `g()`");
 
-  const AstNode bad_number = hand_line(ast::Num{Token::id("x"), hand_at(6)});
-  EXPECT_EQ(run_tree(bad_number), "1:6 Interpreter: Unexpected syntax Num(x)");
+  EXPECT_EQ(t.run(t.line(ast::Num{Token::id("x"), hand_at(6)})),
+            "1:6 Interpreter: Unexpected syntax Num(x)");
 
-  const AstNode bad_unary = hand_line(ast::LeftUnaryOp{Token::Add, hand_num(1), hand_at(7)});
-  EXPECT_EQ(run_tree(bad_unary), "1:7 Interpreter: Unexpected syntax LeftUnaryOp(+,Num(1))");
+  EXPECT_EQ(t.run(t.line(ast::LeftUnaryOp{Token::Add, t.num(1), hand_at(7)})),
+            "1:7 Interpreter: Unexpected syntax LeftUnaryOp(+,Num(1))");
 
-  const AstNode bad_operator =
-      hand_line(ast::BinOp{Token::Assign, hand_num(1), hand_num(2), hand_at(8)});
-  EXPECT_EQ(run_tree(bad_operator), "1:8 Interpreter: Unexpected BinOp token `=`");
+  EXPECT_EQ(t.run(t.line(ast::BinOp{Token::Assign, t.num(1), t.num(2), hand_at(8)})),
+            "1:8 Interpreter: Unexpected BinOp token `=`");
 
-  const AstNode number_as_sequence =
-      hand_line(ast::AssignSeq{Token::id("s[]"), hand_num(1, 9), hand_at(2)});
-  EXPECT_EQ(run_tree(number_as_sequence), "1:9 Interpreter: Unexpected Seq syntax Num(1)");
+  EXPECT_EQ(t.run(t.line(ast::AssignSeq{Token::id("s[]"), t.num(1, 9), hand_at(2)})),
+            "1:9 Interpreter: Unexpected Seq syntax Num(1)");
 
-  std::vector<AstNode> args;
-  args.push_back(hand_num(1, 10));
-  args.push_back(hand_num(2));
-  const AstNode builtin_on_number =
-      hand_line(ast::Call{Token::id("add(sv)"), std::move(args), hand_at(3)});
-  EXPECT_EQ(run_tree(builtin_on_number), "1:10 Interpreter: Unexpected Seq syntax Num(1)");
+  const NodeList args = t.list({hand_num(1, 10), hand_num(2)});
+  EXPECT_EQ(t.run(t.line(ast::Call{Token::id("add(sv)"), args, hand_at(3)})),
+            "1:10 Interpreter: Unexpected Seq syntax Num(1)");
 }
 
 TEST(InterpreterMalformedTrees, ReportNamesThatAreNoSequences) {
+  HandTree t;
   // A number stored under a sequence name.
-  auto with_number = [](AstNode use) {
-    return hand_pair(hand_line(ast::Assign{Token::id("v[]"), hand_num(1), hand_at(1)}),
-                     hand_line(std::move(use)));
+  auto with_number = [&t](AstNode use) {
+    return t.pair(t.line(ast::Assign{Token::id("v[]"), t.num(1), hand_at(1)}),
+                  t.line(std::move(use)));
   };
-  EXPECT_EQ(run_tree(with_number(ast::ReferSeqIndex{Token::id("v[]"), hand_num(0), hand_at(2)})),
+  EXPECT_EQ(t.run(with_number(ast::ReferSeqIndex{Token::id("v[]"), t.num(0), hand_at(2)})),
             "1:2 Interpreter: Invalid sequence index reference to non-sequence `var v[]`");
-  EXPECT_EQ(run_tree(with_number(
-                ast::ReassignSeqIndex{Token::id("v[]"), hand_num(0), hand_num(1), hand_at(3)})),
-            "1:3 Interpreter: Invalid sequence index reassignment to non-sequence `var v[]`");
-  std::vector<AstNode> args;
-  args.push_back(ast::ReferSeq{Token::id("v[]"), hand_at(5)});
-  EXPECT_EQ(run_tree(with_number(ast::Call{Token::id("size(s)"), std::move(args), hand_at(4)})),
+  EXPECT_EQ(
+      t.run(with_number(ast::ReassignSeqIndex{Token::id("v[]"), t.num(0), t.num(1), hand_at(3)})),
+      "1:3 Interpreter: Invalid sequence index reassignment to non-sequence `var v[]`");
+  const NodeList args = t.list({ast::ReferSeq{Token::id("v[]"), hand_at(5)}});
+  EXPECT_EQ(t.run(with_number(ast::Call{Token::id("size(s)"), args, hand_at(4)})),
             "1:4 Interpreter: Invalid sequence referal to non-sequence `var v[]`");
-  EXPECT_EQ(run_tree(with_number(ast::AssignSeq{
-                Token::id("w[]"), ast::ReferSeq{Token::id("v[]"), hand_at(7)}, hand_at(6)})),
-            "1:7 Interpreter: Invalid sequence referal to non-sequence `var v[]`");
+  EXPECT_EQ(
+      t.run(with_number(ast::AssignSeq{
+          Token::id("w[]"), t.place(ast::ReferSeq{Token::id("v[]"), hand_at(7)}), hand_at(6)})),
+      "1:7 Interpreter: Invalid sequence referal to non-sequence `var v[]`");
 }
 
 TEST(InterpreterMalformedTrees, ALineDeeperThanItsScopesStillRuns) {
-  EXPECT_EQ(run_tree(hand_line(ast::Assign{Token::id("x"), hand_num(4), hand_at(1)}, 3)), "4");
+  HandTree t;
+  EXPECT_EQ(t.run(t.line(ast::Assign{Token::id("x"), t.num(4), hand_at(1)}, 3)), "4");
 }
 
 }  // namespace

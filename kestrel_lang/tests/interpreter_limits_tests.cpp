@@ -93,7 +93,7 @@ struct ThreadRun {
 ThreadRun run_on_thread(const std::string& text, std::size_t stack_size,
                         Evaluation evaluation = k_game_evaluation) {
   ThreadRun run;
-  const LangResult<AstNode> tree = parse_program(text);
+  const LangResult<SyntaxTree> tree = parse_program(text);
   if (!tree) return {to_string(tree.error()), 0};
   auto thread = tessarine::platform::spawn_named("kestrel-exe", stack_size, [&] {
     pthread_attr_t attributes;

@@ -123,7 +123,7 @@ inline std::string show(const LangResult<std::int32_t>& result) {
 // Parses and runs `text` with `game` and the game's stack limit; a parse failure shows too.
 inline std::string run_text(const std::string& text, FakeGame& game,
                             std::uint64_t stack_limit = k_game_stack_limit) {
-  const LangResult<AstNode> program = parse_program(text);
+  const LangResult<SyntaxTree> program = parse_program(text);
   if (!program) return to_string(program.error());
   Interpreter interpreter(stack_limit, game);
   return show(to_run_result(interpreter.eval_node(*program)));

@@ -40,7 +40,7 @@ class TreeDump {
     return spans_ ? fmt::format("@{}", node.span()) : std::string();
   }
 
-  std::string list(const std::vector<AstNode>& nodes) {
+  std::string list(const NodeList& nodes) {
     std::vector<std::string> parts;
     for (const AstNode& node : nodes) parts.push_back(expr(node));
     return fmt::format("[{}]", fmt::join(parts, ", "));
@@ -135,9 +135,9 @@ class TreeDump {
 
 // The tree or error of the case's program; tagged cases show spans.
 std::string outcome(const LanguageCase& c) {
-  const LangResult<AstNode> tree = parse_program(c.program);
+  const LangResult<SyntaxTree> tree = parse_program(c.program);
   if (!tree) return to_string(tree.error());
-  return TreeDump(c.tagged).rows(*tree);
+  return TreeDump(c.tagged).rows(tree->root());
 }
 
 std::vector<LanguageCase> all_cases() {
@@ -152,9 +152,9 @@ TEST(ParserCaseFiles, AreFound) {
 
 // The dump prints LinePair chains as rows; the chain itself must lean right.
 TEST(ProgramShape, LinesChainToTheRight) {
-  const LangResult<AstNode> tree = parse_program("x = 1\ny = 2\nz = 3");
+  const LangResult<SyntaxTree> tree = parse_program("x = 1\ny = 2\nz = 3");
   ASSERT_TRUE(tree.has_value()) << to_string(tree.error());
-  const auto* outer = tree->get_if<ast::LinePair>();
+  const auto* outer = tree->root().get_if<ast::LinePair>();
   ASSERT_NE(outer, nullptr);
   EXPECT_TRUE(outer->first->is<ast::Line>());
   const auto* inner = outer->second->get_if<ast::LinePair>();

@@ -76,15 +76,15 @@ TEST_P(ParserLimits, FailCleanlyOrParse) {
   const std::string program = c.program();
   std::optional<std::string> error;
   bool copy_equal = false;
-  // Parsing, copying, comparing and destroying the tree all recurse: all on the small stack.
+  // Parsing, comparing two parses and destroying the trees all run on the small stack.
   auto thread = tessarine::platform::spawn_named("parser-limits", k_test_stack_size, [&] {
-    const LangResult<AstNode> tree = parse_program(program);
+    const LangResult<SyntaxTree> tree = parse_program(program);
     if (!tree) {
       error = to_string(tree.error());
       return;
     }
-    const AstNode copy = *tree;
-    copy_equal = copy == *tree;
+    const LangResult<SyntaxTree> again = parse_program(program);
+    copy_equal = again && *again == *tree;
   });
   ASSERT_TRUE(thread.has_value()) << thread.error();
   ASSERT_TRUE(thread->join());

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -179,6 +180,23 @@ TEST(TokenTest, HashAgreesWithEquality) {
   // Identifier text is compared by content, not by the shared storage.
   EXPECT_EQ(std::hash<Token>{}(Token::id("same")), std::hash<Token>{}(Token::id("same")));
   EXPECT_EQ(Token::id("same"), Token::id(Ident("same")));
+}
+
+// A token that leaves its syntax tree (an external call, a scope key) takes its text shared; it
+// stays readable after the table it was borrowed from is gone.
+TEST(TokenTest, SharedTokensOutliveTheTableTheyBorrowedFrom) {
+  auto table = std::make_unique<IdentTable>();
+  const Token borrowed = Token::id(table->get("move(v)"));
+  ASSERT_TRUE(borrowed.id_text().borrowed());
+  const Token kept = borrowed.shared();
+  const Token copy = kept;  // NOLINT(performance-unnecessary-copy-initialization)
+  EXPECT_FALSE(kept.id_text().borrowed());
+  EXPECT_EQ(kept, borrowed);
+  EXPECT_EQ(&kept.id_text().str(), &borrowed.id_text().str());
+  EXPECT_EQ(Token::num(3).shared(), Token::num(3));
+  table.reset();
+  EXPECT_EQ(kept.id_text().view(), "move(v)");
+  EXPECT_EQ(copy, Token::id("move(v)"));
 }
 
 struct SpanCase {

@@ -57,7 +57,7 @@ std::string show(const kestrel::LangResult<std::int32_t>& result) {
 // Runs the program with hooks that only count, on the calling thread.
 RunReport run_bare(const std::string& text, kestrel::Evaluation evaluation) {
   RunReport report;
-  const kestrel::LangResult<kestrel::AstNode> program = kestrel::parse_program(text);
+  const kestrel::LangResult<kestrel::SyntaxTree> program = kestrel::parse_program(text);
   if (!program) {
     report.line = kestrel::to_string(program.error());
     report.failed = true;
@@ -79,7 +79,7 @@ RunReport run_bare(const std::string& text, kestrel::Evaluation evaluation) {
 // reports the polls received.
 RunReport run_controlled(const std::string& text) {
   RunReport report;
-  kestrel::LangResult<kestrel::AstNode> program = kestrel::parse_program(text);
+  kestrel::LangResult<kestrel::SyntaxTree> program = kestrel::parse_program(text);
   if (!program) {
     report.line = kestrel::to_string(program.error());
     report.failed = true;

@@ -129,9 +129,9 @@ class StageRun {
     StageRunReport report = stage_report_for(world_.current());
     report_ = &report;
     dark_ = report.dark;
-    std::vector<kestrel::AstNode> programs;
+    std::vector<kestrel::SyntaxTree> programs;
     for (RunUnit& unit : units_) {
-      kestrel::LangResult<kestrel::AstNode> program =
+      kestrel::LangResult<kestrel::SyntaxTree> program =
           kestrel::parse_program(codetext::join_lines(*unit.program));
       if (!program) {
         report.end = StageRunEnd::Error;

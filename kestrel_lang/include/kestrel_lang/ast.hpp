@@ -1,5 +1,6 @@
-// The syntax tree of the kestrel language: built by the parser, kept by the code editor, walked
-// by the interpreter. Plain values; a tree (with its shared blocks) may be handed between threads.
+// The syntax tree of the kestrel language: built by the parser into the storage of its tree, kept
+// by the code editor, walked by the interpreter. A tree is read-only once built and may be
+// handed between threads; its storage lives as long as any handle on it.
 #pragma once
 
 #include <fmt/format.h>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -20,57 +22,70 @@
 
 namespace kestrel {
 
-// An owned heap value that copies deeply and compares by content; empty only when default
-// constructed or moved from, which is how an absent optional child is written.
-template <typename T>
-class Box {
- public:
-  Box() = default;
-  // Boxes anything T is made from, so `ast::Return{ast::Num{...}, span}` needs no spelled-out box.
-  // clang-format off
-  template <typename U>
-    requires(!std::is_same_v<std::remove_cvref_t<U>, Box> && std::is_constructible_v<T, U &&>)
-  Box(U&& value)  // NOLINT(google-explicit-constructor)
-      : ptr_(std::make_unique<T>(std::forward<U>(value))) {}
-  // clang-format on
-  Box(const Box& other) : ptr_(other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr) {}
-  Box(Box&&) noexcept = default;
-  Box& operator=(const Box& other) {
-    // Copy before replacing: `other` may live inside the value being replaced.
-    Box copy(other);
-    ptr_ = std::move(copy.ptr_);
-    return *this;
-  }
-  Box& operator=(Box&&) noexcept = default;
-  ~Box() = default;
+class AstNode;
 
-  bool has_value() const { return ptr_ != nullptr; }
+// A child of a node: the node's place in the storage of its tree. Not owning (the storage frees
+// every node of a tree at once); compares by content. Empty for an absent optional child.
+class NodeRef {
+ public:
+  NodeRef() = default;
+  explicit NodeRef(AstNode* node) : node_(node) {}
+
+  bool has_value() const { return node_ != nullptr; }
   explicit operator bool() const { return has_value(); }
 
-  // Const access reaches the value only through a const path, so a const tree stays const.
-  T& operator*() { return *ptr_; }
-  const T& operator*() const { return *ptr_; }
-  T* operator->() { return ptr_.get(); }
-  const T* operator->() const { return ptr_.get(); }
-  T* get() { return ptr_.get(); }
-  const T* get() const { return ptr_.get(); }
+  // Const access reaches the node only through a const path, so a const tree stays const.
+  AstNode& operator*() { return *node_; }
+  const AstNode& operator*() const { return *node_; }
+  AstNode* operator->() { return node_; }
+  const AstNode* operator->() const { return node_; }
+  AstNode* get() { return node_; }
+  const AstNode* get() const { return node_; }
 
-  // Hands the heap value over, leaving the box empty.
-  std::unique_ptr<T> release() { return std::move(ptr_); }
+  friend bool operator==(const NodeRef& a, const NodeRef& b);
 
-  friend bool operator==(const Box& a, const Box& b) {
-    if (!a.ptr_ || !b.ptr_) return !a.ptr_ && !b.ptr_;
-    return *a.ptr_ == *b.ptr_;
+ private:
+  AstNode* node_ = nullptr;
+};
+
+// A list of values (call arguments, sequence items, parameter names) laid out together in the
+// storage of their tree. Not owning; compares by content.
+template <typename T>
+class TreeList {
+ public:
+  TreeList() = default;
+  TreeList(T* items, std::size_t size) : items_(items), size_(size) {}
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* begin() { return items_; }
+  T* end() { return items_ + size_; }
+  const T* begin() const { return items_; }
+  const T* end() const { return items_ + size_; }
+  T& operator[](std::size_t i) { return items_[i]; }
+  const T& operator[](std::size_t i) const { return items_[i]; }
+  T& front() { return items_[0]; }
+  const T& front() const { return items_[0]; }
+
+  friend bool operator==(const TreeList& a, const TreeList& b) {
+    if (a.size_ != b.size_) return false;
+    for (std::size_t i = 0; i < a.size_; ++i) {
+      if (!(a.items_[i] == b.items_[i])) return false;
+    }
+    return true;
   }
 
  private:
-  std::unique_ptr<T> ptr_;
+  T* items_ = nullptr;
+  std::size_t size_ = 0;
 };
 
-class AstNode;
+using NodeList = TreeList<AstNode>;
+using TokenList = TreeList<Token>;
 
-// The statement block of a compound node, shared by atomic reference count: copying a tree or
-// keeping a function body in a scope never copies a block.
+// A node kept beyond the tree handle it came from, such as a function body held in a scope: it
+// shares ownership of the whole tree's storage, so the nodes below it stay valid as long as it
+// is held, on any thread (the storage is only read once the parse is done).
 using Block = std::shared_ptr<const AstNode>;
 
 // Whether two blocks hold equal trees; the same block (or two absent ones) is equal at once.
@@ -130,8 +145,8 @@ struct Num {
 // An operation on two operands.
 struct BinOp {
   Token op;
-  Box<AstNode> left;
-  Box<AstNode> right;
+  NodeRef left;
+  NodeRef right;
   SourceSpan span;
   friend bool operator==(const BinOp&, const BinOp&) = default;
 };
@@ -139,7 +154,7 @@ struct BinOp {
 // A prefix operation; the operator is `Token::Not` or `Token::Sub`.
 struct LeftUnaryOp {
   Token op;
-  Box<AstNode> operand;
+  NodeRef operand;
   SourceSpan span;
   friend bool operator==(const LeftUnaryOp&, const LeftUnaryOp&) = default;
 };
@@ -147,7 +162,7 @@ struct LeftUnaryOp {
 // A variable declaration with its value.
 struct Assign {
   Token name;
-  Box<AstNode> value;
+  NodeRef value;
   SourceSpan span;
   friend bool operator==(const Assign&, const Assign&) = default;
 };
@@ -155,7 +170,7 @@ struct Assign {
 // An assignment to a declared variable.
 struct Reassign {
   Token name;
-  Box<AstNode> value;
+  NodeRef value;
   SourceSpan span;
   friend bool operator==(const Reassign&, const Reassign&) = default;
 };
@@ -171,29 +186,29 @@ struct Refer {
 // where the condition ends; else_node is empty when there is no else branch.
 struct If {
   bool else_if = false;
-  Box<AstNode> condition;
-  Block block;
-  Box<AstNode> else_node;
+  NodeRef condition;
+  NodeRef block;
+  NodeRef else_node;
   SourceSpan span;
-  friend bool operator==(const If& a, const If& b);
+  friend bool operator==(const If&, const If&) = default;
 };
 
 // A loop that runs while its condition is non-zero.
 struct While {
-  Box<AstNode> condition;
-  Block block;
+  NodeRef condition;
+  NodeRef block;
   SourceSpan span;
-  friend bool operator==(const While& a, const While& b);
+  friend bool operator==(const While&, const While&) = default;
 };
 
 // A loop over the values of a sequence, optionally naming the position as well.
 struct ForIn {
   std::optional<Token> position_name;
   Token name;
-  Box<AstNode> seq;
-  Block block;
+  NodeRef seq;
+  NodeRef block;
   SourceSpan span;
-  friend bool operator==(const ForIn& a, const ForIn& b);
+  friend bool operator==(const ForIn&, const ForIn&) = default;
 };
 
 // Leaving or restarting a loop; the token is `Token::Break` or `Token::Continue`.
@@ -206,15 +221,15 @@ struct LoopNav {
 // A function declaration; the name token holds the signature, e.g. "move(vs)".
 struct AssignFun {
   Token name;
-  std::vector<Token> params;
-  Block body;
+  TokenList params;
+  NodeRef body;
   SourceSpan span;
-  friend bool operator==(const AssignFun& a, const AssignFun& b);
+  friend bool operator==(const AssignFun&, const AssignFun&) = default;
 };
 
 // Returning from a function.
 struct Return {
-  Box<AstNode> value;
+  NodeRef value;
   SourceSpan span;
   friend bool operator==(const Return&, const Return&) = default;
 };
@@ -222,14 +237,14 @@ struct Return {
 // A function call; the callee token holds the signature, e.g. "add(sv)".
 struct Call {
   Token callee;
-  std::vector<AstNode> args;
+  NodeList args;
   SourceSpan span;
   friend bool operator==(const Call&, const Call&) = default;
 };
 
 // A sequence literal.
 struct Seq {
-  std::vector<AstNode> items;
+  NodeList items;
   SourceSpan span;
   friend bool operator==(const Seq&, const Seq&) = default;
 };
@@ -237,7 +252,7 @@ struct Seq {
 // A sequence declaration; sequence names end in "[]".
 struct AssignSeq {
   Token name;
-  Box<AstNode> value;
+  NodeRef value;
   SourceSpan span;
   friend bool operator==(const AssignSeq&, const AssignSeq&) = default;
 };
@@ -252,7 +267,7 @@ struct ReferSeq {
 // Reading one value of a sequence.
 struct ReferSeqIndex {
   Token name;
-  Box<AstNode> index;
+  NodeRef index;
   SourceSpan span;
   friend bool operator==(const ReferSeqIndex&, const ReferSeqIndex&) = default;
 };
@@ -260,8 +275,8 @@ struct ReferSeqIndex {
 // Writing one value of a sequence.
 struct ReassignSeqIndex {
   Token name;
-  Box<AstNode> index;
-  Box<AstNode> value;
+  NodeRef index;
+  NodeRef value;
   SourceSpan span;
   friend bool operator==(const ReassignSeqIndex&, const ReassignSeqIndex&) = default;
 };
@@ -269,15 +284,15 @@ struct ReassignSeqIndex {
 // One program line at its indentation depth.
 struct Line {
   std::uint64_t depth = 0;
-  Box<AstNode> statement;
+  NodeRef statement;
   SourceSpan span;
   friend bool operator==(const Line&, const Line&) = default;
 };
 
 // Two consecutive lines; programs chain to the right, so first is never a LinePair.
 struct LinePair {
-  Box<AstNode> first;
-  Box<AstNode> second;
+  NodeRef first;
+  NodeRef second;
   SourceSpan span;
   friend bool operator==(const LinePair&, const LinePair&) = default;
 };
@@ -299,13 +314,14 @@ inline constexpr bool is_ast_node_type = false;
 KESTREL_AST_KINDS(KESTREL_AST_NODE_TYPE)
 #undef KESTREL_AST_NODE_TYPE
 
-// A node of the syntax tree. Copying is a deep copy that shares blocks again; equality is
-// structural over every field, spans included, with blocks compared by content.
+// A node of the syntax tree: one of the node structs, its children in the storage of its
+// tree. Copying copies the node itself, its children shared; equality is structural over every
+// field, spans included, children and blocks compared by content.
 //
-// Depth: LinePair chains are right-leaning and as long as the program, so copying, comparing,
-// printing and destroying walk them in a loop. Destruction and the debug form handle any
-// nesting iteratively; copying and comparing recurse into other children, whose nesting the
-// parser caps.
+// Depth: LinePair chains are right-leaning and as long as the program, so comparing and printing
+// walk them in a loop; printing handles any nesting iteratively, comparing recurses into other
+// children, whose nesting the parser caps. Destroying a tree frees its storage at once, so no
+// walk over its nodes is needed.
 class AstNode {
  public:
   // ORDER: the alternatives follow KESTREL_AST_KINDS.
@@ -322,12 +338,6 @@ class AstNode {
   AstNode(T&& node)  // NOLINT(google-explicit-constructor)
       : node_(std::forward<T>(node)) {}
   // clang-format on
-
-  AstNode(const AstNode& other);
-  AstNode(AstNode&& other) noexcept = default;
-  AstNode& operator=(const AstNode& other);
-  AstNode& operator=(AstNode&& other) noexcept;
-  ~AstNode();
 
   AstKind kind() const { return static_cast<AstKind>(node_.index()); }
   const SourceSpan& span() const;
@@ -365,10 +375,99 @@ KESTREL_AST_KINDS(KESTREL_AST_ORDER_CHECK)
 #undef KESTREL_AST_ORDER_CHECK
 static_assert(std::variant_size_v<AstNode::Variant> == k_ast_kind_count);
 
+// The storage of one syntax tree: its nodes, laid out in a few large blocks as they are added
+// and never moved, and the table that owns its identifier texts. Everything is let go at once with
+// the storage (its blocks kept for later trees); no node is destroyed on its own, so the
+// identifiers in its nodes borrow from the table (add() makes them so). Filled on one thread;
+// read-only afterwards, on any thread.
+class AstStorage {
+ public:
+  AstStorage() = default;
+  AstStorage(const AstStorage&) = delete;
+  AstStorage& operator=(const AstStorage&) = delete;
+  ~AstStorage();
+
+  // Places `node` (its identifiers turned into borrowed ones of this table) for good.
+  NodeRef add(AstNode&& node);
+  // Places `items` next to each other, likewise.
+  NodeList add_list(std::span<AstNode> items);
+  TokenList add_tokens(std::span<const Token> tokens);
+
+  // The identifier spelled `text`, borrowing this storage's text.
+  Token name(std::string_view text) { return Token::id(idents_.get(text)); }
+  // `token` with its identifier (if any) borrowed from this storage's table.
+  Token adopt(const Token& token);
+
+  // The table the lexer interns names into while this tree is read.
+  IdentTable& idents() { return idents_; }
+
+  // A short program fits the first block; each further one doubles up to the largest, so a
+  // long program needs few blocks. Freed blocks of these sizes are kept for later trees (see
+  // ast.cpp); a list larger than a block gets a block of its own.
+  static constexpr std::size_t k_first_block_size = std::size_t{4} * 1024;
+  static constexpr std::size_t k_largest_block_size = std::size_t{64} * 1024;
+
+ private:
+  void* allocate(std::size_t bytes);
+  void adopt_tokens(AstNode& node);
+
+  // One block of nodes with its size.
+  struct Chunk {
+    std::unique_ptr<std::byte[]> bytes;
+    std::size_t size = 0;
+  };
+
+  std::vector<Chunk> blocks_;
+  std::byte* next_ = nullptr;  // the free room of the newest block
+  std::byte* end_ = nullptr;
+  std::size_t next_block_size_ = k_first_block_size;
+  IdentTable idents_;
+};
+
+// A whole syntax tree: its root with shared ownership of its storage. Copies share the same
+// nodes; equality compares the trees by content. Any thread may hold and read a copy.
+class SyntaxTree {
+ public:
+  SyntaxTree(std::shared_ptr<const AstStorage> storage, const AstNode& root)
+      : storage_(std::move(storage)), root_(&root) {}
+
+  const AstNode& root() const { return *root_; }
+  const AstNode& operator*() const { return *root_; }
+  const AstNode* operator->() const { return root_; }
+
+  // `node`, a node of this tree, kept together with the whole tree's storage.
+  Block keep(const AstNode& node) const { return Block(storage_, &node); }
+
+  const std::shared_ptr<const AstStorage>& storage() const { return storage_; }
+
+  friend bool operator==(const SyntaxTree& a, const SyntaxTree& b) {
+    return a.root_ == b.root_ || *a.root_ == *b.root_;
+  }
+
+ private:
+  std::shared_ptr<const AstStorage> storage_;
+  const AstNode* root_;
+};
+
 // The debug form shown in interpreter messages, e.g. "BinOp(+,Num(1),Refer(x))".
 std::string to_debug_string(const AstNode& node);
+inline std::string to_debug_string(const SyntaxTree& tree) {
+  return to_debug_string(tree.root());
+}
+
+inline bool operator==(const NodeRef& a, const NodeRef& b) {
+  if (!a.node_ || !b.node_) return !a.node_ && !b.node_;
+  return a.node_ == b.node_ || *a.node_ == *b.node_;
+}
 
 }  // namespace kestrel
+
+template <>
+struct fmt::formatter<kestrel::SyntaxTree> : fmt::formatter<std::string_view> {
+  auto format(const kestrel::SyntaxTree& tree, format_context& ctx) const {
+    return fmt::formatter<std::string_view>::format(kestrel::to_debug_string(tree), ctx);
+  }
+};
 
 template <>
 struct fmt::formatter<kestrel::AstNode> : fmt::formatter<std::string_view> {

@@ -102,7 +102,7 @@ class RunController {
 
   // Starts a run of `program` on a new "kestrel-exe" thread, letting go of any earlier run and
   // starting afresh: no result, phase, call stack, pending call or counts.
-  void start_run(AstNode program);
+  void start_run(SyntaxTree program);
 
   // Takes in whatever the run has sent; true when anything changed.
   bool poll_run();

@@ -14,10 +14,10 @@
 
 namespace kestrel {
 
-// The tree of a whole program text: Empty when it holds no statement, else a Line or a
-// right-leaning LinePair chain of its top-level lines; or the first error met (stage Lexer or
-// Parser).
-LangResult<AstNode> parse_program(std::string_view text);
+// The tree of a whole program text, whose root is Empty when it holds no statement, else a Line
+// or a right-leaning LinePair chain of its top-level lines; or the first error met (stage Lexer
+// or Parser).
+LangResult<SyntaxTree> parse_program(std::string_view text);
 
 // What kind of name a declaration keyword introduces.
 enum class DeclKind : std::uint8_t { Var, Fun, Seq };

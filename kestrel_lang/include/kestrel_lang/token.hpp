@@ -15,52 +15,104 @@
 
 namespace kestrel {
 
-// A short immutable string: copying shares the text, comparing looks at the characters. One
-// pointer wide, so that tokens, and the syntax-tree nodes holding them, stay small to move.
+// A short immutable string, one pointer wide, so that tokens and the syntax-tree nodes holding
+// them stay small to move. Comparing looks at the characters. An identifier either shares its
+// text by atomic count (made from a string, or by shared()) or borrows a text some IdentTable
+// owns (what the table hands out): copying a borrowed one counts nothing, and it is valid only
+// while its table lives. Whatever may outlive the table takes shared() first.
 class Ident {
  public:
   Ident() = default;
   explicit Ident(std::string_view text);
-  Ident(const Ident& other) noexcept : text_(other.text_) {
-    if (text_ != nullptr) text_->references.fetch_add(1, std::memory_order_relaxed);
+  Ident(const Ident& other) noexcept : bits_(other.bits_) {
+    if (counted()) text()->references.fetch_add(1, std::memory_order_relaxed);
   }
-  Ident(Ident&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
+  Ident(Ident&& other) noexcept : bits_(std::exchange(other.bits_, 0)) {}
   Ident& operator=(const Ident& other) noexcept {
     Ident copy(other);
-    std::swap(text_, copy.text_);
+    std::swap(bits_, copy.bits_);
     return *this;
   }
   Ident& operator=(Ident&& other) noexcept {
     Ident taken(std::move(other));
-    std::swap(text_, taken.text_);
+    std::swap(bits_, taken.bits_);
     return *this;
   }
   ~Ident() {
-    if (text_ != nullptr) release(text_);
+    if (counted()) release(text());
   }
 
   std::string_view view() const {
-    return text_ ? std::string_view(text_->text) : std::string_view();
+    return bits_ != 0 ? std::string_view(text()->text) : std::string_view();
   }
   const std::string& str() const;
 
+  // Whether this identifier borrows its text from a table.
+  bool borrowed() const { return (bits_ & k_borrowed_bit) != 0; }
+
+  // The same text held by count, valid however long it is kept (itself when already counted).
+  Ident shared() const;
+
   friend bool operator==(const Ident& a, const Ident& b) {
-    return a.text_ == b.text_ || a.view() == b.view();
+    return a.text() == b.text() || a.view() == b.view();
   }
   friend bool operator==(const Ident& a, std::string_view b) { return a.view() == b; }
 
  private:
-  // The shared text with the count of the identifiers holding it, which may live on several
-  // threads.
+  friend class IdentTable;
+
+  // The text with the count of the identifiers sharing it (a table holding one), which may live
+  // on several threads.
   struct Text {
     std::atomic<std::size_t> references{1};
     const std::string text;
   };
 
+  // Marks a borrowed text in the low bit of the pointer; texts are aligned past it.
+  static constexpr std::uintptr_t k_borrowed_bit = 1;
+  static_assert(alignof(Text) > 1);
+
+  Text* text() const { return reinterpret_cast<Text*>(bits_ & ~k_borrowed_bit); }
+  bool counted() const { return bits_ != 0 && !borrowed(); }
+
   // Drops one reference, deleting the text with the last.
   static void release(Text* text) noexcept;
 
-  Text* text_ = nullptr;
+  std::uintptr_t bits_ = 0;
+};
+
+// The names one text has given so far, so that each distinct name's text is allocated once
+// however often it appears; the identifiers it hands out borrow their texts from it. Belongs
+// to one parse and then to its syntax tree; read-only once the parse is done, so the tree may
+// be read on any thread.
+class IdentTable {
+ public:
+  IdentTable() = default;
+  IdentTable(const IdentTable&) = delete;
+  IdentTable& operator=(const IdentTable&) = delete;
+  ~IdentTable();
+
+  // The identifier spelled `text`, borrowing the text shared with every earlier one spelled the
+  // same.
+  Ident get(std::string_view text);
+
+ private:
+  // One place of the open-addressed table; a place without a text is free.
+  struct Slot {
+    Ident::Text* text = nullptr;
+    std::uint32_t hash = 0;  // the low half of the name's hash
+  };
+
+  static constexpr std::size_t k_first_size = 64;  // a short program's names, without growing
+
+  // Doubles the table (or makes its first places), placing every text again.
+  void grow();
+
+  // Power of two places in all, never more than half of them used, so probing stays short and
+  // needs no division; linear probing from the name's FNV-1a hash.
+  std::unique_ptr<Slot[]> slots_;
+  std::size_t size_ = 0;
+  std::size_t used_ = 0;
 };
 
 // How describe_token words a kind.
@@ -147,6 +199,10 @@ class Token {
   static Token num(std::int32_t value);
   static Token id(std::string_view text);
   static Token id(Ident text);
+
+  // The same token, its identifier text (if any) shared rather than borrowed: for tokens that
+  // leave the syntax tree they were read into.
+  Token shared() const;
   static Token op_assign(TokenKind op);
   static Token indent(std::uint64_t level);
 
