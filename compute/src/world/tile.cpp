@@ -73,7 +73,7 @@ std::string to_string(const Usable& usable) {
 }
 
 // The direction tile a body of arrows makes, or the error for its first bad character.
-std::expected<TileKind, std::string> parse_direction_body(const std::u32string& body,
+std::expected<TileKind, std::string> parse_direction_body(std::u32string_view body,
                                                           bool point_down) {
   usable::Direction store;
   for (char32_t c : body) {
@@ -157,7 +157,8 @@ std::expected<void, std::string> parse_tile_token(TriangleTile& tile, std::strin
       rest.pop_back();
     }
   }
-  const std::u32string& body = rest;
+  // Views compare without a call per candidate body.
+  const std::u32string_view body = rest;
 
   if (body == U"n" || body == U"s" || body.empty()) {
     tile.variant = tile_kind::Normal{};
