@@ -60,7 +60,7 @@ LevelStage placed(LevelStage stage, std::size_t index) {
 // Whether a level's builder still has to move its stages into place.
 enum class PlaceStages : std::uint8_t { no, yes };
 
-SharedStage share(LevelStage stage) {
+SharedStage share(LevelStage&& stage) {
   return std::make_shared<LevelStage>(std::move(stage));
 }
 
@@ -164,8 +164,10 @@ Level build_level(LevelDefinition definition, PlaceStages place) {
   std::size_t index = 0;
   const auto at_place = [&](LevelStage& stage) {
     const std::size_t stage_index = index++;
-    return share(place == PlaceStages::yes ? placed(std::move(stage), stage_index)
-                                           : std::move(stage));
+    if (place == PlaceStages::yes) {
+      return share(placed(std::move(stage), stage_index));
+    }
+    return share(std::move(stage));
   };
   for (LevelStage& stage : definition.stages) {
     level.stages.push_back(at_place(stage));

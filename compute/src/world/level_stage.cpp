@@ -184,7 +184,8 @@ std::expected<std::optional<std::size_t>, ReadError> build_tile_rows(
         continue;
       }
       const std::string_view token = rows.tokens[begin + c];
-      TriangleTile tile;
+      // Read in place; after a failure the buffer's last tile is left half read.
+      TriangleTile& tile = tiles.emplace_back();
       tile.pos = {static_cast<std::int32_t>(static_cast<std::int64_t>(c) - column_count / 2),
                   floor_div2(row_count - 1) - static_cast<std::int32_t>(r)};
       tile.point_down = points_down(row, c, parity);
@@ -201,9 +202,8 @@ std::expected<std::optional<std::size_t>, ReadError> build_tile_rows(
         if (!tile.point_down) {
           return std::unexpected(content_error("Start tile must be point-down"));
         }
-        start = tiles.size();
+        start = tiles.size() - 1;
       }
-      tiles.push_back(std::move(tile));
     }
   }
 
@@ -220,30 +220,34 @@ std::expected<std::optional<std::size_t>, ReadError> build_tile_rows(
 // Writes the normalised form of a stage text (see normalise_stage_text) into `out`.
 void normalise_stage_text_into(std::string_view text, std::string& out) {
   // One pass: a run of spaces (carriage returns dropped, so they split no run) is written as
-  // one space only when the line goes on after it and did not start with it.
-  out.clear();
-  out.reserve(text.size());
-  bool space_pending = false;
-  bool line_start = true;
-  for (char c : platform::trim_white_space(text)) {
-    if (c == '\r') {
-      continue;
+  // one space only when the line goes on after it and did not start with it. A space written
+  // stands for at least one read, so the text never grows.
+  const std::string_view trimmed = platform::trim_white_space(text);
+  out.resize_and_overwrite(trimmed.size(), [trimmed](char* begin, std::size_t) {
+    char* write = begin;
+    bool space_pending = false;
+    bool line_start = true;
+    for (char c : trimmed) {
+      if (c == '\r') {
+        continue;
+      }
+      if (c == ' ') {
+        space_pending = true;
+        continue;
+      }
+      if (c == '\n') {
+        line_start = true;
+      } else {
+        if (space_pending && !line_start) {
+          *write++ = ' ';
+        }
+        line_start = false;
+      }
+      space_pending = false;
+      *write++ = c;
     }
-    if (c == ' ') {
-      space_pending = true;
-      continue;
-    }
-    if (c == '\n') {
-      line_start = true;
-    } else if (space_pending && !line_start) {
-      out.push_back(' ');
-    }
-    if (c != '\n') {
-      line_start = false;
-    }
-    space_pending = false;
-    out.push_back(c);
-  }
+    return static_cast<std::size_t>(write - begin);
+  });
 }
 
 std::expected<TileRows, ReadError> empty_level() {
