@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fatal.hpp"
@@ -273,6 +274,16 @@ TEST(LevelDocument, StageItems) {
             *LevelStage::parse("s n x\n# commented-out variant:\n# n n")->design_hash);
   EXPECT_EQ(*level->stages[1]->design_hash, *LevelStage::parse("x s")->design_hash);
   EXPECT_EQ(*level->dark_stages[0]->design_hash, *LevelStage::parse("n s")->design_hash);
+  // Stages lie one spacing below another, normal ones first, whatever their document order.
+  const std::vector<std::pair<const LevelStage*, float>> drops{
+      {level->stages[0].get(), 0.0F},
+      {level->stages[1].get(), -k_stage_spacing},
+      {level->dark_stages[0].get(), -2.0F * k_stage_spacing}};
+  for (const auto& [stage, drop] : drops) {
+    for (const auto& [pos, tile] : *stage->tiles) {
+      EXPECT_EQ(tile.level_offset, (Vec2{0.0F, drop})) << pos.x << ", " << pos.y;
+    }
+  }
 }
 
 TEST(LevelDocument, AreasFollowTheOpeningLevels) {

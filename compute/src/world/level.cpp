@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <utility>
 
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "platform/unicode_text.hpp"
 #include "world/hashing.hpp"
+#include "world/level_placement.hpp"
 
 namespace tessarine::compute::world {
 
@@ -49,16 +51,16 @@ LevelStage placed(LevelStage stage, std::size_t index) {
   if (index == 0) {
     return stage;
   }
-  const float drop = k_stage_spacing * static_cast<float>(index);
   TileMap tiles = *stage.tiles;
-  for (auto& [pos, tile] : tiles) {
-    tile.level_offset.y -= drop;
-  }
+  place_stage_tiles(tiles, index);
   stage.tiles = std::make_shared<const TileMap>(std::move(tiles));
   return stage;
 }
 
-SharedStage share(LevelStage stage) {
+// Whether a level's builder still has to move its stages into place.
+enum class PlaceStages : std::uint8_t { no, yes };
+
+SharedStage share(LevelStage&& stage) {
   return std::make_shared<LevelStage>(std::move(stage));
 }
 
@@ -146,7 +148,10 @@ std::string level_design_hash(std::span<const LevelStage> stages,
   return to_hex(hasher.digest());
 }
 
-Level Level::create(LevelDefinition definition) {
+namespace {
+
+// A level from its definition, its stages moved into place first when `place` says so.
+Level build_level(LevelDefinition definition, PlaceStages place) {
   if (definition.stages.empty()) {
     platform::fatal(fmt::format("level {} has no normal stage", definition.id.view()));
   }
@@ -157,11 +162,18 @@ Level Level::create(LevelDefinition definition) {
   level.design_hash = level_design_hash(definition.stages, definition.dark_stages, *level.apis);
 
   std::size_t index = 0;
+  const auto at_place = [&](LevelStage& stage) {
+    const std::size_t stage_index = index++;
+    if (place == PlaceStages::yes) {
+      return share(placed(std::move(stage), stage_index));
+    }
+    return share(std::move(stage));
+  };
   for (LevelStage& stage : definition.stages) {
-    level.stages.push_back(share(placed(std::move(stage), index++)));
+    level.stages.push_back(at_place(stage));
   }
   for (LevelStage& stage : definition.dark_stages) {
-    level.dark_stages.push_back(share(placed(std::move(stage), index++)));
+    level.dark_stages.push_back(at_place(stage));
   }
 
   level.bot = Bot::create(level.stages.front());
@@ -182,6 +194,26 @@ Level Level::create(LevelDefinition definition) {
   level.area = definition.area;
   level.optional = definition.optional;
   return level;
+}
+
+}  // namespace
+
+void place_stage_tiles(TileMap& tiles, std::size_t index) {
+  if (index == 0) {
+    return;
+  }
+  const float drop = k_stage_spacing * static_cast<float>(index);
+  for (auto& [pos, tile] : tiles) {
+    tile.level_offset.y -= drop;
+  }
+}
+
+Level Level::create(LevelDefinition definition) {
+  return build_level(std::move(definition), PlaceStages::yes);
+}
+
+Level create_placed_level(LevelDefinition definition) {
+  return build_level(std::move(definition), PlaceStages::no);
 }
 
 Level Level::placeholder() {

@@ -15,6 +15,8 @@
 #include "embedded/level_document.hpp"
 #include "platform/fatal.hpp"
 #include "platform/unicode_text.hpp"
+#include "world/level_placement.hpp"
+#include "world/stage_reader.hpp"
 
 namespace tessarine::compute::world {
 
@@ -187,6 +189,9 @@ bool last_stage_has_content(std::string_view text) {
 // What one chunk has said so far.
 class LevelReader {
  public:
+  // A reader whose stage texts go through `stage_reader`.
+  explicit LevelReader(StageReader& stage_reader) : stage_reader_(stage_reader) {}
+
   // Reads one line of the chunk.
   std::expected<void, ReadError> read_line(std::string_view line) {
     if (line.size() < 2 || !line.starts_with("#!")) {
@@ -228,7 +233,7 @@ class LevelReader {
     if (auto finished = finish_item(true); !finished) {
       return std::unexpected(std::move(finished.error()));
     }
-    if (definition_.stages.empty()) {
+    if (stages_.empty()) {
       return std::unexpected(error_of(ReadErrorKind::EmptyLevel, "Empty Level"));
     }
     if (!has_id_) {
@@ -240,7 +245,17 @@ class LevelReader {
     if (!definition_.required_ids) {
       definition_.required_ids = std::make_shared<const LevelIdSet>();
     }
-    return Level::create(std::move(definition_));
+    // The tiles are placed while this reader alone holds them, so none is copied for it.
+    std::size_t index = 0;
+    for (auto [drafts, stages] : {std::pair{&stages_, &definition_.stages},
+                                  std::pair{&dark_stages_, &definition_.dark_stages}}) {
+      stages->reserve(drafts->size());
+      for (StageDraft& draft : *drafts) {
+        place_stage_tiles(draft.tiles, index++);
+        stages->push_back(share_draft(std::move(draft)));
+      }
+    }
+    return create_placed_level(std::move(definition_));
   }
 
  private:
@@ -301,16 +316,18 @@ class LevelReader {
       if (!parse) {
         return {};
       }
-      auto stage = LevelStage::parse(pending_);
+      auto stage = stage_reader_.read(pending_);
       if (!stage) {
         return std::unexpected(std::move(stage.error()));
       }
-      (stage_item->dark ? definition_.dark_stages : definition_.stages)
-          .push_back(std::move(*stage));
+      (stage_item->dark ? dark_stages_ : stages_).push_back(std::move(*stage));
     }
     return {};
   }
 
+  StageReader& stage_reader_;
+  std::vector<StageDraft> stages_;  // read in order, placed and shared when the chunk ends
+  std::vector<StageDraft> dark_stages_;
   LevelDefinition definition_;
   bool has_id_ = false;
   std::vector<translation::CompanyId> companies_;
@@ -318,6 +335,19 @@ class LevelReader {
   Item item_ = StageItem{};
   std::string pending_;
 };
+
+// One level from its chunk (see parse_level), its stage texts read by `stage_reader`.
+std::expected<Level, ReadError> parse_level_with(std::string_view chunk,
+                                                 StageReader& stage_reader) {
+  LevelReader reader(stage_reader);
+  Lines lines(chunk);
+  while (const auto line = lines.next()) {
+    if (auto read = reader.read_line(*line); !read) {
+      return std::unexpected(std::move(read.error()));
+    }
+  }
+  return reader.finish();
+}
 
 // Four lower-case hexadecimal digits from the operating system's random source.
 std::string fresh_id_suggestion() {
@@ -369,14 +399,8 @@ bool has_stage_rows(std::string_view text) {
 }
 
 std::expected<Level, ReadError> parse_level(std::string_view chunk) {
-  LevelReader reader;
-  Lines lines(chunk);
-  while (const auto line = lines.next()) {
-    if (auto read = reader.read_line(*line); !read) {
-      return std::unexpected(std::move(read.error()));
-    }
-  }
-  return reader.finish();
+  StageReader stage_reader;
+  return parse_level_with(chunk, stage_reader);
 }
 
 std::expected<std::vector<Level>, ReadError> parse_levels(std::string_view document) {
@@ -388,6 +412,7 @@ std::expected<std::vector<Level>, ReadError> parse_levels(std::string_view docum
     levels.push_back(std::move(level));
   };
 
+  StageReader stage_reader;
   std::string collected;
   collected.reserve(document.size() / 16);
   Lines lines(document);
@@ -396,7 +421,7 @@ std::expected<std::vector<Level>, ReadError> parse_levels(std::string_view docum
     ++number;
     if (line->starts_with("#!next")) {
       if (has_stage_rows(collected)) {
-        auto level = parse_level(collected);
+        auto level = parse_level_with(collected, stage_reader);
         if (level) {
           keep(std::move(*level));
         } else if (level.error().kind != ReadErrorKind::EmptyLevel) {
@@ -413,7 +438,7 @@ std::expected<std::vector<Level>, ReadError> parse_levels(std::string_view docum
   }
 
   if (last_stage_has_content(collected)) {
-    auto level = parse_level(collected);
+    auto level = parse_level_with(collected, stage_reader);
     if (level) {
       keep(std::move(*level));
     } else if (level.error().kind == ReadErrorKind::EmptyLevel) {

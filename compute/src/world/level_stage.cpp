@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
 #include "world/hashing.hpp"
+#include "world/stage_reader.hpp"
 
 namespace tessarine::compute::world {
 
@@ -29,27 +31,13 @@ ReadError content_error(std::string message) {
   return ReadError{.kind = ReadErrorKind::Content, .message = std::move(message)};
 }
 
-// The rows of a stage text: each row's tokens (its runs of characters that are not Unicode
-// white space) viewed in the text they were read from, rows flat one after the other.
-struct TokenRows {
-  std::vector<std::string_view> tokens;
-  std::vector<std::size_t> row_ends;  // one past each row's last token in `tokens`
-
-  [[nodiscard]] std::size_t row_count() const { return row_ends.size(); }
-  [[nodiscard]] std::size_t row_begin(std::size_t row) const {
-    return row == 0 ? 0 : row_ends[row - 1];
-  }
-  [[nodiscard]] std::size_t row_size(std::size_t row) const {
-    return row_ends[row] - row_begin(row);
-  }
-  // Whether the row holds a tile (a token other than ".") in the column.
-  [[nodiscard]] bool has_tile(std::size_t row, std::size_t column) const {
-    return column < row_size(row) && tokens[row_begin(row) + column] != ".";
-  }
-};
-
 bool is_ascii_white_space(unsigned char byte) {
   return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+void add_token(TokenRows& rows, std::string_view token) {
+  rows.tokens.push_back(token);
+  rows.is_tile.push_back(token == "." ? 0 : 1);
 }
 
 // Adds the tokens of one row to `rows`; a row of white space adds none.
@@ -68,34 +56,35 @@ void split_tokens(std::string_view row, TokenRows& rows) {
       blank = platform::is_white_space(platform::decode_utf8_next(cursor, end));
     }
     if (blank && token != nullptr) {
-      rows.tokens.emplace_back(token, static_cast<std::size_t>(at - token));
+      add_token(rows, std::string_view(token, static_cast<std::size_t>(at - token)));
       token = nullptr;
     } else if (!blank && token == nullptr) {
       token = at;
     }
   }
   if (token != nullptr) {
-    rows.tokens.emplace_back(token, static_cast<std::size_t>(end - token));
+    add_token(rows, std::string_view(token, static_cast<std::size_t>(end - token)));
   }
 }
 
-// The token rows of a text whose bytes are UTF-8 (as `source` makes them): lines that are
-// empty, comments or white space only are no rows.
-TokenRows token_rows(std::string_view text) {
-  TokenRows rows;
+// Reads the token rows of a text whose bytes are UTF-8 (as `token_source` makes them) into
+// `rows`: lines that are empty, comments or white space only are no rows.
+void read_token_rows(std::string_view text, TokenRows& rows) {
+  rows.tokens.clear();
+  rows.is_tile.clear();
+  rows.row_starts.assign(1, 0);
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
     const std::string_view line = text.substr(start, end - start);
     if (!line.empty() && !line.starts_with('#')) {
       split_tokens(line, rows);
-      if (rows.tokens.size() > (rows.row_ends.empty() ? 0 : rows.row_ends.back())) {
-        rows.row_ends.push_back(rows.tokens.size());
+      if (rows.tokens.size() > rows.row_starts.back()) {
+        rows.row_starts.push_back(rows.tokens.size());
       }
     }
     start = end + 1;
   }
-  return rows;
 }
 
 // Whether every byte sequence of `text` is UTF-8; a U+FFFD written out is, one that stands
@@ -136,47 +125,67 @@ bool points_down(std::size_t row, std::size_t column, int parity) {
   return (row + column + static_cast<std::size_t>(parity)) % 2 == 0;
 }
 
-// How many tiles of the rows have no neighbour among them when laid out with `parity`. Tiles
-// in neighbouring places always differ in orientation, so a side is shared exactly when the
-// place beside a tile, or above a point-down and below a point-up one, holds a tile too.
-std::size_t isolated_tile_count(const TokenRows& rows, int parity) {
-  std::size_t isolated = 0;
+// The number of tokens in the longest row.
+std::size_t widest_row(const TokenRows& rows) {
+  std::size_t widest = 0;
   for (std::size_t r = 0; r < rows.row_count(); ++r) {
-    for (std::size_t c = 0; c < rows.row_size(r); ++c) {
-      if (!rows.has_tile(r, c)) {
+    widest = std::max(widest, rows.row_size(r));
+  }
+  return widest;
+}
+
+// How many tiles of the rows have no neighbour among them when laid out with parity 0 and with
+// parity 1. Tiles in neighbouring places always differ in orientation, so a side is shared
+// exactly when the place beside a tile, or above a point-down and below a point-up one, holds a
+// tile too.
+std::array<std::size_t, 2> isolated_tile_counts(const TokenRows& rows) {
+  std::array<std::size_t, 2> isolated{};
+  const unsigned char* const is_tile = rows.is_tile.data();
+  for (std::size_t r = 0; r < rows.row_count(); ++r) {
+    const std::size_t begin = rows.row_starts[r];
+    const std::size_t size = rows.row_size(r);
+    const std::size_t above_begin = r > 0 ? rows.row_starts[r - 1] : 0;
+    const std::size_t above_size = r > 0 ? rows.row_size(r - 1) : 0;
+    const std::size_t below_begin = rows.row_starts[r + 1];
+    const std::size_t below_size = r + 1 < rows.row_count() ? rows.row_size(r + 1) : 0;
+    for (std::size_t c = 0; c < size; ++c) {
+      if (is_tile[begin + c] == 0 || (c > 0 && is_tile[begin + c - 1] != 0) ||
+          (c + 1 < size && is_tile[begin + c + 1] != 0)) {
         continue;
       }
-      const bool has_neighbour =
-          (c > 0 && rows.has_tile(r, c - 1)) || rows.has_tile(r, c + 1) ||
-          (points_down(r, c, parity) ? r > 0 && rows.has_tile(r - 1, c)
-                                     : r + 1 < rows.row_count() && rows.has_tile(r + 1, c));
-      if (!has_neighbour) {
-        ++isolated;
-      }
+      const bool above = c < above_size && is_tile[above_begin + c] != 0;
+      const bool below = c < below_size && is_tile[below_begin + c] != 0;
+      // A tile points down with one parity exactly when it points up with the other.
+      const bool down_at_even = points_down(r, c, 0);
+      isolated[0] += (down_at_even ? above : below) ? 0 : 1;
+      isolated[1] += (down_at_even ? below : above) ? 0 : 1;
     }
   }
   return isolated;
 }
 
-// The tiles of non-empty token rows laid out with `parity` (see parse_tile_rows).
-std::expected<TileRows, ReadError> build_tile_rows(const TokenRows& rows, int parity) {
+// Builds the tiles of non-empty token rows laid out with `parity` (see parse_tile_rows) into
+// `tiles`, giving the index of the start tile when the rows mark one.
+std::expected<std::optional<std::size_t>, ReadError> build_tile_rows(
+    const TokenRows& rows, int parity, std::vector<TriangleTile>& tiles,
+    std::vector<char32_t>& off_switches) {
   const auto row_count = static_cast<std::int64_t>(rows.row_count());
-  std::int64_t column_count = 0;
-  for (std::size_t r = 0; r < rows.row_count(); ++r) {
-    column_count = std::max(column_count, static_cast<std::int64_t>(rows.row_size(r)));
-  }
+  const auto column_count = static_cast<std::int64_t>(widest_row(rows));
 
-  TileRows result;
-  result.tiles.reserve(rows.tokens.size());
-  std::vector<char32_t> off_switches;
+  tiles.clear();
+  tiles.reserve(rows.tokens.size());
+  off_switches.clear();
+  std::optional<std::size_t> start;
   for (std::int64_t r = 0; r < row_count; ++r) {
     const auto row = static_cast<std::size_t>(r);
+    const std::size_t begin = rows.row_starts[row];
     for (std::size_t c = 0; c < rows.row_size(row); ++c) {
-      const std::string_view token = rows.tokens[rows.row_begin(row) + c];
-      if (token == ".") {
+      if (rows.is_tile[begin + c] == 0) {
         continue;
       }
-      TriangleTile tile;
+      const std::string_view token = rows.tokens[begin + c];
+      // Read in place; after a failure the buffer's last tile is left half read.
+      TriangleTile& tile = tiles.emplace_back();
       tile.pos = {static_cast<std::int32_t>(static_cast<std::int64_t>(c) - column_count / 2),
                   floor_div2(row_count - 1) - static_cast<std::int32_t>(r)};
       tile.point_down = points_down(row, c, parity);
@@ -189,24 +198,56 @@ std::expected<TileRows, ReadError> build_tile_rows(const TokenRows& rows, int pa
           off_switches.push_back(power->label);
         }
       }
-      if (token == "s" && !result.start) {
+      if (token == "s" && !start) {
         if (!tile.point_down) {
           return std::unexpected(content_error("Start tile must be point-down"));
         }
-        result.start = result.tiles.size();
+        start = tiles.size() - 1;
       }
-      result.tiles.push_back(std::move(tile));
     }
   }
 
   for (char32_t label : off_switches) {
-    for (TriangleTile& tile : result.tiles) {
+    for (TriangleTile& tile : tiles) {
       if (std::holds_alternative<tile_kind::Exit>(tile.variant) && tile.label == label) {
         tile.variant = tile_kind::Exit{false};
       }
     }
   }
-  return result;
+  return start;
+}
+
+// Writes the normalised form of a stage text (see normalise_stage_text) into `out`.
+void normalise_stage_text_into(std::string_view text, std::string& out) {
+  // One pass: a run of spaces (carriage returns dropped, so they split no run) is written as
+  // one space only when the line goes on after it and did not start with it. A space written
+  // stands for at least one read, so the text never grows.
+  const std::string_view trimmed = platform::trim_white_space(text);
+  out.resize_and_overwrite(trimmed.size(), [trimmed](char* begin, std::size_t) {
+    char* write = begin;
+    bool space_pending = false;
+    bool line_start = true;
+    for (char c : trimmed) {
+      if (c == '\r') {
+        continue;
+      }
+      if (c == ' ') {
+        space_pending = true;
+        continue;
+      }
+      if (c == '\n') {
+        line_start = true;
+      } else {
+        if (space_pending && !line_start) {
+          *write++ = ' ';
+        }
+        line_start = false;
+      }
+      space_pending = false;
+      *write++ = c;
+    }
+    return static_cast<std::size_t>(write - begin);
+  });
 }
 
 std::expected<TileRows, ReadError> empty_level() {
@@ -233,39 +274,24 @@ std::mt19937_64& location_generator() {
 
 std::expected<TileRows, ReadError> parse_tile_rows(std::string_view text, int parity) {
   std::string storage;
-  const TokenRows rows = token_rows(token_source(text, storage));
+  TokenRows rows;
+  read_token_rows(token_source(text, storage), rows);
   if (rows.row_count() == 0) {
     return empty_level();
   }
-  return build_tile_rows(rows, parity);
+  TileRows result;
+  std::vector<char32_t> off_switches;
+  auto start = build_tile_rows(rows, parity, result.tiles, off_switches);
+  if (!start) {
+    return std::unexpected(std::move(start.error()));
+  }
+  result.start = *start;
+  return result;
 }
 
 std::string normalise_stage_text(std::string_view text) {
-  // One pass: a run of spaces (carriage returns dropped, so they split no run) is written as
-  // one space only when the line goes on after it and did not start with it.
   std::string out;
-  out.reserve(text.size());
-  bool space_pending = false;
-  bool line_start = true;
-  for (char c : platform::trim_white_space(text)) {
-    if (c == '\r') {
-      continue;
-    }
-    if (c == ' ') {
-      space_pending = true;
-      continue;
-    }
-    if (c == '\n') {
-      line_start = true;
-    } else if (space_pending && !line_start) {
-      out.push_back(' ');
-    }
-    if (c != '\n') {
-      line_start = false;
-    }
-    space_pending = false;
-    out.push_back(c);
-  }
+  normalise_stage_text_into(text, out);
   return out;
 }
 
@@ -320,10 +346,28 @@ void TileIds::store(GridPos pos, std::uint32_t number) {
 }
 
 std::expected<LevelStage, ReadError> LevelStage::parse(std::string_view text) {
-  const std::string normalised = normalise_stage_text(text);
-  std::string storage;
-  const TokenRows token_rows_read = token_rows(token_source(normalised, storage));
-  if (token_rows_read.row_count() == 0) {
+  StageReader reader;
+  auto draft = reader.read(text);
+  if (!draft) {
+    return std::unexpected(std::move(draft.error()));
+  }
+  return share_draft(std::move(*draft));
+}
+
+LevelStage share_draft(StageDraft draft) {
+  LevelStage stage;
+  stage.tiles = std::make_shared<const TileMap>(std::move(draft.tiles));
+  stage.label_tiles =
+      std::make_shared<const std::map<char32_t, GridPos>>(std::move(draft.label_tiles));
+  stage.bot_initial = draft.bot_initial;
+  stage.design_hash = std::make_shared<const std::string>(std::move(draft.design_hash));
+  return stage;
+}
+
+std::expected<StageDraft, ReadError> StageReader::read(std::string_view text) {
+  normalise_stage_text_into(text, normalised_);
+  read_token_rows(token_source(normalised_, recoded_), rows_);
+  if (rows_.row_count() == 0) {
     return std::unexpected(empty_level().error());
   }
 
@@ -331,13 +375,13 @@ std::expected<LevelStage, ReadError> LevelStage::parse(std::string_view text) {
   // scores below the even one, a failed parse scoring k_failed_parse_score. Which places touch
   // does not depend on the tiles' kinds, so the scores are counted before any tile is built,
   // and usually one parity alone is built.
-  const std::size_t isolated[2] = {isolated_tile_count(token_rows_read, 0),
-                                   isolated_tile_count(token_rows_read, 1)};
-  std::optional<std::expected<TileRows, ReadError>> built[2];
-  const auto build = [&](int parity) -> std::expected<TileRows, ReadError>& {
+  const std::array<std::size_t, 2> isolated = isolated_tile_counts(rows_);
+  using Built = std::expected<std::optional<std::size_t>, ReadError>;  // the start tile's index
+  std::optional<Built> built[2];
+  const auto build = [&](int parity) -> Built& {
     auto& slot = built[parity];
     if (!slot) {
-      slot = build_tile_rows(token_rows_read, parity);
+      slot = build_tile_rows(rows_, parity, tiles_[parity], off_switches_);
     }
     return *slot;
   };
@@ -353,38 +397,46 @@ std::expected<LevelStage, ReadError> LevelStage::parse(std::string_view text) {
     }
     return score(1) < score(0);
   }();
-  auto& kept = build(odd_kept ? 1 : 0);
+  Built& kept = build(odd_kept ? 1 : 0);
   if (!kept) {
     return std::unexpected(std::move(kept.error()));
   }
-  TileRows& rows = *kept;
-  if (rows.tiles.empty()) {
+  std::vector<TriangleTile>& tiles = tiles_[odd_kept ? 1 : 0];
+  if (tiles.empty()) {
     return std::unexpected(content_error("Stage has no tiles: every token of its rows is \".\""));
   }
 
-  LevelStage stage;
-  const TriangleTile& robot_tile = rows.tiles[rows.start.value_or(rows.tiles.size() - 1)];
-  stage.bot_initial = {robot_tile.pos, Facing::North};
-
-  std::map<char32_t, GridPos> labels;
-  for (const TriangleTile& tile : rows.tiles) {
+  StageDraft draft;
+  const TriangleTile& robot_tile = tiles[kept->value_or(tiles.size() - 1)];
+  draft.bot_initial = {robot_tile.pos, Facing::North};
+  for (const TriangleTile& tile : tiles) {
     if (tile.label) {
-      labels[*tile.label] = tile.pos;
+      draft.label_tiles[*tile.label] = tile.pos;
     }
   }
-  // Every place holds one tile; taken in map order, the map grows at its end without searching.
-  std::vector<std::size_t> in_map_order(rows.tiles.size());
-  std::iota(in_map_order.begin(), in_map_order.end(), std::size_t{0});
-  std::ranges::sort(in_map_order, {}, [&](std::size_t index) { return rows.tiles[index].pos; });
-  TileMap tiles;
-  for (std::size_t index : in_map_order) {
-    const GridPos pos = rows.tiles[index].pos;
-    tiles.emplace_hint(tiles.end(), pos, std::move(rows.tiles[index]));
+
+  // Map order is by column, then upwards. Counted into columns, and taken bottom row first
+  // within each, the tiles need no sort, and the map grows at its end without searching.
+  const std::size_t column_count = widest_row(rows_);
+  const auto column_of = [&](const TriangleTile& tile) {
+    return static_cast<std::size_t>(std::int64_t{tile.pos.x} +
+                                    static_cast<std::int64_t>(column_count / 2));
+  };
+  column_starts_.assign(column_count + 1, 0);
+  for (const TriangleTile& tile : tiles) {
+    ++column_starts_[column_of(tile) + 1];
   }
-  stage.tiles = std::make_shared<const TileMap>(std::move(tiles));
-  stage.label_tiles = std::make_shared<const std::map<char32_t, GridPos>>(std::move(labels));
-  stage.design_hash = std::make_shared<const std::string>(blake2s_hex(normalised));
-  return stage;
+  std::partial_sum(column_starts_.begin(), column_starts_.end(), column_starts_.begin());
+  map_order_.resize(tiles.size());
+  for (std::size_t index = tiles.size(); index-- > 0;) {
+    map_order_[column_starts_[column_of(tiles[index])]++] = index;
+  }
+  for (std::size_t index : map_order_) {
+    const GridPos pos = tiles[index].pos;
+    draft.tiles.emplace_hint(draft.tiles.end(), pos, std::move(tiles[index]));
+  }
+  draft.design_hash = blake2s_hex(normalised_);
+  return draft;
 }
 
 LevelStage LevelStage::default_stage() {

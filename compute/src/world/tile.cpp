@@ -47,6 +47,33 @@ std::optional<StoreDirection> arrow_direction(char32_t c) {
   }
 }
 
+// Reads the tokens made of one letter that no label or arrow rule applies to, alone or followed
+// by "?": a lone "?" is unknown floor. False, with the tile untouched, for other tokens.
+bool read_one_letter_token(TriangleTile& tile, std::string_view token) {
+  if (token.size() != 1 && (token.size() != 2 || token[1] != '?' || token[0] == '?')) {
+    return false;
+  }
+  switch (token[0]) {
+    case '?':
+    case 'n':
+    case 's':
+      tile.variant = tile_kind::Normal{};
+      break;
+    case '.':
+      tile.variant = tile_kind::Absent{};
+      break;
+    case 'x':
+      tile.variant = tile_kind::Exit{true};
+      break;
+    default:
+      return false;
+  }
+  if (token.size() == 2 || token[0] == '?') {
+    tile.unknown = true;
+  }
+  return true;
+}
+
 std::string quoted_char(char32_t c) {
   return fmt::format("'{}'", platform::encode_utf8(c));
 }
@@ -73,7 +100,7 @@ std::string to_string(const Usable& usable) {
 }
 
 // The direction tile a body of arrows makes, or the error for its first bad character.
-std::expected<TileKind, std::string> parse_direction_body(const std::u32string& body,
+std::expected<TileKind, std::string> parse_direction_body(std::u32string_view body,
                                                           bool point_down) {
   usable::Direction store;
   for (char32_t c : body) {
@@ -144,6 +171,11 @@ std::string to_string(const TriangleTile& tile) {
 }
 
 std::expected<void, std::string> parse_tile_token(TriangleTile& tile, std::string_view token) {
+  // Floor, gaps and exits, each known or unknown, make up most stages: their tokens are read
+  // without decoding.
+  if (read_one_letter_token(tile, token)) {
+    return {};
+  }
   std::u32string rest = platform::decode_utf8(token);
   if (!rest.empty() && rest.back() == U'?') {
     tile.unknown = true;
@@ -157,7 +189,7 @@ std::expected<void, std::string> parse_tile_token(TriangleTile& tile, std::strin
       rest.pop_back();
     }
   }
-  const std::u32string& body = rest;
+  const std::u32string_view body = rest;
 
   if (body == U"n" || body == U"s" || body.empty()) {
     tile.variant = tile_kind::Normal{};
