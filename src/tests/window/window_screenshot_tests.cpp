@@ -255,7 +255,9 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheTitleScreenUntilClosed) {
     }
     if (!title_seen) std::this_thread::sleep_for(100ms);
   }
-  if (!splash_seen) {
+  // One more look when time ran out; a title already seen stays seen (a loaded machine can still
+  // show a frame drawn before the window's surface caught up with its size).
+  if (!title_seen) {
     title = look_for_title(probe.pixels(*window, width, height), width, height);
     title_seen = is_title(title, width);
   }
