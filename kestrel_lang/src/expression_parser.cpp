@@ -642,8 +642,8 @@ LangResult<SeqRef> parse_seq_ref(ParserState& state, bool in_expression) {
   using enum TokenKind;
   if (state.current.is(OpenParen)) return parse_bracketed_seq(state, in_expression);
   if (!state.current.is(Id)) return SeqRef{};
-  KESTREL_TRY_DECLARE(Token & next, scan_one_token(state.lexer));
-  if (!next.is(Square)) return SeqRef{};
+  KESTREL_TRY_DECLARE(const TokenKind next, scan_kind(state.lexer));
+  if (next != Square) return SeqRef{};
   if (!in_expression) {
     // name[].f() as an argument is a dot call on the sequence: leave it to the expression.
     KESTREL_TRY_DECLARE(Token & after, peek_token(state.lexer, 2));

@@ -62,6 +62,10 @@ LangResult<SpannedToken> next_token(LexerState& state);
 // keyword gives Id holding its first character, spaces at a line start give Indent of level 0.
 LangResult<Token> scan_one_token(LexerState& state);
 
+// The kind of the token scan_one_token tells, without building it: what the parser looks ahead
+// for after a name.
+LangResult<TokenKind> scan_kind(LexerState& state);
+
 // For n below 2, scan_one_token on `state` itself (consuming the blanks and comments before the
 // token); otherwise the n-th token read by next_token on a copy, leaving `state` as it was.
 LangResult<Token> peek_token(LexerState& state, std::size_t n);

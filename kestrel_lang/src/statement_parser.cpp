@@ -369,10 +369,10 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 // id-statement := assignment | compound-assignment | seq-index-statement | expression-statement,
 // for a line that starts with a name: the token after it tells which.
 [[gnu::noinline]] LangResult<AstNode> parse_id_statement(ParserState& state) {
-  KESTREL_TRY_DECLARE(Token & next, scan_one_token(state.lexer));
-  if (next.is(Assign)) return parse_assignment(state);
-  if (next.is(OpAssign)) return parse_compound_assignment(state);
-  if (next.is(OpenSquare)) return parse_seq_index_statement(state);
+  KESTREL_TRY_DECLARE(const TokenKind next, scan_kind(state.lexer));
+  if (next == Assign) return parse_assignment(state);
+  if (next == OpAssign) return parse_compound_assignment(state);
+  if (next == OpenSquare) return parse_seq_index_statement(state);
   return parse_expression_statement(state);
 }
 

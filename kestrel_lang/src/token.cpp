@@ -143,16 +143,8 @@ void Token::built_without_payload(TokenKind kind) {
       fmt::format("token kind {} built without its payload", token_kind_name(kind)));
 }
 
-Token Token::num(std::int32_t value) {
-  return Token(TokenKind::Num, static_cast<std::uint32_t>(value), Ident());
-}
-
 Token Token::id(std::string_view text) {
   return Token(TokenKind::Id, 0, Ident(text));
-}
-
-Token Token::id(Ident text) {
-  return Token(TokenKind::Id, 0, std::move(text));
 }
 
 Token Token::shared() const {
@@ -166,10 +158,6 @@ Token Token::op_assign(TokenKind op) {
         "OpAssign over {}: only Add, Sub, Mul and Div combine with '='", token_kind_name(op)));
   }
   return Token(TokenKind::OpAssign, static_cast<std::uint64_t>(op), Ident());
-}
-
-Token Token::indent(std::uint64_t level) {
-  return Token(TokenKind::Indent, level, Ident());
 }
 
 std::int32_t Token::num_value() const {

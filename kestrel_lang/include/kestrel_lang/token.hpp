@@ -196,15 +196,18 @@ class Token {
     }
   }
 
-  static Token num(std::int32_t value);
+  // Inline, like the constructor above: the lexer builds one at every number and name.
+  static Token num(std::int32_t value) {
+    return Token(Num, static_cast<std::uint32_t>(value), Ident());
+  }
   static Token id(std::string_view text);
-  static Token id(Ident text);
+  static Token id(Ident text) { return Token(Id, 0, std::move(text)); }
 
   // The same token, its identifier text (if any) shared rather than borrowed: for tokens that
   // leave the syntax tree they were read into.
   Token shared() const;
   static Token op_assign(TokenKind op);
-  static Token indent(std::uint64_t level);
+  static Token indent(std::uint64_t level) { return Token(Indent, level, Ident()); }
 
   TokenKind kind() const { return kind_; }
   bool is(TokenKind kind) const { return kind_ == kind; }
