@@ -162,9 +162,12 @@ void advance(LexerState& state) {
   }
 }
 
-char32_t peek_char(LexerState& state) {
-  if (state.peeked == k_nothing_peeked) state.peeked = decode_next(state.cursor, state.end);
-  return state.peeked;
+// Whether the character after the current one is the ASCII `c`. Decodes nothing, so that the
+// state stays on the byte path: when nothing is peeked that character starts at the cursor, and
+// no byte of a longer one is ASCII.
+bool next_char_is(const LexerState& state, char c) {
+  if (state.peeked != k_nothing_peeked) return state.peeked == static_cast<char32_t>(c);
+  return state.cursor != state.end && *state.cursor == c;
 }
 
 // The ASCII characters from `from` up to the first line feed, non-ASCII byte or the end.
@@ -229,7 +232,7 @@ LangResult<Scanned> scan(LexerState& state) {
         case LexByteClass::Single:
           return Scanned{byte.single};
         case LexByteClass::Pair:
-          if (peek_char(state) != static_cast<char32_t>(byte.second)) return Scanned{byte.single};
+          if (!next_char_is(state, byte.second)) return Scanned{byte.single};
           return Scanned{byte.pair, byte.single};
         case LexByteClass::Decoded:
           return std::unexpected(unexpected_char(state));
@@ -466,7 +469,8 @@ LangResult<SpannedToken> next_token(LexerState& state) {
   std::uint64_t column = state.column;
   bool line_start = state.at_line_start;
   // Places the state on the character at `next`, `columns` after `at`, past a token on this line.
-  const auto stand_after = [&](const char* next, std::uint64_t columns) {
+  const auto stand_after = [&](const char* next, std::uint64_t columns)
+      __attribute__((always_inline)) {
     state.cursor = next;
     state.current = decode_next(state.cursor, end);
     state.column = column + columns;

@@ -236,11 +236,30 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
                                 SourceSpan::between(start, end)});
 }
 
+// Kinds of blocks in the keys of ParserState::keyword_list_for.
+constexpr int k_conditional_block = 0;
+constexpr int k_loop_block = 1;
+constexpr int k_function_block = 2;
+
+// The list `make` gives for `key`, made the first time it is asked for.
+template <typename Make>
+AllowedKeywords keywords_for(ParserState& state, const KeywordListKey& key, Make make) {
+  const auto [place, made] = state.keyword_list_for.try_emplace(key, nullptr);
+  if (made) place->second = make();
+  return place->second;
+}
+
+std::uintptr_t list_number(AllowedKeywords allowed) {
+  return reinterpret_cast<std::uintptr_t>(allowed);
+}
+
 // The keywords of an if or else block: the enclosing ones and else at the header's depth.
 [[gnu::noinline]] AllowedKeywords conditional_keywords(ParserState& state, AllowedKeywords allowed,
                                                        std::uint64_t depth) {
   if (allows(allowed, Token(Else), depth)) return allowed;
-  return extended(state, allowed, {}, {{Token(Else), depth, depth + 1}});
+  return keywords_for(state, {k_conditional_block, depth, list_number(allowed)}, [&] {
+    return extended(state, allowed, {}, {{Token(Else), depth, depth + 1}});
+  });
 }
 
 // The keywords of a loop body: break and continue at every deeper line, and the enclosing ones.
@@ -249,16 +268,20 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
   if (allows(allowed, Token(Break), depth) && allows(allowed, Token(Continue), depth)) {
     return allowed;
   }
-  return extended(state, allowed,
-                  {{Token(Break), depth + 1, k_unbounded_depth},
-                   {Token(Continue), depth + 1, k_unbounded_depth}},
-                  {});
+  return keywords_for(state, {k_loop_block, depth, list_number(allowed)}, [&] {
+    return extended(state, allowed,
+                    {{Token(Break), depth + 1, k_unbounded_depth},
+                     {Token(Continue), depth + 1, k_unbounded_depth}},
+                    {});
+  });
 }
 
 // The keywords of a function body: return only; the enclosing ones do not reach into it.
 [[gnu::noinline]] AllowedKeywords function_keywords(ParserState& state, std::uint64_t depth) {
-  return &state.keyword_lists.emplace_back(
-      std::vector<AllowedKeyword>{{Token(Return), depth + 1, k_unbounded_depth}});
+  return keywords_for(state, {k_function_block, depth, 0}, [&] {
+    return &state.keyword_lists.emplace_back(
+        std::vector<AllowedKeyword>{{Token(Return), depth + 1, k_unbounded_depth}});
+  });
 }
 
 // Puts `block` into `node`, the compound statement it was read after.
