@@ -33,7 +33,7 @@ using tessarine::platform::append_utf8;
 constexpr std::uint64_t k_indent_width = 4;  // spaces per indentation level
 
 // The character at `cursor`, or k_end_of_text at `end`; moves past it.
-char32_t decode_next(const char*& cursor, const char* end) {
+[[gnu::always_inline]] inline char32_t decode_next(const char*& cursor, const char* end) {
   if (cursor == end) return k_end_of_text;
   if (static_cast<unsigned char>(*cursor) < 0x80) return static_cast<char32_t>(*cursor++);
   return tessarine::platform::decode_utf8_next(cursor, end);
@@ -450,6 +450,16 @@ LangResult<SpannedToken> read_indent(LexerState& state, SourcePos start) {
   }
 }
 
+// read_token_decoding into the places of next_token_into.
+[[gnu::noinline]] LangResult<void> read_decoding_into(LexerState& state, Token& token,
+                                                      SourceSpan& span) {
+  auto read = read_token_decoding(state);
+  if (!read) return std::unexpected(std::move(read.error()));
+  token = std::move(read->token);
+  span = read->span;
+  return {};
+}
+
 }  // namespace
 
 LexerState::LexerState(std::string_view text)
@@ -457,12 +467,17 @@ LexerState::LexerState(std::string_view text)
   current = decode_next(cursor, end);
 }
 
+namespace {
+
 // ASCII text is read straight from its bytes: the current character is then the byte before the
 // cursor, every character is one column, and the state is written once per token. Whatever the
 // bytes alone cannot settle (non-ASCII characters, failures, indents that are not whole levels)
 // is left, from the start of its token, to the decoding path.
-LangResult<SpannedToken> next_token(LexerState& state) {
-  if (state.peeked != k_nothing_peeked || state.current >= 0x80) return read_token_decoding(state);
+[[gnu::always_inline]] inline LangResult<void> read_token_into(LexerState& state, Token& token,
+                                                               SourceSpan& span) {
+  if (state.peeked != k_nothing_peeked || state.current >= 0x80) {
+    return read_decoding_into(state, token, span);
+  }
   const char* at = state.cursor - 1;
   const char* const end = state.end;
   const std::uint64_t line = state.line;
@@ -479,13 +494,19 @@ LangResult<SpannedToken> next_token(LexerState& state) {
   const auto span_of = [&](std::uint64_t columns) {
     return SourceSpan{line, column, line, column + columns};
   };
+  // Gives `read`, spanning `columns` from the token's start.
+  const auto give = [&](Token && read, std::uint64_t columns) __attribute__((always_inline)) {
+    token = std::move(read);
+    span = span_of(columns);
+    return LangResult<void>();
+  };
   for (;;) {
     if (at == end) {
       state.cursor = end;
       state.current = k_end_of_text;
       state.column = column;
       state.at_line_start = line_start;
-      return SpannedToken{Token::Eof, span_of(1)};
+      return give(Token::Eof, 1);
     }
     const LexByte& byte = lex_byte(*at);
     switch (byte.kind) {
@@ -496,7 +517,7 @@ LangResult<SpannedToken> next_token(LexerState& state) {
           const auto spaces = static_cast<std::uint64_t>(stop - at);
           if (spaces % k_indent_width != 0) break;
           stand_after(stop, spaces);
-          return SpannedToken{Token::indent(spaces / k_indent_width), span_of(spaces)};
+          return give(Token::indent(spaces / k_indent_width), spaces);
         }
         ++at;
         ++column;
@@ -516,7 +537,7 @@ LangResult<SpannedToken> next_token(LexerState& state) {
         state.line = line + 1;
         state.column = 1;
         state.at_line_start = true;
-        return SpannedToken{Token::Eol, span_of(1)};
+        return give(Token::Eol, 1);
       case LexByteClass::Digit: {
         constexpr std::uint64_t k_max = std::numeric_limits<std::int32_t>::max();
         std::uint64_t value = 0;
@@ -529,30 +550,28 @@ LangResult<SpannedToken> next_token(LexerState& state) {
         if (value > k_max) break;
         const auto length = static_cast<std::uint64_t>(stop - at);
         stand_after(stop, length);
-        return SpannedToken{Token::num(static_cast<std::int32_t>(value)), span_of(length)};
+        return give(Token::num(static_cast<std::int32_t>(value)), length);
       }
       case LexByteClass::NameStart: {
         const char* stop = at + 1;
         while (stop != end && lex_byte(*stop).name_char) ++stop;
         if (stop != end && static_cast<unsigned char>(*stop) >= 0x80) break;
         const auto length = static_cast<std::size_t>(stop - at);
-        Token token = name_token(state, std::string_view(at, length));
+        Token name = name_token(state, std::string_view(at, length));
         stand_after(stop, length);
-        return SpannedToken{std::move(token), span_of(length)};
+        return give(std::move(name), length);
       }
       case LexByteClass::Single:
         stand_after(at + 1, 1);
-        return SpannedToken{Token(byte.single), span_of(1)};
+        return give(Token(byte.single), 1);
       case LexByteClass::Pair: {
         if (at + 1 == end || at[1] != byte.second) {
           stand_after(at + 1, 1);
-          return SpannedToken{Token(byte.single), span_of(1)};
+          return give(Token(byte.single), 1);
         }
         stand_after(at + 2, 2);
-        if (byte.pair == TokenKind::OpAssign) {
-          return SpannedToken{Token::op_assign(byte.single), span_of(2)};
-        }
-        return SpannedToken{Token(byte.pair), span_of(2)};
+        if (byte.pair == TokenKind::OpAssign) return give(Token::op_assign(byte.single), 2);
+        return give(Token(byte.pair), 2);
       }
       case LexByteClass::Decoded:
         break;
@@ -562,8 +581,22 @@ LangResult<SpannedToken> next_token(LexerState& state) {
     state.current = decode_next(state.cursor, end);
     state.column = column;
     state.at_line_start = line_start;
-    return read_token_decoding(state);
+    return read_decoding_into(state, token, span);
   }
+}
+
+}  // namespace
+
+LangResult<SpannedToken> next_token(LexerState& state) {
+  LangResult<SpannedToken> next(std::in_place, Token::Eof);
+  if (auto read = read_token_into(state, next->token, next->span); !read) {
+    next = std::unexpected(std::move(read.error()));
+  }
+  return next;
+}
+
+LangResult<void> next_token_into(LexerState& state, Token& token, SourceSpan& span) {
+  return read_token_into(state, token, span);
 }
 
 LangResult<Token> scan_one_token(LexerState& state) {

@@ -57,6 +57,11 @@ struct SpannedToken {
 // Reads one token and moves `state` past it; at the end of the text it keeps returning Eof.
 LangResult<SpannedToken> next_token(LexerState& state);
 
+// next_token writing the token and its span straight into `token` and `span`, for a reader that
+// keeps them in places of its own (the parser's current token): no token is built elsewhere and
+// copied over. On a failure they are left as they were.
+LangResult<void> next_token_into(LexerState& state, Token& token, SourceSpan& span);
+
 // Skips blanks and comments and tells which token starts at the current character without
 // consuming it: a number gives Num holding the character code of its first digit, a name or
 // keyword gives Id holding its first character, spaces at a line start give Indent of level 0.

@@ -115,6 +115,10 @@ struct ParserState {
   std::vector<AstNode> list_items;
 };
 
+// Consumes the current token, reading the next in its place; a lexer failure on the next token
+// ends the parse (the current token is then left moved from).
+LangResult<void> read_next(ParserState& state);
+
 // Consumes the current token and returns it; a lexer failure on the next token ends the parse.
 LangResult<Token> advance(ParserState& state);
 

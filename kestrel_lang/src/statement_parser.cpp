@@ -74,7 +74,7 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 // return := "return" [expression] eol; a bare return gives 0.
 [[gnu::noinline]] LangResult<AstNode> parse_return(ParserState& state) {
   const SourceSpan keyword_span = state.current_span;
-  KESTREL_TRY(advance(state));
+  KESTREL_TRY(read_next(state));
   KESTREL_TRY_DECLARE(std::optional<Token> & line_end, accept(state, tokens_of<Eol>()));
   if (line_end) {
     const SourceSpan span = SourceSpan::between(keyword_span.start(), state.current_span.end());
@@ -89,7 +89,7 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 // declaration := "var" name ["=" expression] (eol | eof); without a value it is 0.
 [[gnu::noinline]] LangResult<AstNode> parse_declaration(ParserState& state) {
   const SourcePos start = state.current_span.start();
-  KESTREL_TRY(advance(state));
+  KESTREL_TRY(read_next(state));
   const SourceSpan name_span = state.current_span;
   KESTREL_TRY_DECLARE(Token & name, expect_error(state, identifier_expected()));
   KESTREL_TRY_DECLARE(std::optional<Token> & assign, accept(state, tokens_of<Assign>()));
@@ -178,12 +178,12 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 [[gnu::noinline]] LangResult<AstNode> parse_loop_header(ParserState& state, SourcePos start) {
   std::optional<AstNode> node;
   if (state.current.is(While)) {
-    KESTREL_TRY(advance(state));
+    KESTREL_TRY(read_next(state));
     KESTREL_TRY_DECLARE(AstNode & condition, parse_expression(state));
     const SourceSpan span = SourceSpan::between(start, condition.span().end());
     node = AstNode(ast::While{state.tree.add(std::move(condition)), NodeRef(), span});
   } else if (state.current.is(For)) {
-    KESTREL_TRY(advance(state));
+    KESTREL_TRY(read_next(state));
     KESTREL_TRY_DECLARE(Token & first_name, expect_error(state, identifier_expected()));
     KESTREL_TRY_DECLARE(std::optional<Token> & comma, accept(state, tokens_of<Comma>()));
     std::optional<Token> position_name;
@@ -210,7 +210,7 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 // AssignFun node without its body. The declared name holds the signature, one letter per
 // parameter: fun move(n, path[]) is move(vs), the form calls are resolved by.
 [[gnu::noinline]] LangResult<AstNode> parse_function_header(ParserState& state, SourcePos start) {
-  KESTREL_TRY(advance(state));
+  KESTREL_TRY(read_next(state));
   KESTREL_TRY_DECLARE(Token & name, expect_error(state, identifier_expected()));
   KESTREL_TRY(expect_error(state, tokens_of<OpenParen>()));
   std::vector<Token> params;
@@ -365,7 +365,7 @@ std::uintptr_t list_number(AllowedKeywords allowed) {
 // seq-declaration := "seq" name "[]" ["=" seq-value]; without a value it is empty.
 [[gnu::noinline]] LangResult<AstNode> parse_seq_declaration(ParserState& state) {
   const SourcePos start = state.current_span.start();
-  KESTREL_TRY(advance(state));
+  KESTREL_TRY(read_next(state));
   KESTREL_TRY_DECLARE(Token & name, expect_error(state, identifier_expected()));
   const SourceSpan square_span = state.current_span;
   KESTREL_TRY(expect_error(state, tokens_of<Square>()));

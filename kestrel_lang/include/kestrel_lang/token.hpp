@@ -188,8 +188,10 @@ class Token {
   using enum TokenKind;
 
   // A payload-free token; constructing Num, Id, OpAssign or Indent this way is a fatal error.
-  // Inline: the lexer and parser build one at nearly every token.
-  Token(TokenKind kind)  // NOLINT(google-explicit-constructor): `Token t = Token::Eol` reads well
+  // Always inline: the lexer and parser build one at nearly every token, and a token built out of
+  // line is then copied field by field into the place it was meant for. Implicit, as
+  // `Token t = Token::Eol` reads well.
+  [[gnu::always_inline]] Token(TokenKind kind)  // NOLINT(google-explicit-constructor)
       : kind_(kind) {
     if (kind == Num || kind == Id || kind == OpAssign || kind == Indent) [[unlikely]] {
       built_without_payload(kind);
