@@ -108,6 +108,10 @@ std::uint64_t name_hash(std::string_view text) {
   } else if (size > 0) {
     hash = (hash ^ load_up_to_8(bytes, size)) * k_mix;
   }
+  // A word's last bytes reach only the high bits of its product: fold them down and mix again,
+  // so that names differing only at their ends (walk_1, walk_2) get different places.
+  hash ^= hash >> 32;
+  hash *= k_mix;
   return hash ^ (hash >> 29);
 }
 
