@@ -217,10 +217,7 @@ std::string misuse_suggestion(const AstNode& left, const AstNode& right, std::st
 // Consumes the current token without handing it back; a lexer failure on the next one ends the
 // parse.
 [[gnu::noinline]] LangResult<void> consume(ParserState& state) {
-  KESTREL_TRY_DECLARE(SpannedToken & next, next_token(state.lexer));
-  state.previous = std::exchange(state.current, std::move(next.token));
-  state.current_span = next.span;
-  return {};
+  return read_next(state);
 }
 
 // tokens_match over a list, with the kind compared first: the parser asks at every token.
@@ -566,17 +563,20 @@ LangResult<AstNode> parse_and(ParserState& state) {
 
 }  // namespace
 
+LangResult<void> read_next(ParserState& state) {
+  state.previous = std::move(state.current);
+  return next_token_into(state.lexer, state.current, state.current_span);
+}
+
 LangResult<Token> advance(ParserState& state) {
-  KESTREL_TRY_DECLARE(SpannedToken & next, next_token(state.lexer));
-  state.previous = std::exchange(state.current, std::move(next.token));
-  state.current_span = next.span;
+  KESTREL_TRY(read_next(state));
   return *state.previous;
 }
 
 LangResult<std::optional<Token>> accept(ParserState& state, std::span<const Token> expected) {
   if (!matches_any(expected, state.current)) return std::optional<Token>();
-  KESTREL_TRY_DECLARE(Token & consumed, advance(state));
-  return std::optional<Token>(std::move(consumed));
+  KESTREL_TRY(read_next(state));
+  return std::optional<Token>(*state.previous);
 }
 
 LangResult<std::optional<Token>> accept(ParserState& state, std::initializer_list<Token> expected) {
@@ -642,8 +642,8 @@ LangResult<SeqRef> parse_seq_ref(ParserState& state, bool in_expression) {
   using enum TokenKind;
   if (state.current.is(OpenParen)) return parse_bracketed_seq(state, in_expression);
   if (!state.current.is(Id)) return SeqRef{};
-  KESTREL_TRY_DECLARE(Token & next, scan_one_token(state.lexer));
-  if (!next.is(Square)) return SeqRef{};
+  KESTREL_TRY_DECLARE(const TokenKind next, scan_kind(state.lexer));
+  if (next != Square) return SeqRef{};
   if (!in_expression) {
     // name[].f() as an argument is a dot call on the sequence: leave it to the expression.
     KESTREL_TRY_DECLARE(Token & after, peek_token(state.lexer, 2));

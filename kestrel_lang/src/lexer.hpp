@@ -57,10 +57,19 @@ struct SpannedToken {
 // Reads one token and moves `state` past it; at the end of the text it keeps returning Eof.
 LangResult<SpannedToken> next_token(LexerState& state);
 
+// next_token writing the token and its span straight into `token` and `span`, for a reader that
+// keeps them in places of its own (the parser's current token): no token is built elsewhere and
+// copied over. On a failure they are left as they were.
+LangResult<void> next_token_into(LexerState& state, Token& token, SourceSpan& span);
+
 // Skips blanks and comments and tells which token starts at the current character without
 // consuming it: a number gives Num holding the character code of its first digit, a name or
 // keyword gives Id holding its first character, spaces at a line start give Indent of level 0.
 LangResult<Token> scan_one_token(LexerState& state);
+
+// The kind of the token scan_one_token tells, without building it: what the parser looks ahead
+// for after a name.
+LangResult<TokenKind> scan_kind(LexerState& state);
 
 // For n below 2, scan_one_token on `state` itself (consuming the blanks and comments before the
 // token); otherwise the n-th token read by next_token on a copy, leaving `state` as it was.

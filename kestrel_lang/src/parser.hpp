@@ -10,11 +10,13 @@
 #include <deque>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "ast_build.hpp"
@@ -70,6 +72,11 @@ struct AllowedKeyword {
 // so a block extends it by making a new list.
 using AllowedKeywords = const std::vector<AllowedKeyword>*;
 
+// What a block's list of allowed keywords is made from: the kind of compound statement that
+// opens the block (0 if/else, 1 loop, 2 function), its depth and the enclosing list (as a number,
+// so that keys order; none for a function body, whose list does not depend on it).
+using KeywordListKey = std::tuple<int, std::uint64_t, std::uintptr_t>;
+
 // A line whose indentation has been read but not its statement. The first line that is not
 // deeper than a block ends it; it waits here, its statement unread, for the enclosing block
 // (or for an if that takes it as its else branch), so that a run of sibling statements is read
@@ -100,10 +107,17 @@ struct ParserState {
   // Every list of allowed keywords made so far, kept until the parse ends: the line that ends a
   // block keeps the block's list while it waits for the enclosing block.
   std::deque<std::vector<AllowedKeyword>> keyword_lists;
+  // The list made for each kind of block at each depth within each enclosing list, so that
+  // sibling blocks share one list instead of each making an equal one.
+  std::map<KeywordListKey, AllowedKeywords> keyword_list_for;
   // The items of the argument lists and sequence literals being read, the innermost list's
   // last: each list takes its own off the end once complete and places them in the tree.
   std::vector<AstNode> list_items;
 };
+
+// Consumes the current token, reading the next in its place; a lexer failure on the next token
+// ends the parse (the current token is then left moved from).
+LangResult<void> read_next(ParserState& state);
 
 // Consumes the current token and returns it; a lexer failure on the next token ends the parse.
 LangResult<Token> advance(ParserState& state);

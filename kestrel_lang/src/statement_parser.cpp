@@ -74,7 +74,7 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 // return := "return" [expression] eol; a bare return gives 0.
 [[gnu::noinline]] LangResult<AstNode> parse_return(ParserState& state) {
   const SourceSpan keyword_span = state.current_span;
-  KESTREL_TRY(advance(state));
+  KESTREL_TRY(read_next(state));
   KESTREL_TRY_DECLARE(std::optional<Token> & line_end, accept(state, tokens_of<Eol>()));
   if (line_end) {
     const SourceSpan span = SourceSpan::between(keyword_span.start(), state.current_span.end());
@@ -89,7 +89,7 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 // declaration := "var" name ["=" expression] (eol | eof); without a value it is 0.
 [[gnu::noinline]] LangResult<AstNode> parse_declaration(ParserState& state) {
   const SourcePos start = state.current_span.start();
-  KESTREL_TRY(advance(state));
+  KESTREL_TRY(read_next(state));
   const SourceSpan name_span = state.current_span;
   KESTREL_TRY_DECLARE(Token & name, expect_error(state, identifier_expected()));
   KESTREL_TRY_DECLARE(std::optional<Token> & assign, accept(state, tokens_of<Assign>()));
@@ -178,12 +178,12 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 [[gnu::noinline]] LangResult<AstNode> parse_loop_header(ParserState& state, SourcePos start) {
   std::optional<AstNode> node;
   if (state.current.is(While)) {
-    KESTREL_TRY(advance(state));
+    KESTREL_TRY(read_next(state));
     KESTREL_TRY_DECLARE(AstNode & condition, parse_expression(state));
     const SourceSpan span = SourceSpan::between(start, condition.span().end());
     node = AstNode(ast::While{state.tree.add(std::move(condition)), NodeRef(), span});
   } else if (state.current.is(For)) {
-    KESTREL_TRY(advance(state));
+    KESTREL_TRY(read_next(state));
     KESTREL_TRY_DECLARE(Token & first_name, expect_error(state, identifier_expected()));
     KESTREL_TRY_DECLARE(std::optional<Token> & comma, accept(state, tokens_of<Comma>()));
     std::optional<Token> position_name;
@@ -210,7 +210,7 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 // AssignFun node without its body. The declared name holds the signature, one letter per
 // parameter: fun move(n, path[]) is move(vs), the form calls are resolved by.
 [[gnu::noinline]] LangResult<AstNode> parse_function_header(ParserState& state, SourcePos start) {
-  KESTREL_TRY(advance(state));
+  KESTREL_TRY(read_next(state));
   KESTREL_TRY_DECLARE(Token & name, expect_error(state, identifier_expected()));
   KESTREL_TRY(expect_error(state, tokens_of<OpenParen>()));
   std::vector<Token> params;
@@ -236,11 +236,30 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
                                 SourceSpan::between(start, end)});
 }
 
+// Kinds of blocks in the keys of ParserState::keyword_list_for.
+constexpr int k_conditional_block = 0;
+constexpr int k_loop_block = 1;
+constexpr int k_function_block = 2;
+
+// The list `make` gives for `key`, made the first time it is asked for.
+template <typename Make>
+AllowedKeywords keywords_for(ParserState& state, const KeywordListKey& key, Make make) {
+  const auto [place, made] = state.keyword_list_for.try_emplace(key, nullptr);
+  if (made) place->second = make();
+  return place->second;
+}
+
+std::uintptr_t list_number(AllowedKeywords allowed) {
+  return reinterpret_cast<std::uintptr_t>(allowed);
+}
+
 // The keywords of an if or else block: the enclosing ones and else at the header's depth.
 [[gnu::noinline]] AllowedKeywords conditional_keywords(ParserState& state, AllowedKeywords allowed,
                                                        std::uint64_t depth) {
   if (allows(allowed, Token(Else), depth)) return allowed;
-  return extended(state, allowed, {}, {{Token(Else), depth, depth + 1}});
+  return keywords_for(state, {k_conditional_block, depth, list_number(allowed)}, [&] {
+    return extended(state, allowed, {}, {{Token(Else), depth, depth + 1}});
+  });
 }
 
 // The keywords of a loop body: break and continue at every deeper line, and the enclosing ones.
@@ -249,16 +268,20 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
   if (allows(allowed, Token(Break), depth) && allows(allowed, Token(Continue), depth)) {
     return allowed;
   }
-  return extended(state, allowed,
-                  {{Token(Break), depth + 1, k_unbounded_depth},
-                   {Token(Continue), depth + 1, k_unbounded_depth}},
-                  {});
+  return keywords_for(state, {k_loop_block, depth, list_number(allowed)}, [&] {
+    return extended(state, allowed,
+                    {{Token(Break), depth + 1, k_unbounded_depth},
+                     {Token(Continue), depth + 1, k_unbounded_depth}},
+                    {});
+  });
 }
 
 // The keywords of a function body: return only; the enclosing ones do not reach into it.
 [[gnu::noinline]] AllowedKeywords function_keywords(ParserState& state, std::uint64_t depth) {
-  return &state.keyword_lists.emplace_back(
-      std::vector<AllowedKeyword>{{Token(Return), depth + 1, k_unbounded_depth}});
+  return keywords_for(state, {k_function_block, depth, 0}, [&] {
+    return &state.keyword_lists.emplace_back(
+        std::vector<AllowedKeyword>{{Token(Return), depth + 1, k_unbounded_depth}});
+  });
 }
 
 // Puts `block` into `node`, the compound statement it was read after.
@@ -342,7 +365,7 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 // seq-declaration := "seq" name "[]" ["=" seq-value]; without a value it is empty.
 [[gnu::noinline]] LangResult<AstNode> parse_seq_declaration(ParserState& state) {
   const SourcePos start = state.current_span.start();
-  KESTREL_TRY(advance(state));
+  KESTREL_TRY(read_next(state));
   KESTREL_TRY_DECLARE(Token & name, expect_error(state, identifier_expected()));
   const SourceSpan square_span = state.current_span;
   KESTREL_TRY(expect_error(state, tokens_of<Square>()));
@@ -369,10 +392,10 @@ AllowedKeywords extended(ParserState& state, AllowedKeywords allowed,
 // id-statement := assignment | compound-assignment | seq-index-statement | expression-statement,
 // for a line that starts with a name: the token after it tells which.
 [[gnu::noinline]] LangResult<AstNode> parse_id_statement(ParserState& state) {
-  KESTREL_TRY_DECLARE(Token & next, scan_one_token(state.lexer));
-  if (next.is(Assign)) return parse_assignment(state);
-  if (next.is(OpAssign)) return parse_compound_assignment(state);
-  if (next.is(OpenSquare)) return parse_seq_index_statement(state);
+  KESTREL_TRY_DECLARE(const TokenKind next, scan_kind(state.lexer));
+  if (next == Assign) return parse_assignment(state);
+  if (next == OpAssign) return parse_compound_assignment(state);
+  if (next == OpenSquare) return parse_seq_index_statement(state);
   return parse_expression_statement(state);
 }
 

@@ -70,27 +70,59 @@ Ident Ident::shared() const {
 
 namespace {
 
-// A hash of a name eight bytes at a time, well mixed in its low bits, which pick the place.
+// The bytes at `bytes` as one number, for `size` of 1 to 8, without reading past them.
+std::uint64_t load_up_to_8(const char* bytes, std::size_t size) {
+  if (size >= 4) {
+    std::uint32_t low = 0;
+    std::uint32_t high = 0;
+    std::memcpy(&low, bytes, 4);
+    std::memcpy(&high, bytes + size - 4, 4);  // overlaps `low` below 8 bytes
+    return low | (std::uint64_t{high} << 32);
+  }
+  const auto byte = [bytes](std::size_t i) {
+    return std::uint64_t{static_cast<unsigned char>(bytes[i])};
+  };
+  return byte(0) | (byte(size / 2) << 8) | (byte(size - 1) << 16);
+}
+
+std::uint64_t load_8(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, 8);
+  return word;
+}
+
+// A hash of a name eight bytes at a time, well mixed in its low bits, which pick the place. The
+// last bytes are read as one word, overlapping the ones before, so a short name takes one step.
 std::uint64_t name_hash(std::string_view text) {
   constexpr std::uint64_t k_spread = 0x9e3779b97f4a7c15ULL;
   constexpr std::uint64_t k_mix = 0xbf58476d1ce4e5b9ULL;
-  std::uint64_t hash = (text.size() + 1) * k_spread;
+  const std::size_t size = text.size();
+  std::uint64_t hash = (size + 1) * k_spread;
   const char* bytes = text.data();
-  std::size_t left = text.size();
-  while (left >= 8) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, bytes, 8);
-    hash = (hash ^ word) * k_mix;
-    hash ^= hash >> 31;
-    bytes += 8;
-    left -= 8;
+  if (size > 8) {
+    for (std::size_t done = 0; done + 8 < size; done += 8) {
+      hash = (hash ^ load_8(bytes + done)) * k_mix;
+      hash ^= hash >> 31;
+    }
+    hash = (hash ^ load_8(bytes + size - 8)) * k_mix;
+  } else if (size > 0) {
+    hash = (hash ^ load_up_to_8(bytes, size)) * k_mix;
   }
-  std::uint64_t tail = 0;
-  for (std::size_t i = 0; i < left; ++i) {
-    tail |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
-  }
-  hash = (hash ^ tail) * k_mix;
+  // A word's last bytes reach only the high bits of its product: fold them down and mix again,
+  // so that names differing only at their ends (walk_1, walk_2) get different places.
+  hash ^= hash >> 32;
+  hash *= k_mix;
   return hash ^ (hash >> 29);
+}
+
+// Whether the `size` bytes at `a` and `b` are equal; inline word compares for the short names
+// that make up most of a program.
+bool same_bytes(const char* a, const char* b, std::size_t size) {
+  if (size > 16) return std::memcmp(a, b, size) == 0;
+  if (size > 8) {
+    return load_8(a) == load_8(b) && load_8(a + size - 8) == load_8(b + size - 8);
+  }
+  return size == 0 || load_up_to_8(a, size) == load_up_to_8(b, size);
 }
 
 }  // namespace
@@ -107,7 +139,10 @@ Ident IdentTable::get(std::string_view text) {
   const std::size_t mask = size_ - 1;
   std::size_t index = hash & mask;
   while (slots_[index].text != nullptr) {
-    if (slots_[index].hash == hash && slots_[index].text->text == text) break;
+    if (slots_[index].hash == hash) {
+      const std::string& held = slots_[index].text->text;
+      if (held.size() == text.size() && same_bytes(held.data(), text.data(), text.size())) break;
+    }
     index = (index + 1) & mask;
   }
   Slot& slot = slots_[index];
@@ -143,16 +178,8 @@ void Token::built_without_payload(TokenKind kind) {
       fmt::format("token kind {} built without its payload", token_kind_name(kind)));
 }
 
-Token Token::num(std::int32_t value) {
-  return Token(TokenKind::Num, static_cast<std::uint32_t>(value), Ident());
-}
-
 Token Token::id(std::string_view text) {
   return Token(TokenKind::Id, 0, Ident(text));
-}
-
-Token Token::id(Ident text) {
-  return Token(TokenKind::Id, 0, std::move(text));
 }
 
 Token Token::shared() const {
@@ -166,10 +193,6 @@ Token Token::op_assign(TokenKind op) {
         "OpAssign over {}: only Add, Sub, Mul and Div combine with '='", token_kind_name(op)));
   }
   return Token(TokenKind::OpAssign, static_cast<std::uint64_t>(op), Ident());
-}
-
-Token Token::indent(std::uint64_t level) {
-  return Token(TokenKind::Indent, level, Ident());
 }
 
 std::int32_t Token::num_value() const {

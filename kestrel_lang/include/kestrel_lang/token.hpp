@@ -188,23 +188,28 @@ class Token {
   using enum TokenKind;
 
   // A payload-free token; constructing Num, Id, OpAssign or Indent this way is a fatal error.
-  // Inline: the lexer and parser build one at nearly every token.
-  Token(TokenKind kind)  // NOLINT(google-explicit-constructor): `Token t = Token::Eol` reads well
+  // Always inline: the lexer and parser build one at nearly every token, and a token built out of
+  // line is then copied field by field into the place it was meant for. Implicit, as
+  // `Token t = Token::Eol` reads well.
+  [[gnu::always_inline]] Token(TokenKind kind)  // NOLINT(google-explicit-constructor)
       : kind_(kind) {
     if (kind == Num || kind == Id || kind == OpAssign || kind == Indent) [[unlikely]] {
       built_without_payload(kind);
     }
   }
 
-  static Token num(std::int32_t value);
+  // Inline, like the constructor above: the lexer builds one at every number and name.
+  static Token num(std::int32_t value) {
+    return Token(Num, static_cast<std::uint32_t>(value), Ident());
+  }
   static Token id(std::string_view text);
-  static Token id(Ident text);
+  static Token id(Ident text) { return Token(Id, 0, std::move(text)); }
 
   // The same token, its identifier text (if any) shared rather than borrowed: for tokens that
   // leave the syntax tree they were read into.
   Token shared() const;
   static Token op_assign(TokenKind op);
-  static Token indent(std::uint64_t level);
+  static Token indent(std::uint64_t level) { return Token(Indent, level, Ident()); }
 
   TokenKind kind() const { return kind_; }
   bool is(TokenKind kind) const { return kind_ == kind; }
