@@ -71,7 +71,7 @@ class RuntimeHooks final : public RunHooks {
   // snapshot: the others go without one, and a burst is handed over only at a report that
   // takes its snapshot (or at a game-function call, before which the scopes cannot change).
   // Bursts end at loop statements too, so a loop that reports nothing more is not held back.
-  std::vector<RuntimeMessage> held_;
+  BurstLog held_;
   std::shared_ptr<BurstSpares> spares_ = std::make_shared<BurstSpares>();
   std::size_t held_reports_ = 0;
   std::chrono::steady_clock::time_point held_since_;
@@ -79,6 +79,9 @@ class RuntimeHooks final : public RunHooks {
   // The stack the newest report was made of, and its generation then.
   const ScopeStack* reported_stack_ = nullptr;
   std::uint64_t reported_generation_ = 0;
+
+  // A short hand-over's messages on their way out one by one; kept for its memory.
+  std::vector<RuntimeMessage> singles_;
 
   // Earlier snapshots, oldest first, kept until the game has let go of them so that they are
   // freed here: freeing them on the game's thread would contend for this thread's allocator.

@@ -84,10 +84,8 @@ class RunCounts {
   std::unordered_map<SourceSpan, std::size_t> index_;
 };
 
-// The run's side of the channels and the messages it sends; only the library and its tests see
-// inside them.
+// The run's side of the channels; only the library and its tests see inside it.
 struct RuntimeEnds;
-struct RuntimeMessage;
 
 // The game-side handle of the runs of one code entry.
 class RunController {
@@ -151,14 +149,12 @@ class RunController {
   // Tells the run to look at its control ends.
   void raise_attention();
   bool drain_runtime_messages();
-  // The newest report within `message`, or null.
-  static const PhaseReport* newest_report(const RuntimeMessage& message);
-  // Takes in one report or call notice; `newest` is the report that becomes the current phase.
-  void take_message(RuntimeMessage& message, const PhaseReport* newest);
   // Makes `report` the current phase, with its copy of the call stack.
   void take_report(PhaseReport report);
-  // Moves the call stack and the counts on past `report`.
-  void count_report(const PhaseReport& report);
+  // Moves the call stack and the counts on past the report `id` of `span`.
+  void count_report(std::uint64_t id, const SourceSpan& span, PhaseKind kind);
+  // Moves the call stack on past the end of a call.
+  void take_call_notice();
 
   PauseDuration pause_;
   std::optional<PhaseReport> current_phase_;
