@@ -50,21 +50,10 @@ class BurstLog {
     const bool fits = ((span.start_line | span.start_column | span.end_line | span.end_column) >>
                        k_position_bits) == 0;
     if (id != next_id_ || !fits) [[unlikely]] {
-      if (!fits || !rebase_ids(id)) {
-        add_report(PhaseReport{id, start, span, {}, {}, kind});
-        return;
-      }
+      add_out_of_step(id, start, span, kind, fits);
+      return;
     }
-    std::uint8_t tag = static_cast<std::uint8_t>(kind);
-    if (times_.empty() || times_.back() != start) {
-      times_.push_back(start);
-      tag |= k_new_clock;
-    }
-    entries_.push_back(Entry{static_cast<std::uint32_t>(span.start_line),
-                             static_cast<std::uint32_t>(span.start_column),
-                             static_cast<std::uint32_t>(span.end_line),
-                             static_cast<std::uint32_t>(span.end_column), tag});
-    ++next_id_;
+    append_slim(start, span, kind);
   }
 
   // Appends a report as it is, snapshot and all.
@@ -177,13 +166,33 @@ class BurstLog {
     SourceSpan span() const { return {start_line, start_column, end_line, end_column}; }
   };
 
-  // A slim report whose id is not the next one starts the log's ids afresh when no report is
-  // held yet; false when one is.
-  bool rebase_ids(std::uint64_t id) {
-    if (next_id_ != first_id_ || !reports_.empty()) return false;
-    first_id_ = id;
-    next_id_ = id;
-    return true;
+  // A report whose id is not the next one, or whose span does not fit an entry: a slim entry
+  // still when it is the first report held (the log's ids start afresh from it), else a full
+  // record.
+  [[gnu::noinline]] void add_out_of_step(std::uint64_t id,
+                                         std::chrono::steady_clock::time_point start,
+                                         const SourceSpan& span, PhaseKind kind, bool fits) {
+    if (fits && next_id_ == first_id_ && reports_.empty()) {
+      first_id_ = id;
+      next_id_ = id;
+      append_slim(start, span, kind);
+    } else {
+      add_report(PhaseReport{id, start, span, {}, {}, kind});
+    }
+  }
+
+  void append_slim(std::chrono::steady_clock::time_point start, const SourceSpan& span,
+                   PhaseKind kind) {
+    std::uint8_t tag = static_cast<std::uint8_t>(kind);
+    if (times_.empty() || times_.back() != start) {
+      times_.push_back(start);
+      tag |= k_new_clock;
+    }
+    entries_.push_back(Entry{static_cast<std::uint32_t>(span.start_line),
+                             static_cast<std::uint32_t>(span.start_column),
+                             static_cast<std::uint32_t>(span.end_line),
+                             static_cast<std::uint32_t>(span.end_column), tag});
+    ++next_id_;
   }
 
   std::vector<Entry> entries_;

@@ -70,20 +70,26 @@ bool RuntimeHooks::node_hook(const AstNode& node, PhaseKind kind, const ScopeSta
   // Bursts of scopes that copy quickly stay small enough to be written and read in cache.
   const bool cheap_snapshots = hold_time_ <= k_report_hold_time;
   const bool hand_over_now = !undisturbed || (kind_bit(node.kind()) & k_loop_kinds) != 0 ||
-
                              start - held_since_ >= hold_time_ ||
                              (held_reports_ + 1 >= k_reports_per_burst && cheap_snapshots);
   reported_stack_ = &scopes;
   reported_generation_ = scopes.generation();
-  // Without a snapshot, a report is one small entry: at full speed this is most of what a
-  // report costs.
-  if (hand_over_now) {
-    held_.add_report(PhaseReport{id, start, node.span(), {}, snapshot(scopes), kind});
-  } else {
+  // Held back without a snapshot, a report is one small entry: at full speed this is most of
+  // what a report costs. (Held back means undisturbed: a disturbed run hands over at once.)
+  if (!hand_over_now) [[likely]] {
     held_.add_report(id, start, node.span(), kind);
+    ++held_reports_;
+    return false;
   }
+  return hand_over_and_wait(node, kind, scopes, id, undisturbed);
+}
+
+bool RuntimeHooks::hand_over_and_wait(const AstNode& node, PhaseKind kind, const ScopeStack& scopes,
+                                      std::uint64_t id, bool undisturbed) {
+  const SteadyClock::time_point start = clock_;
+  held_.add_report(PhaseReport{id, start, node.span(), {}, snapshot(scopes), kind});
   ++held_reports_;
-  if (hand_over_now && !hand_over()) return true;  // the game side has gone
+  if (!hand_over()) return true;  // the game side has gone
   if (undisturbed) return false;
 
   Control control = drain_control(id);

@@ -37,6 +37,12 @@ class RuntimeHooks final : public RunHooks {
   // What the control messages read so far ask of the waiting phase.
   enum class Control : std::uint8_t { Waiting, Released, Cancelled };
 
+  // The rest of node_hook for a report that goes out at once, snapshot and all: hands over
+  // what is held, then waits for the pacing of a paced or disturbed run. Out of line, so that
+  // the reports held back pay for none of it.
+  [[gnu::noinline]] bool hand_over_and_wait(const AstNode& node, PhaseKind kind,
+                                            const ScopeStack& scopes, std::uint64_t id,
+                                            bool undisturbed);
   // The snapshot of `scopes`, shared with the previous report when nothing differs.
   const ScopeSnapshot& snapshot(const ScopeStack& scopes);
   // Hands every held message to the game in one burst, the newest report with its snapshot;

@@ -42,7 +42,7 @@ Clock::time_point clock_at(std::int64_t nanoseconds) {
 }
 
 BurstSeen burst_report(std::uint64_t id, std::int64_t start, SourceSpan span,
-            PhaseKind kind = PhaseKind::Other, ScopeSnapshot scopes = {}) {
+                       PhaseKind kind = PhaseKind::Other, ScopeSnapshot scopes = {}) {
   return BurstSeen{id, clock_at(start), span, kind, std::move(scopes), {}};
 }
 
@@ -57,8 +57,8 @@ void append(BurstLog& log, const std::vector<BurstSeen>& messages) {
     if (message.callee) {
       log.add_call_notice(*message.callee);
     } else if (message.scopes) {
-      log.add_report(PhaseReport{message.id, message.start, message.span, {}, message.scopes,
-                                 message.kind});
+      log.add_report(
+          PhaseReport{message.id, message.start, message.span, {}, message.scopes, message.kind});
     } else {
       log.add_report(message.id, message.start, message.span, message.kind);
     }
@@ -76,12 +76,12 @@ std::vector<BurstSeen> read_back(BurstLog& log, std::vector<std::size_t>* places
         place_at(place);
         const PhaseReport phase = slim.to_phase_report();
         out.push_back(burst_report(phase.id, phase.start.time_since_epoch().count(), phase.span,
-                             phase.kind, phase.scopes));
+                                   phase.kind, phase.scopes));
       },
       [&](std::size_t place, PhaseReport& full) {
         place_at(place);
-        out.push_back(burst_report(full.id, full.start.time_since_epoch().count(), full.span, full.kind,
-                             full.scopes));
+        out.push_back(burst_report(full.id, full.start.time_since_epoch().count(), full.span,
+                                   full.kind, full.scopes));
       },
       [&](std::size_t place, Token& callee) {
         place_at(place);
@@ -104,20 +104,29 @@ TEST(BurstLog, ReadsBackWhatWasAppended) {
   const std::vector<BurstCase> cases = {
       {"empty", {}},
       {"consecutive reports sharing clock readings",
-       {burst_report(7, 10, k_burst_span_a), burst_report(8, 10, k_burst_span_b, PhaseKind::Assignment), burst_report(9, 20, k_burst_span_a),
-        burst_report(10, 20, k_burst_span_b, PhaseKind::Call), burst_report(11, 20, k_burst_span_a, PhaseKind::Other, k_burst_scopes)}},
+       {burst_report(7, 10, k_burst_span_a),
+        burst_report(8, 10, k_burst_span_b, PhaseKind::Assignment),
+        burst_report(9, 20, k_burst_span_a), burst_report(10, 20, k_burst_span_b, PhaseKind::Call),
+        burst_report(11, 20, k_burst_span_a, PhaseKind::Other, k_burst_scopes)}},
       {"call notices between reports",
-       {burst_notice("f()"), burst_report(0, 5, k_burst_span_a, PhaseKind::Call), burst_notice("f()"), burst_report(1, 5, k_burst_span_b),
-        burst_notice("g(v)")}},
+       {burst_notice("f()"), burst_report(0, 5, k_burst_span_a, PhaseKind::Call),
+        burst_notice("f()"), burst_report(1, 5, k_burst_span_b), burst_notice("g(v)")}},
       {"positions beyond 32 bits",
-       {burst_report(3, 1, k_burst_span_a), burst_report(4, 1, SourceSpan{k_burst_far, 1, k_burst_far, 2}),
-        burst_report(5, 1, SourceSpan{1, k_burst_far + 7, 1, 2}), burst_report(6, 2, k_burst_span_b)}},
+       {burst_report(3, 1, k_burst_span_a),
+        burst_report(4, 1, SourceSpan{k_burst_far, 1, k_burst_far, 2}),
+        burst_report(5, 1, SourceSpan{1, k_burst_far + 7, 1, 2}),
+        burst_report(6, 2, k_burst_span_b)}},
       {"ids out of step",
-       {burst_report(3, 1, k_burst_span_a), burst_report(9, 1, k_burst_span_b), burst_report(10, 1, k_burst_span_a), burst_report(2, 1, k_burst_span_b)}},
+       {burst_report(3, 1, k_burst_span_a), burst_report(9, 1, k_burst_span_b),
+        burst_report(10, 1, k_burst_span_a), burst_report(2, 1, k_burst_span_b)}},
       {"snapshots in the middle",
-       {burst_report(0, 1, k_burst_span_a, PhaseKind::Call, k_burst_scopes), burst_report(1, 1, k_burst_span_b), burst_notice("f()"),
-        burst_report(2, 3, k_burst_span_a, PhaseKind::Assignment, k_burst_scopes), burst_report(3, 3, k_burst_span_b)}},
-      {"the clock going back", {burst_report(0, 9, k_burst_span_a), burst_report(1, 4, k_burst_span_b), burst_report(2, 9, k_burst_span_a)}},
+       {burst_report(0, 1, k_burst_span_a, PhaseKind::Call, k_burst_scopes),
+        burst_report(1, 1, k_burst_span_b), burst_notice("f()"),
+        burst_report(2, 3, k_burst_span_a, PhaseKind::Assignment, k_burst_scopes),
+        burst_report(3, 3, k_burst_span_b)}},
+      {"the clock going back",
+       {burst_report(0, 9, k_burst_span_a), burst_report(1, 4, k_burst_span_b),
+        burst_report(2, 9, k_burst_span_a)}},
   };
   for (const BurstCase& c : cases) {
     BurstLog log;
@@ -134,8 +143,9 @@ TEST(BurstLog, ReadsBackWhatWasAppended) {
 
 TEST(BurstLog, TheNewestReportBecomesAFullRecordInItsPlace) {
   BurstLog log;
-  append(log, {burst_report(4, 10, k_burst_span_a), burst_notice("f()"), burst_report(5, 20, k_burst_span_b, PhaseKind::Call),
-               burst_notice("g()"), burst_notice("h()")});
+  append(log, {burst_report(4, 10, k_burst_span_a), burst_notice("f()"),
+               burst_report(5, 20, k_burst_span_b, PhaseKind::Call), burst_notice("g()"),
+               burst_notice("h()")});
   ASSERT_EQ(log.newest_report_place(), std::optional<std::size_t>(2));
   PhaseReport* newest = log.newest_full_report();
   ASSERT_NE(newest, nullptr);
@@ -150,9 +160,11 @@ TEST(BurstLog, TheNewestReportBecomesAFullRecordInItsPlace) {
   log.add_report(7, clock_at(30), k_burst_span_b, PhaseKind::Other);
   std::vector<std::size_t> places;
   EXPECT_EQ(read_back(log, &places),
-            (std::vector<BurstSeen>{burst_report(4, 10, k_burst_span_a), burst_notice("f()"),
-                               burst_report(5, 20, k_burst_span_b, PhaseKind::Call, k_burst_scopes), burst_notice("g()"),
-                               burst_notice("h()"), burst_report(6, 20, k_burst_span_a), burst_report(7, 30, k_burst_span_b)}));
+            (std::vector<BurstSeen>{
+                burst_report(4, 10, k_burst_span_a), burst_notice("f()"),
+                burst_report(5, 20, k_burst_span_b, PhaseKind::Call, k_burst_scopes),
+                burst_notice("g()"), burst_notice("h()"), burst_report(6, 20, k_burst_span_a),
+                burst_report(7, 30, k_burst_span_b)}));
   EXPECT_EQ(places, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(log.newest_report_place(), std::optional<std::size_t>(6));
 }
