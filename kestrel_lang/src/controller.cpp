@@ -19,9 +19,15 @@
 namespace kestrel {
 
 void RunCounts::add(const SourceSpan& span, std::uint64_t amount) {
+  std::size_t& recent = recent_[recent_slot(span)];
+  if (recent < entries_.size() && entries_[recent].first == span) {
+    entries_[recent].second += amount;
+    return;
+  }
   const auto [found, fresh] = index_.try_emplace(span, entries_.size());
   if (fresh) entries_.emplace_back(span, 0);
   entries_[found->second].second += amount;
+  recent = found->second;
 }
 
 std::uint64_t RunCounts::total() const {

@@ -246,7 +246,9 @@ class BurstSpares {
   }
 
  private:
-  static constexpr std::size_t k_kept = 2;
+  // Enough for the bursts of a game turn (a millisecond's reports, in bursts of about a
+  // thousand), so that a run polled once a turn refills memory it has used before.
+  static constexpr std::size_t k_kept = 32;
 
   std::mutex mutex_;
   std::vector<BurstLog> spares_;

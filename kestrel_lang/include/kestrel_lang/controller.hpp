@@ -16,6 +16,7 @@
 // and the attention flag.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -80,8 +81,16 @@ class RunCounts {
   const std::vector<std::pair<SourceSpan, std::uint64_t>>& entries() const { return entries_; }
 
  private:
+  // The places in entries_ of the spans counted last, each in the slot its start chooses: a
+  // loop counts the same few spans over and over, mostly without a look in index_.
+  static constexpr std::size_t k_recent_slots = 8;
+  static std::size_t recent_slot(const SourceSpan& span) {
+    return (span.start_line * 3 + span.start_column) % k_recent_slots;
+  }
+
   std::vector<std::pair<SourceSpan, std::uint64_t>> entries_;
   std::unordered_map<SourceSpan, std::size_t> index_;
+  std::array<std::size_t, k_recent_slots> recent_{};
 };
 
 // The run's side of the channels; only the library and its tests see inside it.
