@@ -138,6 +138,13 @@ class BurstLog {
     next_id_ = 0;
   }
 
+  // The memory the log holds, used or not.
+  std::size_t capacity_bytes() const {
+    return entries_.capacity() * sizeof(Entry) +
+           times_.capacity() * sizeof(std::chrono::steady_clock::time_point) +
+           reports_.capacity() * sizeof(PhaseReport) + notices_.capacity() * sizeof(Token);
+  }
+
   // Makes room for as many messages as `other` holds, at once rather than step by step.
   void reserve_like(const BurstLog& other) {
     if (entries_.capacity() < other.entries_.size()) entries_.reserve(other.entries_.size());
@@ -235,23 +242,30 @@ class BurstSpares {
     if (spares_.empty()) return {};
     BurstLog spare = std::move(spares_.back());
     spares_.pop_back();
+    kept_bytes_ -= spare.capacity_bytes();
     return spare;
   }
 
-  // Keeps `spare`, emptied, for a later burst; a few are enough for the bursts on their way.
+  // Keeps `spare`, emptied, for a later burst, unless the logs kept would hold more than their
+  // share of memory.
   void give(BurstLog spare) {
     spare.clear();
+    const std::size_t bytes = spare.capacity_bytes();
     std::lock_guard lock(mutex_);
-    if (spares_.size() < k_kept) spares_.push_back(std::move(spare));
+    if (kept_bytes_ + bytes > k_kept_bytes) return;
+    kept_bytes_ += bytes;
+    spares_.push_back(std::move(spare));
   }
 
  private:
   // Enough for the bursts of a game turn (a millisecond's reports, in bursts of about a
-  // thousand), so that a run polled once a turn refills memory it has used before.
-  static constexpr std::size_t k_kept = 32;
+  // thousand), so that a run polled once a turn refills memory it has used before; the few
+  // long bursts of a run whose snapshots are slow to copy are not worth keeping.
+  static constexpr std::size_t k_kept_bytes = std::size_t{1} << 20;
 
   std::mutex mutex_;
   std::vector<BurstLog> spares_;
+  std::size_t kept_bytes_ = 0;
 };
 
 // A message from the game to a run.
