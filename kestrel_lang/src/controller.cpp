@@ -227,7 +227,7 @@ bool RunController::drain_runtime_messages() {
               count_report(report.id, report.span, report.kind);
             }
           },
-          [&](std::size_t, Token&) { take_call_notice(); });
+          [&](std::size_t, const Token&) { take_call_notice(); });
       burst->spares->give(std::move(burst->log));
     } else {
       take_call_notice();

@@ -39,9 +39,9 @@ struct SlimReport {
 // burst holds, all but the newest go without a snapshot; each of those is one 20-byte entry
 // (its span as four 32-bit positions and its kind), its id one more than the report before it
 // and its start the clock reading last recorded. Whatever does not fit (a report with a
-// snapshot, an id out of step, a position beyond 32 bits) and every call notice has an entry
-// that points at a full record kept beside the entries, so what the game reads back is exactly
-// what was appended, in the same order.
+// snapshot, an id out of step, a position beyond 32 bits) has an entry that points at a full
+// record kept beside the entries, and a call notice's entry points at its callee, kept once per
+// burst; so what the game reads back is exactly what was appended, in the same order.
 class BurstLog {
  public:
   // Appends a report without a snapshot.
@@ -63,10 +63,13 @@ class BurstLog {
     entries_.push_back(Entry{0, 0, 0, 0, k_full_report});
   }
 
-  // Appends the notice that a call of `callee` has ended.
-  void add_call_notice(Token callee) {
-    notices_.push_back(std::move(callee));
-    entries_.push_back(Entry{0, 0, 0, 0, k_call_notice});
+  // Appends the notice that a call of `callee` has ended. The log shares one copy of each
+  // callee among its notices.
+  void add_call_notice(const Token& callee) {
+    std::uint32_t index = last_callee_;
+    if (index >= callees_.size() || !(callees_[index] == callee)) index = callee_index(callee);
+    last_callee_ = index;
+    entries_.push_back(Entry{index, 0, 0, 0, k_call_notice});
   }
 
   // The newest report, held as a full record from now on (so that a snapshot can go with it);
@@ -100,14 +103,13 @@ class BurstLog {
   }
 
   // Hands each message to its reader in order, with its place: `slim(place, SlimReport)`,
-  // `full(place, PhaseReport&)` and `notice(place, Token&)`.
+  // `full(place, PhaseReport&)` and `notice(place, const Token&)`.
   template <typename OnSlim, typename OnFull, typename OnNotice>
   void for_each(OnSlim&& slim, OnFull&& full, OnNotice&& notice) {
     std::uint64_t id = first_id_;
     std::chrono::steady_clock::time_point start;
     std::size_t time = 0;
     std::size_t report = 0;
-    std::size_t call = 0;
     for (std::size_t place = 0; place < entries_.size(); ++place) {
       const Entry& entry = entries_[place];
       if ((entry.tag & k_new_clock) != 0) start = times_[time++];
@@ -117,7 +119,7 @@ class BurstLog {
         id = full_report.id + 1;
         full(place, full_report);
       } else if (kind == k_call_notice) {
-        notice(place, notices_[call++]);
+        notice(place, std::as_const(callees_[entry.start_line]));
       } else {
         slim(place, SlimReport{id++, start, entry.span(), static_cast<PhaseKind>(kind)});
       }
@@ -133,7 +135,8 @@ class BurstLog {
     entries_.clear();
     times_.clear();
     reports_.clear();
-    notices_.clear();
+    callees_.clear();
+    last_callee_ = 0;
     first_id_ = 0;
     next_id_ = 0;
   }
@@ -142,7 +145,7 @@ class BurstLog {
   std::size_t capacity_bytes() const {
     return entries_.capacity() * sizeof(Entry) +
            times_.capacity() * sizeof(std::chrono::steady_clock::time_point) +
-           reports_.capacity() * sizeof(PhaseReport) + notices_.capacity() * sizeof(Token);
+           reports_.capacity() * sizeof(PhaseReport) + callees_.capacity() * sizeof(Token);
   }
 
   // Makes room for as many messages as `other` holds, at once rather than step by step.
@@ -188,6 +191,15 @@ class BurstLog {
     }
   }
 
+  // The place of `callee` among the callees, added when new.
+  [[gnu::noinline]] std::uint32_t callee_index(const Token& callee) {
+    for (std::size_t index = 0; index < callees_.size(); ++index) {
+      if (callees_[index] == callee) return static_cast<std::uint32_t>(index);
+    }
+    callees_.push_back(callee.shared());
+    return static_cast<std::uint32_t>(callees_.size() - 1);
+  }
+
   void append_slim(std::chrono::steady_clock::time_point start, const SourceSpan& span,
                    PhaseKind kind) {
     std::uint8_t tag = static_cast<std::uint8_t>(kind);
@@ -205,7 +217,9 @@ class BurstLog {
   std::vector<Entry> entries_;
   std::vector<std::chrono::steady_clock::time_point> times_;
   std::vector<PhaseReport> reports_;
-  std::vector<Token> notices_;
+  // The callees of the call notices, each once; a notice's entry holds its place here.
+  std::vector<Token> callees_;
+  std::uint32_t last_callee_ = 0;
   // The id of the first slim report when no full one comes before it, and of the next one.
   std::uint64_t first_id_ = 0;
   std::uint64_t next_id_ = 0;

@@ -112,7 +112,7 @@ void RuntimeHooks::call_notice_hook(const AstNode& call) {
   // Held like the reports, so that the game takes both in the order they were made; a notice
   // whose send would fail is lost either way.
   if (const auto* node = call.get_if<ast::Call>()) {
-    held_.add_call_notice(node->callee.shared());
+    held_.add_call_notice(node->callee);
   }
 }
 
@@ -134,8 +134,8 @@ bool RuntimeHooks::hand_over() {
         [&](std::size_t, PhaseReport& report) {
           singles_.push_back(RuntimeMessage{RuntimeMessage::Phase{std::move(report)}});
         },
-        [&](std::size_t, Token& callee) {
-          singles_.push_back(RuntimeMessage{RuntimeMessage::CallFinished{std::move(callee)}});
+        [&](std::size_t, const Token& callee) {
+          singles_.push_back(RuntimeMessage{RuntimeMessage::CallFinished{callee}});
         });
     held_.clear();
     const bool sent = ends_.messages.send_all(singles_);

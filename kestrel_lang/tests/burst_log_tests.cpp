@@ -83,7 +83,7 @@ std::vector<BurstSeen> read_back(BurstLog& log, std::vector<std::size_t>* places
         out.push_back(burst_report(full.id, full.start.time_since_epoch().count(), full.span,
                                    full.kind, full.scopes));
       },
-      [&](std::size_t place, Token& callee) {
+      [&](std::size_t place, const Token& callee) {
         place_at(place);
         out.push_back(BurstSeen{0, {}, {}, PhaseKind::Other, {}, callee});
       });
@@ -124,6 +124,9 @@ TEST(BurstLog, ReadsBackWhatWasAppended) {
         burst_report(1, 1, k_burst_span_b), burst_notice("f()"),
         burst_report(2, 3, k_burst_span_a, PhaseKind::Assignment, k_burst_scopes),
         burst_report(3, 3, k_burst_span_b)}},
+      {"callees coming back",
+       {burst_notice("f()"), burst_notice("g(v)"), burst_notice("f()"), burst_notice("f()"),
+        burst_notice("h()"), burst_notice("g(v)")}},
       {"the clock going back",
        {burst_report(0, 9, k_burst_span_a), burst_report(1, 4, k_burst_span_b),
         burst_report(2, 9, k_burst_span_a)}},
