@@ -36,19 +36,19 @@ struct SlimReport {
 };
 
 // The messages of one burst, oldest first, in a compact form. Of the thousands of reports a
-// burst holds, all but the newest go without a snapshot; each of those is one 20-byte entry
-// (its span as four 32-bit positions and its kind), its id one more than the report before it
-// and its start the clock reading last recorded. Whatever does not fit (a report with a
-// snapshot, an id out of step, a position beyond 32 bits) has an entry that points at a full
-// record kept beside the entries, and a call notice's entry points at its callee, kept once per
-// burst; so what the game reads back is exactly what was appended, in the same order.
+// burst holds, all but the newest go without a snapshot; each of those is one 16-byte entry
+// (its span's positions in 32 bits, the end column in 24, and its kind), its id one more than
+// the report before it and its start the clock reading last recorded. Whatever does not fit (a
+// report with a snapshot, an id out of step, a position beyond those bits) has an entry that points
+// at a full record kept beside the entries, and a call notice's entry points at its callee, kept
+// once per burst; so what the game reads back is exactly what was appended, in the same order.
 class BurstLog {
  public:
   // Appends a report without a snapshot.
   void add_report(std::uint64_t id, std::chrono::steady_clock::time_point start,
                   const SourceSpan& span, PhaseKind kind) {
-    const bool fits = ((span.start_line | span.start_column | span.end_line | span.end_column) >>
-                       k_position_bits) == 0;
+    const bool fits = (((span.start_line | span.start_column | span.end_line) >> k_position_bits) |
+                       (span.end_column >> k_end_column_bits)) == 0;
     if (id != next_id_ || !fits) [[unlikely]] {
       add_out_of_step(id, start, span, kind, fits);
       return;
@@ -60,7 +60,7 @@ class BurstLog {
   void add_report(PhaseReport report) {
     next_id_ = report.id + 1;
     reports_.push_back(std::move(report));
-    entries_.push_back(Entry{0, 0, 0, 0, k_full_report});
+    entries_.push_back(Entry::make(0, 0, 0, 0, k_full_report));
   }
 
   // Appends the notice that a call of `callee` has ended. The log shares one copy of each
@@ -69,7 +69,7 @@ class BurstLog {
     std::uint32_t index = last_callee_;
     if (index >= callees_.size() || !(callees_[index] == callee)) index = callee_index(callee);
     last_callee_ = index;
-    entries_.push_back(Entry{index, 0, 0, 0, k_call_notice});
+    entries_.push_back(Entry::make(index, 0, 0, 0, k_call_notice));
   }
 
   // The newest report, held as a full record from now on (so that a snapshot can go with it);
@@ -77,7 +77,7 @@ class BurstLog {
   PhaseReport* newest_full_report() {
     std::size_t full_after = 0;
     for (std::size_t entry = entries_.size(); entry-- > 0;) {
-      const std::uint8_t kind = entries_[entry].tag & k_kind_mask;
+      const std::uint8_t kind = entries_[entry].tag() & k_kind_mask;
       if (kind == k_call_notice) continue;
       if (kind == k_full_report) return &reports_[reports_.size() - 1 - full_after];
       // A slim report: the newest one took the last id and the last clock reading.
@@ -85,8 +85,8 @@ class BurstLog {
       const PhaseReport report{
           next_id_ - 1, times_.back(), slim.span(), {}, {}, static_cast<PhaseKind>(kind)};
       // Its clock reading stays recorded at this entry for the reports after it.
-      entries_[entry] =
-          Entry{0, 0, 0, 0, static_cast<std::uint8_t>(k_full_report | (slim.tag & k_new_clock))};
+      entries_[entry] = Entry::make(
+          0, 0, 0, 0, static_cast<std::uint8_t>(k_full_report | (slim.tag() & k_new_clock)));
       const auto place =
           reports_.insert(reports_.end() - static_cast<std::ptrdiff_t>(full_after), report);
       return &*place;
@@ -97,7 +97,7 @@ class BurstLog {
   // The place of the newest report among the messages, for `for_each`; none without reports.
   std::optional<std::size_t> newest_report_place() const {
     for (std::size_t entry = entries_.size(); entry-- > 0;) {
-      if ((entries_[entry].tag & k_kind_mask) != k_call_notice) return entry;
+      if ((entries_[entry].tag() & k_kind_mask) != k_call_notice) return entry;
     }
     return std::nullopt;
   }
@@ -112,8 +112,8 @@ class BurstLog {
     std::size_t report = 0;
     for (std::size_t place = 0; place < entries_.size(); ++place) {
       const Entry& entry = entries_[place];
-      if ((entry.tag & k_new_clock) != 0) start = times_[time++];
-      const std::uint8_t kind = entry.tag & k_kind_mask;
+      if ((entry.tag() & k_new_clock) != 0) start = times_[time++];
+      const std::uint8_t kind = entry.tag() & k_kind_mask;
       if (kind == k_full_report) {
         PhaseReport& full_report = reports_[report++];
         id = full_report.id + 1;
@@ -155,7 +155,8 @@ class BurstLog {
   }
 
  private:
-  // A span position beyond this many bits makes its report a full record.
+  // A span position beyond this many bits (an end column beyond k_end_column_bits) makes its
+  // report a full record.
   static constexpr unsigned k_position_bits = 32;
   // An entry's tag: the kind of a slim report, or one of the two kinds of full records, and
   // whether the entry takes the next clock reading.
@@ -166,15 +167,29 @@ class BurstLog {
   static_assert(static_cast<std::uint8_t>(PhaseKind::Other) < k_full_report,
                 "every phase kind is told apart from the full records");
 
+  // A span's end column takes the low bits of an entry's last word, its tag the top ones.
+  static constexpr unsigned k_end_column_bits = 24;
+
   struct Entry {
     std::uint32_t start_line;
     std::uint32_t start_column;
     std::uint32_t end_line;
-    std::uint32_t end_column;
-    std::uint8_t tag;
+    std::uint32_t end_column_and_tag;
 
-    SourceSpan span() const { return {start_line, start_column, end_line, end_column}; }
+    static Entry make(std::uint32_t start_line, std::uint32_t start_column, std::uint32_t end_line,
+                      std::uint32_t end_column, std::uint8_t tag) {
+      return {start_line, start_column, end_line,
+              end_column | (static_cast<std::uint32_t>(tag) << k_end_column_bits)};
+    }
+    std::uint8_t tag() const {
+      return static_cast<std::uint8_t>(end_column_and_tag >> k_end_column_bits);
+    }
+    SourceSpan span() const {
+      return {start_line, start_column, end_line,
+              end_column_and_tag & ((std::uint32_t{1} << k_end_column_bits) - 1)};
+    }
   };
+  static_assert(sizeof(Entry) == 16, "four entries to a cache line");
 
   // A report whose id is not the next one, or whose span does not fit an entry: a slim entry
   // still when it is the first report held (the log's ids start afresh from it), else a full
@@ -207,10 +222,10 @@ class BurstLog {
       times_.push_back(start);
       tag |= k_new_clock;
     }
-    entries_.push_back(Entry{static_cast<std::uint32_t>(span.start_line),
-                             static_cast<std::uint32_t>(span.start_column),
-                             static_cast<std::uint32_t>(span.end_line),
-                             static_cast<std::uint32_t>(span.end_column), tag});
+    entries_.push_back(Entry::make(static_cast<std::uint32_t>(span.start_line),
+                                   static_cast<std::uint32_t>(span.start_column),
+                                   static_cast<std::uint32_t>(span.end_line),
+                                   static_cast<std::uint32_t>(span.end_column), tag));
     ++next_id_;
   }
 

@@ -33,7 +33,7 @@ static_assert(k_ast_kind_count <= 32, "the kind mask holds every kind");
 constexpr std::uint32_t k_loop_kinds = kind_bit(AstKind::While) | kind_bit(AstKind::ForIn);
 
 // A burst of reports whose snapshots are cheap is handed over once it holds this many: about
-// 20 KiB of entries, which stays in cache on both threads.
+// 16 KiB of entries, which stays in cache on both threads.
 constexpr std::size_t k_reports_per_burst = 1024;
 
 // Hand-overs of up to this many messages send them one by one, as a paced run does at every
