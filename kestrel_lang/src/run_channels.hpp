@@ -82,13 +82,13 @@ class BurstLog {
       if (kind == k_full_report) return &reports_[reports_.size() - 1 - full_after];
       // A slim report: the newest one took the last id and the last clock reading.
       const Entry slim = entries_[entry];
-      const PhaseReport report{
+      PhaseReport report{
           next_id_ - 1, times_.back(), slim.span(), {}, {}, static_cast<PhaseKind>(kind)};
       // Its clock reading stays recorded at this entry for the reports after it.
       entries_[entry] = Entry::make(
           0, 0, 0, 0, static_cast<std::uint8_t>(k_full_report | (slim.tag() & k_new_clock)));
-      const auto place =
-          reports_.insert(reports_.end() - static_cast<std::ptrdiff_t>(full_after), report);
+      const auto place = reports_.insert(reports_.end() - static_cast<std::ptrdiff_t>(full_after),
+                                         std::move(report));
       return &*place;
     }
     return nullptr;
