@@ -19,9 +19,15 @@
 namespace kestrel {
 
 void RunCounts::add(const SourceSpan& span, std::uint64_t amount) {
+  std::size_t& recent = recent_[recent_slot(span)];
+  if (recent < entries_.size() && entries_[recent].first == span) {
+    entries_[recent].second += amount;
+    return;
+  }
   const auto [found, fresh] = index_.try_emplace(span, entries_.size());
   if (fresh) entries_.emplace_back(span, 0);
   entries_[found->second].second += amount;
+  recent = found->second;
 }
 
 std::uint64_t RunCounts::total() const {
@@ -182,57 +188,71 @@ bool RunController::drain_runtime_messages() {
   if (messages.empty()) return false;
   // Of the reports taken in together, only the newest becomes the current phase: the others
   // only move the call stack and the counts on, and need no copy of the call stack.
-  const PhaseReport* newest = nullptr;
-  for (auto message = messages.rbegin(); message != messages.rend() && newest == nullptr;
-       ++message) {
-    newest = newest_report(*message);
+  const RuntimeMessage* newest_message = nullptr;
+  std::size_t newest_place = 0;
+  for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
+    if (std::holds_alternative<RuntimeMessage::Phase>(message->data)) {
+      newest_message = &*message;
+      break;
+    }
+    if (const auto* burst = std::get_if<RuntimeMessage::Burst>(&message->data)) {
+      if (const auto place = burst->log.newest_report_place()) {
+        newest_message = &*message;
+        newest_place = *place;
+        break;
+      }
+    }
   }
   for (RuntimeMessage& message : messages) {
-    if (auto* burst = std::get_if<RuntimeMessage::Burst>(&message.data)) {
-      for (RuntimeMessage& inner : burst->messages) take_message(inner, newest);
-      burst->spares->give(std::move(burst->messages));
+    const bool holds_newest = &message == newest_message;
+    if (auto* phase = std::get_if<RuntimeMessage::Phase>(&message.data)) {
+      if (holds_newest) {
+        take_report(std::move(phase->report));
+      } else {
+        count_report(phase->report.id, phase->report.span, phase->report.kind);
+      }
+    } else if (auto* burst = std::get_if<RuntimeMessage::Burst>(&message.data)) {
+      burst->log.for_each(
+          [&](std::size_t place, const SlimReport& report) {
+            if (holds_newest && place == newest_place) {
+              take_report(report.to_phase_report());
+            } else {
+              count_report(report.id, report.span, report.kind);
+            }
+          },
+          [&](std::size_t place, PhaseReport& report) {
+            if (holds_newest && place == newest_place) {
+              take_report(std::move(report));
+            } else {
+              count_report(report.id, report.span, report.kind);
+            }
+          },
+          [&](std::size_t, const Token&) { take_call_notice(); });
+      burst->spares->give(std::move(burst->log));
     } else {
-      take_message(message, newest);
+      take_call_notice();
     }
   }
   messages.clear();
   return true;
 }
 
-const PhaseReport* RunController::newest_report(const RuntimeMessage& message) {
-  if (const auto* phase = std::get_if<RuntimeMessage::Phase>(&message.data)) return &phase->report;
-  if (const auto* burst = std::get_if<RuntimeMessage::Burst>(&message.data)) {
-    for (auto inner = burst->messages.rbegin(); inner != burst->messages.rend(); ++inner) {
-      if (const PhaseReport* report = newest_report(*inner)) return report;
-    }
-  }
-  return nullptr;
-}
-
-void RunController::take_message(RuntimeMessage& message, const PhaseReport* newest) {
-  if (auto* phase = std::get_if<RuntimeMessage::Phase>(&message.data)) {
-    if (&phase->report == newest) {
-      take_report(std::move(phase->report));
-    } else {
-      count_report(phase->report);
-    }
-  } else if (!call_stack_.empty()) {
-    call_stack_.pop_back();
-  }
+void RunController::take_call_notice() {
+  if (!call_stack_.empty()) call_stack_.pop_back();
 }
 
 void RunController::take_report(PhaseReport report) {
   if (!cancelled_) report.call_stack = call_stack_;
   // After the copy: a call's own report does not list the call.
-  count_report(report);
+  count_report(report.id, report.span, report.kind);
   current_phase_ = std::move(report);
 }
 
-void RunController::count_report(const PhaseReport& report) {
-  if (report.kind == PhaseKind::Call) call_stack_.push_back(report.span);
-  if (report.kind != PhaseKind::Assignment && !cancelled_ && last_counted_phase_ != report.id) {
-    run_counts_.increment(report.span);
-    last_counted_phase_ = report.id;
+void RunController::count_report(std::uint64_t id, const SourceSpan& span, PhaseKind kind) {
+  if (kind == PhaseKind::Call) call_stack_.push_back(span);
+  if (kind != PhaseKind::Assignment && !cancelled_ && last_counted_phase_ != id) {
+    run_counts_.increment(span);
+    last_counted_phase_ = id;
   }
 }
 

@@ -33,7 +33,7 @@ static_assert(k_ast_kind_count <= 32, "the kind mask holds every kind");
 constexpr std::uint32_t k_loop_kinds = kind_bit(AstKind::While) | kind_bit(AstKind::ForIn);
 
 // A burst of reports whose snapshots are cheap is handed over once it holds this many: about
-// 100 KiB, which stays in cache on both threads.
+// 16 KiB of entries, which stays in cache on both threads.
 constexpr std::size_t k_reports_per_burst = 1024;
 
 // Hand-overs of up to this many messages send them one by one, as a paced run does at every
@@ -70,20 +70,26 @@ bool RuntimeHooks::node_hook(const AstNode& node, PhaseKind kind, const ScopeSta
   // Bursts of scopes that copy quickly stay small enough to be written and read in cache.
   const bool cheap_snapshots = hold_time_ <= k_report_hold_time;
   const bool hand_over_now = !undisturbed || (kind_bit(node.kind()) & k_loop_kinds) != 0 ||
-
                              start - held_since_ >= hold_time_ ||
                              (held_reports_ + 1 >= k_reports_per_burst && cheap_snapshots);
   reported_stack_ = &scopes;
   reported_generation_ = scopes.generation();
-  // Built in place: at full speed this is most of what a report costs.
-  PhaseReport& report = std::get<RuntimeMessage::Phase>(held_.emplace_back().data).report;
-  report.id = id;
-  report.start = start;
-  report.span = node.span();
-  report.kind = kind;
-  if (hand_over_now) report.scopes = snapshot(scopes);
+  // Held back without a snapshot, a report is one small entry: at full speed this is most of
+  // what a report costs. (Held back means undisturbed: a disturbed run hands over at once.)
+  if (!hand_over_now) [[likely]] {
+    held_.add_report(id, start, node.span(), kind);
+    ++held_reports_;
+    return false;
+  }
+  return hand_over_and_wait(node, kind, scopes, id, undisturbed);
+}
+
+bool RuntimeHooks::hand_over_and_wait(const AstNode& node, PhaseKind kind, const ScopeStack& scopes,
+                                      std::uint64_t id, bool undisturbed) {
+  const SteadyClock::time_point start = clock_;
+  held_.add_report(PhaseReport{id, start, node.span(), {}, snapshot(scopes), kind});
   ++held_reports_;
-  if (hand_over_now && !hand_over()) return true;  // the game side has gone
+  if (!hand_over()) return true;  // the game side has gone
   if (undisturbed) return false;
 
   Control control = drain_control(id);
@@ -106,31 +112,41 @@ void RuntimeHooks::call_notice_hook(const AstNode& call) {
   // Held like the reports, so that the game takes both in the order they were made; a notice
   // whose send would fail is lost either way.
   if (const auto* node = call.get_if<ast::Call>()) {
-    held_.push_back(RuntimeMessage{RuntimeMessage::CallFinished{node->callee.shared()}});
+    held_.add_call_notice(node->callee);
   }
 }
 
 bool RuntimeHooks::hand_over() {
   // The newest report still without a snapshot is the call's own report (a game-function call
   // hands over its burst before it goes out), and nothing has changed the scopes since.
-  for (auto message = held_.rbegin(); message != held_.rend(); ++message) {
-    auto* phase = std::get_if<RuntimeMessage::Phase>(&message->data);
-    if (phase == nullptr) continue;
-    if (!phase->report.scopes) {
-      if (reported_stack_->generation() != reported_generation_) {
-        tessarine::platform::fatal("the scopes changed between a report and its hand-over");
-      }
-      phase->report.scopes = snapshot(*reported_stack_);
+  if (PhaseReport* newest = held_.newest_full_report(); newest != nullptr && !newest->scopes) {
+    if (reported_stack_->generation() != reported_generation_) {
+      tessarine::platform::fatal("the scopes changed between a report and its hand-over");
     }
-    break;
+    newest->scopes = snapshot(*reported_stack_);
   }
   held_reports_ = 0;
-  if (held_.size() <= k_messages_sent_singly) return ends_.messages.send_all(held_);
-  std::vector<RuntimeMessage> burst = spares_->take();
-  burst.swap(held_);
-  // When the game has not given a vector back yet, the next burst gets room for as many
-  // messages as this one at once, rather than growing into it step by step.
-  if (held_.capacity() < burst.size()) held_.reserve(burst.size());
+  if (held_.size() <= k_messages_sent_singly) {
+    held_.for_each(
+        [&](std::size_t, const SlimReport& report) {
+          singles_.push_back(RuntimeMessage{RuntimeMessage::Phase{report.to_phase_report()}});
+        },
+        [&](std::size_t, PhaseReport& report) {
+          singles_.push_back(RuntimeMessage{RuntimeMessage::Phase{std::move(report)}});
+        },
+        [&](std::size_t, const Token& callee) {
+          singles_.push_back(RuntimeMessage{RuntimeMessage::CallFinished{callee}});
+        });
+    held_.clear();
+    const bool sent = ends_.messages.send_all(singles_);
+    singles_.clear();
+    return sent;
+  }
+  BurstLog burst = spares_->take();
+  std::swap(burst, held_);
+  // When the game has not given a log back yet, the next burst gets room for as many messages
+  // as this one at once, rather than growing into it step by step.
+  held_.reserve_like(burst);
   return ends_.messages.send(RuntimeMessage{RuntimeMessage::Burst{std::move(burst), spares_}})
       .has_value();
 }

@@ -37,6 +37,12 @@ class RuntimeHooks final : public RunHooks {
   // What the control messages read so far ask of the waiting phase.
   enum class Control : std::uint8_t { Waiting, Released, Cancelled };
 
+  // The rest of node_hook for a report that goes out at once, snapshot and all: hands over
+  // what is held, then waits for the pacing of a paced or disturbed run. Out of line, so that
+  // the reports held back pay for none of it.
+  [[gnu::noinline]] bool hand_over_and_wait(const AstNode& node, PhaseKind kind,
+                                            const ScopeStack& scopes, std::uint64_t id,
+                                            bool undisturbed);
   // The snapshot of `scopes`, shared with the previous report when nothing differs.
   const ScopeSnapshot& snapshot(const ScopeStack& scopes);
   // Hands every held message to the game in one burst, the newest report with its snapshot;
@@ -71,7 +77,7 @@ class RuntimeHooks final : public RunHooks {
   // snapshot: the others go without one, and a burst is handed over only at a report that
   // takes its snapshot (or at a game-function call, before which the scopes cannot change).
   // Bursts end at loop statements too, so a loop that reports nothing more is not held back.
-  std::vector<RuntimeMessage> held_;
+  BurstLog held_;
   std::shared_ptr<BurstSpares> spares_ = std::make_shared<BurstSpares>();
   std::size_t held_reports_ = 0;
   std::chrono::steady_clock::time_point held_since_;
@@ -79,6 +85,9 @@ class RuntimeHooks final : public RunHooks {
   // The stack the newest report was made of, and its generation then.
   const ScopeStack* reported_stack_ = nullptr;
   std::uint64_t reported_generation_ = 0;
+
+  // A short hand-over's messages on their way out one by one; kept for its memory.
+  std::vector<RuntimeMessage> singles_;
 
   // Earlier snapshots, oldest first, kept until the game has let go of them so that they are
   // freed here: freeing them on the game's thread would contend for this thread's allocator.

@@ -16,6 +16,7 @@
 // and the attention flag.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -80,14 +81,20 @@ class RunCounts {
   const std::vector<std::pair<SourceSpan, std::uint64_t>>& entries() const { return entries_; }
 
  private:
+  // The places in entries_ of the spans counted last, each in the slot its start chooses: a
+  // loop counts the same few spans over and over, mostly without a look in index_.
+  static constexpr std::size_t k_recent_slots = 8;
+  static std::size_t recent_slot(const SourceSpan& span) {
+    return (span.start_line * 3 + span.start_column) % k_recent_slots;
+  }
+
   std::vector<std::pair<SourceSpan, std::uint64_t>> entries_;
   std::unordered_map<SourceSpan, std::size_t> index_;
+  std::array<std::size_t, k_recent_slots> recent_{};
 };
 
-// The run's side of the channels and the messages it sends; only the library and its tests see
-// inside them.
+// The run's side of the channels; only the library and its tests see inside it.
 struct RuntimeEnds;
-struct RuntimeMessage;
 
 // The game-side handle of the runs of one code entry.
 class RunController {
@@ -151,14 +158,12 @@ class RunController {
   // Tells the run to look at its control ends.
   void raise_attention();
   bool drain_runtime_messages();
-  // The newest report within `message`, or null.
-  static const PhaseReport* newest_report(const RuntimeMessage& message);
-  // Takes in one report or call notice; `newest` is the report that becomes the current phase.
-  void take_message(RuntimeMessage& message, const PhaseReport* newest);
   // Makes `report` the current phase, with its copy of the call stack.
   void take_report(PhaseReport report);
-  // Moves the call stack and the counts on past `report`.
-  void count_report(const PhaseReport& report);
+  // Moves the call stack and the counts on past the report `id` of `span`.
+  void count_report(std::uint64_t id, const SourceSpan& span, PhaseKind kind);
+  // Moves the call stack on past the end of a call.
+  void take_call_notice();
 
   PauseDuration pause_;
   std::optional<PhaseReport> current_phase_;
