@@ -73,6 +73,12 @@ class ReusedStack {
     items_[size_] = item;
     return items_[size_++];
   }
+  // A new top holding whatever the slot last held: the caller sets every field it reads later.
+  T& push_reused() {
+    if (size_ == room_) [[unlikely]]
+      grow();
+    return items_[size_++];
+  }
 
  private:
   [[gnu::noinline]] void grow() {
@@ -159,6 +165,11 @@ class Interpreter {
   Outcome run_compiled(const detail::Code* root);
   [[gnu::always_inline]] inline Mark& push_mark(MarkKind kind, Window window, std::uint32_t depth,
                                                 std::uint32_t values);
+  // The mark of a call of `callee`, the entry `found`, by `code`, made at `window`, `depth` and
+  // value height `values`.
+  [[gnu::always_inline]] inline Mark& push_call_mark(EntryKind callee, std::int32_t found,
+                                                     const detail::Code* code, Window window,
+                                                     std::uint32_t depth, std::uint32_t values);
   // The height of the value stack whose top is below `sp`.
   std::uint32_t height(const Value* sp) const { return static_cast<std::uint32_t>(sp - values_); }
   // Makes room on the value stack for everything `unit` may push; moves regs_.sp with the block.

@@ -108,16 +108,23 @@ class Compiler {
 
   void call(const Code* code) {
     const bool may_be_builtin = is_builtin_name(code->name);
-    const std::size_t begin = jump(Ins::CallBegin, code);
-    unit_[begin].count += 1;
     const bool all_values = code->list.size() <= k_max_value_arguments &&
                             std::ranges::none_of(code->list, [](const Code* argument) {
                               return argument->op == Op::Seq || argument->op == Op::ReferSeq;
                             });
+    // CallSimple stands before the general form, which it goes on to when it cannot do the
+    // whole call; it takes the count waiting, the general form's instructions count the rest.
+    const bool simple = !may_be_builtin && code->list.size() == 1 && simple_value(code->list[0]);
+    const std::size_t fused = simple ? jump(Ins::CallSimple, code) : 0;
+    const std::size_t begin = jump(Ins::CallBegin, code);
+    unit_[begin].count += 1;
     if (!may_be_builtin && all_values) {
       // The arguments stay on the stack until the function binds them or the game gets them.
       for (const Code* argument : code->list) node(argument);
       emit(Ins::CallValues, code).aux = static_cast<std::uint8_t>(code->list.size());
+      if (simple && unit_.size() != fused + k_simple_call_length) {
+        tessarine::platform::fatal("simple call of an unexpected length");
+      }
       emit(Ins::CallFinish, code);
       return;
     }
@@ -197,6 +204,12 @@ class Compiler {
     const std::size_t end = label();
     patch(skip, end);
     patch(after, end);
+  }
+
+  // Whether `code` compiles to one instruction that CallSimple and ReturnSimple can read
+  // without side effects: a number, a variable, or a variable's operation with a number.
+  static bool simple_value(const Code* code) {
+    return code->op == Op::Num || code->op == Op::Refer || is_ref_number(code);
   }
 
   // A call of at most two arguments whose first names a sequence and whose second, if any, is
@@ -464,11 +477,18 @@ class Compiler {
       case Op::AssignFun:
         emit(Ins::AssignFun, code, 1);
         return;
-      case Op::Return:
+      case Op::Return: {
         report(code);
+        // ReturnSimple stands before the general form, as CallSimple does.
+        const bool simple = simple_value(code->a);
+        const std::size_t fused = simple ? jump(Ins::ReturnSimple, code) : 0;
         node(code->a);
+        if (simple && unit_.size() != fused + 2) {
+          tessarine::platform::fatal("simple return of an unexpected length");
+        }
         emit(Ins::Return, code);
         return;
+      }
       case Op::Call:
         call(code);
         return;

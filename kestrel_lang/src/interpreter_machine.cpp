@@ -68,6 +68,38 @@ constexpr std::size_t k_initial_marks = 64;
   }
 }
 
+// The value of `arg`, a Push, Refer or ArithRefNum, read without counting or reporting
+// anything; false when reading it would fail, which the instruction itself then does.
+[[gnu::always_inline]] inline bool read_simple(const ScopeStack& scopes, const Instruction* arg,
+                                               Window window, Value& out) {
+  switch (arg->op) {
+    case Ins::Push:
+      put(&out, arg->operand, 0);
+      return true;
+    case Ins::Refer: {
+      const std::int32_t found = scopes.find(arg->node->name, window);
+      if (found == ScopeStack::k_none) return false;
+      const Binding& binding = scopes.at(found);
+      if (binding.kind != EntryKind::Number) return false;
+      put(&out, binding.number, binding.flag);
+      return true;
+    }
+    case Ins::ArithRefNum: {
+      const Code* code = arg->node;
+      const std::int32_t found = scopes.find(code->a->name, window);
+      if (found == ScopeStack::k_none) return false;
+      const Binding& binding = scopes.at(found);
+      if (binding.kind != EntryKind::Number) return false;
+      std::int32_t result = 0;
+      if (arithmetic(code->op, binding.number, arg->number, result)) return false;
+      put(&out, result, 0);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 Interpreter::Mark& Interpreter::push_mark(MarkKind kind, Window window, std::uint32_t depth,
@@ -84,6 +116,24 @@ Interpreter::Mark& Interpreter::push_mark(MarkKind kind, Window window, std::uin
       .number_args = static_cast<std::uint32_t>(number_args_.size()),
       .gosubs = static_cast<std::uint32_t>(gosubs_.size()),
   });
+}
+
+Interpreter::Mark& Interpreter::push_call_mark(EntryKind callee, std::int32_t found,
+                                               const Code* code, Window window, std::uint32_t depth,
+                                               std::uint32_t values) {
+  // A call's mark is gone before any loop jump could restore from it, so only what its return
+  // and the unwinding of an error read is set; the rest keeps what the slot held.
+  Mark& mark = marks_.push_reused();
+  mark.kind = MarkKind::Call;
+  mark.callee = callee;
+  mark.found = found;
+  mark.node = code;
+  mark.on_break = nullptr;
+  mark.window = window;
+  mark.depth = depth;
+  mark.scopes = static_cast<std::uint32_t>(scopes_.scope_count());
+  mark.values = values;
+  return mark;
 }
 
 std::int32_t Interpreter::indexed_sequence(const Code* code, Window window, IndexUse use) {
@@ -238,6 +288,17 @@ Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window win
   return BuiltinStep::Literal;
 }
 
+// GCC, left to itself, merges the jumps that end the instructions into one shared jump, which
+// the processor predicts badly, and packs the window into a vector register it unpacks on every
+// instruction; these options keep the jumps apart and the window in plain registers.
+#if defined(__clang__)
+#define KESTREL_MACHINE_LOOP
+#else
+#define KESTREL_MACHINE_LOOP \
+  __attribute__((optimize("no-tree-slp-vectorize", "no-crossjumping", "no-gcse")))
+#endif
+
+KESTREL_MACHINE_LOOP
 Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   const bool quiet = hooks_.counts_only();
   units_ = detail::compile_units(codes_, root, builtins_,
@@ -252,6 +313,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   Window window{0, 0};
   std::uint32_t depth = 0;
   Flow jump = Flow::Break;
+  Value returned;  // what a return hands back to its caller
   // Counted in registers, handed over when the run ends; nothing reads them before.
   std::uint64_t nodes = 0;
   std::uint64_t reports = 0;
@@ -273,6 +335,14 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   // The registers that helpers changing them find in regs_.
 #define KESTREL_SAVE() (regs_.sp = sp, regs_.window = window, regs_.depth = depth)
 #define KESTREL_LOAD() (sp = regs_.sp, window = regs_.window, depth = regs_.depth)
+  // Goes on at pc by a jump of the instruction's own, which the processor predicts by where it
+  // comes from.
+#define KESTREL_DISPATCH()                          \
+  do {                                              \
+    nodes += pc->count;                             \
+    reports += pc->reports;                         \
+    goto* labels[static_cast<std::size_t>(pc->op)]; \
+  } while (false)
   // Helpers' outcomes: an error unwinds the run.
 #define KESTREL_CHECK(outcome)                    \
   if ((outcome).flow == Flow::Error) [[unlikely]] \
@@ -342,6 +412,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   KESTREL_LABEL(CallDispatch)
   KESTREL_LABEL(CallValues)
   KESTREL_LABEL(CallFinish)
+  KESTREL_LABEL(CallSimple)
+  KESTREL_LABEL(ReturnSimple)
   KESTREL_LABEL(BuiltinApply)
   KESTREL_LABEL(BuiltinCall)
   KESTREL_LABEL(BuiltinFinish)
@@ -378,7 +450,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       case Ins::Push:
       op_Push:
         put(sp++, pc->operand, 0);
-        break;
+        ++pc;
+        KESTREL_DISPATCH();
       case Ins::Refer:
       op_Refer : {
         const std::int32_t found = scopes_.find(pc->node->name, window);
@@ -429,9 +502,10 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           put(sp++, result, 0);
         } else if ((result != 0) == ((pc->aux & 2) != 0)) {
           pc += pc->operand;
-          continue;
+          KESTREL_DISPATCH();
         }
-        break;
+        ++pc;
+        KESTREL_DISPATCH();
       }
 #define KESTREL_ARITHMETIC(name)                                                     \
   case Ins::name:                                                                    \
@@ -443,7 +517,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }                                                                              \
       --sp;                                                                          \
       put(sp - 1, result, 0);                                                        \
-      break;                                                                         \
+      ++pc;                                                                          \
+      KESTREL_DISPATCH();                                                            \
     }                                                                                \
   case Ins::name##Num:                                                               \
     op_##name##Num : {                                                               \
@@ -631,7 +706,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       op_PushScope:
         scopes_.push_scope();
         ++depth;
-        break;
+        ++pc;
+        KESTREL_DISPATCH();
       case Ins::PopScope:
       op_PopScope:
         scopes_.pop_scope();
@@ -757,32 +833,38 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       op_Return:
       case Ins::End:
       op_End : {
-        Value value = sp[-1];
-        if (pc->aux != 0) value.flag = 0;
+        returned = sp[-1];
+        if (pc->aux != 0) returned.flag = 0;
         if (pc->op == Ins::End && calls_ == 0) {
           hand_over();
-          return {value.number, value.flag, Flow::Normal};
+          return {returned.number, returned.flag, Flow::Normal};
         }
         if (calls_ == 0) {
           marks_.clear();
           pop_scopes_to(1);
           hand_over();
-          return {value.number, value.flag, Flow::Return};
+          return {returned.number, returned.flag, Flow::Return};
         }
-        while (marks_.back().kind != MarkKind::Call) marks_.pop_back();
-        const Mark& call = marks_.back();
-        pop_scopes_to(call.scopes);
-        sp = values_ + call.values;
-        *sp++ = value;
-        // The call's end is noticed here; its CallFinish is passed over.
-        pc = call.on_break + 1;
-        window = call.window;
-        depth = call.depth;
-        --calls_;
-        const Code* finished = call.node;
-        marks_.pop_back();
-        notice_call(finished);
-        continue;
+        goto return_to_caller;
+      }
+      case Ins::ReturnSimple:
+      op_ReturnSimple : {
+        // Only inside a function; the top level's return goes the general way.
+        const Instruction* arg = pc + 1;
+        if (calls_ == 0 || !read_simple(scopes_, arg, window, returned)) [[unlikely]]
+          break;
+        nodes += arg->count;
+        reports += arg->reports;
+        if (arg->op == Ins::ArithRefNum) {
+          if ((arg->aux & 1) == 0 && report(arg->node)) [[unlikely]] {
+            fail_cancelled(arg->node);
+            goto error;
+          }
+          nodes += 2;
+        }
+        nodes += pc[2].count;
+        reports += pc[2].reports;
+        goto return_to_caller;
       }
       case Ins::AssignSeq:
       op_AssignSeq : {
@@ -896,7 +978,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
             ++depth;
           }
         }
-        break;
+        ++pc;
+        KESTREL_DISPATCH();
       }
       case Ins::LineExit:
       op_LineExit:
@@ -906,25 +989,15 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           depth = marks_.back().depth;
           marks_.pop_back();
         }
-        break;
+        ++pc;
+        KESTREL_DISPATCH();
       case Ins::CallBegin:
       op_CallBegin : {
         const Code* code = pc->node;
         const std::int32_t found = scopes_.find(code->name, window);
         const EntryKind kind =
             found == ScopeStack::k_none ? EntryKind::Loop : scopes_.at(found).kind;
-        // A call's mark is gone before any loop jump could restore from it, so it keeps only
-        // what its return and the unwinding of an error read.
-        marks_.emplace_back(Mark{
-            .kind = MarkKind::Call,
-            .callee = kind,
-            .found = found,
-            .node = code,
-            .window = window,
-            .depth = depth,
-            .scopes = static_cast<std::uint32_t>(scopes_.scope_count()),
-            .values = height(sp),
-        });
+        push_call_mark(kind, found, code, window, depth, height(sp));
         if (kind == EntryKind::Function || kind == EntryKind::External) [[likely]]
           break;
         if (kind == EntryKind::Builtin) {
@@ -1033,7 +1106,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           reserve_values(unit);
           sp = regs_.sp;
           pc = unit.data();
-          continue;
+          goto enter_body;
         } else {
           // A game function takes its arguments as ArgNumber leaves them.
           sp -= pc->aux;
@@ -1048,6 +1121,67 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         marks_.pop_back();
         notice_call(pc->node);
         break;
+      case Ins::CallSimple:
+      op_CallSimple : {
+        // Everything that could fail before the callee's frame exists is looked at first,
+        // without effects: when any of it would fail, the general form after this does it.
+        const Instruction* begin = pc + 1;
+        const Instruction* arg = pc + 2;
+        const Instruction* values = pc + 3;
+        const Code* code = begin->node;
+        const std::int32_t found = scopes_.find(code->name, window);
+        if (found == ScopeStack::k_none) [[unlikely]]
+          break;
+        const Binding& callee = scopes_.at(found);
+        Value argument;
+        if (callee.kind != EntryKind::Function || !read_simple(scopes_, arg, window, argument))
+            [[unlikely]] {
+          break;
+        }
+        const Code* function = callee.function;
+        const std::uint32_t def_scope = callee.scope;
+        // CallBegin.
+        nodes += begin->count;
+        reports += begin->reports;
+        push_call_mark(EntryKind::Function, found, code, window, depth, height(sp)).on_break =
+            values + 1;  // the CallFinish, which the return passes over
+        // The argument.
+        nodes += arg->count;
+        reports += arg->reports;
+        if (arg->op == Ins::ArithRefNum) {
+          if ((arg->aux & 1) == 0 && report(arg->node)) [[unlikely]] {
+            fail_cancelled(arg->node);
+            goto error;
+          }
+          nodes += 2;
+        }
+        // CallValues.
+        nodes += values->count;
+        reports += values->reports;
+        if (quiet) {
+          ++reports;
+        } else if (report(code)) [[unlikely]] {
+          fail_cancelled(code);
+          goto error;
+        }
+        ++calls_;
+        scopes_.push_scope();
+        if (function->distinct_params) [[likely]] {
+          if (!function->params.empty()) {
+            scopes_.add_number(function->params[0], argument.number, argument.flag, function->span);
+          }
+        } else {
+          bind_numbers(function, &argument, 1);
+        }
+        ++depth;
+        window = Window{def_scope, depth};
+        const detail::Unit& unit = units_[function->unit];
+        regs_.sp = sp;
+        reserve_values(unit);
+        sp = regs_.sp;
+        pc = unit.data();
+        goto enter_body;
+      }
       case Ins::BuiltinApply:
       op_BuiltinApply:
         switch (builtin_apply(pc->node, window, sp[0])) {
@@ -1096,6 +1230,35 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   op_unknown:
     tessarine::platform::fatal("instruction of unknown kind");
 
+  enter_body:
+    // A body's first line at the body's own depth, within the limit, needs nothing of its
+    // LineEnter but its counts; any other goes through it.
+    if (pc->op == Ins::LineEnter && pc->aux == 0 &&
+        static_cast<std::uint32_t>(pc->operand) <= depth && depth <= stack_limit_) [[likely]] {
+      nodes += pc->count;
+      reports += pc->reports;
+      ++pc;
+    }
+    KESTREL_DISPATCH();
+
+  return_to_caller : {
+    // `returned` goes back to the caller of the innermost call.
+    while (marks_.back().kind != MarkKind::Call) marks_.pop_back();
+    const Mark& call = marks_.back();
+    pop_scopes_to(call.scopes);
+    sp = values_ + call.values;
+    *sp++ = returned;
+    // The call's end is noticed here; its CallFinish is passed over.
+    pc = call.on_break + 1;
+    window = call.window;
+    depth = call.depth;
+    --calls_;
+    const Code* finished = call.node;
+    marks_.pop_back();
+    notice_call(finished);
+    KESTREL_DISPATCH();
+  }
+
   jump:
     KESTREL_SAVE();
     pc = unwind_jump(jump);
@@ -1112,8 +1275,11 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   }
 #pragma GCC diagnostic pop
 #undef KESTREL_CHECK
+#undef KESTREL_DISPATCH
 #undef KESTREL_SAVE
 #undef KESTREL_LOAD
 }
+
+#undef KESTREL_MACHINE_LOOP
 
 }  // namespace kestrel

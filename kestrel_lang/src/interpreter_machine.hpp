@@ -78,6 +78,9 @@ enum class Ins : std::uint8_t {
   LoopNav,         // break or continue
   AssignFun,       // declares the function of `node`
   Return,          // returns the top from the running function
+  ReturnSimple,    // the argument and Return after it in one, when the argument is a number, a
+                   // variable or a variable's operation with a number that can be read inside
+                   // a function; otherwise goes on to them
   AssignSeq,       // declares the sequence `node` names with the temporary one
   SeqIndexFind,    // pushes the sequence `node` indexes and its length; aux 1 when writing
   SeqIndexRead,    // pops the index, the length and the sequence; pushes the value
@@ -95,6 +98,10 @@ enum class Ins : std::uint8_t {
   CallDispatch,    // enters the function or asks the game
   CallValues,      // CallDispatch of a call whose `aux` arguments are all values, on the stack
   CallFinish,      // the call has ended
+  CallSimple,      // the whole call of a user function with one argument that is a number, a
+                   // variable or a variable's operation with a number, when the callee is a
+                   // function and the argument can be read: the CallBegin, argument and
+                   // CallValues after it in one; otherwise goes on to them
   BuiltinApply,    // reports a built-in call; unless its sequence is a literal, goes `operand` on
   BuiltinFinish,   // applies a built-in to a literal
   BuiltinCall,     // the whole built-in call `node`, its first argument naming a sequence, its
@@ -119,6 +126,9 @@ struct Instruction {
   const Code* adopt =
       nullptr;  // LineEnter: the enclosing node a stack overflow takes its span from
 };
+
+// CallSimple, then the CallBegin, argument and CallValues it stands for, up to its CallFinish.
+inline constexpr std::size_t k_simple_call_length = 4;
 
 // The instructions of one function body or of the top level.
 using Unit = std::vector<Instruction>;

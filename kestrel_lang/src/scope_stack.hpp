@@ -137,7 +137,7 @@ class ScopeStack {
 
   // A new entry of `key` at the end of the innermost scope, which must not hold `key` yet: a
   // call's parameters bound into its fresh frame skip the look-up of upsert_innermost.
-  Binding& add_innermost(Symbol key) {
+  [[gnu::always_inline]] Binding& add_innermost(Symbol key) {
     ++generation_;
     Binding& binding = bindings_.emplace_back();
     binding.key = key;
