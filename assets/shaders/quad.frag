@@ -12,7 +12,6 @@ flat in vec4 f_corners;  // left, top, right, bottom in device coordinates
 
 out vec4 out_color;
 
-const uint GLOW_MODE = 1u;
 const uint GLOW_NO_BOTTOM_MODE = 2u;
 
 const float GR = 1.61803398874989484820459 * 0.1;
@@ -61,14 +60,20 @@ vec4 glow(float size) {
   return vec4(f_color.rgb, f_color.a * k * k);
 }
 
+// The brush builds one program per variant (0 plain, 1 noise, 2 glow) and draws each quad with
+// the one its mode and noise factor pick, so a pixel runs only the branch it needs.
+#ifndef QUAD_VARIANT
+#define QUAD_VARIANT 0
+#endif
+
 void main() {
-  if (f_shader_mode == GLOW_MODE || f_shader_mode == GLOW_NO_BOTTOM_MODE) {
-    // A glow needs a width to fade over; without one the quad is drawn plain.
-    out_color = f_noise_factor > 0.0 ? glow(f_noise_factor) : f_color;
-  } else if (f_noise_factor > 0.0) {
-    float noise = f_noise_factor - 2.0 * f_noise_factor * rand(gl_FragCoord.xy);
-    out_color = vec4(f_color.rgb + noise, f_color.a);
-  } else {
-    out_color = f_color;
-  }
+#if QUAD_VARIANT == 2
+  // A glow needs a width to fade over; without one the quad is drawn plain.
+  out_color = f_noise_factor > 0.0 ? glow(f_noise_factor) : f_color;
+#elif QUAD_VARIANT == 1
+  float noise = f_noise_factor - 2.0 * f_noise_factor * rand(gl_FragCoord.xy);
+  out_color = vec4(f_color.rgb + noise, f_color.a);
+#else
+  out_color = f_color;
+#endif
 }

@@ -171,6 +171,54 @@ TEST_F(QuadBrushTest, OneInstancedDrawOfFourVerticesPerFlush) {
   EXPECT_EQ(draws[0]->slice.instances, 3U);
 }
 
+// Each run of quads drawn by one fragment variant is its own draw over its slice of the sorted
+// instances, so the depth order holds across variants.
+TEST_F(QuadBrushTest, RunsOfOneVariantAreDrawnTogetherInDepthOrder) {
+  struct Queued {
+    float z;
+    float noise;
+    std::uint8_t mode;
+  };
+  // Queued out of order; sorted: plain, plain, noise, glow, glow (no bottom), glow of no width
+  // (plain), noise from an unknown mode, NaN noise (plain).
+  const std::vector<Queued> queued{
+      {0.3F, 5.0F, GLOW_MODE},  {0.1F, 0.0F, 0},
+      {0.2F, 0.5F, 0},          {0.4F, 5.0F, GLOW_NO_BOTTOM_MODE},
+      {0.15F, 0.0F, GLOW_MODE}, {0.5F, 0.0F, GLOW_MODE},
+      {0.6F, 0.2F, 7},          {0.7F, std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const Queued& q : queued) {
+    Quad quad;
+    quad.z = q.z;
+    quad.noise_factor = q.noise;
+    quad.shader_mode = q.mode;
+    quad.queue(brush_);
+  }
+  brush_.flush(device_);
+  struct Run {
+    std::uint32_t start;
+    std::uint32_t instances;
+    QuadVariant variant;
+  };
+  const std::vector<Run> expected{{0, 2, QuadVariant::Plain}, {2, 1, QuadVariant::Noise},
+                                  {3, 2, QuadVariant::Glow},  {5, 1, QuadVariant::Plain},
+                                  {6, 1, QuadVariant::Noise}, {7, 1, QuadVariant::Plain}};
+  const auto draws = device_.of_kind(RecordedCall::Kind::Draw);
+  ASSERT_EQ(draws.size(), expected.size());
+  std::array<std::uint64_t, k_quad_variants> pipelines{};
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(draws[i]->slice.instance_start, expected[i].start);
+    EXPECT_EQ(draws[i]->slice.instances, expected[i].instances);
+    EXPECT_EQ(draws[i]->slice.count, 4U);
+    std::uint64_t& pipeline = pipelines[static_cast<std::size_t>(expected[i].variant)];
+    if (pipeline == 0) pipeline = draws[i]->serial;
+    EXPECT_EQ(draws[i]->serial, pipeline);
+  }
+  EXPECT_NE(pipelines[0], pipelines[1]);
+  EXPECT_NE(pipelines[1], pipelines[2]);
+  EXPECT_NE(pipelines[0], pipelines[2]);
+}
+
 TEST_F(QuadBrushTest, InstanceBufferGrowsToExactlyTheLargestBatch) {
   EXPECT_EQ(brush_.capacity(), 1U);
   for (int i = 0; i < 5; ++i) queue_at(0, 1);

@@ -5,6 +5,8 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "embedded/quad_frag.hpp"
@@ -43,6 +45,17 @@ void sort_by_upper_half(std::vector<std::uint64_t>& keys, std::vector<std::uint6
   }
 }
 
+// The fragment source of `variant`: the shared source with the variant defined after its
+// version line.
+std::string variant_fragment_source(QuadVariant variant) {
+  const std::string_view source = assets::quad_frag_text();
+  const std::size_t line_end = source.find('\n') + 1;
+  std::string text(source.substr(0, line_end));
+  text += "#define QUAD_VARIANT " + std::to_string(static_cast<int>(variant)) + "\n";
+  text += source.substr(line_end);
+  return text;
+}
+
 gpu::BufferHandle create_instance_buffer(gpu::Device& device, std::size_t quads) {
   return gpu::or_fatal(
       device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
@@ -51,6 +64,15 @@ gpu::BufferHandle create_instance_buffer(gpu::Device& device, std::size_t quads)
 }
 
 }  // namespace
+
+QuadVariant quad_variant(const QuadInstance& instance) {
+  // NaN widths and amplitudes are not above 0: those quads are drawn plain, as the shader's
+  // own test would.
+  if (!(instance.noise_factor > 0.0F)) return QuadVariant::Plain;
+  const bool glow =
+      instance.shader_mode == GLOW_MODE || instance.shader_mode == GLOW_NO_BOTTOM_MODE;
+  return glow ? QuadVariant::Glow : QuadVariant::Noise;
+}
 
 gpu::PipelineInit quad_pipeline_init() {
   using gpu::ScalarType;
@@ -79,12 +101,14 @@ QuadBrush::QuadBrush(gpu::Device& device, gpu::RenderTargetHandle color_target,
   props_ = gpu::or_fatal(device.create_buffer(
       {gpu::BufferRole::Constant, gpu::BufferUsage::Dynamic, sizeof(QuadProps), sizeof(QuadProps)},
       {}));
-  gpu::PsoBuilder builder;
-  builder.vertex_shader = std::string(assets::quad_vert_text());
-  builder.fragment_shader = std::string(assets::quad_frag_text());
-  builder.primitive = gpu::Primitive::TriangleStrip;
-  builder.init = quad_pipeline_init();
-  pso_ = gpu::or_fatal(std::move(builder).build(device));
+  for (std::size_t variant = 0; variant < k_quad_variants; ++variant) {
+    gpu::PsoBuilder builder;
+    builder.vertex_shader = std::string(assets::quad_vert_text());
+    builder.fragment_shader = variant_fragment_source(static_cast<QuadVariant>(variant));
+    builder.primitive = gpu::Primitive::TriangleStrip;
+    builder.init = quad_pipeline_init();
+    psos_[variant] = gpu::or_fatal(std::move(builder).build(device));
+  }
 }
 
 void QuadBrush::update_targets(gpu::RenderTargetHandle color_target,
@@ -132,8 +156,15 @@ void QuadBrush::flush(gpu::Device& device) {
   gpu::DrawSlice slice;
   slice.start = 0;
   slice.count = 4;
-  slice.instances = static_cast<std::uint32_t>(sorted_.size());
-  device.draw(*pso_, bindings, slice);
+  for (std::size_t start = 0; start < sorted_.size();) {
+    const QuadVariant variant = quad_variant(sorted_[start]);
+    std::size_t end = start + 1;
+    while (end < sorted_.size() && quad_variant(sorted_[end]) == variant) ++end;
+    slice.instance_start = static_cast<std::uint32_t>(start);
+    slice.instances = static_cast<std::uint32_t>(end - start);
+    device.draw(*psos_[static_cast<std::size_t>(variant)], bindings, slice);
+    start = end;
+  }
 
   queue_.clear();
 }

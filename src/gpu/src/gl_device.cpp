@@ -27,11 +27,30 @@ void GlShared::forget_target(std::uint64_t serial) {
   });
 }
 
+GlShared::PendingClear& GlShared::pending_clear(std::uint64_t texture, GLuint name) {
+  if (PendingClear* found = find_pending_clear(texture)) return *found;
+  PendingClear& added = pending_clears.emplace_back();
+  added.texture = texture;
+  added.name = name;
+  return added;
+}
+
+GlShared::PendingClear* GlShared::find_pending_clear(std::uint64_t texture) {
+  const auto found = std::ranges::find(pending_clears, texture, &PendingClear::texture);
+  return found != pending_clears.end() ? &*found : nullptr;
+}
+
+void GlShared::forget_clears(std::uint64_t texture) {
+  std::erase_if(pending_clears,
+                [&](const PendingClear& clear) { return clear.texture == texture; });
+}
+
 GlBuffer::~GlBuffer() {
   if (shared->alive) glDeleteBuffers(1, &name);
 }
 
 GlTexture::~GlTexture() {
+  shared->forget_clears(serial());
   if (shared->alive) glDeleteTextures(1, &name);
 }
 
@@ -396,6 +415,8 @@ GlDevice::~GlDevice() {
     glDeleteFramebuffers(1, &framebuffer.name);
   }
   shared_->framebuffers.clear();
+  if (shared_->clear_framebuffer != 0) glDeleteFramebuffers(1, &shared_->clear_framebuffer);
+  shared_->pending_clears.clear();
   shared_->alive = false;
 }
 
@@ -665,12 +686,14 @@ void GlDevice::bind_draw_targets(const RenderTarget* color, const DepthTarget* d
 void GlDevice::bind_read_target(const RenderTarget& color) {
   own<GlRenderTarget>(color, "render target");
   if (color.is_window()) {
+    clear_window_now();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glReadBuffer(GL_BACK);
     return;
   }
   // The draw binding makes (or finds) the framebuffer of this target alone.
   bind_draw_targets(&color, nullptr);
+  clear_bound_targets(&color, nullptr);
   GLint name = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &name);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(name));
@@ -678,29 +701,105 @@ void GlDevice::bind_read_target(const RenderTarget& color) {
 
 // ---- Commands --------------------------------------------------------------------------------
 
-void GlDevice::clear_color(const RenderTarget& target, const std::array<float, 4>& color) {
-  own<GlRenderTarget>(target, "render target");
-  bind_draw_targets(&target, nullptr);
+// Clears wait until their target is next used (drawn into, sampled, copied, read, written in
+// parts or shown): a later clear replaces an earlier one, and the one carried out is the last.
+
+namespace {
+
+// The texture a target's clears are kept under: 0 for the window's buffers.
+std::uint64_t clear_key(const TextureHandle& texture) {
+  return texture != nullptr ? texture->serial() : 0;
+}
+
+GLuint texture_name(const TextureHandle& texture) {
+  return texture != nullptr ? static_cast<const GlTexture&>(*texture).name : 0;
+}
+
+// Carries out the colour clear of `pending` in the bound draw framebuffer's colour buffer.
+void clear_bound_color(GlShared::PendingClear& pending) {
+  if (!pending.color) return;
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearBufferfv(GL_COLOR, 0, color.data());
+  glClearBufferfv(GL_COLOR, 0, pending.color->data());
+  pending.color.reset();
+}
+
+// Carries out the depth and stencil clears of `pending` in the bound draw framebuffer, both in
+// one when both wait.
+void clear_bound_depth_stencil(GlShared::PendingClear& pending) {
+  if (!pending.depth && !pending.stencil) return;
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  if (pending.depth && pending.stencil) {
+    glClearBufferfi(GL_DEPTH_STENCIL, 0, *pending.depth, *pending.stencil);
+  } else if (pending.depth) {
+    glClearBufferfv(GL_DEPTH, 0, &*pending.depth);
+  } else {
+    const GLint stencil = *pending.stencil;
+    glClearBufferiv(GL_STENCIL, 0, &stencil);
+  }
+  pending.depth.reset();
+  pending.stencil.reset();
+}
+
+}  // namespace
+
+void GlDevice::clear_color(const RenderTarget& target, const std::array<float, 4>& color) {
+  own<GlRenderTarget>(target, "render target");
+  shared_->pending_clear(clear_key(target.texture()), texture_name(target.texture())).color = color;
 }
 
 void GlDevice::clear_depth(const DepthTarget& target, float depth) {
   own<GlDepthTarget>(target, "depth target");
-  bind_draw_targets(nullptr, &target);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glClearBufferfv(GL_DEPTH, 0, &depth);
+  shared_->pending_clear(clear_key(target.texture()), texture_name(target.texture())).depth = depth;
 }
 
 void GlDevice::clear_stencil(const DepthTarget& target, std::uint8_t value) {
   own<GlDepthTarget>(target, "depth target");
-  bind_draw_targets(nullptr, &target);
-  glDisable(GL_SCISSOR_TEST);
-  glStencilMask(0xFF);
-  const GLint stencil = value;
-  glClearBufferiv(GL_STENCIL, 0, &stencil);
+  shared_->pending_clear(clear_key(target.texture()), texture_name(target.texture())).stencil =
+      value;
+}
+
+void GlDevice::clear_bound_targets(const RenderTarget* color, const DepthTarget* depth) {
+  if (shared_->pending_clears.empty()) return;
+  if (color != nullptr) {
+    if (auto* pending = shared_->find_pending_clear(clear_key(color->texture()))) {
+      clear_bound_color(*pending);
+    }
+  }
+  if (depth != nullptr) {
+    if (auto* pending = shared_->find_pending_clear(clear_key(depth->texture()))) {
+      clear_bound_depth_stencil(*pending);
+    }
+  }
+  std::erase_if(shared_->pending_clears, [](const auto& pending) { return pending.empty(); });
+}
+
+void GlDevice::clear_texture_now(const Texture& texture) {
+  GlShared::PendingClear* pending = shared_->find_pending_clear(texture.serial());
+  if (pending == nullptr) return;
+  if (shared_->clear_framebuffer == 0) glGenFramebuffers(1, &shared_->clear_framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shared_->clear_framebuffer);
+  const bool depth_texture = texture.desc().format == Format::Depth24Stencil8;
+  const GLenum attachment = depth_texture ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, pending->name, 0);
+  glDrawBuffer(depth_texture ? GL_NONE : GL_COLOR_ATTACHMENT0);
+  clear_bound_color(*pending);
+  clear_bound_depth_stencil(*pending);
+  // Attached, the texture would live on in this framebuffer after its own deletion.
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, 0, 0);
+  shared_->forget_clears(texture.serial());
+}
+
+void GlDevice::clear_window_now() {
+  GlShared::PendingClear* pending = shared_->find_pending_clear(0);
+  if (pending == nullptr) return;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDrawBuffer(GL_BACK);
+  clear_bound_color(*pending);
+  clear_bound_depth_stencil(*pending);
+  shared_->forget_clears(0);
 }
 
 Result<void> GlDevice::update_buffer(const Buffer& buffer, std::size_t offset,
@@ -748,6 +847,7 @@ Result<void> GlDevice::update_texture(const Texture& texture, std::uint8_t level
   if (data.size() != level_bytes(desc.format, region.width, region.height)) {
     return fail(ErrorKind::Resource, "texture write with the wrong number of bytes");
   }
+  clear_texture_now(texture);
   const TexelFormat texel = texel_format(desc.format);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gl_texture.name);
@@ -768,6 +868,8 @@ Result<void> GlDevice::copy_to_texture(const RenderTarget& source, const Texture
                 fmt::format("copy of {} x {} into a texture of {} x {}", source.width(),
                             source.height(), desc.width, desc.height));
   }
+  // A copy smaller than the texture leaves the rest as it was, cleared or not.
+  clear_texture_now(destination);
   bind_read_target(source);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gl_texture.name);
@@ -801,7 +903,12 @@ void GlDevice::draw(const Pipeline& pipeline, const DrawBindings& bindings,
   const auto& gl_pipeline = own<GlPipeline>(pipeline, "pipeline");
   const PipelineInit& init = gl_pipeline.init();
   check_draw_bindings(init, bindings);
+  // Sampled textures are cleared first: that binds framebuffers of their own.
+  for (const TextureBinding& binding : bindings.textures) {
+    if (binding.view != nullptr) clear_texture_now(*binding.view->texture());
+  }
   bind_draw_targets(bindings.color_target, bindings.depth_target);
+  clear_bound_targets(bindings.color_target, bindings.depth_target);
   use_program(gl_pipeline);
   apply_rasterizer(gl_pipeline.rasterizer());
   apply_depth_stencil(init.depth_stencil, bindings.stencil_ref);
@@ -957,10 +1064,13 @@ void GlDevice::issue_draw(const GlPipeline& gl_pipeline, const DrawSlice& slice)
 }
 
 void GlDevice::submit() {
+  // The window is shown after this: a cleared frame with nothing drawn must show the clear.
+  clear_window_now();
   glFlush();
 }
 
 void GlDevice::finish() {
+  clear_window_now();
   glFinish();
 }
 

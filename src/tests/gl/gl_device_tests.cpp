@@ -181,30 +181,59 @@ std::vector<std::byte> solid_level(Format format, std::uint32_t side, std::uint1
   return bytes;
 }
 
-TEST(GlDevice, IndexedDrawSamplesEachMipLevelOfCompressedSrgbTextures) {
-  PsoBuilder builder;
-  builder.vertex_shader = std::string(k_texture_vertex);
-  builder.fragment_shader = std::string(k_texture_fragment);
-  builder.init.vertex_buffers = {
-      {sizeof(TexturedVertex),
-       StepRate::Vertex,
-       {{"position", {ScalarType::F32, 3}, 0}, {"tex_coords", {ScalarType::F32, 2}, 12}}}};
-  builder.init.constant_blocks = {{"sampling", 16, {{"lod", GlslType::Float, 0}}}};
-  builder.init.textures = {{"image"}};
-  builder.init.color_target = ColorTarget{"out_color", Format::Rgba8Srgb, {}, std::nullopt};
-  const PipelineHandle pipeline = or_fatal(std::move(builder).build(gl_device()));
+// A square over the whole target, drawn with an indexed draw that samples one texture view at
+// a given level of detail.
+class TexturedSquare {
+ public:
+  TexturedSquare() {
+    PsoBuilder builder;
+    builder.vertex_shader = std::string(k_texture_vertex);
+    builder.fragment_shader = std::string(k_texture_fragment);
+    builder.init.vertex_buffers = {
+        {sizeof(TexturedVertex),
+         StepRate::Vertex,
+         {{"position", {ScalarType::F32, 3}, 0}, {"tex_coords", {ScalarType::F32, 2}, 12}}}};
+    builder.init.constant_blocks = {{"sampling", 16, {{"lod", GlslType::Float, 0}}}};
+    builder.init.textures = {{"image"}};
+    builder.init.color_target = ColorTarget{"out_color", Format::Rgba8Srgb, {}, std::nullopt};
+    pipeline_ = or_fatal(std::move(builder).build(gl_device()));
+    const std::array<TexturedVertex, 4> vertices{
+        {{{-1, -1, 0}, {0, 1}}, {{-1, 1, 0}, {0, 0}}, {{1, 1, 0}, {1, 0}}, {{1, -1, 0}, {1, 1}}}};
+    const std::array<std::uint16_t, 6> indices{0, 1, 2, 0, 2, 3};
+    vertices_ = or_fatal(gl_device().create_buffer(
+        {BufferRole::Vertex, BufferUsage::Immutable, sizeof vertices, sizeof(TexturedVertex)},
+        std::as_bytes(std::span(vertices))));
+    indices_ = or_fatal(
+        gl_device().create_buffer({BufferRole::Index, BufferUsage::Immutable, sizeof indices, 2},
+                                  std::as_bytes(std::span(indices))));
+    sampling_ = constant_buffer(16);
+    sampler_ = or_fatal(gl_device().create_sampler({.filter = Filter::Trilinear}));
+  }
 
-  const std::array<TexturedVertex, 4> vertices{
-      {{{-1, -1, 0}, {0, 1}}, {{-1, 1, 0}, {0, 0}}, {{1, 1, 0}, {1, 0}}, {{1, -1, 0}, {1, 1}}}};
-  const std::array<std::uint16_t, 6> indices{0, 1, 2, 0, 2, 3};
-  const BufferHandle vertex_buffer = or_fatal(gl_device().create_buffer(
-      {BufferRole::Vertex, BufferUsage::Immutable, sizeof vertices, sizeof(TexturedVertex)},
-      std::as_bytes(std::span(vertices))));
-  const BufferHandle index_buffer = or_fatal(
-      gl_device().create_buffer({BufferRole::Index, BufferUsage::Immutable, sizeof indices, 2},
-                                std::as_bytes(std::span(indices))));
-  const BufferHandle sampling = constant_buffer(16);
-  const SamplerHandle sampler = or_fatal(gl_device().create_sampler({.filter = Filter::Trilinear}));
+  void draw(const ShaderView& view, const RenderTarget& target, float lod) {
+    or_fatal(gl_device().update_buffer(*sampling_, 0, bytes_of(lod)));
+    const Buffer* vertex_buffers[] = {vertices_.get()};
+    const Buffer* constant_buffers[] = {sampling_.get()};
+    const TextureBinding textures[] = {{&view, sampler_.get()}};
+    DrawBindings bindings;
+    bindings.vertex_buffers = vertex_buffers;
+    bindings.constant_buffers = constant_buffers;
+    bindings.textures = textures;
+    bindings.color_target = &target;
+    gl_device().draw(*pipeline_, bindings,
+                     {.start = 0, .count = 6, .index_buffer = indices_.get()});
+  }
+
+ private:
+  PipelineHandle pipeline_;
+  BufferHandle vertices_;
+  BufferHandle indices_;
+  BufferHandle sampling_;
+  SamplerHandle sampler_;
+};
+
+TEST(GlDevice, IndexedDrawSamplesEachMipLevelOfCompressedSrgbTextures) {
+  TexturedSquare square;
   const OffscreenTargets targets = make_offscreen_targets(gl_device(), 8, 8);
 
   // Levels of 8, 4, 2 and 1 texels: red, green, blue, white; DXT5 alpha 128 on every level.
@@ -231,17 +260,7 @@ TEST(GlDevice, IndexedDrawSamplesEachMipLevelOfCompressedSrgbTextures) {
                               ViewCase{{1, 3}, 0.0F, 1}, ViewCase{{3, 3}, 0.0F, 3}}) {
       SCOPED_TRACE(c.shown);
       const ShaderViewHandle view = or_fatal(gl_device().create_shader_view(texture, c.levels));
-      or_fatal(gl_device().update_buffer(*sampling, 0, bytes_of(c.lod)));
-      const Buffer* vertex_buffers[] = {vertex_buffer.get()};
-      const Buffer* constant_buffers[] = {sampling.get()};
-      const TextureBinding textures[] = {{view.get(), sampler.get()}};
-      DrawBindings bindings;
-      bindings.vertex_buffers = vertex_buffers;
-      bindings.constant_buffers = constant_buffers;
-      bindings.textures = textures;
-      bindings.color_target = targets.color.get();
-      gl_device().draw(*pipeline, bindings,
-                       {.start = 0, .count = 6, .index_buffer = index_buffer.get()});
+      square.draw(*view, *targets.color, c.lod);
       const Pixels pixels(*targets.color);
       const auto& rgb = level_rgb[c.shown];
       EXPECT_TRUE(near_bytes(pixels.at(3, 4), {rgb[0], rgb[1], rgb[2], alpha}));
@@ -358,7 +377,7 @@ TEST(GlDevice, PartialTextureWritesLandWhereAsked) {
   const TextureHandle texture =
       or_fatal(gl_device().create_texture({4, 4, 1, Format::Rgba8Srgb, {true, true, true}}, {}));
   const RenderTargetHandle target = or_fatal(gl_device().create_render_target(texture));
-  gl_device().clear_color(*target, {0, 0, 0, 0});
+  gl_device().clear_color(*target, {0.03F, 0.03F, 0.03F, 0.0F});
   const std::array<std::uint8_t, 8> two_texels{10, 20, 30, 40, 50, 60, 70, 80};
   or_fatal(
       gl_device().update_texture(*texture, 0, {1, 2, 2, 1}, std::as_bytes(std::span(two_texels))));
@@ -366,7 +385,53 @@ TEST(GlDevice, PartialTextureWritesLandWhereAsked) {
   const Pixels pixels(*target);
   EXPECT_EQ(pixels.at(1, 1), (std::array<std::uint8_t, 4>{10, 20, 30, 40}));
   EXPECT_EQ(pixels.at(2, 1), (std::array<std::uint8_t, 4>{50, 60, 70, 80}));
-  EXPECT_EQ(pixels.at(1, 2), (std::array<std::uint8_t, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(pixels.at(1, 2), (std::array<std::uint8_t, 4>{48, 48, 48, 0}));
+}
+
+// Clears are carried out when their target is next used; every use must see them, and only the
+// last of several clears before a use.
+TEST(GlDevice, ClearsTakeEffectBeforeEveryKindOfUse) {
+  const std::array<float, 4> grey{0.03F, 0.03F, 0.03F, 0.0F};
+  const std::array<std::uint8_t, 4> grey_bytes{48, 48, 48, 0};
+  const std::array<std::uint8_t, 4> white_bytes{255, 255, 255, 255};
+
+  // A later clear replaces an earlier one.
+  const OffscreenTargets twice = make_offscreen_targets(gl_device(), 4, 4);
+  gl_device().clear_color(*twice.color, {1, 1, 1, 1});
+  gl_device().clear_color(*twice.color, grey);
+  EXPECT_EQ(Pixels(*twice.color).at(2, 2), grey_bytes);
+
+  // Sampling a cleared texture shows its clear.
+  TexturedSquare square;
+  const OffscreenTargets sampled = make_offscreen_targets(gl_device(), 4, 4);
+  gl_device().clear_color(*sampled.color, {1, 1, 1, 1});
+  const ShaderViewHandle view =
+      or_fatal(gl_device().create_shader_view(sampled.color_texture, {0, 0}));
+  const OffscreenTargets shown = make_offscreen_targets(gl_device(), 4, 4);
+  square.draw(*view, *shown.color, 0.0F);
+  EXPECT_EQ(Pixels(*shown.color).at(1, 1), white_bytes);
+
+  // A copy into a larger texture keeps the texture's own clear outside the copied rows and
+  // columns (the copy lands at the bottom left, where GL starts its rows).
+  const OffscreenTargets small = make_offscreen_targets(gl_device(), 4, 2);
+  gl_device().clear_color(*small.color, {1, 1, 1, 1});
+  const OffscreenTargets large = make_offscreen_targets(gl_device(), 8, 8);
+  gl_device().clear_color(*large.color, grey);
+  or_fatal(gl_device().copy_to_texture(*small.color, *large.color_texture));
+  const Pixels copied(*large.color);
+  EXPECT_EQ(copied.at(1, 7), white_bytes);
+  EXPECT_EQ(copied.at(3, 6), white_bytes);
+  EXPECT_EQ(copied.at(5, 7), grey_bytes);
+  EXPECT_EQ(copied.at(1, 2), grey_bytes);
+
+  // A texture dropped with its clear still waiting takes the clear with it.
+  {
+    const OffscreenTargets dropped = make_offscreen_targets(gl_device(), 4, 4);
+    gl_device().clear_color(*dropped.color, grey);
+    gl_device().clear_depth(*dropped.depth, 1.0F);
+  }
+  gl_device().finish();
+  EXPECT_EQ(Pixels(*twice.color).at(0, 0), grey_bytes);
 }
 
 TEST(GlDevice, RefusesMalformedResources) {

@@ -1,5 +1,5 @@
-// The quad queue and the pipeline that draws it: components queue quads during a frame and
-// flush them in one sorted, instanced draw before whatever must appear above them. Main thread.
+// The quad queue and the pipelines that draw it: components queue quads during a frame and
+// flush them, sorted, in instanced draws before whatever must appear above them. Main thread.
 #pragma once
 
 #include <array>
@@ -22,7 +22,20 @@ struct QuadProps {
 static_assert(sizeof(QuadProps) == 16);
 static_assert(offsetof(QuadProps, resolution) == 0);
 
-// The quad pipeline, its buffers and the queue of quads waiting for the next flush.
+// The fragment programs of the quad pipeline. Each draws what one group of quads needs and
+// nothing more: a software rasteriser runs every branch of a shader for every pixel, so a
+// plain quad drawn by a program that can also glow pays for the glow.
+enum class QuadVariant : std::uint8_t {
+  Plain,  // the interpolated colour
+  Noise,  // mode 0 with a noise factor above 0
+  Glow,   // a glow mode with a width above 0
+};
+inline constexpr std::size_t k_quad_variants = 3;
+
+// The program that draws `instance` as its mode and noise factor say.
+[[nodiscard]] QuadVariant quad_variant(const QuadInstance& instance);
+
+// The quad pipelines, their buffers and the queue of quads waiting for the next flush.
 class QuadBrush {
  public:
   // Builds the pipeline and the buffers (an instance buffer for one quad to start with);
@@ -35,8 +48,8 @@ class QuadBrush {
   void update_targets(gpu::RenderTargetHandle color_target, gpu::DepthTargetHandle depth_target);
 
   // Draws every queued quad, nearest last (ascending z, NaN after every number, equal z in
-  // queueing order), in one instanced draw, and empties the queue. Does nothing for an empty
-  // queue.
+  // queueing order), in one instanced draw per run of quads of one variant, and empties the
+  // queue. Does nothing for an empty queue.
   void flush(gpu::Device& device);
 
   // Appends one instance to the queue.
@@ -52,7 +65,7 @@ class QuadBrush {
   [[nodiscard]] std::size_t capacity() const;
 
  private:
-  gpu::PipelineHandle pso_;
+  std::array<gpu::PipelineHandle, k_quad_variants> psos_;
   gpu::BufferHandle instances_;
   gpu::BufferHandle props_;
   gpu::RenderTargetHandle color_target_;
@@ -65,7 +78,7 @@ class QuadBrush {
   bool dirty_ = true;
 };
 
-// The pipeline definition of the quad pipeline.
+// The pipeline definition of the quad pipelines (every variant has the same).
 [[nodiscard]] gpu::PipelineInit quad_pipeline_init();
 
 }  // namespace tessarine::draw

@@ -57,6 +57,13 @@ class GlDevice final : public Device {
   void bind_draw_targets(const RenderTarget* color, const DepthTarget* depth);
   // The framebuffer reading `color`, bound for reading.
   void bind_read_target(const RenderTarget& color);
+  // Carries out the waiting clears of `color` and `depth` (either may be null) in the bound draw
+  // framebuffer, which draws into them.
+  void clear_bound_targets(const RenderTarget* color, const DepthTarget* depth);
+  // Carries out the waiting clears of `texture` in a framebuffer of its own, which stays bound.
+  void clear_texture_now(const Texture& texture);
+  // Carries out the waiting clears of the window's buffers; the window's framebuffer stays bound.
+  void clear_window_now();
   template <typename T>
   const T& own(const Resource& resource, const char* what) const;
 

@@ -4,8 +4,10 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gpu/device.hpp"
@@ -13,8 +15,8 @@
 
 namespace tessarine::gpu {
 
-// What the device's objects share with it: whether the context still exists, and the
-// framebuffers made for pairs of colour and depth targets.
+// What the device's objects share with it: whether the context still exists, the framebuffers
+// made for pairs of colour and depth targets, and the clears not yet carried out.
 struct GlShared {
   struct Framebuffer {
     std::uint64_t color = 0;  // serial of the colour target, 0 for none
@@ -22,11 +24,35 @@ struct GlShared {
     GLuint name = 0;
   };
 
+  // The clears of one texture, or of the window's buffers, waiting for the texture's next use.
+  // A clear carried out in the framebuffer of the draw that follows it costs a software
+  // rasteriser no pass of its own over the target, and a target cleared again before any use
+  // is never cleared at all.
+  struct PendingClear {
+    std::uint64_t texture = 0;  // serial of the texture, 0 for the window's buffers
+    GLuint name = 0;            // the texture's GL name (none for the window)
+    std::optional<std::array<float, 4>> color;
+    std::optional<float> depth;
+    std::optional<std::uint8_t> stencil;
+
+    [[nodiscard]] bool empty() const { return !color && !depth && !stencil; }
+  };
+
   bool alive = true;
   std::vector<Framebuffer> framebuffers;
+  std::vector<PendingClear> pending_clears;
+  // The framebuffer that carries out a waiting clear of a texture no target is drawing into;
+  // 0 until first needed.
+  GLuint clear_framebuffer = 0;
 
   // Deletes the framebuffers that draw into the target with `serial`.
   void forget_target(std::uint64_t serial);
+  // The waiting clears of the texture (0: the window), made on first use.
+  PendingClear& pending_clear(std::uint64_t texture, GLuint name);
+  // The waiting clears of the texture (0: the window), or null.
+  PendingClear* find_pending_clear(std::uint64_t texture);
+  // Drops the waiting clears of a texture that is gone.
+  void forget_clears(std::uint64_t texture);
 };
 
 // A GL buffer object.
