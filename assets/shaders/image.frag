@@ -25,13 +25,23 @@ float randF(float n) {
   return fract(sin(dot(vec2(m + 47.49, 38.2467 / (m + 2.3)), vec2(12.9898, 78.233))) * 43758.5453);
 }
 
+// The brush builds this program twice: with IMAGE_NOISE 0 for draws whose `noise` is 0 or less,
+// which can leave the noise out, and with IMAGE_NOISE 1 for the others.
+#ifndef IMAGE_NOISE
+#define IMAGE_NOISE 1
+#endif
+
 void main() {
   vec2 uv = f_tex_coords;
   // Sampled outside any branch, so that the mip level comes from well-defined derivatives.
   vec4 texel = texture(image, uv);
   // One decision per noise cell: noise shows as whole rectangular blocks.
+#if IMAGE_NOISE
   bool plain = noise <= 0.0 ||
                randF(floor(uv.x * noise_grid.x)) + randF(floor(uv.y * noise_grid.y)) > 2.0 * noise;
+#else
+  const bool plain = true;
+#endif
   vec4 color;
   if (plain) {
     color = vec4(texel.rgb, texel.a * alpha);

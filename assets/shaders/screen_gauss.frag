@@ -27,14 +27,27 @@ vec4 blur9(sampler2D image, vec2 uv, vec2 res, vec2 direction) {
   return color;
 }
 
+// The brush builds one program per kind of pass and picks it by the pass's own values, so a
+// pixel samples only the image it reads, only as often as the pass needs: GAUSS_BLUR 1 when
+// `blur_factor` is above 0 (else a plain copy), GAUSS_SM 1 when `use_sm` is not 0.
+#ifndef GAUSS_BLUR
+#define GAUSS_BLUR 1
+#endif
+#ifndef GAUSS_SM
+#define GAUSS_SM 0
+#endif
+#if GAUSS_SM
+#define IMAGE sm_source
+#else
+#define IMAGE source
+#endif
+
 void main() {
   vec2 uv = gl_FragCoord.xy / resolution;
-  if (blur_factor > 0.0) {
-    vec2 dir = blur_direction * blur_factor;
-    out_color = use_sm == 0u ? blur9(source, uv, resolution, dir)
-                             : blur9(sm_source, uv, resolution, dir);
-  } else {
-    out_color = use_sm == 0u ? texture(source, uv) : texture(sm_source, uv);
-  }
+#if GAUSS_BLUR
+  out_color = blur9(IMAGE, uv, resolution, blur_direction * blur_factor);
+#else
+  out_color = texture(IMAGE, uv);
+#endif
   out_color.a *= alpha;
 }

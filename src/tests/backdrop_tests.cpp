@@ -129,6 +129,23 @@ TEST(BlurPasses, TheLastPassAlphaIsTwelveTimesTheFactorClamped) {
   }
 }
 
+// A pass's program follows its own values: a copy or a blur, of the window copy or of the read
+// target; a blur factor that is not a number copies, as the shader's test does.
+TEST(BlurPasses, EachPassPicksTheProgramOfItsKind) {
+  const struct {
+    float factor;
+    std::uint32_t use_sm;
+    std::size_t program;
+  } cases[] = {{0.0F, 0, 0}, {-1.0F, 3, 1}, {std::numeric_limits<float>::quiet_NaN(), 0, 0},
+               {0.5F, 0, 2}, {0.5F, 1, 3},  {2.0F, 7, 3}};
+  for (const auto& c : cases) {
+    draw::GaussProps props;
+    props.blur_factor = c.factor;
+    props.use_sm = c.use_sm;
+    EXPECT_EQ(draw::gauss_program_index(props), c.program) << c.factor << " " << c.use_sm;
+  }
+}
+
 // ---- Snow motion -----------------------------------------------------------------------------
 
 TEST(SnowMotion, TheSpeedEasesUpOverPointEightAndBackFromHalfwayOverPointFour) {

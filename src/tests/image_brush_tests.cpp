@@ -210,6 +210,22 @@ TEST(ImageBrush, ACulledDrawDoesNoGpuWorkAndADrawUploadsOnce) {
   EXPECT_EQ(count(Kind::UpdateBuffer), updates + 2);  // the props and the vertices
   ASSERT_EQ(count(Kind::Draw), 1U);
   EXPECT_EQ(device->of_kind(Kind::Draw)[0]->slice.count, 6U);
+
+  // Noise (a positive amount, or not a number) draws with a second program, made on its first
+  // use only; draws without noise keep the first.
+  const std::size_t pipelines = count(Kind::CreatePipeline);
+  ImageDrawParams noisy;
+  noisy.noise = 0.5F;
+  brush.draw(graphics, noisy);
+  noisy.noise = std::numeric_limits<float>::quiet_NaN();
+  brush.draw(graphics, noisy);
+  brush.draw(graphics, ImageDrawParams{});
+  EXPECT_EQ(count(Kind::CreatePipeline), pipelines + 1);
+  const auto draws = device->of_kind(Kind::Draw);
+  ASSERT_EQ(draws.size(), 4U);
+  EXPECT_NE(draws[1]->serial, draws[0]->serial);
+  EXPECT_EQ(draws[2]->serial, draws[1]->serial);
+  EXPECT_EQ(draws[3]->serial, draws[0]->serial);
 }
 
 }  // namespace

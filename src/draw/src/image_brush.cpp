@@ -5,6 +5,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "draw/textured_quad.hpp"
@@ -83,6 +84,26 @@ gpu::PipelineInit image_pipeline_init() {
   return init;
 }
 
+namespace {
+
+// The image pipeline with or without the noise: a software rasteriser runs every branch of a
+// shader for every pixel, so images drawn without noise get a program that has none.
+gpu::PipelineHandle build_image_pipeline(gpu::Device& device, bool noisy) {
+  const std::string_view source = assets::image_frag_text();
+  const std::size_t line_end = source.find('\n') + 1;
+  std::string fragment(source.substr(0, line_end));
+  fragment += noisy ? "#define IMAGE_NOISE 1\n" : "#define IMAGE_NOISE 0\n";
+  fragment += source.substr(line_end);
+  gpu::PsoBuilder builder;
+  builder.vertex_shader = std::string(assets::image_vert_text());
+  builder.fragment_shader = std::move(fragment);
+  builder.primitive = gpu::Primitive::TriangleList;
+  builder.init = image_pipeline_init();
+  return gpu::or_fatal(std::move(builder).build(device));
+}
+
+}  // namespace
+
 ImageBrush::ImageBrush(GfxContext& graphics, BrushImage image, float noise_seed, gpu::Filter filter,
                        gpu::Wrap wrap)
     : image_(std::move(image)),
@@ -99,12 +120,7 @@ ImageBrush::ImageBrush(GfxContext& graphics, BrushImage image, float noise_seed,
   props_ = gpu::or_fatal(device.create_buffer({gpu::BufferRole::Constant, gpu::BufferUsage::Dynamic,
                                                sizeof(ImageProps), sizeof(ImageProps)},
                                               {}));
-  gpu::PsoBuilder builder;
-  builder.vertex_shader = std::string(assets::image_vert_text());
-  builder.fragment_shader = std::string(assets::image_frag_text());
-  builder.primitive = gpu::Primitive::TriangleList;
-  builder.init = image_pipeline_init();
-  pso_ = gpu::or_fatal(std::move(builder).build(device));
+  pso_ = build_image_pipeline(device, false);
 }
 
 void ImageBrush::update_targets(const GfxContext& graphics) {
@@ -122,7 +138,11 @@ void ImageBrush::draw(GfxContext& graphics, const ImageDrawParams& params) {
       static_cast<float>(graphics.color_target->height()), image_.width, image_.height);
   gpu::or_fatal(device.update_buffer(*vertices_, 0, std::as_bytes(std::span(vertices))));
   const gpu::TextureBinding textures[] = {{image_.view.get(), sampler_.get()}};
-  draw_quad(device, *pso_,
+  // Not a number counts as noise, as in the shader's own test.
+  const bool noisy = !(props.noise <= 0.0F);
+  // Most brushes never draw noise: their noisy program is built the first time one does.
+  if (noisy && !noisy_pso_) noisy_pso_ = build_image_pipeline(device, true);
+  draw_quad(device, noisy ? *noisy_pso_ : *pso_,
             {vertices_.get(), props_.get(), textures, color_target_.get(), depth_target_.get(),
              indices_.get()});
 }

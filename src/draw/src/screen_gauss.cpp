@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "draw/quad.hpp"
@@ -29,6 +30,18 @@ struct PaddedProps {
 };
 static_assert(sizeof(PaddedProps) == k_gauss_props_bytes);
 
+// The fragment source of program `index` (see gauss_program_index): the shared source with
+// its two choices defined after the version line.
+std::string gauss_fragment_source(std::size_t index) {
+  const std::string_view source = assets::screen_gauss_frag_text();
+  const std::size_t line_end = source.find('\n') + 1;
+  std::string text(source.substr(0, line_end));
+  text += index >= 2 ? "#define GAUSS_BLUR 1\n" : "#define GAUSS_BLUR 0\n";
+  text += index % 2 == 1 ? "#define GAUSS_SM 1\n" : "#define GAUSS_SM 0\n";
+  text += source.substr(line_end);
+  return text;
+}
+
 }  // namespace
 
 gpu::PipelineInit gauss_pipeline_init() {
@@ -47,9 +60,14 @@ gpu::PipelineInit gauss_pipeline_init() {
   init.textures.push_back({"source"});
   init.textures.push_back({"sm_source"});
   init.color_target = gpu::ColorTarget{"out_color", gpu::Format::Rgba8Srgb, {}, gpu::k_alpha_blend};
-  // Every binding is part of the sequence: a shader that drops one is a build fault.
-  init.require_all_used = true;
+  // Each program samples one of the two images; every other binding is used by all of them.
+  init.require_all_used = false;
   return init;
+}
+
+std::size_t gauss_program_index(const GaussProps& props) {
+  const std::size_t blur = props.blur_factor > 0.0F ? 2 : 0;
+  return blur + (props.use_sm != 0 ? 1 : 0);
 }
 
 float blur_last_pass_alpha(float blur_factor) {
@@ -104,12 +122,14 @@ ScreenGaussBrush::ScreenGaussBrush(GfxContext& graphics) {
   props_ = gpu::or_fatal(device.create_buffer({gpu::BufferRole::Constant, gpu::BufferUsage::Dynamic,
                                                k_gauss_props_bytes, k_gauss_props_bytes},
                                               {}));
-  gpu::PsoBuilder builder;
-  builder.vertex_shader = std::string(assets::screen_gauss_vert_text());
-  builder.fragment_shader = std::string(assets::screen_gauss_frag_text());
-  builder.primitive = gpu::Primitive::TriangleList;
-  builder.init = gauss_pipeline_init();
-  pso_ = gpu::or_fatal(std::move(builder).build(device), "ScreenGaussBrush pso");
+  for (std::size_t index = 0; index < k_gauss_programs; ++index) {
+    gpu::PsoBuilder builder;
+    builder.vertex_shader = std::string(assets::screen_gauss_vert_text());
+    builder.fragment_shader = gauss_fragment_source(index);
+    builder.primitive = gpu::Primitive::TriangleList;
+    builder.init = gauss_pipeline_init();
+    psos_[index] = gpu::or_fatal(std::move(builder).build(device), "ScreenGaussBrush pso");
+  }
   update_targets(graphics);
 }
 
@@ -156,7 +176,7 @@ void ScreenGaussBrush::draw(GfxContext& graphics, const GaussProps& props,
   gpu::or_fatal(device.update_buffer(*props_, 0, std::as_bytes(std::span(&padded, 1))));
   const gpu::TextureBinding textures[] = {{image_.shader_view.get(), sampler_.get()},
                                           {target(read_).shader_view.get(), sampler_.get()}};
-  draw_quad(device, *pso_,
+  draw_quad(device, *psos_[gauss_program_index(props)],
             {vertices_.get(), props_.get(), textures, &out, nullptr, indices_.get()});
 }
 

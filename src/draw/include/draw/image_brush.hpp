@@ -93,7 +93,7 @@ class ImageBrush {
   ImageBrush(GfxContext& graphics, BrushImage image, float noise_seed, gpu::Filter filter,
              gpu::Wrap wrap);
 
-  // Draws now, unless culled; nothing is allocated.
+  // Draws now, unless culled; nothing is allocated after the first draw with noise.
   void draw(GfxContext& graphics, const ImageDrawParams& params);
 
   // Draws into the graphics context's current window views from now on.
@@ -105,7 +105,8 @@ class ImageBrush {
  private:
   BrushImage image_;
   float noise_seed_;
-  gpu::PipelineHandle pso_;
+  gpu::PipelineHandle pso_;        // images drawn without noise
+  gpu::PipelineHandle noisy_pso_;  // with noise; made on first use
   gpu::BufferHandle vertices_;
   gpu::BufferHandle indices_;
   gpu::BufferHandle props_;

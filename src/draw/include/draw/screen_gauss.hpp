@@ -37,8 +37,17 @@ static_assert(sizeof(GaussProps) == 28);
 // The bytes the constant buffer holds: std140 rounds a block's size up to 16 bytes.
 inline constexpr std::uint32_t k_gauss_props_bytes = 32;
 
-// The pipeline definition of the blur pipeline.
+// The pipeline definition of the blur pipelines (the same for each of its programs).
 [[nodiscard]] gpu::PipelineInit gauss_pipeline_init();
+
+// The blur's programs: a plain copy or a blur, each reading the window copy or the read target.
+// A software rasteriser runs every branch of a shader for every pixel, so each kind of pass has
+// a program of its own.
+inline constexpr std::size_t k_gauss_programs = 4;
+
+// The program a pass with `props` draws with: 2 for a blur (a blur factor above 0) plus 1 for
+// reading the read target (`use_sm` not 0).
+[[nodiscard]] std::size_t gauss_program_index(const GaussProps& props);
 
 // The targets a blur pass reads or writes.
 enum class GaussTarget : std::uint8_t {
@@ -120,7 +129,7 @@ class ScreenGaussBrush {
   [[nodiscard]] const EffectTarget& target(GaussTarget which) const;
   void draw(GfxContext& graphics, const GaussProps& props, const gpu::RenderTarget& out);
 
-  gpu::PipelineHandle pso_;
+  std::array<gpu::PipelineHandle, k_gauss_programs> psos_;
   gpu::BufferHandle vertices_;
   gpu::BufferHandle indices_;
   gpu::BufferHandle props_;
