@@ -31,10 +31,51 @@ class Compiler {
     // whose flag a line drops.
     const Code* last = body->op == Op::Lines && !body->list.empty() ? body->list.back() : body;
     end.aux = last->op == Op::Line ? 1 : 0;
+    fuse();
     return std::move(unit_);
   }
 
  private:
+  // Joins pairs of instructions that often run one after the other into the first of them,
+  // which then does the work of both without a dispatch between; the second stays in place for
+  // the paths that reach it on its own, so no jump needs changing.
+  void fuse() {
+    for (std::size_t i = 0; i + 1 < unit_.size(); ++i) {
+      Instruction& first = unit_[i];
+      const Instruction& second = unit_[i + 1];
+      if (first.op == Ins::LineExit && second.op == Ins::LineEnter) {
+        first.op = Ins::LineNext;
+      } else if (second.op == Ins::Return && second.count == 0 && second.reports == 0 &&
+                 second.aux == 0) {
+        first.op = with_return(first.op);
+      }
+    }
+  }
+
+  // The operation on two values `op` followed by a return, or `op` itself when there is none.
+  static Ins with_return(Ins op) {
+    switch (op) {
+      case Ins::Add:
+        return Ins::AddReturn;
+      case Ins::Sub:
+        return Ins::SubReturn;
+      case Ins::Mul:
+        return Ins::MulReturn;
+      case Ins::Gt:
+        return Ins::GtReturn;
+      case Ins::GtEq:
+        return Ins::GtEqReturn;
+      case Ins::Lt:
+        return Ins::LtReturn;
+      case Ins::LtEq:
+        return Ins::LtEqReturn;
+      case Ins::Is:
+        return Ins::IsReturn;
+      default:
+        return op;
+    }
+  }
+
   Instruction& emit(Ins op, const Code* code, std::uint32_t count = 0) {
     Instruction& in = unit_.emplace_back();
     in.op = op;

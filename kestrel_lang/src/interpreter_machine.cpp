@@ -323,6 +323,20 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
     hooks_.add_counted_reports(reports);
     hooks_.add_counted_notices(notices);
   };
+  // The counts and the report of `arg`, a simple value read by read_simple, as its own
+  // instruction would have made them; false when the run was cancelled at its report.
+  const auto count_simple = [&](const Instruction* arg) __attribute__((always_inline)) {
+    nodes += arg->count;
+    reports += arg->reports;
+    if (arg->op == Ins::ArithRefNum) {
+      if ((arg->aux & 1) == 0 && report(arg->node)) [[unlikely]] {
+        fail_cancelled(arg->node);
+        return false;
+      }
+      nodes += 2;
+    }
+    return true;
+  };
   // The end of the call `call`: counted here when the hooks only count.
   const auto notice_call = [&](const Code* call) {
     if (quiet) [[likely]] {
@@ -404,6 +418,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   KESTREL_LABEL(SeqIndexWrite)
   KESTREL_LABEL(LineEnter)
   KESTREL_LABEL(LineExit)
+  KESTREL_LABEL(LineNext)
   KESTREL_LABEL(CallBegin)
   KESTREL_LABEL(ArgSeqBegin)
   KESTREL_LABEL(ArgSeqEnd)
@@ -427,6 +442,14 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   KESTREL_LABEL(Lt)
   KESTREL_LABEL(LtEq)
   KESTREL_LABEL(Is)
+  KESTREL_LABEL(AddReturn)
+  KESTREL_LABEL(SubReturn)
+  KESTREL_LABEL(MulReturn)
+  KESTREL_LABEL(GtReturn)
+  KESTREL_LABEL(GtEqReturn)
+  KESTREL_LABEL(LtReturn)
+  KESTREL_LABEL(LtEqReturn)
+  KESTREL_LABEL(IsReturn)
   KESTREL_LABEL(AddNum)
   KESTREL_LABEL(SubNum)
   KESTREL_LABEL(MulNum)
@@ -519,6 +542,22 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       put(sp - 1, result, 0);                                                        \
       ++pc;                                                                          \
       KESTREL_DISPATCH();                                                            \
+    }                                                                                \
+  case Ins::name##Return:                                                            \
+    op_##name##Return : {                                                            \
+      std::int32_t result = 0;                                                       \
+      if (arithmetic(Op::name, sp[-2].number, sp[-1].number, result)) [[unlikely]] { \
+        fail("overflow", pc->node);                                                  \
+        goto error;                                                                  \
+      }                                                                              \
+      if (calls_ == 0) [[unlikely]] {                                                \
+        /* The top level's return goes through its Return after this. */             \
+        --sp;                                                                        \
+        put(sp - 1, result, 0);                                                      \
+        break;                                                                       \
+      }                                                                              \
+      put(&returned, result, 0);                                                     \
+      goto return_to_caller;                                                         \
     }                                                                                \
   case Ins::name##Num:                                                               \
     op_##name##Num : {                                                               \
@@ -853,15 +892,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         const Instruction* arg = pc + 1;
         if (calls_ == 0 || !read_simple(scopes_, arg, window, returned)) [[unlikely]]
           break;
-        nodes += arg->count;
-        reports += arg->reports;
-        if (arg->op == Ins::ArithRefNum) {
-          if ((arg->aux & 1) == 0 && report(arg->node)) [[unlikely]] {
-            fail_cancelled(arg->node);
-            goto error;
-          }
-          nodes += 2;
-        }
+        if (!count_simple(arg)) [[unlikely]]
+          goto error;
         nodes += pc[2].count;
         reports += pc[2].reports;
         goto return_to_caller;
@@ -983,11 +1015,20 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }
       case Ins::LineExit:
       op_LineExit:
+      case Ins::LineNext:
+      op_LineNext:
         if (!marks_.empty() && marks_.back().kind == MarkKind::DeepLine &&
             marks_.back().node == pc->node) [[unlikely]] {
           pop_scopes_to(marks_.back().scopes);
           depth = marks_.back().depth;
           marks_.pop_back();
+        }
+        if (pc->op == Ins::LineNext) {
+          // The next line's LineEnter, reached without a dispatch of its own.
+          ++pc;
+          nodes += pc->count;
+          reports += pc->reports;
+          goto op_LineEnter;
         }
         ++pc;
         KESTREL_DISPATCH();
@@ -1146,15 +1187,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         push_call_mark(EntryKind::Function, found, code, window, depth, height(sp)).on_break =
             values + 1;  // the CallFinish, which the return passes over
         // The argument.
-        nodes += arg->count;
-        reports += arg->reports;
-        if (arg->op == Ins::ArithRefNum) {
-          if ((arg->aux & 1) == 0 && report(arg->node)) [[unlikely]] {
-            fail_cancelled(arg->node);
-            goto error;
-          }
-          nodes += 2;
-        }
+        if (!count_simple(arg)) [[unlikely]]
+          goto error;
         // CallValues.
         nodes += values->count;
         reports += values->reports;

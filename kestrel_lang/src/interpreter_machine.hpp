@@ -31,6 +31,14 @@ enum class Ins : std::uint8_t {
   Lt,
   LtEq,
   Is,
+  AddReturn,  // Add, then the Return after it when inside a function
+  SubReturn,  // ... Sub
+  MulReturn,
+  GtReturn,
+  GtEqReturn,
+  LtReturn,
+  LtEqReturn,
+  IsReturn,
   AddNum,  // the top's sum with the number `operand`, counting the Num
   SubNum,  // ... its difference
   MulNum,  // ... its product
@@ -90,6 +98,7 @@ enum class Ins : std::uint8_t {
   LineEnter,       // a line at depth `operand`; `adopt` takes a span-less error's span; aux 1
                    // drops the previous line's value first
   LineExit,        // the end of a line that may have run deeper than its block
+  LineNext,        // LineExit, then the LineEnter after it, which drops this line's value
   CallBegin,       // finds the callee; a built-in goes `operand` on
   ArgSeqBegin,     // a sequence literal as argument `aux`
   ArgSeqEnd,       // the literal is a pending argument
