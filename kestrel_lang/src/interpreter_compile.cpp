@@ -596,6 +596,13 @@ std::vector<Unit> compile_units(std::deque<Code>& codes, const Code* root,
     code.unit = static_cast<std::uint32_t>(units.size());
     units.push_back(compiler.compile(code.b));
   }
+  // The blocks of the units stay where they are when the list of units grows or moves.
+  for (Code& code : codes) {
+    if (code.op != Op::AssignFun) continue;
+    const Unit& unit = units[code.unit];
+    code.room = static_cast<std::uint32_t>(value_room(unit));
+    code.entry = unit.data();
+  }
   return units;
 }
 

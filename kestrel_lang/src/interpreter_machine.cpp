@@ -154,9 +154,7 @@ std::int32_t Interpreter::indexed_sequence(const Code* code, Window window, Inde
 }
 
 void Interpreter::reserve_values(const detail::Unit& unit) {
-  // An instruction pushes at most two values and a loop pass leaves the height as it found it,
-  // so a unit never grows the stack by more than twice its length.
-  const std::size_t needed = height(regs_.sp) + 2 * unit.size() + 2;
+  const std::size_t needed = height(regs_.sp) + detail::value_room(unit);
   if (needed > stack_.size()) [[unlikely]]
     grow_values(needed);
 }
@@ -336,6 +334,14 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       nodes += 2;
     }
     return true;
+  };
+  // Room for `room` more values on the value stack.
+  const auto make_room = [&](std::size_t room) __attribute__((always_inline)) {
+    if (height(sp) + room > stack_.size()) [[unlikely]] {
+      regs_.sp = sp;
+      grow_values(height(sp) + room);
+      sp = regs_.sp;
+    }
   };
   // The end of the call `call`: counted here when the hooks only count.
   const auto notice_call = [&](const Code* call) {
@@ -1142,11 +1148,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           }
           ++depth;
           window = Window{def_scope, depth};
-          const detail::Unit& unit = units_[function->unit];
-          regs_.sp = sp;
-          reserve_values(unit);
-          sp = regs_.sp;
-          pc = unit.data();
+          make_room(function->room);
+          pc = function->entry;
           goto enter_body;
         } else {
           // A game function takes its arguments as ArgNumber leaves them.
@@ -1209,11 +1212,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         ++depth;
         window = Window{def_scope, depth};
-        const detail::Unit& unit = units_[function->unit];
-        regs_.sp = sp;
-        reserve_values(unit);
-        sp = regs_.sp;
-        pc = unit.data();
+        make_room(function->room);
+        pc = function->entry;
         goto enter_body;
       }
       case Ins::BuiltinApply:

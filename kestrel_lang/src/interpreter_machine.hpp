@@ -142,6 +142,13 @@ inline constexpr std::size_t k_simple_call_length = 4;
 // The instructions of one function body or of the top level.
 using Unit = std::vector<Instruction>;
 
+// The value stack room that running `unit` may need: an instruction pushes at most two values
+// and a loop pass leaves the height as it found it, so a unit never grows the stack by more than
+// twice its length.
+inline std::size_t value_room(const Unit& unit) {
+  return 2 * unit.size() + 2;
+}
+
 // Whether reports reach the hooks one by one, or are only counted: hooks that only count need
 // no instruction of their own for a report.
 enum class Reports : std::uint8_t { Sent, Counted };

@@ -10,6 +10,7 @@ namespace kestrel {
 
 ScopeStack::ScopeStack() {
   bindings_.resize(k_initial_bindings);
+  room_ = bindings_.size();
   scope_starts_.assign(k_initial_scopes, 0);
   scope_room_ = scope_starts_.size();
   scope_count_ = 1;
@@ -17,6 +18,7 @@ ScopeStack::ScopeStack() {
 
 void ScopeStack::grow_bindings() {
   bindings_.resize(bindings_.size() * 2);
+  room_ = bindings_.size();
 }
 
 void ScopeStack::release_values(Binding& binding) {

@@ -188,7 +188,7 @@ class ScopeStack {
   // values of a reused slot are empty.
   [[gnu::always_inline]] Binding& place(Symbol key) {
     ++generation_;
-    if (count_ == bindings_.size()) [[unlikely]]
+    if (count_ == room_) [[unlikely]]
       grow_bindings();
     const std::size_t index = count_++;
     Binding& binding = bindings_[index];
@@ -222,6 +222,7 @@ class ScopeStack {
   // parameters and leaving its frame never reach the allocator.
   std::vector<Binding> bindings_;
   std::size_t count_ = 0;
+  std::size_t room_ = 0;  // bindings_.size(), kept so that an entry's push divides nothing
   // Index of each scope's first entry, in the first scope_count_ places: a block that only
   // grows, so that opening and closing scopes never reaches the allocator.
   std::vector<std::uint32_t> scope_starts_;
