@@ -87,6 +87,25 @@ class Compiler {
     return in;
   }
 
+  // When reports are only counted, the nodes and reports of the `length` instructions after
+  // the joined instruction at `at`, and `extra` reports of its own, summed into it (aux 1), so
+  // that it counts them at once. A simple value's operation counts its two operands as well.
+  void sum_counts(std::size_t at, std::size_t length, std::uint64_t extra) {
+    if (!quiet_) return;
+    std::uint64_t nodes = 0;
+    std::uint64_t reports = extra;
+    for (std::size_t i = at + 1; i <= at + length; ++i) {
+      nodes += unit_[i].count + (unit_[i].op == Ins::ArithRefNum ? 2 : 0);
+      reports += unit_[i].reports;
+    }
+    constexpr std::uint64_t limit = std::numeric_limits<std::int32_t>::max();
+    if (nodes > limit || reports > limit) return;
+    Instruction& whole = unit_[at];
+    whole.aux = 1;
+    whole.target = static_cast<std::int32_t>(nodes);
+    whole.number = static_cast<std::int32_t>(reports);
+  }
+
   // Reports `code`; when reports are only counted, the next instruction counts it.
   void report(const Code* code) {
     if (!quiet_ || carry_reports_ == std::numeric_limits<std::uint16_t>::max()) {
@@ -166,6 +185,7 @@ class Compiler {
       if (simple && unit_.size() != fused + k_simple_call_length) {
         tessarine::platform::fatal("simple call of an unexpected length");
       }
+      if (simple) sum_counts(fused, k_simple_call_length - 1, 1);
       emit(Ins::CallFinish, code);
       return;
     }
@@ -528,6 +548,7 @@ class Compiler {
           tessarine::platform::fatal("simple return of an unexpected length");
         }
         emit(Ins::Return, code);
+        if (simple) sum_counts(fused, 2, 0);
         return;
       }
       case Op::Call:

@@ -898,10 +898,15 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         const Instruction* arg = pc + 1;
         if (calls_ == 0 || !read_simple(scopes_, arg, window, returned)) [[unlikely]]
           break;
-        if (!count_simple(arg)) [[unlikely]]
-          goto error;
-        nodes += pc[2].count;
-        reports += pc[2].reports;
+        if (pc->aux != 0) [[likely]] {
+          nodes += static_cast<std::uint32_t>(pc->target);
+          reports += static_cast<std::uint32_t>(pc->number);
+        } else {
+          if (!count_simple(arg)) [[unlikely]]
+            goto error;
+          nodes += pc[2].count;
+          reports += pc[2].reports;
+        }
         goto return_to_caller;
       }
       case Ins::AssignSeq:
@@ -1184,22 +1189,26 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         const Code* function = callee.function;
         const std::uint32_t def_scope = callee.scope;
-        // CallBegin.
-        nodes += begin->count;
-        reports += begin->reports;
         push_call_mark(EntryKind::Function, found, code, window, depth, height(sp)).on_break =
             values + 1;  // the CallFinish, which the return passes over
-        // The argument.
-        if (!count_simple(arg)) [[unlikely]]
-          goto error;
-        // CallValues.
-        nodes += values->count;
-        reports += values->reports;
-        if (quiet) {
-          ++reports;
-        } else if (report(code)) [[unlikely]] {
-          fail_cancelled(code);
-          goto error;
+        if (pc->aux != 0) [[likely]] {
+          // Reports only counted: nothing can come between the counts.
+          nodes += static_cast<std::uint32_t>(pc->target);
+          reports += static_cast<std::uint32_t>(pc->number);
+        } else {
+          // CallBegin, the argument, CallValues.
+          nodes += begin->count;
+          reports += begin->reports;
+          if (!count_simple(arg)) [[unlikely]]
+            goto error;
+          nodes += values->count;
+          reports += values->reports;
+          if (quiet) {
+            ++reports;
+          } else if (report(code)) [[unlikely]] {
+            fail_cancelled(code);
+            goto error;
+          }
         }
         ++calls_;
         scopes_.push_scope();

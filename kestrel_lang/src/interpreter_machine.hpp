@@ -129,8 +129,12 @@ struct Instruction {
   std::uint16_t reports = 0;  // reports only counted, counted when it runs
   std::uint32_t count = 0;    // nodes evaluated when it runs, as the tree walk counts them
   std::int32_t operand = 0;
-  std::int32_t target = 0;  // loop passes: where `continue` goes, as an offset
-  std::int32_t number = 0;  // ArithRefNum, BranchRefNum: the number operand
+  // Loop passes: where `continue` goes, as an offset. CallSimple, ReturnSimple with aux 1: the
+  // nodes the whole counts, when reports are only counted.
+  std::int32_t target = 0;
+  // ArithRefNum, BranchRefNum: the number operand. CallSimple, ReturnSimple with aux 1: the
+  // reports the whole counts, when reports are only counted.
+  std::int32_t number = 0;
   const Code* node = nullptr;
   const Code* adopt =
       nullptr;  // LineEnter: the enclosing node a stack overflow takes its span from
