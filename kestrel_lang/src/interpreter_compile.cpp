@@ -309,26 +309,55 @@ class Compiler {
     }
   }
 
-  // ArithRefNum or BranchRefNum of `code`, which reports itself unless reports are counted.
-  std::size_t ref_number(Ins op, const Code* code) {
+  // The condition `code` and a jump to patch, taken when its value is zero or when it is not.
+  enum class Jump : std::uint8_t { WhenZero, WhenNonZero };
+
+  // ArithRefNum, or BranchRefNum jumping `when`, of `code`, which reports itself unless
+  // reports are counted.
+  std::size_t ref_number(Ins op, const Code* code, Jump when = Jump::WhenZero) {
     const std::size_t at = jump(op, code);
-    unit_[at].count += 1;
-    unit_[at].number = code->b->number;
+    Instruction& in = unit_[at];
+    in.count += 1;
+    in.number = code->b->number;
     if (quiet_) {
-      ++unit_[at].reports;
-      unit_[at].aux |= 1;
+      ++in.reports;
+      in.aux |= 1;
+    }
+    if (when == Jump::WhenNonZero) in.aux |= 2;
+    if (const unsigned truths = comparison_truths(code->op); truths != 0) {
+      // BranchRefNum keeps whether it jumps: where the result is zero, or where it is not.
+      const unsigned kept = op == Ins::ArithRefNum || when == Jump::WhenNonZero ? truths : ~truths;
+      in.aux |= k_ref_compare | static_cast<std::uint8_t>((kept & 7U) << k_ref_truths);
+    } else if (op == Ins::ArithRefNum &&
+               (code->op == Op::Add ||
+                (code->op == Op::Sub && in.number != std::numeric_limits<std::int32_t>::min()))) {
+      in.aux |= k_ref_add;
+      in.operand = code->op == Op::Add ? in.number : -in.number;
     }
     return at;
   }
 
-  // The condition `code` and a jump to patch, taken when its value is zero or when it is not.
-  enum class Jump : std::uint8_t { WhenZero, WhenNonZero };
-  std::size_t condition(const Code* code, Jump when) {
-    if (is_ref_number(code)) {
-      const std::size_t branch = ref_number(Ins::BranchRefNum, code);
-      if (when == Jump::WhenNonZero) unit_[branch].aux |= 2;
-      return branch;
+  // Whether the comparison `op` holds for a value below, equal to and above the number, as
+  // bits 0 to 2; 0 for an operation that is no comparison.
+  static unsigned comparison_truths(Op op) {
+    switch (op) {
+      case Op::Gt:
+        return 0b100;
+      case Op::GtEq:
+        return 0b110;
+      case Op::Lt:
+        return 0b001;
+      case Op::LtEq:
+        return 0b011;
+      case Op::Is:
+        return 0b010;
+      default:
+        return 0;
     }
+  }
+
+  std::size_t condition(const Code* code, Jump when) {
+    if (is_ref_number(code)) return ref_number(Ins::BranchRefNum, code, when);
     node(code);
     return jump(when == Jump::WhenZero ? Ins::JumpIfFalse : Ins::JumpIfTrue, code);
   }

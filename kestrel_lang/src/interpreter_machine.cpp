@@ -68,6 +68,20 @@ constexpr std::size_t k_initial_marks = 64;
   }
 }
 
+// The operation of `in`, an ArithRefNum, on the variable's `value` into `result`; true when it
+// overflows.
+[[gnu::always_inline]] inline bool ref_arithmetic(const Instruction* in, std::int32_t value,
+                                                  std::int32_t& result) {
+  if ((in->aux & detail::k_ref_add) != 0)
+    return __builtin_add_overflow(value, in->operand, &result);
+  if ((in->aux & detail::k_ref_compare) != 0) {
+    result = static_cast<std::int32_t>(
+        (in->aux >> (detail::k_ref_truths + detail::order_of(value, in->number))) & 1U);
+    return false;
+  }
+  return arithmetic(in->node->op, value, in->number, result);
+}
+
 // The value of `arg`, a Push, Refer or ArithRefNum, read without counting or reporting
 // anything; false when reading it would fail, which the instruction itself then does.
 [[gnu::always_inline]] inline bool read_simple(const ScopeStack& scopes, const Instruction* arg,
@@ -91,7 +105,7 @@ constexpr std::size_t k_initial_marks = 64;
       const Binding& binding = scopes.at(found);
       if (binding.kind != EntryKind::Number) return false;
       std::int32_t result = 0;
-      if (arithmetic(code->op, binding.number, arg->number, result)) return false;
+      if (ref_arithmetic(arg, binding.number, result)) return false;
       put(&out, result, 0);
       return true;
     }
@@ -522,17 +536,29 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           goto error;
         }
         ++nodes;
+        const std::int32_t value = scopes_.at(found).number;
+        if (pc->op == Ins::BranchRefNum) {
+          bool go = false;
+          if ((pc->aux & detail::k_ref_compare) != 0) [[likely]] {
+            go = ((pc->aux >> (detail::k_ref_truths + detail::order_of(value, pc->number))) & 1U) !=
+                 0;
+          } else {
+            std::int32_t result = 0;
+            if (arithmetic(code->op, value, pc->number, result)) [[unlikely]] {
+              fail("overflow", code);
+              goto error;
+            }
+            go = (result != 0) == ((pc->aux & 2) != 0);
+          }
+          pc += go ? pc->operand : 1;
+          KESTREL_DISPATCH();
+        }
         std::int32_t result = 0;
-        if (arithmetic(code->op, scopes_.at(found).number, pc->number, result)) [[unlikely]] {
+        if (ref_arithmetic(pc, value, result)) [[unlikely]] {
           fail("overflow", code);
           goto error;
         }
-        if (pc->op == Ins::ArithRefNum) {
-          put(sp++, result, 0);
-        } else if ((result != 0) == ((pc->aux & 2) != 0)) {
-          pc += pc->operand;
-          KESTREL_DISPATCH();
-        }
+        put(sp++, result, 0);
         ++pc;
         KESTREL_DISPATCH();
       }

@@ -50,9 +50,9 @@ enum class Ins : std::uint8_t {
   DivNum,          // the top divided by the non-zero number `operand`
   ModNum,          // the top's remainder by the non-zero number `operand`
   ArithRefNum,     // reports `node` (aux 1: only counted), then its operation on a variable and
-                   // the number `number`
+                   // the number `number` (the other aux bits: k_ref_compare, k_ref_add)
   BranchRefNum,    // ArithRefNum of the condition `node`, then goes `operand` on when the result
-                   // is zero (aux 2: non-zero)
+                   // is zero (aux 2: non-zero; k_ref_compare)
   DivCheck,        // fails on a zero divisor at the top
   Div,             // pops the dividend and the divisor, pushes the result
   JumpAnd,         // a zero at the top ends `and` with 0; otherwise pops it
@@ -139,6 +139,21 @@ struct Instruction {
   const Code* adopt =
       nullptr;  // LineEnter: the enclosing node a stack overflow takes its span from
 };
+
+// ArithRefNum and BranchRefNum bits of aux beside 1 (its report only counted) and 2 (BranchRefNum:
+// goes on when the result is non-zero), which give the operation in a form that chooses no
+// operator while it runs.
+// A comparison: bits k_ref_truths on, by whether the variable is below, equal to or above the
+// number, hold ArithRefNum's result, or whether BranchRefNum goes `operand` on.
+inline constexpr std::uint8_t k_ref_compare = 4;
+inline constexpr unsigned k_ref_truths = 3;
+// ArithRefNum: the sum of the variable and `operand` (a difference adds the negated number).
+inline constexpr std::uint8_t k_ref_add = 64;
+
+// The place, 0 to 2, of `value` below, equal to or above `number`.
+[[gnu::always_inline]] inline unsigned order_of(std::int32_t value, std::int32_t number) {
+  return static_cast<unsigned>((value > number) - (value < number) + 1);
+}
 
 // CallSimple, then the CallBegin, argument and CallValues it stands for, up to its CallFinish.
 inline constexpr std::size_t k_simple_call_length = 4;
