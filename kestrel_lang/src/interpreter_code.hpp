@@ -54,6 +54,8 @@ enum class Op : std::uint8_t {
   Empty,
 };
 
+struct Instruction;
+
 // How a LoopNav node leaves its loop.
 enum class Nav : std::uint8_t { Break, Continue, Unknown };
 
@@ -81,7 +83,9 @@ struct Code {
   const Code* c = nullptr;
   std::vector<const Code*> list;
   std::vector<Symbol> params;
-  std::uint32_t unit = 0;  // AssignFun: the compiled body's place among the units
+  std::uint32_t unit = 0;              // AssignFun: the compiled body's place among the units
+  std::uint32_t room = 0;              // AssignFun: the value stack room the compiled body may need
+  const Instruction* entry = nullptr;  // AssignFun: the compiled body's first instruction
   const AstNode* node = nullptr;
   const SourceSpan* span = nullptr;  // the node's span, looked up once
 };

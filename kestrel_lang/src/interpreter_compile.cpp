@@ -31,10 +31,51 @@ class Compiler {
     // whose flag a line drops.
     const Code* last = body->op == Op::Lines && !body->list.empty() ? body->list.back() : body;
     end.aux = last->op == Op::Line ? 1 : 0;
+    fuse();
     return std::move(unit_);
   }
 
  private:
+  // Joins pairs of instructions that often run one after the other into the first of them,
+  // which then does the work of both without a dispatch between; the second stays in place for
+  // the paths that reach it on its own, so no jump needs changing.
+  void fuse() {
+    for (std::size_t i = 0; i + 1 < unit_.size(); ++i) {
+      Instruction& first = unit_[i];
+      const Instruction& second = unit_[i + 1];
+      if (first.op == Ins::LineExit && second.op == Ins::LineEnter) {
+        first.op = Ins::LineNext;
+      } else if (second.op == Ins::Return && second.count == 0 && second.reports == 0 &&
+                 second.aux == 0) {
+        first.op = with_return(first.op);
+      }
+    }
+  }
+
+  // The operation on two values `op` followed by a return, or `op` itself when there is none.
+  static Ins with_return(Ins op) {
+    switch (op) {
+      case Ins::Add:
+        return Ins::AddReturn;
+      case Ins::Sub:
+        return Ins::SubReturn;
+      case Ins::Mul:
+        return Ins::MulReturn;
+      case Ins::Gt:
+        return Ins::GtReturn;
+      case Ins::GtEq:
+        return Ins::GtEqReturn;
+      case Ins::Lt:
+        return Ins::LtReturn;
+      case Ins::LtEq:
+        return Ins::LtEqReturn;
+      case Ins::Is:
+        return Ins::IsReturn;
+      default:
+        return op;
+    }
+  }
+
   Instruction& emit(Ins op, const Code* code, std::uint32_t count = 0) {
     Instruction& in = unit_.emplace_back();
     in.op = op;
@@ -44,6 +85,25 @@ class Compiler {
     carry_ = 0;
     carry_reports_ = 0;
     return in;
+  }
+
+  // When reports are only counted, the nodes and reports of the `length` instructions after
+  // the joined instruction at `at`, and `extra` reports of its own, summed into it (aux 1), so
+  // that it counts them at once. A simple value's operation counts its two operands as well.
+  void sum_counts(std::size_t at, std::size_t length, std::uint64_t extra) {
+    if (!quiet_) return;
+    std::uint64_t nodes = 0;
+    std::uint64_t reports = extra;
+    for (std::size_t i = at + 1; i <= at + length; ++i) {
+      nodes += unit_[i].count + (unit_[i].op == Ins::ArithRefNum ? 2 : 0);
+      reports += unit_[i].reports;
+    }
+    constexpr std::uint64_t limit = std::numeric_limits<std::int32_t>::max();
+    if (nodes > limit || reports > limit) return;
+    Instruction& whole = unit_[at];
+    whole.aux = 1;
+    whole.target = static_cast<std::int32_t>(nodes);
+    whole.number = static_cast<std::int32_t>(reports);
   }
 
   // Reports `code`; when reports are only counted, the next instruction counts it.
@@ -125,6 +185,7 @@ class Compiler {
       if (simple && unit_.size() != fused + k_simple_call_length) {
         tessarine::platform::fatal("simple call of an unexpected length");
       }
+      if (simple) sum_counts(fused, k_simple_call_length - 1, 1);
       emit(Ins::CallFinish, code);
       return;
     }
@@ -248,26 +309,55 @@ class Compiler {
     }
   }
 
-  // ArithRefNum or BranchRefNum of `code`, which reports itself unless reports are counted.
-  std::size_t ref_number(Ins op, const Code* code) {
+  // The condition `code` and a jump to patch, taken when its value is zero or when it is not.
+  enum class Jump : std::uint8_t { WhenZero, WhenNonZero };
+
+  // ArithRefNum, or BranchRefNum jumping `when`, of `code`, which reports itself unless
+  // reports are counted.
+  std::size_t ref_number(Ins op, const Code* code, Jump when = Jump::WhenZero) {
     const std::size_t at = jump(op, code);
-    unit_[at].count += 1;
-    unit_[at].number = code->b->number;
+    Instruction& in = unit_[at];
+    in.count += 1;
+    in.number = code->b->number;
     if (quiet_) {
-      ++unit_[at].reports;
-      unit_[at].aux |= 1;
+      ++in.reports;
+      in.aux |= 1;
+    }
+    if (when == Jump::WhenNonZero) in.aux |= 2;
+    if (const unsigned truths = comparison_truths(code->op); truths != 0) {
+      // BranchRefNum keeps whether it jumps: where the result is zero, or where it is not.
+      const unsigned kept = op == Ins::ArithRefNum || when == Jump::WhenNonZero ? truths : ~truths;
+      in.aux |= k_ref_compare | static_cast<std::uint8_t>((kept & 7U) << k_ref_truths);
+    } else if (op == Ins::ArithRefNum &&
+               (code->op == Op::Add ||
+                (code->op == Op::Sub && in.number != std::numeric_limits<std::int32_t>::min()))) {
+      in.aux |= k_ref_add;
+      in.operand = code->op == Op::Add ? in.number : -in.number;
     }
     return at;
   }
 
-  // The condition `code` and a jump to patch, taken when its value is zero or when it is not.
-  enum class Jump : std::uint8_t { WhenZero, WhenNonZero };
-  std::size_t condition(const Code* code, Jump when) {
-    if (is_ref_number(code)) {
-      const std::size_t branch = ref_number(Ins::BranchRefNum, code);
-      if (when == Jump::WhenNonZero) unit_[branch].aux |= 2;
-      return branch;
+  // Whether the comparison `op` holds for a value below, equal to and above the number, as
+  // bits 0 to 2; 0 for an operation that is no comparison.
+  static unsigned comparison_truths(Op op) {
+    switch (op) {
+      case Op::Gt:
+        return 0b100;
+      case Op::GtEq:
+        return 0b110;
+      case Op::Lt:
+        return 0b001;
+      case Op::LtEq:
+        return 0b011;
+      case Op::Is:
+        return 0b010;
+      default:
+        return 0;
     }
+  }
+
+  std::size_t condition(const Code* code, Jump when) {
+    if (is_ref_number(code)) return ref_number(Ins::BranchRefNum, code, when);
     node(code);
     return jump(when == Jump::WhenZero ? Ins::JumpIfFalse : Ins::JumpIfTrue, code);
   }
@@ -487,6 +577,7 @@ class Compiler {
           tessarine::platform::fatal("simple return of an unexpected length");
         }
         emit(Ins::Return, code);
+        if (simple) sum_counts(fused, 2, 0);
         return;
       }
       case Op::Call:
@@ -554,6 +645,13 @@ std::vector<Unit> compile_units(std::deque<Code>& codes, const Code* root,
     if (code.op != Op::AssignFun) continue;
     code.unit = static_cast<std::uint32_t>(units.size());
     units.push_back(compiler.compile(code.b));
+  }
+  // The blocks of the units stay where they are when the list of units grows or moves.
+  for (Code& code : codes) {
+    if (code.op != Op::AssignFun) continue;
+    const Unit& unit = units[code.unit];
+    code.room = static_cast<std::uint32_t>(value_room(unit));
+    code.entry = unit.data();
   }
   return units;
 }

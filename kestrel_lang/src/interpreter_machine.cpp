@@ -68,6 +68,20 @@ constexpr std::size_t k_initial_marks = 64;
   }
 }
 
+// The operation of `in`, an ArithRefNum, on the variable's `value` into `result`; true when it
+// overflows.
+[[gnu::always_inline]] inline bool ref_arithmetic(const Instruction* in, std::int32_t value,
+                                                  std::int32_t& result) {
+  if ((in->aux & detail::k_ref_add) != 0)
+    return __builtin_add_overflow(value, in->operand, &result);
+  if ((in->aux & detail::k_ref_compare) != 0) {
+    result = static_cast<std::int32_t>(
+        (in->aux >> (detail::k_ref_truths + detail::order_of(value, in->number))) & 1U);
+    return false;
+  }
+  return arithmetic(in->node->op, value, in->number, result);
+}
+
 // The value of `arg`, a Push, Refer or ArithRefNum, read without counting or reporting
 // anything; false when reading it would fail, which the instruction itself then does.
 [[gnu::always_inline]] inline bool read_simple(const ScopeStack& scopes, const Instruction* arg,
@@ -91,7 +105,7 @@ constexpr std::size_t k_initial_marks = 64;
       const Binding& binding = scopes.at(found);
       if (binding.kind != EntryKind::Number) return false;
       std::int32_t result = 0;
-      if (arithmetic(code->op, binding.number, arg->number, result)) return false;
+      if (ref_arithmetic(arg, binding.number, result)) return false;
       put(&out, result, 0);
       return true;
     }
@@ -154,9 +168,7 @@ std::int32_t Interpreter::indexed_sequence(const Code* code, Window window, Inde
 }
 
 void Interpreter::reserve_values(const detail::Unit& unit) {
-  // An instruction pushes at most two values and a loop pass leaves the height as it found it,
-  // so a unit never grows the stack by more than twice its length.
-  const std::size_t needed = height(regs_.sp) + 2 * unit.size() + 2;
+  const std::size_t needed = height(regs_.sp) + detail::value_room(unit);
   if (needed > stack_.size()) [[unlikely]]
     grow_values(needed);
 }
@@ -323,6 +335,28 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
     hooks_.add_counted_reports(reports);
     hooks_.add_counted_notices(notices);
   };
+  // The counts and the report of `arg`, a simple value read by read_simple, as its own
+  // instruction would have made them; false when the run was cancelled at its report.
+  const auto count_simple = [&](const Instruction* arg) __attribute__((always_inline)) {
+    nodes += arg->count;
+    reports += arg->reports;
+    if (arg->op == Ins::ArithRefNum) {
+      if ((arg->aux & 1) == 0 && report(arg->node)) [[unlikely]] {
+        fail_cancelled(arg->node);
+        return false;
+      }
+      nodes += 2;
+    }
+    return true;
+  };
+  // Room for `room` more values on the value stack.
+  const auto make_room = [&](std::size_t room) __attribute__((always_inline)) {
+    if (height(sp) + room > stack_.size()) [[unlikely]] {
+      regs_.sp = sp;
+      grow_values(height(sp) + room);
+      sp = regs_.sp;
+    }
+  };
   // The end of the call `call`: counted here when the hooks only count.
   const auto notice_call = [&](const Code* call) {
     if (quiet) [[likely]] {
@@ -404,6 +438,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   KESTREL_LABEL(SeqIndexWrite)
   KESTREL_LABEL(LineEnter)
   KESTREL_LABEL(LineExit)
+  KESTREL_LABEL(LineNext)
   KESTREL_LABEL(CallBegin)
   KESTREL_LABEL(ArgSeqBegin)
   KESTREL_LABEL(ArgSeqEnd)
@@ -427,6 +462,14 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   KESTREL_LABEL(Lt)
   KESTREL_LABEL(LtEq)
   KESTREL_LABEL(Is)
+  KESTREL_LABEL(AddReturn)
+  KESTREL_LABEL(SubReturn)
+  KESTREL_LABEL(MulReturn)
+  KESTREL_LABEL(GtReturn)
+  KESTREL_LABEL(GtEqReturn)
+  KESTREL_LABEL(LtReturn)
+  KESTREL_LABEL(LtEqReturn)
+  KESTREL_LABEL(IsReturn)
   KESTREL_LABEL(AddNum)
   KESTREL_LABEL(SubNum)
   KESTREL_LABEL(MulNum)
@@ -493,17 +536,29 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           goto error;
         }
         ++nodes;
+        const std::int32_t value = scopes_.at(found).number;
+        if (pc->op == Ins::BranchRefNum) {
+          bool go = false;
+          if ((pc->aux & detail::k_ref_compare) != 0) [[likely]] {
+            go = ((pc->aux >> (detail::k_ref_truths + detail::order_of(value, pc->number))) & 1U) !=
+                 0;
+          } else {
+            std::int32_t result = 0;
+            if (arithmetic(code->op, value, pc->number, result)) [[unlikely]] {
+              fail("overflow", code);
+              goto error;
+            }
+            go = (result != 0) == ((pc->aux & 2) != 0);
+          }
+          pc += go ? pc->operand : 1;
+          KESTREL_DISPATCH();
+        }
         std::int32_t result = 0;
-        if (arithmetic(code->op, scopes_.at(found).number, pc->number, result)) [[unlikely]] {
+        if (ref_arithmetic(pc, value, result)) [[unlikely]] {
           fail("overflow", code);
           goto error;
         }
-        if (pc->op == Ins::ArithRefNum) {
-          put(sp++, result, 0);
-        } else if ((result != 0) == ((pc->aux & 2) != 0)) {
-          pc += pc->operand;
-          KESTREL_DISPATCH();
-        }
+        put(sp++, result, 0);
         ++pc;
         KESTREL_DISPATCH();
       }
@@ -519,6 +574,22 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       put(sp - 1, result, 0);                                                        \
       ++pc;                                                                          \
       KESTREL_DISPATCH();                                                            \
+    }                                                                                \
+  case Ins::name##Return:                                                            \
+    op_##name##Return : {                                                            \
+      std::int32_t result = 0;                                                       \
+      if (arithmetic(Op::name, sp[-2].number, sp[-1].number, result)) [[unlikely]] { \
+        fail("overflow", pc->node);                                                  \
+        goto error;                                                                  \
+      }                                                                              \
+      if (calls_ == 0) [[unlikely]] {                                                \
+        /* The top level's return goes through its Return after this. */             \
+        --sp;                                                                        \
+        put(sp - 1, result, 0);                                                      \
+        break;                                                                       \
+      }                                                                              \
+      put(&returned, result, 0);                                                     \
+      goto return_to_caller;                                                         \
     }                                                                                \
   case Ins::name##Num:                                                               \
     op_##name##Num : {                                                               \
@@ -853,17 +924,15 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         const Instruction* arg = pc + 1;
         if (calls_ == 0 || !read_simple(scopes_, arg, window, returned)) [[unlikely]]
           break;
-        nodes += arg->count;
-        reports += arg->reports;
-        if (arg->op == Ins::ArithRefNum) {
-          if ((arg->aux & 1) == 0 && report(arg->node)) [[unlikely]] {
-            fail_cancelled(arg->node);
+        if (pc->aux != 0) [[likely]] {
+          nodes += static_cast<std::uint32_t>(pc->target);
+          reports += static_cast<std::uint32_t>(pc->number);
+        } else {
+          if (!count_simple(arg)) [[unlikely]]
             goto error;
-          }
-          nodes += 2;
+          nodes += pc[2].count;
+          reports += pc[2].reports;
         }
-        nodes += pc[2].count;
-        reports += pc[2].reports;
         goto return_to_caller;
       }
       case Ins::AssignSeq:
@@ -983,11 +1052,20 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
       }
       case Ins::LineExit:
       op_LineExit:
+      case Ins::LineNext:
+      op_LineNext:
         if (!marks_.empty() && marks_.back().kind == MarkKind::DeepLine &&
             marks_.back().node == pc->node) [[unlikely]] {
           pop_scopes_to(marks_.back().scopes);
           depth = marks_.back().depth;
           marks_.pop_back();
+        }
+        if (pc->op == Ins::LineNext) {
+          // The next line's LineEnter, reached without a dispatch of its own.
+          ++pc;
+          nodes += pc->count;
+          reports += pc->reports;
+          goto op_LineEnter;
         }
         ++pc;
         KESTREL_DISPATCH();
@@ -1101,11 +1179,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           }
           ++depth;
           window = Window{def_scope, depth};
-          const detail::Unit& unit = units_[function->unit];
-          regs_.sp = sp;
-          reserve_values(unit);
-          sp = regs_.sp;
-          pc = unit.data();
+          make_room(function->room);
+          pc = function->entry;
           goto enter_body;
         } else {
           // A game function takes its arguments as ArgNumber leaves them.
@@ -1140,29 +1215,26 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         const Code* function = callee.function;
         const std::uint32_t def_scope = callee.scope;
-        // CallBegin.
-        nodes += begin->count;
-        reports += begin->reports;
         push_call_mark(EntryKind::Function, found, code, window, depth, height(sp)).on_break =
             values + 1;  // the CallFinish, which the return passes over
-        // The argument.
-        nodes += arg->count;
-        reports += arg->reports;
-        if (arg->op == Ins::ArithRefNum) {
-          if ((arg->aux & 1) == 0 && report(arg->node)) [[unlikely]] {
-            fail_cancelled(arg->node);
+        if (pc->aux != 0) [[likely]] {
+          // Reports only counted: nothing can come between the counts.
+          nodes += static_cast<std::uint32_t>(pc->target);
+          reports += static_cast<std::uint32_t>(pc->number);
+        } else {
+          // CallBegin, the argument, CallValues.
+          nodes += begin->count;
+          reports += begin->reports;
+          if (!count_simple(arg)) [[unlikely]]
+            goto error;
+          nodes += values->count;
+          reports += values->reports;
+          if (quiet) {
+            ++reports;
+          } else if (report(code)) [[unlikely]] {
+            fail_cancelled(code);
             goto error;
           }
-          nodes += 2;
-        }
-        // CallValues.
-        nodes += values->count;
-        reports += values->reports;
-        if (quiet) {
-          ++reports;
-        } else if (report(code)) [[unlikely]] {
-          fail_cancelled(code);
-          goto error;
         }
         ++calls_;
         scopes_.push_scope();
@@ -1175,11 +1247,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         }
         ++depth;
         window = Window{def_scope, depth};
-        const detail::Unit& unit = units_[function->unit];
-        regs_.sp = sp;
-        reserve_values(unit);
-        sp = regs_.sp;
-        pc = unit.data();
+        make_room(function->room);
+        pc = function->entry;
         goto enter_body;
       }
       case Ins::BuiltinApply:

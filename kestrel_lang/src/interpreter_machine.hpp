@@ -31,6 +31,14 @@ enum class Ins : std::uint8_t {
   Lt,
   LtEq,
   Is,
+  AddReturn,  // Add, then the Return after it when inside a function
+  SubReturn,  // ... Sub
+  MulReturn,
+  GtReturn,
+  GtEqReturn,
+  LtReturn,
+  LtEqReturn,
+  IsReturn,
   AddNum,  // the top's sum with the number `operand`, counting the Num
   SubNum,  // ... its difference
   MulNum,  // ... its product
@@ -42,9 +50,9 @@ enum class Ins : std::uint8_t {
   DivNum,          // the top divided by the non-zero number `operand`
   ModNum,          // the top's remainder by the non-zero number `operand`
   ArithRefNum,     // reports `node` (aux 1: only counted), then its operation on a variable and
-                   // the number `number`
+                   // the number `number` (the other aux bits: k_ref_compare, k_ref_add)
   BranchRefNum,    // ArithRefNum of the condition `node`, then goes `operand` on when the result
-                   // is zero (aux 2: non-zero)
+                   // is zero (aux 2: non-zero; k_ref_compare)
   DivCheck,        // fails on a zero divisor at the top
   Div,             // pops the dividend and the divisor, pushes the result
   JumpAnd,         // a zero at the top ends `and` with 0; otherwise pops it
@@ -90,6 +98,7 @@ enum class Ins : std::uint8_t {
   LineEnter,       // a line at depth `operand`; `adopt` takes a span-less error's span; aux 1
                    // drops the previous line's value first
   LineExit,        // the end of a line that may have run deeper than its block
+  LineNext,        // LineExit, then the LineEnter after it, which drops this line's value
   CallBegin,       // finds the callee; a built-in goes `operand` on
   ArgSeqBegin,     // a sequence literal as argument `aux`
   ArgSeqEnd,       // the literal is a pending argument
@@ -120,18 +129,44 @@ struct Instruction {
   std::uint16_t reports = 0;  // reports only counted, counted when it runs
   std::uint32_t count = 0;    // nodes evaluated when it runs, as the tree walk counts them
   std::int32_t operand = 0;
-  std::int32_t target = 0;  // loop passes: where `continue` goes, as an offset
-  std::int32_t number = 0;  // ArithRefNum, BranchRefNum: the number operand
+  // Loop passes: where `continue` goes, as an offset. CallSimple, ReturnSimple with aux 1: the
+  // nodes the whole counts, when reports are only counted.
+  std::int32_t target = 0;
+  // ArithRefNum, BranchRefNum: the number operand. CallSimple, ReturnSimple with aux 1: the
+  // reports the whole counts, when reports are only counted.
+  std::int32_t number = 0;
   const Code* node = nullptr;
   const Code* adopt =
       nullptr;  // LineEnter: the enclosing node a stack overflow takes its span from
 };
+
+// ArithRefNum and BranchRefNum bits of aux beside 1 (its report only counted) and 2 (BranchRefNum:
+// goes on when the result is non-zero), which give the operation in a form that chooses no
+// operator while it runs.
+// A comparison: bits k_ref_truths on, by whether the variable is below, equal to or above the
+// number, hold ArithRefNum's result, or whether BranchRefNum goes `operand` on.
+inline constexpr std::uint8_t k_ref_compare = 4;
+inline constexpr unsigned k_ref_truths = 3;
+// ArithRefNum: the sum of the variable and `operand` (a difference adds the negated number).
+inline constexpr std::uint8_t k_ref_add = 64;
+
+// The place, 0 to 2, of `value` below, equal to or above `number`.
+[[gnu::always_inline]] inline unsigned order_of(std::int32_t value, std::int32_t number) {
+  return static_cast<unsigned>((value > number) - (value < number) + 1);
+}
 
 // CallSimple, then the CallBegin, argument and CallValues it stands for, up to its CallFinish.
 inline constexpr std::size_t k_simple_call_length = 4;
 
 // The instructions of one function body or of the top level.
 using Unit = std::vector<Instruction>;
+
+// The value stack room that running `unit` may need: an instruction pushes at most two values
+// and a loop pass leaves the height as it found it, so a unit never grows the stack by more than
+// twice its length.
+inline std::size_t value_room(const Unit& unit) {
+  return 2 * unit.size() + 2;
+}
 
 // Whether reports reach the hooks one by one, or are only counted: hooks that only count need
 // no instruction of their own for a report.

@@ -9,9 +9,20 @@
 namespace kestrel {
 
 ScopeStack::ScopeStack() {
+  bindings_.resize(k_initial_bindings);
+  room_ = bindings_.size();
   scope_starts_.assign(k_initial_scopes, 0);
   scope_room_ = scope_starts_.size();
   scope_count_ = 1;
+}
+
+void ScopeStack::grow_bindings() {
+  bindings_.resize(bindings_.size() * 2);
+  room_ = bindings_.size();
+}
+
+void ScopeStack::release_values(Binding& binding) {
+  binding.values = {};
 }
 
 void ScopeStack::grow_scopes() {
@@ -60,19 +71,21 @@ void ScopeStack::remove_innermost(Symbol key) {
   ++generation_;
   const auto gap = static_cast<std::size_t>(index);
   heads_[key] = bindings_[gap].shadowed;
-  const std::size_t last = bindings_.size() - 1;
+  const std::size_t last = count_ - 1;
   if (gap != last) {
     // The innermost scope's entries are each the innermost of their key, so the moved entry
     // is the head of its key's chain.
     bindings_[gap] = std::move(bindings_[last]);
     heads_[bindings_[gap].key] = index;
   }
-  bindings_.pop_back();
+  release_values(bindings_[last]);
+  count_ = last;
 }
 
 std::vector<std::string> ScopeStack::visible_names(Window window) const {
   std::set<std::string> names;
-  for (const Binding& binding : bindings_) {
+  for (std::size_t index = 0; index < count_; ++index) {
+    const Binding& binding = bindings_[index];
     if (!window.sees(binding.scope)) continue;
     const Token& key = keys_[binding.key];
     if (!key.is(Token::Id)) continue;
@@ -132,10 +145,11 @@ std::vector<Scope> ScopeStack::copy_scopes() const {
   std::vector<Scope> scopes(scope_count_);
   // Room for each scope's entries first: the game gets a copy at many reports.
   for (std::size_t scope = 0; scope < scopes.size(); ++scope) {
-    const std::size_t end = scope + 1 < scope_count_ ? scope_starts_[scope + 1] : bindings_.size();
+    const std::size_t end = scope + 1 < scope_count_ ? scope_starts_[scope + 1] : count_;
     scopes[scope].reserve(end - scope_starts_[scope]);
   }
-  for (const Binding& binding : bindings_) {
+  for (std::size_t index = 0; index < count_; ++index) {
+    const Binding& binding = bindings_[index];
     scopes[binding.scope].insert(keys_[binding.key], to_entry(binding));
   }
   return scopes;
@@ -144,7 +158,7 @@ std::vector<Scope> ScopeStack::copy_scopes() const {
 bool ScopeStack::matches(const std::vector<Scope>& scopes) const {
   if (scopes.size() != scope_count_) return false;
   for (std::size_t scope = 0; scope < scopes.size(); ++scope) {
-    const std::size_t end = scope + 1 < scope_count_ ? scope_starts_[scope + 1] : bindings_.size();
+    const std::size_t end = scope + 1 < scope_count_ ? scope_starts_[scope + 1] : count_;
     if (end - scope_starts_[scope] != scopes[scope].size()) return false;
     for (std::size_t index = scope_starts_[scope]; index < end; ++index) {
       const Binding& binding = bindings_[index];

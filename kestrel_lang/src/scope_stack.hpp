@@ -63,6 +63,8 @@ class ScopeStack {
   static constexpr std::int32_t k_none = -1;
   // Room for this many scopes is made at once: more than a game run's lines can open.
   static constexpr std::size_t k_initial_scopes = 256;
+  // Room for this many entries is made at once: more than ordinary programs hold at a time.
+  static constexpr std::size_t k_initial_bindings = 128;
 
   ScopeStack();
 
@@ -92,7 +94,7 @@ class ScopeStack {
     ++generation_;
     if (scope_count_ == scope_room_) [[unlikely]]
       grow_scopes();
-    scope_starts_[scope_count_++] = static_cast<std::uint32_t>(bindings_.size());
+    scope_starts_[scope_count_++] = static_cast<std::uint32_t>(count_);
   }
   [[gnu::always_inline]] void pop_scope() {
     ++generation_;
@@ -136,14 +138,16 @@ class ScopeStack {
   Binding& upsert_innermost(Symbol key);
 
   // A new entry of `key` at the end of the innermost scope, which must not hold `key` yet: a
-  // call's parameters bound into its fresh frame skip the look-up of upsert_innermost.
+  // call's parameters bound into its fresh frame skip the look-up of upsert_innermost. The entry
+  // holds what a new Binding holds.
   [[gnu::always_inline]] Binding& add_innermost(Symbol key) {
-    ++generation_;
-    Binding& binding = bindings_.emplace_back();
-    binding.key = key;
-    binding.scope = static_cast<std::uint32_t>(scope_count_ - 1);
-    binding.shadowed = heads_[key];
-    heads_[key] = static_cast<std::int32_t>(bindings_.size() - 1);
+    Binding& binding = place(key);
+    binding.kind = EntryKind::Number;
+    binding.flag = 0;
+    binding.number = 0;
+    binding.ref_key = 0;
+    binding.span = nullptr;
+    binding.function = nullptr;
     return binding;
   }
 
@@ -151,10 +155,13 @@ class ScopeStack {
   // must not hold `key` yet: a parameter bound into its call's fresh frame.
   [[gnu::always_inline]] void add_number(Symbol key, std::int32_t number, std::uint8_t flag,
                                          const SourceSpan* span) {
-    Binding& binding = add_innermost(key);
+    Binding& binding = place(key);
+    binding.kind = EntryKind::Number;
     binding.flag = flag;
     binding.number = number;
+    binding.ref_key = 0;
     binding.span = span;
+    binding.function = nullptr;
   }
 
   // Removes `key` from the innermost scope, moving the scope's last entry into the gap.
@@ -176,22 +183,46 @@ class ScopeStack {
   ScopeEntry to_entry(const Binding& binding) const;
 
  private:
-  // Removes the entries from `start` on, innermost first, each uncovering the one it shadowed.
-  [[gnu::always_inline]] void drop_bindings(std::uint32_t start) {
-    for (std::size_t count = bindings_.size() > start ? bindings_.size() - start : 0; count != 0;
-         --count) {
-      const Binding& binding = bindings_.back();
-      heads_[binding.key] = binding.shadowed;
-      bindings_.pop_back();
-    }
+  // The next free slot, linked in as the innermost entry of `key` in the innermost scope; the
+  // caller sets every other field. A slot that is not in use holds no sequence values, so the
+  // values of a reused slot are empty.
+  [[gnu::always_inline]] Binding& place(Symbol key) {
+    ++generation_;
+    if (count_ == room_) [[unlikely]]
+      grow_bindings();
+    const std::size_t index = count_++;
+    Binding& binding = bindings_[index];
+    binding.key = key;
+    binding.scope = static_cast<std::uint32_t>(scope_count_ - 1);
+    binding.shadowed = heads_[key];
+    heads_[key] = static_cast<std::int32_t>(index);
+    return binding;
   }
 
+  // Removes the entries from `start` on, innermost first, each uncovering the one it shadowed.
+  // The slots stay for later entries; only sequence values are let go.
+  [[gnu::always_inline]] void drop_bindings(std::uint32_t start) {
+    for (std::size_t index = count_; index > start;) {
+      Binding& binding = bindings_[--index];
+      heads_[binding.key] = binding.shadowed;
+      if (binding.values.data() != nullptr) [[unlikely]]
+        release_values(binding);
+    }
+    if (count_ > start) count_ = start;
+  }
+
+  [[gnu::noinline]] void grow_bindings();
+  [[gnu::noinline]] static void release_values(Binding& binding);
   [[gnu::noinline]] void grow_scopes();
 
   // Whether `entry` is what `binding` stands for.
   bool entry_matches(const Binding& binding, const ScopeEntry& entry) const;
 
+  // The entries in the first count_ slots; the block only grows, so that binding a call's
+  // parameters and leaving its frame never reach the allocator.
   std::vector<Binding> bindings_;
+  std::size_t count_ = 0;
+  std::size_t room_ = 0;  // bindings_.size(), kept so that an entry's push divides nothing
   // Index of each scope's first entry, in the first scope_count_ places: a block that only
   // grows, so that opening and closing scopes never reaches the allocator.
   std::vector<std::uint32_t> scope_starts_;
