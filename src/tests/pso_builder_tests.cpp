@@ -1,7 +1,10 @@
 // The pipeline builder's order of checks: missing sources are settled before anything is
-// compiled, the vertex source first; program and pipeline failures come back unchanged.
+// compiled, the vertex source first; program and pipeline failures come back unchanged; defines
+// are put after a source's version line.
 // Test thread.
 #include <gtest/gtest.h>
+
+#include <string_view>
 
 #include "gpu/pso_builder.hpp"
 #include "recording_device.hpp"
@@ -54,6 +57,20 @@ TEST(PsoBuilder, PassesProgramAndPipelineFailuresOn) {
   const auto mismatched = PsoBuilder{"v", "f", Primitive::TriangleList, {}, {}}.build(device);
   ASSERT_FALSE(mismatched.has_value());
   EXPECT_EQ(mismatched.error().kind, ErrorKind::Pipeline);
+}
+
+TEST(PsoBuilder, DefinesGoRightAfterTheVersionLine) {
+  const struct {
+    std::string_view source;
+    std::string_view expected;
+  } cases[] = {
+      {"#version 330 core\nvoid main() {}\n", "#version 330 core\n#define A 1\nvoid main() {}\n"},
+      {"#version 330 core", "#version 330 core\n#define A 1\n"},
+      {"", "\n#define A 1\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(with_defines(c.source, "#define A 1\n"), c.expected) << c.source;
+  }
 }
 
 TEST(PsoBuilder, BuildsWithTheBuildersPrimitive) {

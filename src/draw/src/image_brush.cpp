@@ -89,14 +89,10 @@ namespace {
 // The image pipeline with or without the noise: a software rasteriser runs every branch of a
 // shader for every pixel, so images drawn without noise get a program that has none.
 gpu::PipelineHandle build_image_pipeline(gpu::Device& device, bool noisy) {
-  const std::string_view source = assets::image_frag_text();
-  const std::size_t line_end = source.find('\n') + 1;
-  std::string fragment(source.substr(0, line_end));
-  fragment += noisy ? "#define IMAGE_NOISE 1\n" : "#define IMAGE_NOISE 0\n";
-  fragment += source.substr(line_end);
   gpu::PsoBuilder builder;
   builder.vertex_shader = std::string(assets::image_vert_text());
-  builder.fragment_shader = std::move(fragment);
+  builder.fragment_shader = gpu::with_defines(
+      assets::image_frag_text(), noisy ? "#define IMAGE_NOISE 1\n" : "#define IMAGE_NOISE 0\n");
   builder.primitive = gpu::Primitive::TriangleList;
   builder.init = image_pipeline_init();
   return gpu::or_fatal(std::move(builder).build(device));

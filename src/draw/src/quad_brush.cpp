@@ -45,17 +45,6 @@ void sort_by_upper_half(std::vector<std::uint64_t>& keys, std::vector<std::uint6
   }
 }
 
-// The fragment source of `variant`: the shared source with the variant defined after its
-// version line.
-std::string variant_fragment_source(QuadVariant variant) {
-  const std::string_view source = assets::quad_frag_text();
-  const std::size_t line_end = source.find('\n') + 1;
-  std::string text(source.substr(0, line_end));
-  text += "#define QUAD_VARIANT " + std::to_string(static_cast<int>(variant)) + "\n";
-  text += source.substr(line_end);
-  return text;
-}
-
 gpu::BufferHandle create_instance_buffer(gpu::Device& device, std::size_t quads) {
   return gpu::or_fatal(
       device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
@@ -104,7 +93,8 @@ QuadBrush::QuadBrush(gpu::Device& device, gpu::RenderTargetHandle color_target,
   for (std::size_t variant = 0; variant < k_quad_variants; ++variant) {
     gpu::PsoBuilder builder;
     builder.vertex_shader = std::string(assets::quad_vert_text());
-    builder.fragment_shader = variant_fragment_source(static_cast<QuadVariant>(variant));
+    builder.fragment_shader = gpu::with_defines(
+        assets::quad_frag_text(), "#define QUAD_VARIANT " + std::to_string(variant) + "\n");
     builder.primitive = gpu::Primitive::TriangleStrip;
     builder.init = quad_pipeline_init();
     psos_[variant] = gpu::or_fatal(std::move(builder).build(device));

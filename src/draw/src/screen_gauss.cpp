@@ -33,13 +33,9 @@ static_assert(sizeof(PaddedProps) == k_gauss_props_bytes);
 // The fragment source of program `index` (see gauss_program_index): the shared source with
 // its two choices defined after the version line.
 std::string gauss_fragment_source(std::size_t index) {
-  const std::string_view source = assets::screen_gauss_frag_text();
-  const std::size_t line_end = source.find('\n') + 1;
-  std::string text(source.substr(0, line_end));
-  text += index >= 2 ? "#define GAUSS_BLUR 1\n" : "#define GAUSS_BLUR 0\n";
-  text += index % 2 == 1 ? "#define GAUSS_SM 1\n" : "#define GAUSS_SM 0\n";
-  text += source.substr(line_end);
-  return text;
+  std::string defines = index >= 2 ? "#define GAUSS_BLUR 1\n" : "#define GAUSS_BLUR 0\n";
+  defines += index % 2 == 1 ? "#define GAUSS_SM 1\n" : "#define GAUSS_SM 0\n";
+  return gpu::with_defines(assets::screen_gauss_frag_text(), defines);
 }
 
 }  // namespace

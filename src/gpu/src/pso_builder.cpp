@@ -17,4 +17,14 @@ Result<PipelineHandle> PsoBuilder::build(Device& device) && {
   return device.create_pipeline(*program, consumed.primitive, consumed.rasterizer, consumed.init);
 }
 
+std::string with_defines(std::string_view source, std::string_view defines) {
+  const std::size_t newline = source.find('\n');
+  const std::size_t line_end = newline == std::string_view::npos ? source.size() : newline + 1;
+  std::string text(source.substr(0, line_end));
+  if (newline == std::string_view::npos) text += '\n';
+  text += defines;
+  text += source.substr(line_end);
+  return text;
+}
+
 }  // namespace tessarine::gpu

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "gpu/device.hpp"
 
@@ -24,5 +25,9 @@ struct PsoBuilder {
   // itself; callers decide (every brush treats a failure as fatal).
   [[nodiscard]] Result<PipelineHandle> build(Device& device) &&;
 };
+
+// `source` with `defines` (whole lines, each ending in a newline) put after its first line, the
+// `#version` line that must come before everything else: one GLSL source, several programs.
+[[nodiscard]] std::string with_defines(std::string_view source, std::string_view defines);
 
 }  // namespace tessarine::gpu
