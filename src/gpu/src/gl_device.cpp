@@ -12,6 +12,7 @@
 
 #include "gpu/gl_objects.hpp"
 #include "gpu/limits.hpp"
+#include "gpu/s3tc.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 
@@ -408,7 +409,13 @@ Result<std::shared_ptr<GlDevice>> GlDevice::create() {
 }
 
 GlDevice::GlDevice(std::shared_ptr<GlShared> shared, Capabilities capabilities, bool has_s3tc)
-    : shared_(std::move(shared)), capabilities_(std::move(capabilities)), has_s3tc_(has_s3tc) {}
+    : shared_(std::move(shared)),
+      capabilities_(std::move(capabilities)),
+      has_s3tc_(has_s3tc),
+      // A software rasteriser decodes a compressed texel each time it samples one, several
+      // times a pixel: decoded once on upload, those textures sample a good deal faster.
+      decode_s3tc_(capabilities_.renderer.starts_with("llvmpipe") ||
+                   capabilities_.renderer.starts_with("softpipe")) {}
 
 GlDevice::~GlDevice() {
   for (const auto& framebuffer : shared_->framebuffers) {
@@ -507,7 +514,15 @@ Result<TextureHandle> GlDevice::create_texture(const TextureDesc& desc,
     const auto width = static_cast<GLsizei>(level_side(desc.width, level));
     const auto height = static_cast<GLsizei>(level_side(desc.height, level));
     const void* pixels = levels.empty() ? nullptr : levels[level].data();
-    if (is_compressed(desc.format)) {
+    if (is_compressed(desc.format) && decode_s3tc_) {
+      std::vector<std::byte> decoded;
+      if (!levels.empty()) {
+        decoded = decode_s3tc(desc.format, static_cast<std::uint32_t>(width),
+                              static_cast<std::uint32_t>(height), levels[level]);
+      }
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_SRGB8_ALPHA8, width, height, 0,
+                   GL_RGBA, GL_UNSIGNED_BYTE, decoded.empty() ? nullptr : decoded.data());
+    } else if (is_compressed(desc.format)) {
       const auto size = static_cast<GLsizei>(level_bytes(
           desc.format, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)));
       glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), texel.internal, width,

@@ -80,6 +80,8 @@ class GlDevice final : public Device {
   std::shared_ptr<GlShared> shared_;
   Capabilities capabilities_;
   bool has_s3tc_;
+  // Compressed textures are decoded on upload and kept as 8-bit sRGB RGBA.
+  bool decode_s3tc_;
 };
 
 }  // namespace tessarine::gpu
