@@ -43,17 +43,25 @@ TEST(S3tc, ColourBlocksOfBothModes) {
     std::vector<std::byte> block;
     std::array<Texel, 4> first_row;
   };
-  const std::vector<std::byte> red_first = bytes({k_red_lo, k_red_hi, k_blue_lo, k_blue_hi, 0xE4, 0, 0, 0});
-  const std::vector<std::byte> blue_first = bytes({k_blue_lo, k_blue_hi, k_red_lo, k_red_hi, 0xE4, 0, 0, 0});
+  const std::vector<std::byte> red_first =
+      bytes({k_red_lo, k_red_hi, k_blue_lo, k_blue_hi, 0xE4, 0, 0, 0});
+  const std::vector<std::byte> blue_first =
+      bytes({k_blue_lo, k_blue_hi, k_red_lo, k_red_hi, 0xE4, 0, 0, 0});
   std::vector<std::byte> opaque_alpha = bytes({255, 255, 0, 0, 0, 0, 0, 0});
   std::vector<std::byte> dxt5_blue_first = opaque_alpha;
   dxt5_blue_first.insert(dxt5_blue_first.end(), blue_first.begin(), blue_first.end());
   const Case cases[] = {
-      {"four colours", Format::Bc1RgbaSrgb, red_first,
+      {"four colours",
+       Format::Bc1RgbaSrgb,
+       red_first,
        {Texel{255, 0, 0, 255}, {0, 0, 255, 255}, {170, 0, 85, 255}, {85, 0, 170, 255}}},
-      {"three colours and transparent black", Format::Bc1RgbaSrgb, blue_first,
+      {"three colours and transparent black",
+       Format::Bc1RgbaSrgb,
+       blue_first,
        {Texel{0, 0, 255, 255}, {255, 0, 0, 255}, {127, 0, 127, 255}, {0, 0, 0, 0}}},
-      {"dxt5 always four", Format::Bc3RgbaSrgb, dxt5_blue_first,
+      {"dxt5 always four",
+       Format::Bc3RgbaSrgb,
+       dxt5_blue_first,
        {Texel{0, 0, 255, 255}, {255, 0, 0, 255}, {85, 0, 170, 255}, {170, 0, 85, 255}}},
   };
   for (const Case& c : cases) {
@@ -91,7 +99,8 @@ TEST(S3tc, LevelsEndingInsideABlockKeepOnlyTheirTexels) {
   // Six by two texels: two blocks across, one down; the second block is blue where the first
   // is red, and only its first two columns and rows are kept.
   std::vector<std::byte> blocks = bytes({k_red_lo, k_red_hi, k_blue_lo, k_blue_hi, 0, 0, 0, 0});
-  const std::vector<std::byte> second = bytes({k_red_lo, k_red_hi, k_blue_lo, k_blue_hi, 0x55, 0x55, 0x55, 0x55});
+  const std::vector<std::byte> second =
+      bytes({k_red_lo, k_red_hi, k_blue_lo, k_blue_hi, 0x55, 0x55, 0x55, 0x55});
   blocks.insert(blocks.end(), second.begin(), second.end());
   const std::vector<std::byte> texels = decode_s3tc(Format::Bc1RgbaSrgb, 6, 2, blocks);
   ASSERT_EQ(texels.size(), 6U * 2U * 4U);

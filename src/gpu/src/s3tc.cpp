@@ -85,9 +85,9 @@ std::vector<std::byte> decode_s3tc(Format format, std::uint32_t width, std::uint
           blocks.subspan((std::size_t{by} * blocks_across + bx) * block_bytes, block_bytes);
       const std::span<const std::byte> colour_block = dxt5 ? block.subspan(8) : block;
       const std::array<Rgba, 4> colours = block_colours(colour_block, dxt5);
-      const std::uint32_t colour_indices = byte_at(colour_block, 4) | byte_at(colour_block, 5) << 8 |
-                                           byte_at(colour_block, 6) << 16 |
-                                           byte_at(colour_block, 7) << 24;
+      const std::uint32_t colour_indices =
+          byte_at(colour_block, 4) | byte_at(colour_block, 5) << 8 |
+          byte_at(colour_block, 6) << 16 | byte_at(colour_block, 7) << 24;
       std::array<std::uint8_t, 8> alphas{};
       std::uint64_t alpha_indices = 0;
       if (dxt5) {
