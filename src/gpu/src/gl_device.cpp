@@ -28,11 +28,10 @@ void GlShared::forget_target(std::uint64_t serial) {
   });
 }
 
-GlShared::PendingClear& GlShared::pending_clear(std::uint64_t texture, GLuint name) {
+GlShared::PendingClear& GlShared::pending_clear(std::uint64_t texture) {
   if (PendingClear* found = find_pending_clear(texture)) return *found;
   PendingClear& added = pending_clears.emplace_back();
   added.texture = texture;
-  added.name = name;
   return added;
 }
 
@@ -726,10 +725,6 @@ std::uint64_t clear_key(const TextureHandle& texture) {
   return texture != nullptr ? texture->serial() : 0;
 }
 
-GLuint texture_name(const TextureHandle& texture) {
-  return texture != nullptr ? static_cast<const GlTexture&>(*texture).name : 0;
-}
-
 // Carries out the colour clear of `pending` in the bound draw framebuffer's colour buffer.
 void clear_bound_color(GlShared::PendingClear& pending) {
   if (!pending.color) return;
@@ -762,18 +757,17 @@ void clear_bound_depth_stencil(GlShared::PendingClear& pending) {
 
 void GlDevice::clear_color(const RenderTarget& target, const std::array<float, 4>& color) {
   own<GlRenderTarget>(target, "render target");
-  shared_->pending_clear(clear_key(target.texture()), texture_name(target.texture())).color = color;
+  shared_->pending_clear(clear_key(target.texture())).color = color;
 }
 
 void GlDevice::clear_depth(const DepthTarget& target, float depth) {
   own<GlDepthTarget>(target, "depth target");
-  shared_->pending_clear(clear_key(target.texture()), texture_name(target.texture())).depth = depth;
+  shared_->pending_clear(clear_key(target.texture())).depth = depth;
 }
 
 void GlDevice::clear_stencil(const DepthTarget& target, std::uint8_t value) {
   own<GlDepthTarget>(target, "depth target");
-  shared_->pending_clear(clear_key(target.texture()), texture_name(target.texture())).stencil =
-      value;
+  shared_->pending_clear(clear_key(target.texture())).stencil = value;
 }
 
 void GlDevice::clear_bound_targets(const RenderTarget* color, const DepthTarget* depth) {
@@ -798,7 +792,8 @@ void GlDevice::clear_texture_now(const Texture& texture) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shared_->clear_framebuffer);
   const bool depth_texture = texture.desc().format == Format::Depth24Stencil8;
   const GLenum attachment = depth_texture ? GL_DEPTH_STENCIL_ATTACHMENT : GL_COLOR_ATTACHMENT0;
-  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D, pending->name, 0);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, attachment, GL_TEXTURE_2D,
+                         own<GlTexture>(texture, "texture").name, 0);
   glDrawBuffer(depth_texture ? GL_NONE : GL_COLOR_ATTACHMENT0);
   clear_bound_color(*pending);
   clear_bound_depth_stencil(*pending);
@@ -883,8 +878,13 @@ Result<void> GlDevice::copy_to_texture(const RenderTarget& source, const Texture
                 fmt::format("copy of {} x {} into a texture of {} x {}", source.width(),
                             source.height(), desc.width, desc.height));
   }
-  // A copy smaller than the texture leaves the rest as it was, cleared or not.
-  clear_texture_now(destination);
+  // A copy over the whole texture replaces its waiting clear; a smaller one leaves the rest as
+  // it was, cleared or not.
+  if (source.width() == desc.width && source.height() == desc.height) {
+    shared_->forget_clears(destination.serial());
+  } else {
+    clear_texture_now(destination);
+  }
   bind_read_target(source);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gl_texture.name);

@@ -30,7 +30,6 @@ struct GlShared {
   // is never cleared at all.
   struct PendingClear {
     std::uint64_t texture = 0;  // serial of the texture, 0 for the window's buffers
-    GLuint name = 0;            // the texture's GL name (none for the window)
     std::optional<std::array<float, 4>> color;
     std::optional<float> depth;
     std::optional<std::uint8_t> stencil;
@@ -48,7 +47,7 @@ struct GlShared {
   // Deletes the framebuffers that draw into the target with `serial`.
   void forget_target(std::uint64_t serial);
   // The waiting clears of the texture (0: the window), made on first use.
-  PendingClear& pending_clear(std::uint64_t texture, GLuint name);
+  PendingClear& pending_clear(std::uint64_t texture);
   // The waiting clears of the texture (0: the window), or null.
   PendingClear* find_pending_clear(std::uint64_t texture);
   // Drops the waiting clears of a texture that is gone.
