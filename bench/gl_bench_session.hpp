@@ -137,6 +137,12 @@ inline compute::State bench_snapshot(const std::string& level,
   return bench_state(level, std::move(adjust)).snapshot();
 }
 
+// The settings the game takes when it finds a software rasterizer: effects at Low, no snow.
+inline void software_rasterizer_settings(compute::State& state) {
+  state.menus.effects = compute::progress::FxResolution::Low;
+  state.menus.snowfall = compute::progress::Snowfall::Off;
+}
+
 // A frame of `snapshot` at `time` seen through `proj`, 256 frames a second.
 inline views::FrameContext bench_frame(const compute::State& snapshot, double time,
                                        const compute::common::Mat4& proj) {

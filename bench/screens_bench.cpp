@@ -1,11 +1,12 @@
 // The interface screens: the facility's nodes and labels brought up to date with the profile
 // (goal: at most 1 ms), and whole frames of the game's renderer on Mesa's software rasterizer at
-// 1920 x 1080 on a private Xvfb display at the Low effect budget: the plain world frame for
-// reference (with snowfall off, at most 25 ms; and without each of its components in turn, to
-// show where its time goes), the level menu while it opens with the live backdrop (goal: at most 30
-// ms), fully open over its frozen copy (at most 10 ms), the title screen with three slots (at most
-// 10 ms), a tooltip over the run button, and the first level's opening notice with its demos, whole
-// and the panel alone (at most 6 ms).
+// 1920 x 1080 on a private Xvfb display with the settings the game takes on a software rasterizer
+// (effects Low, snowfall off): the plain world frame for reference (at most 25 ms; with snow, and
+// without each of its components in turn with snow, to show where its time goes), the level menu
+// while it opens with the live backdrop (goal: at most 30 ms; and with snow, for reference), fully
+// open over its frozen copy (at most 10 ms), the title screen with three slots (at most 10 ms), a
+// tooltip over the run button, and the first level's opening notice with its demos, whole and the
+// panel alone (at most 6 ms).
 #include <benchmark/benchmark.h>
 
 #include <functional>
@@ -58,8 +59,8 @@ void BM_FacilityNodesAndLabels(benchmark::State& state) {
 BENCHMARK(BM_FacilityNodesAndLabels)->Unit(benchmark::kMicrosecond);
 
 // Frames of the game's renderer (or of `parts`) over the snapshot of `level` with `adjust`
-// applied after the style, at the Low effect budget; the clock advances 1/256 s a frame unless
-// `frozen_clock`.
+// applied after the style and the software rasterizer's settings (the Low effect budget, snowfall
+// off); the clock advances 1/256 s a frame unless `frozen_clock`.
 void renderer_frames(benchmark::State& state, const std::string& level,
                      const std::function<void(compute::State&)>& adjust, bool frozen_clock = false,
                      const views::RendererParts& parts = views::game_renderer_parts()) {
@@ -68,7 +69,7 @@ void renderer_frames(benchmark::State& state, const std::string& level,
   if (!canvas) return;
   const compute::State snapshot = bench::bench_snapshot(level, [&](compute::State& s) {
     s.apply_style();
-    s.menus.effects = compute::progress::FxResolution::Low;
+    bench::software_rasterizer_settings(s);
     if (adjust) adjust(s);
   });
   views::Renderer renderer(canvas->graphics(), parts);
@@ -87,15 +88,19 @@ std::function<void(compute::State&)> menu_at(MenuScreen screen, double at) {
   };
 }
 
+void snow_on(compute::State& s) {
+  s.menus.snowfall = compute::progress::Snowfall::On;
+}
+
+// The world frame with snow at the Low budget, for reference.
 void BM_WorldFrame(benchmark::State& state) {
-  renderer_frames(state, "9ea0", {});
+  renderer_frames(state, "9ea0", snow_on);
 }
 BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frame with snowfall off (goal: at most 25 ms).
 void BM_WorldFrameSnowOff(benchmark::State& state) {
-  renderer_frames(state, "9ea0",
-                  [](compute::State& s) { s.menus.snowfall = compute::progress::Snowfall::Off; });
+  renderer_frames(state, "9ea0", {});
 }
 BENCHMARK(BM_WorldFrameSnowOff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -118,7 +123,7 @@ void BM_WorldFrameWithout(benchmark::State& state) {
   const DroppedPart& dropped = k_dropped_parts[static_cast<std::size_t>(state.range(0))];
   views::RendererParts parts = views::game_renderer_parts();
   dropped.drop(parts);
-  renderer_frames(state, "9ea0", {}, false, parts);
+  renderer_frames(state, "9ea0", snow_on, false, parts);
   state.SetLabel(dropped.name);
 }
 BENCHMARK(BM_WorldFrameWithout)
@@ -131,6 +136,18 @@ void BM_MenuOpeningLiveBackdrop(benchmark::State& state) {
   renderer_frames(state, "9ea0", menu_at(MenuScreen::LevelMenu, k_now - 0.15), true);
 }
 BENCHMARK(BM_MenuOpeningLiveBackdrop)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same opening over a snowing scene, for reference.
+void BM_MenuOpeningLiveBackdropSnow(benchmark::State& state) {
+  renderer_frames(
+      state, "9ea0",
+      [](compute::State& s) {
+        menu_at(MenuScreen::LevelMenu, k_now - 0.15)(s);
+        snow_on(s);
+      },
+      true);
+}
+BENCHMARK(BM_MenuOpeningLiveBackdropSnow)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_MenuOpenFrozenBackdrop(benchmark::State& state) {
   renderer_frames(state, "9ea0", menu_at(MenuScreen::LevelMenu, k_now - 1.0));
