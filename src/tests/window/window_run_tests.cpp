@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/log.hpp"
 #include "window/run.hpp"
@@ -52,11 +53,14 @@ TEST(WindowRun, ShowsAfterTheFirstRealStateThenSendsGraphicsAndSize) {
   }();
   const std::string resize =
       "resize:" + std::to_string(monitor.size.width) + "x" + std::to_string(monitor.size.height);
-  ASSERT_GE(position(steps, "published"), 0);
-  EXPECT_LT(position(steps, "published"), position(steps, "shown"));
+  // Frames drawn meanwhile land in the log in any order with what the compute thread receives.
+  std::vector<std::string> order = steps;
+  std::erase(order, "drawn");
+  ASSERT_GE(position(order, "published"), 0);
+  EXPECT_LT(position(order, "published"), position(order, "shown"));
   // Mesa's software rasterizer is no hardware acceleration.
-  EXPECT_EQ(position(steps, "shown") + 1, position(steps, "graphics:false"));
-  EXPECT_EQ(position(steps, "graphics:false") + 1, position(steps, resize));
+  EXPECT_EQ(position(order, "shown") + 1, position(order, "graphics:false"));
+  EXPECT_EQ(position(order, "graphics:false") + 1, position(order, resize));
   // The frame of the quitting state is drawn, and it is the last.
   EXPECT_GT(position(steps, "quit"), 0);
   EXPECT_EQ(steps.back(), "drawn");
