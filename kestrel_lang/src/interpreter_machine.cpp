@@ -75,8 +75,7 @@ constexpr std::size_t k_initial_marks = 64;
   if ((in->aux & detail::k_ref_add) != 0)
     return __builtin_add_overflow(value, in->operand, &result);
   if ((in->aux & detail::k_ref_compare) != 0) {
-    result = static_cast<std::int32_t>(
-        (in->aux >> (detail::k_ref_truths + detail::order_of(value, in->number))) & 1U);
+    result = static_cast<std::int32_t>(detail::ref_truth(in, value));
     return false;
   }
   return arithmetic(in->node->op, value, in->number, result);
@@ -540,8 +539,7 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         if (pc->op == Ins::BranchRefNum) {
           bool go = false;
           if ((pc->aux & detail::k_ref_compare) != 0) [[likely]] {
-            go = ((pc->aux >> (detail::k_ref_truths + detail::order_of(value, pc->number))) & 1U) !=
-                 0;
+            go = detail::ref_truth(pc, value) != 0;
           } else {
             std::int32_t result = 0;
             if (arithmetic(code->op, value, pc->number, result)) [[unlikely]] {

@@ -155,6 +155,12 @@ inline constexpr std::uint8_t k_ref_add = 64;
   return static_cast<unsigned>((value > number) - (value < number) + 1);
 }
 
+// The k_ref_compare result of `in` for the variable's `value`: 1 where the comparison holds
+// (ArithRefNum) or where BranchRefNum goes on, else 0.
+[[gnu::always_inline]] inline unsigned ref_truth(const Instruction* in, std::int32_t value) {
+  return (static_cast<unsigned>(in->aux) >> (k_ref_truths + order_of(value, in->number))) & 1U;
+}
+
 // CallSimple, then the CallBegin, argument and CallValues it stands for, up to its CallFinish.
 inline constexpr std::size_t k_simple_call_length = 4;
 
