@@ -80,8 +80,9 @@ Packet keep(const ogg_packet& packet) {
 // no longer than that packet and the first page ends with it.
 enum class Looping : std::uint8_t { no, yes };
 
-// Frames of the loop's end the encoder sees before its start: a long block's output.
-constexpr std::size_t k_loop_lead_in_frames = 1024;
+// Frames of the loop's end the encoder sees before its start: what the first packet gives at
+// least (the encoder starts with short blocks), so that the loop is encoded once.
+constexpr std::size_t k_loop_lead_in_frames = 128;
 // Frames of the loop's start the encoder sees after its end: more than a long block.
 constexpr std::size_t k_loop_lead_out_frames = 4096;
 

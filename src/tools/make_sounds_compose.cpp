@@ -68,29 +68,6 @@ std::vector<double> lengths_of(std::string_view rhythm, int beats_per_bar) {
   return lengths;
 }
 
-// Plays held chords: each voice of the voicing held over the span, a common tone tied over.
-void play_held(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
-               const Instrument& instrument, float velocity) {
-  if (chords.empty()) return;
-  for (std::size_t voice = 0; voice < chords.front().voicing.size(); ++voice) {
-    std::size_t i = 0;
-    while (i < chords.size()) {
-      const int note = chords[i].voicing[voice];
-      double beats = chords[i].beats;
-      std::size_t j = i + 1;
-      while (j < chords.size() && chords[j].voicing[voice] == note) {
-        beats += chords[j].beats;
-        ++j;
-      }
-      const double gate = beats * arrangement.beat_s() + 0.15;
-      const auto pan = static_cast<float>((static_cast<double>(voice) - 1.5) * 0.3);
-      arrangement.place(part, chords[i].beat,
-                        instrument(midi_hz(note), gate, velocity, pan, arrangement.seed()), -0.05);
-      i = j;
-    }
-  }
-}
-
 Part scaled(Part part, float by) {
   part.full *= by;
   part.thin *= by;
@@ -133,11 +110,10 @@ std::vector<ScoreNote> compose_line(const std::vector<ChordSpan>& chords, double
     for (std::size_t k = 0; k < cell.size(); ++k) {
       const double length = cell[k];
       const ChordSpan& span = chord_at(chords, beat);
-      const double frac =
-          (in_phrase * beats_per_bar + (beat - from_beat - bar * beats_per_bar)) /
-          (style.phrase_bars * beats_per_bar);
-      const double target =
-          style.low + (style.high - style.low) * (0.3 + lift + 0.4 * std::sin(std::numbers::pi * frac));
+      const double frac = (in_phrase * beats_per_bar + (beat - from_beat - bar * beats_per_bar)) /
+                          (style.phrase_bars * beats_per_bar);
+      const double target = style.low + (style.high - style.low) *
+                                            (0.3 + lift + 0.4 * std::sin(std::numbers::pi * frac));
       const double in_bar = beat - from_beat - bar * beats_per_bar;
       const bool strong = std::abs(std::fmod(in_bar, 2.0)) < 1e-9 || length >= 1.5;
       int chosen = previous;
@@ -145,12 +121,13 @@ std::vector<ScoreNote> compose_line(const std::vector<ChordSpan>& chords, double
         double best = std::numeric_limits<double>::max();
         for (int note = style.low; note <= style.high; ++note) {
           if (!holds(span.chord.pitch_classes, note)) continue;
-          double score = 0.5 * std::abs(note - target) + std::abs(note - previous) +
-                         2.0 * rng.uniform();
+          double score =
+              0.5 * std::abs(note - target) + std::abs(note - previous) + 2.0 * rng.uniform();
           if (std::abs(note - previous) > 9) score += 6.0;
           // A phrase comes to rest on the chord's root or third.
-          if (last_bar && (note % 12 == span.chord.root || note % 12 == (span.chord.root + 4) % 12 ||
-                           note % 12 == (span.chord.root + 3) % 12)) {
+          if (last_bar &&
+              (note % 12 == span.chord.root || note % 12 == (span.chord.root + 4) % 12 ||
+               note % 12 == (span.chord.root + 3) % 12)) {
             score -= 3.0;
           }
           if (score < best) {
@@ -161,7 +138,9 @@ std::vector<ScoreNote> compose_line(const std::vector<ChordSpan>& chords, double
       } else {
         // A step or a skip along the scale, toward the arch.
         const std::vector<int> pcs = scale_over(scale, span.chord);
-        const int direction = target > previous + 1 ? 1 : (target < previous - 1 ? -1 : (rng.uniform() < 0.5 ? -1 : 1));
+        const int direction = target > previous + 1
+                                  ? 1
+                                  : (target < previous - 1 ? -1 : (rng.uniform() < 0.5 ? -1 : 1));
         const int steps = rng.uniform() < 0.75 ? 1 : 2;
         int note = previous;
         for (int s = 0; s < steps; ++s) {

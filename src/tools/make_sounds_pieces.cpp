@@ -111,11 +111,11 @@ TrackPair facility() {
   form.opening = {"Fmaj7", "Fmaj7"};
   form.statement = {"Fmaj7", "Fmaj7", "Am7", "Am7", "Bbmaj7", "Bbmaj7", "C7sus4", "C7sus4",
                     "Dm7",   "Dm7",   "Gm7", "Gm7", "Bbmaj7", "Bbmaj7", "C7sus4", "C7sus4"};
-  form.development = {"Dm9",    "Dm9",    "Bbmaj7", "Bbmaj7", "Gm9",    "Gm9",
-                      "C7sus4", "C7sus4", "Am7",    "Dm9",    "Bbmaj7", "C7sus4"};
+  form.development = {"Gm9",    "Gm9",    "Am7", "Am7", "Dm9",    "Dm9",
+                      "Ebmaj7", "C7sus4", "Gm9", "Am7", "Bbmaj7", "C7sus4"};
   form.bridge = {"Bbmaj7", "Bbmaj7", "Gm7", "Gm7", "Ebmaj7", "Ebmaj7", "C7sus4", "C7sus4"};
   form.recall = {"Fmaj7", "Fmaj7", "Am7", "Am7", "Bbmaj7", "Bbmaj7", "C7sus4", "C7sus4"};
-  form.ending = {"Fmaj7", "Fmaj7", "Dm9", "Dm9", "Bbmaj7", "Bbmaj7", "C7sus4", "C7sus4"};
+  form.ending = {"Dm9", "Dm9", "Gm9", "Gm9", "Ebmaj7", "Bbmaj7", "C7sus4", "C7sus4"};
   form.theme = parse_line(
       "A5:2 C6:2 G5:3 r:1 E5:2 G5:2 C6:4 D6:2 C6:1 A5:1 F5:4 G5:2 Bb5:2 A5:4 "
       "F5:2 A5:2 C6:3 r:1 Bb5:2 A5:1 G5:1 F5:4 D5:2 F5:2 A5:2 G5:2 F5:2 G5:2 r:4",
@@ -242,7 +242,7 @@ TrackPair level_pensive() {
                       "Dm9", "G6", "Cmaj7", "Am9",   "Fmaj7", "Dm9", "E7sus4", "E7"};
   form.bridge = {"Fmaj7", "Fmaj7", "Em7", "Em7", "Dm9", "Dm9", "E7sus4", "E7sus4"};
   form.recall = bars({verse, {"Fmaj7", "G6", "Am9", "E7sus4 E7"}});
-  form.ending = {"Am9", "Fmaj7", "C", "G6", "Fmaj7", "Dm9", "E7sus4", "E7"};
+  form.ending = {"Fmaj7", "G6", "Em7", "Am9", "Dm9", "Fmaj7", "E7sus4", "E7"};
   const std::string_view first =
       "E5:2 B5:1 A5:1 A5:2 G5:1 E5:1 G5:3 E5:1 D5:4 "
       "E5:1 A5:1 B5:1 C6:1 C6:2 A5:2 F5:1 E5:1 D5:1 F5:1 B4:2 G#4:2";
@@ -382,7 +382,7 @@ TrackPair level_tense() {
   form.development = bars({turn, {"Fm9", "Gm7", "Abmaj7", "Bb", "Ebmaj7", "Abmaj7", "Fm9", "G7"}});
   form.bridge = {"Abmaj7", "Abmaj7", "Fm9", "Fm9", "Dm7b5", "Dm7b5", "G7sus4", "G7"};
   form.recall = bars({verse, turn});
-  form.ending = {"Cm9", "Abmaj7", "Ebmaj7", "Bb", "Abmaj7", "Fm9", "G7sus4", "G7"};
+  form.ending = {"Fm9", "Gm7", "Abmaj7", "Bb", "Cm9", "Abmaj7", "G7sus4", "G7"};
   const std::string_view first =
       "G5:2 Eb5:1 D5:1 C5:2 Eb5:1 G5:1 Bb5:2 G5:1 F5:1 F5:3 r:1 "
       "G5:1 C6:1 D6:1 Eb6:1 C6:2 G5:2 Ab5:1 G5:1 F5:1 Eb5:1 D5:2 B4:2";
@@ -445,7 +445,7 @@ TrackPair title() {
   form.seed = 0x717E'000B;
   const std::initializer_list<std::string_view> first_row{
       "Eb", "Cm7", "Abmaj7", "Bb7sus4 Bb", "Eb/G", "Abmaj7", "Fm7", "Bb7sus4 Bb7"};
-  form.opening = {"Eb", "Abmaj7", "Eb", "Bb7sus4"};
+  form.opening = {"Abmaj7", "Abmaj7", "Bb7sus4", "Bb7sus4"};
   form.statement =
       bars({first_row, {"Gm7", "Cm7", "Fm7", "Bb7", "Eb/G", "Abmaj7", "Fm7 Bb7", "Eb"}});
   form.development =
@@ -453,7 +453,7 @@ TrackPair title() {
             {"Cm7", "Gm7", "Abmaj7", "Eb/G", "Fm7", "Gm7", "Abmaj7", "Bb7sus4 Bb7"}});
   form.bridge = {"Abmaj7", "Abmaj7", "Cm7", "Cm7", "Fm7", "Fm7", "Bb7sus4", "Bb7sus4"};
   form.recall =
-      bars({first_row, {"Eb", "Cm7", "Abmaj7", "Bb7sus4 Bb", "Eb/G", "Abmaj7", "Fm7 Bb7", "Eb"}});
+      bars({first_row, {"Cm7", "Abmaj7", "Fm7", "Bb7sus4 Bb", "Eb/G", "Abmaj7", "Fm7 Bb7", "Eb"}});
   form.ending = {"Abmaj7", "Bb", "Gm7", "Cm7", "Abmaj7", "Fm7", "Bb7sus4", "Bb7"};
   const std::string_view first =
       "Bb4:1 Eb5:1 G5:1.5 F5:0.5 G5:2 Eb5:1 C5:1 C5:1 Eb5:1 Ab5:1.5 G5:0.5 F5:3 r:1 "

@@ -252,9 +252,10 @@ Stereo Arrangement::finish_loop(const ReverbTone& reverb_tone, double lufs, doub
   return out;
 }
 
-void play_pads(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
-               const PadTone& tone, float velocity) {
-  for (std::size_t voice = 0; voice < 4; ++voice) {
+void play_held(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+               const Instrument& instrument, float velocity) {
+  if (chords.empty()) return;
+  for (std::size_t voice = 0; voice < chords.front().voicing.size(); ++voice) {
     std::size_t i = 0;
     while (i < chords.size()) {
       const int note = chords[i].voicing[voice];
@@ -266,11 +267,22 @@ void play_pads(Arrangement& arrangement, const std::vector<ChordSpan>& chords, c
         ++j;
       }
       const double gate = beats * arrangement.beat_s() + 0.15;
-      const Stereo sound = pad_note(midi_hz(note), gate, velocity, tone, arrangement.seed());
-      arrangement.place(part, chords[i].beat, sound, -0.05);
+      const auto pan = static_cast<float>((static_cast<double>(voice) - 1.5) * 0.3);
+      arrangement.place(part, chords[i].beat,
+                        instrument(midi_hz(note), gate, velocity, pan, arrangement.seed()), -0.05);
       i = j;
     }
   }
+}
+
+void play_pads(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+               const PadTone& tone, float velocity) {
+  play_held(
+      arrangement, chords, part,
+      [&tone](double hz, double gate_s, float v, float /*pan*/, std::uint64_t seed) {
+        return pad_note(hz, gate_s, v, tone, seed);
+      },
+      velocity);
 }
 
 void play_bass(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,

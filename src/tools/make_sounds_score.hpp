@@ -103,7 +103,17 @@ class Arrangement {
 
 // Rendering helpers over the chord spans.
 
-// Pads holding each chord's voicing; a voice that keeps its note across chords is tied over.
+// An instrument: (hz, gate in seconds, velocity, pan, seed) -> note. Struck and plucked ones
+// ring on past the gate; held ones (pads, reeds, organ) release at it.
+using Instrument =
+    std::function<Stereo(double hz, double gate_s, float velocity, float pan, std::uint64_t seed)>;
+
+// Each voice of every chord's voicing held by `instrument` over its span (spread left to right);
+// a voice that keeps its note across chords is tied over.
+void play_held(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+               const Instrument& instrument, float velocity);
+
+// Pads holding each chord's voicing, as `play_held` plays them.
 void play_pads(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
                const PadTone& tone, float velocity);
 
@@ -120,11 +130,6 @@ struct BassStep {
 void play_bass(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
                const std::vector<BassStep>& pattern, double pattern_beats, int low, float velocity,
                double brightness);
-
-// An instrument: (hz, gate in seconds, velocity, pan, seed) -> note. Struck and plucked ones
-// ring on past the gate; held ones (pads, reeds, organ) release at it.
-using Instrument =
-    std::function<Stereo(double hz, double gate_s, float velocity, float pan, std::uint64_t seed)>;
 
 // An arpeggio: every `step_beats`, the voicing note at the next index of `order` (indices past
 // the voicing's size take the notes an octave up, -1 rests), played by `instrument` and spread

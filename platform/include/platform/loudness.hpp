@@ -82,8 +82,8 @@ class KWeighted {
   // counts as silence, so a sound shorter than a block is measured over the whole block).
   [[nodiscard]] double block_power(std::size_t start, std::size_t grains) const {
     const std::size_t last_grain = sums_.size() - 1;
-    const double total = sums_[std::min(start + grains, last_grain)] -
-                         sums_[std::min(start, last_grain)];
+    const double total =
+        sums_[std::min(start + grains, last_grain)] - sums_[std::min(start, last_grain)];
     return total / static_cast<double>(grains * grain_);
   }
 
@@ -103,8 +103,8 @@ class KWeighted {
   [[nodiscard]] double integrated() const {
     const std::vector<double> momentary = blocks(k_momentary_s);
     const double ungated = gated_mean(momentary, k_absolute_gate_lufs);
-    return gated_mean(momentary, std::max(k_absolute_gate_lufs,
-                                          ungated + k_integrated_relative_gate_lu));
+    return gated_mean(momentary,
+                      std::max(k_absolute_gate_lufs, ungated + k_integrated_relative_gate_lu));
   }
 
   // The loudness range in LU: how far the loud passages lie above the quiet ones.
@@ -166,8 +166,8 @@ class KWeighted {
   }
 
   double rate_;
-  std::size_t grain_;   // frames per 10 ms
-  std::size_t frames_;  // frames measured
+  std::size_t grain_;         // frames per 10 ms
+  std::size_t frames_;        // frames measured
   std::vector<double> sums_;  // running sum of the weighted squares at every 10 ms, from 0
 };
 
