@@ -75,13 +75,13 @@ Native decode_native(std::span<const std::byte> bytes, double extra_s) {
   native.rate = (*opened)->sample_rate();
   std::vector<float> buffer(2 * 8192);
   while (true) {
-    const std::size_t got = (*once)->read(buffer) / 2;
+    const std::size_t got = (*once)->read(buffer);
     native.frames += got;
     if (got < 8192) break;
   }
   const auto wanted = native.frames + static_cast<std::size_t>(extra_s * native.rate);
   while (native.left.size() < wanted) {
-    const std::size_t got = (*opened)->read(buffer) / 2;
+    const std::size_t got = (*opened)->read(buffer);
     if (got == 0) break;
     for (std::size_t i = 0; i < got; ++i) {
       native.left.push_back(buffer[2 * i]);
