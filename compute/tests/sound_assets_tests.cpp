@@ -1,12 +1,19 @@
 // The embedded music and cues, decoded as the game plays them: pairs of equal length, loop
-// lengths, levels, seamless loops and the total size.
+// lengths, loudness and its range, seamless loops, music that does not repeat itself within a
+// minute, cues heard alike, an error cue in the range small speakers play, bells that ring out,
+// and the total size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <complex>
+#include <numbers>
 #include <string>
 #include <vector>
 
+#include "platform/loudness.hpp"
 #include "tessarine_audio/source.hpp"
 #include "tessarine_audio/vorbis_source.hpp"
 #include "tessarine_compute/sound/sound.hpp"
@@ -50,6 +57,201 @@ struct Decoded {
   }
 };
 
+// A stream at its own rate, its channels apart, read through the game's repeating decoder past
+// its end, so that the frames after `frames` are the loop's start again.
+struct Native {
+  double rate = 0.0;
+  std::size_t frames = 0;  // one pass of the loop
+  std::vector<float> left;
+  std::vector<float> right;
+};
+
+Native decode_native(std::span<const std::byte> bytes, double extra_s) {
+  Native native;
+  auto opened = audio::VorbisSource::open(bytes, audio::Repeat::Forever);
+  EXPECT_TRUE(opened.has_value());
+  if (!opened) return native;
+  auto once = audio::VorbisSource::open(bytes);
+  native.rate = (*opened)->sample_rate();
+  std::vector<float> buffer(2 * 8192);
+  while (true) {
+    const std::size_t got = (*once)->read(buffer);
+    native.frames += got;
+    if (got < 8192) break;
+  }
+  const auto wanted = native.frames + static_cast<std::size_t>(extra_s * native.rate);
+  while (native.left.size() < wanted) {
+    const std::size_t got = (*opened)->read(buffer);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i) {
+      native.left.push_back(buffer[2 * i]);
+      native.right.push_back(buffer[2 * i + 1]);
+    }
+  }
+  native.left.resize(std::min(native.left.size(), wanted));
+  native.right.resize(native.left.size());
+  return native;
+}
+
+// The loop's seam as a listener hears it: the largest step from one frame to the next at the
+// wrap, and the largest step within the 50 ms on either side of it.
+struct Seam {
+  double at_wrap = 0.0;
+  double around = 0.0;
+};
+
+Seam seam_of(const Native& native) {
+  Seam seam;
+  const auto span = static_cast<std::size_t>(0.05 * native.rate);
+  for (const std::vector<float>* channel : {&native.left, &native.right}) {
+    for (std::size_t i = native.frames - span; i + 1 < native.frames + span; ++i) {
+      const double step = std::abs((*channel)[i + 1] - (*channel)[i]);
+      if (i + 1 == native.frames) {
+        seam.at_wrap = std::max(seam.at_wrap, step);
+      } else {
+        seam.around = std::max(seam.around, step);
+      }
+    }
+  }
+  return seam;
+}
+
+platform::loudness::KWeighted meter(const Native& native) {
+  return {std::span(native.left).first(native.frames), std::span(native.right).first(native.frames),
+          native.rate};
+}
+
+// An in-place radix-2 FFT of a power-of-two length.
+void fft(std::vector<std::complex<double>>& x) {
+  const std::size_t n = x.size();
+  for (std::size_t i = 1, j = 0; i < n; ++i) {
+    std::size_t bit = n >> 1U;
+    for (; (j & bit) != 0; bit >>= 1U) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (std::size_t length = 2; length <= n; length <<= 1U) {
+    const std::complex<double> turn =
+        std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(length));
+    for (std::size_t start = 0; start < n; start += length) {
+      std::complex<double> w = 1.0;
+      for (std::size_t k = 0; k < length / 2; ++k) {
+        const std::complex<double> even = x[start + k];
+        const std::complex<double> odd = x[start + k + length / 2] * w;
+        x[start + k] = even + odd;
+        x[start + k + length / 2] = even - odd;
+        w *= turn;
+      }
+    }
+  }
+}
+
+// The music's harmony and melody over time: every 100 ms, how the energy from 60 Hz to 5 kHz
+// falls on the twelve pitch classes (normalised), averaged over a second, round the loop.
+using Chroma = std::vector<std::array<double, 12>>;
+constexpr double k_chroma_step_s = 0.1;
+
+Chroma chroma_of(const Native& native) {
+  // Pairs of frames averaged: a quarter of the work, and nothing lost below 5 kHz.
+  const double rate = native.rate / 2.0;
+  std::vector<double> mono(native.frames / 2);
+  for (std::size_t i = 0; i < mono.size(); ++i) {
+    mono[i] = 0.25 * (native.left[2 * i] + native.left[2 * i + 1] + native.right[2 * i] +
+                      native.right[2 * i + 1]);
+  }
+  const auto size = static_cast<std::size_t>(1)
+                    << static_cast<unsigned>(std::lround(std::log2(rate * 4096.0 / 48000.0)));
+  const auto hop = static_cast<std::size_t>(k_chroma_step_s * rate);
+  std::vector<int> pitch_class(size / 2, -1);
+  for (std::size_t bin = 1; bin < size / 2; ++bin) {
+    const double hz = static_cast<double>(bin) * rate / static_cast<double>(size);
+    if (hz < 60.0 || hz > 5000.0) continue;
+    pitch_class[bin] =
+        static_cast<int>((std::lround(12.0 * std::log2(hz / 440.0)) + 69 + 1200) % 12);
+  }
+  Chroma raw;
+  std::vector<std::complex<double>> frame(size);
+  for (std::size_t start = 0; start + size <= mono.size(); start += hop) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const double window =
+          0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / (size - 1));
+      frame[i] = mono[start + i] * window;
+    }
+    fft(frame);
+    std::array<double, 12> energy{};
+    double total = 1e-20;
+    for (std::size_t bin = 1; bin < size / 2; ++bin) {
+      if (pitch_class[bin] < 0) continue;
+      const double e = std::norm(frame[bin]);
+      energy[static_cast<std::size_t>(pitch_class[bin])] += e;
+      total += e;
+    }
+    for (double& e : energy) e /= total;
+    raw.push_back(energy);
+  }
+  // A second's average, round the loop.
+  constexpr std::size_t k_smooth = 10;
+  Chroma smooth(raw.size());
+  for (std::size_t t = 0; t < raw.size(); ++t) {
+    for (std::size_t k = 0; k < k_smooth; ++k) {
+      const auto& from = raw[(t + raw.size() + k - k_smooth / 2) % raw.size()];
+      for (std::size_t c = 0; c < 12; ++c) smooth[t][c] += from[c] / k_smooth;
+    }
+  }
+  return smooth;
+}
+
+// The highest correlation between a 20 s stretch and any stretch from 2 s to 60 s after it
+// (round the loop): near 1 where the music plays the same thing again.
+struct Repeat {
+  double correlation = -1.0;
+  double at_s = 0.0;
+  double lag_s = 0.0;
+};
+
+Repeat worst_repeat(const Chroma& chroma) {
+  const std::size_t n = chroma.size();
+  const auto window = static_cast<std::size_t>(20.0 / k_chroma_step_s);
+  const auto first_lag = static_cast<std::size_t>(2.0 / k_chroma_step_s);
+  const auto last_lag = static_cast<std::size_t>(60.0 / k_chroma_step_s);
+  Repeat worst;
+  // Running sums over the window of x, y, xy, xx and yy per pitch class.
+  for (std::size_t lag = first_lag; lag <= last_lag; ++lag) {
+    std::array<std::array<double, 12>, 5> sums{};
+    const auto add = [&](std::size_t t, double sign) {
+      const auto& x = chroma[t % n];
+      const auto& y = chroma[(t + lag) % n];
+      for (std::size_t c = 0; c < 12; ++c) {
+        sums[0][c] += sign * x[c];
+        sums[1][c] += sign * y[c];
+        sums[2][c] += sign * x[c] * y[c];
+        sums[3][c] += sign * x[c] * x[c];
+        sums[4][c] += sign * y[c] * y[c];
+      }
+    };
+    for (std::size_t t = 0; t < window; ++t) add(t, 1.0);
+    for (std::size_t start = 0; start < n; ++start) {
+      double covariance = 0.0;
+      double x_variance = 0.0;
+      double y_variance = 0.0;
+      const double count = static_cast<double>(window);
+      for (std::size_t c = 0; c < 12; ++c) {
+        covariance += sums[2][c] - sums[0][c] * sums[1][c] / count;
+        x_variance += sums[3][c] - sums[0][c] * sums[0][c] / count;
+        y_variance += sums[4][c] - sums[1][c] * sums[1][c] / count;
+      }
+      const double r = covariance / std::sqrt(std::max(x_variance * y_variance, 1e-30));
+      if (r > worst.correlation) {
+        worst = {r, static_cast<double>(start) * k_chroma_step_s,
+                 static_cast<double>(lag) * k_chroma_step_s};
+      }
+      add(start, -1.0);
+      add(start + window, 1.0);
+    }
+  }
+  return worst;
+}
+
 Decoded decode(std::span<const std::byte> bytes) {
   auto opened = audio::VorbisSource::open(bytes);
   EXPECT_TRUE(opened.has_value());
@@ -74,8 +276,9 @@ TEST_P(MusicPair, TracksMatchInLengthLoopSeamlesslyAndSitAtTheirLevels) {
   const Decoded main = decode(music_track_bytes(full));
   const Decoded thin = decode(music_track_bytes(static_cast<std::uint8_t>(full + 1)));
   EXPECT_EQ(main.frames(), thin.frames());
-  EXPECT_GE(main.seconds(), 60.0);
-  EXPECT_LE(main.seconds(), 120.0);
+  // Minutes of music before it comes round again.
+  EXPECT_GE(main.seconds(), 180.0);
+  EXPECT_LE(main.seconds(), 300.0);
   // The credits run 80 s and must not wrap into the start of the title theme.
   if (full == 11) {
     EXPECT_GE(main.seconds(), 90.0);
@@ -90,6 +293,30 @@ TEST_P(MusicPair, TracksMatchInLengthLoopSeamlesslyAndSitAtTheirLevels) {
   }
   // The thinned track is the softer of the two.
   EXPECT_LT(thin.rms_db(), main.rms_db());
+}
+
+TEST_P(MusicPair, TracksKeepTheirLoudnessAndMoveInIt) {
+  const auto full = static_cast<std::uint8_t>(GetParam());
+  struct Target {
+    std::uint8_t code;
+    double lufs;
+  };
+  for (const Target target :
+       {Target{full, -15.0}, Target{static_cast<std::uint8_t>(full + 1), -17.0}}) {
+    const Native track = decode_native(music_track_bytes(target.code), 0.0);
+    const platform::loudness::KWeighted weighted = meter(track);
+    EXPECT_NEAR(weighted.integrated(), target.lufs, 1.0) << int{target.code};
+    // Quiet passages and loud ones, not one level throughout.
+    EXPECT_GT(weighted.range(), 6.0) << int{target.code};
+  }
+}
+
+TEST_P(MusicPair, MainTrackPlaysNoTwentySecondsAgainWithinAMinute) {
+  const auto full = static_cast<std::uint8_t>(GetParam());
+  const Native track = decode_native(music_track_bytes(full), 0.0);
+  const Repeat worst = worst_repeat(chroma_of(track));
+  EXPECT_LT(worst.correlation, 0.9)
+      << "the 20 s from " << worst.at_s << " s come again " << worst.lag_s << " s later";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sound, MusicPair, testing::Values(1, 3, 5, 7, 9, 11),
@@ -114,7 +341,7 @@ TEST(SoundCues, EveryCueDecodesToItsLengthUnderTheCeiling) {
       {Cue::VaultPiece, 7.5, 8.5, false},
       {Cue::Preview, 18.0, 22.0, true},
       {Cue::InfoPanel, 9.0, 11.0, true},
-      {Cue::NewMail, 0.35, 0.45, false},
+      {Cue::NewMail, 0.8, 1.3, false},
   };
   for (const Case& c : cases) {
     const Decoded decoded = decode(cue_bytes(c.cue));
@@ -126,6 +353,76 @@ TEST(SoundCues, EveryCueDecodesToItsLengthUnderTheCeiling) {
     if (c.loops) {
       EXPECT_LT(decoded.seam_ratio(), 2.0) << index;
     }
+  }
+}
+
+TEST(SoundLoops, EveryLoopRunsOnAcrossItsSeam) {
+  std::vector<std::pair<std::string, std::span<const std::byte>>> loops;
+  for (std::uint8_t code = 1; code <= k_track_count; ++code) {
+    loops.emplace_back("track " + std::to_string(code), music_track_bytes(code));
+  }
+  loops.emplace_back("preview", cue_bytes(Cue::Preview));
+  loops.emplace_back("info panel", cue_bytes(Cue::InfoPanel));
+  for (const auto& [name, bytes] : loops) {
+    const Native loop = decode_native(bytes, 0.05);
+    const Seam seam = seam_of(loop);
+    EXPECT_LE(seam.at_wrap, seam.around) << name;
+  }
+}
+
+// Each cue's loudness: its loudest 400 ms.
+double cue_loudness(Cue cue) {
+  return meter(decode_native(cue_bytes(cue), 0.0)).max_momentary();
+}
+
+TEST(SoundCues, EveryCueIsAboutAsLoudAsTheOthers) {
+  std::vector<double> loudness;
+  for (std::size_t cue = 0; cue < k_cue_count; ++cue) {
+    loudness.push_back(cue_loudness(static_cast<Cue>(cue)));
+  }
+  std::vector<double> sorted = loudness;
+  std::ranges::sort(sorted);
+  const double median = 0.5 * (sorted[(sorted.size() - 1) / 2] + sorted[sorted.size() / 2]);
+  for (std::size_t cue = 0; cue < k_cue_count; ++cue) {
+    EXPECT_NEAR(loudness[cue], median, 4.0) << cue;
+  }
+  // The error cue is the only sound of a program that does not compile: never the quiet one.
+  EXPECT_NEAR(loudness[static_cast<std::size_t>(Cue::Error)], median, 3.0);
+}
+
+TEST(SoundCues, ErrorCueSitsWhereSmallSpeakersPlay) {
+  const Native cue = decode_native(cue_bytes(Cue::Error), 0.0);
+  std::vector<std::complex<double>> spectrum(std::bit_ceil(cue.frames));
+  for (std::size_t i = 0; i < cue.frames; ++i) spectrum[i] = cue.left[i] + cue.right[i];
+  fft(spectrum);
+  double band = 0.0;
+  double total = 0.0;
+  for (std::size_t bin = 1; bin < spectrum.size() / 2; ++bin) {
+    const double hz = static_cast<double>(bin) * cue.rate / static_cast<double>(spectrum.size());
+    const double e = std::norm(spectrum[bin]);
+    total += e;
+    if (hz >= 500.0 && hz <= 4000.0) band += e;
+  }
+  EXPECT_GT(band / total, 0.6);
+}
+
+TEST(SoundCues, BellsRingOutBeforeTheFileEnds) {
+  for (const Cue cue : {Cue::Chime, Cue::ImprovedWithUnlocks, Cue::NewMail}) {
+    const Native bell = decode_native(cue_bytes(cue), 0.0);
+    // The level every 10 ms; the last 300 ms must lie 40 dB under the loudest.
+    const auto step = static_cast<std::size_t>(0.01 * bell.rate);
+    std::vector<double> levels;
+    for (std::size_t at = 0; at + step <= bell.frames; at += step) {
+      double sum = 0.0;
+      for (std::size_t i = at; i < at + step; ++i) {
+        sum += bell.left[i] * bell.left[i] + bell.right[i] * bell.right[i];
+      }
+      levels.push_back(10.0 * std::log10(std::max(sum / (2.0 * step), 1e-20)));
+    }
+    const double loudest = std::ranges::max(levels);
+    const auto tail = static_cast<std::ptrdiff_t>(std::min<std::size_t>(30, levels.size()));
+    const double ringing = *std::max_element(levels.end() - tail, levels.end());
+    EXPECT_LT(ringing, loudest - 40.0) << static_cast<int>(cue);
   }
 }
 

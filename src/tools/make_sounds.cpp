@@ -8,7 +8,8 @@
 //
 // writes music_01.ogg ... music_12.ogg, cue_<name>.ogg and listen.ogg there (with --only, just
 // the named streams, e.g. "music_01,cue_chime", and no listen.ogg) and prints each stream's
-// length, levels and size.
+// length, levels and size (for a track its integrated loudness and loudness range, for a cue its
+// loudest 400 ms).
 #include <malloc.h>
 #include <ogg/ogg.h>
 #include <tbb/parallel_for.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,6 +57,7 @@ struct Packet {
 struct Encoded {
   std::vector<unsigned char> bytes;
   std::vector<Packet> packets;
+  std::size_t first_page_end = 0;  // the packet that ends the first audio page (0: any)
 };
 
 void append_page(std::vector<unsigned char>& bytes, const ogg_page& page) {
@@ -70,72 +73,24 @@ Packet keep(const ogg_packet& packet) {
   return kept;
 }
 
-Encoded encode(const Stereo& signal, int rate, float quality, int serial, std::string_view title) {
-  vorbis_info info;
-  vorbis_info_init(&info);
-  if (vorbis_encode_init_vbr(&info, 2, rate, quality) != 0) {
-    std::fprintf(stderr, "make_sounds: the encoder refused quality %g\n", quality);
-    std::exit(1);
-  }
-  vorbis_comment comment;
-  vorbis_comment_init(&comment);
-  const std::string title_text(title);
-  vorbis_comment_add_tag(&comment, "TITLE", title_text.c_str());
-  vorbis_comment_add_tag(&comment, "ARTIST", "Tessarine");
-  vorbis_dsp_state dsp;
-  vorbis_analysis_init(&dsp, &info);
-  vorbis_block block;
-  vorbis_block_init(&dsp, &block);
-  ogg_stream_state stream;
-  ogg_stream_init(&stream, serial);
+// Whether a stream is played round and round. The encoder then sees the loop's end before its
+// start and its start after its end, as a listener hears them, so that its error at the seam is
+// no larger than anywhere else; the granule positions cut those frames off again. The decoder
+// cuts frames off a stream's start only within the first packet that gives any, so the lead-in is
+// no longer than that packet and the first page ends with it.
+enum class Looping : std::uint8_t { no, yes };
 
-  Encoded out;
-  ogg_packet headers[3];
-  vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
-  for (ogg_packet& header : headers) {
-    out.packets.push_back(keep(header));
-    ogg_stream_packetin(&stream, &header);
-  }
-  ogg_page page;
-  while (ogg_stream_flush(&stream, &page) != 0) append_page(out.bytes, page);
+// Frames of the loop's end the encoder sees before its start: what the first packet gives at
+// least (the encoder starts with short blocks), so that the loop is encoded once.
+constexpr std::size_t k_loop_lead_in_frames = 128;
+// Frames of the loop's start the encoder sees after its end: more than a long block.
+constexpr std::size_t k_loop_lead_out_frames = 4096;
 
-  const auto drain = [&] {
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) {
-        out.packets.push_back(keep(packet));
-        ogg_stream_packetin(&stream, &packet);
-        while (ogg_stream_pageout(&stream, &page) != 0) append_page(out.bytes, page);
-      }
-    }
-  };
-  constexpr std::size_t k_chunk = 4096;
-  for (std::size_t at = 0; at < signal.frames(); at += k_chunk) {
-    const std::size_t n = std::min(k_chunk, signal.frames() - at);
-    float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
-    std::copy_n(signal.left.begin() + static_cast<std::ptrdiff_t>(at), n, buffer[0]);
-    std::copy_n(signal.right.begin() + static_cast<std::ptrdiff_t>(at), n, buffer[1]);
-    vorbis_analysis_wrote(&dsp, static_cast<int>(n));
-    drain();
-  }
-  vorbis_analysis_wrote(&dsp, 0);
-  drain();
-  while (ogg_stream_flush(&stream, &page) != 0) append_page(out.bytes, page);
-
-  ogg_stream_clear(&stream);
-  vorbis_block_clear(&block);
-  vorbis_dsp_clear(&dsp);
-  vorbis_comment_clear(&comment);
-  vorbis_info_clear(&info);
-  return out;
-}
-
-// Pages `packets` again as a stream of its own with `serial`, ending at `frames` frames (its
-// whole length when 0): the listen file is a chain of such streams.
+// Pages `packets` as a stream with `serial`, ending at `frames` frames (its whole length when
+// 0): the last packet is the one that reaches `frames`, and the decoder cuts the rest. The first
+// page of audio ends after packet `first_page_end` when that is not 0.
 void append_chained(std::vector<unsigned char>& bytes, const std::vector<Packet>& packets,
-                    int serial, ogg_int64_t frames) {
+                    int serial, ogg_int64_t frames, std::size_t first_page_end = 0) {
   ogg_stream_state stream;
   ogg_stream_init(&stream, serial);
   ogg_page page;
@@ -154,7 +109,7 @@ void append_chained(std::vector<unsigned char>& bytes, const std::vector<Packet>
       if (frames > 0 && kept.granule > frames) packet.granulepos = frames;
     }
     ogg_stream_packetin(&stream, &packet);
-    if (i == 2) {
+    if (i == 2 || (first_page_end != 0 && i == first_page_end)) {
       while (ogg_stream_flush(&stream, &page) != 0) append_page(bytes, page);
     }
     while (ogg_stream_pageout(&stream, &page) != 0) append_page(bytes, page);
@@ -162,6 +117,104 @@ void append_chained(std::vector<unsigned char>& bytes, const std::vector<Packet>
   }
   while (ogg_stream_flush(&stream, &page) != 0) append_page(bytes, page);
   ogg_stream_clear(&stream);
+}
+
+// The packets of `signal` preceded by its last `lead_in` frames and followed by its first
+// `lead_out` frames (granules as the encoder counts them, from the first frame fed).
+std::vector<Packet> run_encoder(const Stereo& signal, int rate, float quality,
+                                std::string_view title, std::size_t lead_in, std::size_t lead_out) {
+  vorbis_info info;
+  vorbis_info_init(&info);
+  if (vorbis_encode_init_vbr(&info, 2, rate, quality) != 0) {
+    std::fprintf(stderr, "make_sounds: the encoder refused quality %g\n", quality);
+    std::exit(1);
+  }
+  vorbis_comment comment;
+  vorbis_comment_init(&comment);
+  const std::string title_text(title);
+  vorbis_comment_add_tag(&comment, "TITLE", title_text.c_str());
+  vorbis_comment_add_tag(&comment, "ARTIST", "Tessarine");
+  vorbis_dsp_state dsp;
+  vorbis_analysis_init(&dsp, &info);
+  vorbis_block block;
+  vorbis_block_init(&dsp, &block);
+
+  std::vector<Packet> packets;
+  ogg_packet headers[3];
+  vorbis_analysis_headerout(&dsp, &comment, &headers[0], &headers[1], &headers[2]);
+  for (ogg_packet& header : headers) packets.push_back(keep(header));
+
+  const auto drain = [&] {
+    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
+      vorbis_analysis(&block, nullptr);
+      vorbis_bitrate_addblock(&block);
+      ogg_packet packet;
+      while (vorbis_bitrate_flushpacket(&dsp, &packet) != 0) packets.push_back(keep(packet));
+    }
+  };
+  const std::size_t frames = signal.frames();
+  const std::size_t fed = lead_in + frames + lead_out;
+  constexpr std::size_t k_chunk = 4096;
+  for (std::size_t at = 0; at < fed; at += k_chunk) {
+    const std::size_t n = std::min(k_chunk, fed - at);
+    float** buffer = vorbis_analysis_buffer(&dsp, static_cast<int>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t from = (at + i + frames - lead_in % frames) % frames;
+      buffer[0][i] = signal.left[from];
+      buffer[1][i] = signal.right[from];
+    }
+    vorbis_analysis_wrote(&dsp, static_cast<int>(n));
+    drain();
+  }
+  vorbis_analysis_wrote(&dsp, 0);
+  drain();
+  vorbis_block_clear(&block);
+  vorbis_dsp_clear(&dsp);
+  vorbis_comment_clear(&comment);
+  vorbis_info_clear(&info);
+  return packets;
+}
+
+Encoded encode(const Stereo& signal, int rate, float quality, int serial, std::string_view title,
+               Looping looping = Looping::no) {
+  Encoded out;
+  if (looping == Looping::no) {
+    out.packets = run_encoder(signal, rate, quality, title, 0, 0);
+    append_chained(out.bytes, out.packets, serial, 0);
+    return out;
+  }
+  const auto frames = static_cast<ogg_int64_t>(signal.frames());
+  const std::size_t lead_out = std::min<std::size_t>(k_loop_lead_out_frames, signal.frames());
+  std::size_t lead_in = std::min<std::size_t>(k_loop_lead_in_frames, signal.frames());
+  std::size_t first = 0;  // the first audio packet that gives frames
+  while (true) {
+    out.packets = run_encoder(signal, rate, quality, title, lead_in, lead_out);
+    first = 3;
+    while (first < out.packets.size() && out.packets[first].granule <= 0) ++first;
+    if (first == out.packets.size()) {
+      std::fprintf(stderr, "make_sounds: %.*s encoded to nothing\n", static_cast<int>(title.size()),
+                   title.data());
+      std::exit(1);
+    }
+    // The lead-in must lie within that packet's frames; a short first block gives fewer, and
+    // the loop is encoded again with a lead-in that fits.
+    const auto gives = static_cast<std::size_t>(out.packets[first].granule);
+    if (gives >= lead_in) break;
+    lead_in = gives;
+  }
+  // Granules count from the loop's first frame; the packet that completes its last frame ends
+  // the stream.
+  for (std::size_t i = 3; i < out.packets.size(); ++i) {
+    out.packets[i].granule -= static_cast<ogg_int64_t>(lead_in);
+    if (out.packets[i].granule >= frames) {
+      out.packets[i].granule = frames;
+      out.packets.resize(i + 1);
+      break;
+    }
+  }
+  out.first_page_end = first;
+  append_chained(out.bytes, out.packets, serial, 0, first);
+  return out;
 }
 
 void write_file(const std::filesystem::path& path, const std::vector<unsigned char>& bytes) {
@@ -190,6 +243,8 @@ struct Job {
   double seconds = 0.0;
   double rms_db = 0.0;
   double peak_db = 0.0;
+  double lufs = 0.0;
+  double range_lu = 0.0;
 };
 
 std::string music_name(std::size_t code) {
@@ -242,6 +297,10 @@ int run(int argc, char** argv) {
       // The thinned track is softened above a few kilohertz, so half the rate loses nothing.
       thin.signal = half_rate_loop(pair.thin);
       thin.rate = k_rate / 2;
+      for (Job* job : {&full, &thin}) {
+        job->lufs = loudness_lufs(job->signal, job->rate);
+        job->range_lu = loudness_range_lu(job->signal, job->rate);
+      }
       tbb::parallel_for(0, 3, [&](int which) {
         if (which == 2) {
           if (!only.empty()) return;
@@ -256,8 +315,9 @@ int run(int argc, char** argv) {
         }
         Job& job = which == 0 ? full : thin;
         if (!wanted(only, job.name)) return;
-        job.encoded = encode(job.signal, job.rate, which == 0 ? k_full_quality : k_thin_quality,
-                             k_music_serial + static_cast<int>(first) + 1 + which, job.name);
+        job.encoded =
+            encode(job.signal, job.rate, which == 0 ? k_full_quality : k_thin_quality,
+                   k_music_serial + static_cast<int>(first) + 1 + which, job.name, Looping::yes);
       });
       return;
     }
@@ -266,8 +326,10 @@ int run(int argc, char** argv) {
     cue.name = "cue_" + std::string(k_cue_names[index]);
     if (!wanted(only, cue.name)) return;
     cue.signal = make_cue(index);
-    cue.encoded = encode(cue.signal, cue.rate, k_cue_quality,
-                         k_cue_serial + static_cast<int>(index), cue.name);
+    cue.lufs = max_momentary_lufs(cue.signal);
+    cue.encoded =
+        encode(cue.signal, cue.rate, k_cue_quality, k_cue_serial + static_cast<int>(index),
+               cue.name, k_cue_loops[index] ? Looping::yes : Looping::no);
   });
 
   std::size_t total_bytes = 0;
@@ -280,18 +342,23 @@ int run(int argc, char** argv) {
     job.peak_db = peak_dbfs(job.signal);
     write_file(folder / (job.name + ".ogg"), job.encoded.bytes);
     total_bytes += job.encoded.bytes.size();
-    std::printf("%-16s %7.2f s  rms %6.1f dBFS  peak %5.1f dBFS  %9zu bytes\n", job.name.c_str(),
-                job.seconds, job.rms_db, job.peak_db, job.encoded.bytes.size());
+    std::printf(
+        "%-16s %7.2f s  rms %6.1f dBFS  peak %5.1f dBFS  %6.1f LUFS  range %4.1f LU  %9zu bytes\n",
+        job.name.c_str(), job.seconds, job.rms_db, job.peak_db, job.lufs, job.range_lu,
+        job.encoded.bytes.size());
   };
   for (Job& cue : cues) {
     report(cue);
-    if (only.empty()) append_chained(listen, cue.encoded.packets, listen_serial++, 0);
+    if (only.empty()) {
+      append_chained(listen, cue.encoded.packets, listen_serial++, 0, cue.encoded.first_page_end);
+    }
   }
   for (Job& track : tracks) {
     report(track);
     if (only.empty() && track.rate == k_rate) {
       append_chained(listen, track.encoded.packets, listen_serial++,
-                     static_cast<ogg_int64_t>(k_listen_excerpt_s * k_rate));
+                     static_cast<ogg_int64_t>(k_listen_excerpt_s * k_rate),
+                     track.encoded.first_page_end);
     } else if (only.empty()) {
       append_chained(listen, track.listen_excerpt.packets, listen_serial++, 0);
     }

@@ -1,5 +1,5 @@
-// The game's six pieces and ten cues: chords, lines, instruments and mixes. Build-time tool;
-// each piece or cue on one worker thread.
+// The game's six pieces and ten cues: chords, lines, instruments and mixes. Each area has an
+// instrument set of its own. Build-time tool; each piece or cue on one worker thread.
 #include "make_sounds_pieces.hpp"
 
 #include <cstdio>
@@ -7,34 +7,78 @@
 #include <string_view>
 #include <vector>
 
+#include "make_sounds_compose.hpp"
 #include "make_sounds_score.hpp"
 
 namespace tessarine::tools::sounds {
 namespace {
 
-// Levels: music sits at -17 dBFS RMS in full and -19 thinned, everything under -2 dBFS peak
-// before encoding (the encoder may add a fraction of a decibel).
-constexpr double k_full_rms_db = -17.0;
-constexpr double k_thin_rms_db = -19.0;
+// Levels: music sits at an integrated loudness of -15 LUFS in full and -17 thinned, everything
+// under -2 dBFS peak before encoding (the encoder may add a fraction of a decibel).
+constexpr double k_full_lufs = -15.0;
+constexpr double k_thin_lufs = -17.0;
 constexpr double k_ceiling_db = -2.0;
+// Cues: their loudest 400 ms sit here, the loops a little under the one-shot cues.
+constexpr double k_cue_lufs = -12.0;
+constexpr double k_cue_loop_lufs = -14.0;
 
-// The instruments the pieces share.
+// Pitch classes of the keys.
+constexpr int k_c = 0;
+constexpr int k_d = 2;
+constexpr int k_eb = 3;
+constexpr int k_e = 4;
+constexpr int k_f = 5;
+constexpr int k_a = 9;
+
+// The instruments.
 const BellTone k_warm_bell{1.0, 1.1, 1.5, 0.08};   // a soft electric-piano bell
 const BellTone k_glass_bell{3.5, 0.7, 1.9, 0.12};  // a glassy, slightly inharmonic bell
 const BellTone k_celesta{2.0, 0.6, 1.2, 0.18};     // a bright, short celesta
+const BellTone k_marimba{4.0, 0.9, 0.45, 0.03};    // a woody bar, quick to die
 const PluckTone k_harp{1.8, 0.45, 2.6};
 const PluckTone k_guitar{1.2, 0.65, 1.8};
 const PluckTone k_tick{0.55, 0.55, 0.9};
+const PluckTone k_pizzicato{0.35, 0.35, 0.7};
+const PadTone k_strings{1900.0, 0.9, 1.4, 9.0, 0.2, 12.0};
+const PadTone k_violin{3200.0, 0.12, 0.45, 4.0, 0.15, 16.0};
+const PadTone k_cello{1400.0, 0.15, 0.5, 4.0, 0.15, 12.0};
+const PadTone k_saw_lead{2600.0, 0.015, 0.25, 5.0, 0.45};
+const PadTone k_synth_pluck{3000.0, 0.004, 0.12, 4.0, 0.5};
+const PadTone k_horn{900.0, 0.08, 0.4, 3.0, 0.1, 6.0};
+const ReedTone k_flute{0.1, 0.15, 0.08, 0.3, 14.0};
+const ReedTone k_clarinet{0.05, 0.85, 0.05, 0.2, 10.0};
+const OrganTone k_organ{{1.0, 0.6, 0.3, 0.15}, 0.04, 0.35, 0.8};
 
 Instrument bell(const BellTone& tone, float pan = 0.0F) {
-  return [tone, pan](double hz, float velocity, std::uint64_t seed) {
-    return bell_note(hz, velocity, pan, tone, seed);
-  };
+  return
+      [tone, pan](double hz, double /*gate_s*/, float velocity, float offset, std::uint64_t seed) {
+        return bell_note(hz, velocity, pan + offset, tone, seed);
+      };
 }
 
 Instrument pluck(const PluckTone& tone, float pan = 0.0F) {
-  return [tone, pan](double hz, float velocity, std::uint64_t seed) {
-    return pluck_note(hz, velocity, pan, tone, seed);
+  return
+      [tone, pan](double hz, double /*gate_s*/, float velocity, float offset, std::uint64_t seed) {
+        return pluck_note(hz, velocity, pan + offset, tone, seed);
+      };
+}
+
+// A held saw voice: pads, strings, leads and synth plucks (the pad spreads itself).
+Instrument held(const PadTone& tone) {
+  return [tone](double hz, double gate_s, float velocity, float /*pan*/, std::uint64_t seed) {
+    return pad_note(hz, gate_s, velocity, tone, seed);
+  };
+}
+
+Instrument reed(const ReedTone& tone, float pan = 0.0F) {
+  return [tone, pan](double hz, double gate_s, float velocity, float offset, std::uint64_t seed) {
+    return reed_note(hz, gate_s, velocity, pan + offset, tone, seed);
+  };
+}
+
+Instrument organ(const OrganTone& tone) {
+  return [tone](double hz, double gate_s, float velocity, float /*pan*/, std::uint64_t seed) {
+    return organ_note(hz, gate_s, velocity, tone, seed);
   };
 }
 
@@ -57,234 +101,441 @@ std::vector<std::string_view> bars(
   return all;
 }
 
-// Facility: calm ambient in F major, 60 bpm, 16 bars (64 s).
+// Facility: calm ambient in F major, 60 bpm, 54 bars (216 s): warm pad, celesta and harp, a
+// flute in the development, glass bells in the bridge, no drums.
 TrackPair facility() {
-  Arrangement a(60.0, 4, 16, 0xFAC1'0001);
-  const auto chords =
-      voice_lead({"Fmaj7", "Fmaj7", "Am7", "Am7", "Bbmaj7", "Bbmaj7", "C7sus4", "C7sus4", "Dm7",
-                  "Dm7", "Gm7", "Gm7", "Bbmaj7", "Bbmaj7", "C7sus4", "C7sus4"},
-                 4, 53, 74);
-  const auto melody = parse_line(
+  Form form;
+  form.bpm = 60.0;
+  form.tonic = k_f;
+  form.seed = 0xFAC1'0001;
+  form.opening = {"Fmaj7", "Fmaj7"};
+  form.statement = {"Fmaj7", "Fmaj7", "Am7", "Am7", "Bbmaj7", "Bbmaj7", "C7sus4", "C7sus4",
+                    "Dm7",   "Dm7",   "Gm7", "Gm7", "Bbmaj7", "Bbmaj7", "C7sus4", "C7sus4"};
+  form.development = {"Gm9",    "Gm9",    "Am7", "Am7", "Dm9",    "Dm9",
+                      "Ebmaj7", "C7sus4", "Gm9", "Am7", "Bbmaj7", "C7sus4"};
+  form.bridge = {"Bbmaj7", "Bbmaj7", "Gm7", "Gm7", "Ebmaj7", "Ebmaj7", "C7sus4", "C7sus4"};
+  form.recall = {"Fmaj7", "Fmaj7", "Am7", "Am7", "Bbmaj7", "Bbmaj7", "C7sus4", "C7sus4"};
+  form.ending = {"Dm9", "Dm9", "Gm9", "Gm9", "Ebmaj7", "Bbmaj7", "C7sus4", "C7sus4"};
+  form.theme = parse_line(
       "A5:2 C6:2 G5:3 r:1 E5:2 G5:2 C6:4 D6:2 C6:1 A5:1 F5:4 G5:2 Bb5:2 A5:4 "
       "F5:2 A5:2 C6:3 r:1 Bb5:2 A5:1 G5:1 F5:4 D5:2 F5:2 A5:2 G5:2 F5:2 G5:2 r:4",
       0.0, 64.0);
-  play_pads(a, chords, {0.55F, 0.75F, 0.5F}, {1100.0, 2.5, 3.0, 8.0, 0.15}, 0.9F);
-  play_bass(a, chords, {0.45F, 0.45F, 0.1F}, {{0.0, 4.0, 0, 1.0F}}, 4.0, 36, 0.8F, 0.2);
-  play_arpeggio(a, chords, {0.16F, 0.12F, 0.6F}, k_harp, 1.0, {0, 2, 1, 3, 4, 2, 3, 1}, 0.6F);
-  play_line(a, melody, {0.3F, 0.0F, 0.7F}, bell(k_celesta, 0.2F), 0.8F);
-  // An echo of the line, an octave down and a beat and a half late, on the harp.
-  std::vector<ScoreNote> echo = melody;
-  for (ScoreNote& n : echo) n.beat += 1.5;
-  play_line(a, echo, {0.1F, 0.0F, 0.8F}, pluck(k_harp, -0.4F), 0.7F, -12);
-  auto [full, thin] =
-      a.finish({0.88, 0.4, 1.0, 0.03}, 2600.0, k_full_rms_db, k_thin_rms_db, k_ceiling_db);
+  form.recall_theme = parse_line(
+      "A5:2 C6:2 G5:3 r:1 E5:2 G5:2 C6:4 D6:2 C6:1 A5:1 F5:4 G5:2 Bb5:2 C6:4", 0.0, 32.0);
+  Band band;
+  band.pad = held({1100.0, 2.5, 3.0, 8.0, 0.15});
+  band.pad_part = {0.55F, 0.75F, 0.5F};
+  band.pad_velocity = 0.9F;
+  band.pad_low = 53;
+  band.pad_high = 74;
+  band.bass_pattern = {{0.0, 4.0, 0, 1.0F}};
+  band.bass_low = 36;
+  band.bass_brightness = 0.2;
+  band.bass_part = {0.45F, 0.45F, 0.1F};
+  band.arp = pluck(k_harp);
+  band.arp_part = {0.16F, 0.12F, 0.6F};
+  band.arp_step_beats = 1.0;
+  band.arp_order = {0, 2, 1, 3, 4, 2, 3, 1};
+  band.arp_velocity = 0.6F;
+  band.theme = bell(k_celesta, 0.2F);
+  band.theme_part = {0.3F, 0.0F, 0.7F};
+  band.theme_double = pluck(k_harp, -0.4F);
+  band.theme_double_part = {0.12F, 0.0F, 0.8F};
+  band.theme_double_transpose = -12;
+  band.counter = reed(k_flute, -0.3F);
+  band.counter_part = {0.12F, 0.0F, 0.6F};
+  band.counter_transpose = -12;
+  band.lead = reed(k_flute, 0.15F);
+  band.lead_part = {0.2F, 0.0F, 0.6F};
+  band.lead_style = {65, 81, k_f, false, {"2 2", "3 1", "1 1 2", "2 1 1"}, 4};
+  band.bridge = bell(k_glass_bell, 0.3F);
+  band.bridge_part = {0.22F, 0.0F, 0.8F};
+  band.bridge_style = {74, 89, k_f, false, {"4", "2 2", "3 1"}, 4};
+  band.reverb = {0.88, 0.4, 1.0, 0.03};
+  band.thin_cutoff_hz = 2600.0;
+  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
-// Levels, music 0: curious and light in D major, 90 bpm, 24 bars (64 s).
+// Levels, music 0: curious and light in D major, 90 bpm, 76 bars (203 s): marimba and nylon
+// guitar, a clarinet in the development, a light kit of shaker, hat, rim and kick.
 TrackPair level_calm() {
-  Arrangement a(90.0, 4, 24, 0x1EE0'0003);
+  Form form;
+  form.bpm = 90.0;
+  form.tonic = k_d;
+  form.seed = 0x1EE0'0003;
   const std::initializer_list<std::string_view> verse{"D",    "Bm7", "Gmaj7", "A",
                                                       "D/F#", "G",   "Em7",   "A7sus4"};
-  const auto chords = voice_lead(
-      bars({verse, verse, {"Gmaj7", "F#m7", "Em7", "A", "Gmaj7", "F#m7", "Em7", "A7sus4 A"}}), 4,
-      52, 72);
-  const auto melody =
-      join({{"F#5:1 A5:1 D6:1.5 C#6:0.5 B5:2 A5:1 F#5:1 G5:1.5 F#5:0.5 E5:1 D5:1 E5:3 r:1 "
-             "F#5:1 A5:1 D6:1 E6:1 D6:1.5 B5:0.5 G5:2 G5:1 F#5:1 E5:1 B4:1 D5:2 E5:2",
-             32.0},
-            {"F#5:1 A5:1 D6:1.5 C#6:0.5 B5:2 A5:1 F#5:1 G5:1.5 F#5:0.5 E5:1 D5:1 E5:3 r:1 "
-             "F#5:1 A5:1 B5:1 A5:1 G5:1 F#5:1 E5:2 D5:1 E5:1 F#5:1 G5:1 A5:4",
-             32.0},
-            {"B5:2 A5:1 G5:1 A5:3 C#6:1 B5:2 G5:1 E5:1 E5:2 C#5:1 E5:1 "
-             "D6:2 B5:1 A5:1 C#6:2 A5:1 F#5:1 G5:1.5 F#5:0.5 E5:1 D5:1 E5:2 r:2",
-             32.0}});
-  play_pads(a, chords, {0.35F, 0.7F, 0.4F}, {1500.0, 0.6, 1.2, 7.0, 0.2}, 0.8F);
-  play_bass(a, chords, {0.6F, 0.45F, 0.05F},
-            {{0.0, 1.5, 0, 1.0F}, {1.5, 0.5, 0, 0.55F}, {2.0, 1.5, 7, 0.8F}, {3.5, 0.5, 12, 0.5F}},
-            4.0, 38, 0.9F, 0.45);
-  play_arpeggio(a, chords, {0.22F, 0.16F, 0.35F}, k_harp, 0.5, {0, 2, 1, 3, 2, 4, 3, 1}, 0.55F, 0,
-                0.08);
-  play_line(a, melody, {0.42F, 0.0F, 0.45F}, bell(k_warm_bell, 0.1F), 0.8F);
-  play_line(a, melody, {0.16F, 0.0F, 0.4F}, pluck(k_guitar, -0.2F), 0.8F);
-  const double all = a.total_beats();
-  play_drum(a, Drum::Shaker, "--o---o---o---o-", 4, {0.16F, 0.0F, 0.2F}, 0.8F, 0.3F, 0.0, all);
-  play_drum(a, Drum::Hat, "o-.-o-.-o-.-o-.-", 4, {0.1F, 0.0F, 0.15F}, 0.8F, -0.25F, 0.0, all);
-  play_drum(a, Drum::Kick, "x-------o-------", 4, {0.45F, 0.0F, 0.05F}, 0.9F, 0.0F, 32.0, all);
-  play_drum(a, Drum::Rim, "------------o---", 4, {0.14F, 0.0F, 0.3F}, 0.8F, 0.1F, 32.0, all);
-  auto [full, thin] =
-      a.finish({0.78, 0.35, 1.0, 0.02}, 2800.0, k_full_rms_db, k_thin_rms_db, k_ceiling_db);
+  form.opening = {"D", "G/D", "D", "A7sus4"};
+  form.statement = bars({verse, {"Bm7", "G", "Em7", "A", "F#m7", "G", "Em7", "A7sus4 A"}});
+  form.development = {"Gmaj7", "A/G",  "F#m7",  "Bm7",  "Em7", "F#m7", "Gmaj7", "A7sus4",
+                      "Bm7",   "F#m7", "Gmaj7", "D/F#", "Em7", "G/A",  "Bm7",   "A7sus4 A"};
+  form.bridge = {"Bm9", "Gmaj9",  "Em9",   "F#7sus4", "Dmaj9", "Gmaj9",
+                 "Em9", "A7sus4", "Gmaj9", "F#m7",    "Em9",   "A7sus4"};
+  form.recall = bars({verse, {"Gmaj7", "F#m7", "Em7", "A", "Gmaj7", "F#m7", "Em7", "A7sus4 A"}});
+  form.ending = {"D", "Bm7", "Gmaj7", "A7sus4", "D",      "G/D",
+                 "D", "G/D", "Gmaj7", "Em7",    "A7sus4", "A7sus4"};
+  const std::string_view first =
+      "F#5:1 A5:1 D6:1.5 C#6:0.5 B5:2 A5:1 F#5:1 G5:1.5 F#5:0.5 E5:1 D5:1 E5:3 r:1 "
+      "F#5:1 A5:1 D6:1 E6:1 D6:1.5 B5:0.5 G5:2 G5:1 F#5:1 E5:1 B4:1 D5:2 E5:2";
+  form.theme = join({{first, 32.0},
+                     {"F#5:1 A5:1 D6:1.5 C#6:0.5 B5:2 A5:1 F#5:1 G5:1.5 F#5:0.5 E5:1 D5:1 E5:3 r:1 "
+                      "F#5:1 A5:1 B5:1 A5:1 G5:1 F#5:1 E5:2 D5:1 E5:1 F#5:1 G5:1 A5:4",
+                      32.0}});
+  form.recall_theme = join({{first, 32.0},
+                            {"B5:2 A5:1 G5:1 A5:3 C#6:1 B5:2 G5:1 E5:1 E5:2 C#5:1 E5:1 "
+                             "D6:2 B5:1 A5:1 C#6:2 A5:1 F#5:1 G5:1.5 F#5:0.5 E5:1 D5:1 E5:2 r:2",
+                             32.0}});
+  Band band;
+  band.pad = held({1500.0, 0.6, 1.2, 7.0, 0.2});
+  band.pad_part = {0.3F, 0.7F, 0.4F};
+  band.pad_velocity = 0.8F;
+  band.pad_low = 52;
+  band.pad_high = 72;
+  band.bass_pattern = {
+      {0.0, 1.5, 0, 1.0F}, {1.5, 0.5, 0, 0.55F}, {2.0, 1.5, 7, 0.8F}, {3.5, 0.5, 12, 0.5F}};
+  band.bass_low = 38;
+  band.bass_brightness = 0.45;
+  band.bass_part = {0.6F, 0.45F, 0.05F};
+  band.arp = pluck(k_guitar);
+  band.arp_part = {0.2F, 0.16F, 0.35F};
+  band.arp_step_beats = 0.5;
+  band.arp_order = {0, 2, 1, 3, 2, 4, 3, 1};
+  band.arp_velocity = 0.5F;
+  band.theme = bell(k_marimba, 0.1F);
+  band.theme_part = {0.5F, 0.0F, 0.4F};
+  band.theme_double = pluck(k_guitar, -0.25F);
+  band.theme_double_part = {0.16F, 0.0F, 0.4F};
+  band.counter = reed(k_clarinet, -0.2F);
+  band.counter_part = {0.16F, 0.0F, 0.45F};
+  band.lead = reed(k_clarinet, 0.1F);
+  band.lead_part = {0.3F, 0.0F, 0.45F};
+  band.lead_style = {55, 72, k_d, false, {"1 1 2", "1.5 0.5 2", "2 1 1", "1 0.5 0.5 2"}, 4};
+  band.bridge = bell(k_warm_bell, 0.25F);
+  band.bridge_part = {0.3F, 0.0F, 0.6F};
+  band.bridge_style = {74, 88, k_d, false, {"4", "2 2", "3 1"}, 4};
+  band.light_groove = {{Drum::Shaker, "--o---o---o---o-", 4, 0.16F, 0.2F, 0.8F, 0.3F},
+                       {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.08F, 0.15F, 0.8F, -0.25F}};
+  band.full_groove = {{Drum::Shaker, "--o---o---o---o-", 4, 0.16F, 0.2F, 0.8F, 0.3F},
+                      {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.1F, 0.15F, 0.8F, -0.25F},
+                      {Drum::Kick, "x-------o-------", 4, 0.45F, 0.05F, 0.9F, 0.0F},
+                      {Drum::Rim, "------------o---", 4, 0.14F, 0.3F, 0.8F, 0.1F}};
+  band.reverb = {0.78, 0.35, 1.0, 0.02};
+  band.thin_cutoff_hz = 2800.0;
+  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
-// Levels, music 1: pensive in A minor, 72 bpm, 20 bars (66.7 s).
+// Levels, music 1: pensive in A minor, 72 bpm, 64 bars (213 s): electric piano over strings,
+// harp, a solo violin in the development, brushes.
 TrackPair level_pensive() {
-  Arrangement a(72.0, 4, 20, 0x1EE1'0005);
+  Form form;
+  form.bpm = 72.0;
+  form.tonic = k_a;
+  form.minor = true;
+  form.seed = 0x1EE1'0005;
   const std::initializer_list<std::string_view> verse{"Am9", "Fmaj7", "C",   "G6",
                                                       "Am9", "Fmaj7", "Dm9", "E7sus4 E7"};
-  const auto chords =
-      voice_lead(bars({verse, verse, {"Fmaj7", "G6", "Am9", "E7sus4 E7"}}), 4, 52, 72);
-  const auto melody = join({{"E5:2 B5:1 A5:1 A5:2 G5:1 E5:1 G5:3 E5:1 D5:4 "
-                             "E5:1 A5:1 B5:1 C6:1 C6:2 A5:2 F5:1 E5:1 D5:1 F5:1 B4:2 G#4:2",
-                             32.0},
-                            {"E5:2 B5:1 A5:1 A5:2 G5:1 E5:1 G5:3 E5:1 D5:2 E5:1 D5:1 "
-                             "C5:1 E5:1 A5:2 G5:2 F5:1 E5:1 D5:2 F5:1 A5:1 A5:2 G#5:2",
-                             32.0},
-                            {"A5:2 C6:2 B5:2 D6:2 E6:3 r:1 r:4", 16.0}});
-  play_pads(a, chords, {0.45F, 0.75F, 0.55F}, {1000.0, 1.5, 2.5, 9.0, 0.25}, 0.85F);
-  play_bass(a, chords, {0.55F, 0.45F, 0.08F}, {{0.0, 2.5, 0, 1.0F}, {2.5, 1.5, 7, 0.7F}}, 4.0, 33,
-            0.85F, 0.25);
-  play_arpeggio(a, chords, {0.2F, 0.14F, 0.5F}, k_harp, 0.5, {0, 3, 1, 2, 4, 2, 3, 1}, 0.5F);
-  play_line(a, melody, {0.42F, 0.0F, 0.7F}, bell(k_glass_bell, -0.15F), 0.75F);
-  play_line(a, melody, {0.12F, 0.0F, 0.5F}, pluck(k_harp, 0.3F), 0.7F, -12);
-  const double all = a.total_beats();
-  play_drum(a, Drum::Shaker, "-o", 2, {0.12F, 0.0F, 0.3F}, 0.7F, 0.35F, 0.0, all, 0.1);
-  play_drum(a, Drum::Rim, "--------o-------", 4, {0.1F, 0.0F, 0.5F}, 0.6F, -0.2F, 32.0, all);
-  play_drum(a, Drum::Kick, "o---------------", 4, {0.35F, 0.0F, 0.05F}, 0.7F, 0.0F, 32.0, all);
-  auto [full, thin] =
-      a.finish({0.9, 0.45, 1.0, 0.03}, 2400.0, k_full_rms_db, k_thin_rms_db, k_ceiling_db);
+  form.opening = {"Am9", "Fmaj7", "Am9", "E7sus4"};
+  form.statement = bars({verse, {"Fmaj7", "G6", "Em7", "G6", "Am9", "G7", "Dm9", "E7sus4 E7"}});
+  form.development = {"Dm9", "G7", "Cmaj7", "Fmaj7", "Bm7b5", "E7",  "Am9",    "Am9",
+                      "Dm9", "G6", "Cmaj7", "Am9",   "Fmaj7", "Dm9", "E7sus4", "E7"};
+  form.bridge = {"Fmaj7", "Fmaj7", "Em7", "Em7", "Dm9", "Dm9", "E7sus4", "E7sus4"};
+  form.recall = bars({verse, {"Fmaj7", "G6", "Am9", "E7sus4 E7"}});
+  form.ending = {"Fmaj7", "G6", "Em7", "Am9", "Dm9", "Fmaj7", "E7sus4", "E7"};
+  const std::string_view first =
+      "E5:2 B5:1 A5:1 A5:2 G5:1 E5:1 G5:3 E5:1 D5:4 "
+      "E5:1 A5:1 B5:1 C6:1 C6:2 A5:2 F5:1 E5:1 D5:1 F5:1 B4:2 G#4:2";
+  form.theme = join({{first, 32.0},
+                     {"E5:2 B5:1 A5:1 A5:2 G5:1 E5:1 G5:3 E5:1 D5:2 E5:1 D5:1 "
+                      "C5:1 E5:1 A5:2 G5:2 F5:1 E5:1 D5:2 F5:1 A5:1 A5:2 G#5:2",
+                      32.0}});
+  form.recall_theme = join({{first, 32.0}, {"A5:2 C6:2 B5:2 D6:2 E6:3 r:1 C6:2 B5:2", 16.0}});
+  Band band;
+  band.pad = held(k_strings);
+  band.pad_part = {0.45F, 0.75F, 0.55F};
+  band.pad_velocity = 0.85F;
+  band.pad_low = 52;
+  band.pad_high = 72;
+  band.bass_pattern = {{0.0, 2.5, 0, 1.0F}, {2.5, 1.5, 7, 0.7F}};
+  band.bass_low = 33;
+  band.bass_brightness = 0.25;
+  band.bass_part = {0.55F, 0.45F, 0.08F};
+  band.arp = pluck(k_harp);
+  band.arp_part = {0.2F, 0.14F, 0.5F};
+  band.arp_step_beats = 0.5;
+  band.arp_order = {0, 3, 1, 2, 4, 2, 3, 1};
+  band.arp_velocity = 0.5F;
+  band.theme = bell(k_warm_bell, -0.1F);
+  band.theme_part = {0.45F, 0.0F, 0.6F};
+  band.theme_double = bell(k_glass_bell, 0.3F);
+  band.theme_double_part = {0.1F, 0.0F, 0.6F};
+  band.theme_double_transpose = 12;
+  band.counter = held(k_cello);
+  band.counter_part = {0.2F, 0.0F, 0.5F};
+  band.counter_transpose = -12;
+  band.lead = held(k_violin);
+  band.lead_part = {0.3F, 0.0F, 0.55F};
+  band.lead_style = {64, 81, k_a, true, {"2 2", "1.5 0.5 2", "2 1 1", "3 1"}, 4};
+  band.bridge = pluck(k_harp, 0.2F);
+  band.bridge_part = {0.35F, 0.0F, 0.7F};
+  band.bridge_style = {69, 84, k_a, true, {"2 2", "3 1", "1 1 2"}, 4};
+  band.light_groove = {{Drum::Shaker, "-o", 2, 0.1F, 0.3F, 0.7F, 0.35F, 0.1}};
+  band.full_groove = {{Drum::Shaker, "-o", 2, 0.12F, 0.3F, 0.7F, 0.35F, 0.1},
+                      {Drum::Rim, "--------o-------", 4, 0.1F, 0.5F, 0.6F, -0.2F},
+                      {Drum::Kick, "o---------------", 4, 0.35F, 0.05F, 0.7F, 0.0F}};
+  band.reverb = {0.9, 0.45, 1.0, 0.03};
+  band.thin_cutoff_hz = 2400.0;
+  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
-// Levels, music 2: focused and driving in E minor, 96 bpm, 28 bars (70 s).
+// Levels, music 2: focused and driving in E minor, 96 bpm, 76 bars (190 s): a pulsing synth
+// over a picked bass, guitar and a saw lead, a full kit.
 TrackPair level_driving() {
-  Arrangement a(96.0, 4, 28, 0x1EE2'0007);
+  Form form;
+  form.bpm = 96.0;
+  form.tonic = k_e;
+  form.minor = true;
+  form.seed = 0x1EE2'0007;
   const std::initializer_list<std::string_view> verse{"Em", "Cmaj7", "G",   "D",
                                                       "Em", "Cmaj7", "Am7", "B7sus4 B7"};
-  const auto chords = voice_lead(bars({verse,
-                                       verse,
-                                       {"Cmaj7", "D", "Bm7", "Em", "Am7", "D", "G", "B7sus4 B7"},
-                                       {"Em", "Cmaj7", "Am7", "B7sus4 B7"}}),
-                                 4, 52, 71);
-  const auto melody =
-      join({{"B4:1 E5:1 G5:1 F#5:1 E5:2 G5:1 B5:1 D6:1.5 B5:0.5 A5:1 G5:1 F#5:3 r:1 "
-             "B4:1 E5:1 G5:1 A5:1 B5:2 C6:1 B5:1 A5:1 G5:1 E5:1 C5:1 E5:2 D#5:2",
-             32.0},
-            {"B4:1 E5:1 G5:1 F#5:1 E5:2 G5:1 B5:1 D6:1.5 B5:0.5 A5:1 G5:1 F#5:3 r:1 "
-             "G5:1 B5:1 E6:2 D6:1 C6:1 B5:2 C6:1 B5:1 A5:1 G5:1 F#5:2 D#5:2",
-             32.0},
-            {"E5:1 G5:1 B5:2 A5:1 F#5:1 D5:2 F#5:2 D5:1 B4:1 E5:4 "
-             "C5:1 E5:1 A5:2 F#5:2 A5:2 B5:1 A5:1 G5:1 D5:1 E5:2 D#5:2",
-             32.0},
-            {"r:16", 16.0}});
-  play_pads(a, chords, {0.3F, 0.7F, 0.4F}, {1700.0, 0.4, 1.0, 6.0, 0.25}, 0.75F);
-  play_bass(a, chords, {0.6F, 0.5F, 0.04F},
-            {{0.0, 0.5, 0, 1.0F}, {0.5, 0.5, 0, 0.55F}, {1.0, 0.5, 12, 0.7F}, {1.5, 0.5, 0, 0.55F}},
-            2.0, 40, 0.85F, 0.5);
-  play_arpeggio(a, chords, {0.2F, 0.16F, 0.3F}, k_tick, 0.25, {0, 1, 2, 3, 4, 3, 2, 1}, 0.45F, 12);
-  play_line(a, melody, {0.32F, 0.0F, 0.35F}, pluck(k_guitar, 0.15F), 0.9F);
-  play_line(a, melody, {0.22F, 0.0F, 0.45F}, bell(k_warm_bell, -0.1F), 0.7F, 12);
-  const double all = a.total_beats();
-  play_drum(a, Drum::Kick, "x-----o-x-------", 4, {0.5F, 0.0F, 0.05F}, 0.9F, 0.0F, 0.0, all);
-  play_drum(a, Drum::Rim, "----x-------x---", 4, {0.18F, 0.0F, 0.25F}, 0.85F, 0.1F, 0.0, all);
-  play_drum(a, Drum::Hat, "x.o.x.o.x.o.x.o.", 4, {0.11F, 0.0F, 0.12F}, 0.8F, -0.3F, 0.0, all);
-  play_drum(a, Drum::OpenHat, "--------------o-", 4, {0.07F, 0.0F, 0.3F}, 0.7F, 0.3F, 64.0, all);
-  auto [full, thin] =
-      a.finish({0.7, 0.3, 1.0, 0.015}, 2600.0, k_full_rms_db, k_thin_rms_db, k_ceiling_db);
+  const std::initializer_list<std::string_view> turn{"Cmaj7", "D", "Bm7", "Em",
+                                                     "Am7",   "D", "G",   "B7sus4 B7"};
+  form.opening = {"Em", "Cmaj7", "Em", "B7sus4"};
+  form.statement = bars({verse, {"Em", "Am7", "G", "D", "Cmaj7", "G", "Am7", "B7sus4 B7"}});
+  form.development = bars({turn, {"Am7", "Bm7", "Cmaj7", "D", "Em", "C", "Am7", "B7"}});
+  form.bridge = {"Cmaj7", "Cmaj7", "Am7",   "Am7", "Em",     "Em",
+                 "D",     "D",     "Cmaj7", "Am7", "B7sus4", "B7"};
+  form.recall = bars({verse, turn});
+  form.ending = {"Em",     "Cmaj7", "G",  "D",     "Am7", "Cmaj7",
+                 "B7sus4", "B7",    "Em", "Cmaj7", "Em",  "B7sus4"};
+  const std::string_view first =
+      "B4:1 E5:1 G5:1 F#5:1 E5:2 G5:1 B5:1 D6:1.5 B5:0.5 A5:1 G5:1 F#5:3 r:1 "
+      "B4:1 E5:1 G5:1 A5:1 B5:2 C6:1 B5:1 A5:1 G5:1 E5:1 C5:1 E5:2 D#5:2";
+  form.theme = join({{first, 32.0},
+                     {"B4:1 E5:1 G5:1 F#5:1 E5:2 G5:1 B5:1 D6:1.5 B5:0.5 A5:1 G5:1 F#5:3 r:1 "
+                      "G5:1 B5:1 E6:2 D6:1 C6:1 B5:2 C6:1 B5:1 A5:1 G5:1 F#5:2 D#5:2",
+                      32.0}});
+  form.recall_theme = join({{first, 32.0},
+                            {"E5:1 G5:1 B5:2 A5:1 F#5:1 D5:2 F#5:2 D5:1 B4:1 E5:4 "
+                             "C5:1 E5:1 A5:2 F#5:2 A5:2 B5:1 A5:1 G5:1 D5:1 E5:2 D#5:2",
+                             32.0}});
+  Band band;
+  band.pad = held({1700.0, 0.4, 1.0, 6.0, 0.25});
+  band.pad_part = {0.25F, 0.7F, 0.4F};
+  band.pad_velocity = 0.75F;
+  band.pad_low = 52;
+  band.pad_high = 71;
+  band.bass_pattern = {
+      {0.0, 0.5, 0, 1.0F}, {0.5, 0.5, 0, 0.55F}, {1.0, 0.5, 12, 0.7F}, {1.5, 0.5, 0, 0.55F}};
+  band.bass_pattern_beats = 2.0;
+  band.bass_low = 40;
+  band.bass_brightness = 0.7;
+  band.bass_part = {0.6F, 0.5F, 0.04F};
+  band.arp = held(k_synth_pluck);
+  band.arp_part = {0.12F, 0.12F, 0.3F};
+  band.arp_step_beats = 0.25;
+  band.arp_order = {0, 1, 2, 3, 4, 3, 2, 1};
+  band.arp_transpose = 12;
+  band.arp_velocity = 0.5F;
+  band.theme = pluck(k_guitar, 0.15F);
+  band.theme_part = {0.36F, 0.0F, 0.35F};
+  band.theme_double = held(k_saw_lead);
+  band.theme_double_part = {0.08F, 0.0F, 0.45F};
+  band.theme_double_transpose = 12;
+  band.counter = organ(k_organ);
+  band.counter_part = {0.1F, 0.0F, 0.4F};
+  band.lead = held(k_saw_lead);
+  band.lead_part = {0.16F, 0.0F, 0.4F};
+  band.lead_style = {64, 83, k_e, true, {"1 0.5 0.5 2", "0.5 0.5 1 2", "1.5 0.5 1 1", "1 1 2"}, 4};
+  band.bridge = bell(k_glass_bell, -0.2F);
+  band.bridge_part = {0.25F, 0.0F, 0.7F};
+  band.bridge_style = {71, 88, k_e, true, {"4", "2 2", "3 1"}, 4};
+  band.light_groove = {{Drum::Kick, "x-------x-------", 4, 0.4F, 0.05F, 0.85F, 0.0F},
+                       {Drum::Hat, "x.o.x.o.x.o.x.o.", 4, 0.09F, 0.12F, 0.8F, -0.3F}};
+  band.full_groove = {{Drum::Kick, "x-----o-x-------", 4, 0.5F, 0.05F, 0.9F, 0.0F},
+                      {Drum::Rim, "----x-------x---", 4, 0.18F, 0.25F, 0.85F, 0.1F},
+                      {Drum::Hat, "x.o.x.o.x.o.x.o.", 4, 0.11F, 0.12F, 0.8F, -0.3F},
+                      {Drum::OpenHat, "--------------o-", 4, 0.07F, 0.3F, 0.7F, 0.3F}};
+  band.reverb = {0.7, 0.3, 1.0, 0.015};
+  band.thin_cutoff_hz = 2600.0;
+  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
-// Levels, music 3: tense and determined in C minor, 80 bpm, 24 bars (72 s).
+// Levels, music 3: tense and determined in C minor, 80 bpm, 68 bars (204 s): organ chords,
+// pizzicato, bells, a muted horn in the development, a heavier kit.
 TrackPair level_tense() {
-  Arrangement a(80.0, 4, 24, 0x1EE3'0009);
+  Form form;
+  form.bpm = 80.0;
+  form.tonic = k_c;
+  form.minor = true;
+  form.seed = 0x1EE3'0009;
   const std::initializer_list<std::string_view> verse{"Cm9", "Abmaj7", "Ebmaj7", "Bb",
                                                       "Cm9", "Abmaj7", "Fm9",    "G7sus4 G7"};
-  const auto chords = voice_lead(
-      bars({verse, verse, {"Abmaj7", "Bb", "Gm7", "Cm9", "Abmaj7", "Bb", "Fm9", "G7sus4 G7"}}), 4,
-      51, 71);
-  const auto melody = join({{"G5:2 Eb5:1 D5:1 C5:2 Eb5:1 G5:1 Bb5:2 G5:1 F5:1 F5:3 r:1 "
-                             "G5:1 C6:1 D6:1 Eb6:1 C6:2 G5:2 Ab5:1 G5:1 F5:1 Eb5:1 D5:2 B4:2",
-                             32.0},
-                            {"G5:2 Eb5:1 D5:1 C5:2 Eb5:1 G5:1 Bb5:2 G5:1 F5:1 F5:3 r:1 "
-                             "Eb5:1 G5:1 C6:2 Eb6:2 C6:1 Ab5:1 G5:1 Ab5:1 G5:1 F5:1 F5:2 D5:2",
-                             32.0},
+  const std::initializer_list<std::string_view> turn{"Abmaj7", "Bb", "Gm7", "Cm9",
+                                                     "Abmaj7", "Bb", "Fm9", "G7sus4 G7"};
+  form.opening = {"Cm9", "Abmaj7", "Cm9", "G7sus4"};
+  form.statement =
+      bars({verse, {"Cm9", "Fm9", "Ebmaj7", "Bb", "Abmaj7", "Fm9", "Eb/G", "G7sus4 G7"}});
+  form.development = bars({turn, {"Fm9", "Gm7", "Abmaj7", "Bb", "Ebmaj7", "Abmaj7", "Fm9", "G7"}});
+  form.bridge = {"Abmaj7", "Abmaj7", "Fm9", "Fm9", "Dm7b5", "Dm7b5", "G7sus4", "G7"};
+  form.recall = bars({verse, turn});
+  form.ending = {"Fm9", "Gm7", "Abmaj7", "Bb", "Cm9", "Abmaj7", "G7sus4", "G7"};
+  const std::string_view first =
+      "G5:2 Eb5:1 D5:1 C5:2 Eb5:1 G5:1 Bb5:2 G5:1 F5:1 F5:3 r:1 "
+      "G5:1 C6:1 D6:1 Eb6:1 C6:2 G5:2 Ab5:1 G5:1 F5:1 Eb5:1 D5:2 B4:2";
+  form.theme = join({{first, 32.0},
+                     {"G5:2 Eb5:1 D5:1 C5:2 Eb5:1 G5:1 Bb5:2 G5:1 F5:1 F5:3 r:1 "
+                      "Eb5:1 G5:1 C6:2 Eb6:2 C6:1 Ab5:1 G5:1 Ab5:1 G5:1 F5:1 F5:2 D5:2",
+                      32.0}});
+  form.recall_theme = join({{first, 32.0},
                             {"C6:1.5 Bb5:0.5 Ab5:1 G5:1 F5:2 D5:2 D5:1 F5:1 Bb5:2 G5:3 r:1 "
                              "Eb6:2 C6:1 Ab5:1 D6:2 Bb5:1 F5:1 Ab5:1 G5:1 F5:1 Eb5:1 D5:2 B4:2",
                              32.0}});
-  play_pads(a, chords, {0.4F, 0.75F, 0.45F}, {1300.0, 0.8, 1.5, 8.0, 0.35}, 0.8F);
-  play_bass(a, chords, {0.6F, 0.5F, 0.05F},
-            {{0.0, 1.5, 0, 1.0F}, {1.5, 1.0, 0, 0.6F}, {2.5, 1.5, 7, 0.8F}}, 4.0, 36, 0.9F, 0.4);
-  play_arpeggio(a, chords, {0.18F, 0.14F, 0.35F}, k_tick, 0.25, {0, 1, 2, 1, 3, 1, 2, 1}, 0.45F,
-                12);
-  play_line(a, melody, {0.38F, 0.0F, 0.5F}, bell(k_warm_bell, 0.1F), 0.85F);
-  play_line(a, melody, {0.14F, 0.0F, 0.6F}, bell(k_glass_bell, -0.3F), 0.6F, 12);
-  const double all = a.total_beats();
-  play_drum(a, Drum::Kick, "x-----x---x-----", 4, {0.5F, 0.0F, 0.05F}, 0.9F, 0.0F, 0.0, all);
-  play_drum(a, Drum::Rim, "--------x-------", 4, {0.18F, 0.0F, 0.35F}, 0.85F, -0.1F, 0.0, all);
-  play_drum(a, Drum::Hat, "o-.-o-.-o-.-o-.-", 4, {0.1F, 0.0F, 0.15F}, 0.8F, 0.3F, 0.0, all);
-  play_drum(a, Drum::Shaker, "-.-o", 4, {0.08F, 0.0F, 0.2F}, 0.7F, -0.35F, 32.0, all);
-  auto [full, thin] =
-      a.finish({0.8, 0.4, 1.0, 0.02}, 2400.0, k_full_rms_db, k_thin_rms_db, k_ceiling_db);
+  Band band;
+  band.pad = organ(k_organ);
+  band.pad_part = {0.3F, 0.7F, 0.4F};
+  band.pad_velocity = 0.7F;
+  band.pad_low = 51;
+  band.pad_high = 71;
+  band.bass_pattern = {{0.0, 1.5, 0, 1.0F}, {1.5, 1.0, 0, 0.6F}, {2.5, 1.5, 7, 0.8F}};
+  band.bass_low = 36;
+  band.bass_brightness = 0.4;
+  band.bass_part = {0.6F, 0.5F, 0.05F};
+  band.arp = pluck(k_pizzicato);
+  band.arp_part = {0.3F, 0.2F, 0.35F};
+  band.arp_step_beats = 0.5;
+  band.arp_order = {0, 1, 2, 1, 3, 1, 2, 1};
+  band.arp_transpose = -12;
+  band.arp_velocity = 0.6F;
+  band.theme = bell(k_glass_bell, 0.1F);
+  band.theme_part = {0.38F, 0.0F, 0.5F};
+  band.theme_double = bell(k_warm_bell, -0.3F);
+  band.theme_double_part = {0.16F, 0.0F, 0.6F};
+  band.theme_double_transpose = -12;
+  band.counter = reed(k_clarinet, 0.3F);
+  band.counter_part = {0.16F, 0.0F, 0.5F};
+  band.counter_transpose = -12;
+  band.lead = held(k_horn);
+  band.lead_part = {0.35F, 0.0F, 0.5F};
+  band.lead_style = {55, 72, k_c, true, {"2 2", "1.5 0.5 2", "1 1 2", "3 1"}, 4};
+  band.bridge = bell(k_glass_bell, 0.3F);
+  band.bridge_part = {0.22F, 0.0F, 0.8F};
+  band.bridge_style = {72, 87, k_c, true, {"4", "2 2", "3 1"}, 4};
+  band.light_groove = {{Drum::Kick, "x-----x---x-----", 4, 0.4F, 0.05F, 0.8F, 0.0F},
+                       {Drum::Rim, "--------x-------", 4, 0.14F, 0.35F, 0.8F, -0.1F}};
+  band.full_groove = {{Drum::Kick, "x-----x---x-----", 4, 0.5F, 0.05F, 0.9F, 0.0F},
+                      {Drum::Rim, "--------x-------", 4, 0.18F, 0.35F, 0.85F, -0.1F},
+                      {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.1F, 0.15F, 0.8F, 0.3F},
+                      {Drum::Shaker, "-.-o", 4, 0.08F, 0.2F, 0.7F, -0.35F}};
+  band.reverb = {0.8, 0.4, 1.0, 0.02};
+  band.thin_cutoff_hz = 2400.0;
+  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
-// Title and credits: a warm theme in Eb major, 80 bpm, 32 bars (96 s).
+// Title and credits: a warm theme in Eb major, 80 bpm, 68 bars (204 s): piano-like bells over
+// strings, celesta and harp, a flute in the development.
 TrackPair title() {
-  Arrangement a(80.0, 4, 32, 0x717E'000B);
-  const auto chords = voice_lead(
-      bars({{"Eb", "Cm7", "Abmaj7", "Bb7sus4 Bb", "Eb/G", "Abmaj7", "Fm7", "Bb7sus4 Bb7"},
-            {"Eb", "Cm7", "Abmaj7", "Bb", "Eb/G", "Abmaj7", "Fm7 Bb7", "Eb"},
-            {"Abmaj7", "Bb", "Gm7", "Cm7", "Fm7", "Bb", "Ebmaj7", "Bb7sus4 Bb7"},
-            {"Eb", "Cm7", "Abmaj7", "Bb7sus4 Bb", "Eb/G", "Abmaj7", "Fm7 Bb7", "Eb"}}),
-      4, 51, 72);
-  const auto melody =
-      join({{"Bb4:1 Eb5:1 G5:1.5 F5:0.5 G5:2 Eb5:1 C5:1 C5:1 Eb5:1 Ab5:1.5 G5:0.5 F5:3 r:1 "
-             "Bb4:1 Eb5:1 G5:1.5 Bb5:0.5 C6:2 Bb5:1 Ab5:1 Ab5:1 G5:1 F5:1 C5:1 Eb5:2 D5:2",
-             32.0},
+  Form form;
+  form.bpm = 80.0;
+  form.tonic = k_eb;
+  form.seed = 0x717E'000B;
+  const std::initializer_list<std::string_view> first_row{
+      "Eb", "Cm7", "Abmaj7", "Bb7sus4 Bb", "Eb/G", "Abmaj7", "Fm7", "Bb7sus4 Bb7"};
+  form.opening = {"Abmaj7", "Abmaj7", "Bb7sus4", "Bb7sus4"};
+  form.statement =
+      bars({first_row, {"Gm7", "Cm7", "Fm7", "Bb7", "Eb/G", "Abmaj7", "Fm7 Bb7", "Eb"}});
+  form.development =
+      bars({{"Abmaj7", "Bb", "Gm7", "Cm7", "Fm7", "Bb", "Ebmaj7", "Bb7sus4 Bb7"},
+            {"Cm7", "Gm7", "Abmaj7", "Eb/G", "Fm7", "Gm7", "Abmaj7", "Bb7sus4 Bb7"}});
+  form.bridge = {"Abmaj7", "Abmaj7", "Cm7", "Cm7", "Fm7", "Fm7", "Bb7sus4", "Bb7sus4"};
+  form.recall =
+      bars({first_row, {"Cm7", "Abmaj7", "Fm7", "Bb7sus4 Bb", "Eb/G", "Abmaj7", "Fm7 Bb7", "Eb"}});
+  form.ending = {"Abmaj7", "Bb", "Gm7", "Cm7", "Abmaj7", "Fm7", "Bb7sus4", "Bb7"};
+  const std::string_view first =
+      "Bb4:1 Eb5:1 G5:1.5 F5:0.5 G5:2 Eb5:1 C5:1 C5:1 Eb5:1 Ab5:1.5 G5:0.5 F5:3 r:1 "
+      "Bb4:1 Eb5:1 G5:1.5 Bb5:0.5 C6:2 Bb5:1 Ab5:1 Ab5:1 G5:1 F5:1 C5:1 Eb5:2 D5:2";
+  form.theme =
+      join({{first, 32.0},
             {"Bb4:1 Eb5:1 G5:1.5 F5:0.5 G5:2 Eb5:1 C5:1 C5:1 Eb5:1 Ab5:1.5 G5:0.5 F5:2 Bb5:2 "
              "G5:1 Bb5:1 Eb6:1.5 D6:0.5 C6:1 Bb5:1 Ab5:1 G5:1 F5:2 Ab5:1 D5:1 Eb5:3 r:1",
-             32.0},
-            {"C6:2 Bb5:1 Ab5:1 Bb5:2 F5:2 G5:1 F5:1 D5:1 Bb4:1 Eb5:2 G5:2 "
-             "Ab5:2 C6:1 Ab5:1 F5:2 D5:1 F5:1 G5:1 Bb5:1 D6:2 Eb6:2 D6:2",
-             32.0},
-            {"Bb4:1 Eb5:1 G5:1.5 F5:0.5 G5:2 Eb5:1 C5:1 C5:1 Eb5:1 Ab5:1.5 G5:0.5 F5:3 r:1 "
-             "Bb4:1 Eb5:1 G5:1 Bb5:1 C6:2 Eb6:2 C6:1 Ab5:1 F5:1 D5:1 Eb5:4",
              32.0}});
-  play_pads(a, chords, {0.4F, 0.75F, 0.45F}, {1300.0, 0.9, 1.6, 7.0, 0.15}, 0.85F);
-  play_bass(a, chords, {0.55F, 0.5F, 0.06F}, {{0.0, 2.0, 0, 1.0F}, {2.0, 2.0, 7, 0.75F}}, 4.0, 39,
-            0.85F, 0.3);
-  play_arpeggio(a, chords, {0.2F, 0.2F, 0.4F}, k_harp, 0.5, {0, 1, 2, 3, 4, 3, 2, 1}, 0.55F);
-  play_line(a, melody, {0.45F, 0.0F, 0.5F}, bell(k_warm_bell, 0.05F), 0.85F);
-  play_line(a, melody, {0.14F, 0.0F, 0.45F}, pluck(k_guitar, -0.25F), 0.75F);
-  // The last section sparkles an octave up.
-  std::vector<ScoreNote> high;
-  for (const ScoreNote& n : melody) {
-    if (n.beat >= 96.0) high.push_back(n);
-  }
-  play_line(a, high, {0.12F, 0.0F, 0.6F}, bell(k_celesta, 0.35F), 0.6F, 12);
-  const double all = a.total_beats();
-  play_drum(a, Drum::Shaker, "-o", 2, {0.13F, 0.0F, 0.25F}, 0.75F, 0.3F, 0.0, all);
-  play_drum(a, Drum::Kick, "o-------o-------", 4, {0.4F, 0.0F, 0.05F}, 0.8F, 0.0F, 32.0, all);
-  play_drum(a, Drum::Rim, "--------o-------", 4, {0.12F, 0.0F, 0.35F}, 0.7F, -0.15F, 64.0, all);
-  auto [full, thin] =
-      a.finish({0.85, 0.4, 1.0, 0.025}, 2600.0, k_full_rms_db, k_thin_rms_db, k_ceiling_db);
+  form.recall_theme = join({{first, 32.0},
+                            {"Bb4:1 Eb5:1 G5:1.5 F5:0.5 G5:2 Eb5:1 C5:1 C5:1 Eb5:1 Ab5:1.5 "
+                             "G5:0.5 F5:3 r:1 Bb4:1 Eb5:1 G5:1 Bb5:1 C6:2 Eb6:2 C6:1 Ab5:1 F5:1 "
+                             "D5:1 Eb5:4",
+                             32.0}});
+  Band band;
+  band.pad = held(k_strings);
+  band.pad_part = {0.4F, 0.75F, 0.45F};
+  band.pad_velocity = 0.85F;
+  band.pad_low = 51;
+  band.pad_high = 72;
+  band.bass_pattern = {{0.0, 2.0, 0, 1.0F}, {2.0, 2.0, 7, 0.75F}};
+  band.bass_low = 39;
+  band.bass_brightness = 0.3;
+  band.bass_part = {0.55F, 0.5F, 0.06F};
+  band.arp = pluck(k_harp);
+  band.arp_part = {0.2F, 0.2F, 0.4F};
+  band.arp_step_beats = 0.5;
+  band.arp_order = {0, 1, 2, 3, 4, 3, 2, 1};
+  band.arp_velocity = 0.55F;
+  band.theme = bell(k_warm_bell, 0.05F);
+  band.theme_part = {0.45F, 0.0F, 0.5F};
+  band.theme_double = bell(k_celesta, 0.35F);
+  band.theme_double_part = {0.12F, 0.0F, 0.6F};
+  band.theme_double_transpose = 12;
+  band.counter = held(k_cello);
+  band.counter_part = {0.2F, 0.0F, 0.5F};
+  band.counter_transpose = -12;
+  band.lead = reed(k_flute, -0.1F);
+  band.lead_part = {0.3F, 0.0F, 0.55F};
+  band.lead_style = {67, 84, k_eb, false, {"1 1 2", "1.5 0.5 2", "2 1 1", "2 2"}, 4};
+  band.bridge = bell(k_celesta, 0.3F);
+  band.bridge_part = {0.22F, 0.0F, 0.7F};
+  band.bridge_style = {72, 87, k_eb, false, {"4", "2 2", "3 1"}, 4};
+  band.light_groove = {{Drum::Shaker, "-o", 2, 0.13F, 0.25F, 0.75F, 0.3F}};
+  band.full_groove = {{Drum::Shaker, "-o", 2, 0.13F, 0.25F, 0.75F, 0.3F},
+                      {Drum::Kick, "o-------o-------", 4, 0.4F, 0.05F, 0.8F, 0.0F},
+                      {Drum::Rim, "--------o-------", 4, 0.12F, 0.35F, 0.7F, -0.15F}};
+  band.reverb = {0.85, 0.4, 1.0, 0.025};
+  band.thin_cutoff_hz = 2600.0;
+  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
 // Cues.
 
-// A struck pair of bells, rising a fifth: the splash, a stage change, a plain completion.
+// A struck pair of bells, rising a fifth, that rings out: the splash, a stage change, a plain
+// completion.
 Stereo chime() {
   Arrangement a(120.0, 4, 1, 0xC0E0'0001, 3.0);
-  const Instrument b = bell(k_warm_bell, -0.15F);
-  const Instrument c = bell(k_celesta, 0.2F);
-  a.place({0.8F, 0.0F, 0.35F}, 0.0, b(midi_hz(note_number("G5")), 0.9F, a.seed()));
-  a.place({0.8F, 0.0F, 0.35F}, 0.24, b(midi_hz(note_number("D6")), 0.85F, a.seed()));
-  a.place({0.3F, 0.0F, 0.5F}, 0.48, c(midi_hz(note_number("G6")), 0.7F, a.seed()));
+  const BellTone ringing{1.0, 1.1, 0.42, 0.08};
+  const BellTone bright{2.0, 0.6, 0.36, 0.18};
+  const Instrument b = bell(ringing, -0.15F);
+  const Instrument c = bell(bright, 0.2F);
+  a.place({0.8F, 0.0F, 0.3F}, 0.0, b(midi_hz(note_number("G5")), 0.0, 0.9F, 0.0F, a.seed()));
+  a.place({0.8F, 0.0F, 0.3F}, 0.24, b(midi_hz(note_number("D6")), 0.0, 0.85F, 0.0F, a.seed()));
+  a.place({0.3F, 0.0F, 0.4F}, 0.48, c(midi_hz(note_number("G6")), 0.0, 0.7F, 0.0F, a.seed()));
   a.place({0.25F, 0.0F, 0.3F}, 0.0,
-          pad_note(midi_hz(note_number("G4")), 0.3, 0.9F, {1800.0, 0.02, 0.8, 6.0, 0.1}, a.seed()));
-  return a.finish_once({0.75, 0.4, 1.0, 0.015}, 2.0, -3.0);
+          pad_note(midi_hz(note_number("G4")), 0.3, 0.9F, {1800.0, 0.02, 0.5, 6.0, 0.1}, a.seed()));
+  return a.finish_once({0.6, 0.5, 1.0, 0.015}, 2.8, k_cue_lufs, k_ceiling_db);
 }
 
-// A soft, low double knock for a mistake.
+// A short falling buzz for a mistake: two reedy notes in the range small speakers play, over a
+// soft low knock that gives it weight.
 Stereo error() {
   Arrangement a(120.0, 4, 1, 0xC0E0'0002, 1.0);
-  a.place({0.9F, 0.0F, 0.1F}, 0.0, bass_note(midi_hz(note_number("E3")), 0.08, 1.0F, 0.8));
-  a.place({0.9F, 0.0F, 0.1F}, 0.24, bass_note(midi_hz(note_number("C3")), 0.1, 0.9F, 0.8));
-  a.place({0.3F, 0.0F, 0.1F}, 0.0,
-          pluck_note(midi_hz(note_number("E3")), 0.8F, 0.0F, {0.4, 0.2, 0.3}, a.seed()));
-  Stereo out = a.finish_once({0.5, 0.6, 0.6, 0.01}, 0.3, -9.0);
-  return out;
+  const ReedTone buzz{0.04, 1.0, 0.008, 0.03, 0.0};
+  a.place({0.7F, 0.0F, 0.1F}, 0.0,
+          reed_note(midi_hz(note_number("F5")), 0.1, 1.0F, -0.1F, buzz, a.seed()));
+  a.place({0.7F, 0.0F, 0.1F}, 0.26,
+          reed_note(midi_hz(note_number("C#5")), 0.12, 0.95F, 0.1F, buzz, a.seed()));
+  a.place({0.25F, 0.0F, 0.1F}, 0.0, bass_note(midi_hz(note_number("C#3")), 0.08, 1.0F, 0.8));
+  return a.finish_once({0.5, 0.6, 0.6, 0.01}, 0.3, k_cue_lufs, k_ceiling_db);
 }
 
 // A rising arpeggio for new places in the facility.
@@ -299,7 +550,7 @@ Stereo facility_nodes() {
     a.place({0.3F, 0.0F, 0.5F}, beat, bell_note(hz * 2.0, 0.6F, 0.2F, k_celesta, a.seed()));
     beat += 0.14;
   }
-  return a.finish_once({0.8, 0.4, 1.0, 0.02}, 1.8, -3.0);
+  return a.finish_once({0.8, 0.4, 1.0, 0.02}, 1.8, k_cue_lufs, k_ceiling_db);
 }
 
 // A whoosh as the robot is launched.
@@ -307,24 +558,26 @@ Stereo launch() {
   Arrangement a(120.0, 4, 1, 0xC0E0'0004, 2.0);
   a.place({0.9F, 0.0F, 0.25F}, 0.0, whoosh(1.0, 260.0, 2600.0, 500.0, a.seed()));
   a.place({0.35F, 0.0F, 0.1F}, 0.0, drum_hit(Drum::Kick, 0.8F, 0.0F, a.seed()));
-  return a.finish_once({0.6, 0.4, 1.0, 0.01}, 1.2, -4.0);
+  return a.finish_once({0.6, 0.4, 1.0, 0.01}, 1.2, k_cue_lufs, k_ceiling_db);
 }
 
-// A sparkle of high bells for a better score that unlocked something.
+// A sparkle of high bells that rings out, for a better score that unlocked something.
 Stereo sparkle() {
   Arrangement a(120.0, 4, 1, 0xC0E0'0005, 3.0);
+  const BellTone glass{3.5, 0.7, 0.5, 0.12};
+  const BellTone warm{1.0, 1.1, 0.45, 0.08};
   const char* notes[] = {"E6", "G#6", "B6", "E7", "B6", "E7"};
   double beat = 0.0;
   float pan = -0.5F;
   for (const char* name : notes) {
-    a.place({0.5F, 0.0F, 0.5F}, beat,
-            bell_note(midi_hz(note_number(name)), 0.8F, pan, k_glass_bell, a.seed()));
+    a.place({0.5F, 0.0F, 0.4F}, beat,
+            bell_note(midi_hz(note_number(name)), 0.8F, pan, glass, a.seed()));
     beat += 0.09;
     pan += 0.2F;
   }
-  a.place({0.35F, 0.0F, 0.4F}, 0.0,
-          bell_note(midi_hz(note_number("E5")), 0.8F, 0.0F, k_warm_bell, a.seed()));
-  return a.finish_once({0.8, 0.3, 1.0, 0.02}, 1.5, -4.0);
+  a.place({0.35F, 0.0F, 0.3F}, 0.0,
+          bell_note(midi_hz(note_number("E5")), 0.8F, 0.0F, warm, a.seed()));
+  return a.finish_once({0.6, 0.45, 1.0, 0.02}, 2.4, k_cue_lufs, k_ceiling_db);
 }
 
 // The completion piece: five bars of a small, proud tune in C major, 96 bpm (about 13.5 s).
@@ -336,13 +589,13 @@ Stereo finale() {
   play_pads(a, chords, {0.4F, 0.0F, 0.45F}, {1600.0, 0.5, 2.0, 7.0, 0.15}, 0.85F);
   play_bass(a, chords, {0.5F, 0.0F, 0.05F}, {{0.0, 2.0, 0, 1.0F}, {2.0, 2.0, 7, 0.8F}}, 4.0, 36,
             0.85F, 0.35);
-  play_arpeggio(a, chords, {0.22F, 0.0F, 0.4F}, k_harp, 0.5, {0, 1, 2, 3, 4, 3, 2, 1}, 0.6F);
+  play_arpeggio(a, chords, {0.22F, 0.0F, 0.4F}, pluck(k_harp), 0.5, {0, 1, 2, 3, 4, 3, 2, 1}, 0.6F);
   play_line(a, melody, {0.5F, 0.0F, 0.5F}, bell(k_warm_bell), 0.9F);
   play_line(a, melody, {0.15F, 0.0F, 0.6F}, bell(k_celesta, 0.3F), 0.6F, 12);
   play_drum(a, Drum::Shaker, "-o", 2, {0.12F, 0.0F, 0.25F}, 0.7F, 0.3F, 0.0, 16.0);
   play_drum(a, Drum::Kick, "o-------o-------", 4, {0.35F, 0.0F, 0.05F}, 0.8F, 0.0F, 0.0, 16.0);
   a.place({0.35F, 0.0F, 0.5F}, 16.0, drum_hit(Drum::OpenHat, 0.6F, 0.2F, a.seed()));
-  return a.finish_once({0.85, 0.35, 1.0, 0.02}, 14.0, -2.0);
+  return a.finish_once({0.85, 0.35, 1.0, 0.02}, 14.0, k_cue_lufs, k_ceiling_db);
 }
 
 // The vault: a pad that swells open for eight seconds and settles on a bright chord.
@@ -360,7 +613,7 @@ Stereo vault() {
             bell_note(midi_hz(note_number(name)), 0.8F, 0.0F, k_warm_bell, a.seed()));
     beat += 0.12;
   }
-  return a.finish_once({0.9, 0.35, 1.0, 0.03}, 8.0, -2.0);
+  return a.finish_once({0.9, 0.35, 1.0, 0.03}, 8.0, k_cue_lufs, k_ceiling_db);
 }
 
 // The audio menu's sample and the panel's decoding loop: a bubbling arpeggio over a pad, 96 bpm,
@@ -374,10 +627,11 @@ Stereo preview() {
   play_pads(a, chords, {0.35F, 0.0F, 0.5F}, {1200.0, 1.0, 1.5, 8.0, 0.2}, 0.8F);
   play_bass(a, chords, {0.4F, 0.0F, 0.05F}, {{0.0, 3.0, 0, 1.0F}, {3.0, 1.0, 7, 0.6F}}, 4.0, 33,
             0.8F, 0.3);
-  play_arpeggio(a, chords, {0.3F, 0.0F, 0.35F}, k_tick, 0.25, {0, 2, 4, 2, 1, 3, 5, 3}, 0.5F, 12);
+  play_arpeggio(a, chords, {0.3F, 0.0F, 0.35F}, pluck(k_tick), 0.25, {0, 2, 4, 2, 1, 3, 5, 3}, 0.5F,
+                12);
   play_line(a, line, {0.35F, 0.0F, 0.6F}, bell(k_glass_bell, 0.2F), 0.75F);
   play_drum(a, Drum::Shaker, "-o", 2, {0.14F, 0.0F, 0.2F}, 0.7F, -0.3F, 0.0, 32.0);
-  return a.finish_loop({0.8, 0.4, 1.0, 0.02}, -20.0, k_ceiling_db);
+  return a.finish_loop({0.8, 0.4, 1.0, 0.02}, k_cue_loop_lufs, k_ceiling_db);
 }
 
 // The panel's fade-in loop: a shimmering pad with slow high bells, 96 bpm, four bars (10 s),
@@ -389,11 +643,11 @@ Stereo info_panel() {
       "F#6:1 A6:1 E6:1 C#6:1 D6:1 F#6:1 B5:2 B5:1 D6:1 F#6:1 A6:1 E6:2 C#6:2", 0.0, 16.0);
   play_pads(a, chords, {0.45F, 0.0F, 0.5F}, {1500.0, 1.0, 1.5, 10.0, 0.25}, 0.8F);
   play_line(a, line, {0.3F, 0.0F, 0.7F}, bell(k_celesta, 0.25F), 0.6F);
-  play_arpeggio(a, chords, {0.12F, 0.0F, 0.6F}, k_harp, 1.0, {0, 3, 1, 2}, 0.5F);
-  return a.finish_loop({0.9, 0.4, 1.0, 0.03}, -22.0, k_ceiling_db);
+  play_arpeggio(a, chords, {0.12F, 0.0F, 0.6F}, pluck(k_harp), 1.0, {0, 3, 1, 2}, 0.5F);
+  return a.finish_loop({0.9, 0.4, 1.0, 0.03}, k_cue_loop_lufs, k_ceiling_db);
 }
 
-// Two quick bells: a mail has come.
+// Two quick bells that ring out: a mail has come.
 Stereo mail() {
   Arrangement a(120.0, 4, 1, 0xC0E0'000A, 1.0);
   const BellTone quick{1.0, 1.2, 0.22, 0.1};
@@ -401,7 +655,7 @@ Stereo mail() {
           bell_note(midi_hz(note_number("A5")), 0.9F, -0.2F, quick, a.seed()));
   a.place({0.8F, 0.0F, 0.15F}, 0.16,
           bell_note(midi_hz(note_number("E6")), 0.9F, 0.2F, quick, a.seed()));
-  return a.finish_once({0.4, 0.5, 1.0, 0.005}, 0.4, -4.0);
+  return a.finish_once({0.4, 0.5, 1.0, 0.005}, 1.1, k_cue_lufs, k_ceiling_db);
 }
 
 }  // namespace

@@ -30,4 +30,10 @@ inline constexpr std::array<std::string_view, 10> k_cue_names{
 };
 [[nodiscard]] Stereo make_cue(std::size_t cue);
 
+// Which cues the game plays round and round (the audio menu's sample and the panel's loops).
+// ORDER: as `k_cue_names`.
+inline constexpr std::array<bool, 10> k_cue_loops{
+    false, false, false, false, false, false, false, true, true, false,
+};
+
 }  // namespace tessarine::tools::sounds

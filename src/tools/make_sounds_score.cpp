@@ -221,7 +221,7 @@ Stereo with_reverb(const Stereo& dry, const Stereo& send, const ReverbTone& tone
 }  // namespace
 
 Arrangement::Result Arrangement::finish(const ReverbTone& reverb_tone, double thin_cutoff_hz,
-                                        double full_rms_db, double thin_rms_db, double ceiling_db) {
+                                        double full_lufs, double thin_lufs, double ceiling_db) {
   Result result;
   result.full = with_reverb(full_dry_, full_send_, reverb_tone);
   low_pass(thin_dry_, thin_cutoff_hz);
@@ -229,31 +229,33 @@ Arrangement::Result Arrangement::finish(const ReverbTone& reverb_tone, double th
   result.thin = with_reverb(thin_dry_, thin_send_, reverb_tone);
   fold_loop(result.full, loop_frames());
   fold_loop(result.thin, loop_frames());
-  level(result.full, full_rms_db, ceiling_db);
-  level(result.thin, thin_rms_db, ceiling_db);
+  level_loudness(result.full, full_lufs, ceiling_db);
+  level_loudness(result.thin, thin_lufs, ceiling_db);
   return result;
 }
 
-Stereo Arrangement::finish_once(const ReverbTone& reverb_tone, double length_s, double peak_db) {
+Stereo Arrangement::finish_once(const ReverbTone& reverb_tone, double length_s, double lufs,
+                                double ceiling_db) {
   Stereo out = with_reverb(full_dry_, full_send_, reverb_tone);
   const auto frames = static_cast<std::size_t>(length_s * k_rate + 0.5);
   out.left.resize(frames, 0.0F);
   out.right.resize(frames, 0.0F);
   fade_out(out, std::min(0.25, length_s * 0.15));
-  level_peak(out, peak_db);
+  level_momentary(out, lufs, ceiling_db);
   return out;
 }
 
-Stereo Arrangement::finish_loop(const ReverbTone& reverb_tone, double rms_db, double ceiling_db) {
+Stereo Arrangement::finish_loop(const ReverbTone& reverb_tone, double lufs, double ceiling_db) {
   Stereo out = with_reverb(full_dry_, full_send_, reverb_tone);
   fold_loop(out, loop_frames());
-  level(out, rms_db, ceiling_db);
+  level_momentary(out, lufs, ceiling_db);
   return out;
 }
 
-void play_pads(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
-               const PadTone& tone, float velocity) {
-  for (std::size_t voice = 0; voice < 4; ++voice) {
+void play_held(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+               const Instrument& instrument, float velocity) {
+  if (chords.empty()) return;
+  for (std::size_t voice = 0; voice < chords.front().voicing.size(); ++voice) {
     std::size_t i = 0;
     while (i < chords.size()) {
       const int note = chords[i].voicing[voice];
@@ -265,11 +267,22 @@ void play_pads(Arrangement& arrangement, const std::vector<ChordSpan>& chords, c
         ++j;
       }
       const double gate = beats * arrangement.beat_s() + 0.15;
-      const Stereo sound = pad_note(midi_hz(note), gate, velocity, tone, arrangement.seed());
-      arrangement.place(part, chords[i].beat, sound, -0.05);
+      const auto pan = static_cast<float>((static_cast<double>(voice) - 1.5) * 0.3);
+      arrangement.place(part, chords[i].beat,
+                        instrument(midi_hz(note), gate, velocity, pan, arrangement.seed()), -0.05);
       i = j;
     }
   }
+}
+
+void play_pads(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+               const PadTone& tone, float velocity) {
+  play_held(
+      arrangement, chords, part,
+      [&tone](double hz, double gate_s, float v, float /*pan*/, std::uint64_t seed) {
+        return pad_note(hz, gate_s, v, tone, seed);
+      },
+      velocity);
 }
 
 void play_bass(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
@@ -293,10 +306,12 @@ void play_bass(Arrangement& arrangement, const std::vector<ChordSpan>& chords, c
 }
 
 void play_arpeggio(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
-                   const PluckTone& tone, double step_beats, const std::vector<int>& order,
+                   const Instrument& instrument, double step_beats, const std::vector<int>& order,
                    float velocity, int transpose, double swing) {
+  if (chords.empty()) return;
   std::size_t index = 0;
-  for (double beat = 0.0; beat < arrangement.total_beats() - 1e-9; beat += step_beats) {
+  const double end = chords.back().beat + chords.back().beats;
+  for (double beat = chords.front().beat; beat < end - 1e-9; beat += step_beats) {
     const auto span = std::ranges::find_if(chords, [beat](const ChordSpan& c) {
       return beat >= c.beat - 1e-9 && beat < c.beat + c.beats - 1e-9;
     });
@@ -310,9 +325,10 @@ void play_arpeggio(Arrangement& arrangement, const std::vector<ChordSpan>& chord
     const double late = offbeat ? swing * step_beats * arrangement.beat_s() : 0.0;
     const float accent = std::fmod(beat, 1.0) < 1e-9 ? 1.0F : 0.8F;
     const float pan = static_cast<float>(((note % 7) - 3) * 0.12);
-    const Stereo sound = pluck_note(
-        midi_hz(note), static_cast<float>(velocity * accent * (1.0 + arrangement.jitter(0.08))),
-        pan, tone, arrangement.seed());
+    const Stereo sound =
+        instrument(midi_hz(note), step_beats * arrangement.beat_s(),
+                   static_cast<float>(velocity * accent * (1.0 + arrangement.jitter(0.08))), pan,
+                   arrangement.seed());
     arrangement.place(part, beat, sound, late + arrangement.jitter(0.004));
   }
 }
@@ -321,7 +337,8 @@ void play_line(Arrangement& arrangement, const std::vector<ScoreNote>& line, con
                const Instrument& instrument, float velocity, int transpose) {
   for (const ScoreNote& note : line) {
     const float v = static_cast<float>(velocity * (1.0 + arrangement.jitter(0.06)));
-    const Stereo sound = instrument(midi_hz(note.note + transpose), v, arrangement.seed());
+    const Stereo sound = instrument(midi_hz(note.note + transpose),
+                                    note.beats * arrangement.beat_s(), v, 0.0F, arrangement.seed());
     arrangement.place(part, note.beat, sound, arrangement.jitter(0.006));
   }
 }

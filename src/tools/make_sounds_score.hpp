@@ -75,18 +75,20 @@ class Arrangement {
   void place(const Part& part, double beat, const Stereo& note, double offset_s = 0.0);
 
   // The full mix and the thinned one, each with its reverb added, folded into the loop and
-  // levelled; the thin mix is low-passed at `thin_cutoff_hz` first.
+  // levelled to an integrated loudness (LUFS); the thin mix is low-passed at `thin_cutoff_hz`
+  // first.
   struct Result {
     Stereo full;
     Stereo thin;
   };
   [[nodiscard]] Result finish(const ReverbTone& reverb_tone, double thin_cutoff_hz,
-                              double full_rms_db, double thin_rms_db, double ceiling_db);
-  // The full mix alone, not folded (a cue that plays once), cut to `length_s` and levelled to
-  // `peak_db` at its peak.
-  [[nodiscard]] Stereo finish_once(const ReverbTone& reverb_tone, double length_s, double peak_db);
-  // The full mix folded into the loop and levelled by its RMS (a looping cue).
-  [[nodiscard]] Stereo finish_loop(const ReverbTone& reverb_tone, double rms_db, double ceiling_db);
+                              double full_lufs, double thin_lufs, double ceiling_db);
+  // The full mix alone, not folded (a cue that plays once), cut to `length_s` and levelled so
+  // that its loudest 400 ms sit at `lufs`.
+  [[nodiscard]] Stereo finish_once(const ReverbTone& reverb_tone, double length_s, double lufs,
+                                   double ceiling_db);
+  // The full mix folded into the loop and levelled as `finish_once` does (a looping cue).
+  [[nodiscard]] Stereo finish_loop(const ReverbTone& reverb_tone, double lufs, double ceiling_db);
 
  private:
   double bpm_;
@@ -101,7 +103,17 @@ class Arrangement {
 
 // Rendering helpers over the chord spans.
 
-// Pads holding each chord's voicing; a voice that keeps its note across chords is tied over.
+// An instrument: (hz, gate in seconds, velocity, pan, seed) -> note. Struck and plucked ones
+// ring on past the gate; held ones (pads, reeds, organ) release at it.
+using Instrument =
+    std::function<Stereo(double hz, double gate_s, float velocity, float pan, std::uint64_t seed)>;
+
+// Each voice of every chord's voicing held by `instrument` over its span (spread left to right);
+// a voice that keeps its note across chords is tied over.
+void play_held(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
+               const Instrument& instrument, float velocity);
+
+// Pads holding each chord's voicing, as `play_held` plays them.
 void play_pads(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
                const PadTone& tone, float velocity);
 
@@ -120,13 +132,13 @@ void play_bass(Arrangement& arrangement, const std::vector<ChordSpan>& chords, c
                double brightness);
 
 // An arpeggio: every `step_beats`, the voicing note at the next index of `order` (indices past
-// the voicing's size take the notes an octave up), plucked.
+// the voicing's size take the notes an octave up, -1 rests), played by `instrument` and spread
+// over the stereo field by pitch. Only the beats that `chords` cover are played.
 void play_arpeggio(Arrangement& arrangement, const std::vector<ChordSpan>& chords, const Part& part,
-                   const PluckTone& tone, double step_beats, const std::vector<int>& order,
+                   const Instrument& instrument, double step_beats, const std::vector<int>& order,
                    float velocity, int transpose = 0, double swing = 0.0);
 
-// A written line played by `instrument` (hz, velocity, seed) -> note.
-using Instrument = std::function<Stereo(double hz, float velocity, std::uint64_t seed)>;
+// A written line played by `instrument`.
 void play_line(Arrangement& arrangement, const std::vector<ScoreNote>& line, const Part& part,
                const Instrument& instrument, float velocity, int transpose = 0);
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <numbers>
 
+#include "platform/loudness.hpp"
+
 namespace tessarine::tools::sounds {
 namespace {
 
@@ -252,12 +254,19 @@ Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone, s
   const double lfo_phase = rng.uniform();
   const double release_k = std::exp(-4.6 / (tone.release_s * k_rate));
   double release_amp = 1.0;
+  const double vibrato_rate = 4.6 + rng.uniform() * 0.8;
+  double bend = 1.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / k_rate;
     double env = t < tone.attack_s ? 0.5 - 0.5 * sine(0.25 + 0.5 * t / tone.attack_s) : 1.0;
     if (t >= gate_s) {
       release_amp *= release_k;
       env *= release_amp;
+    }
+    if (tone.vibrato_cents != 0.0 && i % 32 == 0) {
+      // The bow settles before the vibrato comes in.
+      const double depth = std::clamp((t - tone.attack_s * 0.5) / 0.6, 0.0, 1.0);
+      bend = std::exp2(tone.vibrato_cents * depth * sine(vibrato_rate * t) / 1200.0);
     }
     if (i % 32 == 0) {
       const double open = 0.35 + 0.65 * env;
@@ -272,13 +281,90 @@ Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone, s
       const double saw = 2.0 * phase[v] - 1.0 - poly_blep(phase[v], step[v]);
       left += saw * left_gain[v];
       right += saw * right_gain[v];
-      phase[v] += step[v];
+      phase[v] += step[v] * bend;
       if (phase[v] >= 1.0) phase[v] -= 1.0;
     }
     const double gain = env * velocity / k_voices;
     out.left[i] = static_cast<float>(filter_left.step(left).first * gain);
     out.right[i] = static_cast<float>(filter_right.step(right).first * gain);
   }
+  return out;
+}
+
+Stereo reed_note(double hz, double gate_s, float velocity, float pan, const ReedTone& tone,
+                 std::uint64_t seed) {
+  const std::size_t n = frames_of(gate_s + tone.release_s * 3.0);
+  Stereo out = Stereo::unset(n);
+  const auto [gl, gr] = pan_gains(pan);
+  Rng rng(seed);
+  double phase = rng.uniform();
+  const double step = hz / k_rate;
+  const double vibrato_rate = 4.8 + rng.uniform() * 0.8;
+  const double release_k = std::exp(-1.0 / (tone.release_s * k_rate));
+  double tail = 1.0;
+  // The breath: noise through a band around the note's upper partials.
+  Svf breath;
+  breath.set(std::min(hz * 3.0, 6000.0), 0.4);
+  // Odd partials give the hollow tone; they fade for high notes, where a flute turns pure.
+  const double hollow = tone.hollow * std::clamp(1000.0 / hz, 0.2, 1.0);
+  double bend = 1.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / k_rate;
+    double env = t < tone.attack_s ? std::sin(0.5 * std::numbers::pi * t / tone.attack_s) : 1.0;
+    if (t >= gate_s) {
+      tail *= release_k;
+      env *= tail;
+    }
+    if (i % 32 == 0) {
+      const double depth = std::clamp((t - 0.25) / 0.5, 0.0, 1.0);
+      bend = std::exp2(tone.vibrato_cents * depth * sine(vibrato_rate * t) / 1200.0);
+    }
+    const double tone_part = sine(phase) +
+                             hollow * (0.33 * sine(3.0 * phase) + 0.14 * sine(5.0 * phase)) +
+                             0.08 * sine(2.0 * phase);
+    // The breath is strongest while the note speaks.
+    const double puff = tone.breath * (1.0 + 2.0 * std::exp(-t / 0.05));
+    const double v = (tone_part + puff * breath.step(rng.noise()).second * 4.0) * env * velocity;
+    out.left[i] = static_cast<float>(v * gl);
+    out.right[i] = static_cast<float>(v * gr);
+    phase += step * bend;
+  }
+  fade_out(out, 0.02);
+  return out;
+}
+
+Stereo organ_note(double hz, double gate_s, float velocity, const OrganTone& tone,
+                  std::uint64_t seed) {
+  const std::size_t n = frames_of(gate_s + tone.release_s * 3.0);
+  Stereo out = Stereo::unset(n);
+  Rng rng(seed);
+  std::array<double, 4> phase{};
+  for (double& p : phase) p = rng.uniform();
+  const double rotor = rng.uniform();
+  const double release_k = std::exp(-1.0 / (tone.release_s * k_rate));
+  double tail = 1.0;
+  double level = 0.0;
+  for (const double bar : tone.drawbars) level += bar;
+  const double scale = 1.0 / std::max(level, 1e-6);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = static_cast<double>(i) / k_rate;
+    double env = std::min(1.0, t / tone.attack_s);
+    if (t >= gate_s) {
+      tail *= release_k;
+      env *= tail;
+    }
+    double s = 0.0;
+    for (std::size_t p = 0; p < 4; ++p) {
+      s += tone.drawbars[p] * sine(phase[p]);
+      phase[p] += hz * static_cast<double>(p + 1) / k_rate;
+    }
+    // The rotor sweeps the sound between the speakers.
+    const double sweep = sine(rotor + tone.tremolo_hz * t);
+    const double v = s * scale * env * velocity;
+    out.left[i] = static_cast<float>(v * (0.8 + 0.2 * sweep));
+    out.right[i] = static_cast<float>(v * (0.8 - 0.2 * sweep));
+  }
+  fade_out(out, 0.02);
   return out;
 }
 
@@ -600,8 +686,23 @@ double peak_dbfs(const Stereo& signal) {
   return 20.0 * std::log10(std::max<double>(peak, 1e-10));
 }
 
-void level(Stereo& signal, double rms_db, double ceiling_db) {
-  const auto gain = static_cast<float>(std::pow(10.0, (rms_db - rms_dbfs(signal)) / 20.0));
+double loudness_lufs(const Stereo& signal, int rate) {
+  return platform::loudness::KWeighted(signal.left, signal.right, rate).integrated();
+}
+
+double loudness_range_lu(const Stereo& signal, int rate) {
+  return platform::loudness::KWeighted(signal.left, signal.right, rate).range();
+}
+
+double max_momentary_lufs(const Stereo& signal) {
+  return platform::loudness::KWeighted(signal.left, signal.right, k_rate).max_momentary();
+}
+
+namespace {
+
+// Scales by `gain` dB and rounds off the peaks above `ceiling_db` dBFS with a soft knee.
+void scale_with_ceiling(Stereo& signal, double gain_db, double ceiling_db) {
+  const double gain = std::pow(10.0, gain_db / 20.0);
   const double ceiling = std::pow(10.0, ceiling_db / 20.0);
   const double knee = ceiling * 0.7;
   for (Samples* channel : {&signal.left, &signal.right}) {
@@ -617,6 +718,19 @@ void level(Stereo& signal, double rms_db, double ceiling_db) {
       v = static_cast<float>(x < 0.0 ? -shaped : shaped);
     }
   }
+}
+
+}  // namespace
+
+void level_loudness(Stereo& signal, double lufs, double ceiling_db) {
+  // The first pass sets the loudness; the second makes up what the knee took.
+  scale_with_ceiling(signal, lufs - loudness_lufs(signal), ceiling_db);
+  scale_with_ceiling(signal, lufs - loudness_lufs(signal), ceiling_db);
+}
+
+void level_momentary(Stereo& signal, double lufs, double ceiling_db) {
+  scale_with_ceiling(signal, lufs - max_momentary_lufs(signal), ceiling_db);
+  scale_with_ceiling(signal, lufs - max_momentary_lufs(signal), ceiling_db);
 }
 
 void level_peak(Stereo& signal, double peak_db) {

@@ -1,8 +1,10 @@
 // The instruments and effects the sound generator plays its scores with: an FM bell, a plucked
-// string, a filtered pad, a soft bass, noise percussion and a stereo reverb, all deterministic
+// string, a filtered pad (also strings and a synth lead), a breathy reed, a drawbar organ, a soft
+// bass, noise percussion and a stereo reverb, all deterministic
 // (fixed seeds, no clock). Build-time tool; each piece is rendered on one worker thread.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -87,10 +89,32 @@ struct PadTone {
   double attack_s = 1.2;
   double release_s = 2.0;
   double detune_cents = 7.0;
-  double resonance = 0.2;  // 0 to 0.9
+  double resonance = 0.2;      // 0 to 0.9
+  double vibrato_cents = 0.0;  // a bowed string's slow pitch wobble, entering after the attack
 };
 [[nodiscard]] Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone,
                               std::uint64_t seed);
+
+// The reed: a hollow, breathy wind voice (odd harmonics, breath noise, delayed vibrato).
+struct ReedTone {
+  double breath = 0.08;  // level of the breath noise
+  double hollow = 0.5;   // 0 a pure flute-like sine to 1 a clarinet-like odd-harmonic tone
+  double attack_s = 0.06;
+  double release_s = 0.25;
+  double vibrato_cents = 14.0;
+};
+[[nodiscard]] Stereo reed_note(double hz, double gate_s, float velocity, float pan,
+                               const ReedTone& tone, std::uint64_t seed);
+
+// The organ: drawbar sines at 1, 2, 3 and 4 times the note with a slow rotating tremolo.
+struct OrganTone {
+  std::array<double, 4> drawbars{1.0, 0.5, 0.25, 0.12};  // levels of the four partials
+  double attack_s = 0.03;
+  double release_s = 0.3;
+  double tremolo_hz = 0.8;
+};
+[[nodiscard]] Stereo organ_note(double hz, double gate_s, float velocity, const OrganTone& tone,
+                                std::uint64_t seed);
 
 // The soft bass: a rounded sine with a little second and third harmonic.
 [[nodiscard]] Stereo bass_note(double hz, double gate_s, float velocity, double brightness);
@@ -134,9 +158,20 @@ void fold_loop(Stereo& signal, std::size_t loop_frames);
 // The largest magnitude over both channels, in dBFS.
 [[nodiscard]] double peak_dbfs(const Stereo& signal);
 
-// Scales to `rms_db` dBFS and rounds off anything above `ceiling_db` dBFS with a soft knee (a
-// per-sample curve, so a loop stays seamless).
-void level(Stereo& signal, double rms_db, double ceiling_db);
+// Integrated loudness (K-weighted, gated) in LUFS.
+[[nodiscard]] double loudness_lufs(const Stereo& signal, int rate = k_rate);
+// Loudness range in LU.
+[[nodiscard]] double loudness_range_lu(const Stereo& signal, int rate = k_rate);
+// The loudest 400 ms in LUFS.
+[[nodiscard]] double max_momentary_lufs(const Stereo& signal);
+
+// Scales to an integrated loudness of `lufs` and rounds off anything above `ceiling_db` dBFS with
+// a soft knee (a per-sample curve, so a loop stays seamless); the rounding takes a little
+// loudness, so the gain is found twice.
+void level_loudness(Stereo& signal, double lufs, double ceiling_db);
+
+// Scales so that the loudest 400 ms sit at `lufs`, and lets no sample past `ceiling_db` dBFS.
+void level_momentary(Stereo& signal, double lufs, double ceiling_db);
 
 // Scales so that the peak sits at `peak_db` dBFS.
 void level_peak(Stereo& signal, double peak_db);
