@@ -2,7 +2,8 @@
 # through the editor's call bookkeeping and the world, as the game does (sim-run, the kept
 # solutions' checks, the relay benchmark).
 target_sources(tessarine_compute PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/level_runner.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/level_runner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/knowledge_check.cpp)
 
 # The level runner plays real programs on their runtime threads; also run under ThreadSanitizer.
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
