@@ -6,7 +6,7 @@
 //   - when the level's design note marks it "deduction", its kept solution also solves the level
 //     with every stage mirrored left to right (stages whose mirror is no stage are left out),
 //     and, in the stages and in their mirrors, never steps or lets itself be thrown onto a place
-//     that the answers it had had did not prove to hold floor (the knowledge check);
+//     that the answers it had had until then did not prove to hold floor (the knowledge check);
 //   - the kept solution of no earlier level of the document solves it, except those its note
 //     names as allowed;
 //   - with --general, no general program of an earlier level solves it, except those its note
@@ -21,8 +21,8 @@
 //
 // The design notes are a Markdown file with one section per level, headed "## ID Name", holding
 // the lines "- Checks: deduction" (or "- Checks: none") and "- Also solved by: ID, ID" (or
-// "none"); a general program is allowed by its NAME. Without level ids every level with a kept
-// solution is checked.
+// "none"); a general program is allowed by its file name without ".k" (ID-NAME). Without level
+// ids every level with a kept solution is checked.
 //
 // Standard output: one line per play, "ID what: ok ..." or "ID what: FAILED ...", in the order
 // the plays were listed. Exit status 0 when every check holds, 1 when one fails, 2 for a usage
@@ -446,11 +446,9 @@ int main(int argc, char** argv) {
       return std::ranges::find(order, level) - order.begin();
     };
     for (const General& program : general) {
-      if (position(program.after) >= position(id) || note.allowed.contains(program.name)) {
-        continue;
-      }
-      rest.emplace_back(id, "solved by " + program.after + "-" + program.name, program.programs,
-                        Expect::NotSolved, budget);
+      const std::string name = program.after + "-" + program.name;
+      if (position(program.after) >= position(id) || note.allowed.contains(name)) continue;
+      rest.emplace_back(id, "solved by " + name, program.programs, Expect::NotSolved, budget);
     }
   }
   run_plays(document, rest, jobs);
