@@ -26,8 +26,8 @@ using runner::unproven_moves;
 std::vector<std::string> unproven(std::string_view stage, const std::string& program) {
   World world = world_with(test_level(
       "aaaa", {stage}, {},
-      {"robo_left()", "robo_forward()", "robo_scan()", "robo_location()",
-       "robo_forward_location()", "robo_use()", "robo_detect_adjacent()", "robo_detect_3()"}));
+      {"robo_left()", "robo_forward()", "robo_scan()", "robo_location()", "robo_forward_location()",
+       "robo_use()", "robo_detect_adjacent()", "robo_detect_3()"}));
   world.speed = k_max_world_speed;
   const LevelRunResult result =
       runner::run_level(world, {{CodeableKind::Robot, program}}, {.trace = true});
@@ -54,7 +54,8 @@ constexpr std::string_view k_launcher_east = ". n\n. n\ns ^";
 // A row: the start, a location store, and the unreadable tile the store names.
 constexpr std::string_view k_named_tile = "s ka ?a";
 // Waits on a launcher until it has thrown the robot.
-constexpr std::string_view k_ride = "var at = robo_location()\nwhile robo_location() is at\n    at = at\n";
+constexpr std::string_view k_ride =
+    "var at = robo_location()\nwhile robo_location() is at\n    at = at\n";
 
 struct Case {
   std::string_view name;
@@ -65,32 +66,41 @@ struct Case {
 
 TEST(KnowledgeCheck, FindsEveryMoveOntoGroundTheAnswersHadNotProvedFloor) {
   const std::vector<Case> cases = {
-      {"AStepWithoutLooking", k_unreadable_ahead, "robo_forward()\n",
+      {"AStepWithoutLooking",
+       k_unreadable_ahead,
+       "robo_forward()\n",
        {"step from (0, -1) onto (0, 0) after 0 answers"}},
       // The scan cannot read the tile; the count of one with both other sides seen as gaps
       // proves it floor.
-      {"AStepTheCountSettles", k_unreadable_ahead,
+      {"AStepTheCountSettles",
+       k_unreadable_ahead,
        "robo_scan()\nrobo_left()\nrobo_scan()\nrobo_left()\nrobo_scan()\nrobo_left()\n"
        "robo_detect_adjacent()\nrobo_forward()\n",
        {}},
       // A count of one alone leaves all three sides open.
-      {"AStepACountLeavesOpen", k_unreadable_ahead, "robo_detect_adjacent()\nrobo_forward()\n",
+      {"AStepACountLeavesOpen",
+       k_unreadable_ahead,
+       "robo_detect_adjacent()\nrobo_forward()\n",
        {"step from (0, -1) onto (0, 0) after 1 answers"}},
       {"AStepOntoAScannedTile", "n\ns", "robo_scan()\nrobo_forward()\n", {}},
-      {"AThrowOntoALandingNeverLookedAt", k_launcher_east,
+      {"AThrowOntoALandingNeverLookedAt",
+       k_launcher_east,
        "robo_left()\nrobo_left()\nrobo_forward()\n" + std::string(k_ride),
        {"step from (-1, -1) onto (0, -1) after 2 answers", "throw from (0, -1) onto (0, 1)"}},
       // The scan shows the first place of the detector's path a gap, so its count of two proves
       // the other two, the landing among them, floor; the scan on the launcher proves it.
-      {"AThrowOntoASettledLanding", k_launcher_east,
+      {"AThrowOntoASettledLanding",
+       k_launcher_east,
        "robo_scan()\nrobo_detect_3()\nrobo_left()\nrobo_left()\nrobo_scan()\nrobo_forward()\n" +
            std::string(k_ride),
        {}},
-      {"AStepOntoTheTileAStoreNamed", k_named_tile,
+      {"AStepOntoTheTileAStoreNamed",
+       k_named_tile,
        "robo_left()\nrobo_left()\nrobo_scan()\nrobo_forward()\nvar named = robo_use()\n"
        "robo_left()\nif robo_forward_location() is named\n    robo_forward()\n",
        {}},
-      {"AStepOntoAnUnreadableTileNoStoreNamed", k_named_tile,
+      {"AStepOntoAnUnreadableTileNoStoreNamed",
+       k_named_tile,
        "robo_left()\nrobo_left()\nrobo_scan()\nrobo_forward()\nrobo_left()\nrobo_forward()\n",
        {"step from (0, 0) onto (1, 0) after 5 answers"}},
   };
@@ -102,13 +112,12 @@ TEST(KnowledgeCheck, FindsEveryMoveOntoGroundTheAnswersHadNotProvedFloor) {
 }
 
 TEST(KnowledgeCheck, TheTraceHoldsTheRobotsAnswersStepsAndThrowsInOrder) {
-  World world = world_with(
-      test_level("aaaa", {k_launcher_east}, {}, {"robo_left()", "robo_forward()",
-                                                 "robo_location()"}));
+  World world = world_with(test_level("aaaa", {k_launcher_east}, {},
+                                      {"robo_left()", "robo_forward()", "robo_location()"}));
   world.speed = k_max_world_speed;
   const LevelRunResult result = runner::run_level(
-      world, {{CodeableKind::Robot, "robo_left()\nrobo_left()\nrobo_forward()\n" +
-                                        std::string(k_ride)}},
+      world,
+      {{CodeableKind::Robot, "robo_left()\nrobo_left()\nrobo_forward()\n" + std::string(k_ride)}},
       {.trace = true});
   ASSERT_EQ(result.stages.size(), 1U);
   std::vector<RobotTraceEntry::Kind> moves;

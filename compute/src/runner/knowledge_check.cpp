@@ -11,10 +11,10 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <vector>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "tessarine_compute/world/codeable/robot.hpp"
 
@@ -74,7 +74,9 @@ std::optional<Places> counted_places(std::string_view signature, GridPos pos, Fa
   return std::nullopt;
 }
 
-std::string place(GridPos pos) { return fmt::format("({}, {})", pos.x, pos.y); }
+std::string place(GridPos pos) {
+  return fmt::format("({}, {})", pos.x, pos.y);
+}
 
 // How many of three places hold floor.
 struct Count {
@@ -211,10 +213,10 @@ std::vector<std::string> unproven_moves(const world::LevelStage& stage,
   for (const RobotTraceEntry& entry : trace) {
     if (entry.kind != RobotTraceEntry::Kind::Answer) {
       if (!knowledge.proves_floor(entry.tile)) {
-        unproven.push_back(fmt::format(
-            "{} from {} onto {} after {} answers",
-            entry.kind == RobotTraceEntry::Kind::Throw ? "throw" : "step", place(entry.from),
-            place(entry.tile), answers));
+        unproven.push_back(
+            fmt::format("{} from {} onto {} after {} answers",
+                        entry.kind == RobotTraceEntry::Kind::Throw ? "throw" : "step",
+                        place(entry.from), place(entry.tile), answers));
       }
       if (holds_floor(stage, entry.tile)) learn(entry.tile, true);
       continue;

@@ -273,9 +273,10 @@ class StageRun {
     const world::Bot& bot = world_.current().bot;
     // A move onto the exit is answered as the robot moves on to the next stage.
     if (unit.kind != CodeableKind::Robot || bot.level->tiles != stage_tiles_) return;
-    RobotTraceEntry entry{.signature = unit.last_call.substr(0, unit.last_call.find(' ')),
-                          .tile = bot.tile_key,
-                          .facing = bot.facing};
+    RobotTraceEntry entry;
+    entry.signature = unit.last_call.substr(0, unit.last_call.find(' '));
+    entry.tile = bot.tile_key;
+    entry.facing = bot.facing;
     if (const auto* number = std::get_if<kestrel::ExternalCallAnswer::Number>(&answer.data)) {
       entry.value = number->number;
     }
@@ -288,11 +289,12 @@ class StageRun {
     const world::Bot& bot = world_.current().bot;
     if (bot.tile_key == robot_tile_) return;
     const bool thrown = bot.moves && bot.moves->reason == world::MoveReason::Launched;
-    report_->robot.push_back(
-        {.kind = thrown ? RobotTraceEntry::Kind::Throw : RobotTraceEntry::Kind::Step,
-         .from = robot_tile_,
-         .tile = bot.tile_key,
-         .facing = bot.facing});
+    RobotTraceEntry entry;
+    entry.kind = thrown ? RobotTraceEntry::Kind::Throw : RobotTraceEntry::Kind::Step;
+    entry.from = robot_tile_;
+    entry.tile = bot.tile_key;
+    entry.facing = bot.facing;
+    report_->robot.push_back(std::move(entry));
     robot_tile_ = bot.tile_key;
   }
 
