@@ -4,22 +4,31 @@
 //   - a visible-only program (visible_robot.k, visible_probe.k), which knows only what the
 //     normal stages show, solves the normal stages and fails a dark one;
 //   - when the level's design note marks it "deduction", its kept solution also solves the level
-//     with every stage mirrored left to right (stages whose mirror is no stage are left out);
+//     with every stage mirrored left to right (stages whose mirror is no stage are left out),
+//     and, in the stages and in their mirrors, never steps or lets itself be thrown onto a place
+//     that the answers it had had until then did not prove to hold floor (the knowledge check);
 //   - the kept solution of no earlier level of the document solves it, except those its note
-//     names as allowed.
+//     names as allowed;
+//   - with --general, no general program of an earlier level solves it, except those its note
+//     names as allowed. A general program (DIR/ID-NAME.k, a robot program) is one a player who
+//     has learnt level ID might write without solving any one level: the primer's scan-turn loop,
+//     a wall follower, an explorer that guesses. It is played on every level after ID.
 // Plays use the headless level runner; they run in parallel on worker threads, each with its
 // programs' runtime threads. Main thread and workers.
 //
-//   level-check [--doc FILE] --solutions DIR --notes FILE [--jobs N] [LEVEL_ID...]
+//   level-check [--doc FILE] --solutions DIR --notes FILE [--general DIR] [--jobs N]
+//               [LEVEL_ID...]
 //
 // The design notes are a Markdown file with one section per level, headed "## ID Name", holding
 // the lines "- Checks: deduction" (or "- Checks: none") and "- Also solved by: ID, ID" (or
-// "none"). Without level ids every level with a kept solution is checked.
+// "none"); a general program is allowed by its file name without ".k" (ID-NAME). Without level
+// ids every level with a kept solution is checked.
 //
 // Standard output: one line per play, "ID what: ok ..." or "ID what: FAILED ...", in the order
 // the plays were listed. Exit status 0 when every check holds, 1 when one fails, 2 for a usage
 // error or an unreadable input.
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,10 +44,12 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "runner/knowledge_check.hpp"
 #include "runner/level_runner.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "world/level_document.hpp"
@@ -56,7 +67,8 @@ constexpr int k_exit_failed = 1;
 constexpr int k_exit_bad_input = 2;
 
 constexpr std::string_view k_usage =
-    "usage: level-check [--doc FILE] --solutions DIR --notes FILE [--jobs N] [LEVEL_ID...]\n";
+    "usage: level-check [--doc FILE] --solutions DIR --notes FILE [--general DIR] [--jobs N] "
+    "[LEVEL_ID...]\n";
 
 // A play of an earlier level's solution may wander for ever; each of its stages is given this
 // many times the barriers of calls the level's own solution needs in its longest stage, and at
@@ -76,7 +88,7 @@ std::optional<std::string> read_file(const fs::path& path) {
 // What a level's design note says for the checks.
 struct LevelNote {
   bool deduction = false;
-  std::set<std::string> allowed;  // earlier levels whose solutions may solve this one
+  std::set<std::string> allowed;  // earlier levels and general programs that may solve this one
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -125,6 +137,35 @@ std::optional<Programs> read_programs(const fs::path& folder, std::string_view p
   return programs;
 }
 
+// A general program: a robot program written with what level `after` has taught.
+struct General {
+  std::string after;
+  std::string name;
+  Programs programs;
+};
+
+// The general programs of a folder, "ID-NAME.k" each, in name order; none when the folder
+// cannot be read.
+std::optional<std::vector<General>> read_general(const fs::path& folder) {
+  std::error_code error;
+  std::vector<fs::path> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".k") files.push_back(entry.path());
+  }
+  if (error) return std::nullopt;
+  std::ranges::sort(files);
+  std::vector<General> general;
+  for (const fs::path& file : files) {
+    const std::string stem = file.stem().string();
+    const std::size_t dash = stem.find('-');
+    auto text = read_file(file);
+    if (!text || dash == std::string::npos) return std::nullopt;
+    general.push_back({stem.substr(0, dash), stem.substr(dash + 1),
+                       Programs{{CodeableKind::Robot, std::move(*text)}}});
+  }
+  return general;
+}
+
 // What a play must come to.
 enum class Expect : std::uint8_t {
   Solved,
@@ -132,15 +173,19 @@ enum class Expect : std::uint8_t {
   NotSolved,
 };
 
+// Whether a play's moves are held to the knowledge check.
+enum class Knowledge : std::uint8_t { Unchecked, Checked };
+
 struct Play {
   Play(std::string level_id, std::string description, const Programs& played, Expect expected,
-       std::uint64_t budget = 0, bool mirror = false)
+       std::uint64_t budget = 0, bool mirror = false, Knowledge knowledge = Knowledge::Unchecked)
       : level(std::move(level_id)),
         what(std::move(description)),
         programs(&played),
         mirrored(mirror),
         expect(expected),
-        barrier_budget(budget) {}
+        barrier_budget(budget),
+        knowledge_checked(knowledge == Knowledge::Checked) {}
 
   std::string level;
   std::string what;  // for the report: "solution", "visible-only", "mirrored", "solved by ID"
@@ -148,9 +193,12 @@ struct Play {
   bool mirrored;
   Expect expect;
   std::uint64_t barrier_budget;  // per stage, 0 for none
+  bool knowledge_checked;
   // Filled in by the play.
   bool ok = false;
   std::string report;
+  bool knowledge_ok = true;
+  std::string knowledge_report;              // the unproven moves, stage by stage
   std::uint64_t longest_stage_barriers = 0;  // sizes the budgets of the plays after it
 };
 
@@ -160,6 +208,21 @@ std::string describe(const runner::LevelRunResult& result) {
     if (stage.end != runner::StageRunEnd::Success) text += runner::stage_line(stage) + "; ";
   }
   return text + runner::closing_line(result);
+}
+
+// Holds every stage run of a play to the knowledge check.
+void check_knowledge(const world::Level& level, const runner::LevelRunResult& result, Play& play) {
+  for (const runner::StageRunReport& stage : result.stages) {
+    const auto& stages = stage.dark ? level.dark_stages : level.stages;
+    if (stage.number == 0 || stage.number > stages.size()) continue;
+    const std::vector<std::string> unproven =
+        runner::unproven_moves(*stages[stage.number - 1], stage.robot);
+    if (unproven.empty()) continue;
+    play.knowledge_ok = false;
+    const std::string line = runner::stage_line(stage);
+    play.knowledge_report += fmt::format("{}{}: {}", play.knowledge_report.empty() ? "" : "; ",
+                                         line.substr(0, line.find(':')), fmt::join(unproven, ", "));
+  }
 }
 
 void run_play(std::string_view document, Play& play) {
@@ -189,8 +252,10 @@ void run_play(std::string_view document, Play& play) {
   runner::LevelRunOptions options;
   options.turn_budget = k_play_turn_budget;
   options.barrier_budget = play.barrier_budget;
+  options.trace = play.knowledge_checked;
 
   const runner::LevelRunResult result = runner::run_level(w, *play.programs, options);
+  if (play.knowledge_checked) check_knowledge(w.current(), result, play);
   for (const runner::StageRunReport& stage : result.stages) {
     play.longest_stage_barriers = std::max(play.longest_stage_barriers, stage.barriers);
   }
@@ -245,6 +310,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> doc_path;
   std::optional<std::string> solutions_path;
   std::optional<std::string> notes_path;
+  std::optional<std::string> general_path;
   unsigned jobs = std::max(1U, std::thread::hardware_concurrency());
   std::vector<std::string> wanted;
   for (int i = 1; i < argc; ++i) {
@@ -260,6 +326,8 @@ int main(int argc, char** argv) {
       if (!value(solutions_path)) return usage();
     } else if (arg == "--notes") {
       if (!value(notes_path)) return usage();
+    } else if (arg == "--general") {
+      if (!value(general_path)) return usage();
     } else if (arg == "--jobs") {
       std::optional<std::string> count;
       if (!value(count)) return usage();
@@ -293,6 +361,15 @@ int main(int argc, char** argv) {
     return k_exit_bad_input;
   }
   const std::map<std::string, LevelNote> notes = parse_notes(*notes_text);
+  std::vector<General> general;
+  if (general_path) {
+    auto read = read_general(*general_path);
+    if (!read) {
+      fmt::print(stderr, "level-check: cannot read the general programs of {}\n", *general_path);
+      return k_exit_bad_input;
+    }
+    general = std::move(*read);
+  }
   const auto levels = world::parse_levels(document);
   if (!levels) {
     fmt::print(stderr, "level-check: {}\n", levels.error().message);
@@ -310,6 +387,13 @@ int main(int argc, char** argv) {
     if (auto programs = read_programs(folder, "")) solutions.emplace(id, std::move(*programs));
     if (auto programs = read_programs(folder, "visible_"))
       visible.emplace(id, std::move(*programs));
+  }
+  for (const General& program : general) {
+    if (std::ranges::find(order, program.after) == order.end()) {
+      fmt::print(stderr, "level-check: general program {}-{} names no level\n", program.after,
+                 program.name);
+      return k_exit_bad_input;
+    }
   }
   if (wanted.empty()) {
     for (const std::string& id : order) {
@@ -334,7 +418,8 @@ int main(int argc, char** argv) {
   // First the levels' own solutions, whose turns size the budgets of the other plays.
   std::vector<Play> first;
   for (const std::string& id : wanted) {
-    first.emplace_back(id, "solution", solutions.at(id), Expect::Solved);
+    first.emplace_back(id, "solution", solutions.at(id), Expect::Solved, 0, false,
+                       notes.at(id).deduction ? Knowledge::Checked : Knowledge::Unchecked);
   }
   run_plays(document, first, jobs);
 
@@ -348,13 +433,22 @@ int main(int argc, char** argv) {
       rest.emplace_back(id, "visible-only", found->second, Expect::DarkFails, budget);
     }
     if (note.deduction) {
-      rest.emplace_back(id, "mirrored", solutions.at(id), Expect::Solved, budget, true);
+      rest.emplace_back(id, "mirrored", solutions.at(id), Expect::Solved, budget, true,
+                        Knowledge::Checked);
     }
     for (const std::string& earlier : order) {
       if (earlier == id) break;
       if (!solutions.contains(earlier) || note.allowed.contains(earlier)) continue;
       rest.emplace_back(id, "solved by " + earlier, solutions.at(earlier), Expect::NotSolved,
                         budget);
+    }
+    const auto position = [&](const std::string& level) {
+      return std::ranges::find(order, level) - order.begin();
+    };
+    for (const General& program : general) {
+      const std::string name = program.after + "-" + program.name;
+      if (position(program.after) >= position(id) || note.allowed.contains(name)) continue;
+      rest.emplace_back(id, "solved by " + name, program.programs, Expect::NotSolved, budget);
     }
   }
   run_plays(document, rest, jobs);
@@ -364,7 +458,12 @@ int main(int argc, char** argv) {
     for (const Play& play : *plays) {
       fmt::print("{} {}: {}\n", play.level, play.what,
                  play.ok ? "ok, " + play.report : play.report);
-      failed = failed || !play.ok;
+      if (play.knowledge_checked) {
+        fmt::print("{} {} knowledge: {}\n", play.level, play.what,
+                   play.knowledge_ok ? "ok, every move proved"
+                                     : "FAILED moves not proved: " + play.knowledge_report);
+      }
+      failed = failed || !play.ok || !play.knowledge_ok;
     }
   }
   return failed ? k_exit_failed : k_exit_ok;

@@ -1,38 +1,168 @@
-# Keep the wall on my right, where a wall is anything I do not know to be floor, and remember
-# what I learn: every place I stand on is floor, and a side once settled stays settled. Scans
-# settle what they can read; the neighbour count settles the unreadable sides when it says all of
-# them are floor or none is; a side still open I face with the three-tile detector: nought means
-# nothing is there, three means the whole path is floor.
-# Launchers I never linger on by chance, since a spring wound by my looking around throws me
-# wherever it points. Once on one I look straight ahead only: floor there means the launcher is
-# part of the way, and I walk on at once; nothing there means the way ends on it, so it must be
-# the way across, and I wait until it throws me.
+# Settle before I leap. A launcher throws me to a place I cannot step next to, and once I stand on
+# it I have time for one look at most, so I must know where it lands before I step on.
+# I keep my own map: I count my place from where I start (x to the right, y up; a step moves me
+# across the side I face) and my facing (0 north, then clockwise), so I can name any place, even
+# one I cannot reach, such as where a launcher throws: two rows up for a north launcher, three
+# columns over and a row down for the others. A place is floor, a gap, or not yet settled;
+# every place I stand on is floor. Scans settle what they read; each count (the neighbour count or
+# the three-tile detector) says how many of its three places hold floor, and settles them all
+# once the rest of them are known, now or later. I use the three-tile detector where its places
+# hold a side of mine or a launcher's landing that is still open.
+# I keep the wall on my right over floor I have settled, and a launcher is a wall until the
+# place it throws to is settled floor: then I step onto it and wait to be thrown.
+seq dxs[] = 0, 1, 1, 0, -1, -1
+seq dys[] = 1, 0, 0, -1, 0, 0
+var x = 0
+var y = 0
+var f = 0
 seq floors[]
 seq gaps[]
+seq scanned[]
+seq counted[]
+seq counts[]
 seq launchers[]
+seq landings[]
 
-# Whether a place is in a list.
-fun knows(place, places[])
-    for known in places[]
-        if known is place
+fun place(px, py)
+    return (px + 500) * 1000 + py + 500
+
+fun place_x(p)
+    return p / 1000 - 500
+
+fun place_y(p)
+    return p % 1000 - 500
+
+# The place across side `facing` of place `p`.
+fun across(p, facing)
+    return place(place_x(p) + dxs[facing], place_y(p) + dys[facing])
+
+fun has(p, places[])
+    for q in places[]
+        if q is p
             return 1
     return 0
 
-# What the side at `place` is, looking only when memory does not tell: 1 floor, -1 gap, 0 open.
-fun side(place, floors[], gaps[], launchers[])
-    if knows(place, floors[])
+# 1 floor, -1 gap, 0 not settled.
+fun state(p)
+    if has(p, floors[])
         return 1
-    if knows(place, gaps[])
+    if has(p, gaps[])
         return -1
+    return 0
+
+fun learn(p, kind)
+    if state(p) is 0
+        if kind is 1
+            add(floors[], p)
+        else
+            add(gaps[], p)
+    return 0
+
+# Settles what the counts force, over and over until nothing more follows.
+fun settle()
+    var changed = 1
+    while changed
+        changed = 0
+        var i = 0
+        while i < size(counts[])
+            var floor = 0
+            var open = 0
+            for j in 0, 1, 2
+                var s = state(counted[i * 3 + j])
+                if s is 1
+                    floor += 1
+                else if s is 0
+                    open += 1
+            if open > 0 and (floor is counts[i] or floor + open is counts[i])
+                var kind = 1
+                if floor is counts[i]
+                    kind = -1
+                for j in 0, 1, 2
+                    learn(counted[i * 3 + j], kind)
+                changed = 1
+            i += 1
+    return 0
+
+fun remember_count(a, b, c, n)
+    add(counted[], a)
+    add(counted[], b)
+    add(counted[], c)
+    add(counts[], n)
+    settle()
+    return 0
+
+fun turn_left()
+    robo_left()
+    f = (f + 4) % 6
+    return 0
+
+fun face(facing)
+    while f is not facing
+        turn_left()
+    return 0
+
+# Looks at the side I face, once: a scan settles it, and a launcher is noted with where it throws.
+fun look()
+    var p = across(place(x, y), f)
+    if has(p, scanned[])
+        return 0
+    add(scanned[], p)
     var seen = robo_scan()
-    if seen > 2 and seen < 6
-        add(launchers[], place)
-    if seen > 0
-        add(floors[], place)
-        return 1
     if seen is -1
-        add(gaps[], place)
-        return -1
+        learn(p, -1)
+    else if seen > 0
+        learn(p, 1)
+    if seen > 2 and seen < 6
+        add(launchers[], p)
+        if seen is 3
+            add(landings[], place(place_x(p), place_y(p) + 2))
+        else if seen is 4
+            add(landings[], place(place_x(p) + 3, place_y(p) - 1))
+        else
+            add(landings[], place(place_x(p) - 3, place_y(p) - 1))
+    return 0
+
+# The three places the three-tile detector counts when I face `facing`: ahead, a second step,
+# and a left turn and a third step.
+seq path[]
+fun detector_path(facing)
+    while size(path[]) > 0
+        remove(path[], 0)
+    var p = across(place(x, y), facing)
+    add(path[], p)
+    var g = (facing + 1) % 6
+    p = across(p, g)
+    add(path[], p)
+    g = ((g + 1) % 6 + 4) % 6
+    add(path[], across(p, g))
+    return 0
+
+# Whether a place is worth a detector: not settled and a side of mine or where a launcher throws.
+fun wanted(p)
+    if state(p) is not 0
+        return 0
+    if has(p, landings[])
+        return 1
+    for side in 0, 1, 2, 3, 4, 5
+        if across(place(x, y), side) is p
+            return 1
+    return 0
+
+# Whether I may step across the side I face now: onto floor that is no launcher, or onto a
+# launcher whose throw lands on floor.
+fun passable()
+    var p = across(place(x, y), f)
+    if state(p) is not 1
+        return 0
+    for i, launcher in launchers[]
+        if launcher is p
+            return state(landings[i]) is 1
+    return 1
+
+fun landing_of(p)
+    for i, launcher in launchers[]
+        if launcher is p
+            return landings[i]
     return 0
 
 # Stands still until the launcher underfoot has thrown me: my location changes when it does.
@@ -41,76 +171,43 @@ fun ride()
     var now = here
     while now is here
         now = robo_location()
-
-# Settles the open sides when the neighbour count says all of them are floor or none is.
-fun count_sides(places[], kinds[], floors[], gaps[])
-    var floor = 0
-    var open = 0
-    for kind in kinds[]
-        if kind is 1
-            floor += 1
-        else if kind is 0
-            open += 1
-    if open is 0
-        return 0
-    var count = robo_detect_adjacent()
-    var settled = 0
-    if count - floor is open
-        settled = 1
-    else if count is floor
-        settled = -1
-    if settled is not 0
-        for i, kind in kinds[]
-            if kind is 0
-                kinds[i] = settled
-                if settled is 1
-                    add(floors[], places[i])
-                else
-                    add(gaps[], places[i])
     return 0
 
 loop
-    var here = robo_location()
-    if not knows(here, floors[])
-        add(floors[], here)
-    # The sides ahead, left and back, in that order; I end up facing back.
-    seq places[]
-    seq kinds[]
+    learn(place(x, y), 1)
+    var arrived = f
+    # Look at my three sides: ahead, left and back.
+    look()
+    turn_left()
+    look()
+    turn_left()
+    look()
+    var a = across(place(x, y), f)
+    var b = across(place(x, y), (f + 4) % 6)
+    var c = across(place(x, y), (f + 2) % 6)
+    if state(a) is 0 or state(b) is 0 or state(c) is 0
+        remember_count(a, b, c, robo_detect_adjacent())
+    # The three-tile detector wherever its places hold something worth settling.
     for turn in 0, 1, 2
-        if turn > 0
-            robo_left()
-        var place = robo_forward_location()
-        add(places[], place)
-        add(kinds[], side(place, floors[], gaps[], launchers[]))
-    count_sides(places[], kinds[], floors[], gaps[])
-    # Face each side still open with the three-tile detector, and come back to facing back.
-    for i, turns in 1, 2
-        if kinds[i] is 0
-            for t in 1, 2, 3
-                robo_left()
-                if t is turns
-                    var path = robo_detect_3()
-                    if path is 0
-                        kinds[i] = -1
-                        add(gaps[], places[i])
-                    else if path is 3
-                        kinds[i] = 1
-                        add(floors[], places[i])
-            count_sides(places[], kinds[], floors[], gaps[])
-    var way = -1
-    if kinds[0] is 1
-        robo_left()
-        way = 0
-    else if kinds[1] is 1
-        robo_left()
-        robo_left()
-        way = 1
-    else if kinds[2] is 1
-        way = 2
-    if way >= 0
-        robo_forward()
-        if knows(places[way], launchers[])
-            if robo_scan() > 0
+        var facing = (arrived + turn * 4) % 6
+        detector_path(facing)
+        if wanted(path[0]) or wanted(path[1]) or wanted(path[2])
+            face(facing)
+            remember_count(path[0], path[1], path[2], robo_detect_3())
+    # Keep the wall on my right: ahead if I can, else left, else back.
+    var moved = 0
+    for turn in 0, 1, 2
+        if not moved
+            face((arrived + turn * 4) % 6)
+            if passable()
+                var p = across(place(x, y), f)
                 robo_forward()
-            else
-                ride()
+                x = place_x(p)
+                y = place_y(p)
+                f = (f + 1) % 6
+                var landing = landing_of(p)
+                if landing
+                    ride()
+                    x = place_x(landing)
+                    y = place_y(landing)
+                moved = 1

@@ -152,6 +152,8 @@ class StageRun {
       kinds.push_back(unit.kind);
     }
     pending_ = codeinput::PendingCalls::for_units(kinds);
+    robot_tile_ = world_.current().bot.tile_key;
+    stage_tiles_ = world_.current().bot.level->tiles;
 
     std::optional<StageOutcome> outcome;
     for (std::uint64_t turn = 0; !outcome; ++turn) {
@@ -178,6 +180,7 @@ class StageRun {
       for (const WorldEvent& event : events) {
         apply(event, outcome, level_solved);
       }
+      if (options_.trace && !outcome) note_robot_move();
     }
     end_runs(units_);
     if (*outcome == StageOutcome::Success) {
@@ -267,6 +270,32 @@ class StageRun {
       line += " fails";
     }
     report_->calls.push_back(std::move(line));
+    const world::Bot& bot = world_.current().bot;
+    // A move onto the exit is answered as the robot moves on to the next stage.
+    if (unit.kind != CodeableKind::Robot || bot.level->tiles != stage_tiles_) return;
+    RobotTraceEntry entry;
+    entry.signature = unit.last_call.substr(0, unit.last_call.find(' '));
+    entry.tile = bot.tile_key;
+    entry.facing = bot.facing;
+    if (const auto* number = std::get_if<kestrel::ExternalCallAnswer::Number>(&answer.data)) {
+      entry.value = number->number;
+    }
+    report_->robot.push_back(std::move(entry));
+  }
+
+  // Records a change of the robot's tile since the last turn: a step starts on the tile it
+  // leads to, a throw on the tile it lands on.
+  void note_robot_move() {
+    const world::Bot& bot = world_.current().bot;
+    if (bot.tile_key == robot_tile_) return;
+    const bool thrown = bot.moves && bot.moves->reason == world::MoveReason::Launched;
+    RobotTraceEntry entry;
+    entry.kind = thrown ? RobotTraceEntry::Kind::Throw : RobotTraceEntry::Kind::Step;
+    entry.from = robot_tile_;
+    entry.tile = bot.tile_key;
+    entry.facing = bot.facing;
+    report_->robot.push_back(std::move(entry));
+    robot_tile_ = bot.tile_key;
   }
 
   // The dark stages' run limit: a robot run that evaluates more phrases than a multiple of those
@@ -352,6 +381,8 @@ class StageRun {
   ExternalCallBarrier barrier_;       // refilled by every barrier
   bool dark_ = false;                 // the stage is a dark one
   StageRunReport* report_ = nullptr;  // the report of the stage being played
+  world::GridPos robot_tile_;         // the robot's tile when the trace last looked
+  std::shared_ptr<const world::TileMap> stage_tiles_;  // the tiles of the stage being played
 };
 
 }  // namespace

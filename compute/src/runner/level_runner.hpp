@@ -38,6 +38,18 @@ enum class StageRunEnd : std::uint8_t {
   CallBudget,  // the barrier budget ran out
 };
 
+// One thing the robot did in a traced stage run, in order: a call answered, with where the
+// robot stood and faced when the answer came, or a change of tile, by a step or a throw.
+struct RobotTraceEntry {
+  enum class Kind : std::uint8_t { Answer, Step, Throw };
+  Kind kind = Kind::Answer;
+  std::string signature;              // Answer: the function called
+  std::optional<std::int32_t> value;  // Answer: the answer; none when the call failed
+  world::GridPos from;                // Step, Throw: the tile left
+  world::GridPos tile;                // Answer: the robot's tile; Step, Throw: the tile reached
+  world::Facing facing = world::Facing::North;
+};
+
 // One stage run.
 struct StageRunReport {
   bool dark = false;
@@ -49,6 +61,8 @@ struct StageRunReport {
   // With LevelRunOptions::trace, every answered game-function call in the order the answers
   // came: "Robot robo_scan() = 1", "Probe transmit(vv) 1 2 = 0", "Robot robo_forward() fails".
   std::vector<std::string> calls;
+  // With LevelRunOptions::trace, the robot's answered calls and changes of tile.
+  std::vector<RobotTraceEntry> robot;
 };
 
 // The three scores of a solved level, as the level recorded its completion.

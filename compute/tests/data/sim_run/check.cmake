@@ -1,4 +1,5 @@
-# Runs sim-run and compares its exit status and standard output with what a case expects.
+# Runs a developer tool (sim-run, level-check) and compares its exit status and standard output
+# with what a case expects.
 #   cmake -DTOOL=... -DARGS="a|b" -DEXPECT_EXIT=n [-DEXPECT_OUT="line|line"]
 #         [-DEXPECT_MATCH=regex] [-DEXPECT_ERR=regex] [-DSHOW_OUT=ON] -P check.cmake
 # SHOW_OUT prints the standard output, so the test log keeps what the run printed.

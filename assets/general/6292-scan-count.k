@@ -1,0 +1,32 @@
+# Explores by scan and neighbour count without remembering anything: steps onto floor the scan
+# shows; where the scan shows none ahead, counts, looks left and back, and steps onto a side the
+# count settles (all unreadable sides floor, or none). The side it came in by is floor.
+var came_in = 0
+loop
+    var ahead = robo_scan()
+    if ahead > 0
+        robo_forward()
+        came_in = 1
+    else
+        var count = robo_detect_adjacent()
+        robo_left()
+        var left = robo_scan()
+        robo_left()
+        var back = 1
+        if came_in is 0
+            back = robo_scan()
+        var floor = (ahead > 0) + (left > 0) + (back > 0)
+        var unreadable = (ahead is -999) + (left is -999) + (back is -999)
+        var settled = count - floor is unreadable
+        if ahead > 0 or (ahead is -999 and settled)
+            robo_left()
+            robo_forward()
+            came_in = 1
+        else if left > 0 or (left is -999 and settled)
+            robo_left()
+            robo_left()
+            robo_forward()
+            came_in = 1
+        else if back > 0 or (back is -999 and settled)
+            robo_forward()
+            came_in = 1

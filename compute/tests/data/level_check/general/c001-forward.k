@@ -1,0 +1,3 @@
+# Steps on for ever without looking.
+loop
+    robo_forward()

@@ -1,0 +1,2 @@
+loop
+    robo_forward()

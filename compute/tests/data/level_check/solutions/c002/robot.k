@@ -1,0 +1,4 @@
+if robo_scan() > 0
+    robo_forward()
+    if robo_scan() > 0
+        robo_forward()
