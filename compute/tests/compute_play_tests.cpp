@@ -20,10 +20,15 @@
 #include "loop/editor_runs.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
+#include "platform/channel.hpp"
 #include "runner/level_runner.hpp"
+#include "tessarine_compute/online/score_upload.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::compute::loop {
@@ -246,7 +251,7 @@ TEST_F(PlayTest, TheFirstLevelsOpeningNoticeShowsAndItsAcknowledgementUnlocksThe
   turn();
   const reference::InfoPanel& notices = *state_.info_panel;
   ASSERT_TRUE(notices.reading());
-  EXPECT_TRUE(screen_facts(state_).unread_scans);
+  EXPECT_TRUE(state_.screens_in_front().unread_notices);
   EXPECT_FALSE(notices.notice()->empty());
   EXPECT_EQ(notices.garbled_notice()->size(), notices.notice()->size());
 

@@ -313,15 +313,9 @@ TEST_F(SpriteSheetTest, TheRobotAndTheProbeHideBehindFullScreensAndTheReference)
       {"the title screen", [](compute::State& s) { s.title->showing = true; }, 0, 0},
       {"the facility", [](compute::State& s) { s.facility->viewing = true; }, 0, 0},
       {"the code reference",
-       [](compute::State& s) {
-         s.reference->toggle(compute::reference::ReferenceTab::CodeReference);
-       },
-       0, 0},
+       [](compute::State& s) { s.reference->toggle(compute::ReferenceTab::CodeReference); }, 0, 0},
       {"the message archive",
-       [](compute::State& s) {
-         s.reference->toggle(compute::reference::ReferenceTab::MessageArchive);
-       },
-       0, 0},
+       [](compute::State& s) { s.reference->toggle(compute::ReferenceTab::MessageArchive); }, 0, 0},
       {"a menu over the world",
        [](compute::State& s) { s.menus.screen = compute::MenuScreen::GameMenu; }, 2, 2},
       {"a dark stage",
