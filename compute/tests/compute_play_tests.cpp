@@ -21,6 +21,7 @@
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
 #include "platform/channel.hpp"
+#include "play_test_support.hpp"
 #include "runner/level_runner.hpp"
 #include "tessarine_compute/online/score_upload.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
@@ -37,34 +38,15 @@ namespace {
 using namespace std::chrono_literals;
 using robo_api::CodeableKind;
 
-// How long a play may take before the test gives up: far beyond any run of these programs.
-constexpr auto k_play_patience = 30s;
-// The world time of one turn and the real pause after it, which lets the programs answer.
-constexpr double k_turn_seconds = 0.01;
-constexpr auto k_turn_gap = 200us;
-
-// The kept reference program of a level's robot, line by line.
-std::vector<std::string> reference_robot_program(std::string_view level) {
-  std::ifstream file(std::string(TESSARINE_SOLUTIONS_DIR) + "/" + std::string(level) + "/robot.k");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::k_play_patience;
+using test_support::k_turn_gap;
+using test_support::k_turn_seconds;
+using test_support::reference_robot_program;
 
 class PlayTest : public testing::Test {
  protected:
   PlayTest() {
-    auto levels = world::parse_levels(world::embedded_level_document());
-    if (!levels) throw std::runtime_error(levels.error().message);
-    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
-    progress::Profiles settings;
-    settings.profiles.push_back(progress::Progress::create());
-    // The camera jumps and the world plays its fastest, so a play takes few turns.
-    settings.profiles.back().preferred_world_speed = world::k_max_world_speed;
-    settings.profiles.back().viewing_facility = false;  // the player left the map for a level
-    state_.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(std::move(settings));
-    state_.switch_level(now_.seconds_since_start);
-    state_.title->showing = false;  // the player has passed the title screen
+    test_support::start_fresh_profile(state_, now_.seconds_since_start);
     runs_ = std::make_unique<PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
   }

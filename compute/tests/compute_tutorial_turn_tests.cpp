@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -23,6 +22,7 @@
 #include "loop/facility_turn.hpp"
 #include "loop/game_front_screens.hpp"
 #include "loop/state_update.hpp"
+#include "play_test_support.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
@@ -43,21 +43,18 @@ using common::VirtualKey;
 using overlay::TutorialOverlay;
 using robo_api::CodeableKind;
 
-// How long a run may take before the test gives up: far beyond any run of these programs.
-constexpr auto k_play_patience = 30s;
-// The world time of one turn and the real pause after it, which lets the programs answer.
-constexpr double k_turn_seconds = 0.01;
-constexpr auto k_turn_gap = 200us;
+using test_support::k_play_patience;
+using test_support::k_turn_gap;
+using test_support::k_turn_seconds;
+
 // Turns that let a screen settle (a notice, a menu, a camera glide) without waiting on a run.
 constexpr int k_settle_turns = 60;
 
 const Modifiers k_ctrl{Modifier::Ctrl};
 
-// The kept reference program of a level's robot, line by line.
+// The kept reference program of a level's robot, which every level played here has.
 std::vector<std::string> kept_program(std::string_view level) {
-  std::ifstream file(std::string(TESSARINE_SOLUTIONS_DIR) + "/" + std::string(level) + "/robot.k");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  std::vector<std::string> lines = test_support::reference_robot_program(level);
   if (lines.empty()) throw std::runtime_error("no kept program for " + std::string(level));
   return lines;
 }
@@ -65,17 +62,7 @@ std::vector<std::string> kept_program(std::string_view level) {
 class TutorialTurnTest : public testing::Test {
  protected:
   TutorialTurnTest() {
-    auto levels = world::parse_levels(world::embedded_level_document());
-    if (!levels) throw std::runtime_error(levels.error().message);
-    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
-    progress::Profiles settings;
-    settings.profiles.push_back(progress::Progress::create());
-    // The world plays its fastest, so a run takes few turns.
-    settings.profiles.back().preferred_world_speed = world::k_max_world_speed;
-    settings.profiles.back().viewing_facility = false;
-    state_.profiles = common::ComputeOnlyBoxed<progress::Profiles>(std::move(settings));
-    state_.switch_level(now_.seconds_since_start);
-    state_.title->showing = false;
+    test_support::start_fresh_profile(state_, now_.seconds_since_start);
     state_.menus.autocomplete = false;  // the lines typed here are the lines the editor holds
     runs_ = std::make_unique<PanelRuns>(*state_.editor);
     links_.editor = runs_.get();

@@ -151,8 +151,8 @@ inline constexpr std::string_view k_input_levels =
     "#!next id{a002} name{Twice And Dark} api{robo_forward()}\n"
     "x\ns\n#!variant\nx\ns\n#!variant dark\nx\ns\n";
 
-// A 1920 x 1080 game past its title screen, laid out by the shipped style, on the first level of
-// k_input_levels with the robot's entry focused.
+// A 1920 x 1080 game past its title screen and the map, laid out by the shipped style, on the
+// first level of k_input_levels with the robot's entry focused.
 inline State playing_state() {
   State state = State::create(1920, 1080, true);
   auto levels = world::parse_levels(k_input_levels);
@@ -165,6 +165,7 @@ inline State playing_state() {
   state.ui_scale = 1.0F;
   state.apply_style();
   state.title->showing = false;
+  state.facility->viewing = false;  // the player left the map for the level
   state.code_inputs().focus = robo_api::CodeableKind::Robot;
   return state;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/world/level_unlock.hpp"
 
 // What the turn reaches only through pointers and references: declared here, defined in the
 // headers of those who use them, so that every part of the turn compiles without them.

@@ -236,7 +236,11 @@ TEST_F(HudViews, TheCodingHintLeavesOnceTheRequirementIsMet) {
   compute::State state = level_in_play("24ee");
   compute::world::Level& level = state.world->current();
   level.succeeded = true;
-  for (auto& stage : level.stages) stage->outcome = compute::world::StageOutcome::Success;
+  for (auto& stage : level.stages) {
+    compute::world::LevelStage solved = *stage;
+    solved.outcome = compute::world::StageOutcome::Success;
+    stage = std::make_shared<const compute::world::LevelStage>(std::move(solved));
+  }
   OverlayView overlay(graphics_);
   EXPECT_GT(draws(overlay, state.snapshot()), 0U) << "the hint while the loop is missing";
   level.requirement.reset();
