@@ -333,7 +333,8 @@ TEST_F(SpriteSheetTest, TheRobotAndTheProbeHideBehindFullScreensAndTheReference)
     level.bot.api_process.reset();
     level.probe = compute::world::Probe{};
     c.change(state);
-    const FrameContext frame{state, 1.0, {}, {}, {}, {}, {320, 200}, 256};
+    const compute::State drawn = state.snapshot();
+    const FrameContext frame{drawn, 1.0, {}, {}, {}, {}, {320, 200}, 256};
     device_->calls.clear();
     robot.draw(graphics_, frame);
     EXPECT_EQ(count(RecordedCall::Kind::Draw), c.robot_draws);
@@ -380,6 +381,7 @@ TEST_F(SpriteSheetTest, AFallKeepsItsStartWhileAFullScreenHidesIt) {
   robot.draw(graphics_, FrameContext{state, 2.0, {}, {}, {}, {}, {320, 200}, 256});
   ASSERT_EQ(robot.fall_start(), 2.0);
   state.title->showing = true;
+  state.refresh_front();
   device_->calls.clear();
   robot.draw(graphics_, FrameContext{state, 2.5, {}, {}, {}, {}, {320, 200}, 256});
   EXPECT_EQ(count(RecordedCall::Kind::Draw), 0U);
