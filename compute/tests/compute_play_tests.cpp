@@ -254,6 +254,14 @@ TEST_F(PlayTest, TheFirstLevelsOpeningNoticeShowsAndItsAcknowledgementUnlocksThe
 
 TEST_F(PlayTest, ATutorialOverlayComesUpIsDoneByItsActionAndIsSaved) {
   turn();
+  EXPECT_FALSE(state_.overlay.has_value()) << "the level's opening notice comes first";
+  // The notice read, the world is quiet for the first lesson.
+  turn(state_.style.unlock_scanning_duration + 0.1);
+  ASSERT_TRUE(state_.info_panel->acknowledge_key(now_.seconds_since_start,
+                                                 state_.style.unlock_scanning_duration));
+  for (int i = 0; i < 5 && state_.info_panel->reading(); ++i) turn();
+  ASSERT_FALSE(state_.info_panel->reading());
+  turn();
   ASSERT_TRUE(state_.overlay.has_value());
   EXPECT_EQ(state_.overlay->kind, overlay::TutorialOverlay::TypeHere);
   EXPECT_EQ(state_.overlay->level_id, "9ea0");

@@ -182,14 +182,19 @@ TEST_F(TutorialTurnTest, KeysOnTheTitleScreenNeitherShowNorDoTheFirstLesson) {
   EXPECT_EQ(shown(), std::nullopt) << "the title covers the level";
   EXPECT_FALSE(done(TutorialOverlay::TypeHere));
   EXPECT_FALSE(saved_done(TutorialOverlay::TypeHere)) << "the profile saves it unseen";
-  // Past the title the first lesson comes up and waits for a key.
+  // Past the title and the level's opening notice the first lesson comes up.
   state_.title->showing = false;
+  settle();
+  read_notices();
   turn();
   EXPECT_EQ(shown(), TutorialOverlay::TypeHere);
 }
 
 TEST_F(TutorialTurnTest, TheFirstLevelTeachesTypingRunningAndLeavingAndRecordsEachLesson) {
   ASSERT_EQ(state_.level().id.view(), "9ea0");
+  settle();
+  EXPECT_EQ(shown(), std::nullopt) << "the level's opening notice comes first";
+  read_notices();
   turn();
   ASSERT_EQ(shown(), TutorialOverlay::TypeHere);
   tap(VirtualKey::Right);
