@@ -22,6 +22,7 @@
 #include "loop/facility_turn.hpp"
 #include "loop/game_front_screens.hpp"
 #include "loop/state_update.hpp"
+#include "platform/clock.hpp"
 #include "play_test_support.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
@@ -49,6 +50,9 @@ using test_support::k_turn_seconds;
 
 // Turns that let a screen settle (a notice, a menu, a camera glide) without waiting on a run.
 constexpr int k_settle_turns = 60;
+// How long a notice scans before it takes a key here: the turns run no faster than the process
+// clock, and the levels played before a lesson open a score of notices.
+constexpr double k_quick_scan_seconds = 0.1;
 
 const Modifiers k_ctrl{Modifier::Ctrl};
 
@@ -64,6 +68,7 @@ class TutorialTurnTest : public testing::Test {
   TutorialTurnTest() {
     test_support::start_fresh_profile(state_, now_.seconds_since_start);
     state_.menus.autocomplete = false;  // the lines typed here are the lines the editor holds
+    state_.style.unlock_scanning_duration = k_quick_scan_seconds;
     runs_ = std::make_unique<PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
   }
@@ -72,17 +77,21 @@ class TutorialTurnTest : public testing::Test {
   TutorialTurnTest(const TutorialTurnTest&) = delete;
   TutorialTurnTest& operator=(const TutorialTurnTest&) = delete;
 
-  // One window event through the key handler, then the pointer handler, as the loop hands it.
+  // One window event through the key handler, then the pointer handler, as the loop hands it:
+  // stamped with the process clock once that has caught up with the last turn.
   void send(const common::WindowEvent& event, Modifiers held = {}) {
-    const auto at = std::chrono::duration_cast<input::InputInstant>(
-        std::chrono::duration<double>(now_.seconds_since_start));
+    const std::chrono::duration<double> behind(now_.seconds_since_start -
+                                               platform::seconds_since_start());
+    if (behind.count() > 0.0) std::this_thread::sleep_for(behind);
+    const auto at = std::chrono::steady_clock::now() - platform::start_instant();
     input::handle_keyboard_input(keys_, state_, screens_, clipboard_, event, held, at);
     input::handle_mouse_input(mouse_, state_, screens_, event, held, at);
   }
 
-  // A key pressed and released.
+  // A key pressed and released; Return also types a line break, as the window hands it on.
   void tap(VirtualKey key, Modifiers held = {}) {
     send(common::KeyboardInput{key}, held);
+    if (key == VirtualKey::Return) send(common::ReceivedCharacter{U'\r'}, held);
     send(common::KeyboardInput{key, common::ButtonState::Released}, held);
   }
 
@@ -98,9 +107,15 @@ class TutorialTurnTest : public testing::Test {
     }
   }
 
+  // A turn at least `dt` after the last one, never behind the process clock, with the screen
+  // operations the game's loop hands it.
   void turn(double dt = k_turn_seconds) {
-    now_.seconds_since_start += dt;
-    update_state(state_, dt, links_, now_);
+    const double then = now_.seconds_since_start;
+    now_.seconds_since_start = std::max(then + dt, platform::seconds_since_start());
+    GameScreens screens(now_.seconds_since_start);
+    links_.screens = &screens;
+    update_state(state_, now_.seconds_since_start - then, links_, now_);
+    links_.screens = nullptr;
   }
 
   void settle() {
@@ -119,12 +134,13 @@ class TutorialTurnTest : public testing::Test {
     return false;
   }
 
-  // Reads every unlock notice on screen with Return once its scan has been seen.
+  // Reads every unlock notice on screen with Return once its scan has been seen; the turn after
+  // the last one is the first without a notice.
   void read_notices() {
     for (int guard = 0; guard < 50 && state_.info_panel->reading(); ++guard) {
       turn(state_.style.unlock_scanning_duration + 0.1);
       tap(VirtualKey::Return);
-      settle();
+      turn();
     }
     ASSERT_FALSE(state_.info_panel->reading()) << "the notices were all read";
   }
@@ -163,7 +179,11 @@ class TutorialTurnTest : public testing::Test {
     return state_.current_profile().shown_overlays.contains(kind);
   }
 
-  world::Now now_{100.0, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
+  // The turns' clock: it starts on the process clock, which the buttons stamp their clicks with,
+  // and runs ahead of it between the inputs; an input waits for the process clock to catch up, so
+  // a click always lies after the turns before it and before the turns after it.
+  world::Now now_{platform::seconds_since_start(),
+                  world::UtcTime{std::chrono::seconds(1'700'000'000)}};
   State state_ = State::create(1280, 720, true);
   std::unique_ptr<PanelRuns> runs_;
   TurnLinks links_;
@@ -172,10 +192,6 @@ class TutorialTurnTest : public testing::Test {
   input::HeldKeys keys_;
   input::MouseState mouse_;
 };
-
-// The three walks below stay disabled until the harness turns on the process clock: the
-// buttons stamp their clicks with it, while these turns run on a clock of their own, so a click
-// can seem older than the lesson it answers.
 
 TEST_F(TutorialTurnTest, KeysOnTheTitleScreenNeitherShowNorDoTheFirstLesson) {
   state_.title->showing = true;
@@ -194,7 +210,7 @@ TEST_F(TutorialTurnTest, KeysOnTheTitleScreenNeitherShowNorDoTheFirstLesson) {
   EXPECT_EQ(shown(), TutorialOverlay::TypeHere);
 }
 
-TEST_F(TutorialTurnTest, DISABLED_TheFirstLevelTeachesTypingRunningAndLeavingAndRecordsEachLesson) {
+TEST_F(TutorialTurnTest, TheFirstLevelTeachesTypingRunningAndLeavingAndRecordsEachLesson) {
   ASSERT_EQ(state_.level().id.view(), "9ea0");
   settle();
   EXPECT_EQ(shown(), std::nullopt) << "the level's opening notice comes first";
@@ -236,7 +252,7 @@ TEST_F(TutorialTurnTest, DISABLED_TheFirstLevelTeachesTypingRunningAndLeavingAnd
   EXPECT_TRUE(saved_done(TutorialOverlay::ExitLevel));
 }
 
-TEST_F(TutorialTurnTest, DISABLED_TheCodeReferenceLessonFollowsThePanelOpenAndClosed) {
+TEST_F(TutorialTurnTest, TheCodeReferenceLessonFollowsThePanelOpenAndClosed) {
   solve("9ea0");
   solve("24ee");
   enter("c434");
@@ -273,7 +289,7 @@ TEST_F(TutorialTurnTest, TheArchiveLessonLeavesOnceTheArchiveOpens) {
   EXPECT_EQ(shown(), std::nullopt);
 }
 
-TEST_F(TutorialTurnTest, DISABLED_SteppingIsOfferedOnTheLevelThatTeachesItBeforeItIsSolved) {
+TEST_F(TutorialTurnTest, SteppingIsOfferedOnTheLevelThatTeachesItBeforeItIsSolved) {
   solve("9ea0");
   solve("24ee");
   solve("c434");
