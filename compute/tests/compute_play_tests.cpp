@@ -38,8 +38,6 @@ namespace {
 using namespace std::chrono_literals;
 using robo_api::CodeableKind;
 
-using test_support::k_play_patience;
-using test_support::k_turn_gap;
 using test_support::k_turn_seconds;
 using test_support::reference_robot_program;
 
@@ -83,13 +81,7 @@ class PlayTest : public testing::Test {
   // Turns until `done` holds; false when the patience ran out first.
   template <typename Done>
   bool turn_until(Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + k_play_patience;
-    while (std::chrono::steady_clock::now() < give_up) {
-      turn();
-      if (done()) return true;
-      std::this_thread::sleep_for(k_turn_gap);
-    }
-    return false;
+    return test_support::turn_until([this] { turn(); }, done);
   }
 
   // The current profile's record of the current level.

@@ -44,8 +44,6 @@ using common::VirtualKey;
 using overlay::TutorialOverlay;
 using robo_api::CodeableKind;
 
-using test_support::k_play_patience;
-using test_support::k_turn_gap;
 using test_support::k_turn_seconds;
 
 // Turns that let a screen settle (a notice, a menu, a camera glide) without waiting on a run.
@@ -125,13 +123,7 @@ class TutorialTurnTest : public testing::Test {
   // Turns until `done` holds; false when the patience ran out first.
   template <typename Done>
   bool turn_until(Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + k_play_patience;
-    while (std::chrono::steady_clock::now() < give_up) {
-      turn();
-      if (done()) return true;
-      std::this_thread::sleep_for(k_turn_gap);
-    }
-    return false;
+    return test_support::turn_until([this] { turn(); }, done);
   }
 
   // Reads every unlock notice on screen with Return once its scan has been seen; the turn after

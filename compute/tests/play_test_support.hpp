@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,19 @@ inline std::vector<std::string> reference_robot_program(std::string_view level) 
   std::vector<std::string> lines;
   for (std::string line; std::getline(file, line);) lines.push_back(line);
   return lines;
+}
+
+// Calls `turn` with a real pause after each until `done` holds; false when the patience ran out
+// first.
+template <typename Turn, typename Done>
+bool turn_until(Turn turn, Done done) {
+  const auto give_up = std::chrono::steady_clock::now() + k_play_patience;
+  while (std::chrono::steady_clock::now() < give_up) {
+    turn();
+    if (done()) return true;
+    std::this_thread::sleep_for(k_turn_gap);
+  }
+  return false;
 }
 
 // Puts the embedded levels and a fresh profile into `state` at `now`: the world at its fastest
