@@ -367,6 +367,7 @@ TEST_F(SpriteSheetTest, ASolvedStageShowsItsRobotUntilTheUnlockScanEnds) {
       std::make_shared<const std::vector<compute::world::LevelUnlock>>(
           1, compute::world::LevelUnlock{});
   scanning.info_panel->set_scan_progress(notice, 0, false, 1, 320, 200, 1.0F, 0, 1.0);
+  scanning.refresh_front();  // as the turn does before the snapshot is published
   EXPECT_EQ(draws_at(scanning), 2U) << "shown while the scan runs";
 }
 
