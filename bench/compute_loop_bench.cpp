@@ -10,13 +10,17 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "loop/compute_loop.hpp"
+#include "loop/editor_runs.hpp"
 #include "loop/state_update.hpp"
 #include "platform/channel.hpp"
 #include "platform/pacing.hpp"
 #include "platform/watch.hpp"
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 
 namespace tessarine::compute::loop {

@@ -26,6 +26,7 @@
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
@@ -51,7 +52,7 @@ codeinput::LevelsLookup levels_lookup(const world::World& world) {
 
 }  // namespace
 
-State::State() = default;
+State::State() : sound(sound::Sound{}), cue_requests(sound->requests.handle()) {}
 State::State(const State& other) = default;
 State& State::operator=(const State& other) = default;
 State::State(State&& other) noexcept = default;
@@ -77,11 +78,11 @@ State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) 
   state.facility->viewing = false;
   state.zoomer = compute::common::ComputeOnlyBoxed<world::Zoomer>(world::Zoomer{});
   state.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(progress::Profiles{});
-  state.music = compute::common::ComputeOnly<std::optional<audio::SinkHandle>>(std::nullopt);
   state.menus.fullscreen = fullscreen;
   state.width = width;
   state.height = height;
   state.set_camera(world::initial_camera(state.camera_view(), state.level()));
+  state.refresh_front();
   return state;
 }
 
@@ -198,8 +199,36 @@ bool edge_moved(float before, float after) {
            difference <= k_same * std::max(std::fabs(before), std::fabs(after)));
 }
 
+ScreensInFront State::screens_in_front() const {
+  ScreensInFront in_front;
+  in_front.menu_open = menus.screen != MenuScreen::World;
+  in_front.title = title->showing;
+  in_front.credits = credits_left > 0.0;
+  const facility::Facility& map = *facility;
+  in_front.facility = map.viewing;
+  if (map.viewing && map.intro_started_at) {
+    in_front.facility_transition = FacilityTransition{*map.intro_started_at, map.intro_s};
+  }
+  in_front.company_mail = map.company.message.has_value();
+  in_front.inbox_open = map.inbox.button.active;
+  const facility::VaultScreen& ending = *vault;
+  in_front.ending = ending.showing;
+  in_front.first_letter = ending.slots[0].message.has_value();
+  in_front.second_letter = ending.slots[1].message.has_value();
+  const reference::InfoPanel& notices = *info_panel;
+  in_front.unread_notices = notices.reading();
+  in_front.notices_changed_at = std::max(notices.scan_start(), notices.dismissed_at());
+  in_front.reference_tab = reference->tab();
+  return in_front;
+}
+
+void State::refresh_front() {
+  front = screens_in_front();
+}
+
 State State::snapshot() const {
   State copy(*this);
+  copy.front = screens_in_front();
   if (editor.has_value()) *copy.code_input = code_inputs().display_copy();
   *copy.facility = facility->clone();
   return copy;
@@ -274,9 +303,8 @@ void State::switch_level(double now) {
   // mail that waits (with the intro on a fresh profile).
   if (facility->laid_out()) (void)facility->update_nodes(profile, world->levels, now);
   // The sound takes the settings' volumes: cues directly, the music by its fade.
-  const std::lock_guard lock(sound->mutex);
-  sound->sound.effects_volume = sound::clamp_volume(menus.sound_volume);
-  sound->sound.set_volume(menus.music_volume);
+  sound->effects_volume = sound::clamp_volume(menus.sound_volume);
+  sound->set_volume(menus.music_volume);
 }
 
 void State::restore_overlays(double now) {

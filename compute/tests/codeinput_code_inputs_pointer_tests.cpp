@@ -267,6 +267,24 @@ TEST_F(CodeInputsPointerTest, FirstStepButtonIsNotAButtonWithOneEntry) {
   EXPECT_FALSE(panel.first_step_button.hover);
 }
 
+TEST_F(CodeInputsPointerTest, StepButtonsNotOfferedTakeNoHoverClickOrShortcut) {
+  load({"x"}, Lines{"y"});
+  // The update hides them while stepping is locked.
+  (void)panel.update(false, true, false, true);
+  ASSERT_TRUE(panel.step_button.hidden);
+  for (const common::Button* step : {&panel.step_button, &panel.first_step_button}) {
+    const Point p = center(step->rect);
+    panel.hover(p.x, p.y, {});
+    release(p);
+  }
+  panel.touch();  // Ctrl+T
+  for (const common::Button* step : {&panel.step_button, &panel.first_step_button}) {
+    EXPECT_FALSE(step->hover);
+    EXPECT_FALSE(step->clicked);
+  }
+  EXPECT_FALSE(panel.run_button.clicked);
+}
+
 TEST_F(CodeInputsPointerTest, RateSwitchActsAtOnce) {
   struct Case {
     std::uint8_t from;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "loop/audio_update.hpp"
@@ -29,39 +28,39 @@ TEST(MusicChoice, ThePieceFollowsWhatIsOnScreen) {
   };
   const MusicRequest slow_silence{0, sound::k_fade_slow, 0.0F, false};
   const std::vector<Case> cases = {
-      {"vault", with([](MusicInputs& in) { in.screens.vault_showing = true; }), slow_silence},
+      {"vault", with([](MusicInputs& in) { in.screens.ending = true; }), slow_silence},
       {"vault over the title", with([](MusicInputs& in) {
-         in.screens.vault_showing = true;
-         in.screens.title_showing = true;
+         in.screens.ending = true;
+         in.screens.title = true;
        }),
        slow_silence},
       {"title",
-       with([](MusicInputs& in) { in.screens.title_showing = true; }),
+       with([](MusicInputs& in) { in.screens.title = true; }),
        {11, sound::k_fade_slow, 0.0F, true}},
       {"credits",
-       with([](MusicInputs& in) { in.screens.credits_left = 0.5; }),
+       with([](MusicInputs& in) { in.screens.credits = true; }),
        {11, sound::k_fade_slow, 0.0F, true}},
       {"facility",
-       with([](MusicInputs& in) { in.screens.facility_open = true; }),
+       with([](MusicInputs& in) { in.screens.facility = true; }),
        {1, sound::k_fade_slow, 0.0F, true}},
       // A cutaway of 8 s from 95 s: its last 2 s begin at 101 s.
       {"cutaway before its end",
        with([](MusicInputs& in) {
-         in.screens.facility_open = true;
+         in.screens.facility = true;
          in.screens.facility_transition = FacilityTransition{95.0, 8.0};
        }),
        {0, sound::k_fade_slow, 0.0F, true}},
       {"cutaway at the fade's start",
        with([](MusicInputs& in) {
          in.now = 101.0;
-         in.screens.facility_open = true;
+         in.screens.facility = true;
          in.screens.facility_transition = FacilityTransition{95.0, 8.0};
        }),
        {0, sound::k_fade_slow, 0.0F, true}},
       {"cutaway in its last part",
        with([](MusicInputs& in) {
          in.now = 101.5;
-         in.screens.facility_open = true;
+         in.screens.facility = true;
          in.screens.facility_transition = FacilityTransition{95.0, 8.0};
        }),
        {2, sound::k_fade_at_rate, 0.1F, true}},
@@ -108,10 +107,10 @@ TEST(MusicChoice, TheSliderHoldsTheMainTrackAndAMenuOrASolvedLevelTheVariant) {
 }
 
 TEST(MusicChoice, TheVariantIsWantedForAnUnreadMessageOrASolvedLevelInFront) {
-  ScreenFacts facility;
-  facility.facility_open = true;
-  ScreenFacts title;
-  title.title_showing = true;
+  ScreensInFront facility;
+  facility.facility = true;
+  ScreensInFront title;
+  title.title = true;
   EXPECT_TRUE(variant_wanted(facility, true, false));
   EXPECT_FALSE(variant_wanted(facility, false, true));
   EXPECT_TRUE(variant_wanted({}, false, true));
@@ -128,15 +127,13 @@ class AudioUpdateTest : public testing::Test {
     state_.world->current_level = 0;
     auto output = std::make_unique<audio::ManualOutput>();
     output_ = output.get();
-    const std::lock_guard lock(state_.sound->mutex);
-    EXPECT_TRUE(state_.sound->sound.init(std::move(output)));
-    state_.sound->sound.music_volume = 0.5F;
+    EXPECT_TRUE(state_.sound->init(std::move(output)));
+    state_.sound->music_volume = 0.5F;
   }
 
   std::uint8_t heard() {
     state_.update_audio(0.01);
-    const std::lock_guard lock(state_.sound->mutex);
-    return state_.sound->sound.current_track;
+    return state_.sound->current_track;
   }
 
   State state_ = State::create(1920, 1080, true);
@@ -147,10 +144,7 @@ TEST_F(AudioUpdateTest, AMenuSwitchesTheLevelsTrackToItsVariantAndBack) {
   EXPECT_EQ(heard(), 3);
   state_.menus.screen = MenuScreen::AudioMenu;
   EXPECT_EQ(heard(), 4);
-  {
-    const std::lock_guard lock(state_.sound->mutex);
-    EXPECT_EQ(state_.sound->sound.fade_mode, sound::k_fade_quick);
-  }
+  EXPECT_EQ(state_.sound->fade_mode, sound::k_fade_quick);
   state_.menus.screen = MenuScreen::World;
   EXPECT_EQ(heard(), 3);
 }
@@ -163,17 +157,14 @@ TEST_F(AudioUpdateTest, ASolvedLevelPlaysTheVariant) {
 
 TEST_F(AudioUpdateTest, TheCompletionPieceSilencesTheLevelUntilItEnds) {
   EXPECT_EQ(heard(), 3);
-  {
-    const std::lock_guard lock(state_.sound->mutex);
-    *state_.music =
-        state_.sound->sound.play_at_music_volume(sound::cue_bytes(sound::Cue::CompletionPiece));
-  }
-  ASSERT_TRUE(state_.music->has_value());
+  state_.sound->piece =
+      state_.sound->play_at_music_volume(sound::cue_bytes(sound::Cue::CompletionPiece));
+  ASSERT_TRUE(state_.sound->piece.has_value());
   EXPECT_EQ(heard(), 0);
   EXPECT_EQ(heard(), 0);
-  (*state_.music)->stop();
+  state_.sound->piece->stop();
   EXPECT_EQ(heard(), 3);
-  EXPECT_FALSE(state_.music->has_value()) << "a piece that has played out is let go";
+  EXPECT_FALSE(state_.sound->piece.has_value()) << "a piece that has played out is let go";
 }
 
 TEST_F(AudioUpdateTest, AMinimisedWindowAsksForSilence) {

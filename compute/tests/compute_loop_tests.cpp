@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +21,7 @@
 #include "tessarine_audio/output.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
 
@@ -205,8 +205,7 @@ TEST_F(ComputeLoopTest, AnOutputTurnsSoundOnQueuesTheSplashChimeAndClosesOnTheWa
   EXPECT_EQ(static_cast<std::size_t>(first - out.begin()) / 2, delay_frames);
 
   loop.shut_down(false);
-  const std::lock_guard lock(loop.state().sound->mutex);
-  EXPECT_FALSE(loop.state().sound->sound.has_output());
+  EXPECT_FALSE(loop.state().sound->has_output());
 }
 
 TEST_F(ComputeLoopTest, WithoutAnOutputSoundIsOffAndThatIsLoggedOnce) {
@@ -231,8 +230,7 @@ TEST_F(ComputeLoopTest, AnOutputThatRefusesTheTrackSinksIsClosedAgain) {
   customise_ = [&](ComputeServices& services) { services.open_audio = manual_output(output, 3); };
   ComputeLoop& loop = start();
   EXPECT_TRUE(loop.state().sound_disabled);
-  const std::lock_guard lock(loop.state().sound->mutex);
-  EXPECT_FALSE(loop.state().sound->sound.has_output());
+  EXPECT_FALSE(loop.state().sound->has_output());
 }
 
 TEST_F(ComputeLoopTest, ADamagedLevelDocumentLeavesThePlaceholderLevelAndIsLogged) {

@@ -11,18 +11,21 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
+#include "loop/editor_runs.hpp"
 #include "loop/panel_turn.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 #include "world_step_test_support.hpp"
 
 namespace tessarine::compute::loop {
 namespace {
 
 using codeinput::EditorEvent;
-using reference::ReferenceTab;
+using compute::ReferenceTab;
 using robo_api::CodeableKind;
 namespace unlock = world::unlock;
 
@@ -114,7 +117,7 @@ TEST_F(PanelTurnTest, OpeningNoticesShowWithoutAScanAndEachAcknowledgementReveal
   turn();
   const reference::InfoPanel& panel = *state_.info_panel;
   ASSERT_TRUE(panel.reading());
-  EXPECT_TRUE(screen_facts(state_).unread_scans);
+  EXPECT_TRUE(state_.screens_in_front().unread_notices);
   EXPECT_TRUE(panel.skip_scan_phase()) << "the opening list is shown without a scan";
   EXPECT_EQ(panel.scans_read(), 0U);
   EXPECT_EQ(panel.total_scans(), 2U);
@@ -137,7 +140,7 @@ TEST_F(PanelTurnTest, OpeningNoticesShowWithoutAScanAndEachAcknowledgementReveal
   EXPECT_EQ(state_.level().pre_scans_read, 2U);
   EXPECT_FALSE(panel.reading());
   EXPECT_TRUE(panel.notice()->empty());
-  EXPECT_FALSE(screen_facts(state_).unread_scans);
+  EXPECT_FALSE(state_.screens_in_front().unread_notices);
   turn();
   EXPECT_FALSE(panel.reading()) << "a read list is not shown again";
 

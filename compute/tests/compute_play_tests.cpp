@@ -20,10 +20,16 @@
 #include "loop/editor_runs.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
+#include "platform/channel.hpp"
+#include "play_test_support.hpp"
 #include "runner/level_runner.hpp"
+#include "tessarine_compute/online/score_upload.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::compute::loop {
@@ -32,34 +38,13 @@ namespace {
 using namespace std::chrono_literals;
 using robo_api::CodeableKind;
 
-// How long a play may take before the test gives up: far beyond any run of these programs.
-constexpr auto k_play_patience = 30s;
-// The world time of one turn and the real pause after it, which lets the programs answer.
-constexpr double k_turn_seconds = 0.01;
-constexpr auto k_turn_gap = 200us;
-
-// The kept reference program of a level's robot, line by line.
-std::vector<std::string> reference_robot_program(std::string_view level) {
-  std::ifstream file(std::string(TESSARINE_SOLUTIONS_DIR) + "/" + std::string(level) + "/robot.k");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  return lines;
-}
+using test_support::k_turn_seconds;
+using test_support::reference_robot_program;
 
 class PlayTest : public testing::Test {
  protected:
   PlayTest() {
-    auto levels = world::parse_levels(world::embedded_level_document());
-    if (!levels) throw std::runtime_error(levels.error().message);
-    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
-    progress::Profiles settings;
-    settings.profiles.push_back(progress::Progress::create());
-    // The camera jumps and the world plays its fastest, so a play takes few turns.
-    settings.profiles.back().preferred_world_speed = world::k_max_world_speed;
-    settings.profiles.back().viewing_facility = false;  // the player left the map for a level
-    state_.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(std::move(settings));
-    state_.switch_level(now_.seconds_since_start);
-    state_.title->showing = false;  // the player has passed the title screen
+    test_support::start_fresh_profile(state_, now_.seconds_since_start);
     runs_ = std::make_unique<PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
   }
@@ -96,13 +81,7 @@ class PlayTest : public testing::Test {
   // Turns until `done` holds; false when the patience ran out first.
   template <typename Done>
   bool turn_until(Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + k_play_patience;
-    while (std::chrono::steady_clock::now() < give_up) {
-      turn();
-      if (done()) return true;
-      std::this_thread::sleep_for(k_turn_gap);
-    }
-    return false;
+    return test_support::turn_until([this] { turn(); }, done);
   }
 
   // The current profile's record of the current level.
@@ -246,7 +225,7 @@ TEST_F(PlayTest, TheFirstLevelsOpeningNoticeShowsAndItsAcknowledgementUnlocksThe
   turn();
   const reference::InfoPanel& notices = *state_.info_panel;
   ASSERT_TRUE(notices.reading());
-  EXPECT_TRUE(screen_facts(state_).unread_scans);
+  EXPECT_TRUE(state_.screens_in_front().unread_notices);
   EXPECT_FALSE(notices.notice()->empty());
   EXPECT_EQ(notices.garbled_notice()->size(), notices.notice()->size());
 
@@ -266,6 +245,14 @@ TEST_F(PlayTest, TheFirstLevelsOpeningNoticeShowsAndItsAcknowledgementUnlocksThe
 }
 
 TEST_F(PlayTest, ATutorialOverlayComesUpIsDoneByItsActionAndIsSaved) {
+  turn();
+  EXPECT_FALSE(state_.overlay.has_value()) << "the level's opening notice comes first";
+  // The notice read, the world is quiet for the first lesson.
+  turn(state_.style.unlock_scanning_duration + 0.1);
+  ASSERT_TRUE(state_.info_panel->acknowledge_key(now_.seconds_since_start,
+                                                 state_.style.unlock_scanning_duration));
+  for (int i = 0; i < 5 && state_.info_panel->reading(); ++i) turn();
+  ASSERT_FALSE(state_.info_panel->reading());
   turn();
   ASSERT_TRUE(state_.overlay.has_value());
   EXPECT_EQ(state_.overlay->kind, overlay::TutorialOverlay::TypeHere);

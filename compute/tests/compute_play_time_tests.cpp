@@ -23,7 +23,7 @@ class PlayTimeTest : public testing::Test {
   }
 
   // Two turns a second apart; the play time they added.
-  std::chrono::nanoseconds two_turns(const ScreenFacts& facts) {
+  std::chrono::nanoseconds two_turns(const ScreensInFront& facts) {
     const world::SolveDuration before = state_.level().solve;
     tracker_.update(state_, facts, now_);
     now_ += 1s;
@@ -44,45 +44,45 @@ TEST_F(PlayTimeTest, TheTimeCountsOnlyWhileTheLevelIsInFrontAndUnsolved) {
   struct Case {
     const char* name;
     const char* level;
-    std::function<void(State&, ScreenFacts&)> set;
+    std::function<void(State&, ScreensInFront&)> set;
     bool counts;
     bool tracks;  // the tracker runs (a solved level takes no more time, though)
   };
   const std::vector<Case> cases = {
-      {"in play", "aaaa", [](State&, ScreenFacts&) {}, true, true},
+      {"in play", "aaaa", [](State&, ScreensInFront&) {}, true, true},
       {"under a menu", "aaaa",
-       [](State& s, ScreenFacts&) { s.menus.screen = MenuScreen::GameMenu; }, true, true},
-      {"unread notices", "aaaa", [](State&, ScreenFacts& f) { f.unread_scans = true; }, false,
+       [](State& s, ScreensInFront&) { s.menus.screen = MenuScreen::GameMenu; }, true, true},
+      {"unread notices", "aaaa", [](State&, ScreensInFront& f) { f.unread_notices = true; }, false,
        false},
       {"robot at the exit", "aaaa",
-       [](State& s, ScreenFacts&) {
+       [](State& s, ScreensInFront&) {
          s.world->current().set_stage_outcome(world::StageOutcome::Success);
        },
        false, false},
       {"robot at the exit of a hint level", "24ee",
-       [](State& s, ScreenFacts&) {
+       [](State& s, ScreensInFront&) {
          s.world->current().requirement = false;
          s.world->current().set_stage_outcome(world::StageOutcome::Success);
        },
        true, true},
       {"robot fell", "aaaa",
-       [](State& s, ScreenFacts&) {
+       [](State& s, ScreensInFront&) {
          s.world->current().set_stage_outcome(world::StageOutcome::Fell);
        },
        true, true},
-      {"title", "aaaa", [](State&, ScreenFacts& f) { f.title_showing = true; }, false, false},
-      {"vault", "aaaa", [](State&, ScreenFacts& f) { f.vault_showing = true; }, false, false},
-      {"facility", "aaaa", [](State&, ScreenFacts& f) { f.facility_open = true; }, false, false},
-      {"credits", "aaaa", [](State&, ScreenFacts& f) { f.credits_left = 10.0; }, false, false},
-      {"solved", "aaaa", [](State& s, ScreenFacts&) { s.world->current().succeeded = true; }, false,
-       true},
+      {"title", "aaaa", [](State&, ScreensInFront& f) { f.title = true; }, false, false},
+      {"vault", "aaaa", [](State&, ScreensInFront& f) { f.ending = true; }, false, false},
+      {"facility", "aaaa", [](State&, ScreensInFront& f) { f.facility = true; }, false, false},
+      {"credits", "aaaa", [](State&, ScreensInFront& f) { f.credits = true; }, false, false},
+      {"solved", "aaaa", [](State& s, ScreensInFront&) { s.world->current().succeeded = true; },
+       false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     state_ = State::create(1200, 800, true);
     tracker_ = PlayTimeTracker{};
     play(c.level);
-    ScreenFacts facts;
+    ScreensInFront facts;
     c.set(state_, facts);
     EXPECT_EQ(two_turns(facts), c.counts ? std::chrono::nanoseconds(1s) : 0ns);
     EXPECT_EQ(tracker_.counting(), c.tracks);
@@ -92,8 +92,8 @@ TEST_F(PlayTimeTest, TheTimeCountsOnlyWhileTheLevelIsInFrontAndUnsolved) {
 TEST_F(PlayTimeTest, APauseOrAnotherLevelStartsTheCountAfresh) {
   play("aaaa");
   EXPECT_EQ(two_turns({}), 1s);
-  ScreenFacts title;
-  title.title_showing = true;
+  ScreensInFront title;
+  title.title = true;
   tracker_.update(state_, title, now_);
   now_ += 5s;
   EXPECT_EQ(two_turns({}), 1s) << "the time behind the title is not counted";

@@ -11,8 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "loop/editor_runs.hpp"
 #include "loop/state_update.hpp"
+#include "platform/channel.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/online/dark_fail.hpp"
+#include "tessarine_compute/online/score_summary_fetch.hpp"
+#include "tessarine_compute/online/score_upload.hpp"
+#include "tessarine_compute/online/solve_upload.hpp"
+#include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "world_step_test_support.hpp"
 

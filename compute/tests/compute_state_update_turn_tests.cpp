@@ -11,8 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "loop/editor_runs.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
+#include "loop/world_events.hpp"
+#include "platform/channel.hpp"
+#include "tessarine_compute/online/score_upload.hpp"
+#include "tessarine_compute/online/solve_upload.hpp"
+#include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/sound/sound.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 #include "world_step_test_support.hpp"
 
 namespace tessarine::compute::loop {
@@ -452,23 +460,23 @@ TEST(MenuButton, TheTargetFollowsWhatIsInFront) {
   struct Case {
     const char* name;
     MenuScreen from;
-    ScreenFacts facts;
+    ScreensInFront facts;
     MenuScreen to;
   };
-  ScreenFacts credits;
-  credits.credits_left = 3.0;
-  ScreenFacts title;
-  title.title_showing = true;
-  ScreenFacts title_credits = title;
-  title_credits.credits_left = 1.0;
-  ScreenFacts facility;
-  facility.facility_open = true;
-  ScreenFacts cutaway = facility;
+  ScreensInFront credits;
+  credits.credits = true;
+  ScreensInFront title;
+  title.title = true;
+  ScreensInFront title_credits = title;
+  title_credits.credits = true;
+  ScreensInFront facility;
+  facility.facility = true;
+  ScreensInFront cutaway = facility;
   cutaway.facility_transition = FacilityTransition{10.0, 4.0};
-  ScreenFacts vault;
-  vault.vault_showing = true;
-  ScreenFacts scans;
-  scans.unread_scans = true;
+  ScreensInFront vault;
+  vault.ending = true;
+  ScreensInFront scans;
+  scans.unread_notices = true;
   const std::vector<Case> cases = {
       {"level", MenuScreen::World, {}, MenuScreen::LevelMenu},
       {"credits keep the world", MenuScreen::World, credits, MenuScreen::World},
@@ -488,17 +496,17 @@ TEST(MenuButton, TheTargetFollowsWhatIsInFront) {
 }
 
 TEST(ActivePlay, OnlyTheWorldScreenWithNothingInFrontPlays) {
-  ScreenFacts none;
-  EXPECT_TRUE(in_active_play(MenuScreen::World, none));
-  EXPECT_FALSE(in_active_play(MenuScreen::LevelMenu, none));
-  ScreenFacts each[5];
-  each[0].title_showing = true;
-  each[1].facility_open = true;
-  each[2].credits_left = 0.5;
-  each[3].vault_showing = true;
-  each[4].unread_scans = true;
-  for (int i = 0; i < 4; ++i) EXPECT_FALSE(in_active_play(MenuScreen::World, each[i])) << i;
-  EXPECT_TRUE(in_active_play(MenuScreen::World, each[4])) << "notices do not stop play";
+  ScreensInFront none;
+  EXPECT_TRUE(none.in_active_play());
+  EXPECT_FALSE(ScreensInFront{.menu_open = true}.in_active_play());
+  ScreensInFront each[5];
+  each[0].title = true;
+  each[1].facility = true;
+  each[2].credits = true;
+  each[3].ending = true;
+  each[4].unread_notices = true;
+  for (int i = 0; i < 4; ++i) EXPECT_FALSE(each[i].in_active_play()) << i;
+  EXPECT_TRUE(each[4].in_active_play()) << "notices do not stop play";
 }
 
 TEST(MenuSettings, TheUiScaleIsKeptWithinItsRange) {
@@ -542,8 +550,7 @@ TEST_F(TurnTest, AChosenUiScaleLaysTheMenuButtonOutAnew) {
   EXPECT_EQ(state_.ui_scale, 1.5F);
   EXPECT_GT(state_.menu_button.rect.right - state_.menu_button.rect.left, before);
   set_sound_volume(state_, 1.7F);
-  const std::lock_guard lock(state_.sound->mutex);
-  EXPECT_EQ(state_.sound->sound.effects_volume, 1.0F);
+  EXPECT_EQ(state_.sound->effects_volume, 1.0F);
 }
 
 }  // namespace

@@ -21,8 +21,10 @@
 #include "loop/state_update.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "world/level_document.hpp"
 
@@ -97,7 +99,7 @@ TEST_F(FacilityTurnTest, AFreshProfileWaitsOnTheTitleThenOpensTheMapWithTheIntro
   ASSERT_TRUE(state_.title->showing) << "a fresh profile starts on the title screen";
   turn();
   EXPECT_FALSE(map().viewing) << "the title screen keeps the map closed";
-  EXPECT_TRUE(in_active_play(MenuScreen::World, screen_facts(state_)) == false);
+  EXPECT_TRUE(state_.screens_in_front().in_active_play() == false);
 
   state_.title->showing = false;  // Begin, as the title's own update leaves it
   const double begin = now_.seconds_since_start;
@@ -110,21 +112,22 @@ TEST_F(FacilityTurnTest, AFreshProfileWaitsOnTheTitleThenOpensTheMapWithTheIntro
   EXPECT_DOUBLE_EQ(map().company.message->opened_at, begin + k_intro_s)
       << "the first mail arrives once the intro has run";
 
-  const ScreenFacts facts = screen_facts(state_);
-  EXPECT_TRUE(facts.facility_open);
+  const ScreensInFront facts = state_.screens_in_front();
+  EXPECT_TRUE(facts.facility);
   ASSERT_TRUE(facts.facility_transition);
   EXPECT_EQ(facts.facility_transition->start, begin);
   EXPECT_DOUBLE_EQ(facts.facility_transition->duration, k_intro_s);
   EXPECT_EQ(menu_button_target(MenuScreen::World, facts), MenuScreen::World)
       << "the menu button does nothing during the intro";
-  EXPECT_FALSE(in_active_play(MenuScreen::World, facts));
+  EXPECT_FALSE(facts.in_active_play());
 
   // The intro ends with the first turn past its length.
   now_.seconds_since_start = begin + k_intro_s + 0.01;
   turn(0.0);
   EXPECT_FALSE(map().intro_started_at);
-  EXPECT_FALSE(screen_facts(state_).facility_transition);
-  EXPECT_EQ(menu_button_target(MenuScreen::World, screen_facts(state_)), MenuScreen::FacilityMenu);
+  EXPECT_FALSE(state_.screens_in_front().facility_transition);
+  EXPECT_EQ(menu_button_target(MenuScreen::World, state_.screens_in_front()),
+            MenuScreen::FacilityMenu);
 }
 
 TEST_F(FacilityTurnTest, BeginOnTheTitleOpensTheMapInTheSameTurn) {
@@ -137,7 +140,7 @@ TEST_F(FacilityTurnTest, BeginOnTheTitleOpensTheMapInTheSameTurn) {
   EXPECT_TRUE(map().viewing);
   ASSERT_TRUE(map().intro_started_at) << "a fresh profile waits for its first mail";
   EXPECT_EQ(*map().intro_started_at, now_.seconds_since_start);
-  EXPECT_FALSE(in_active_play(state_.menus.screen, screen_facts(state_)));
+  EXPECT_FALSE(state_.screens_in_front().in_active_play());
 }
 
 TEST_F(FacilityTurnTest, TheMapFollowsTheProfileAndTheProfileKeepsWhetherItWasOpen) {
@@ -186,7 +189,7 @@ TEST_F(FacilityTurnTest, APickedLevelIsPlayedFramedAndTheMapCloses) {
   const world::StageBounds bounds = world::stage_bounds(*state_.level().stages.front());
   EXPECT_FLOAT_EQ(state_.camera_y, (bounds.min.y + bounds.max.y) * 0.5F);
   EXPECT_FALSE(state_.zoomer->tween) << "the level comes into view already framed";
-  EXPECT_TRUE(in_active_play(state_.menus.screen, screen_facts(state_)));
+  EXPECT_TRUE(state_.screens_in_front().in_active_play());
 }
 
 TEST_F(FacilityTurnTest, AnAcknowledgedMailIsMarkedReadAndListedInTheInbox) {
@@ -308,9 +311,9 @@ TEST_F(FacilityTurnTest, TheEndingMailsShowOneAfterTheOtherAndThenTheCreditsRoll
   EXPECT_EQ(vault.slots[0].fade_in_s, k_vault_fade_s);
   EXPECT_EQ(vault.slots[1].receive_s, 0.0);
   EXPECT_DOUBLE_EQ(vault.slots[1].fade_in_s, k_mail_fade_s);
-  const ScreenFacts showing = screen_facts(state_);
-  EXPECT_TRUE(showing.vault_showing);
-  EXPECT_FALSE(in_active_play(MenuScreen::World, showing));
+  const ScreensInFront showing = state_.screens_in_front();
+  EXPECT_TRUE(showing.ending);
+  EXPECT_FALSE(showing.in_active_play());
   EXPECT_EQ(menu_button_target(MenuScreen::World, showing), MenuScreen::UnlockMenu);
 
   // Nothing is revealed before the first mail has arrived and faded in.
@@ -383,7 +386,7 @@ TEST_F(FacilityTurnTest, TheMenuButtonKeepsTheScreenWhileTheCreditsRoll) {
   state_.menu_button.mark_clicked(0);
   turn();
   EXPECT_EQ(state_.menus.screen, MenuScreen::World);
-  EXPECT_FALSE(in_active_play(MenuScreen::World, screen_facts(state_)));
+  EXPECT_FALSE(state_.screens_in_front().in_active_play());
 }
 
 TEST_F(FacilityTurnTest, ThePublishedCopyCarriesTheMapWithoutItsComputeParts) {

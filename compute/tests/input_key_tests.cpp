@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "input_test_support.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
 
@@ -24,8 +24,15 @@ using test_support::Calls;
 using test_support::InputDriver;
 using test_support::Modifier;
 using test_support::Modifiers;
+using test_support::open_facility;
+using test_support::open_inbox;
+using test_support::open_reference;
 using test_support::playing_state;
 using test_support::RecordingScreens;
+using test_support::show_facility_mail;
+using test_support::show_unlock_notice;
+using test_support::show_vault;
+using test_support::start_facility_transition;
 using test_support::VirtualKey;
 
 const Modifiers k_ctrl{Modifier::Ctrl};
@@ -152,23 +159,14 @@ TEST_F(KeyTest, EscapeOpensTheMenuThatFitsTheScreen) {
       {"world", [](S&, F&) {}, MenuScreen::LevelMenu, {}},
       {"submenu", [](S& s, F&) { s.set_screen(MenuScreen::VideoMenu); }, MenuScreen::World, {}},
       {"title", [](S& s, F&) { s.title->showing = true; }, MenuScreen::TitleMenu, {}},
-      {"facility", [](S&, F& f) { f.facility = true; }, MenuScreen::FacilityMenu, {}},
+      {"facility", [](S& s, F&) { open_facility(s); }, MenuScreen::FacilityMenu, {}},
       {"facility in a cutaway",
-       [](S&, F& f) {
-         f.facility = true;
-         f.transition = true;
-       },
+       [](S& s, F&) { start_facility_transition(s); },
        MenuScreen::World,
        {}},
-      {"facility inbox",
-       [](S&, F& f) {
-         f.facility = true;
-         f.inbox = true;
-       },
-       MenuScreen::World,
-       {"inbox_toggle"}},
-      {"unlock screen", [](S&, F& f) { f.unlock = true; }, MenuScreen::UnlockMenu, {}},
-      {"vault", [](S&, F& f) { f.vault = true; }, MenuScreen::UnlockMenu, {}},
+      {"facility inbox", [](S& s, F&) { open_inbox(s); }, MenuScreen::World, {"inbox_toggle"}},
+      {"unlock screen", [](S& s, F&) { show_unlock_notice(s); }, MenuScreen::UnlockMenu, {}},
+      {"vault", [](S& s, F&) { show_vault(s); }, MenuScreen::UnlockMenu, {}},
       {"branch list open",
        [](S& s, F&) { s.code_inputs().branch_select.open = true; },
        MenuScreen::World,
@@ -291,6 +289,7 @@ TEST_F(ShortcutTest, TheReferenceKeysWaitForTheRunsAndToggle) {
     SCOPED_TRACE(c.name);
     state_ = playing_state();
     c.setup();
+    open_reference(state_, c.before);
     screens_.tab = c.before;
     input_.tap(c.key);
     EXPECT_EQ(screens_.tab, c.after);
@@ -344,7 +343,7 @@ TEST_F(ShortcutTest, AltArrowsStepThroughTheStagesFromTheOneTheCameraHeadsFor) {
 }
 
 TEST_F(ShortcutTest, AltArrowsScrollTheOpenReference) {
-  screens_.tab = ReferenceTab::CodeReference;
+  open_reference(state_, ReferenceTab::CodeReference);
   with(k_alt);
   for (const VirtualKey key :
        {VirtualKey::Up, VirtualKey::Down, VirtualKey::PageUp, VirtualKey::PageDown}) {
@@ -367,16 +366,12 @@ TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
   using S = State;
   using F = RecordingScreens;
   using K = VirtualKey;
-  const auto vault = [](S&, F& f) { f.vault = true; };
-  const auto facility = [](S&, F& f) { f.facility = true; };
-  const auto inbox = [](S&, F& f) {
-    f.facility = true;
-    f.inbox = true;
-  };
-  const auto message = [](S&, F& f) {
-    f.facility = true;
-    f.facility_message = true;
-    f.inbox = true;
+  const auto vault = [](S& s, F&) { show_vault(s); };
+  const auto facility = [](S& s, F&) { open_facility(s); };
+  const auto inbox = [](S& s, F&) { open_inbox(s); };
+  const auto message = [](S& s, F&) {
+    open_inbox(s);
+    show_facility_mail(s);
   };
   const ScreenKeyCase cases[] = {
       {"vault confirms", vault, {}, {K::Return, K::Space, K::A}, {"vault_key", "vault_key"}},
@@ -406,17 +401,17 @@ TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
        {K::Space, K::F1, K::Up},
        {"facility_message_key", "facility_focus_previous"}},
       {"vault before facility",
-       [](S&, F& f) {
-         f.vault = true;
-         f.facility = true;
+       [](S& s, F&) {
+         show_vault(s);
+         open_facility(s);
        },
        {},
        {K::Return},
        {"vault_key"}},
       {"credits take no keys",
-       [](S& s, F& f) {
+       [](S& s, F&) {
          s.credits_left = 2.0;
-         f.facility = true;
+         open_facility(s);
        },
        {},
        {K::Return, K::Up},
@@ -450,7 +445,7 @@ TEST_F(KeyTest, TheTitleTakesItsKeysAndTheEditorNone) {
 }
 
 TEST_F(KeyTest, ReturnOnTheUnlockScreenWaitsUntilTheNoticeWasSeen) {
-  screens_.unlock = true;
+  show_unlock_notice(state_);
   screens_.shown_at = input_.seconds();
   set_code({""});
   input_.now += 1s;
@@ -479,16 +474,10 @@ TEST_F(KeyTest, GlobalKeysActOnEveryScreen) {
   input_.tap(VirtualKey::M);
   EXPECT_EQ(state_.menus.sound_volume, 0.0F);
   EXPECT_EQ(state_.menus.music_volume, 0.0F);
-  {
-    const std::lock_guard lock(state_.sound->mutex);
-    EXPECT_EQ(state_.sound->sound.effects_volume, 0.0F) << "the cues fall silent with the mute";
-  }
+  EXPECT_EQ(state_.sound->effects_volume, 0.0F) << "the cues fall silent with the mute";
   input_.tap(VirtualKey::M);
   EXPECT_EQ(state_.menus.sound_volume, 0.6F);
-  {
-    const std::lock_guard lock(state_.sound->mutex);
-    EXPECT_EQ(state_.sound->sound.effects_volume, 0.6F);
-  }
+  EXPECT_EQ(state_.sound->effects_volume, 0.6F);
   EXPECT_EQ(state_.credits_left, 2.0) << "the credits still run";
   with({});
   input_.tap(VirtualKey::Escape);

@@ -18,8 +18,15 @@ namespace {
 using namespace std::chrono_literals;
 using test_support::Calls;
 using test_support::InputDriver;
+using test_support::open_facility;
+using test_support::open_inbox;
+using test_support::open_reference;
 using test_support::playing_state;
 using test_support::RecordingScreens;
+using test_support::show_facility_mail;
+using test_support::show_unlock_notice;
+using test_support::show_vault;
+using test_support::start_facility_transition;
 
 class MouseInputTest : public testing::Test {
  protected:
@@ -75,7 +82,7 @@ struct ReleaseCase {
 };
 
 TEST_F(MouseInputTest, AReleaseWithinThirtyTwoPixelsClicksAndFurtherOnlyReleases) {
-  screens_.facility = true;
+  open_facility(state_);
   const ReleaseCase cases[] = {
       {32.0, 0.0, {"facility_end_drag", "facility_click"}},
       {33.0, 0.0, {"facility_end_drag"}},
@@ -101,8 +108,7 @@ struct DoubleCase {
 };
 
 TEST_F(MouseInputTest, AClickWithin400MsAndTheClickDistanceOfTheLastIsADoubleClickFirst) {
-  screens_.facility = true;
-  screens_.inbox = true;  // the facility takes double clicks while its inbox is open
+  open_inbox(state_);  // the facility takes double clicks while its inbox is open
   const DoubleCase cases[] = {
       {399ms, 0.0, {"facility_end_drag", "inbox_toggle", "facility_click"}},
       {400ms, 0.0, {"facility_end_drag", "facility_click"}},
@@ -122,8 +128,7 @@ TEST_F(MouseInputTest, AClickWithin400MsAndTheClickDistanceOfTheLastIsADoubleCli
 }
 
 TEST_F(MouseInputTest, AThirdQuickClickIsADoubleClickAgainAfterTheSecond) {
-  screens_.facility = true;
-  screens_.inbox = true;
+  open_inbox(state_);
   click_at(700.0, 400.0);
   click_at(700.0, 400.0, 100ms);
   (void)screens_.take();
@@ -132,7 +137,7 @@ TEST_F(MouseInputTest, AThirdQuickClickIsADoubleClickAgainAfterTheSecond) {
 }
 
 TEST_F(MouseInputTest, APressThatSkipsTheSplashMakesNoReleaseClickOrPressTime) {
-  screens_.facility = true;
+  open_facility(state_);
   input_.move(700.0, 400.0);
   (void)screens_.take();
   // Past its fade-in: 5 s splash, 0.5 s fade, 4 s left.
@@ -153,7 +158,7 @@ TEST_F(MouseInputTest, APressThatSkipsTheSplashMakesNoReleaseClickOrPressTime) {
 }
 
 TEST_F(MouseInputTest, APressWhileTheSplashFadesInIsAnOrdinaryPress) {
-  screens_.facility = true;
+  open_facility(state_);
   input_.move(700.0, 400.0);
   (void)screens_.take();
   state_.splash_until = input_.seconds() + 5.0;
@@ -163,7 +168,7 @@ TEST_F(MouseInputTest, APressWhileTheSplashFadesInIsAnOrdinaryPress) {
 }
 
 TEST_F(MouseInputTest, OtherButtonsOnlyStampThePressTime) {
-  screens_.facility = true;
+  open_facility(state_);
   input_.move(700.0, 400.0);
   (void)screens_.take();
   for (const auto button :
@@ -182,7 +187,7 @@ TEST_F(MouseInputTest, TheCreditsBlockEveryPressAndClickEvenOnTheMenuButton) {
   const double y = (1.0 - (rect.top + rect.bottom) / 2.0) / 2.0 * state_.height;
 
   state_.credits_left = 5.0;
-  screens_.facility = true;
+  open_facility(state_);
   click_at(x, y);
   EXPECT_FALSE(state_.menu_button.clicked.has_value());
   EXPECT_EQ(screens_.take(), Calls{"facility_hover"}) << "hovers still reach the screens";
@@ -242,21 +247,21 @@ TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
        {},
        false},
       {"facility",
-       [](State&, RecordingScreens& f) { f.facility = true; },
+       [](State& s, RecordingScreens&) { open_facility(s); },
        WheelUnit::Lines,
        {"facility_wheel_down"},
        false},
       {"reference",
-       [](State&, RecordingScreens& f) { f.tab = ReferenceTab::CodeReference; },
+       [](State& s, RecordingScreens&) { open_reference(s, ReferenceTab::CodeReference); },
        WheelUnit::Lines,
        {"reference_line_down"},
        false},
       {"unlock screen",
-       [](State&, RecordingScreens& f) { f.unlock = true; },
+       [](State& s, RecordingScreens&) { show_unlock_notice(s); },
        WheelUnit::Lines,
        {},
        false},
-      {"vault", [](State&, RecordingScreens& f) { f.vault = true; }, WheelUnit::Lines, {}, false},
+      {"vault", [](State& s, RecordingScreens&) { show_vault(s); }, WheelUnit::Lines, {}, false},
       {"credits",
        [](State& s, RecordingScreens&) { s.credits_left = 1.0; },
        WheelUnit::Lines,
@@ -307,49 +312,42 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
       {"menu", [](S& s, F&) { s.set_screen(MenuScreen::LevelMenu); }, false, "-", "-", "-", "-",
        "-"},
       {"menu over the facility",
-       [](S& s, F& f) {
+       [](S& s, F&) {
          s.set_screen(MenuScreen::FacilityMenu);
-         f.facility = true;
+         open_facility(s);
        },
        false, "-", "-", "-", "-", "-"},
-      {"vault", [](S&, F& f) { f.vault = true; }, false, "vault_hover", "-", "-", "-",
+      {"vault", [](S& s, F&) { show_vault(s); }, false, "vault_hover", "-", "-", "-",
        "vault_click"},
       {"vault before the title",
-       [](S& s, F& f) {
-         f.vault = true;
+       [](S& s, F&) {
+         show_vault(s);
          s.title->showing = true;
        },
        false, "vault_hover", "-", "-", "-", "vault_click"},
       {"title", [](S& s, F&) { s.title->showing = true; }, false, "-", "-", "-", "-", "-"},
-      {"facility", [](S&, F& f) { f.facility = true; }, false, "facility_hover",
+      {"facility", [](S& s, F&) { open_facility(s); }, false, "facility_hover",
        "facility_begin_drag", "facility_drag", "facility_end_drag", "facility_click"},
-      {"facility inbox open",
-       [](S&, F& f) {
-         f.facility = true;
-         f.inbox = true;
-       },
-       false, "facility_hover", "-", "facility_drag", "facility_end_drag", "facility_click"},
-      {"facility message",
-       [](S&, F& f) {
-         f.facility = true;
-         f.facility_message = true;
-       },
-       false, "facility_hover", "-", "facility_drag", "facility_end_drag", "facility_click"},
-      {"unlock screen", [](S&, F& f) { f.unlock = true; }, false, "unlock_hover", "-",
+      {"facility inbox open", [](S& s, F&) { open_inbox(s); }, false, "facility_hover", "-",
+       "facility_drag", "facility_end_drag", "facility_click"},
+      {"facility message", [](S& s, F&) { show_facility_mail(s); }, false, "facility_hover", "-",
+       "facility_drag", "facility_end_drag", "facility_click"},
+      {"unlock screen", [](S& s, F&) { show_unlock_notice(s); }, false, "unlock_hover", "-",
        "unlock_pointer", "-", "unlock_click"},
-      {"world, reference open", [](S&, F& f) { f.tab = ReferenceTab::MessageArchive; }, false,
-       "reference_hover", "reference_press", "reference_move", "reference_release",
+      {"world, reference open", [](S& s, F&) { open_reference(s, ReferenceTab::MessageArchive); },
+       false, "reference_hover", "reference_press", "reference_move", "reference_release",
        "reference_click"},
       {"world, reference closed", [](S&, F&) {}, false, "-", "reference_press", "reference_move",
        "reference_release", "-"},
-      {"code panel, reference open", [](S&, F& f) { f.tab = ReferenceTab::CodeReference; }, true,
-       "-", "reference_press", "reference_move", "reference_release", "-"},
+      {"code panel, reference open",
+       [](S& s, F&) { open_reference(s, ReferenceTab::CodeReference); }, true, "-",
+       "reference_press", "reference_move", "reference_release", "-"},
       {"credits over the world", [](S& s, F&) { s.credits_left = 1.0; }, false, "-", "-", "-", "-",
        "-"},
       {"credits over the facility",
-       [](S& s, F& f) {
+       [](S& s, F&) {
          s.credits_left = 1.0;
-         f.facility = true;
+         open_facility(s);
        },
        false, "facility_hover", "-", "-", "-", "-"},
   };
@@ -358,6 +356,7 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
     State state = playing_state();
     RecordingScreens screens;
     c.setup(state, screens);
+    state.refresh_front();  // as the handlers do before each event
     const float x =
         c.over_panel ? state.code_panel_edge - 1.0F : (state.code_panel_edge + 1.0F) / 2.0F;
     const float y = 0.0F;
@@ -404,6 +403,7 @@ TEST_F(MouseInputTest, AClickReachesTheButtonOfTheRecordInFront) {
     State state = playing_state();
     RecordingScreens screens;
     c.setup(state);
+    state.refresh_front();  // as the handlers do before each event
     common::Button& button = c.button(state);
     ASSERT_LT(button.rect.left, button.rect.right) << "the button is laid out";
     const world::Vec2 at = centre(button.rect);
@@ -417,6 +417,7 @@ TEST_F(MouseInputTest, AClickOnTheMenuButtonIsUsedUpBeforeTheMenu) {
   state_.set_screen(MenuScreen::LevelMenu);
   common::MenuPage& menu = state_.menus.page(MenuScreen::LevelMenu);
   menu.button(0).rect = state_.menu_button.rect;  // both under the pointer
+  state_.refresh_front();
   const world::Vec2 at = centre(state_.menu_button.rect);
   click(state_, screens_, at.x, at.y, state_.width, state_.height, {});
   EXPECT_TRUE(state_.menu_button.clicked.has_value());

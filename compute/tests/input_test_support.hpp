@@ -1,6 +1,7 @@
-// Helpers of the input tests: a recording fake of the screens in front of the world, a game
-// state with a two-stage level loaded into the editor, and window events fed to the handlers at
-// times the test chooses. Test thread.
+// Helpers of the input tests: a recording fake of the operations of the screens in front of the
+// world, the screens put in front on the state's own records (which the handlers read through
+// the state's one record of them), a game state with a two-stage level loaded into the editor,
+// and window events fed to the handlers at times the test chooses. Test thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +17,11 @@
 #include "input/front_screens.hpp"
 #include "input/keyboard_input.hpp"
 #include "input/mouse_input.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -30,16 +35,10 @@ using compute::common::Modifiers;
 using compute::common::VirtualKey;
 using Calls = std::vector<std::string>;
 
-// The screens in front of the world, showing what the test sets and naming every operation the
-// handlers call, in order.
+// The operations of the screens in front of the world, naming every one the handlers call, in
+// order; the unlock notice's timing is what the test sets, the reference tab the last one set.
 class RecordingScreens final : public FrontScreens {
  public:
-  bool vault = false;
-  bool facility = false;
-  bool facility_message = false;
-  bool inbox = false;
-  bool transition = false;
-  bool unlock = false;
   double shown_at = 0.0;
   bool scanning = false;
   ReferenceTab tab = ReferenceTab::Closed;
@@ -48,16 +47,11 @@ class RecordingScreens final : public FrontScreens {
   // The calls so far, forgotten.
   Calls take() { return std::exchange(calls, {}); }
 
-  [[nodiscard]] bool vault_showing() const override { return vault; }
   void vault_hover(float, float, Modifiers) override { calls.emplace_back("vault_hover"); }
   void vault_click(float, float, Modifiers) override { calls.emplace_back("vault_click"); }
   void vault_key() override { calls.emplace_back("vault_key"); }
   void vault_focus_back() override { calls.emplace_back("vault_focus_back"); }
 
-  [[nodiscard]] bool facility_open() const override { return facility; }
-  [[nodiscard]] bool facility_message_showing() const override { return facility_message; }
-  [[nodiscard]] bool facility_inbox_flag() const override { return inbox; }
-  [[nodiscard]] bool facility_transition_pending() const override { return transition; }
   void facility_hover(float, float, Modifiers) override { calls.emplace_back("facility_hover"); }
   void facility_begin_drag(float, float, std::uint32_t, std::uint32_t) override {
     calls.emplace_back("facility_begin_drag");
@@ -79,7 +73,6 @@ class RecordingScreens final : public FrontScreens {
   void facility_focus_next() override { calls.emplace_back("facility_focus_next"); }
   void facility_focus_previous() override { calls.emplace_back("facility_focus_previous"); }
 
-  [[nodiscard]] bool unlock_showing() const override { return unlock; }
   [[nodiscard]] double unlock_shown_at() const override { return shown_at; }
   [[nodiscard]] bool unlock_scanning() const override { return scanning; }
   void unlock_hover(float, float, Modifiers) override { calls.emplace_back("unlock_hover"); }
@@ -87,7 +80,6 @@ class RecordingScreens final : public FrontScreens {
   void unlock_pointer(float, float) override { calls.emplace_back("unlock_pointer"); }
   void unlock_continue() override { calls.emplace_back("unlock_continue"); }
 
-  [[nodiscard]] ReferenceTab reference_tab() const override { return tab; }
   void set_reference_tab(ReferenceTab to) override { tab = to; }
   void reference_hover(float, float, Modifiers) override { calls.emplace_back("reference_hover"); }
   void reference_press(float, float, std::uint32_t, std::uint32_t) override {
@@ -118,6 +110,40 @@ class RecordingScreens final : public FrontScreens {
   }
 };
 
+// The screens put in front of the world on the state's own records, as the game shows them.
+inline void show_vault(State& state) {
+  state.vault->showing = true;
+}
+inline void open_facility(State& state) {
+  state.facility->viewing = true;
+}
+inline void start_facility_transition(State& state) {
+  open_facility(state);
+  state.facility->intro_started_at = 1.0;
+}
+inline void open_inbox(State& state) {
+  open_facility(state);
+  state.facility->inbox.button.active = true;
+}
+inline void show_facility_mail(State& state) {
+  open_facility(state);
+  state.facility->company.message = facility::OpenMail{};
+}
+// One unread unlock notice on the information panel.
+inline void show_unlock_notice(State& state) {
+  const auto notices = std::make_shared<const std::vector<world::LevelUnlock>>(
+      std::vector<world::LevelUnlock>{{world::unlock::FunctionLost{}, "lost"}});
+  state.info_panel->set_scan_progress(notices, 0, false, 1, state.width, state.height,
+                                      state.ui_scale, state.menus.language, 0.0);
+}
+inline void open_reference(State& state, ReferenceTab tab) {
+  if (tab == ReferenceTab::Closed) {
+    state.reference->close();
+  } else if (state.reference->tab() != tab) {
+    state.reference->toggle(tab);
+  }
+}
+
 // Two levels of two normal stages each, the second with a dark stage too.
 inline constexpr std::string_view k_input_levels =
     "#!next id{a001} name{Twice} api{robo_forward()}\n"
@@ -125,8 +151,8 @@ inline constexpr std::string_view k_input_levels =
     "#!next id{a002} name{Twice And Dark} api{robo_forward()}\n"
     "x\ns\n#!variant\nx\ns\n#!variant dark\nx\ns\n";
 
-// A 1920 x 1080 game past its title screen, laid out by the shipped style, on the first level of
-// k_input_levels with the robot's entry focused.
+// A 1920 x 1080 game past its title screen and the map, laid out by the shipped style, on the
+// first level of k_input_levels with the robot's entry focused.
 inline State playing_state() {
   State state = State::create(1920, 1080, true);
   auto levels = world::parse_levels(k_input_levels);
@@ -139,6 +165,7 @@ inline State playing_state() {
   state.ui_scale = 1.0F;
   state.apply_style();
   state.title->showing = false;
+  state.facility->viewing = false;  // the player left the map for the level
   state.code_inputs().focus = robo_api::CodeableKind::Robot;
   return state;
 }

@@ -7,7 +7,9 @@
 
 #include "loop/state_update.hpp"
 #include "tessarine_compute/menu/menu.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_translation/language.hpp"
 
 namespace tessarine::compute::menu {

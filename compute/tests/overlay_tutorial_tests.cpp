@@ -129,48 +129,35 @@ std::vector<DueCase> due_cases() {
       {"TitleScreenHoldsTheTutorial",
        "9ea0",
        {},
-       [](Scene& s) { s.screen.title_screen = true; },
+       [](Scene& s) { s.screen.front.title = true; },
        std::nullopt},
       {"FacilityViewHoldsTheTutorial",
        "9ea0",
        {},
-       [](Scene& s) { s.screen.facility_open = true; },
+       [](Scene& s) { s.screen.front.facility = true; },
        std::nullopt},
       {"RunningScanHoldsTheTutorial",
        "9ea0",
        {},
-       [](Scene& s) {
-         s.screen.scans_read = 1;
-         s.screen.scans_total = 2;
-       },
+       [](Scene& s) { s.screen.front.unread_notices = true; },
        std::nullopt},
       {"FinishedScanLetsItThrough",
        "9ea0",
        {},
-       [](Scene& s) { s.screen.scans_read = s.screen.scans_total = 2; },
+       [](Scene& s) { s.screen.front.unread_notices = false; },
        TypeHere},
       {"MessageRevealHoldsTheTutorial",
        "9ea0",
        {},
-       [](Scene& s) { s.screen.vault_reveal_active = true; },
+       [](Scene& s) { s.screen.front.ending = true; },
        std::nullopt},
-      {"FacilityCountdownHoldsTheTutorial",
-       "9ea0",
-       {},
-       [](Scene& s) { s.screen.facility_countdown = 0.25; },
-       std::nullopt},
-      {"SpentCountdownLetsItThrough",
-       "9ea0",
-       {},
-       [](Scene& s) { s.screen.facility_countdown = 0.0; },
-       TypeHere},
       {"AddSomeLinesFollowsTypeHere", "9ea0", {TypeHere}, nothing, AddSomeLines},
       {"PressPlayOnAnyLevelWhateverIsOnScreen",
        "aaaa",
        {AddSomeLines},
        [](Scene& s) {
-         s.screen.title_screen = true;
-         s.screen.facility_open = true;
+         s.screen.front.title = true;
+         s.screen.front.facility = true;
        },
        PressPlay},
       {"GetToTheExitWaitsForAStageToEnd",
@@ -190,8 +177,8 @@ std::vector<DueCase> due_cases() {
        {},
        [](Scene& s) {
          s.level().succeeded = true;
-         s.screen.title_screen = true;
-         s.screen.facility_open = true;
+         s.screen.front.title = true;
+         s.screen.front.facility = true;
        },
        ExitLevel},
       {"KeepGoingStartsWithUsePips", "24ee", {}, nothing, UsePips},
@@ -248,7 +235,7 @@ std::vector<DueCase> due_cases() {
        {},
        [](Scene& s) {
          s.world.find_level("24ee")->succeeded = true;
-         s.screen.facility_open = true;
+         s.screen.front.facility = true;
          s.outcomes({StageOutcome::Success, StageOutcome::Success});
          s.editor.entries.push_back(EntryFacts{.kind = CodeableKind::Probe, .phase_id = 0});
        },
@@ -265,12 +252,12 @@ std::vector<DueCase> due_cases() {
       {"TheLowerKindComesFirst",
        "c434",
        {},
-       [](Scene& s) { s.screen.reference_tab = ReferenceTab::CodeReference; },
+       [](Scene& s) { s.screen.front.reference_tab = ReferenceTab::CodeReference; },
        CodeReference},
       {"CloseTheOpenReference",
        "c434",
        {CodeReference},
-       [](Scene& s) { s.screen.reference_tab = ReferenceTab::MessageArchive; },
+       [](Scene& s) { s.screen.front.reference_tab = ReferenceTab::MessageArchive; },
        CloseCodeReference},
       {"TryRunningItOnceTheReferenceIsClosed", "c434", {CodeReference}, nothing, TryRunningIt},
       {"TestingGroundsShowsTheArchive", "8017", {}, nothing, MessageArchive},
@@ -311,7 +298,7 @@ std::vector<DueCase> due_cases() {
        {},
        [](Scene& s) {
          s.level().succeeded = true;
-         s.screen.vault_reveal_active = true;
+         s.screen.front.ending = true;
        },
        std::nullopt},
       {"PowersStartWithThePauseButton", "psw1", {}, nothing, PauseButton},
@@ -368,7 +355,7 @@ std::vector<DueCase> due_cases() {
        {StepThroughCode},
        [](Scene& s) {
          s.editor.branch_selector = {.shown = true, .entries = {BranchKind::UserBranch}};
-         s.screen.facility_open = true;
+         s.screen.front.facility = true;
        },
        std::nullopt},
       {"BranchSelectAlsoOnASolvedLevel",
@@ -430,7 +417,7 @@ std::vector<DueCase> due_cases() {
        {DarkStage, DarkStage2},
        [](Scene& s) {
          s.outcomes({StageOutcome::Success, StageOutcome::Success}, {StageOutcome::Fell});
-         s.screen.facility_open = true;
+         s.screen.front.facility = true;
        },
        FailDarkStage},
       {"FailDarkStageNeedsTheNormalStagesSolved",
@@ -549,7 +536,7 @@ std::vector<DoneCase> done_cases() {
       {"AddSomeLinesNotWithoutText", AddSomeLines, "9ea0", nothing, false},
       {"AddSomeLinesAwayFromTheGateWaitsForSuccess", AddSomeLines, "9ea0",
        [](Scene& s) {
-         s.screen.facility_open = true;
+         s.screen.front.facility = true;
          s.robot_lines({"robo_forward()", "robo_forward()", "robo_forward()"});
        },
        false},
@@ -564,9 +551,9 @@ std::vector<DoneCase> done_cases() {
        [](Scene& s) { s.editor.last_run_action = k_before; }, false},
       {"TryRunningItByALaterRun", TryRunningIt, "c434", run_pressed_later, true},
       {"ExitLevelWhenTheFacilityOpens", ExitLevel, "9ea0",
-       [](Scene& s) { s.screen.facility_open = true; }, true},
+       [](Scene& s) { s.screen.front.facility = true; }, true},
       {"ExitLevelWhenTheReferenceOpens", ExitLevel, "9ea0",
-       [](Scene& s) { s.screen.reference_tab = ReferenceTab::MessageArchive; }, true},
+       [](Scene& s) { s.screen.front.reference_tab = ReferenceTab::MessageArchive; }, true},
       {"ExitLevelWaits", ExitLevel, "9ea0", succeed, false},
       {"UsePipsWhenEveryOtherPipWasClicked", UsePips, "24ee",
        [](Scene& s) {
@@ -586,7 +573,7 @@ std::vector<DoneCase> done_cases() {
       {"UsePipsAwayFromTheGateNotByClicks", UsePips, "24ee",
        [](Scene& s) {
          for (auto& pip : s.pips()) pip.click_time = k_later;
-         s.screen.title_screen = true;
+         s.screen.front.title = true;
        },
        false},
       {"UsePipsWhenKeepGoingSucceeds", UsePips, "24ee", succeed, true},
@@ -608,34 +595,34 @@ std::vector<DoneCase> done_cases() {
       {"SolveAllStagesWaits", SolveAllStages, "24ee",
        [](Scene& s) { s.outcomes({StageOutcome::Success}); }, false},
       {"CodeReferenceWhenItsTabOpens", CodeReference, "c434",
-       [](Scene& s) { s.screen.reference_tab = ReferenceTab::CodeReference; }, true},
+       [](Scene& s) { s.screen.front.reference_tab = ReferenceTab::CodeReference; }, true},
       {"CodeReferenceNotByTheArchive", CodeReference, "c434",
-       [](Scene& s) { s.screen.reference_tab = ReferenceTab::MessageArchive; }, false},
+       [](Scene& s) { s.screen.front.reference_tab = ReferenceTab::MessageArchive; }, false},
       {"CodeReferenceNotAwayFromTheGate", CodeReference, "c434",
        [](Scene& s) {
-         s.screen.reference_tab = ReferenceTab::CodeReference;
-         s.screen.title_screen = true;
+         s.screen.front.reference_tab = ReferenceTab::CodeReference;
+         s.screen.front.title = true;
        },
        false},
       {"CodeReferenceOnTheSolvedLevel", CodeReference, "c434",
        [](Scene& s) {
          succeed(s);
-         s.screen.reference_tab = ReferenceTab::CodeReference;
+         s.screen.front.reference_tab = ReferenceTab::CodeReference;
        },
        true},
       {"CloseCodeReferenceWhenClosed", CloseCodeReference, "c434", nothing, true},
       {"CloseCodeReferenceWhileOpen", CloseCodeReference, "c434",
-       [](Scene& s) { s.screen.reference_tab = ReferenceTab::CodeReference; }, false},
+       [](Scene& s) { s.screen.front.reference_tab = ReferenceTab::CodeReference; }, false},
       {"MessageArchiveWhenItsTabOpens", MessageArchive, "8017",
-       [](Scene& s) { s.screen.reference_tab = ReferenceTab::MessageArchive; }, true},
+       [](Scene& s) { s.screen.front.reference_tab = ReferenceTab::MessageArchive; }, true},
       {"MessageArchiveOnTheSolvedLevel", MessageArchive, "8017",
        [](Scene& s) {
          succeed(s);
-         s.screen.reference_tab = ReferenceTab::MessageArchive;
+         s.screen.front.reference_tab = ReferenceTab::MessageArchive;
        },
        true},
       {"MessageArchiveNotByTheCodeTab", MessageArchive, "8017",
-       [](Scene& s) { s.screen.reference_tab = ReferenceTab::CodeReference; }, false},
+       [](Scene& s) { s.screen.front.reference_tab = ReferenceTab::CodeReference; }, false},
       {"ChangeSpeedBySlower", ChangeSpeed, "aaaa",
        [](Scene& s) { s.world.speed_switch.slower.click_time = k_later; }, true},
       {"ChangeSpeedByFasterBesideAnUnknownTime", ChangeSpeed, "aaaa",
@@ -651,7 +638,7 @@ std::vector<DoneCase> done_cases() {
       {"PauseButtonNotAwayFromTheGate", PauseButton, "psw1",
        [](Scene& s) {
          s.editor.last_pause_click = k_later;
-         s.screen.scans_total = 1;
+         s.screen.front.unread_notices = true;
        },
        false},
       {"PauseButtonWhenPowersSucceeds", PauseButton, "psw1", succeed, true},
@@ -676,7 +663,7 @@ std::vector<DoneCase> done_cases() {
       {"StepThroughCodeAltNotByTheFifthPhase", StepThroughCodeAlt, "psw1",
        [](Scene& s) { s.robot_run(5); }, false},
       {"ReadComparisonByTheCodeTab", ReadComparison, "8017",
-       [](Scene& s) { s.screen.reference_tab = ReferenceTab::CodeReference; }, true},
+       [](Scene& s) { s.screen.front.reference_tab = ReferenceTab::CodeReference; }, true},
       {"ReadComparisonByALaterRun", ReadComparison, "8017", run_pressed_later, true},
       {"ReadComparisonWhenTheRequirementIsMet", ReadComparison, "8017",
        [](Scene& s) {

@@ -99,6 +99,28 @@ TEST_F(SoundTest, LoopsAndPiecesSkipTheGuardAndTakeTheirVolumes) {
   EXPECT_FALSE(loop->empty());
 }
 
+TEST_F(SoundTest, TheRenderSidesRequestsPlayCuesAndKeepTheLoopsAtTheEffectsVolume) {
+  const CueRequests requests = sound_.requests.handle();
+  requests.post(PlayCue{Cue::NewMail});
+  requests.post(StartLoop{PanelLoop::Decoding});
+  requests.post(StartLoop{PanelLoop::FadeIn});
+  EXPECT_EQ(sinks(), 12U) << "nothing plays before the audio update takes the requests";
+  sound_.take_requests();
+  EXPECT_EQ(sinks(), 15U) << "the mail's cue and both loops";
+  ASSERT_TRUE(sound_.loops.contains(PanelLoop::Decoding));
+  sound_.effects_volume = 0.25F;
+  requests.post(StopLoop{PanelLoop::FadeIn});
+  sound_.take_requests();
+  EXPECT_FALSE(sound_.loops.contains(PanelLoop::FadeIn));
+  EXPECT_FLOAT_EQ(sound_.loops.at(PanelLoop::Decoding).volume(), 0.25F);
+  // A loop asked for again starts afresh on a sink of its own.
+  requests.post(StartLoop{PanelLoop::Decoding});
+  sound_.take_requests();
+  EXPECT_EQ(sound_.loops.size(), 1U);
+  sound_.close_output();
+  EXPECT_TRUE(sound_.loops.empty());
+}
+
 TEST_F(SoundTest, ADelayedCuePlaysOutByItself) {
   sound_.play_delayed(cue_bytes(Cue::Error), std::chrono::milliseconds(250));
   EXPECT_EQ(sinks(), 13U);

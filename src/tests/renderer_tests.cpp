@@ -20,7 +20,6 @@
 #include "views/debug_text.hpp"
 #include "views/draw_order.hpp"
 #include "views/renderer.hpp"
-#include "views/screens/screen_flags.hpp"
 #include "window/run.hpp"
 
 namespace tessarine::views {
@@ -161,9 +160,9 @@ TEST(DrawOrder, TheSnapshotsIntroMailAndEndingChooseTheSequence) {
     compute::State state = compute::State::create(1920, 1080, false);
     state.title->showing = false;
     c.adjust(state);
-    EXPECT_EQ(choose_full_screen_sequence(
-                  full_screen_inputs(screens::screen_flags(state), CompanyMode::None)),
-              c.expected);
+    EXPECT_EQ(
+        choose_full_screen_sequence(full_screen_inputs(state.snapshot().front, CompanyMode::None)),
+        c.expected);
   }
 }
 

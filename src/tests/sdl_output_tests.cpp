@@ -77,8 +77,7 @@ TEST(SdlOutput, AnUnknownDriverStartsTheLoopWithoutSoundAndSaysSoOnce) {
                                     std::move(publisher), false, std::move(services));
     loop.open_audio();
     EXPECT_TRUE(loop.state().sound_disabled);
-    const std::lock_guard lock(loop.state().sound->mutex);
-    EXPECT_FALSE(loop.state().sound->sound.has_output());
+    EXPECT_FALSE(loop.state().sound->has_output());
   }
   const auto lines = sink->last_formatted();
   EXPECT_EQ(std::ranges::count_if(lines,

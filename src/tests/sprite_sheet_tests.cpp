@@ -313,15 +313,9 @@ TEST_F(SpriteSheetTest, TheRobotAndTheProbeHideBehindFullScreensAndTheReference)
       {"the title screen", [](compute::State& s) { s.title->showing = true; }, 0, 0},
       {"the facility", [](compute::State& s) { s.facility->viewing = true; }, 0, 0},
       {"the code reference",
-       [](compute::State& s) {
-         s.reference->toggle(compute::reference::ReferenceTab::CodeReference);
-       },
-       0, 0},
+       [](compute::State& s) { s.reference->toggle(compute::ReferenceTab::CodeReference); }, 0, 0},
       {"the message archive",
-       [](compute::State& s) {
-         s.reference->toggle(compute::reference::ReferenceTab::MessageArchive);
-       },
-       0, 0},
+       [](compute::State& s) { s.reference->toggle(compute::ReferenceTab::MessageArchive); }, 0, 0},
       {"a menu over the world",
        [](compute::State& s) { s.menus.screen = compute::MenuScreen::GameMenu; }, 2, 2},
       {"a dark stage",
@@ -339,7 +333,8 @@ TEST_F(SpriteSheetTest, TheRobotAndTheProbeHideBehindFullScreensAndTheReference)
     level.bot.api_process.reset();
     level.probe = compute::world::Probe{};
     c.change(state);
-    const FrameContext frame{state, 1.0, {}, {}, {}, {}, {320, 200}, 256};
+    const compute::State drawn = state.snapshot();
+    const FrameContext frame{drawn, 1.0, {}, {}, {}, {}, {320, 200}, 256};
     device_->calls.clear();
     robot.draw(graphics_, frame);
     EXPECT_EQ(count(RecordedCall::Kind::Draw), c.robot_draws);
@@ -372,6 +367,7 @@ TEST_F(SpriteSheetTest, ASolvedStageShowsItsRobotUntilTheUnlockScanEnds) {
       std::make_shared<const std::vector<compute::world::LevelUnlock>>(
           1, compute::world::LevelUnlock{});
   scanning.info_panel->set_scan_progress(notice, 0, false, 1, 320, 200, 1.0F, 0, 1.0);
+  scanning.refresh_front();  // as the turn does before the snapshot is published
   EXPECT_EQ(draws_at(scanning), 2U) << "shown while the scan runs";
 }
 
@@ -386,6 +382,7 @@ TEST_F(SpriteSheetTest, AFallKeepsItsStartWhileAFullScreenHidesIt) {
   robot.draw(graphics_, FrameContext{state, 2.0, {}, {}, {}, {}, {320, 200}, 256});
   ASSERT_EQ(robot.fall_start(), 2.0);
   state.title->showing = true;
+  state.refresh_front();
   device_->calls.clear();
   robot.draw(graphics_, FrameContext{state, 2.5, {}, {}, {}, {}, {320, 200}, 256});
   EXPECT_EQ(count(RecordedCall::Kind::Draw), 0U);

@@ -13,11 +13,11 @@
 #include <string>
 #include <utility>
 
-#include "tessarine_audio/mixer.hpp"
 #include "tessarine_compute/overlay/current_overlay.hpp"
 #include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
-#include "tessarine_compute/sound/sound.hpp"
+#include "tessarine_compute/screens_in_front.hpp"
+#include "tessarine_compute/sound/cue_requests.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/run_scores.hpp"
 #include "tessarine_compute/world/tile.hpp"
@@ -58,6 +58,10 @@ struct VaultScreen;
 namespace tessarine::compute::style {
 class YamlValue;
 }  // namespace tessarine::compute::style
+
+namespace tessarine::compute::sound {
+struct Sound;
+}  // namespace tessarine::compute::sound
 
 namespace tessarine::compute::title {
 struct Title;
@@ -112,8 +116,6 @@ struct Menus {
   std::optional<double> ui_scale_drag_started{};
   // While muted: the sound and music volumes from before the mute.
   std::optional<std::pair<float, float>> muted_volumes{};
-  // The audio screen's sample, playing while the Sound slider is held.
-  compute::common::ComputeOnly<audio::SinkHandle> preview{};
 
   // Takes the saved settings over: window, effects, snowfall, vsync and the volumes (clamped to
   // 0 to 1) with their sliders.
@@ -173,6 +175,8 @@ struct State {
   std::optional<std::string> editor_level;
   // Seconds since the start instant of the last copy of the game into the profile.
   double last_progress_sync = 0.0;
+  // The screens in front of the world as `refresh_front` last read them from their records.
+  ScreensInFront front;
   // The tutorial overlay on screen and the kinds already done.
   std::optional<overlay::CurrentOverlay> overlay;
   double last_key_time = -10.0;    // seconds since the start instant of the last key press
@@ -183,10 +187,11 @@ struct State {
   std::pair<std::uint32_t, std::uint32_t> last_pointer_window{400, 300};
   compute::common::ComputeOnly<std::set<progress::Overlay>> done_overlays;
   std::optional<double> splash_until;  // seconds since the start instant the splash ends at
-  // The audio state; the live state and every snapshot share one, behind its mutex.
-  std::shared_ptr<sound::SharedSound> sound = std::make_shared<sound::SharedSound>();
-  // The piece played at the music volume (the completion piece), until it has played out.
-  compute::common::ComputeOnly<std::optional<audio::SinkHandle>> music;
+  // The audio state: only the compute thread's own state holds it.
+  compute::common::ComputeOnlyBoxed<sound::Sound> sound;
+  // Where the views ask for their cues: the live state and every snapshot share the queue, and
+  // the audio update carries the requests out.
+  sound::CueRequests cue_requests;
   SharedFriendNames friends = std::make_shared<const FriendNames>();  // the player's friends
   std::shared_ptr<const std::string> player_name;  // the online persona name, when known
   float camera_x = 0.0F;                           // camera centre in world units
@@ -236,6 +241,14 @@ struct State {
   // Opens a menu or the world screen. Going to or from the world screen stamps the switch time;
   // a change between two menus changes only the screen.
   void set_screen(MenuScreen screen);
+
+  // Reads the screens in front of the world anew from their records into `front`. The turn
+  // does so before each of its steps reads them, the input handlers before each event, and
+  // every snapshot carries a fresh copy.
+  void refresh_front();
+
+  // The screens in front of the world as their records hold them now.
+  [[nodiscard]] ScreensInFront screens_in_front() const;
 
   // Starts the credits roll from its beginning.
   void start_credits() { credits_left = credits_duration; }

@@ -198,15 +198,20 @@ struct CodeInputs : CodeInputsState {
   [[nodiscard]] EditorUpdate update(bool start_pending, bool world_ready, bool step_allowed,
                                     bool run_allowed);
 
-  // Ctrl+T: Resume while an entry is paused, else a step click (Run paused, or Pause).
+  // Ctrl+T: Resume while an entry is paused, else a step click (Run paused, or Pause); nothing
+  // while stepping is not offered.
   void touch();
+
+  // Whether the step buttons are offered (shown); hidden ones take no hover and no click.
+  [[nodiscard]] bool steps_offered() const { return !step_button.hidden; }
 
   // --- Pointer and shortcuts (code_inputs_pointer.cpp) ------------------------------------
   // Positions are window GL points; sizes the window's pixels.
 
   // The pointer moved over the panel: starts or ends the hovers of the selector, the run
-  // controls, the toolbar and the first step button. While the pointer is on the bar or an open
-  // list's row, the buttons under the list keep the hover they had.
+  // controls, the toolbar and the first step button (the step buttons only while offered).
+  // While the pointer is on the bar or an open list's row, the buttons under the list keep the
+  // hover they had.
   void hover(float x, float y, compute::common::Modifiers modifiers);
 
   // A left press: the entry under it places its caret, takes a completion row or grabs its

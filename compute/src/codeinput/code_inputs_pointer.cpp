@@ -57,11 +57,17 @@ void CodeInputs::hover(float x, float y, compute::common::Modifiers modifiers) {
   // The open list hangs over the entries; what lies under it keeps its hover.
   if (selector.bar.hover || (selector.open && on_row)) return;
 
-  for (common::Button* button : {&run_button, &step_button, &rate_switch.slower,
-                                 &rate_switch.faster, &reference_button, &archive_button}) {
+  for (common::Button* button : {&run_button, &rate_switch.slower, &rate_switch.faster,
+                                 &reference_button, &archive_button}) {
     button->on_hover(x, y, bits);
   }
-  if (entries.size() >= 2) first_step_button.on_hover(x, y, bits);
+  if (steps_offered()) {
+    step_button.on_hover(x, y, bits);
+    if (entries.size() >= 2) first_step_button.on_hover(x, y, bits);
+  } else {
+    step_button.hover.reset();
+    first_step_button.hover.reset();
+  }
   for (auto& [kind, entry] : entries) {
     for (markup::NameButton& name : entry.api_summary.names) name.button.on_hover(x, y, bits);
   }
@@ -71,8 +77,11 @@ void CodeInputs::press(float x, float y, std::uint32_t width, std::uint32_t heig
                        compute::common::Modifiers modifiers) {
   const float edge = 2.0F * panel_edge - 1.0F;
   if (x > edge || y >= reference_button.rect.bottom || x < -1.0F) return;
-  if (run_button.rect.contains(x, y) || step_button.rect.contains(x, y)) return;
-  if (entries.size() >= 2 && first_step_button.rect.contains(x, y)) return;
+  if (run_button.rect.contains(x, y)) return;
+  if (steps_offered() && (step_button.rect.contains(x, y) ||
+                          (entries.size() >= 2 && first_step_button.rect.contains(x, y)))) {
+    return;
+  }
 
   for (auto& [kind, entry] : entries) {
     if (!entry_holds(entry, x, y)) continue;
@@ -90,7 +99,9 @@ void CodeInputs::click(float x, float y, std::uint32_t /*width*/, std::uint32_t 
                        compute::common::Modifiers /*modifiers*/) {
   const float edge = 2.0F * panel_edge - 1.0F;
   if (x > edge || y >= reference_button.rect.bottom) return;
-  if (run_button.rect.contains(x, y) || step_button.rect.contains(x, y)) return;
+  if (run_button.rect.contains(x, y) || (steps_offered() && step_button.rect.contains(x, y))) {
+    return;
+  }
   if (!focus) return;
   const auto focused = entries.find(*focus);
   if (focused != entries.end()) focused->second.text.select_word();
@@ -113,10 +124,10 @@ void CodeInputs::release(float x, float y, std::uint32_t /*width*/, std::uint32_
   selector.close_requested = true;
 
   run_button.click(x, y, bits);
-  step_button.click(x, y, bits);
+  if (steps_offered()) step_button.click(x, y, bits);
   reference_button.click(x, y, bits);
   archive_button.click(x, y, bits);
-  if (entries.size() >= 2) first_step_button.click(x, y, bits);
+  if (steps_offered() && entries.size() >= 2) first_step_button.click(x, y, bits);
   for (auto& [kind, entry] : entries) press_summary(entry.api_summary, x, y);
 
   // The rate switch acts at once. Lowering at rate 1 keeps the rate and, with a single entry
@@ -157,8 +168,9 @@ void CodeInputs::scroll_down(float x, float y) {
 std::optional<CursorIcon> CodeInputs::cursor_icon(float x, float y, std::uint32_t width,
                                                   std::uint32_t height) const {
   if (x > 2.0F * panel_edge - 1.0F) return std::nullopt;
-  if (run_button.rect.contains(x, y) || (!step_button.hidden && step_button.rect.contains(x, y)) ||
-      (entries.size() >= 2 && first_step_button.rect.contains(x, y))) {
+  if (run_button.rect.contains(x, y) ||
+      (steps_offered() && (step_button.rect.contains(x, y) ||
+                           (entries.size() >= 2 && first_step_button.rect.contains(x, y))))) {
     return std::nullopt;
   }
   if (branch_select.open && std::ranges::any_of(branch_select.entries, [&](const BranchEntry& row) {

@@ -251,7 +251,11 @@ EditorUpdate CodeInputs::update(bool start_pending, bool world_ready, bool step_
 }
 
 void CodeInputs::touch() {
-  (step_button.active ? run_button : step_button).mark_clicked(0U);
+  if (step_button.active) {
+    run_button.mark_clicked(0U);
+  } else if (steps_offered()) {
+    step_button.mark_clicked(0U);
+  }
 }
 
 }  // namespace tessarine::compute::codeinput

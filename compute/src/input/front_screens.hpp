@@ -1,21 +1,21 @@
 // The screens the input handlers route to besides the menus, the title, the editor panel and the
 // world: the vault cutaway with its company messages, the facility view with its company inbox,
-// the unlock screen of the information panel and the reference panel. The handlers see them only
-// through this interface, so the routing stays one piece of code however those records are held;
-// the game binds it to its records, tests to a recording fake. Compute thread.
+// the unlock screen of the information panel and the reference panel. Which of them is in front
+// the handlers read from the state's one record of the screens in front (`State::front`); what
+// they do to them goes through this interface, so the routing stays one piece of code however
+// those records are held; the game binds it to its records, tests to a recording fake. Compute
+// thread.
 #pragma once
 
 #include <cstdint>
 
+#include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute_common/input_event.hpp"
 
 namespace tessarine::compute::input {
 
 // One keyboard step through a scrolled text: a line or a page, up or down.
 using common::ScrollStep;
-
-// The reference panel's tabs. ORDER: the values are the panel's tab numbers.
-enum class ReferenceTab : std::uint8_t { Closed = 0, CodeReference = 1, MessageArchive = 2 };
 
 // The questions and operations of the screens in front of the world. Positions are window GL
 // coordinates, sizes the window's pixels, times seconds since the process start instant.
@@ -27,8 +27,6 @@ class FrontScreens {
   virtual ~FrontScreens() = default;
 
   // --- Vault cutaway: company messages shown word by word ---------------------------------
-  // Whether the cutaway shows.
-  [[nodiscard]] virtual bool vault_showing() const = 0;
   // Hovers the back button of each message slot that holds a message, first slot first.
   virtual void vault_hover(float x, float y, compute::common::Modifiers modifiers) = 0;
   // A click on the first slot that holds a message: reveals more words or presses its back button.
@@ -39,14 +37,6 @@ class FrontScreens {
   virtual void vault_focus_back() = 0;
 
   // --- Facility view ----------------------------------------------------------------------
-  // Whether the facility view is open.
-  [[nodiscard]] virtual bool facility_open() const = 0;
-  // Whether the facility's own company screen shows a message.
-  [[nodiscard]] virtual bool facility_message_showing() const = 0;
-  // Whether the facility's company inbox is open (its own flag).
-  [[nodiscard]] virtual bool facility_inbox_flag() const = 0;
-  // Whether a cutaway into or out of the facility is under way.
-  [[nodiscard]] virtual bool facility_transition_pending() const = 0;
   // The pointer moved over the facility.
   virtual void facility_hover(float x, float y, compute::common::Modifiers modifiers) = 0;
   // Records the start of a drag across the facility map.
@@ -73,8 +63,6 @@ class FrontScreens {
   virtual void facility_focus_previous() = 0;
 
   // --- Unlock screen: the information panel's notices not yet read ------------------------
-  // Whether the unlock screen shows (fewer scans read than there are).
-  [[nodiscard]] virtual bool unlock_showing() const = 0;
   // When the notice now shown appeared.
   [[nodiscard]] virtual double unlock_shown_at() const = 0;
   // Whether the notice is still scanning, which lets keys act without the wait.
@@ -89,8 +77,6 @@ class FrontScreens {
   virtual void unlock_continue() = 0;
 
   // --- Reference panel: the Code Reference and the Message Archive ------------------------
-  // The open tab.
-  [[nodiscard]] virtual ReferenceTab reference_tab() const = 0;
   // Opens a tab, or closes the panel.
   virtual void set_reference_tab(ReferenceTab tab) = 0;
   // Hovers the panel's button.
@@ -105,59 +91,6 @@ class FrontScreens {
   virtual void reference_click(float x, float y, compute::common::Modifiers modifiers) = 0;
   // Scrolls the open page, kept within it.
   virtual void reference_scroll(ScrollStep step) = 0;
-};
-
-// None of these screens: nothing shows, the reference is closed and every operation does
-// nothing. The game's state before those records are bound, and the base of test fakes.
-class NoFrontScreens : public FrontScreens {
- public:
-  [[nodiscard]] bool vault_showing() const override { return false; }
-  void vault_hover(float /*x*/, float /*y*/, compute::common::Modifiers /*modifiers*/) override {}
-  void vault_click(float /*x*/, float /*y*/, compute::common::Modifiers /*modifiers*/) override {}
-  void vault_key() override {}
-  void vault_focus_back() override {}
-
-  [[nodiscard]] bool facility_open() const override { return false; }
-  [[nodiscard]] bool facility_message_showing() const override { return false; }
-  [[nodiscard]] bool facility_inbox_flag() const override { return false; }
-  [[nodiscard]] bool facility_transition_pending() const override { return false; }
-  void facility_hover(float /*x*/, float /*y*/, compute::common::Modifiers /*modifiers*/) override {
-  }
-  void facility_begin_drag(float /*x*/, float /*y*/, std::uint32_t /*width*/,
-                           std::uint32_t /*height*/) override {}
-  void facility_drag(float /*x*/, float /*y*/, std::uint32_t /*width*/,
-                     std::uint32_t /*height*/) override {}
-  void facility_end_drag() override {}
-  void facility_click(float /*x*/, float /*y*/, compute::common::Modifiers /*modifiers*/) override {
-  }
-  void facility_wheel(bool /*down*/) override {}
-  void facility_request_inbox_toggle(double /*now*/) override {}
-  void facility_message_key() override {}
-  void facility_select_node() override {}
-  void facility_scroll_inbox(ScrollStep /*step*/) override {}
-  void facility_focus_next() override {}
-  void facility_focus_previous() override {}
-
-  [[nodiscard]] bool unlock_showing() const override { return false; }
-  [[nodiscard]] double unlock_shown_at() const override { return 0.0; }
-  [[nodiscard]] bool unlock_scanning() const override { return false; }
-  void unlock_hover(float /*x*/, float /*y*/, compute::common::Modifiers /*modifiers*/) override {}
-  void unlock_click(float /*x*/, float /*y*/, compute::common::Modifiers /*modifiers*/) override {}
-  void unlock_pointer(float /*px*/, float /*py*/) override {}
-  void unlock_continue() override {}
-
-  [[nodiscard]] ReferenceTab reference_tab() const override { return ReferenceTab::Closed; }
-  void set_reference_tab(ReferenceTab /*tab*/) override {}
-  void reference_hover(float /*x*/, float /*y*/,
-                       compute::common::Modifiers /*modifiers*/) override {}
-  void reference_press(float /*x*/, float /*y*/, std::uint32_t /*width*/,
-                       std::uint32_t /*height*/) override {}
-  void reference_move(float /*x*/, float /*y*/, std::uint32_t /*width*/,
-                      std::uint32_t /*height*/) override {}
-  void reference_release() override {}
-  void reference_click(float /*x*/, float /*y*/,
-                       compute::common::Modifiers /*modifiers*/) override {}
-  void reference_scroll(ScrollStep /*step*/) override {}
 };
 
 }  // namespace tessarine::compute::input

@@ -12,6 +12,7 @@
 #include "codeinput/code_inputs.hpp"
 #include "input/screen_gates.hpp"
 #include "tessarine_compute/menu/menu.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -92,8 +93,7 @@ void hand_to_editor(const KeyPress& press, const KeyLinks& links) {
 
 // The cue volume follows the menu's sound volume, unless they differ only by rounding.
 void sync_sound_volumes(State& state) {
-  const std::lock_guard lock(state.sound->mutex);
-  sound::Sound& sound = state.sound->sound;
+  sound::Sound& sound = *state.sound;
   const float wanted = std::min(state.menus.sound_volume, 1.0F);
   const float stored = sound.effects_volume;
   const float larger = std::max(std::fabs(stored), std::fabs(wanted));
@@ -104,12 +104,12 @@ void sync_sound_volumes(State& state) {
 }
 
 // The screen Escape opens from the world screen.
-void escape_to_menu(State& state, FrontScreens& screens) {
-  if (state.title->showing) {
+void escape_to_menu(State& state) {
+  if (state.front.title) {
     state.set_screen(MenuScreen::TitleMenu);
-  } else if (screens.facility_open()) {
-    if (!screens.facility_transition_pending()) state.set_screen(MenuScreen::FacilityMenu);
-  } else if (screens.unlock_showing() || screens.vault_showing()) {
+  } else if (state.front.facility) {
+    if (!state.front.facility_transition.has_value()) state.set_screen(MenuScreen::FacilityMenu);
+  } else if (state.front.unread_notices || state.front.ending) {
     state.set_screen(MenuScreen::UnlockMenu);
   } else {
     state.set_screen(MenuScreen::LevelMenu);
@@ -127,7 +127,7 @@ void escape_key(State& state, FrontScreens& screens, double now) {
     state.set_screen(MenuScreen::World);
     return;
   }
-  if (screens.facility_open() && screens.facility_inbox_flag()) {
+  if (state.front.facility && state.front.inbox_open) {
     screens.facility_request_inbox_toggle(now);
     return;
   }
@@ -137,8 +137,7 @@ void escape_key(State& state, FrontScreens& screens, double now) {
     panel.branch_select.open = false;
     return;
   }
-  const bool screen_in_front =
-      screens.vault_showing() || screens.facility_open() || state.title->showing;
+  const bool screen_in_front = state.front.ending || state.front.facility || state.front.title;
   if (!screen_in_front) {
     for (auto& [kind, entry] : panel.entries) {
       if (entry.text.suggestions.empty()) continue;
@@ -146,7 +145,7 @@ void escape_key(State& state, FrontScreens& screens, double now) {
       return;
     }
   }
-  escape_to_menu(state, screens);
+  escape_to_menu(state);
 }
 
 void global_keys(const KeyPress& press, State& state, FrontScreens& screens) {
@@ -204,9 +203,9 @@ void title_keys(const KeyPress& press, title::Title& title) {
   }
 }
 
-void facility_keys(const KeyPress& press, FrontScreens& screens) {
-  const bool message = screens.facility_message_showing();
-  const bool inbox = !message && screens.facility_inbox_flag();
+void facility_keys(const KeyPress& press, const State& state, FrontScreens& screens) {
+  const bool message = state.front.company_mail;
+  const bool inbox = !message && state.front.inbox_open;
   if (press.confirms_once()) {
     if (message) {
       screens.facility_message_key();
@@ -292,24 +291,24 @@ std::optional<std::size_t> stage_digit(VirtualKey key) {
 }
 
 // Opens `tab`, or closes the panel when `tab` is the open one.
-void toggle_reference(FrontScreens& screens, ReferenceTab tab) {
-  screens.set_reference_tab(screens.reference_tab() == tab ? ReferenceTab::Closed : tab);
+void toggle_reference(const State& state, FrontScreens& screens, ReferenceTab tab) {
+  screens.set_reference_tab(state.front.reference_tab == tab ? ReferenceTab::Closed : tab);
 }
 
 void world_keys(const KeyPress& press, const KeyLinks& links) {
   State& state = links.state;
   FrontScreens& screens = links.screens;
   codeinput::CodeInputs& panel = state.code_inputs();
-  const bool open = level_open(state, screens);
+  const bool open = level_open(state);
   const bool running = panel.any_run();
   bool then_editor = true;
 
   if (press.held == k_plain) {
     const bool reference_free = !running && !state.start_pending;
     if (press.once(VirtualKey::F1)) {
-      if (reference_free) toggle_reference(screens, ReferenceTab::CodeReference);
+      if (reference_free) toggle_reference(state, screens, ReferenceTab::CodeReference);
     } else if (press.once(VirtualKey::F2)) {
-      if (reference_free) toggle_reference(screens, ReferenceTab::MessageArchive);
+      if (reference_free) toggle_reference(state, screens, ReferenceTab::MessageArchive);
     } else if (press.is(VirtualKey::Right) || press.is(VirtualKey::Down)) {
       const Modifiers step_modifiers = press.is(VirtualKey::Right) ? k_plain : k_ctrl_alt;
       // A step taken by the arrow does not also move the caret.
@@ -336,7 +335,7 @@ void world_keys(const KeyPress& press, const KeyLinks& links) {
       if (open && !running) panel.select_next_entry();
     }
   } else if (press.held == k_alt) {
-    const ReferenceTab tab = screens.reference_tab();
+    const ReferenceTab tab = state.front.reference_tab;
     if (tab != ReferenceTab::Closed) {
       if (press.is(VirtualKey::PageDown, k_alt)) {
         screens.reference_scroll(ScrollStep::PageDown);
@@ -377,16 +376,19 @@ void key_pressed(HeldKeys& held, const KeyLinks& links, VirtualKey key, Modifier
   }
   const KeyPress press{key, modifiers.for_keys(), held.contains(key), now};
   global_keys(press, state, screens);
+  // Escape may have ended the credits, closed a menu or opened one: the key goes on to what is
+  // in front now.
+  state.refresh_front();
   if (!credits_running(state)) {
     if (state.menus.screen != MenuScreen::World) {
       menu_keys(press, state);
-    } else if (screens.vault_showing()) {
+    } else if (state.front.ending) {
       vault_keys(press, screens);
-    } else if (state.title->showing) {
+    } else if (state.front.title) {
       title_keys(press, *state.title);
-    } else if (screens.facility_open()) {
-      facility_keys(press, screens);
-    } else if (screens.unlock_showing()) {
+    } else if (state.front.facility) {
+      facility_keys(press, state, screens);
+    } else if (state.front.unread_notices) {
       unlock_keys(press, state, screens);
     } else {
       world_keys(press, links);
@@ -403,7 +405,7 @@ void char_typed(const KeyLinks& links, char32_t c, Modifiers modifiers) {
     panel.branch_select.type_char(c);
     return;
   }
-  if (!level_open(state, links.screens)) return;
+  if (!level_open(state)) return;
   codeinput::CodeEntry* entry = focused_entry(state);
   if (!entry) return;
   entry->char_typed_tracked(
@@ -417,6 +419,7 @@ void handle_keyboard_input(HeldKeys& held, State& state, FrontScreens& screens,
                            compute::common::Clipboard& clipboard,
                            const compute::common::WindowEvent& event, Modifiers modifiers,
                            InputInstant now) {
+  state.refresh_front();
   const KeyLinks links{state, screens, clipboard};
   const double seconds = std::chrono::duration<double>(now).count();
   if (const auto* typed = std::get_if<compute::common::ReceivedCharacter>(&event)) {

@@ -36,15 +36,15 @@ world::Vec2 narrow(WindowPixel pixel) {
 }
 
 // The camera follows a drag that began over the world while the level is open to play.
-void pan(const MouseState& mouse, State& state, const FrontScreens& screens, WindowPixel to) {
+void pan(const MouseState& mouse, State& state, WindowPixel to) {
   if (!mouse.pressed) return;
   world::DragInput input;
   input.press = narrow(*mouse.pressed);
   input.previous = narrow(mouse.pointer);
   input.current = narrow(to);
   input.world_screen = state.menus.screen == MenuScreen::World;
-  input.outcome_known = level_open(state, screens);
-  input.unlock_scan_finished = !screens.unlock_showing();
+  input.outcome_known = level_open(state);
+  input.unlock_scan_finished = !state.front.unread_notices;
   if (const auto centre = state.zoomer->drag_centre(state.camera_view(), state.level(), input,
                                                     drag_bounds(state))) {
     state.camera_x = centre->x;
@@ -54,7 +54,7 @@ void pan(const MouseState& mouse, State& state, const FrontScreens& screens, Win
 
 void moved(MouseState& mouse, State& state, FrontScreens& screens, WindowPixel to,
            Modifiers modifiers) {
-  pan(mouse, state, screens, to);
+  pan(mouse, state, to);
   if (to == mouse.pointer) return;
   mouse.pointer = to;
   const world::Vec2 at = to_gl(state, to);
@@ -69,11 +69,11 @@ void wheel(const MouseState& mouse, State& state, FrontScreens& screens,
   state.last_wheel_time = now;
   const std::optional<bool> down = world::wheel_zoom_out(turned);
   if (!down || menu_open(state)) return;
-  if (screens.facility_open()) {
+  if (state.front.facility) {
     screens.facility_wheel(*down);
     return;
   }
-  if (screens.unlock_showing() || screens.vault_showing() || credits_running(state)) return;
+  if (state.front.unread_notices || state.front.ending || credits_running(state)) return;
   const world::Vec2 at = to_gl(state, mouse.pointer);
   if (over_code_panel(state, at.x)) {
     codeinput::CodeInputs& panel = state.code_inputs();
@@ -82,9 +82,9 @@ void wheel(const MouseState& mouse, State& state, FrontScreens& screens,
     } else {
       panel.scroll_up(at.x, at.y);
     }
-  } else if (screens.reference_tab() != ReferenceTab::Closed) {
+  } else if (state.front.reference_tab != ReferenceTab::Closed) {
     screens.reference_scroll(*down ? ScrollStep::LineDown : ScrollStep::LineUp);
-  } else if (level_open(state, screens)) {
+  } else if (level_open(state)) {
     state.zoomer->wheel_zoom(state.camera_view(), state.level(), *down, at, now);
   }
 }
@@ -138,6 +138,7 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
                         const compute::common::WindowEvent& event, Modifiers modifiers,
                         InputInstant now) {
   if (!state.has_size()) return;
+  state.refresh_front();
   if (const auto* cursor = std::get_if<compute::common::CursorMoved>(&event)) {
     moved(mouse, state, screens, {cursor->x, cursor->y}, modifiers);
   } else if (const auto* turned = std::get_if<compute::common::MouseWheel>(&event)) {
@@ -176,17 +177,17 @@ void hover(State& state, FrontScreens& screens, float x, float y, Modifiers modi
   state.menu_button.on_hover(x, y, modifiers.bits);
   if (menu_open(state)) {
     open_menu(state).hover(x, y, modifiers.bits);
-  } else if (screens.vault_showing()) {
+  } else if (state.front.ending) {
     screens.vault_hover(x, y, modifiers);
-  } else if (state.title->showing) {
+  } else if (state.front.title) {
     state.title->hover(x, y, modifiers.bits);
-  } else if (screens.facility_open()) {
+  } else if (state.front.facility) {
     screens.facility_hover(x, y, modifiers);
-  } else if (screens.unlock_showing()) {
+  } else if (state.front.unread_notices) {
     screens.unlock_hover(x, y, modifiers);
   } else if (over_code_panel(state, x)) {
     state.code_inputs().hover(x, y, modifiers);
-  } else if (screens.reference_tab() != ReferenceTab::Closed) {
+  } else if (state.front.reference_tab != ReferenceTab::Closed) {
     screens.reference_hover(x, y, modifiers);
   } else {
     world::World& world = *state.world;
@@ -203,11 +204,10 @@ void press(State& state, FrontScreens& screens, float x, float y, std::uint32_t 
   if (credits_running(state)) return;
   if (menu_open(state)) {
     (void)open_menu(state).grab_slider(x, y, modifiers.bits);
-  } else if (world_in_play(state, screens)) {
+  } else if (state.front.world_in_play()) {
     state.code_inputs().press(x, y, width, height, modifiers);
     screens.reference_press(x, y, width, height);
-  } else if (screens.facility_open() && !screens.facility_message_showing() &&
-             !screens.facility_inbox_flag()) {
+  } else if (state.front.facility && !state.front.company_mail && !state.front.inbox_open) {
     screens.facility_begin_drag(x, y, width, height);
   }
 }
@@ -219,11 +219,11 @@ void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t w
   if (credits_running(state)) return;
   if (menu_open(state)) {
     open_menu(state).drag_slider(x, y, modifiers.bits);
-  } else if (screens.facility_open()) {
+  } else if (state.front.facility) {
     screens.facility_drag(x, y, width, height);
-  } else if (screens.vault_showing() || state.title->showing) {
+  } else if (state.front.ending || state.front.title) {
     // The cutaway and the title have nothing to drag.
-  } else if (screens.unlock_showing()) {
+  } else if (state.front.unread_notices) {
     const auto w = static_cast<float>(width);
     const auto h = static_cast<float>(height);
     screens.unlock_pointer((x + 1.0F) * 0.5F * w, h - (y + 1.0F) * 0.5F * h);
@@ -237,9 +237,9 @@ void release(State& state, FrontScreens& screens) {
   if (credits_running(state)) return;
   if (menu_open(state)) {
     open_menu(state).release_slider();
-  } else if (screens.facility_open()) {
+  } else if (state.front.facility) {
     screens.facility_end_drag();
-  } else if (screens.vault_showing() || state.title->showing || screens.unlock_showing()) {
+  } else if (state.front.ending || state.front.title || state.front.unread_notices) {
     // Nothing of these is held.
   } else {
     if (codeinput::TextEntry* text = focused_text(state)) {
@@ -252,10 +252,10 @@ void release(State& state, FrontScreens& screens) {
 
 void double_click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
                   std::uint32_t height, Modifiers modifiers, double now) {
-  if (world_in_play(state, screens) && !credits_running(state)) {
+  if (state.front.world_in_play() && !credits_running(state)) {
     state.code_inputs().click(x, y, width, height, modifiers);
-  } else if (state.menus.screen == MenuScreen::World && screens.facility_open() &&
-             screens.facility_inbox_flag()) {
+  } else if (state.menus.screen == MenuScreen::World && state.front.facility &&
+             state.front.inbox_open) {
     screens.facility_request_inbox_toggle(now);
   }
 }
@@ -266,17 +266,17 @@ void click(State& state, FrontScreens& screens, float x, float y, std::uint32_t 
   if (state.menu_button.click(x, y, modifiers.bits)) return;
   if (menu_open(state)) {
     open_menu(state).click(x, y, modifiers.bits);
-  } else if (screens.vault_showing()) {
+  } else if (state.front.ending) {
     screens.vault_click(x, y, modifiers);
-  } else if (state.title->showing) {
+  } else if (state.front.title) {
     state.title->click(x, y, modifiers.bits);
-  } else if (screens.facility_open()) {
+  } else if (state.front.facility) {
     screens.facility_click(x, y, modifiers);
-  } else if (screens.unlock_showing()) {
+  } else if (state.front.unread_notices) {
     screens.unlock_click(x, y, modifiers);
   } else if (over_code_panel(state, x)) {
     state.code_inputs().release(x, y, width, height, modifiers);
-  } else if (screens.reference_tab() == ReferenceTab::Closed) {
+  } else if (state.front.reference_tab == ReferenceTab::Closed) {
     state.world->handle_release(x, y, modifiers.bits);
   } else {
     screens.reference_click(x, y, modifiers);

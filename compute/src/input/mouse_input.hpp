@@ -55,7 +55,9 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
 // Window GL coordinates of a pixel position in the state's window.
 [[nodiscard]] world::Vec2 to_gl(const State& state, WindowPixel pixel);
 
-// --- The semantic pointer calls and their routing; x, y are window GL coordinates -----------
+// --- The semantic pointer calls and their routing; x, y are window GL coordinates. They route
+// by the screens in front as the state's record last read them (`State::refresh_front`, which
+// `handle_mouse_input` calls before each event) -------------------------------------------
 
 // The pointer moved.
 void hover(State& state, FrontScreens& screens, float x, float y,

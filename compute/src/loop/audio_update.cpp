@@ -25,12 +25,12 @@ MusicRequest silence(bool stop_piece) {
 }  // namespace
 
 MusicRequest choose_music(const MusicInputs& inputs) {
-  const ScreenFacts& screens = inputs.screens;
-  if (screens.vault_showing) return silence(false);
-  if (screens.title_showing || screens.credits_left > 0.0) {
+  const ScreensInFront& screens = inputs.screens;
+  if (screens.ending) return silence(false);
+  if (screens.title || screens.credits) {
     return {k_title_track, sound::k_fade_slow, 0.0F, true};
   }
-  if (screens.facility_open) {
+  if (screens.facility) {
     if (const auto& cutaway = screens.facility_transition) {
       // The facility's thinned piece rises slowly over the cutaway's last part.
       const double fade_from = cutaway->start + cutaway->duration -
@@ -61,10 +61,10 @@ std::uint8_t pair_track(std::uint8_t track, PairPart part) {
   return is_main ? static_cast<std::uint8_t>(track + 1) : track;
 }
 
-bool variant_wanted(const ScreenFacts& screens, bool company_unread, bool level_succeeded) {
-  if (screens.facility_open && company_unread) return true;
-  return !screens.title_showing && !screens.facility_open && !screens.vault_showing &&
-         !(screens.credits_left > 0.0) && level_succeeded;
+bool variant_wanted(const ScreensInFront& screens, bool company_unread, bool level_succeeded) {
+  if (screens.facility && company_unread) return true;
+  return !screens.title && !screens.facility && !screens.ending && !screens.credits &&
+         level_succeeded;
 }
 
 }  // namespace tessarine::compute::loop
@@ -72,31 +72,33 @@ bool variant_wanted(const ScreenFacts& screens, bool company_unread, bool level_
 namespace tessarine::compute {
 
 void State::update_audio(double dt) {
-  const std::lock_guard lock(sound->mutex);
-  sound::Sound& player = sound->sound;
+  sound::Sound& player = *sound;
+  player.take_requests();
+  refresh_front();
   if (!has_size()) {
     player.request_music(sound::k_no_track, sound::k_fade_slow, 0.0F);
     player.update_music(dt);
     return;
   }
-  if (*music && (*music)->empty()) music->reset();
+  if (player.piece && player.piece->empty()) player.piece.reset();
 
   const world::Level& current = level();
   loop::MusicInputs inputs;
-  inputs.screens = loop::screen_facts(*this);
+  inputs.screens = front;
   inputs.now = platform::seconds_since_start();
   inputs.cutaway_fade = style.cutaway_background_fade_s;
-  inputs.piece_playing = music->has_value();
+  inputs.piece_playing = player.piece.has_value();
   inputs.level_music = current.area;
   const loop::MusicRequest request = loop::choose_music(inputs);
-  if (request.stop_piece) music->reset();
+  if (request.stop_piece) player.piece.reset();
   player.request_music(request.track, request.mode, request.rate);
 
   const bool company_unread = current.company && !current.company->read;
   const bool succeeded = world::level_outcome(current) == world::AggregateOutcome::Success;
-  const loop::PairPart part =
-      loop::pair_part(loop::variant_wanted(inputs.screens, company_unread, succeeded),
-                      inputs.screens.music_slider_dragged, menus.screen != MenuScreen::World);
+  const loop::PairPart part = loop::pair_part(
+      loop::variant_wanted(inputs.screens, company_unread, succeeded),
+      menus.page(MenuScreen::AudioMenu).slider(common::k_audio_music_entry).grab.has_value(),
+      front.menu_open);
   const std::uint8_t heard = loop::pair_track(player.current_track, part);
   if (heard != player.current_track) {
     // The partner plays in step already: a quick cross-fade, which a request would refuse.

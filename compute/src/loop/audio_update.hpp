@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "loop/screen_facts.hpp"
+#include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 
 namespace tessarine::compute::loop {
@@ -27,7 +27,7 @@ struct MusicRequest {
 
 // What the music depends on this turn besides the screens.
 struct MusicInputs {
-  ScreenFacts screens;
+  ScreensInFront screens;
   double now = 0.0;              // seconds since the start instant
   float cutaway_fade = 0.0F;     // the part of a facility cutaway the facility music fades in over
   bool piece_playing = false;    // the completion piece still plays
@@ -49,7 +49,7 @@ enum class PairPart : std::uint8_t { Main, Variant };
 
 // Whether the variant of the level's piece is wanted: its company message is unread in the
 // facility, or the level has succeeded with nothing else in front.
-[[nodiscard]] bool variant_wanted(const ScreenFacts& screens, bool company_unread,
+[[nodiscard]] bool variant_wanted(const ScreensInFront& screens, bool company_unread,
                                   bool level_succeeded);
 
 }  // namespace tessarine::compute::loop

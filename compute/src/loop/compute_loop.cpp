@@ -21,6 +21,7 @@
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/online/friend_names.hpp"
 #include "tessarine_compute/online/network_threads.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/world/achievements.hpp"
 #include "tessarine_translation/language.hpp"
 #include "world/level_document.hpp"
@@ -145,9 +146,8 @@ void ComputeLoop::open_audio() {
   if (services_.open_audio) {
     auto output = services_.open_audio();
     if (output) {
-      const std::lock_guard lock(state_.sound->mutex);
       // A refused sink closes the output again inside init.
-      open = state_.sound->sound.init(std::move(*output));
+      open = state_.sound->init(std::move(*output));
     } else {
       platform::logger(k_compute_log_target)->warn("Sound disabled: {}", output.error().message);
     }
@@ -199,9 +199,8 @@ void ComputeLoop::start_splash() {
   // The chime starts as the splash has faded in halfway: splash_fade_s x 500 ms, rounded.
   const float delay_ms =
       std::max(std::round(static_cast<float>(state_.style.splash_fade_s) * 500.0F), 0.0F);
-  const std::lock_guard lock(state_.sound->mutex);
-  state_.sound->sound.play_delayed(sound::cue_bytes(sound::Cue::Chime),
-                                   std::chrono::milliseconds(static_cast<std::int64_t>(delay_ms)));
+  state_.sound->play_delayed(sound::cue_bytes(sound::Cue::Chime),
+                             std::chrono::milliseconds(static_cast<std::int64_t>(delay_ms)));
 }
 
 std::optional<bool> ComputeLoop::turn() {
@@ -242,7 +241,7 @@ std::optional<bool> ComputeLoop::turn() {
     sync_sound_disabled();
     state_.update_audio(turn_secs_);
   }
-  play_time_.update(state_, screen_facts(state_), services_.clock->now());
+  play_time_.update(state_, state_.front, services_.clock->now());
   if (steam_) {
     const std::vector<world::Achievement> earned = world::earned_achievements(
         state_.world->levels, state_.world->current_level, /*unlock_scan_running=*/false);
@@ -344,8 +343,7 @@ PaceInputs ComputeLoop::pace_inputs() const {
 }
 
 void ComputeLoop::sync_sound_disabled() {
-  const std::lock_guard lock(state_.sound->mutex);
-  state_.sound_disabled = !state_.sound->sound.has_output();
+  state_.sound_disabled = !state_.sound->has_output();
 }
 
 bool ComputeLoop::publish() {
@@ -430,10 +428,7 @@ bool ComputeLoop::shut_down(bool result) {
   if (services_.stop_network) services_.stop_network();
   last_saved_.reset();
   steam_.reset();
-  {
-    const std::lock_guard lock(state_.sound->mutex);
-    state_.sound->sound.close_output();
-  }
+  { state_.sound->close_output(); }
   if (save_writer_) {
     save_writer_->shutdown();
     take_save_outcomes();

@@ -11,6 +11,7 @@
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
@@ -127,10 +128,7 @@ void mark_mail_read(State& state, std::optional<translation::CompanyId> shown) {
 }
 
 void start_credits_roll(State& state) {
-  {
-    const std::lock_guard lock(state.sound->mutex);
-    state.sound->sound.stop_track(k_title_track);
-  }
+  { state.sound->stop_track(k_title_track); }
   state.start_credits();
 }
 

@@ -14,10 +14,6 @@ namespace tessarine::compute::loop {
 GameFrontScreens::GameFrontScreens(State& state, std::function<double()> now)
     : state_(state), now_(std::move(now)) {}
 
-bool GameFrontScreens::vault_showing() const {
-  return state_.vault->showing;
-}
-
 void GameFrontScreens::vault_hover(float x, float y, common::Modifiers modifiers) {
   state_.vault->mouse_move(x, y, modifiers.bits);
 }
@@ -32,22 +28,6 @@ void GameFrontScreens::vault_key() {
 
 void GameFrontScreens::vault_focus_back() {
   state_.vault->focus();
-}
-
-bool GameFrontScreens::facility_open() const {
-  return state_.facility->viewing;
-}
-
-bool GameFrontScreens::facility_message_showing() const {
-  return state_.facility->company.message.has_value();
-}
-
-bool GameFrontScreens::facility_inbox_flag() const {
-  return state_.facility->inbox.button.active;
-}
-
-bool GameFrontScreens::facility_transition_pending() const {
-  return state_.facility->intro_started_at.has_value();
 }
 
 void GameFrontScreens::facility_hover(float x, float y, common::Modifiers modifiers) {
@@ -104,10 +84,6 @@ void GameFrontScreens::facility_focus_previous() {
   state_.facility->focus_previous(now_());
 }
 
-bool GameFrontScreens::unlock_showing() const {
-  return state_.info_panel->reading();
-}
-
 double GameFrontScreens::unlock_shown_at() const {
   return state_.info_panel->scan_start();
 }
@@ -135,16 +111,12 @@ void GameFrontScreens::unlock_continue() {
   (void)state_.info_panel->acknowledge_key(now_(), state_.style.unlock_scanning_duration);
 }
 
-input::ReferenceTab GameFrontScreens::reference_tab() const {
-  return static_cast<input::ReferenceTab>(state_.reference->tab());
-}
-
-void GameFrontScreens::set_reference_tab(input::ReferenceTab tab) {
+void GameFrontScreens::set_reference_tab(ReferenceTab tab) {
   reference::Reference& panel = *state_.reference;
-  if (tab == input::ReferenceTab::Closed) {
+  if (tab == ReferenceTab::Closed) {
     panel.close();
-  } else if (panel.tab() != static_cast<reference::ReferenceTab>(tab)) {
-    panel.toggle(static_cast<reference::ReferenceTab>(tab));
+  } else if (panel.tab() != tab) {
+    panel.toggle(tab);
   }
 }
 

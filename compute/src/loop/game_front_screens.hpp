@@ -16,16 +16,11 @@ class GameFrontScreens final : public input::FrontScreens {
  public:
   GameFrontScreens(State& state, std::function<double()> now);
 
-  [[nodiscard]] bool vault_showing() const override;
   void vault_hover(float x, float y, common::Modifiers modifiers) override;
   void vault_click(float x, float y, common::Modifiers modifiers) override;
   void vault_key() override;
   void vault_focus_back() override;
 
-  [[nodiscard]] bool facility_open() const override;
-  [[nodiscard]] bool facility_message_showing() const override;
-  [[nodiscard]] bool facility_inbox_flag() const override;
-  [[nodiscard]] bool facility_transition_pending() const override;
   void facility_hover(float x, float y, common::Modifiers modifiers) override;
   void facility_begin_drag(float x, float y, std::uint32_t width, std::uint32_t height) override;
   void facility_drag(float x, float y, std::uint32_t width, std::uint32_t height) override;
@@ -39,7 +34,6 @@ class GameFrontScreens final : public input::FrontScreens {
   void facility_focus_next() override;
   void facility_focus_previous() override;
 
-  [[nodiscard]] bool unlock_showing() const override;
   [[nodiscard]] double unlock_shown_at() const override;
   [[nodiscard]] bool unlock_scanning() const override;
   void unlock_hover(float x, float y, common::Modifiers modifiers) override;
@@ -47,8 +41,7 @@ class GameFrontScreens final : public input::FrontScreens {
   void unlock_pointer(float px, float py) override;
   void unlock_continue() override;
 
-  [[nodiscard]] input::ReferenceTab reference_tab() const override;
-  void set_reference_tab(input::ReferenceTab tab) override;
+  void set_reference_tab(ReferenceTab tab) override;
   void reference_hover(float x, float y, common::Modifiers modifiers) override;
   void reference_press(float x, float y, std::uint32_t width, std::uint32_t height) override;
   void reference_move(float x, float y, std::uint32_t width, std::uint32_t height) override;

@@ -4,7 +4,6 @@
 #include <type_traits>
 #include <variant>
 
-#include "loop/screen_facts.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 
@@ -35,9 +34,9 @@ void reference_request(State& state, const codeinput::EditorEvent& raised, bool 
         } else if constexpr (std::is_same_v<Event, EditorEvent::OpenReference>) {
           panel.open_at(e.name);
         } else if constexpr (std::is_same_v<Event, EditorEvent::ReferenceClicked>) {
-          panel.toggle(reference::ReferenceTab::CodeReference);
+          panel.toggle(ReferenceTab::CodeReference);
         } else if constexpr (std::is_same_v<Event, EditorEvent::ArchiveClicked>) {
-          panel.toggle(reference::ReferenceTab::MessageArchive);
+          panel.toggle(ReferenceTab::MessageArchive);
         }
       },
       raised.data);
@@ -55,9 +54,9 @@ void reference_turn(State& state, double now) {
 }
 
 std::uint8_t turn_cursor_icon(const State& state, const std::optional<world::Vec2>& pointer) {
-  const ScreenFacts facts = screen_facts(state);
-  if (facts.title_showing || state.menus.screen != MenuScreen::World || facts.facility_open ||
-      facts.unread_scans || !pointer || !state.has_size()) {
+  const ScreensInFront& front = state.front;
+  if (front.title || front.menu_open || front.facility || front.unread_notices || !pointer ||
+      !state.has_size()) {
     return 0;
   }
   const double w = state.width;

@@ -1,14 +1,16 @@
 // The play-time count. Compute thread.
 #include "loop/play_time.hpp"
 
+#include "loop/screen_facts.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::loop {
 
-void PlayTimeTracker::update(State& state, const ScreenFacts& facts, platform::PacingInstant now) {
+void PlayTimeTracker::update(State& state, const ScreensInFront& front,
+                             platform::PacingInstant now) {
   world::Level& level = state.world->current();
-  if (!play_time_counts(facts, robot_at_exit(level), level.id.view())) {
+  if (!play_time_counts(front, robot_at_exit(level), level.id.view())) {
     since_.reset();
     return;
   }

@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-#include "loop/screen_facts.hpp"
 #include "platform/pacing.hpp"
 #include "tessarine_compute/state.hpp"
 
@@ -15,9 +14,10 @@ namespace tessarine::compute::loop {
 // Counts the current level's play time from one turn to the next.
 class PlayTimeTracker {
  public:
-  // One turn at `now`: while the time counts, the time since the last counted turn on the same
-  // level is added to it; a turn on another level, or the first one, only starts the count.
-  void update(State& state, const ScreenFacts& facts, platform::PacingInstant now);
+  // One turn at `now` with the screens `front` in front: while the time counts, the time since
+  // the last counted turn on the same level is added to it; a turn on another level, or the
+  // first one, only starts the count.
+  void update(State& state, const ScreensInFront& front, platform::PacingInstant now);
 
   // Whether a count runs (the last turn counted).
   [[nodiscard]] bool counting() const { return since_.has_value(); }

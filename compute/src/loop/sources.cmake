@@ -31,7 +31,9 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
 list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_loop_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_thread_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/compute_play_tests.cpp)
-# The play tests read the kept reference programs of the embedded levels.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/compute/tests/compute_play_tests.cpp PROPERTIES
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_play_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_tutorial_turn_tests.cpp)
+# The play and tutorial tests read the kept reference programs of the embedded levels.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/compute/tests/compute_play_tests.cpp
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_tutorial_turn_tests.cpp PROPERTIES
   COMPILE_DEFINITIONS TESSARINE_SOLUTIONS_DIR="${PROJECT_SOURCE_DIR}/assets/solutions")

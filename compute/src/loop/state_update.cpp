@@ -13,18 +13,24 @@
 #include "codeinput/code_inputs.hpp"
 #include "loop/audio_update.hpp"
 #include "loop/compute_loop.hpp"
+#include "loop/editor_runs.hpp"
 #include "loop/facility_turn.hpp"
 #include "loop/panel_turn.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/title_turn.hpp"
+#include "loop/world_events.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/menu/menu.hpp"
+#include "tessarine_compute/online/score_summary_fetch.hpp"
+#include "tessarine_compute/online/score_upload.hpp"
 #include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/sync.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
@@ -96,7 +102,7 @@ void load_branch(State& state, EditorRuns& editor, codeinput::Branch branch) {
 // With no notice on screen and no run going, the unread entries of the level's unlock lists
 // are shown: the opening list first, the completion list once the level is completed.
 void show_unlock_notices(State& state, TurnLinks& links, double now) {
-  if (screen_facts(state).unread_scans || links.editor->any_run()) return;
+  if (state.info_panel->reading() || links.editor->any_run()) return;
   const world::Level& level = state.level();
   const std::size_t opening = offered_entries(level, level.pre_scan_unlocks, level.total_pre_scans);
   if (level.pre_scans_read < opening) {
@@ -134,7 +140,9 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
   EditorTurnInputs inputs;
   inputs.start_pending = state.start_pending;
   inputs.world_ready = state.world->current_outcome(/*world_in_front=*/true).has_value();
-  inputs.step_allowed = stepping_unlocked(*state.world);
+  // Stepping comes with a revealed debugging entry among the reference's pages, as early as
+  // the opening notices of the level that teaches it.
+  inputs.step_allowed = state.reference->debugging_unlocked();
   inputs.run_allowed =
       !state.overlay || state.overlay->kind != overlay::TutorialOverlay::StepThroughCode;
   const bool level_decided =
@@ -228,8 +236,7 @@ void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns&
       set_sound_volume(state, static_cast<float>(action.value));
       break;
     case MenuActionKind::MusicVolume: {
-      const std::lock_guard lock(state.sound->mutex);
-      state.sound->sound.set_volume(static_cast<float>(action.value));
+      state.sound->set_volume(static_cast<float>(action.value));
       break;
     }
     case MenuActionKind::UiScale:
@@ -256,9 +263,11 @@ void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns&
 
 void update_state(State& state, double dt_world, TurnLinks& links, const world::Now& now) {
   if (state.editor_level != state.level().id.view()) state.load_editor_level();
+  state.refresh_front();
   // A click of the menu button switches screens and is all this turn does.
   if (state.menu_button.take_click()) {
-    state.set_screen(menu_button_target(state.menus.screen, screen_facts(state)));
+    state.set_screen(menu_button_target(state.menus.screen, state.front));
+    state.refresh_front();
     return;
   }
   if (const std::optional<menu::MenuAction> action =
@@ -267,8 +276,10 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
   }
   title_turn(state, now.seconds_since_start);
   facility_turn(state, now.seconds_since_start);
-  if (in_active_play(state.menus.screen, screen_facts(state))) {
+  state.refresh_front();
+  if (state.front.in_active_play()) {
     play_turn(state, dt_world, links, now);
+    state.refresh_front();
   }
   if (auto done =
           overlay::advance_overlay(state.overlay, overlay_inputs(state), now.seconds_since_start)) {
@@ -276,6 +287,7 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
   }
   state.cursor_icon = turn_cursor_icon(state, links.pointer);
   vault_turn(state, now.seconds_since_start);
+  state.refresh_front();
   if (state.splash_until && now.seconds_since_start > *state.splash_until) {
     state.splash_until.reset();
   }
@@ -303,8 +315,7 @@ void set_ui_scale(State& state, double scale) {
 }
 
 void set_sound_volume(State& state, float volume) {
-  const std::lock_guard lock(state.sound->mutex);
-  sound::Sound& sound = state.sound->sound;
+  sound::Sound& sound = *state.sound;
   sound.effects_volume = next_sound_volume(sound.effects_volume, volume);
 }
 
@@ -388,20 +399,10 @@ overlay::OverlayInputs overlay_inputs(const State& state) {
   editor.branch_selector.button_clicks = {selector.bar.click_time, selector.toggle.click_time};
 
   overlay::ScreenFacts screen;
+  screen.front = state.front;
   screen.run_start_held = state.start_pending;
   screen.last_key_press = state.last_key_time;
   return overlay::OverlayInputs{*state.world, *state.done_overlays, std::move(editor), screen};
-}
-
-bool stepping_unlocked(const world::World& world) {
-  const auto debugging = [](const world::UnlockList& list) {
-    return list && std::ranges::any_of(*list, [](const world::LevelUnlock& entry) {
-             return std::holds_alternative<world::unlock::Debugging>(entry.kind);
-           });
-  };
-  return std::ranges::any_of(world.levels, [&](const world::Level& level) {
-    return level.succeeded && (debugging(level.unlocks) || debugging(level.pre_scan_unlocks));
-  });
 }
 
 }  // namespace tessarine::compute::loop

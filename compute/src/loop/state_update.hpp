@@ -9,20 +9,39 @@
 // waiting. Compute thread.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <string_view>
 
-#include "loop/editor_runs.hpp"
-#include "platform/channel.hpp"
-#include "tessarine_compute/online/dark_fail.hpp"
-#include "tessarine_compute/online/score_summary_fetch.hpp"
-#include "tessarine_compute/online/score_upload.hpp"
-#include "tessarine_compute/online/solve_upload.hpp"
-#include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/state.hpp"
-#include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/level_unlock.hpp"
+
+// What the turn reaches only through pointers and references: declared here, defined in the
+// headers of those who use them, so that every part of the turn compiles without them.
+namespace tessarine::platform {
+template <typename T>
+class Sender;
+}  // namespace tessarine::platform
+
+namespace tessarine::compute::online {
+struct DarkFailReport;
+struct ScoreUploader;
+class ScoreSummaryFetcher;
+struct SolveUpload;
+}  // namespace tessarine::compute::online
+
+namespace tessarine::compute::overlay {
+struct OverlayInputs;
+}  // namespace tessarine::compute::overlay
+
+namespace tessarine::compute::world {
+struct Now;
+}  // namespace tessarine::compute::world
 
 namespace tessarine::compute::loop {
+
+class EditorRuns;
 
 // The level ids whose completion meets the level's syntax requirement when the robot's program
 // uses the hinted syntax: the first without, the second with the flag of the syntax test.
@@ -81,17 +100,7 @@ inline constexpr double k_progress_sync_interval_s = 0.001;
 // window has no size) and `now` the turn's time.
 void update_state(State& state, double dt_world, TurnLinks& links, const world::Now& now);
 
-// Steps the world with the barrier the editor handed over and handles every event it reports,
-// in order. `demo` reveals one more scan entry in this step.
-void process_world_events(State& state, double dt_world,
-                          std::optional<world::ExternalCallBarrier> barrier, bool robot_only,
-                          bool demo, TurnLinks& links, const world::Now& now);
-
-// Handles one event of the world step.
-void handle_world_event(State& state, const world::WorldEvent& reported, TurnLinks& links,
-                        const world::Now& now);
-
-// Plays a cue to its end under the sound's mutex.
+// Plays a cue to its end.
 void play_cue(State& state, sound::Cue cue, const TurnLinks& links);
 
 // Brings the current profile in line with the game unless that was done within the last
@@ -113,8 +122,5 @@ void set_sound_volume(State& state, float volume);
 
 // Everything the tutorial overlay rules read of the state this turn.
 [[nodiscard]] overlay::OverlayInputs overlay_inputs(const State& state);
-
-// Whether the player may step through programs: a debugging entry of a solved level unlocked it.
-[[nodiscard]] bool stepping_unlocked(const world::World& world);
 
 }  // namespace tessarine::compute::loop

@@ -10,6 +10,8 @@
 #include "platform/log.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/menu/menu.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_translation/language.hpp"

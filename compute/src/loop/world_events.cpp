@@ -1,6 +1,8 @@
 // The world step of a turn and the handling of what it reports: call answers, stage ends and
 // changes, the level's completion with its scores, uploads and sound, unlock notices, camera
 // focus, resets, the facility request and scan progress, and the launch cue. Compute thread.
+#include "loop/world_events.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <type_traits>
@@ -9,10 +11,17 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "loop/compute_loop.hpp"
+#include "loop/editor_runs.hpp"
 #include "loop/panel_turn.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
+#include "platform/channel.hpp"
 #include "platform/log.hpp"
+#include "tessarine_compute/online/dark_fail.hpp"
+#include "tessarine_compute/online/score_upload.hpp"
+#include "tessarine_compute/online/solve_upload.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
 namespace tessarine::compute::loop {
@@ -75,22 +84,16 @@ bool meet_hint_requirement(State& state, const EditorRuns& editor) {
 
 // The completion piece at the music volume, replacing one that still plays.
 void play_completion_piece(State& state, const TurnLinks& links) {
-  {
-    const std::lock_guard lock(state.sound->mutex);
-    if (*state.music) state.music->reset();
-    *state.music =
-        state.sound->sound.play_at_music_volume(sound::cue_bytes(sound::Cue::CompletionPiece));
-  }
+  sound::Sound& sound = *state.sound;
+  sound.piece.reset();
+  sound.piece = sound.play_at_music_volume(sound::cue_bytes(sound::Cue::CompletionPiece));
   if (links.cue_heard) links.cue_heard(sound::Cue::CompletionPiece);
 }
 
 // The vault cutaway begins, its piece queued to start shortly after; true when it began.
 bool start_vault_cutaway(State& state, const TurnLinks& links, double now) {
   if (links.screens == nullptr || !links.screens->start_vault_cutaway(state, now)) return false;
-  {
-    const std::lock_guard lock(state.sound->mutex);
-    state.sound->sound.play_delayed(sound::cue_bytes(sound::Cue::VaultPiece), k_vault_piece_delay);
-  }
+  { state.sound->play_delayed(sound::cue_bytes(sound::Cue::VaultPiece), k_vault_piece_delay); }
   if (links.cue_heard) links.cue_heard(sound::Cue::VaultPiece);
   return true;
 }
@@ -131,7 +134,7 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
   }
   if (!improved && !level.requirement && state.menus.music_volume > 0.0F) {
     play_completion_piece(state, links);
-  } else if (screen_facts(state).unread_scans) {
+  } else if (state.info_panel->reading()) {
     play_cue(state, sound::Cue::ImprovedWithUnlocks, links);
   } else {
     play_cue(state, sound::Cue::Chime, links);
@@ -142,8 +145,7 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
 
 void play_cue(State& state, sound::Cue cue, const TurnLinks& links) {
   {
-    const std::lock_guard lock(state.sound->mutex);
-    if (auto sink = state.sound->sound.play(sound::cue_bytes(cue))) sink->detach();
+    if (auto sink = state.sound->play(sound::cue_bytes(cue))) sink->detach();
   }
   if (links.cue_heard) links.cue_heard(cue);
 }

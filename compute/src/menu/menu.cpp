@@ -10,6 +10,7 @@
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
 
@@ -156,14 +157,13 @@ std::optional<MenuAction> audio_screen(State& state) {
   MenuPage& page = menus.page(MenuScreen::AudioMenu);
   const common::Slider& sound_slider = page.slider(k_audio_sound);
   const bool held = sound_slider.grab.has_value();
-  if (held && !menus.preview.has_value() && state.sound != nullptr) {
-    const std::lock_guard lock(state.sound->mutex);
-    if (auto sink = state.sound->sound.play_ogg(sound::cue_bytes(sound::Cue::Preview),
-                                                audio::Repeat::Forever)) {
-      menus.preview = compute::common::ComputeOnly<audio::SinkHandle>(std::move(*sink));
-    }
-  } else if (!held && menus.preview.has_value()) {
-    menus.preview = {};  // dropping the sink stops the sample
+  // The sample plays from the sound record, which only the compute thread's state holds.
+  std::optional<audio::SinkHandle>* preview =
+      state.sound.has_value() ? &state.sound->preview : nullptr;
+  if (preview != nullptr && held && !preview->has_value()) {
+    *preview = state.sound->play_ogg(sound::cue_bytes(sound::Cue::Preview), audio::Repeat::Forever);
+  } else if (preview != nullptr && !held) {
+    preview->reset();  // dropping the sink stops the sample
   }
   if (page.button(k_audio_back).take_click()) {
     go_back(menus);
@@ -171,7 +171,7 @@ std::optional<MenuAction> audio_screen(State& state) {
   }
   if (common::Slider& slider = page.slider(k_audio_sound); std::exchange(slider.changed, false)) {
     const auto volume = static_cast<float>(slider.position());
-    if (menus.preview.has_value()) menus.preview->set_volume(volume);
+    if (preview != nullptr && preview->has_value()) (*preview)->set_volume(volume);
     menus.sound_volume = volume;
     menus.muted_volumes.reset();
     return MenuAction{.kind = MenuActionKind::SoundVolume, .value = volume};

@@ -40,12 +40,11 @@ class Rules {
   // The current level is `id`.
   [[nodiscard]] bool on(std::string_view id) const { return level_.id == id; }
 
-  // The world is at rest for a hint: nothing else covers or animates over the level.
+  // The world is at rest for a hint: nothing else covers or animates over the level. (The
+  // facility opens at once when asked, so no countdown to it ever runs.)
   [[nodiscard]] bool quiet() const {
-    const ScreenFacts& screen = in_.screen;
-    return !screen.title_screen && !screen.facility_open &&
-           screen.scans_read >= screen.scans_total && !screen.vault_reveal_active &&
-           screen.facility_countdown <= 0.0;
+    const ScreensInFront& front = in_.screen.front;
+    return !front.title && !front.facility && !front.unread_notices && !front.ending;
   }
 
   // A quiet world on a level not yet solved.
@@ -75,7 +74,7 @@ class Rules {
     return after(in_.editor.last_run_action, since);
   }
 
-  [[nodiscard]] ReferenceTab tab() const { return in_.screen.reference_tab; }
+  [[nodiscard]] ReferenceTab tab() const { return in_.screen.front.reference_tab; }
 
   [[nodiscard]] const std::vector<common::Button>& pips() const {
     return in_.world.variant_select.buttons;
@@ -220,7 +219,7 @@ bool Rules::finished(Kind kind, double since) const {
     case Kind::TryRunningIt:
       return run_pressed_since(since);
     case Kind::ExitLevel:
-      return in_.screen.facility_open || tab() != ReferenceTab::Closed;
+      return in_.screen.front.facility || tab() != ReferenceTab::Closed;
     case Kind::UsePips:
       if (gated(world::k_level_keep_going)) {
         const bool others_clicked =

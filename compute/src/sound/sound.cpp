@@ -1,5 +1,5 @@
-// The audio state: cues, the music pairs and their fades. Whichever thread holds the shared
-// mutex (the compute thread, or the render side for its interface cues).
+// The audio state: cues, the music pairs and their fades, and the render side's requests.
+// Compute thread.
 #include "tessarine_compute/sound/sound.hpp"
 
 #include <algorithm>
@@ -58,6 +58,26 @@ float clamp_volume(float volume) {
 }
 
 Sound::Sound() : clock([] { return platform::seconds_since_start(); }) {}
+
+Sound::Sound(Sound&&) noexcept = default;
+Sound& Sound::operator=(Sound&&) noexcept = default;
+
+void Sound::take_requests() {
+  for (const CueRequest& request : requests.take()) {
+    if (const auto* once = std::get_if<PlayCue>(&request)) {
+      if (auto sink = play(cue_bytes(once->cue))) sink->detach();
+    } else if (const auto* start = std::get_if<StartLoop>(&request)) {
+      loops.erase(start->loop);
+      const Cue looped = start->loop == PanelLoop::Decoding ? Cue::Preview : Cue::InfoPanel;
+      if (auto sink = play_ogg(cue_bytes(looped), audio::Repeat::Forever)) {
+        loops.insert_or_assign(start->loop, std::move(*sink));
+      }
+    } else {
+      loops.erase(std::get<StopLoop>(request).loop);
+    }
+  }
+  for (auto& [loop, sink] : loops) sink.set_volume(effects_volume);
+}
 
 Sound::~Sound() = default;
 
@@ -239,6 +259,7 @@ void Sound::stop_track(std::uint8_t code) {
 }
 
 void Sound::close_output() {
+  loops.clear();
   tracks.clear();
   output.reset();
 }

@@ -24,9 +24,13 @@ set(TESSARINE_SOUNDS_DIR ${_sounds_dir} CACHE INTERNAL "Where the generated soun
 
 target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/sound.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cue_requests.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sound_assets.cpp)
 target_link_libraries(tessarine_compute PUBLIC tessarine_audio)
 
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/sound_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/sound_assets_tests.cpp)
+# The render side's requests cross from the drawing thread to the compute thread.
+list(APPEND TESSARINE_COMPUTE_THREAD_TEST_SOURCES
+  ${PROJECT_SOURCE_DIR}/compute/tests/sound_requests_thread_tests.cpp)

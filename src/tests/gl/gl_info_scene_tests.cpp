@@ -155,7 +155,7 @@ TEST(GlInfoScene, TheOpeningNoticeRevealedTurnsTheCheckMarkGreen) {
 }
 
 // The first two levels solved and their notices read, the reference rebuilt and `tab` opened.
-void open_reference(compute::State& state, compute::reference::ReferenceTab tab) {
+void open_reference(compute::State& state, compute::ReferenceTab tab) {
   for (compute::world::Level& level : state.world->levels) {
     if (level.id.view() != "9ea0" && level.id.view() != "24ee") continue;
     level.succeeded = true;
@@ -202,7 +202,7 @@ TEST(GlInfoScene, TheCodeReferenceOpensAtTheLeftTurn) {
   SceneOptions options;
   options.level = "9ea0";
   options.adjust = [](compute::State& state) {
-    open_reference(state, compute::reference::ReferenceTab::CodeReference);
+    open_reference(state, compute::ReferenceTab::CodeReference);
     state.reference->open_at("robo_left()");
   };
   const compute::State state = test_support::scene_state(options);
@@ -239,7 +239,7 @@ TEST(GlInfoScene, TheMessageArchiveAndAGermanPageDraw) {
   archive.height = 540;
   archive.parts = panel_parts();
   archive.adjust = [](compute::State& state) {
-    open_reference(state, compute::reference::ReferenceTab::MessageArchive);
+    open_reference(state, compute::ReferenceTab::MessageArchive);
   };
   const compute::State archive_state = test_support::scene_state(archive);
   ASSERT_GT(archive_state.reference->archive_page().elements->size(), 0U);
@@ -249,7 +249,7 @@ TEST(GlInfoScene, TheMessageArchiveAndAGermanPageDraw) {
   SceneOptions german = archive;
   german.adjust = [](compute::State& state) {
     state.menus.language = 2;
-    open_reference(state, compute::reference::ReferenceTab::CodeReference);
+    open_reference(state, compute::ReferenceTab::CodeReference);
     state.reference->open_at("robo_left()");
   };
   const compute::State german_state = test_support::scene_state(german);
@@ -259,7 +259,7 @@ TEST(GlInfoScene, TheMessageArchiveAndAGermanPageDraw) {
   // The page reads in German: its first text differs from the English page's.
   SceneOptions english = german;
   english.adjust = [](compute::State& state) {
-    open_reference(state, compute::reference::ReferenceTab::CodeReference);
+    open_reference(state, compute::ReferenceTab::CodeReference);
   };
   const compute::State english_state = test_support::scene_state(english);
   const auto first_text = [](const compute::State& state) {

@@ -9,8 +9,11 @@
 #include "codeinput/code_inputs.hpp"
 #include "draw/gfx_context.hpp"
 #include "recording_device.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -183,6 +186,65 @@ TEST_F(HudViews, LessonsWithoutTheirAnchorDrawNothing) {
     OverlayView overlay(graphics_);
     EXPECT_EQ(draws(overlay, state.snapshot()), 0U);
   }
+}
+
+TEST_F(HudViews, TheCloseReferenceLessonPointsIntoTheOpenPanel) {
+  compute::State state = level_in_play("c434");
+  state.overlay = compute::overlay::CurrentOverlay{
+      .kind = compute::progress::Overlay::CloseCodeReference, .since = 1.0, .level_id = "c434"};
+  OverlayView overlay(graphics_);
+  const std::size_t closed = draws(overlay, state.snapshot());
+  state.reference->toggle(compute::ReferenceTab::CodeReference);
+  const std::size_t open = draws(overlay, state.snapshot());
+  EXPECT_GT(closed, 0U) << "\"Click to close\" points at the panel's close button";
+  EXPECT_GT(open, closed) << "how to scroll shows while the panel is open";
+  // Its second message waits two seconds.
+  const OverlayAlphas early = current_overlay_alphas(state.snapshot(), 2.0);
+  EXPECT_EQ(early.first, 1.0F);
+  EXPECT_EQ(early.second, 0.0F);
+  EXPECT_EQ(current_overlay_alphas(state.snapshot(), 4.0).second, 1.0F);
+}
+
+TEST_F(HudViews, TheEndingMailsHideTheGuidance) {
+  compute::State state = level_in_play("9ea0");
+  state.overlay = compute::overlay::CurrentOverlay{
+      .kind = compute::progress::Overlay::TypeHere, .since = 1.0, .level_id = "9ea0"};
+  OverlayView overlay(graphics_);
+  ASSERT_GT(draws(overlay, state.snapshot()), 0U);
+  state.vault->showing = true;
+  EXPECT_EQ(draws(overlay, state.snapshot()), 0U);
+}
+
+TEST_F(HudViews, TheExitLessonFadesInAfterTheNoticesLastChanged) {
+  compute::State state = level_in_play("9ea0");
+  state.overlay = compute::overlay::CurrentOverlay{
+      .kind = compute::progress::Overlay::ExitLevel, .since = 10.0, .level_id = "9ea0"};
+  // The completion's notice shows from 10 s and is read at 30 s.
+  const compute::world::Level& level = state.world->current();
+  state.info_panel->set_scan_progress(level.unlocks, 0, false, 1, 1920, 1080, 1.0F, 0, 10.0);
+  ASSERT_TRUE(state.info_panel->acknowledge_key(30.0, 0.0));
+  ASSERT_TRUE(state.info_panel->update_demo(30.0));
+  state.info_panel->set_scan_progress(level.unlocks, 1, false, 1, 1920, 1080, 1.0F, 0, 30.0);
+  ASSERT_FALSE(state.info_panel->reading());
+  const compute::State drawn = state.snapshot();
+  EXPECT_EQ(current_overlay_alphas(drawn, 20.0).first, 0.0F) << "not while it was waited for";
+  EXPECT_EQ(current_overlay_alphas(drawn, 31.0).first, 0.0F) << "1.333 s after the last change";
+  EXPECT_EQ(current_overlay_alphas(drawn, 32.1).first, 1.0F);
+}
+
+TEST_F(HudViews, TheCodingHintLeavesOnceTheRequirementIsMet) {
+  compute::State state = level_in_play("24ee");
+  compute::world::Level& level = state.world->current();
+  level.succeeded = true;
+  for (auto& stage : level.stages) {
+    compute::world::LevelStage solved = *stage;
+    solved.outcome = compute::world::StageOutcome::Success;
+    stage = std::make_shared<const compute::world::LevelStage>(std::move(solved));
+  }
+  OverlayView overlay(graphics_);
+  EXPECT_GT(draws(overlay, state.snapshot()), 0U) << "the hint while the loop is missing";
+  level.requirement.reset();
+  EXPECT_EQ(draws(overlay, state.snapshot()), 0U) << "a solution with a loop met it";
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
-// What the heads-up display reads of the other screens: the guidance hidden behind full screens,
-// the dark stage, completed levels, the coding hint of a level and the font
-// a handwritten message takes in each language.
+// What the heads-up display reads of the level and the editor: the dark stage, completed levels,
+// the coding hint of a level and the font a handwritten message takes in each language.
 #include <gtest/gtest.h>
 
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
@@ -20,31 +19,6 @@ compute::State state_with_levels() {
   EXPECT_TRUE(levels.has_value());
   if (levels) state.world->set_levels(std::move(*levels), 1920, 1080);
   return state;
-}
-
-TEST(OverlayHidden, BehindFullScreensAndARunningScan) {
-  const struct {
-    const char* name;
-    void (*change)(compute::State&);
-    bool hidden;
-  } cases[] = {
-      {"nothing covers the world", [](compute::State&) {}, false},
-      {"the title screen", [](compute::State& s) { s.title->showing = true; }, true},
-      {"the credits roll", [](compute::State& s) { s.credits_left = 1.0; }, true},
-      {"both",
-       [](compute::State& s) {
-         s.title->showing = true;
-         s.credits_left = 0.5;
-       },
-       true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    compute::State state = state_with_levels();
-    c.change(state);
-    EXPECT_EQ(overlay_hidden(state), c.hidden);
-    EXPECT_EQ(world_screen_hidden(state), state.title->showing);
-  }
 }
 
 TEST(ScreenFlags, DarkStageAndCompletedLevels) {
@@ -77,10 +51,22 @@ TEST(ScreenFlags, OnlyTheUnitsOfAStepOverPulse) {
   EXPECT_FALSE(step_pulses(state, CodeableKind::Robot));
 }
 
-TEST(CodingHint, OnlyTheLevelsThatTeachIt) {
-  EXPECT_EQ(level_hint("24ee"), 0);
-  EXPECT_EQ(level_hint("8017"), 1);
-  EXPECT_EQ(level_hint("9ea0"), std::nullopt);
+TEST(CodingHint, OnlyTheLevelsThatTeachItWhileTheirRequirementStands) {
+  compute::State state = state_with_levels();
+  const struct {
+    const char* id;
+    bool met;
+    std::optional<std::uint8_t> hint;
+  } cases[] = {
+      {"24ee", false, 0},           {"8017", false, 1},           {"9ea0", false, std::nullopt},
+      {"24ee", true, std::nullopt}, {"8017", true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << (c.met ? " met" : " standing"));
+    compute::world::Level level = *state.world->find_level(c.id);
+    if (c.met) level.requirement.reset();
+    EXPECT_EQ(level_hint(level), c.hint);
+  }
 }
 
 TEST(MessageFont, HandwritingInEnglishCjkInChineseItalicElsewhere) {

@@ -1,87 +1,63 @@
-// The notice panel's looping sounds over scripted panel outcomes, with sinks of a real mixer and
-// a start that can refuse: one sink per key while its flag stays on, a restart after the flag
-// turned off, silence during the scan and after closing, and a retry after a refusal.
+// The notice panel's looping sounds over scripted panel outcomes: the view asks the game's sound
+// to start a loop when its flag turns on and to stop it when the flag turns off, during the scan
+// and when the panel closes, and asks nothing while a flag stays as it was. The requests are
+// read back from the game's own taker. Test thread.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <optional>
 #include <vector>
 
-#include "tessarine_audio/mixer.hpp"
+#include "tessarine_compute/sound/cue_requests.hpp"
 #include "views/screens/panel_loops.hpp"
 
 namespace tessarine::views::screens {
 namespace {
 
 using compute::reference::UnlockPanelOutcome;
+using compute::sound::CueRequest;
+using compute::sound::PanelLoop;
+using compute::sound::StartLoop;
+using compute::sound::StopLoop;
+using Requests = std::vector<CueRequest>;
 
 constexpr UnlockPanelOutcome k_scanning{.scanning = true};
 constexpr UnlockPanelOutcome k_both{.scanning = false, .decoding = true, .fading_in = true};
 constexpr UnlockPanelOutcome k_decoding{.scanning = false, .decoding = true, .fading_in = false};
 constexpr UnlockPanelOutcome k_quiet{.scanning = false, .decoding = false, .fading_in = false};
 
-class PanelLoopsTest : public testing::Test {
- protected:
-  PanelLoops::Start start() {
-    return [this](std::uint8_t key) -> std::optional<audio::SinkHandle> {
-      starts.push_back(key);
-      if (refuse) return std::nullopt;
-      auto sink = mixer.add_sink();
-      if (!sink) return std::nullopt;
-      return std::move(*sink);
-    };
-  }
-
-  audio::Mixer mixer;
+TEST(PanelLoops, EachFlagAsksOnceWhenItTurnsOnAndOnceWhenItTurnsOff) {
+  compute::sound::CueTaker taker;
   PanelLoops loops;
-  std::vector<std::uint8_t> starts;
-  bool refuse = false;
-};
-
-TEST_F(PanelLoopsTest, EachFlagKeepsOneLoopWhileItStaysOn) {
   const struct {
     const char* name;
     UnlockPanelOutcome outcome;
-    bool decoding;
-    bool fading_in;
-    std::size_t starts;  // loops started so far
+    Requests asked;
   } script[] = {
-      {"scan", k_scanning, false, false, 0},
-      {"reveal begins", k_both, true, true, 2},
-      {"reveal goes on", k_both, true, true, 2},
-      {"pictures done", k_decoding, true, false, 2},
-      {"all decoded", k_quiet, false, false, 2},
-      {"decoding again restarts", k_decoding, true, false, 3},
-      {"next notice scans", k_scanning, false, false, 3},
+      {"scan", k_scanning, {}},
+      {"reveal begins", k_both, {StartLoop{PanelLoop::Decoding}, StartLoop{PanelLoop::FadeIn}}},
+      {"reveal goes on", k_both, {}},
+      {"pictures done", k_decoding, {StopLoop{PanelLoop::FadeIn}}},
+      {"all decoded", k_quiet, {StopLoop{PanelLoop::Decoding}}},
+      {"decoding again restarts", k_decoding, {StartLoop{PanelLoop::Decoding}}},
+      {"next notice scans", k_scanning, {StopLoop{PanelLoop::Decoding}}},
   };
   for (const auto& step : script) {
     SCOPED_TRACE(step.name);
-    loops.follow(step.outcome, start());
-    EXPECT_EQ(loops.playing(k_decoding_loop), step.decoding);
-    EXPECT_EQ(loops.playing(k_fade_in_loop), step.fading_in);
-    EXPECT_EQ(starts.size(), step.starts);
+    loops.follow(step.outcome, taker.handle());
+    EXPECT_EQ(taker.take(), step.asked);
   }
 }
 
-TEST_F(PanelLoopsTest, TheVolumeReachesEveryLoopAndClosingStopsThem) {
-  loops.follow(k_both, start());
-  loops.set_volume(0.25F);
-  ASSERT_NE(loops.sink(k_decoding_loop), nullptr);
-  EXPECT_FLOAT_EQ(loops.sink(k_decoding_loop)->volume(), 0.25F);
-  EXPECT_FLOAT_EQ(loops.sink(k_fade_in_loop)->volume(), 0.25F);
-  loops.stop_all();
-  EXPECT_FALSE(loops.playing(k_decoding_loop));
-  EXPECT_FALSE(loops.playing(k_fade_in_loop));
-}
-
-TEST_F(PanelLoopsTest, ARefusedStartIsTriedAgainNextFrame) {
-  refuse = true;
-  loops.follow(k_decoding, start());
-  EXPECT_FALSE(loops.playing(k_decoding_loop));
-  refuse = false;
-  loops.follow(k_decoding, start());
-  EXPECT_TRUE(loops.playing(k_decoding_loop));
-  EXPECT_EQ(starts, (std::vector<std::uint8_t>{k_decoding_loop, k_decoding_loop}));
+TEST(PanelLoops, ClosingThePanelStopsWhatPlays) {
+  compute::sound::CueTaker taker;
+  PanelLoops loops;
+  loops.follow(k_both, taker.handle());
+  (void)taker.take();
+  loops.stop_all(taker.handle());
+  EXPECT_FALSE(loops.playing(PanelLoop::Decoding));
+  EXPECT_FALSE(loops.playing(PanelLoop::FadeIn));
+  EXPECT_EQ(taker.take(), (Requests{StopLoop{PanelLoop::Decoding}, StopLoop{PanelLoop::FadeIn}}));
+  loops.stop_all(taker.handle());
+  EXPECT_TRUE(taker.take().empty()) << "nothing plays any more";
 }
 
 }  // namespace

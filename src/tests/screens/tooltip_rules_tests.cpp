@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "codeinput/code_inputs.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
@@ -48,7 +49,7 @@ struct AllHovered {
 
 struct ScreenCase {
   const char* name;
-  ScreenFlags flags;
+  compute::ScreensInFront front;
   std::vector<int> kinds;
 };
 
@@ -57,7 +58,7 @@ class TooltipScreens : public testing::TestWithParam<ScreenCase> {};
 TEST_P(TooltipScreens, LetOnlyTheirKindsShow) {
   AllHovered all;
   TooltipSources s = all.sources();
-  s.flags = GetParam().flags;
+  s.front = GetParam().front;
   Button del = hovered_at(1.0);
   del.active = true;
   s.slot_delete[1] = &del;
@@ -69,9 +70,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, TooltipScreens,
     testing::Values(ScreenCase{"world", {}, {0, 1, 2, 3, 6, 7, 8, 9, 14, 18, 23, 25, 26, 27, 29}},
                     ScreenCase{"menu_open", {.menu_open = true}, {6}},
-                    ScreenCase{"facility", {.facility_open = true}, {6, 29}},
-                    ScreenCase{"title", {.title_open = true}, {6, 25, 26}},
-                    ScreenCase{"scan_running", {.scan_complete = false}, {6}}),
+                    ScreenCase{"facility", {.facility = true}, {6, 29}},
+                    ScreenCase{"title", {.title = true}, {6, 25, 26}},
+                    ScreenCase{"scan_running", {.unread_notices = true}, {6}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(TooltipKinds, AltTurnsRunAndStepIntoStopAndStepOver) {
@@ -125,6 +126,20 @@ TEST(TooltipKinds, AStepOverOfTheHoveredUnitMakesItsStepButtonStepOver) {
                                               compute::codeinput::StepOrigin{});
   EXPECT_TRUE(step_over());
   EXPECT_FALSE(tooltip_hover(23, tooltip_sources(state)).has_value());
+}
+
+TEST(TooltipKinds, AHiddenStepButtonHasNoTooltip) {
+  compute::State state = compute::State::create(1920, 1080, false);
+  state.title->showing = false;
+  compute::codeinput::CodeInputs& panel = state.code_inputs();
+  panel.rate = 1;
+  panel.step_button.hover = PointerRest{1.0, 0.0F, 0.0F, 0};
+  const auto run_paused = [&] {
+    return tooltip_hover(21, tooltip_sources(state.snapshot())).has_value();
+  };
+  EXPECT_TRUE(run_paused()) << "Run (paused) on the offered step button";
+  panel.step_button.hidden = true;
+  EXPECT_FALSE(run_paused()) << "nothing on a step button that is not drawn";
 }
 
 TEST(TooltipKinds, StageButtonsSplitIntoNormalAndDark) {

@@ -3,8 +3,6 @@
 
 #include <array>
 
-#include "views/screens/screen_flags.hpp"
-
 namespace tessarine::views {
 namespace {
 
@@ -47,18 +45,19 @@ FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& in) {
   return FullScreenSequence::Inbox;
 }
 
-FullScreenInputs full_screen_inputs(const screens::ScreenFlags& flags, CompanyMode company_mode) {
+FullScreenInputs full_screen_inputs(const compute::ScreensInFront& front,
+                                    CompanyMode company_mode) {
   FullScreenInputs inputs;
-  inputs.title_shown = flags.title_open;
-  inputs.facility_open = flags.facility_open;
-  inputs.cutaway_running = flags.cutaway_running;
+  inputs.title_shown = front.title;
+  inputs.facility_open = front.facility;
+  inputs.cutaway_running = front.facility_transition.has_value();
   // The ending sequence covers the facility: its mails are the letters, the facility's mail
   // waits behind them.
-  inputs.company_selected = flags.company_mail;
-  inputs.company_blocked = flags.ending_showing;
-  inputs.letter_view_active = flags.ending_showing;
-  inputs.first_letter = flags.first_letter;
-  inputs.second_letter = flags.second_letter;
+  inputs.company_selected = front.company_mail;
+  inputs.company_blocked = front.ending;
+  inputs.letter_view_active = front.ending;
+  inputs.first_letter = front.first_letter;
+  inputs.second_letter = front.second_letter;
   inputs.company_mode = company_mode;
   return inputs;
 }

@@ -16,7 +16,6 @@
 #include "views/screens/info_view.hpp"
 #include "views/screens/menu_view.hpp"
 #include "views/screens/profile_view.hpp"
-#include "views/screens/screen_flags.hpp"
 #include "views/screens/stats_view.hpp"
 #include "views/screens/tooltip_view.hpp"
 #include "views/splash_view.hpp"
@@ -175,14 +174,14 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     last_window_size_ = window_size(graphics);
   }
   const compute::State& state = frame.state;
-  const screens::ScreenFlags flags = screens::screen_flags(state);
   FramePlanInputs inputs;
   inputs.covered = world_covered(menu_->holds_backdrop(), menu_->open_blur(frame),
                                  state.style.menu_background_blur);
   if (!inputs.covered) {
-    inputs.sequence = choose_full_screen_sequence(full_screen_inputs(flags, company_->mode()));
+    inputs.sequence =
+        choose_full_screen_sequence(full_screen_inputs(state.front, company_->mode()));
   }
-  inputs.credits = flags.credits_running || credits_->running();
+  inputs.credits = state.front.credits || credits_->running();
   inputs.debug_text = state.show_debug;
   const FramePlan plan = plan_frame(inputs);
   for (const DrawStep step : plan.steps()) run(step, graphics, frame);

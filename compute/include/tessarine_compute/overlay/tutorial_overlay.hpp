@@ -15,6 +15,7 @@
 #include "tessarine_compute/overlay/current_overlay.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
 #include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/world/code_map.hpp"
 #include "tessarine_compute/world/world.hpp"
 
@@ -28,10 +29,6 @@ inline constexpr std::string_view k_level_satnav_to_safety = "key1";      // the
 
 // The variable of key1's starting program that holds the hidden exit's location.
 inline constexpr std::string_view k_exit_location_name = "exit_location";
-
-// The open tab of the in-game reference.
-// ORDER: the values are the reference's own tab numbers.
-enum class ReferenceTab : std::uint8_t { Closed = 0, CodeReference = 1, MessageArchive = 2 };
 
 // What an entry of the branch selector offers.
 // ORDER: the values are the selector's own entry kinds.
@@ -68,15 +65,11 @@ struct EditorFacts {
 
 // What the rest of the screen shows this turn.
 struct ScreenFacts {
-  ReferenceTab reference_tab = ReferenceTab::Closed;
-  bool facility_open = false;
-  double facility_countdown = 0.0;  // seconds until the facility view opens; running while > 0
-  bool title_screen = false;
-  std::size_t scans_read = 0;  // the information panel's unlock scan
-  std::size_t scans_total = 0;
-  bool vault_reveal_active = false;  // a received message is being revealed
-  double last_key_press = 0.0;       // seconds since the process start instant
-  bool run_start_held = false;       // a started run waits for the camera to come to rest
+  // The screens in front of the world: the reference's open tab, the facility, the title, the
+  // information panel's unread notices and the ending mails' reveal among them.
+  ScreensInFront front{};
+  double last_key_press = 0.0;  // seconds since the process start instant
+  bool run_start_held = false;  // a started run waits for the camera to come to rest
 };
 
 // Everything the overlay rules read, as the game state gathers it each turn. The world's

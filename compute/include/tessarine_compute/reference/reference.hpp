@@ -17,6 +17,7 @@
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/reference/demo_view.hpp"
 #include "tessarine_compute/reference/reference_pages.hpp"
+#include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
@@ -25,9 +26,6 @@
 namespace tessarine::compute::reference {
 
 class CodeDemo;
-
-// Which page the panel shows.
-enum class ReferenceTab : std::uint8_t { Closed = 0, CodeReference = 1, MessageArchive = 2 };
 
 // One page: its laid-out elements, shared with published copies, and its scroll.
 struct ReferencePage {

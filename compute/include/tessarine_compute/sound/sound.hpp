@@ -2,9 +2,9 @@
 // music volumes and the music's cross-fade. Cues are one-shot (or looping) playbacks of the
 // embedded Ogg Vorbis streams; the twelve music tracks form six pairs whose two tracks always
 // play in step, only one of them audible, so the game can cross-fade between the two versions
-// of a piece at any moment. The record lives behind the mutex of `SharedSound`, which every copy
-// of the game state shares: the compute thread and the render side lock it for each call. The
-// mixing itself happens on the audio device's thread and never takes this mutex.
+// of a piece at any moment. Only the compute thread's own state holds the record (snapshots
+// carry none); the render side asks for its cues through one-way requests (cue_requests.hpp),
+// which the audio update takes here. The mixing itself happens on the audio device's thread.
 #pragma once
 
 #include <chrono>
@@ -13,35 +13,19 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
 
 #include "tessarine_audio/mixer.hpp"
 #include "tessarine_audio/source.hpp"
+#include "tessarine_compute/sound/cue_requests.hpp"
 
 namespace tessarine::audio {
 class Output;
 }  // namespace tessarine::audio
 
 namespace tessarine::compute::sound {
-
-// The interface cues embedded in the game.
-// ORDER: the sound generator writes its cues in this order.
-enum class Cue : std::uint8_t {
-  Chime,                // the splash, a stage change, a plain completion
-  Error,                // a program that does not compile or ends with an error
-  Facility,             // new places appeared in the facility
-  Launch,               // the robot was launched
-  ImprovedWithUnlocks,  // a better score that unlocked something
-  CompletionPiece,      // a first or equal completion, at the music volume
-  VaultPiece,           // the vault cutaway
-  Preview,              // the audio menu's sample and the information panel's decoding loop
-  InfoPanel,            // the information panel's fade-in loop
-  NewMail,              // a company mail arrives
-};
-inline constexpr std::size_t k_cue_count = 10;
 
 // Music track codes: 0 none; 1 to 12 the tracks, odd the full arrangement of a piece and the
 // next even code its thinned version.
@@ -73,7 +57,7 @@ inline constexpr std::string_view k_sink_failure = "Sound disabled: Sink creatio
 // A volume as the sound state uses it: 0 to 1, NaN taken as 0.
 [[nodiscard]] float clamp_volume(float volume);
 
-// The audio state. Every call expects the caller to hold the shared mutex.
+// The audio state. Compute thread.
 struct Sound {
   std::unique_ptr<audio::Output> output;  // none: sound is off and every call plays nothing
   double last_effect_time = -10.0;        // seconds since the start instant of the last cue
@@ -87,13 +71,24 @@ struct Sound {
   std::function<double()> clock;
   // Where the streams of the music tracks come from; tests put small ones here.
   std::function<std::span<const std::byte>(std::uint8_t)> track_bytes = music_track_bytes;
+  // The piece played at the music volume (the completion piece), until it has played out.
+  std::optional<audio::SinkHandle> piece;
+  // The audio menu's sample, playing while its Sound slider is held.
+  std::optional<audio::SinkHandle> preview;
+  // The requests the render side posts, and the information panel's loops they started.
+  CueTaker requests;
+  std::map<PanelLoop, audio::SinkHandle> loops;
 
   Sound();
   Sound(const Sound&) = delete;
   Sound& operator=(const Sound&) = delete;
-  Sound(Sound&&) = delete;
-  Sound& operator=(Sound&&) = delete;
+  Sound(Sound&&) noexcept;
+  Sound& operator=(Sound&&) noexcept;
   ~Sound();  // where the output is a complete type
+
+  // Carries out the requests posted since the last call, in order, and keeps the playing loops
+  // at the effects volume. Called once per audio update.
+  void take_requests();
 
   // Takes the output and makes one sink per music track on it. When a sink is refused, the
   // failure is reported, the new output is closed and the previous state stays; returns whether
@@ -143,12 +138,6 @@ struct Sound {
   // Starts the current pair afresh, both tracks on the same frame; false when a sink was refused
   // (the output is then gone).
   bool refill();
-};
-
-// The sound state with the mutex every copy of the game state shares.
-struct SharedSound {
-  std::mutex mutex;
-  Sound sound;
 };
 
 }  // namespace tessarine::compute::sound

@@ -10,11 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "tessarine_compute/screens_in_front.hpp"
 #include "views/component.hpp"
-
-namespace tessarine::views::screens {
-struct ScreenFlags;
-}  // namespace tessarine::views::screens
 
 namespace tessarine::views {
 
@@ -80,7 +77,7 @@ struct FullScreenInputs {
 
 // The inputs of the choice from a snapshot's screen layers: the facility's intro and mail, and
 // the ending sequence's two mails as the letters, which block the facility's mail while they show.
-[[nodiscard]] FullScreenInputs full_screen_inputs(const screens::ScreenFlags& flags,
+[[nodiscard]] FullScreenInputs full_screen_inputs(const compute::ScreensInFront& front,
                                                   CompanyMode company_mode);
 
 // Whether the menu covers the world: it holds a captured backdrop and its first open amount has

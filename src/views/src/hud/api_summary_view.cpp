@@ -45,7 +45,7 @@ ApiSummaryView::ApiSummaryView(draw::GfxContext& graphics)
 
 void ApiSummaryView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
-  if (world_screen_hidden(state)) return;
+  if (state.front.world_screen_hidden()) return;
   const compute::style::Style& style = state.style;
   const font::Rgba text_color = rgba(style.api_summary_text_color);
   const font::Rgba mix = rgba(style.api_summary_code_mix_color);

@@ -192,7 +192,7 @@ void ButtonsView::queue_with_shadow(const Frame& f, const font::TextSection& sec
 
 void ButtonsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
-  if (world_screen_hidden(state)) {
+  if (state.front.world_screen_hidden()) {
     graphics.draw_queued_text(brush_);
     return;
   }
@@ -206,10 +206,12 @@ void ButtonsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
                 .alt = state.modifiers.has(common::Modifier::Alt)};
   draw_middle_reset(f);
   draw_exit_level(f);
-  draw_panel_icon(f, state.code_input->reference_button, 1, icon::book, k_reference_icon_scale);
+  draw_panel_icon(f, state.code_input->reference_button, compute::ReferenceTab::CodeReference,
+                  icon::book, k_reference_icon_scale);
   if (archive_messages(state) >=
       static_cast<std::uint64_t>(std::max(0.0F, state.style.min_messages_show_message_archive))) {
-    draw_panel_icon(f, state.code_input->archive_button, 2, icon::envelope, k_archive_icon_scale);
+    draw_panel_icon(f, state.code_input->archive_button, compute::ReferenceTab::MessageArchive,
+                    icon::envelope, k_archive_icon_scale);
   }
   draw_run_and_step(f);
   draw_stage_buttons(f);
@@ -253,10 +255,11 @@ void ButtonsView::draw_exit_level(const Frame& f) {
                     std::max(1.0F, f.style.overlay_shadow_gap * section.texts[0].scale.x));
 }
 
-void ButtonsView::draw_panel_icon(const Frame& f, const common::Button& button, std::uint8_t tab,
-                                  std::string_view glyph, float glyph_scale) {
+void ButtonsView::draw_panel_icon(const Frame& f, const common::Button& button,
+                                  compute::ReferenceTab tab, std::string_view glyph,
+                                  float glyph_scale) {
   font::Rgba color;
-  if (reference_tab(f.state) == tab) {
+  if (f.state.front.reference_tab == tab) {
     color = f.hovered(rgba(f.style.button_normal), button);
   } else {
     color = rgba(button.hover ? f.style.button_normal : f.style.button_disabled);

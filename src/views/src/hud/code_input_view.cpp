@@ -99,7 +99,7 @@ CodeInputView::CodeInputView(draw::GfxContext& graphics)
 
 void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
-  if (world_screen_hidden(state)) {
+  if (state.front.world_screen_hidden()) {
     key_help_shown_.reset();
     return;
   }

@@ -10,8 +10,6 @@ namespace tessarine::views::hud {
 namespace {
 
 constexpr std::string_view k_white_space = " \t\r\n\v\f";
-// Size of an arrow picture's texel on screen, in units of the handwriting size.
-constexpr float k_arrow_texel_scale = 0.0125F;
 // Where the text sits against the arrow, in units of the handwriting size or of the arrow.
 constexpr float k_text_raise = 0.175F;
 constexpr float k_ascent_share = 0.667F;

@@ -12,12 +12,12 @@
 #include "platform/clock.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
-#include "views/hud/screen_flags.hpp"
 
 namespace tessarine::views::hud {
 namespace font = compute::font;
@@ -35,6 +35,13 @@ constexpr float k_tile_x = 0.635F;
 constexpr float k_tile_y = 0.83F;
 constexpr std::uint8_t k_simplified_chinese = 4;
 constexpr std::uint8_t k_traditional_chinese = 5;
+// The levels whose solution the coding hint comments on: loops, then conditions.
+constexpr std::string_view k_loop_hint_level = "24ee";
+constexpr std::string_view k_comparison_hint_level = "8017";
+// Where the close-reference overlay's first message sits: its arrow's tip this far right of the
+// reference panel's left edge, as a share of the window width, and a quarter down the window.
+constexpr float k_close_reference_tip_x = 0.07F;
+constexpr float k_close_reference_tip_y = 0.25F;
 
 draw::ImageBrush arrow_brush(draw::GfxContext& graphics, std::span<const std::byte> bytes) {
   const draw::KtxTexture texture = draw::load_embedded_texture(
@@ -59,16 +66,21 @@ bool is_chinese(std::uint8_t language) {
 
 }  // namespace
 
-bool overlay_hidden(const compute::State& state) {
-  // Letters being revealed are not in the state yet; their screen reads as closed.
-  return title_shown(state) || facility_open(state) || state.credits_left > 0 ||
-         unlock_scan_running(state);
+std::optional<std::uint8_t> level_hint(const cw::Level& level) {
+  // Once the level's syntax requirement is met the hint has done its work.
+  if (!level.requirement) return std::nullopt;
+  if (level.id == k_loop_hint_level) return 0;
+  if (level.id == k_comparison_hint_level) return 1;
+  return std::nullopt;
 }
 
-std::optional<std::uint8_t> level_hint(std::string_view level_id) {
-  if (level_id == "24ee") return 0;
-  if (level_id == "8017") return 1;
-  return std::nullopt;
+OverlayAlphas current_overlay_alphas(const compute::State& state, double now) {
+  if (!state.overlay) return {};
+  const K kind = state.overlay->kind;
+  const double since = state.overlay->since;
+  const double delay = overlay_start_delay(kind, since, state.front.notices_changed_at);
+  return {overlay_fade_in(now, since, delay),
+          overlay_fade_in(now, since, delay + k_close_reference_second_delay_seconds)};
 }
 
 font::FontId message_font(std::uint8_t language) {
@@ -97,6 +109,10 @@ struct OverlayView::Frame {
   [[nodiscard]] float mgap() const {
     const auto& s = state.menu_button_style;
     return shorter() * ui_scale * s.size * s.size_vpad;
+  }
+  [[nodiscard]] float igap() const {
+    const auto& s = state.reference->style();
+    return std::round(shorter() * s.button_size) * s.button_vpad;
   }
   [[nodiscard]] std::array<float, 2> top_centre(const common::Rect& r) const {
     return {(px(r.left) + px(r.right)) / 2, py(r.top)};
@@ -173,20 +189,19 @@ void OverlayView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   note_overlay_change(fading_, previous, current, frame.time);
 
   const cw::Level& level = state.world->current();
-  const auto hint = level_hint(level.id.view());
+  const auto hint = level_hint(level);
   if (level.succeeded && cw::level_outcome(level) == cw::AggregateOutcome::Success &&
-      !overlay_hidden(state) && hint) {
+      !state.front.guidance_hidden() && hint) {
     draw_hint(f, *hint);
   } else if (state.overlay) {
-    const K kind = state.overlay->kind;
-    // The unlock scan's last change is not in the state yet: the exit waits from its start.
-    const double delay =
-        overlay_start_delay(kind, state.overlay->since, std::numeric_limits<double>::quiet_NaN());
-    draw_kind(f, kind, overlay_fade_in(f.now, state.overlay->since, delay), false);
-    last_kind_ = kind;
+    const OverlayAlphas alphas = current_overlay_alphas(state, f.now);
+    draw_kind(f, state.overlay->kind, alphas.first, alphas.second);
+    last_kind_ = state.overlay->kind;
   }
   for (const FadingOverlay& overlay : fading_) {
-    draw_kind(f, overlay.kind, fading_overlay_alpha(overlay, f.now), true);
+    // While fading, both messages of a two-message overlay fade together.
+    const float alpha = fading_overlay_alpha(overlay, f.now);
+    draw_kind(f, overlay.kind, alpha, alpha);
   }
   drop_faded_overlays(fading_, frame.time, f.now);
 }
@@ -331,8 +346,8 @@ void OverlayView::draw_hint(const Frame& f, std::uint8_t hint) {
   draw_message(f, MessagePrimitive::point_left_runs, x, f.row(2), std::move(message), 1.0F);
 }
 
-void OverlayView::draw_kind(const Frame& f, K kind, float alpha, bool fading) {
-  if (overlay_hidden(f.state)) return;
+void OverlayView::draw_kind(const Frame& f, K kind, float alpha, float second_alpha) {
+  if (f.state.front.guidance_hidden()) return;
   // The lessons anchored in the robot's code show nothing on a level without its text area.
   switch (kind) {
     case K::TypeHere:
@@ -349,7 +364,7 @@ void OverlayView::draw_kind(const Frame& f, K kind, float alpha, bool fading) {
   const auto& inputs = *f.state.code_input;
   const auto& world = *f.state.world;
   const auto& stages = world.variant_select.buttons;
-  const bool reference_open = reference_tab(f.state) != 0;
+  const bool reference_open = f.state.front.reference_tab != compute::ReferenceTab::Closed;
   const auto message = [&](std::string_view english) { return text_message(f, english); };
   // Portrait windows wrap these texts at the bounds only.
   const auto unwrapped = [&](std::string_view english) {
@@ -434,11 +449,14 @@ void OverlayView::draw_kind(const Frame& f, K kind, float alpha, bool fading) {
                    alpha);
       break;
     }
-    case K::CloseCodeReference:
-      // Both of its messages point into the reference panel, which the state does not hold
-      // yet; with the panel closed the first is hidden and the second has no close button.
-      (void)fading;
+    case K::CloseCodeReference: {
+      if (reference_open) draw_scroll_reference(f, alpha);
+      const common::Rect& close = f.state.reference->close_button().rect;
+      const auto [x, y] = f.top_centre(close);
+      draw_message(f, MessagePrimitive::point_down_text_left, x, y - f.igap(),
+                   message("Click to close"), second_alpha);
       break;
+    }
     case K::TryRunningIt:
       draw_message(f, MessagePrimitive::point_left, f.column(25), f.row(2),
                    message("There's some unfinished code found on this level, try\nrunning it and "
@@ -622,13 +640,51 @@ void OverlayView::draw_get_to_the_exit(const Frame& f, float alpha) {
   f.graphics.draw_queued_text(glyphs_);
 }
 
+void OverlayView::draw_scroll_reference(const Frame& f, float alpha) {
+  const std::string_view text =
+      translation::translate(f.language, "Scroll with mouse wheel,\nalt ↑/↓, alt pageup/pagedown");
+  constexpr std::string_view k_up = "↑";
+  constexpr std::string_view k_down = "↓";
+  Message message;
+  const font::Rgba color = rgba(f.style.overlay_color);
+  const auto add = [&](std::string_view piece, font::FontId id) {
+    message.runs.push_back(
+        {.text = piece, .scale = {k_run_scale, k_run_scale}, .font = id, .colour = color});
+  };
+  const auto up = text.find(k_up);
+  const auto down = up == std::string_view::npos ? up : text.find(k_down, up + k_up.size());
+  if (down == std::string_view::npos) {
+    // A translation without both arrows shows as it is written.
+    add(text, k_overlay_hand_font);
+  } else {
+    add(text.substr(0, up), k_overlay_hand_font);
+    add("\uf062", k_overlay_icon_font);
+    add(text.substr(up + k_up.size(), down - up - k_up.size()), k_overlay_hand_font);
+    add("\uf063", k_overlay_icon_font);
+    add(text.substr(down + k_down.size()), k_overlay_hand_font);
+  }
+  const float s = message_text_size(message_frame(f));
+  MessageGeometry g;
+  g.icon_width = s * static_cast<float>(icon_left_arrow_.width()) * k_arrow_texel_scale;
+  g.icon_height = g.icon_width * static_cast<float>(icon_left_arrow_.height()) /
+                  static_cast<float>(icon_left_arrow_.width());
+  g.icon_top =
+      std::round(k_close_reference_tip_y * f.height - 0.5F * g.icon_height - 0.2F * g.icon_height);
+  g.icon_left = (k_close_reference_tip_x + f.state.code_input->panel_edge) * f.width - g.icon_width;
+  g.text_x = g.icon_left - 0.15F * s;
+  g.text_y = g.icon_top - 0.175F * s;
+  g.align = TextAlign::right;
+  message.width = g.text_x - 5.0F;
+  draw_text_and_arrow(f, std::move(message), g, icon_left_arrow_, alpha, false, true, false);
+}
+
 void OverlayView::draw_change_speed(const Frame& f, float alpha) {
   const auto& speed = f.state.world->speed_switch;
   const float x = (f.px(speed.slower.rect.left) + f.px(speed.faster.rect.right)) / 2;
   const float y = f.py(speed.faster.rect.bottom) + f.cgap();
   const MessageFrame frame = message_frame(f);
   const float s = message_text_size(frame);
-  const float iw = s * static_cast<float>(icon_curved_arrow_.width()) * 0.0125F;
+  const float iw = s * static_cast<float>(icon_curved_arrow_.width()) * k_arrow_texel_scale;
   const float ih = iw * static_cast<float>(icon_curved_arrow_.height()) /
                    static_cast<float>(icon_curved_arrow_.width());
   const float ascent = s * frame.font_ascent / (frame.font_ascent - frame.font_descent);

@@ -1,4 +1,4 @@
-// What the heads-up display reads of the other screens. Main thread.
+// What the heads-up display reads of the level and the editor panel. Main thread.
 #include "views/hud/screen_flags.hpp"
 
 #include <algorithm>
@@ -9,14 +9,6 @@
 
 namespace tessarine::views::hud {
 
-bool title_shown(const compute::State& state) {
-  return screens::screen_flags(state).title_open;
-}
-
-bool facility_open(const compute::State& state) {
-  return screens::screen_flags(state).facility_open;
-}
-
 bool stats_shown(const compute::State& state) {
   return state.level().completed_info.has_value();
 }
@@ -26,16 +18,8 @@ bool step_pulses(const compute::State& state, compute::robo_api::CodeableKind ki
   return origin && origin->contains(kind);
 }
 
-std::uint8_t reference_tab(const compute::State& state) {
-  return screens::screen_flags(state).reference_tab;
-}
-
 std::uint64_t archive_messages(const compute::State& state) {
   return state.reference->archive_count();
-}
-
-bool unlock_scan_running(const compute::State& state) {
-  return !screens::screen_flags(state).scan_complete;
 }
 
 bool in_dark_stage(const compute::world::Level& level) {

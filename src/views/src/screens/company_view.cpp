@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <mutex>
 #include <string>
 
 #include "draw/ktx_texture.hpp"
@@ -13,7 +12,6 @@
 #include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
-#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/matrix.hpp"
 #include "tessarine_compute_font/fonts.hpp"
@@ -157,11 +155,7 @@ void CompanyRenderer::draw_backdrop(draw::GfxContext& graphics, const FrameConte
 }
 
 void CompanyRenderer::play_arrival(const FrameContext& frame) {
-  if (!frame.state.sound) return;
-  const std::scoped_lock lock(frame.state.sound->mutex);
-  auto sink =
-      frame.state.sound->sound.play(compute::sound::cue_bytes(compute::sound::Cue::NewMail));
-  if (sink) sink->detach();
+  frame.state.cue_requests.post(compute::sound::PlayCue{compute::sound::Cue::NewMail});
 }
 
 void CompanyRenderer::draw_screen(draw::GfxContext& graphics, const FrameContext& frame) {
@@ -446,7 +440,7 @@ void CompanyRenderer::draw_inbox(draw::GfxContext& graphics, const FrameContext&
   const compute::State& state = frame.state;
   // Nothing shows any more: the ending picture can go.
   vault_picture_.reset();
-  if (facility == nullptr || !facility->viewing || state.title->showing) return;
+  if (facility == nullptr || !facility->viewing || state.front.title) return;
   const cf::Inbox& inbox = facility->inbox;
   const float width = static_cast<float>(graphics.color_target->width());
   const float height = static_cast<float>(graphics.color_target->height());

@@ -364,7 +364,7 @@ FacilityScene facility_scene(const compute::State& state, const cf::Facility& fa
                        state.menus.snowfall,
                        translation::language_tag(language),
                        state.ui_scale,
-                       state.title->showing};
+                       state.front.title};
 }
 
 const cf::Facility* facility_of_state(const compute::State& state) {

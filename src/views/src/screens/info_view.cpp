@@ -7,7 +7,6 @@
 #include <cstddef>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,7 +22,6 @@
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
-#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -342,28 +340,14 @@ void InfoView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   last_outcome_.reset();
   const bool panel_open = state.info_panel->reading();
-  if (panel_open) {
-    loops_.set_volume(state.menus.sound_volume);
-  } else {
-    loops_.stop_all();
-  }
+  if (!panel_open) loops_.stop_all(state.cue_requests);
   // Over the title screen the panel is hidden, but its loops play on as they were.
-  if (state.title->showing) return;
+  if (state.front.title) return;
   if (panel_open) {
     last_outcome_ = draw_unlock_panel(graphics, frame);
-    const std::shared_ptr<compute::sound::SharedSound> shared = state.sound;
-    loops_.follow(*last_outcome_, [&shared](std::uint8_t key) {
-      std::optional<audio::SinkHandle> sink;
-      if (!shared) return sink;
-      const std::scoped_lock lock(shared->mutex);
-      const compute::sound::Cue cue =
-          key == k_decoding_loop ? compute::sound::Cue::Preview : compute::sound::Cue::InfoPanel;
-      sink = shared->sound.play_ogg(compute::sound::cue_bytes(cue), audio::Repeat::Forever);
-      return sink;
-    });
+    loops_.follow(*last_outcome_, state.cue_requests);
   }
-  const ref::ReferenceTab tab = state.reference->tab();
-  if (tab == ref::ReferenceTab::CodeReference || tab == ref::ReferenceTab::MessageArchive) {
+  if (state.front.reference_tab != compute::ReferenceTab::Closed) {
     draw_reference_page(graphics, frame);
   }
 }
@@ -580,7 +564,7 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   const ref::Reference& reference = *state.reference;
-  const ref::ReferencePage& page = reference.tab() == ref::ReferenceTab::CodeReference
+  const ref::ReferencePage& page = reference.tab() == compute::ReferenceTab::CodeReference
                                        ? reference.reference_page()
                                        : reference.archive_page();
   draw::TextBrush& brush = *text_;
@@ -610,7 +594,7 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
   }
 
   // The tab's live program, when its demo runs on a block of the page shown.
-  const bool code_tab = reference.tab() == ref::ReferenceTab::CodeReference;
+  const bool code_tab = reference.tab() == compute::ReferenceTab::CodeReference;
   const std::optional<ref::DemoView>& live = reference.demo();
   const std::vector<markup::MarkupElement>& elements = *page.elements;
   for (std::size_t index = 0; index < elements.size(); ++index) {

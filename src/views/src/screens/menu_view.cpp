@@ -9,7 +9,7 @@
 #include "draw/quad.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_translation/language.hpp"
-#include "views/screens/screen_flags.hpp"
+#include "views/screens/screen_depths.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -126,9 +126,9 @@ void MenuView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       preview_band_.reset();
     }
   }
-  const ScreenFlags flags = screen_flags(state);
-  if (!menu_button_hidden(flags.credits_running, flags.title_open, flags.facility_open,
-                          flags.cutaway_running)) {
+  const compute::ScreensInFront& front = state.front;
+  if (!menu_button_hidden(front.credits, front.title, front.facility,
+                          front.facility_transition.has_value())) {
     queue_menu_button(frame);
   }
   // Drawn even without the button, so no row text waits in the brush for a later frame.

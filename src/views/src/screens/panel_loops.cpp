@@ -1,36 +1,33 @@
-// The notice panel's looping sounds. Main thread.
+// The notice panel's looping sounds, asked of the game's sound. Main thread.
 #include "views/screens/panel_loops.hpp"
 
-#include <utility>
+#include <vector>
 
 namespace tessarine::views::screens {
 
-void PanelLoops::set_volume(float volume) {
-  for (auto& [key, sink] : sinks_) sink.set_volume(volume);
+void PanelLoops::stop_all(const compute::sound::CueRequests& requests) {
+  const std::vector<Loop> playing(on_.begin(), on_.end());
+  for (const Loop loop : playing) keep(loop, false, requests);
 }
 
-void PanelLoops::follow(const compute::reference::UnlockPanelOutcome& outcome, const Start& start) {
+void PanelLoops::follow(const compute::reference::UnlockPanelOutcome& outcome,
+                        const compute::sound::CueRequests& requests) {
   if (outcome.scanning) {
-    sinks_.clear();
+    stop_all(requests);
     return;
   }
-  keep(k_decoding_loop, outcome.decoding, start);
-  keep(k_fade_in_loop, outcome.fading_in, start);
+  keep(Loop::Decoding, outcome.decoding, requests);
+  keep(Loop::FadeIn, outcome.fading_in, requests);
 }
 
-const audio::SinkHandle* PanelLoops::sink(std::uint8_t key) const {
-  const auto found = sinks_.find(key);
-  return found == sinks_.end() ? nullptr : &found->second;
-}
-
-void PanelLoops::keep(std::uint8_t key, bool on, const Start& start) {
-  if (!on) {
-    sinks_.erase(key);
-    return;
-  }
-  if (sinks_.contains(key) || !start) return;
-  if (std::optional<audio::SinkHandle> sink = start(key)) {
-    sinks_.insert_or_assign(key, std::move(*sink));
+void PanelLoops::keep(Loop loop, bool on, const compute::sound::CueRequests& requests) {
+  if (on == on_.contains(loop)) return;
+  if (on) {
+    on_.insert(loop);
+    requests.post(compute::sound::StartLoop{loop});
+  } else {
+    on_.erase(loop);
+    requests.post(compute::sound::StopLoop{loop});
   }
 }
 

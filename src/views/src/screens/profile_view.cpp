@@ -13,7 +13,7 @@
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/screens/menu_rules.hpp"
-#include "views/screens/screen_flags.hpp"
+#include "views/screens/screen_depths.hpp"
 
 namespace tessarine::views::screens {
 namespace {

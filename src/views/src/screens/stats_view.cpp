@@ -16,7 +16,6 @@
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
 #include "views/screens/menu_rules.hpp"
-#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -191,7 +190,7 @@ void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   toggle_bounds_.reset();
   // The title screen hides the world and its statistics.
-  if (screen_flags(state).title_open) {
+  if (state.front.title) {
     last_click_time_ = state.last_click_time;
     return;
   }

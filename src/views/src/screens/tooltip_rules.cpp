@@ -55,12 +55,12 @@ bool hovered(const Button* button) {
 }
 
 // Whether the common conditions let `kind` show.
-bool allowed(std::uint8_t kind, const ScreenFlags& flags) {
+bool allowed(std::uint8_t kind, const compute::ScreensInFront& front) {
   if (kind == k_menu_tooltip) return true;
-  if (flags.menu_open || !flags.scan_complete) return false;
+  if (front.menu_open || front.unread_notices) return false;
   const bool title_kind = kind == k_delete_profile || kind == k_confirm_delete;
-  if (flags.title_open && !title_kind) return false;
-  if (flags.facility_open && kind != k_company_inbox) return false;
+  if (front.title && !title_kind) return false;
+  if (front.facility && kind != k_company_inbox) return false;
   return true;
 }
 
@@ -144,10 +144,10 @@ TooltipText tooltip_text(std::uint8_t kind) {
 
 TooltipSources tooltip_sources(const compute::State& state) {
   TooltipSources s;
-  s.flags = screen_flags(state);
+  s.front = state.front;
   s.alt_held = state.modifiers.has(compute::common::Modifier::Alt);
   const compute::world::World& world = *state.world;
-  s.has_outcome = world.current_outcome(!s.flags.menu_open).has_value();
+  s.has_outcome = world.current_outcome(!s.front.menu_open).has_value();
   s.normal_stages = state.level().stages.size();
   const compute::codeinput::CodeInputsView& panel = *state.code_input;
   s.rate_above_zero = panel.rate != 0;
@@ -171,8 +171,11 @@ TooltipSources tooltip_sources(const compute::State& state) {
   s.exit_level = &world.exit_level_button;
   s.stage_buttons = world.variant_select.buttons;
   s.run = &panel.run_button;
-  s.step = &panel.step_button;
-  s.second_step = &panel.first_step_button;
+  // Hidden step buttons are not drawn, so they have no tooltip either.
+  if (!panel.step_button.hidden) {
+    s.step = &panel.step_button;
+    s.second_step = &panel.first_step_button;
+  }
   s.stopped_reset = &world.stopped_reset_button;
   for (std::size_t n = 0; n < compute::title::k_title_slots; ++n) {
     s.slot_delete[n] = &state.title->slots[n].delete_button;
@@ -184,7 +187,7 @@ TooltipSources tooltip_sources(const compute::State& state) {
 }
 
 std::optional<TooltipHover> tooltip_hover(std::uint8_t kind, const TooltipSources& sources) {
-  if (kind >= k_tooltip_kinds || !allowed(kind, sources.flags)) return std::nullopt;
+  if (kind >= k_tooltip_kinds || !allowed(kind, sources.front)) return std::nullopt;
   const Button* button = source(kind, sources);
   if (!hovered(button)) return std::nullopt;
   const compute::common::PointerRest& rest = *button->hover;

@@ -7,6 +7,7 @@
 #include "draw/quad.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/screens/menu_rules.hpp"
+#include "views/screens/screen_depths.hpp"
 
 namespace tessarine::views::screens {
 namespace {

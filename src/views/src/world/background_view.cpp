@@ -20,7 +20,6 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
-#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::world {
 namespace {
@@ -276,7 +275,7 @@ void BackgroundView::update_targets(draw::GfxContext& graphics) {
 
 void BackgroundView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& s = frame.state;
-  if (screens::world_screen_hidden(screens::screen_flags(s))) return;
+  if (s.front.world_screen_hidden()) return;
   const cw::Level& level = s.world->current();
   const AreaScenery scenery = area_scenery(level.area, s.menus.snowfall);
 
@@ -306,7 +305,7 @@ void BackgroundView::draw(draw::GfxContext& graphics, const FrameContext& frame)
 void BackgroundView::draw_foreground(draw::GfxContext& graphics, const FrameContext& frame,
                                      Component& foreground) {
   const compute::State& s = frame.state;
-  if (screens::world_screen_hidden(screens::screen_flags(s))) return;
+  if (s.front.world_screen_hidden()) return;
   const AreaScenery scenery = area_scenery(s.world->current().area, s.menus.snowfall);
   if (scenery.front_snow) {
     if (auto* front = dynamic_cast<FrontSnow*>(&foreground)) {

@@ -21,7 +21,6 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
-#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::world {
 namespace {
@@ -141,7 +140,7 @@ bool probe_still(const compute::State& state) {
 }
 
 void ProbeSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
-  if (screens::level_hidden(screens::screen_flags(frame.state))) return;
+  if (frame.state.front.level_hidden()) return;
   const compute::world::Level& level = frame.state.world->current();
   if (!level.probe) return;
   if (std::ranges::find(level.stages, level.bot.level) == level.stages.end()) return;

@@ -11,7 +11,6 @@
 #include "platform/fatal.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
-#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::world {
 
@@ -67,8 +66,7 @@ void RobotSprites::draw_list(draw::GfxContext& graphics, const FrameContext& fra
 void RobotSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   // Behind the facility, the title screen or the reference panel nothing is drawn, and a fall
   // in progress keeps the time it was first seen.
-  const screens::ScreenFlags flags = screens::screen_flags(frame.state);
-  if (screens::level_hidden(flags)) return;
+  if (frame.state.front.level_hidden()) return;
   const compute::world::Level& level = frame.state.world->current();
   const compute::world::Bot& bot = level.bot;
   const LevelArea area = level_area(level.area);
@@ -83,7 +81,8 @@ void RobotSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const auto stage = std::ranges::find(level.stages, bot.level);
   if (stage == level.stages.end() || !*stage) return;
   // A solved stage shows no robot once the unlock scan has finished.
-  if ((*stage)->outcome == compute::world::StageOutcome::Success && flags.scan_complete) {
+  if ((*stage)->outcome == compute::world::StageOutcome::Success &&
+      !frame.state.front.unread_notices) {
     return;
   }
   draw_robot(graphics, frame, area, bot, k_robot_depth);

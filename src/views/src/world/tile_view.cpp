@@ -13,7 +13,6 @@
 #include "embedded/picture_usable_marks.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute/world/world.hpp"
-#include "views/screens/screen_flags.hpp"
 #include "views/world/stack_locations.hpp"
 
 namespace tessarine::views::world {
@@ -90,7 +89,7 @@ SpriteSheet& TileView::sheet(TileSheet id) {
 
 void TileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
-  if (screens::level_hidden(screens::screen_flags(state))) return;
+  if (state.front.level_hidden()) return;
   if (state.world->levels.empty()) platform::fatal("World has no levels");
   const cw::Level& level = state.world->current();
   const WorldRect rect = visible_world(frame.window_size[0], frame.window_size[1], state.camera_x,

@@ -63,8 +63,8 @@ class ButtonsView final : public Component {
 
   void draw_middle_reset(const Frame& f);
   void draw_exit_level(const Frame& f);
-  void draw_panel_icon(const Frame& f, const compute::common::Button& button, std::uint8_t tab,
-                       std::string_view glyph, float glyph_scale);
+  void draw_panel_icon(const Frame& f, const compute::common::Button& button,
+                       compute::ReferenceTab tab, std::string_view glyph, float glyph_scale);
   void draw_run_and_step(const Frame& f);
   void draw_step(const Frame& f, const compute::common::Button& button,
                  compute::robo_api::CodeableKind kind);

@@ -30,6 +30,9 @@ inline constexpr double k_read_comparison_hold_seconds = 2.0;
 // How long the close-reference overlay waits before showing its second message.
 inline constexpr double k_close_reference_second_delay_seconds = 2.0;
 
+// Size of an arrow picture's texel on screen, in units of the handwriting size.
+inline constexpr float k_arrow_texel_scale = 0.0125F;
+
 // The fade-in alpha at `now` of an overlay that became current at `start` and waits `delay`
 // seconds: quadratic in over the fade time.
 [[nodiscard]] float overlay_fade_in(double now, double start, double delay);

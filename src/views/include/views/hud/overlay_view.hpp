@@ -17,6 +17,10 @@
 #include "views/component.hpp"
 #include "views/hud/overlay_rules.hpp"
 
+namespace tessarine::compute::world {
+struct Level;
+}  // namespace tessarine::compute::world
+
 namespace tessarine::views::hud {
 
 // The font ids of the overlay's text brush.
@@ -28,11 +32,18 @@ inline constexpr compute::font::FontId k_overlay_cjk_font = 3;
 // The depth of messages and their arrows.
 inline constexpr float k_overlay_z = 6.0F / 23.0F;
 
-// Whether guidance is hidden because a full screen or a running scan covers the world.
-[[nodiscard]] bool overlay_hidden(const compute::State& state);
+// The coding hint of a solved level (0 loops, 1 conditions), for the levels that teach them while
+// their syntax requirement still stands; none once it is met.
+[[nodiscard]] std::optional<std::uint8_t> level_hint(const compute::world::Level& level);
 
-// The coding hint of a solved level (0 loops, 1 conditions), for the levels that teach them.
-[[nodiscard]] std::optional<std::uint8_t> level_hint(std::string_view level_id);
+// The fade-in alphas of the current tutorial overlay's messages at `now`: its first message after
+// its kind's delay (the exit overlay's counted from the information panel's last change of
+// notices), its second two seconds later; both 0 without an overlay.
+struct OverlayAlphas {
+  float first = 0.0F;
+  float second = 0.0F;
+};
+[[nodiscard]] OverlayAlphas current_overlay_alphas(const compute::State& state, double now);
 
 // The font a handwriting run takes in `language`: the handwriting face in English, the CJK face
 // in Chinese, the light italic face in every other language.
@@ -60,7 +71,8 @@ class OverlayView final : public Component {
  private:
   struct Frame;
 
-  void draw_kind(const Frame& f, TutorialOverlay kind, float alpha, bool fading);
+  // Draws one kind at `alpha`; the second message of a two-message kind at `second_alpha`.
+  void draw_kind(const Frame& f, TutorialOverlay kind, float alpha, float second_alpha);
   void draw_message(const Frame& f, MessagePrimitive primitive, float x, float y, Message message,
                     float alpha);
   void draw_text_and_arrow(const Frame& f, Message message, const MessageGeometry& g,
@@ -68,6 +80,8 @@ class OverlayView final : public Component {
                            bool flip_y);
   void draw_get_to_the_exit(const Frame& f, float alpha);
   void draw_change_speed(const Frame& f, float alpha);
+  // The close-reference overlay's first message: how to scroll the open page.
+  void draw_scroll_reference(const Frame& f, float alpha);
   void draw_hint(const Frame& f, std::uint8_t hint);
   [[nodiscard]] Message text_message(const Frame& f, std::string_view english) const;
   [[nodiscard]] Message backtick_message(const Frame& f, std::string_view english) const;

@@ -1,46 +1,37 @@
 // The notice panel's two looping sounds: the decoding loop while text is still coded and the
 // fade-in loop while a picture, code block or demo fades in. Each plays from its beginning when
 // its flag turns on, keeps playing while it stays on, and stops at once when it turns off,
-// during the scan and when the panel closes. Main thread.
+// during the scan and when the panel closes. The view only follows the flags and asks the game's
+// sound to start and stop the loops (one-way requests); the compute thread plays them. Main
+// thread.
 #pragma once
 
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <optional>
+#include <set>
 
-#include "tessarine_audio/mixer.hpp"
 #include "tessarine_compute/reference/unlock_panel.hpp"
+#include "tessarine_compute/sound/cue_requests.hpp"
 
 namespace tessarine::views::screens {
 
-// The loops' keys.
-inline constexpr std::uint8_t k_decoding_loop = 0;
-inline constexpr std::uint8_t k_fade_in_loop = 1;
-
-// The playing loops by key.
+// The loops asked for, by which ones are on.
 class PanelLoops {
  public:
-  // Starts the loop of a key; none when no sink could be made (it is tried again next frame).
-  using Start = std::function<std::optional<audio::SinkHandle>(std::uint8_t key)>;
+  using Loop = compute::sound::PanelLoop;
 
-  // Every playing loop takes the sound volume.
-  void set_volume(float volume);
-  // Stops both loops (the panel closed).
-  void stop_all() { sinks_.clear(); }
+  // Stops every loop that is on (the panel closed).
+  void stop_all(const compute::sound::CueRequests& requests);
   // Follows one frame's outcome of the panel: the scan stops both loops; a reveal starts the
-  // loop of each set flag that is not playing and stops the loop of each clear flag.
-  void follow(const compute::reference::UnlockPanelOutcome& outcome, const Start& start);
+  // loop of each set flag that is not on and stops the loop of each clear flag that is.
+  void follow(const compute::reference::UnlockPanelOutcome& outcome,
+              const compute::sound::CueRequests& requests);
 
-  // Whether the loop of `key` plays.
-  [[nodiscard]] bool playing(std::uint8_t key) const { return sinks_.contains(key); }
-  // The sink of a playing loop, for checks.
-  [[nodiscard]] const audio::SinkHandle* sink(std::uint8_t key) const;
+  // Whether the loop was asked to play and not to stop since.
+  [[nodiscard]] bool playing(Loop loop) const { return on_.contains(loop); }
 
  private:
-  void keep(std::uint8_t key, bool on, const Start& start);
+  void keep(Loop loop, bool on, const compute::sound::CueRequests& requests);
 
-  std::map<std::uint8_t, audio::SinkHandle> sinks_;
+  std::set<Loop> on_;
 };
 
 }  // namespace tessarine::views::screens

@@ -15,7 +15,6 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_font/text_section.hpp"
-#include "views/screens/screen_flags.hpp"
 
 namespace tessarine::views::screens {
 
@@ -51,7 +50,7 @@ using compute::common::Button;
 // The hover records and conditions the kinds are decided from. A record the snapshot does not
 // carry is null and never applies.
 struct TooltipSources {
-  ScreenFlags flags;
+  compute::ScreensInFront front;     // the screens in front of the world
   double last_wheel_time = -1e300;   // the latest pointer-wheel event the world took
   double last_button_time = -1e300;  // the latest pointer-button event the world took
   bool alt_held = false;
