@@ -387,6 +387,7 @@ void crack(cairo_t* cr, bool up, Rgb dark, Rgb lip, int seed) {
   Random random(static_cast<std::uint64_t>(seed));
   const Point c = tile_centre(up);
   cairo_save(cr);
+  cairo_new_path(cr);
   polygon(cr, tile_corners(up, k_gap + k_crack_inset));
   cairo_clip(cr);
   std::vector<Point> path{{c.x + random.range(-0.4, -0.25), c.y + random.range(-0.1, 0.12)}};
