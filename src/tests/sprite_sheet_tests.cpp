@@ -92,9 +92,9 @@ TEST(SpriteSheetBlocks, SheetInfoAndParamsComeFromTheGeometryTable) {
   EXPECT_EQ(info.row_count, 6);
   EXPECT_EQ(info.col_count, 24);
   EXPECT_FLOAT_EQ(info.corners[0], -0.3895F * 0.5F);
-  EXPECT_FLOAT_EQ(info.corners[1], 0.7885F - 0.0760F);
+  EXPECT_FLOAT_EQ(info.corners[1], 0.8018F - 0.1265F);
   EXPECT_FLOAT_EQ(info.corners[2], 0.3895F * 0.5F);
-  EXPECT_FLOAT_EQ(info.corners[3], -0.0760F);
+  EXPECT_FLOAT_EQ(info.corners[3], -0.1265F);
   EXPECT_EQ(info.tex_corners, (std::array<float, 4>{0.0F, 0.0F, 1.0F / 24.0F, 1.0F / 6.0F}));
 
   const SheetParams shadow =

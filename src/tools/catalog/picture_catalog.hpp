@@ -1,8 +1,8 @@
 // The table of every picture the game carries: its file name, size, block format and, for
 // sprite sheets, the sheet's geometry (grid, the world size and offset of one drawn cell, the
-// rows stored upside down). The picture generator paints each cell in the world units of this
-// table, and the sprite code draws the cells with the same numbers, so the art lines up with
-// the triangle grid by construction. Plain values, no GL; any thread.
+// rows stored upside down, the cell edges the art may reach). The picture generator paints each
+// cell in the world units of this table, and the sprite code draws the cells with the same numbers,
+// so the art lines up with the triangle grid by construction. Plain values, no GL; any thread.
 #pragma once
 
 #include <array>
@@ -29,6 +29,9 @@ struct SheetGeometry {
   std::uint8_t rows = 1;
   std::uint8_t cols = 1;
   std::uint16_t flipped_rows = 0;  // bit r set: atlas row r is stored upside down
+  // The cell edges (k_edge_* bits, as drawn) that the art is meant to reach, such as a tile's
+  // edge that joins its neighbour; every other edge stays clear of the art.
+  std::uint8_t joined_edges = 0;
 
   // Whether the picture is a sprite sheet (has a world size) rather than a flat picture.
   [[nodiscard]] constexpr bool is_sheet() const { return width > 0.0F && height > 0.0F; }
@@ -41,10 +44,27 @@ struct SheetGeometry {
 // A flat picture: one cell, drawn by rectangle rather than in the world.
 inline constexpr SheetGeometry k_flat{};
 
+// The edges of a drawn cell, as bits of SheetGeometry::joined_edges: top is the edge at the
+// quad's y_offset + height whichever way up the cell is stored in its atlas; a flat picture's
+// top is its first row.
+inline constexpr std::uint8_t k_edge_top = 1;
+inline constexpr std::uint8_t k_edge_bottom = 2;
+inline constexpr std::uint8_t k_edge_left = 4;
+inline constexpr std::uint8_t k_edge_right = 8;
+inline constexpr std::uint8_t k_edge_all = 0xF;
+
+// A flat picture whose art reaches the edges `joined_edges`: a card or a lid drawn edge to edge.
+constexpr SheetGeometry flat(std::uint8_t joined_edges) {
+  SheetGeometry geometry;
+  geometry.joined_edges = joined_edges;
+  return geometry;
+}
+
 // A sprite sheet's geometry.
 constexpr SheetGeometry sheet(float width, float height, float x_offset, float y_offset,
-                              std::uint8_t rows, std::uint8_t cols, std::uint16_t flipped_rows) {
-  return {width, height, x_offset, y_offset, rows, cols, flipped_rows};
+                              std::uint8_t rows, std::uint8_t cols, std::uint16_t flipped_rows,
+                              std::uint8_t joined_edges = 0) {
+  return {width, height, x_offset, y_offset, rows, cols, flipped_rows, joined_edges};
 }
 
 // Rows 1, 3, 5 and 7: the stepped animation sheets keep every odd row upside down.
@@ -55,7 +75,7 @@ inline constexpr std::uint16_t k_odd_rows = 0xAA;
 // ORDER: PictureId and k_pictures follow this list; the build reads the names from it.
 #define TESSARINE_PICTURES(X)                                                                      \
   /* The start-up splash and the snowflake of the snow layers. */                                  \
-  X(Splash, "splash", 398, 318, Dxt5, k_flat)                                                      \
+  X(Splash, "splash", 398, 318, Dxt5, flat(k_edge_all))                                            \
   X(SnowFlake, "snow_flake", 227, 256, Dxt5, k_flat)                                               \
   /* The backdrops behind the world of each area; the deep one shimmers where it is red. */        \
   X(BackdropScaffold, "backdrop_scaffold", 3840, 3840, Dxt1, k_flat)                               \
@@ -64,7 +84,8 @@ inline constexpr std::uint16_t k_odd_rows = 0xAA;
   X(BackdropDeep, "backdrop_deep", 3845, 3843, Dxt1, k_flat)                                       \
   /* The facility screen: the cutaway map, its surface lid, the edge strips, the nodes. */         \
   X(FacilityMap, "facility_map", 2336, 4288, Dxt1, k_flat)                                         \
-  X(FacilityCover, "facility_cover", 2336, 1072, Dxt5, k_flat)                                     \
+  X(FacilityCover, "facility_cover", 2336, 1072, Dxt5,                                             \
+    flat(k_edge_bottom | k_edge_left | k_edge_right))                                              \
   X(FacilityStripLeft, "facility_strip_left", 256, 4288, Dxt1, k_flat)                             \
   X(FacilityStripRight, "facility_strip_right", 256, 4288, Dxt1, k_flat)                           \
   X(FacilityNode, "facility_node", 270, 204, Dxt5, k_flat)                                         \
@@ -74,19 +95,21 @@ inline constexpr std::uint16_t k_odd_rows = 0xAA;
   X(FacilityNodeHighlight, "facility_node_highlight", 299, 233, Dxt5, k_flat)                      \
   X(FacilitySnowMask, "facility_snow_mask", 2336, 520, Dxt1, k_flat)                               \
   /* The floor: tiles, exit glow, usable pads and their marks, decals. */                          \
-  X(TileSheet, "tile_sheet", 2570, 1028, Dxt5, sheet(1.29F, 1.285F, -0.0025F, -0.47F, 2, 5, 0))    \
-  X(DeepTileSheet, "deep_tile_sheet", 1539, 1200, Dxt5, sheet(1.2825F, 1.0F, 0, -0.185F, 3, 3, 0)) \
+  X(TileSheet, "tile_sheet", 2570, 1028, Dxt5,                                                     \
+    sheet(1.29F, 1.285F, -0.0025F, -0.47F, 2, 5, 0, k_edge_top))                                   \
+  X(DeepTileSheet, "deep_tile_sheet", 1539, 1200, Dxt5,                                            \
+    sheet(1.2825F, 1.0F, 0, -0.185F, 3, 3, 0, k_edge_top))                                         \
   X(TeleporterSheet, "teleporter_sheet", 522, 1120, Dxt5,                                          \
     sheet(1.305F, 1.4F, 0, -0.015F, 2, 1, 0))                                                      \
   X(UsableIcons, "usable_icons", 430, 663, Dxt5, sheet(0.5375F, 0.5525F, 0, 0, 3, 2, 0x2))         \
   X(UsableMarks, "usable_marks", 756, 70, Dxt5, sheet(0.27F, 0.175F, 0, 0, 1, 7, 0))               \
-  X(DecalSheet, "decal_sheet", 2555, 1380, Dxt5, sheet(1.2775F, 0.8625F, 0, -0.05F, 4, 5, 0))      \
+  X(DecalSheet, "decal_sheet", 2555, 1744, Dxt5, sheet(1.2775F, 1.09F, 0, -0.05F, 4, 5, 0))        \
   X(DeepDecalSheet, "deep_decal_sheet", 1533, 1035, Dxt5,                                          \
     sheet(1.2775F, 0.8625F, 0, -0.05F, 3, 3, 0))                                                   \
   /* The robot: shadow, walking, scanning, teleporting in and out. */                              \
   X(RobotShadow, "robot_shadow", 155, 218, Dxt5, sheet(0.2945F, 0.2071F, 0, -0.019F, 2, 1, 0))     \
-  X(RobotWalk, "robot_walk", 4920, 2490, Dxt5, sheet(0.3895F, 0.7885F, 0, -0.0760F, 6, 24, 0))     \
-  X(RobotScan, "robot_scan", 1836, 2466, Dxt5, sheet(0.3876F, 0.7809F, 0, -0.0760F, 6, 9, 0))      \
+  X(RobotWalk, "robot_walk", 4920, 2532, Dxt5, sheet(0.3895F, 0.8018F, 0, -0.1265F, 6, 24, 0))     \
+  X(RobotScan, "robot_scan", 3456, 2574, Dxt5, sheet(0.7296F, 0.8151F, 0, -0.0922F, 6, 9, 0))      \
   X(RobotTeleportIn, "robot_teleport_in", 1827, 2536, Dxt5,                                        \
     sheet(0.4959F, 1.2046F, 0, 0, 4, 7, k_odd_rows))                                               \
   X(RobotTeleportOut, "robot_teleport_out", 1827, 2536, Dxt5,                                      \
@@ -199,6 +222,8 @@ constexpr bool table_holds() {
     // when the cell starts at the origin.
     if (g.flipped_rows != 0 && g.y_offset != 0.0F) return false;
     if (!g.is_sheet() && (g.rows != 1 || g.cols != 1 || g.flipped_rows != 0)) return false;
+    // Joined edges are the four edge bits.
+    if (g.joined_edges > 0xF) return false;
   }
   return true;
 }

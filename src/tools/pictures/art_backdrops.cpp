@@ -456,7 +456,11 @@ Image backdrop_underground(const PictureInfo& picture) {
 }
 
 Image backdrop_deep(const PictureInfo& picture) {
-  return half_size(picture, paint_deep, 4);
+  Image image = half_size(picture, paint_deep, 4);
+  // The dark red glow is a slow gradient over a large area: dithered, it compresses to a grain
+  // rather than to rings.
+  dither_for_blocks(image, 4);
+  return image;
 }
 
 }  // namespace tessarine::pictures::art

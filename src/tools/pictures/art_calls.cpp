@@ -172,8 +172,9 @@ void call_location(Canvas& canvas, const Cell& cell) {
   // A point-up tile marked in yellow.
   (void)cell;
   cairo_t* cr = canvas.cr();
+  // Inset so that the outline's glow ends inside the cell, whose bottom is the tile's base.
   const Tile tile{0, 0, true};
-  const auto c = corners(tile, 0.035);
+  const auto c = corners(tile, 0.05);
   rounded_polygon(cr, c, 0.04);
   source(cr, k_location, 0.3);
   cairo_fill(cr);

@@ -13,8 +13,10 @@
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "art.hpp"
 #include "paint_kit.hpp"
@@ -29,8 +31,8 @@ using namespace scenery;
 constexpr double k_pi = std::numbers::pi;
 
 // The panorama the map and its two strips are cut from: the map in the middle, a strip's width
-// on either side. Everything outside the map's middle repeats every strip width, so the strips
-// tile when the screen repeats them.
+// on either side. The rock's noise repeats every strip width and no star crosses a strip's
+// edge, so the strips tile when the screen repeats them.
 constexpr int k_map_width = 2336;
 constexpr int k_map_height = 4288;
 constexpr int k_strip = 256;
@@ -79,6 +81,17 @@ Rgb rock_at(double y) {
   return bands[std::size(bands) - 1].colour;
 }
 
+// A rectangle of the map, in map pixels (y down).
+struct Box {
+  double left = 0.0;
+  double top = 0.0;
+  double right = 0.0;
+  double bottom = 0.0;
+};
+
+// How far the rock's marks keep from a chamber's walls, in map pixels.
+constexpr double k_mark_clearance = 12.0;
+
 // The light of the zone at depth `y`.
 Rgb zone_light(double y) {
   if (y < k_underground) return k_teal_light;
@@ -89,9 +102,11 @@ Rgb zone_light(double y) {
 // The rows at the map's top hold nothing but the sky's gradient: the screen shows the sky above
 // the map by repeating the top row, and a star there would become a streak.
 constexpr double k_clear_sky = 32.0;
+// Stars per pixel of the panorama's width.
+constexpr double k_stars_per_pixel = 40.0 / 256.0;
 
-// The repeating background: sky above the ground, strata of rock below, with noise that repeats
-// every strip width.
+// The background: sky above the ground, strata of rock below, with noise that repeats every
+// strip width.
 void paint_background(Canvas& canvas) {
   const int w = canvas.width();
   const int h = canvas.height();
@@ -127,20 +142,25 @@ void paint_background(Canvas& canvas) {
     }
   });
   canvas.mark_dirty();
-  // Stars, placed so that they repeat every strip width as well.
+  // Stars: scattered over the map without any period, and over each strip wholly inside it, so
+  // that a strip repeated beside the map meets itself and the map without a cut star.
   cairo_t* cr = canvas.cr();
-  Random random(5101);
-  for (int i = 0; i < 40; ++i) {
-    const double x = random.range(0, k_strip);
-    const double y = k_clear_sky + std::pow(random.uniform(), 1.3) * (k_ground * 0.8 - k_clear_sky);
-    const double a = random.range(0.2, 0.8);
-    const double r = random.range(0.7, 1.8);
-    for (double repeat = x; repeat < w; repeat += k_strip) {
-      source(cr, hex(0xdfe8ff), a);
-      cairo_arc(cr, repeat, y, r, 0, 2 * k_pi);
+  const auto stars = [&](double x0, double x1, std::uint64_t seed) {
+    Random random(seed);
+    const int count = static_cast<int>(std::lround((x1 - x0) * k_stars_per_pixel));
+    for (int i = 0; i < count; ++i) {
+      const double r = random.range(0.7, 1.8);
+      const double x = random.range(x0 + r + 1, x1 - r - 1);
+      const double y = k_clear_sky + r + 1 +
+                       std::pow(random.uniform(), 1.3) * (k_ground * 0.8 - k_clear_sky - r - 1);
+      source(cr, hex(0xdfe8ff), random.range(0.2, 0.8));
+      cairo_arc(cr, x, y, r, 0, 2 * k_pi);
       cairo_fill(cr);
     }
-  }
+  };
+  stars(0, k_strip, 5101);
+  stars(k_strip, k_strip + k_map_width, 5102);
+  stars(k_strip + k_map_width, w, 5103);
 }
 
 // The facility itself, in the middle of the panorama: the headframe over the pit, the shaft with
@@ -169,6 +189,7 @@ void paint_facility(Canvas& canvas) {
     lamp(cr, c + random.range(-60, 60), y + random.range(0, 60), 3.0, zone_light(y), 0.55);
   }
   // Galleries: chambers cut into the rock on both sides of the shaft, each with a floor.
+  std::vector<Box> chambers;
   for (double y = k_ground + 560; y < k_map_height - 120; y += random.range(210, 300)) {
     const double side = random.uniform() < 0.5 ? -1.0 : 1.0;
     const double reach = random.range(260, 520);
@@ -177,6 +198,7 @@ void paint_facility(Canvas& canvas) {
     const double x1 = x0 + side * reach;
     const double left = std::min(x0, x1);
     const double width = std::abs(x1 - x0);
+    chambers.push_back({left, y - height, left + width, y});
     rounded_polygon(cr,
                     std::array<Point, 4>{Point{left, y - height}, Point{left + width, y - height},
                                          Point{left + width, y}, Point{left, y}},
@@ -225,7 +247,15 @@ void paint_facility(Canvas& canvas) {
     }
   }
   // The zones' own marks in the rock beside the shaft: crystals in the shallow rock, lamps in
-  // the underground, glowing veins in the deep.
+  // the underground, glowing veins in the deep. They are in the rock, so none is painted where
+  // it would reach into a chamber (each still draws its numbers, keeping the others in place).
+  const auto in_rock = [&](Box mark) {
+    return std::ranges::none_of(chambers, [&](const Box& room) {
+      return mark.left < room.right + k_mark_clearance &&
+             mark.right > room.left - k_mark_clearance &&
+             mark.top < room.bottom + k_mark_clearance && mark.bottom > room.top - k_mark_clearance;
+    });
+  };
   Random marks(5203);
   for (int i = 0; i < 90; ++i) {
     const double y = marks.range(k_ground + 120, k_map_height - 20);
@@ -233,6 +263,7 @@ void paint_facility(Canvas& canvas) {
     const double x = c + side * marks.range(k_shaft + 60, k_map_width * 0.5 - 150);
     if (y < k_underground) {
       const double size = marks.range(8, 20);
+      if (!in_rock({x - size * 3, y - size * 3, x + size * 3, y + size * 3})) continue;
       glow(cr, x, y, size * 3, k_teal_light, 0.25);
       const std::array<Point, 4> shard{Point{x, y - size * 1.6}, Point{x + size * 0.5, y},
                                        Point{x, y + size * 0.5}, Point{x - size * 0.5, y}};
@@ -240,12 +271,19 @@ void paint_facility(Canvas& canvas) {
       source(cr, hex(0xa6f0e2), 0.8);
       cairo_fill(cr);
     } else if (y < k_deep) {
-      if (marks.uniform() < 0.5) lamp(cr, x, y, 2.5, k_amber, 0.6);
+      const double light = 2.5 * 5;  // how far the lamp's light is still seen
+      if (marks.uniform() < 0.5 && in_rock({x - light, y - light, x + light, y + light})) {
+        lamp(cr, x, y, 2.5, k_amber, 0.6);
+      }
     } else {
       std::vector<Point> vein{{x, y}};
+      Box extent{x, y, x, y};
       for (int step = 0; step < 8; ++step) {
         vein.push_back({vein.back().x + marks.range(-14, 14), vein.back().y + marks.range(6, 18)});
+        extent = {std::min(extent.left, vein.back().x), y, std::max(extent.right, vein.back().x),
+                  vein.back().y};
       }
+      if (!in_rock(extent)) continue;
       for (int pass = 0; pass < 2; ++pass) {
         cairo_new_path(cr);
         for (const Point& p : vein) cairo_line_to(cr, p.x, p.y);

@@ -18,6 +18,8 @@ using namespace kit;
 using namespace kit::palette;
 constexpr double k_pi = std::numbers::pi;
 constexpr double k_gap = 0.016;  // the seam between neighbouring tiles, in world units
+// How far inside a tile's face its cracks end, short of the seam.
+constexpr double k_crack_inset = 0.03;
 
 // What a tile is made of.
 enum class Material : std::uint8_t { Steel, Rock, Basalt };
@@ -380,10 +382,14 @@ void launcher_plate_art(Canvas& canvas, const Cell& cell, int direction, bool de
 
 // ---- Decals ------------------------------------------------------------------------------------
 
-// A crack across a tile's face, dark with a light lip.
+// A crack across a tile's face, dark with a light lip; it stays on the face.
 void crack(cairo_t* cr, bool up, Rgb dark, Rgb lip, int seed) {
   Random random(static_cast<std::uint64_t>(seed));
   const Point c = tile_centre(up);
+  cairo_save(cr);
+  cairo_new_path(cr);
+  polygon(cr, tile_corners(up, k_gap + k_crack_inset));
+  cairo_clip(cr);
   std::vector<Point> path{{c.x + random.range(-0.4, -0.25), c.y + random.range(-0.1, 0.12)}};
   for (int i = 0; i < 8; ++i) {
     path.push_back(
@@ -405,6 +411,7 @@ void crack(cairo_t* cr, bool up, Rgb dark, Rgb lip, int seed) {
   cairo_set_line_width(cr, 0.008);
   source(cr, dark, 0.7);
   cairo_stroke(cr);
+  cairo_restore(cr);
 }
 
 // Damage: a scorched, dented patch.
@@ -618,7 +625,8 @@ void teleporter_sheet(Canvas& canvas, const Cell& cell) {
     const Point b = t[(edge + 1) % 3];
     const double x = a.x + (b.x - a.x) * s;
     const double y0 = a.y + (b.y - a.y) * s + random.range(0.05, 0.5);
-    const double length = random.range(0.08, 0.3);
+    // A streak ends by the beam's top, clear of the cell's.
+    const double length = std::min(random.range(0.08, 0.3), top - y0);
     cairo_pattern_t* streak = cairo_pattern_create_linear(0, y0, 0, y0 + length);
     stop(streak, 0.0, hex(0xffffff), 0.0);
     stop(streak, 0.5, hex(0xffffff), 0.7);

@@ -259,7 +259,8 @@ Image arrow_long(const PictureInfo& picture) {
   return strokes(picture, 14, [&](cairo_t* cr, Random& random) {
     const double w = picture.width;
     const double h = picture.height;
-    const Point tip{8, 8};
+    // The head's left barb reaches about 0.2 of the width left of the tip.
+    const Point tip{w * 0.2, 8};
     std::vector<Point> shaft;
     // A lazy wave from the lower right up to the tip.
     const int n = 90;

@@ -16,6 +16,9 @@ namespace {
 using namespace kit;
 using namespace kit::palette;
 constexpr double k_pi = std::numbers::pi;
+// Where the side burst starts to fade and where it is gone, above the cell's bottom.
+constexpr double k_burst_side_fade = 0.25;
+constexpr double k_burst_side_gone = 0.015;
 
 // Three chevrons in the tile pointing along `angle` (radians on the screen, the floor's slant
 // applied), lit up to `charge` (0 to 1): each lights in turn from the back.
@@ -112,6 +115,9 @@ void launcher_burst_up(Canvas& canvas, const Cell& cell) {
 void launcher_burst_side(Canvas& canvas, const Cell& cell) {
   if (cell.index == 0) return;  // never shown
   burst(canvas.cr(), -5 * k_pi / 6 + 0.25, static_cast<int>(cell.index), 0.85);
+  // The burst is thrown down past the cell's bottom (the tile's base line), which the sheet
+  // cannot reach below: it dies away before it.
+  fade_towards(canvas.cr(), k_burst_side_fade, k_burst_side_gone);
 }
 
 }  // namespace tessarine::pictures::art

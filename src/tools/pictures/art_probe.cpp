@@ -21,6 +21,8 @@ using ray::Vec3;
 constexpr double k_pi = std::numbers::pi;
 // The hull's middle is half a body cell above its origin: 0.16055 on screen.
 constexpr double k_hover = 0.16055 / 0.6557;
+// The clear space between a teleport beam's ends and its cell's edges, in world units.
+constexpr double k_beam_margin = 0.01;
 
 const Material k_hull{hex(0x46546a), 0.55, 40, {}, 0.35};
 const Material k_arm{hex(0x394454), 0.3, 20, {}, 0.2};
@@ -83,12 +85,16 @@ void ring_glow(cairo_t* cr, Vec3 centre, double strength) {
   glow_ellipse(cr, p.x, p.y, 0.12, 0.06, k_power, 0.4 * strength);
 }
 
+// The beam hangs in the air around the hovering drone and fades out at both ends, a little
+// inside the cell's bottom and top.
 void teleport_frame(Canvas& canvas, const Cell& cell, double form, double light, double hover_y,
-                    double beam_top, int frame) {
+                    int frame) {
   cairo_t* cr = canvas.cr();
   const Vec3 centre{0, hover_y / 0.6557, 0};
-  const double bottom = 0.0;
-  effects::beam(cr, 0.0, bottom, beam_top, 0.26, light);
+  const std::array<double, 4> rect = cell.world_rect();  // left, bottom, right, top
+  const double bottom = rect[1] + k_beam_margin;
+  const double height = rect[3] - k_beam_margin - bottom;
+  effects::beam(cr, 0.0, bottom, height, 0.26, light, effects::BeamFoot::InAir);
   if (form > 0) {
     ray::Scene scene = drone(270, centre);
     scene.clip_above = centre.y - 0.05 + form * 0.1;
@@ -101,7 +107,7 @@ void teleport_frame(Canvas& canvas, const Cell& cell, double form, double light,
       rotor_blur(cr, 270, centre);
     }
   }
-  effects::sparks(cr, 0.0, bottom, beam_top, 0.24, light, frame);
+  effects::sparks(cr, 0.0, bottom, height, 0.24, light, frame);
 }
 
 }  // namespace
@@ -127,7 +133,7 @@ void probe_teleport_in(Canvas& canvas, const Cell& cell) {
   const double light = t < 0.25 ? t / 0.25 : t > 0.8 ? (1.0 - t) / 0.2 : 1.0;
   const double form = std::clamp((t - 0.2) / 0.55, 0.0, 1.0);
   // The drone's middle lies 0.0646 + 0.16055 above the cell's origin.
-  teleport_frame(canvas, cell, form, light, 0.0646 + 0.16055, 0.39, n);
+  teleport_frame(canvas, cell, form, light, 0.0646 + 0.16055, n);
 }
 
 void probe_teleport_out(Canvas& canvas, const Cell& cell) {
@@ -137,7 +143,7 @@ void probe_teleport_out(Canvas& canvas, const Cell& cell) {
   const double t = n / 26.0;
   const double light = t < 0.2 ? t / 0.2 : t > 0.8 ? (1.0 - t) / 0.2 : 1.0;
   const double form = 1.0 - std::clamp((t - 0.2) / 0.5, 0.0, 1.0);
-  teleport_frame(canvas, cell, form, light, 0.1577 + 0.16055, 0.85, n);
+  teleport_frame(canvas, cell, form, light, 0.1577 + 0.16055, n);
 }
 
 }  // namespace tessarine::pictures::art

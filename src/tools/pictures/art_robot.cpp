@@ -159,7 +159,7 @@ void teleport_frame(Canvas& canvas, const Cell& cell, double form, double light,
   cairo_t* cr = canvas.cr();
   const double top = 1.18;
   const Point base = ray::project(feet);
-  effects::beam(cr, base.x, base.y - 0.04, top - base.y, 0.34, light);
+  effects::beam(cr, base.x, base.y - 0.04, top - base.y, 0.34, light, effects::BeamFoot::OnFloor);
   if (form > 0) {
     Pose pose;
     pose.angle = 270;

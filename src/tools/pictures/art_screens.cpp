@@ -75,17 +75,26 @@ Image paint_ending(int width, int height) {
         },
         style);
   }
-  // The platform: a disc of triangular tiles with a ring of light, standing in the middle.
+  // Dust in the light, behind the platform.
+  motes(cr, w * 0.2, h * 0.1, w * 0.8, h * 0.9, 400, hex(0xd8fff8), 0.4, 4.0 * u, 7101);
+  // The platform: a disc of triangular tiles with a ring of light, standing in the middle. Its
+  // rim is the top's outline swept down by the disc's thickness, so it ends where the top does.
   const double cx = w * 0.5;
   const double cy = h * 0.74;
   const double rx = w * 0.2;
   const double ry = rx * 0.3;
-  ellipse(cr, cx, cy + ry * 0.35, rx * 1.02, ry * 1.02);
-  source(cr, hex(0x0c1014));
+  const double thickness = ry * 0.35;
+  glow_ellipse(cr, cx, cy + thickness * 1.5, rx * 1.15, ry * 1.3, hex(0x05080a), 0.6);
+  cairo_pattern_t* rim = cairo_pattern_create_linear(cx - rx, 0, cx + rx, 0);
+  stop(rim, 0.0, hex(0x222c38));
+  stop(rim, 1.0, hex(0x0c1014));
+  ellipse(cr, cx, cy + thickness, rx, ry);
+  cairo_set_source(cr, rim);
   cairo_fill(cr);
-  cairo_rectangle(cr, cx - rx * 1.02, cy, rx * 2.04, ry * 0.35);
-  source(cr, hex(0x1a222c));
+  cairo_rectangle(cr, cx - rx, cy, rx * 2, thickness);
+  cairo_set_source(cr, rim);
   cairo_fill(cr);
+  cairo_pattern_destroy(rim);
   ellipse(cr, cx, cy, rx, ry);
   cairo_pattern_t* top = cairo_pattern_create_linear(cx - rx, cy - ry, cx + rx, cy + ry);
   stop(top, 0.0, hex(0x5f7388));
@@ -114,7 +123,6 @@ Image paint_ending(int width, int height) {
   }
   glow_ellipse(cr, cx, cy, rx * 0.9, ry * 2.2, k_teal_light, 0.25);
   glow(cr, cx, cy - ry * 0.2, rx * 0.08, k_robot_light, 0.9);
-  motes(cr, w * 0.2, h * 0.1, w * 0.8, h * 0.9, 400, hex(0xd8fff8), 0.4, 4.0 * u, 7101);
   finish(canvas, 0.06, 0.05, 0.2, 71);
   return canvas.to_image();
 }

@@ -3,14 +3,19 @@
 
 namespace tessarine::pictures::effects {
 
-// A beam of light standing at x = `x`, from the floor at `base` up `height`, `strength` 0 to 1.
-void beam(cairo_t* cr, double x, double base, double height, double width, double strength) {
+void beam(cairo_t* cr, double x, double base, double height, double width, double strength,
+          BeamFoot foot) {
   if (strength <= 0) return;
   const kit::Rgb light = kit::hex(0x9ff2ff);
   for (int i = 0; i < 4; ++i) {
     const double w = width * (1.0 - i * 0.22);
     cairo_pattern_t* fade = cairo_pattern_create_linear(0, base, 0, base + height);
-    kit::stop(fade, 0.0, light, 0.16 * strength);
+    if (foot == BeamFoot::InAir) {
+      kit::stop(fade, 0.0, light, 0.0);
+      kit::stop(fade, 0.25, light, 0.16 * strength);
+    } else {
+      kit::stop(fade, 0.0, light, 0.16 * strength);
+    }
     kit::stop(fade, 0.75, light, 0.1 * strength);
     kit::stop(fade, 1.0, light, 0.0);
     cairo_set_source(cr, fade);
@@ -18,7 +23,9 @@ void beam(cairo_t* cr, double x, double base, double height, double width, doubl
     cairo_fill(cr);
     cairo_pattern_destroy(fade);
   }
-  kit::glow_ellipse(cr, x, base + 0.02, width * 0.7, width * 0.25, light, 0.6 * strength);
+  if (foot == BeamFoot::OnFloor) {
+    kit::glow_ellipse(cr, x, base + 0.02, width * 0.7, width * 0.25, light, 0.6 * strength);
+  }
 }
 
 // Sparks rising in the beam.

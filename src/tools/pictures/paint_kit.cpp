@@ -208,6 +208,18 @@ void glow_ellipse(cairo_t* cr, double x, double y, double rx, double ry, Rgb col
   cairo_restore(cr);
 }
 
+void fade_towards(cairo_t* cr, double full, double gone) {
+  cairo_pattern_t* mask = cairo_pattern_create_linear(0, full, 0, gone);
+  stop(mask, 0.0, palette::k_white, 1.0);
+  stop(mask, 1.0, palette::k_white, 0.0);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+  cairo_set_source(cr, mask);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_pattern_destroy(mask);
+}
+
 void hand_stroke(cairo_t* cr, std::span<const Point> points, double width, Random& random,
                  double tremor) {
   const std::size_t n = points.size();

@@ -168,6 +168,11 @@ void glow(cairo_t* cr, double x, double y, double radius, Rgb colour, double alp
 // The same stretched to an ellipse.
 void glow_ellipse(cairo_t* cr, double x, double y, double rx, double ry, Rgb colour, double alpha);
 
+// Fades everything painted so far towards the horizontal line y = `gone`: kept whole on the far
+// side of y = `full`, nothing left beyond `gone` (user units, either way up). Keeps a light that
+// reaches past its cell's edge from ending in a hard line there.
+void fade_towards(cairo_t* cr, double full, double gone);
+
 // A hand-drawn stroke through `points`: a ribbon that swells in the middle and tapers at both
 // ends, with a slight tremor, filled with the current source.
 void hand_stroke(cairo_t* cr, std::span<const Point> points, double width, Random& random,

@@ -332,6 +332,32 @@ Image upscale(const Image& small, std::uint32_t width, std::uint32_t height, dou
   return big;
 }
 
+void dither_for_blocks(Image& image, std::uint32_t seed) {
+  // One step of a 5-bit channel (red, blue) and of the 6-bit one (green), in 8-bit values.
+  constexpr double k_steps[3] = {255.0 / 31.0, 255.0 / 63.0, 255.0 / 31.0};
+  // The noise is a tile of this many pixels a side, repeated: where the colour under it stays
+  // the same along a row the compressed blocks repeat too, and the picture's frame stays small.
+  constexpr std::uint32_t k_tile = 64;
+  tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, image.height),
+                    [&](const tbb::blocked_range<std::uint32_t>& rows) {
+                      for (std::uint32_t y = rows.begin(); y < rows.end(); ++y) {
+                        std::uint8_t* p = image.at(0, y);
+                        for (std::uint32_t x = 0; x < image.width; ++x, p += 4) {
+                          // Triangular noise of one step either way, the same for the three
+                          // channels.
+                          const std::uint32_t u = x % k_tile;
+                          const std::uint32_t v = y % k_tile;
+                          const double t =
+                              kit::hash01(u, v, seed) + kit::hash01(u, v, seed + 1) - 1.0;
+                          for (int ch = 0; ch < 3; ++ch) {
+                            const long value = std::lround(p[ch] + t * k_steps[ch]);
+                            p[ch] = static_cast<std::uint8_t>(std::clamp(value, 0L, 255L));
+                          }
+                        }
+                      }
+                    });
+}
+
 // One scaffold tower: four legs narrowing upwards, cross-braced, with platforms, lit windows and
 // a warning light on top; lit from the top left.
 void scaffold_tower(cairo_t* cr, double cx, double base, double top, double half_width,

@@ -103,6 +103,10 @@ void rock_layer(Canvas& canvas, int step, const std::function<double(double, dou
 [[nodiscard]] Image upscale(const Image& small, std::uint32_t width, std::uint32_t height,
                             double grain, std::uint32_t seed);
 
+// Adds to every pixel of an opaque picture a noise of one step of the block format's 5- and 6-bit
+// colour ends, so that a slow gradient compresses to a fine grain rather than to bands.
+void dither_for_blocks(Image& image, std::uint32_t seed);
+
 // One scaffold tower of the facility standing on `base` and reaching up to `top`: four legs
 // narrowing upwards, cross-braced, with platforms, lit windows and a warning light on top, lit
 // from the top left.
