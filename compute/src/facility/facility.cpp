@@ -447,7 +447,7 @@ float Facility::unveil_offset(double now) const {
 }
 
 void Facility::layout_labels(std::span<const world::Level> levels) {
-  inbox.set_companies(levels, inbox.extent);
+  inbox.lay_out(levels);
 }
 
 }  // namespace tessarine::compute::facility

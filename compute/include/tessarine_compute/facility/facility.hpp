@@ -200,7 +200,7 @@ struct Facility {
   // The shown count as drawn at `now`.
   [[nodiscard]] float unveil_offset(double now) const;
 
-  // Refreshes the inbox's list of read mails from the levels.
+  // Lays the inbox's read mails out again from the levels, in its column.
   void layout_labels(std::span<const world::Level> levels);
 
   // Whether every node has its button, so that progress can be applied.
