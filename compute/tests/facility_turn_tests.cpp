@@ -90,11 +90,24 @@ class FacilityTurnTest : public testing::Test {
     update_state(state_, dt, links_, now_);
   }
 
+  // One window event through the key handler and then the pointer handler, as the loop hands
+  // them on.
+  void send(const compute::common::WindowEvent& event) {
+    const auto at = std::chrono::duration_cast<input::InputInstant>(
+        std::chrono::duration<double>(now_.seconds_since_start));
+    input::handle_keyboard_input(held_, state_, front_, clipboard_, event, {}, at);
+    input::handle_mouse_input(mouse_, state_, front_, event, {}, at);
+  }
+
   State state_ = State::create(1920, 1080, true);
   std::unique_ptr<PanelRuns> runs_;
   GameScreens screens_{k_start};
   TurnLinks links_;
   world::Now now_{k_start, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
+  GameFrontScreens front_{state_, [this] { return now_.seconds_since_start; }};
+  input::MouseState mouse_;
+  input::HeldKeys held_;
+  compute::common::MemoryClipboard clipboard_;
 };
 
 TEST_F(FacilityTurnTest, AFreshProfileWaitsOnTheTitleThenOpensTheMapWithTheIntroAndTheFirstMail) {
@@ -312,15 +325,6 @@ TEST_F(FacilityTurnTest, AnInboxTallerThanTheWindowScrollsByWheelAndPageKeysAfte
   ASSERT_GT(limit, 0U);
 
   // The toggle opens the inbox; the wheel and the page keys then scroll it.
-  GameFrontScreens front(state_, [this] { return now_.seconds_since_start; });
-  input::MouseState mouse;
-  input::HeldKeys held;
-  compute::common::MemoryClipboard clipboard;
-  const auto at = std::chrono::seconds(200);
-  const auto send = [&](const compute::common::WindowEvent& event) {
-    input::handle_keyboard_input(held, state_, front, clipboard, event, {}, at);
-    input::handle_mouse_input(mouse, state_, front, event, {}, at);
-  };
   const common::Rect& toggle = inbox.button.rect;
   send(compute::common::CursorMoved{(toggle.left + toggle.right + 2.0) / 4.0 * state_.width,
                                     (2.0 - toggle.top - toggle.bottom) / 4.0 * state_.height});
@@ -363,18 +367,9 @@ TEST_F(FacilityTurnTest, TheNodeClickedToEnterALevelIsNotHoveredWhenTheMapComesB
   ASSERT_FALSE(map().company.message);
   for (int i = 0; i < 300; ++i) turn();  // the map settles
 
-  GameFrontScreens front(state_, [this] { return now_.seconds_since_start; });
-  input::MouseState mouse;
-  input::HeldKeys held;
-  compute::common::MemoryClipboard clipboard;
-  const auto at = std::chrono::seconds(300);
-  const auto send = [&](const compute::common::WindowEvent& event) {
-    input::handle_keyboard_input(held, state_, front, clipboard, event, {}, at);
-    input::handle_mouse_input(mouse, state_, front, event, {}, at);
-  };
   const auto turn_and_follow = [&] {
     turn();
-    input::follow_front_screen(mouse, state_, front);
+    input::follow_front_screen(mouse_, state_, front_);
   };
   // The solved first level's node, clicked where it stands.
   const std::size_t first = node_of("9ea0");
@@ -394,12 +389,39 @@ TEST_F(FacilityTurnTest, TheNodeClickedToEnterALevelIsNotHoveredWhenTheMapComesB
   EXPECT_FALSE(map().nodes[first].hover.has_value()) << "the map left lets go of the pointer";
 
   // Back on the map without moving the pointer, Return picks the next level to solve.
-  ASSERT_TRUE(open_facility_view(state_, now_.seconds_since_start));
+  (void)open_facility_view(state_, now_.seconds_since_start);
+  ASSERT_TRUE(map().viewing);
   turn_and_follow();
   EXPECT_FALSE(map().nodes[first].hover.has_value());
   send(compute::common::KeyboardInput{compute::common::VirtualKey::Return});
   turn_and_follow();
   EXPECT_EQ(state_.level().id.view(), "24ee");
+}
+
+TEST_F(FacilityTurnTest, TheFirstSolvedLevelUnveilsRowsWithoutScrollingItsNodeOffTheWindow) {
+  state_.title->showing = false;
+  for (world::Level& each : state_.world->levels) {
+    if (each.company) each.company->read = true;
+  }
+  state_.current_profile().viewing_facility = false;
+  state_.switch_level(now_.seconds_since_start);
+  state_.title->showing = false;
+  (void)enter_facility(state_, now_.seconds_since_start);  // a fresh profile: one node shown
+  map().set_open(false, now_.seconds_since_start);
+  ASSERT_EQ(map().unveiled, 1U);
+
+  complete_in_profile("9ea0");
+  ASSERT_TRUE(enter_facility(state_, now_.seconds_since_start)) << "the next rows unveil";
+  ASSERT_GT(map().unveiled, 3U);
+  const float settled = map().scroll.to;
+  EXPECT_LE(settled, map().max_scroll());
+  const common::Rect& solved = map().nodes[node_of("9ea0")].rect;
+  const common::Rect& last = map().nodes[map().unveiled - 1].rect;
+  const float node_height = solved.top - solved.bottom;
+  // Its picture and label stand above its rectangle: a node's height of room is kept.
+  EXPECT_LE(solved.top + settled, 1.0F - node_height)
+      << "the node just solved stays below the window's top";
+  EXPECT_GE(last.bottom + settled, -1.0F) << "the last unveiled node comes into view";
 }
 
 TEST_F(FacilityTurnTest, TheEndingMailsShowOneAfterTheOtherAndThenTheCreditsRoll) {

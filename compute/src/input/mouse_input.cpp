@@ -196,7 +196,8 @@ PointerScreen pointer_screen(const State& state, const FrontScreens& screens, fl
 }
 
 void leave(State& state, FrontScreens& screens, PointerScreen part) {
-  const auto [x, y] = k_off_window;
+  const float x = k_off_window.x;
+  const float y = k_off_window.y;
   switch (part) {
     case PointerScreen::Menu:
       // The menu may have closed already: every page lets go.

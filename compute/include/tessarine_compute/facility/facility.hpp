@@ -197,6 +197,10 @@ struct Facility {
   // The deepest scroll value: the last shown node where the third one sits at rest.
   [[nodiscard]] float max_scroll() const;
 
+  // Where newly unveiled rows glide the view to, at most `deepest`: just far enough that the last
+  // shown node is in view, so the rows above it do not leave the window's top.
+  [[nodiscard]] float unveil_scroll_target(float deepest) const;
+
   // The shown count as drawn at `now`.
   [[nodiscard]] float unveil_offset(double now) const;
 
