@@ -260,13 +260,6 @@ TEST_F(PlayTest, TheGameAndTheHeadlessRunnerScoreAMultiStagePlayAlike) {
   }
 }
 
-// The live scores as the published robot entry counts its phrases: the banked stages and the
-// run in progress.
-world::RunScores published_counts(const State& state) {
-  const codeinput::CodeEntryView& robot = state.code_input->entries.at(CodeableKind::Robot);
-  return {0, robot.run_counts.size(), robot.run_counts.total()};
-}
-
 TEST_F(PlayTest, TheLiveScoresCountTheRunInProgressAndTheStoppedRun) {
   type_robot_program({"robo_forward()", "robo_forward()", "robo_forward()"});
   click_run();
@@ -276,13 +269,12 @@ TEST_F(PlayTest, TheLiveScoresCountTheRunInProgressAndTheStoppedRun) {
   EXPECT_GT(state_.live_scores.solution_size, 0U) << "the running program's phrases count";
   EXPECT_GT(state_.live_scores.run_size, 0U);
 
-  // The program ends with the robot short of the exit: the scores stay those of the whole run.
+  // The program ends with the robot short of the exit: the scores stay those of the whole run,
+  // one call phrase a line, each evaluated once.
   ASSERT_TRUE(turn_until([&] { return !state_.world->stopped_reset_button.hidden; }));
   turn();
-  const world::RunScores counted = published_counts(state_.snapshot());
-  EXPECT_EQ(counted.solution_size, 3U) << "one call phrase a line";
-  EXPECT_EQ(state_.live_scores.solution_size, counted.solution_size);
-  EXPECT_EQ(state_.live_scores.run_size, counted.run_size);
+  EXPECT_EQ(state_.live_scores.solution_size, 3U);
+  EXPECT_EQ(state_.live_scores.run_size, 3U);
   EXPECT_GT(state_.live_scores.time_units, 0U);
 }
 
