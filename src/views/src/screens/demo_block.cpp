@@ -136,14 +136,27 @@ void DemoScenes::draw_offscreen(draw::GfxContext& graphics, const FrameContext& 
                                 const DemoElement& demo, std::int32_t scroll, DemoPlace place) {
   if (tiles_ == nullptr || robots_ == nullptr || probes_ == nullptr) return;
   constexpr std::array<float, 4> k_transparent{0.0F, 0.0F, 0.0F, 0.0F};
+  const gpu::RenderTargetHandle copy = graphics.image_target.target_view;
+  if (!offscreen_depth_ || offscreen_depth_->width() != copy->width() ||
+      offscreen_depth_->height() != copy->height()) {
+    const gpu::TextureDesc desc{copy->width(), copy->height(), 1, gpu::Format::Depth24Stencil8,
+                                gpu::TextureUsage{false, true, false}};
+    offscreen_depth_ =
+        gpu::or_fatal(graphics.device->create_depth_target(gpu::or_fatal(
+                          graphics.device->create_texture(desc, {}), "demo depth target")),
+                      "demo depth target");
+  }
   graphics.quad_brush.flush(*graphics.device);
-  graphics.stashed_color_target =
-      std::exchange(graphics.color_target, graphics.image_target.target_view);
+  graphics.stashed_color_target = std::exchange(graphics.color_target, copy);
+  gpu::DepthTargetHandle window_depth = std::exchange(graphics.depth_target, offscreen_depth_);
   graphics.device->clear_color(*graphics.color_target, k_transparent);
+  graphics.device->clear_depth(*graphics.depth_target, 1.0F);
+  graphics.device->clear_stencil(*graphics.depth_target, 0);
   retarget(graphics);
   draw(graphics, frame, demo, scroll, place);
   graphics.quad_brush.flush(*graphics.device);
   graphics.color_target = std::exchange(graphics.stashed_color_target, nullptr);
+  graphics.depth_target = std::move(window_depth);
   retarget(graphics);
 }
 

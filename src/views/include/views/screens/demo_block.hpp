@@ -105,6 +105,9 @@ class DemoScenes {
   draw::ImageBrush left_;
   draw::ImageBrush forward_;
   draw::ImageBrush location_;
+  // The depth buffer of off-screen drawing: the window's own cannot serve a texture target. Made
+  // with the first off-screen scene and again when the copy target's size changes.
+  gpu::DepthTargetHandle offscreen_depth_;
   world::TileView* tiles_ = nullptr;
   world::RobotSprites* robots_ = nullptr;
   world::ProbeSprites* probes_ = nullptr;
