@@ -31,6 +31,7 @@
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "title/title_style.hpp"
 
 namespace tessarine::compute {
@@ -166,6 +167,7 @@ void State::apply_style(const style::YamlValue& document) {
   // The facility view, the reference and the information panel, in this order; then the
   // credits' length; then the vault cutaway.
   if (width != 0 && height != 0) {
+    place_inbox_column();
     facility->apply_style(document, width, height, ui_scale, menu_button_style, world->levels);
     const reference::ReferenceStyle panels =
         reference::read_reference_style(document, ui_scale, reference->style());
@@ -232,6 +234,11 @@ State State::snapshot() const {
   if (editor.has_value()) *copy.code_input = code_inputs().display_copy();
   *copy.facility = facility->clone();
   return copy;
+}
+
+void State::place_inbox_column() {
+  const bool russian = translation::Language{menus.language} == translation::Language::Ru;
+  facility->inbox.column = facility::inbox_column(style, width, height, ui_scale, russian);
 }
 
 void State::rebuild_reference() {

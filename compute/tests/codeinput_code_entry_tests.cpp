@@ -105,7 +105,7 @@ TEST_F(CodeEntryTest, TheSummaryIsLaidOutAboveTheText) {
   ASSERT_EQ(events.size(), 1U);
   const auto* clicked = std::get_if<CodeEntryEvent::FunctionClicked>(&events.events()[0].data);
   ASSERT_NE(clicked, nullptr);
-  EXPECT_NE(clicked->name.find(first.name), std::string::npos);
+  EXPECT_EQ(clicked->name, first.name);
 
   // A new layout pass takes the style's sizes and a new top.
   const auto document = style::parse_yaml("code_input:\n  api_summary:\n    body_size: 0.03\n");
@@ -211,11 +211,12 @@ TEST_F(CodeEntryTest, TrackedEditsWhileRunningResetAtTheNextPoll) {
 TEST_F(CodeEntryTest, SummaryClicksRaiseEventsOnlyWhileNoPhaseIsShown) {
   load({""});
   entry.api_summary.items = {
-      {"robo_forward()", false, true}, {", ", false, false}, {"robo_scan()", false, true}};
+      {"`robo_forward()`", false, true}, {", ", false, false}, {"`robo_scan()`", false, true}};
   const CodeEntryEvents events = poll();
+  // Each event names the function as the reference's sections do: the span before its "(".
   EXPECT_EQ(events.events(),
-            (std::vector<CodeEntryEvent>{{CodeEntryEvent::FunctionClicked{"robo_forward()"}},
-                                         {CodeEntryEvent::FunctionClicked{"robo_scan()"}}}));
+            (std::vector<CodeEntryEvent>{{CodeEntryEvent::FunctionClicked{"robo_forward"}},
+                                         {CodeEntryEvent::FunctionClicked{"robo_scan"}}}));
 
   const auto consumed_without_event = [&](bool frozen) {
     entry.api_summary.items[0].clicked = true;

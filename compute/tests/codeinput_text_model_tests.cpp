@@ -255,15 +255,17 @@ TEST(Vocabulary, CollectsDeclaredNamesAndGameFunctions) {
   EXPECT_TRUE(entry.vocabulary.contains({"pause", NameKind::Fun}));
 }
 
-TEST(Vocabulary, ATextThatDoesNotLexKeepsTheOldVocabularyAndClosesTheList) {
+TEST(Vocabulary, ALineThatDoesNotLexAddsNothingWhileTheOtherLinesCountAndTheListCloses) {
   ManualClock clock;
   auto entry = make_entry(clock, {"var speed = 1"});
-  const auto before = entry.vocabulary;
   entry.suggestions = {"speed", "spin"};
   entry.suggestion_index = 1;
   entry.suggestion_moved = true;
-  entry.set_lines(codetext::SharedLines(Lines{"var other = $"}));
-  EXPECT_EQ(entry.vocabulary, before);
+  entry.set_lines(
+      codetext::SharedLines(Lines{"var other = $", "var turns = 2", "   var odd = 1", "fun go()"}));
+  EXPECT_EQ(entry.vocabulary,
+            (Vocabulary{{"turns", NameKind::Var}, {"go", NameKind::Fun}, {"pause", NameKind::Fun}}))
+      << "the old text's names are gone; the unreadable and badly indented lines add none";
   EXPECT_TRUE(entry.suggestions.empty());
   EXPECT_EQ(entry.suggestion_index, 0U);
   EXPECT_FALSE(entry.suggestion_moved);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
@@ -17,12 +18,15 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
+#include "input/mouse_input.hpp"
 #include "loop/editor_runs.hpp"
+#include "loop/game_front_screens.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
 #include "platform/channel.hpp"
 #include "play_test_support.hpp"
 #include "runner/level_runner.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/online/score_upload.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
@@ -30,6 +34,8 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::compute::loop {
@@ -61,6 +67,51 @@ class PlayTest : public testing::Test {
     state_.current_profile().current_level_id = std::string(level);
     state_.switch_level(now_.seconds_since_start);
     state_.title->showing = false;
+  }
+
+  // The current profile as if the levels `solved` had been completed with every notice read;
+  // the levels `read` have their notices read only. Then level `current` is played.
+  void prepare_profile(std::initializer_list<std::string_view> solved,
+                       std::initializer_list<std::string_view> read, std::string_view current) {
+    constexpr std::uint64_t k_every_notice = 1000;  // past any list: cut to the list on restore
+    const auto read_all = [&](std::string_view id) -> progress::LevelProgress& {
+      progress::LevelProgress& record = state_.current_profile().level_mut(id);
+      record.pre_scans_read = record.total_pre_scans = k_every_notice;
+      record.scans_read = record.total_scans = k_every_notice;
+      return record;
+    };
+    for (const std::string_view id : solved) {
+      progress::LevelProgress& record = read_all(id);
+      record.succeeded = true;
+      record.satisfied_requirements = true;
+    }
+    for (const std::string_view id : read) (void)read_all(id);
+    state_.current_profile().current_level_id = std::string(current);
+    state_.switch_level(now_.seconds_since_start);
+    state_.title->showing = false;
+  }
+
+  // A left click at window pixel (x, y) through the pointer handler.
+  void click_at(double x, double y) {
+    const auto at =
+        std::chrono::nanoseconds(static_cast<std::int64_t>(now_.seconds_since_start * 1e9));
+    input::handle_mouse_input(mouse_, state_, front_, compute::common::CursorMoved{x, y}, {}, at);
+    input::handle_mouse_input(mouse_, state_, front_,
+                              compute::common::MouseInput{compute::common::MouseButton::Left,
+                                                          compute::common::ButtonState::Pressed},
+                              {}, at);
+    input::handle_mouse_input(mouse_, state_, front_,
+                              compute::common::MouseInput{compute::common::MouseButton::Left,
+                                                          compute::common::ButtonState::Released},
+                              {}, at);
+  }
+
+  // The company mail of level `id` as read, and the inbox laid out with it.
+  void level_mail_read(std::string_view id) {
+    for (world::Level& each : state_.world->levels) {
+      if (each.id == id && each.company) each.company->read = true;
+    }
+    state_.facility->layout_labels(state_.world->levels);
   }
 
   codeinput::CodeInputs& panel() { return state_.code_inputs(); }
@@ -98,6 +149,8 @@ class PlayTest : public testing::Test {
   State state_ = State::create(1280, 720, true);
   std::unique_ptr<PanelRuns> runs_;
   TurnLinks links_;
+  input::MouseState mouse_;
+  GameFrontScreens front_{state_, [this] { return now_.seconds_since_start; }};
 };
 
 TEST_F(PlayTest, TheReferenceProgramSolvesTheFirstLevelAndTheProfileRecordsIt) {
@@ -184,6 +237,171 @@ TEST_F(PlayTest, TheGameAndTheHeadlessRunnerScoreAMultiStagePlayAlike) {
     EXPECT_EQ(result.solved->solution, world::solution_score(game));
     EXPECT_EQ(result.solved->run, world::run_score(game));
   }
+}
+
+TEST_F(PlayTest, TheLiveScoresCountTheRunInProgressAndTheStoppedRun) {
+  type_robot_program({"robo_forward()", "robo_forward()", "robo_forward()"});
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return robot().compute->run_counts().total() > 0; }));
+  turn();
+  EXPECT_TRUE(state_.live_stats_flag);
+  EXPECT_GT(state_.live_scores.solution_size, 0U) << "the running program's phrases count";
+  EXPECT_GT(state_.live_scores.run_size, 0U);
+
+  // The program ends with the robot short of the exit: the scores stay those of the whole run,
+  // one call phrase a line, each evaluated once.
+  ASSERT_TRUE(turn_until([&] { return !state_.world->stopped_reset_button.hidden; }));
+  turn();
+  EXPECT_EQ(state_.live_scores.solution_size, 3U);
+  EXPECT_EQ(state_.live_scores.run_size, 3U);
+  EXPECT_GT(state_.live_scores.time_units, 0U);
+}
+
+TEST_F(PlayTest, TheLiveScoresOfALaterStageAddItsRunToTheStagesSolved) {
+  play_document(k_multi_stage_levels, "a001");
+  type_robot_program({"robo_forward()"});
+  click_run();
+  // The first stage is solved and banked; the second one's run starts counting.
+  ASSERT_TRUE(turn_until([&] {
+    return state_.level().stages.front()->outcome.has_value() &&
+           robot().compute->run_counts().total() > 0 && runs_->any_run();
+  }));
+  const std::uint64_t banked = robot().run_counts.total();
+  ASSERT_GT(banked, 0U);
+  turn();
+  EXPECT_GT(state_.live_scores.run_size, banked) << "the second stage's run counts as it goes";
+
+  ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+  const world::CompletedInfo& done = *state_.level().completed_info;
+  EXPECT_EQ(state_.live_scores.solution_size, world::solution_score(done));
+  EXPECT_EQ(state_.live_scores.run_size, world::run_score(done));
+}
+
+TEST_F(PlayTest, ClickingAFunctionOfTheSummaryOpensTheReferenceAtItsSection) {
+  prepare_profile({"9ea0", "24ee", "c434"}, {"8017"}, "8017");
+  ASSERT_EQ(state_.level().id.view(), "8017");
+  turn();
+  ASSERT_FALSE(state_.info_panel->reading()) << "no notice covers the editor";
+  const reference::Reference& reference = *state_.reference;
+  const auto section = reference.sections().find("robo_scan");
+  ASSERT_NE(section, reference.sections().end());
+  ASSERT_GT(section->second, 0) << "the function's section lies below the page's top";
+  ASSERT_GT(reference.reference_page().max_scroll, 0);
+
+  const codeinput::ApiSummary& summary = robot().api_summary;
+  const auto name = std::ranges::find_if(
+      summary.names, [](const markup::NameButton& each) { return each.name == "robo_scan"; });
+  ASSERT_NE(name, summary.names.end()) << "the summary lists the function";
+  const common::Rect& rect = name->button.rect;
+  const double x = ((rect.left + rect.right) / 2.0 + 1.0) / 2.0 * state_.width;
+  const double y = (1.0 - (rect.top + rect.bottom) / 2.0) / 2.0 * state_.height;
+  click_at(x, y);
+  turn();
+
+  EXPECT_EQ(reference.tab(), reference::ReferenceTab::CodeReference);
+  EXPECT_EQ(reference.reference_page().scroll,
+            std::min(section->second, reference.reference_page().max_scroll))
+      << "the page stands at the function's section";
+}
+
+TEST_F(PlayTest, SwitchingBranchesDropsTheSelectionMadeInTheCodeLeft) {
+  prepare_profile({"9ea0", "24ee", "c434", "8017", "psw1"}, {"key1"}, "key1");
+  turn();
+  codeinput::BranchSelect& selector = panel().branch_select;
+  ASSERT_FALSE(selector.bar.hidden) << "stepping is unlocked, so the branches are offered";
+  type_robot_program({"robo_left()", "robo_left()"});
+  robot().text.select_all();
+  ASSERT_TRUE(robot().text.selection.has_value());
+
+  selector.toggle.mark_clicked(0);
+  turn();
+  ASSERT_TRUE(selector.open);
+  const auto builtin =
+      std::ranges::find_if(selector.entries, [](const codeinput::BranchEntry& row) {
+        return std::holds_alternative<codeinput::Branch::Builtin>(row.branch.data);
+      });
+  ASSERT_NE(builtin, selector.entries.end());
+  const auto row = static_cast<std::size_t>(builtin - selector.entries.begin());
+  const world::CodeMap code = builtin->branch.code();
+  // The typed code would be lost: the first click asks, the second one switches.
+  for (int click = 0; click < 2 && selector.open; ++click) {
+    selector.entries.at(row).button.mark_clicked(0);
+    turn();
+  }
+  ASSERT_FALSE(selector.open);
+  const auto robot_code = code.find(CodeableKind::Robot);
+  ASSERT_NE(robot_code, code.end());
+  EXPECT_EQ(*robot().text.lines, *robot_code->second) << "the branch's code was loaded";
+  EXPECT_FALSE(robot().text.selection.has_value()) << "no selection lies over the new code";
+}
+
+// The texts of the first text element of a laid-out page, joined.
+std::string first_text(const std::vector<markup::MarkupElement>& elements) {
+  for (const markup::MarkupElement& element : elements) {
+    const auto* text = std::get_if<markup::MarkupElement::Parts::Text>(&element.value);
+    if (text == nullptr) continue;
+    std::string joined;
+    for (const markup::OwnedTextRun& run : text->section.texts) joined += run.text;
+    return joined;
+  }
+  return {};
+}
+
+// Puts the process's interface language back to English when a test ends.
+struct EnglishAfterwards {
+  EnglishAfterwards() = default;
+  EnglishAfterwards(const EnglishAfterwards&) = delete;
+  EnglishAfterwards& operator=(const EnglishAfterwards&) = delete;
+  ~EnglishAfterwards() { translation::set_language("en"); }
+};
+
+// The next language, chosen in the game menu as a click on its first entry does.
+void choose_next_language(State& state) {
+  state.set_screen(MenuScreen::GameMenu);
+  state.menus.page(MenuScreen::GameMenu).button(0).mark_clicked(0);
+}
+
+TEST_F(PlayTest, ALanguageChosenInTheMenuLaysTheNoticeTheEditorTheReferenceAndTheInboxOutAgain) {
+  const EnglishAfterwards english;
+  turn();
+  ASSERT_TRUE(state_.info_panel->reading()) << "the first level's opening notice is on screen";
+  level_mail_read("9ea0");
+  const std::string notice = first_text(*state_.info_panel->notice());
+  const std::string page = first_text(*state_.reference->reference_page().elements);
+  const std::string mail = first_text(*state_.facility->inbox.messages);
+  const std::string summary = robot().api_summary.items.front().text;
+  ASSERT_FALSE(mail.empty()) << "the read mail is in the inbox";
+
+  choose_next_language(state_);
+  turn();
+  ASSERT_EQ(translation::Language{state_.menus.language}, translation::Language::Ru);
+  EXPECT_NE(first_text(*state_.info_panel->notice()), notice) << "the notice where it stands";
+  EXPECT_NE(first_text(*state_.reference->reference_page().elements), page);
+  EXPECT_EQ(first_text(*state_.reference->reference_page().elements),
+            translation::translate("ru", "Functions"));
+  EXPECT_NE(first_text(*state_.facility->inbox.messages), mail) << "the mail in Russian";
+  EXPECT_EQ(state_.facility->inbox.column.body_size,
+            std::round(state_.style.company_body_alt_scale * state_.height * state_.ui_scale))
+      << "at the Russian size";
+  EXPECT_EQ(robot().api_summary.items.front().text, translation::translate("ru", "Available:"))
+      << "the editor was loaded again";
+  EXPECT_NE(robot().api_summary.items.front().text, summary);
+}
+
+TEST_F(PlayTest, ALanguageChosenWhileARunGoesOnStopsTheRun) {
+  const EnglishAfterwards english;
+  prepare_profile({}, {"9ea0"}, "9ea0");
+  type_robot_program({"loop", "    robo_left()"});
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return runs_->any_run(); }));
+
+  choose_next_language(state_);
+  turn();
+  EXPECT_FALSE(runs_->any_run());
+  EXPECT_FALSE(state_.start_pending);
+  EXPECT_FALSE(state_.level().stages.front()->outcome.has_value());
+  EXPECT_EQ(*robot().text.lines, (std::vector<std::string>{"loop", "    robo_left()"}))
+      << "the program stays";
 }
 
 TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {

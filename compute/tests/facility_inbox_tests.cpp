@@ -68,7 +68,12 @@ TEST(InboxColumn, SizesFromTheStyle) {
     InboxColumn column;
   } cases[] = {
       {"1920 × 1080", 1920, 1080, 1.0F, false, {576.0F, 768.0F, 54.0F, 35.0F, 23.0F, 0}},
-      {"Russian faces and sizes", 1920, 1080, 1.0F, true, {576.0F, 768.0F, 54.0F, 32.0F, 21.0F, 1}},
+      {"Russian sizes in the one mail face",
+       1920,
+       1080,
+       1.0F,
+       true,
+       {576.0F, 768.0F, 54.0F, 32.0F, 21.0F, 0}},
       // 1620 / 1200 is exactly the narrow aspect: the narrow width.
       {"aspect at the threshold",
        1620,

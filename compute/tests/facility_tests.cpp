@@ -266,7 +266,8 @@ TEST(FacilityProgress, UnveilAnimatesOnlyWithinAProfile) {
   EXPECT_FLOAT_EQ(facility.scroll.to, end);
   EXPECT_FLOAT_EQ(facility.scroll.start, 10.0F);
 
-  // The same profile completing more: nodes fade in after the delay, the view glides down.
+  // The same profile completing more: nodes fade in after the delay; the view would glide down
+  // only as far as the last shown node needs, and here all four fit.
   EXPECT_TRUE(facility.update_nodes(progress_with(1, {"a", "b"}), levels, 20.0));
   EXPECT_EQ(facility.unveiled, 4U);
   EXPECT_FLOAT_EQ(facility.unveil.start, 20.75F);
@@ -274,7 +275,7 @@ TEST(FacilityProgress, UnveilAnimatesOnlyWithinAProfile) {
   EXPECT_FLOAT_EQ(facility.unveil_offset(20.5), 2.0F);
   EXPECT_FLOAT_EQ(facility.unveil_offset(23.0), 4.0F);
   EXPECT_FLOAT_EQ(facility.scroll.duration, 1.5F);
-  EXPECT_FLOAT_EQ(facility.scroll.to, std::max(facility.max_scroll(), 0.0F));
+  EXPECT_FLOAT_EQ(facility.scroll.to, 0.0F);
   // The animation stays until the first turn after its end.
   EXPECT_EQ(facility.take_selection(22.0), FacilityOutcome{Nothing{}});
   EXPECT_FALSE(facility.unveil.is_fixed());

@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
+#include "input/keyboard_input.hpp"
+#include "input/mouse_input.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/facility_turn.hpp"
+#include "loop/game_front_screens.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
 #include "tessarine_compute/facility/facility.hpp"
@@ -26,6 +29,7 @@
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/camera.hpp"
+#include "tessarine_compute_common/clipboard.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::compute::loop {
@@ -88,11 +92,24 @@ class FacilityTurnTest : public testing::Test {
     update_state(state_, dt, links_, now_);
   }
 
+  // One window event through the key handler and then the pointer handler, as the loop hands
+  // them on.
+  void send(const compute::common::WindowEvent& event) {
+    const auto at = std::chrono::duration_cast<input::InputInstant>(
+        std::chrono::duration<double>(now_.seconds_since_start));
+    input::handle_keyboard_input(held_, state_, front_, clipboard_, event, {}, at);
+    input::handle_mouse_input(mouse_, state_, front_, event, {}, at);
+  }
+
   State state_ = State::create(1920, 1080, true);
   std::unique_ptr<PanelRuns> runs_;
   GameScreens screens_{k_start};
   TurnLinks links_;
   world::Now now_{k_start, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
+  GameFrontScreens front_{state_, [this] { return now_.seconds_since_start; }};
+  input::MouseState mouse_;
+  input::HeldKeys held_;
+  compute::common::MemoryClipboard clipboard_;
 };
 
 TEST_F(FacilityTurnTest, AFreshProfileWaitsOnTheTitleThenOpensTheMapWithTheIntroAndTheFirstMail) {
@@ -294,6 +311,120 @@ TEST_F(FacilityTurnTest, TheWorldsExitAndViewsReachTheMapThroughTheGameScreens) 
   level("9ea0").company->read = true;
   screens.sync_level_views(state_);
   EXPECT_EQ(*map().inbox.companies, std::vector<CompanyId>{level("9ea0").company->id});
+}
+
+TEST_F(FacilityTurnTest, AnInboxTallerThanTheWindowScrollsByWheelAndPageKeysAfterItsLayout) {
+  state_.title->showing = false;
+  for (world::Level& each : state_.world->levels) {
+    if (each.company) each.company->read = true;
+  }
+  (void)enter_facility(state_, now_.seconds_since_start);
+  ASSERT_FALSE(map().company.message) << "no unread mail covers the map";
+  const facility::Inbox& inbox = map().inbox;
+  ASSERT_GE(inbox.companies->size(), 3U);
+  ASSERT_FALSE(inbox.messages->empty()) << "the mails were laid out on the compute side";
+  ASSERT_GT(inbox.extent.total_height, static_cast<float>(state_.height));
+  const std::uint32_t limit = facility::inbox_scroll_limit(inbox.extent, state_.height);
+  ASSERT_GT(limit, 0U);
+
+  // The toggle opens the inbox; the wheel and the page keys then scroll it.
+  const common::Rect& toggle = inbox.button.rect;
+  send(compute::common::CursorMoved{(toggle.left + toggle.right + 2.0) / 4.0 * state_.width,
+                                    (2.0 - toggle.top - toggle.bottom) / 4.0 * state_.height});
+  send(compute::common::MouseInput{compute::common::MouseButton::Left,
+                                   compute::common::ButtonState::Pressed});
+  send(compute::common::MouseInput{compute::common::MouseButton::Left,
+                                   compute::common::ButtonState::Released});
+  turn();
+  ASSERT_TRUE(inbox.open());
+
+  for (int step = 0; step < 3; ++step) {
+    send(compute::common::MouseWheel{compute::common::WheelUnit::Lines, 0.0, -1.0});
+  }
+  EXPECT_EQ(inbox.scroll, std::min(limit, 3 * inbox.step)) << "three wheel steps deeper";
+  for (int step = 0; step < 20; ++step) {
+    send(compute::common::MouseWheel{compute::common::WheelUnit::Lines, 0.0, -1.0});
+  }
+  EXPECT_EQ(inbox.scroll, limit) << "the wheel stops where the last mail ends";
+  const auto key = [&](compute::common::VirtualKey pressed) {
+    send(compute::common::KeyboardInput{pressed});
+    send(compute::common::KeyboardInput{pressed, compute::common::ButtonState::Released});
+  };
+  key(compute::common::VirtualKey::PageUp);
+  EXPECT_EQ(inbox.scroll, limit > state_.height ? limit - state_.height : 0U);
+  key(compute::common::VirtualKey::PageDown);
+  EXPECT_EQ(inbox.scroll, limit);
+}
+
+TEST_F(FacilityTurnTest, TheNodeClickedToEnterALevelIsNotHoveredWhenTheMapComesBack) {
+  state_.title->showing = false;
+  complete_in_profile("9ea0");
+  for (world::Level& each : state_.world->levels) {
+    if (each.company) each.company->read = true;
+  }
+  state_.current_profile().viewing_facility = true;
+  state_.switch_level(now_.seconds_since_start);
+  state_.title->showing = false;
+  (void)enter_facility(state_, now_.seconds_since_start);
+  ASSERT_TRUE(map().viewing);
+  ASSERT_FALSE(map().company.message);
+  for (int i = 0; i < 300; ++i) turn();  // the map settles
+
+  const auto turn_and_follow = [&] {
+    turn();
+    input::follow_front_screen(mouse_, state_, front_);
+  };
+  // The solved first level's node, clicked where it stands.
+  const std::size_t first = node_of("9ea0");
+  const common::Rect& node = map().nodes[first].rect;
+  const float shown_y =
+      (node.top + node.bottom) / 2.0F + map().scroll.value_at(now_.seconds_since_start);
+  send(compute::common::CursorMoved{((node.left + node.right) / 2.0F + 1.0F) / 2.0F * state_.width,
+                                    (1.0F - shown_y) / 2.0F * state_.height});
+  ASSERT_TRUE(map().nodes[first].hover.has_value());
+  send(compute::common::MouseInput{compute::common::MouseButton::Left,
+                                   compute::common::ButtonState::Pressed});
+  send(compute::common::MouseInput{compute::common::MouseButton::Left,
+                                   compute::common::ButtonState::Released});
+  turn_and_follow();
+  ASSERT_FALSE(map().viewing);
+  ASSERT_EQ(state_.level().id.view(), "9ea0");
+  EXPECT_FALSE(map().nodes[first].hover.has_value()) << "the map left lets go of the pointer";
+
+  // Back on the map without moving the pointer, Return picks the next level to solve.
+  (void)open_facility_view(state_, now_.seconds_since_start);
+  ASSERT_TRUE(map().viewing);
+  turn_and_follow();
+  EXPECT_FALSE(map().nodes[first].hover.has_value());
+  send(compute::common::KeyboardInput{compute::common::VirtualKey::Return});
+  turn_and_follow();
+  EXPECT_EQ(state_.level().id.view(), "24ee");
+}
+
+TEST_F(FacilityTurnTest, TheFirstSolvedLevelUnveilsRowsWithoutScrollingItsNodeOffTheWindow) {
+  state_.title->showing = false;
+  for (world::Level& each : state_.world->levels) {
+    if (each.company) each.company->read = true;
+  }
+  state_.current_profile().viewing_facility = false;
+  state_.switch_level(now_.seconds_since_start);
+  state_.title->showing = false;
+  (void)enter_facility(state_, now_.seconds_since_start);  // a fresh profile: one node shown
+  map().set_open(false, now_.seconds_since_start);
+  ASSERT_EQ(map().unveiled, 1U);
+
+  complete_in_profile("9ea0");
+  ASSERT_TRUE(enter_facility(state_, now_.seconds_since_start)) << "the next rows unveil";
+  ASSERT_GT(map().unveiled, 3U);
+  const float settled = map().scroll.to;
+  EXPECT_LE(settled, map().max_scroll());
+  const common::Rect& solved = map().nodes[node_of("9ea0")].rect;
+  const common::Rect& last = map().nodes[map().unveiled - 1].rect;
+  const float node_height = solved.top - solved.bottom;
+  // Its picture and label stand above its rectangle: a node's height of room is kept.
+  EXPECT_LE(solved.top + settled, 1.0F - node_height)
+      << "the node just solved stays below the window's top";
+  EXPECT_GE(last.bottom + settled, -1.0F) << "the last unveiled node comes into view";
 }
 
 TEST_F(FacilityTurnTest, TheEndingMailsShowOneAfterTheOtherAndThenTheCreditsRoll) {

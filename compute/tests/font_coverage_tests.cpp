@@ -50,6 +50,12 @@ class FreeTypeFace {
     return face_ != nullptr && FT_Get_Char_Index(face_, c) != 0;
   }
 
+  // The height of a character's outline in font units; 0 without a glyph.
+  [[nodiscard]] long outline_height(char32_t c) const {
+    if (face_ == nullptr || FT_Load_Char(face_, c, FT_LOAD_NO_SCALE) != 0) return 0;
+    return face_->glyph->metrics.height;
+  }
+
  private:
   FontHandle font_;  // keeps the bytes alive
   FT_Library library_ = nullptr;
@@ -138,7 +144,8 @@ TEST(FontCoverage, EveryPickedFaceDrawsEveryCharacterOfItsTexts) {
     } kinds[] = {
         {TextKind::Interface, "interface", texts.interface},
         {TextKind::Title, "title", texts.interface},
-        {TextKind::Display, "display", joined({&texts.level_names, &texts.company})},
+        {TextKind::Display, "display", texts.level_names},
+        {TextKind::Mail, "mail", texts.company},
         {TextKind::Document, "document", texts.documents},
         {TextKind::Code, "code", texts.documents},
     };
@@ -147,6 +154,26 @@ TEST(FontCoverage, EveryPickedFaceDrawsEveryCharacterOfItsTexts) {
         const FreeTypeFace face(*font);
         EXPECT_EQ(missing(face, kind.texts), "") << translation::language_tag(language) << ", "
                                                  << kind.name << " texts in " << font->name();
+      }
+    }
+  }
+}
+
+// Mails keep Latin names ("Orrery Extraction", "Z-0") inside Russian and Greek words: the mail
+// face draws the letters the scripts share in shape at one height.
+TEST(FontCoverage, TheMailFaceDrawsLatinCyrillicAndGreekLettersAtOneSize) {
+  const struct {
+    char32_t latin;
+    char32_t other;
+  } twins[] = {{U'E', U'\u0415'}, {U'a', U'\u0430'}, {U'o', U'\u043e'},
+               {U'x', U'\u0445'}, {U'E', U'\u0395'}, {U'o', U'\u03bf'}};
+  for (const Language language : {Language::Ru, Language::El, Language::De}) {
+    for (const LazyFont* font : language_fonts(TextKind::Mail, language)) {
+      const FreeTypeFace face(*font);
+      for (const auto& twin : twins) {
+        EXPECT_EQ(face.outline_height(twin.latin), face.outline_height(twin.other))
+            << translation::language_tag(language) << " in " << font->name() << ": U+" << std::hex
+            << static_cast<std::uint32_t>(twin.other);
       }
     }
   }

@@ -515,5 +515,41 @@ TEST_F(KeyTest, CopyThenPasteRoundTripsWindowsLineEnds) {
   EXPECT_EQ(*robot().text.lines, (std::vector<std::string>{"a", "b"}));
 }
 
+TEST_F(KeyTest, PastedTabsComeInAsFourSpaces) {
+  input_.clipboard.write_text("loop\n\trobo_left()\n\t\trobo_forward()\t# two").value();
+  set_code({""});
+  with(k_ctrl);
+  input_.tap(VirtualKey::V);
+  EXPECT_EQ(*robot().text.lines, (std::vector<std::string>{"loop", "    robo_left()",
+                                                           "        robo_forward()    # two"}));
+}
+
+TEST_F(KeyTest, AWordMoveDropsTheSelectionSoTheNextKeyReplacesNothing) {
+  for (const VirtualKey word : {VirtualKey::Left, VirtualKey::Right}) {
+    set_code({"robo_forward()"});
+    with(k_ctrl);
+    input_.tap(VirtualKey::A);
+    ASSERT_TRUE(robot().text.selection.has_value());
+    input_.tap(word);
+    EXPECT_FALSE(robot().text.selection.has_value());
+    with({});
+    input_.type(U'x');
+    EXPECT_NE(code().find("robo_forward"), std::string::npos) << "the text typed over nothing";
+  }
+}
+
+TEST_F(KeyTest, AnUnreadableCharacterLeavesTheOtherNamesToTheCompletion) {
+  set_code({"x = \u00a7", ""});
+  robot().text.cursor = {0, 1};
+  for (const char32_t c : std::u32string_view(U"var steps = 1")) input_.type(c);
+  input_.type(U'\r');
+  for (const char32_t c : std::u32string_view(U"ste")) input_.type(c);
+  with(k_ctrl);
+  input_.tap(VirtualKey::Space);
+  const std::vector<std::string>& offered = robot().text.suggestions;
+  EXPECT_NE(std::ranges::find(offered, "steps"), offered.end())
+      << "the name declared after the stray character is offered";
+}
+
 }  // namespace
 }  // namespace tessarine::compute::input

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "input_test_support.hpp"
@@ -422,6 +423,56 @@ TEST_F(MouseInputTest, AClickOnTheMenuButtonIsUsedUpBeforeTheMenu) {
   click(state_, screens_, at.x, at.y, state_.width, state_.height, {});
   EXPECT_TRUE(state_.menu_button.clicked.has_value());
   EXPECT_FALSE(menu.button(0).clicked.has_value());
+}
+
+// A pixel position of window GL point `at`.
+std::pair<double, double> pixel_of(const State& state, world::Vec2 at) {
+  return {(at.x + 1.0) / 2.0 * state.width, (1.0 - at.y) / 2.0 * state.height};
+}
+
+struct CrossingCase {
+  const char* name;
+  std::function<common::Button&(State&)> left;     // hovered first
+  std::function<common::Button&(State&)> reached;  // hovered after the crossing
+};
+
+TEST_F(MouseInputTest, CrossingThePanelEdgeLetsGoOfTheButtonLeftBehind) {
+  const CrossingCase cases[] = {
+      {"code reference to the world's exit",
+       [](State& s) -> common::Button& { return s.code_inputs().reference_button; },
+       [](State& s) -> common::Button& { return s.world->exit_level_button; }},
+      {"a stage button to the message archive",
+       [](State& s) -> common::Button& { return s.world->variant_select.buttons.at(0); },
+       [](State& s) -> common::Button& { return s.code_inputs().archive_button; }},
+      {"slower speed to the run button",
+       [](State& s) -> common::Button& { return s.world->speed_switch.slower; },
+       [](State& s) -> common::Button& { return s.code_inputs().run_button; }},
+  };
+  for (const CrossingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    State state = playing_state();
+    RecordingScreens screens;
+    InputDriver input{state, screens};
+    common::Button& left = c.left(state);
+    common::Button& reached = c.reached(state);
+    const auto [x0, y0] = pixel_of(state, centre(left.rect));
+    input.move(x0, y0);
+    ASSERT_TRUE(left.hover.has_value());
+    const auto [x1, y1] = pixel_of(state, centre(reached.rect));
+    input.move(x1, y1);
+    EXPECT_FALSE(left.hover.has_value()) << "its tooltip and hover colour go";
+    EXPECT_TRUE(reached.hover.has_value());
+  }
+}
+
+TEST_F(MouseInputTest, AScreenThatOpensUnderARestingPointerTakesTheHoversOfTheOneItCovers) {
+  common::Button& run = state_.code_inputs().run_button;
+  const auto [x, y] = pixel_of(state_, centre(run.rect));
+  input_.move(x, y);
+  ASSERT_TRUE(run.hover.has_value());
+  state_.set_screen(MenuScreen::LevelMenu);  // Escape, say: the pointer does not move
+  follow_front_screen(input_.mouse, state_, screens_);
+  EXPECT_FALSE(run.hover.has_value());
 }
 
 }  // namespace

@@ -41,11 +41,11 @@ struct Completeness {
 const std::map<std::string_view, Completeness>& completeness() {
   static const std::map<std::string_view, Completeness> table = [] {
     std::map<std::string_view, Completeness> counts{
-        {"ru", {176, 176}},    {"de", {143, 143}}, {"zh-CN", {131, 131}},
-        {"zh-TW", {131, 131}}, {"fr", {100, 100}}, {"pt-BR", {91, 91}},
+        {"ru", {177, 177}},    {"de", {144, 144}}, {"zh-CN", {132, 132}},
+        {"zh-TW", {132, 132}}, {"fr", {101, 101}}, {"pt-BR", {92, 92}},
     };
     for (std::string_view tag : k_partial_tags) {
-      counts.emplace(tag, Completeness{71, 79});
+      counts.emplace(tag, Completeness{72, 80});
     }
     return counts;
   }();
@@ -120,8 +120,9 @@ KeySet french_english() {
                 keys_from("Functions"));
 }
 
-// The keys a language left in English in the translators' last pass.
-KeySet required_english_of_last_pass(std::string_view tag) {
+// The keys a language leaves in English; for the partial languages, those beyond the few menu
+// and tooltip labels each may keep as well.
+KeySet required_english(std::string_view tag) {
   if (tag == "ru") {
     return demo_end_texts();
   }
@@ -150,15 +151,6 @@ KeySet required_english_of_last_pass(std::string_view tag) {
                  "Future levels are unlocked as normal, but\ndark stage completion is required to "
                  "score",
                  "Vsync"});
-}
-
-// The texts added since the translators' last pass: every language shows them in English.
-const KeySet k_awaiting_translation{"Progress in this slot cannot be saved; see error.log"};
-
-// The keys a language must leave in English; for the partial languages, those beyond the few
-// menu and tooltip labels each may keep as well.
-KeySet required_english(std::string_view tag) {
-  return joined(required_english_of_last_pass(tag), k_awaiting_translation);
 }
 
 TEST(InterfaceCompleteness, TheTableHoldsTheTwentySixLanguages) {

@@ -426,8 +426,6 @@ std::vector<std::string_view> headings_of(std::string_view text) {
 }
 
 TEST(PrimerPages, HaveTheFormsOfThePrimer) {
-  const std::set<PrimerId> prose_first{PrimerId::Is, PrimerId::ElseIf, PrimerId::FunB,
-                                       PrimerId::SeqB, PrimerId::DotCall};
   for (std::string_view tag : tags_of(primer_texts())) {
     std::size_t headings = 0;
     std::size_t blocks = 0;
@@ -436,7 +434,8 @@ TEST(PrimerPages, HaveTheFormsOfThePrimer) {
       const std::string_view text = primer_text(tag, id);
       const std::string where = std::string(tag) + "/" + std::string(id_text(id));
       expect_clean_ends(text, where);
-      EXPECT_EQ(text.starts_with("# "), !prose_first.contains(id)) << where;
+      // Each page is also shown alone, as an unlock notice: it opens with its heading.
+      EXPECT_TRUE(text.starts_with("# ")) << where;
       const auto page_headings = headings_of(text);
       EXPECT_LE(page_headings.size(), 4U) << where;
       headings += page_headings.size();
@@ -461,7 +460,7 @@ TEST(PrimerPages, HaveTheFormsOfThePrimer) {
             << where << ": primer pages hold no quotes or images";
       }
     }
-    EXPECT_EQ(headings, 24U) << tag;
+    EXPECT_EQ(headings, 29U) << tag;
     EXPECT_EQ(blocks, 26U) << tag;
   }
 }

@@ -41,8 +41,11 @@ std::vector<const LazyFont*> language_fonts(TextKind kind, Language language) {
       if (russian) return {&EXO2_BOLD_ITALIC, &OPEN_SANS_LIGHT};
       return {&EXO_BOLD_ITALIC, &EXO_LIGHT};
     case TextKind::Display:
-      // Chinese shows the level names and the company's mails in English.
+      // Chinese shows the level names in English.
       if (russian) return {&EXO2_BOLD};
+      return {&EXO_BOLD};
+    case TextKind::Mail:
+      // The second bold face draws its Latin letters larger than its Cyrillic ones.
       return {&EXO_BOLD};
     case TextKind::Code:
       return {&DEJAVU_SANS_MONO, &DEJAVU_SANS_MONO_OBLIQUE};

@@ -266,6 +266,10 @@ struct State {
   // scale and the language of the menus.
   void rebuild_reference();
 
+  // Places the facility inbox's column for the window, the UI scale and the language of the
+  // menus; the inbox's next layout sets its mails there.
+  void place_inbox_column();
+
   // Chooses the music for this turn and advances the sound state's fades by `dt` seconds.
   void update_audio(double dt);
 

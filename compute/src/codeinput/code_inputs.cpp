@@ -335,7 +335,12 @@ void CodeInputs::load_code(std::optional<Branch> branch, const world::CodeMap& c
   branch_select.switch_to(std::move(branch), live_code());
   for (const auto& [kind, lines] : code) {
     const auto entry = entries.find(kind);
-    if (entry != entries.end()) entry->second.text.set_lines(codetext::SharedLines(lines));
+    if (entry == entries.end()) continue;
+    TextEntry& text = entry->second.text;
+    text.set_lines(codetext::SharedLines(lines));
+    // A selection made in the old code means nothing in the new one; the next key would
+    // replace text the player never chose.
+    text.selection.reset();
   }
 }
 

@@ -182,7 +182,8 @@ struct CodeInputs : CodeInputsState {
   void each_entry_finish();
 
   // Switches the selector to `branch`, keeping the live code in the branch being left, and
-  // gives the entries the code of `code` (kinds without an entry are passed over).
+  // gives the entries the code of `code` (kinds without an entry are passed over) with no
+  // selection.
   void load_code(std::optional<Branch> branch, const world::CodeMap& code);
 
   // Refreshes the best branches after a completed level.

@@ -239,7 +239,7 @@ bool Facility::update_nodes(const progress::Progress& progress,
     const float current = scroll.value_at(now);
     // Another profile glides to its own end, even above the top, at the quick pace.
     scroll = same_profile ? Tween{common::ease_cubic_out_f32, static_cast<float>(now),
-                                  timings.scroll_duration, current, std::max(new_max, 0.0F)}
+                                  timings.scroll_duration, current, unveil_scroll_target(new_max)}
                           : Tween{common::ease_cubic_out_f32, static_cast<float>(now), k_glide_s,
                                   current, new_max};
   }
@@ -388,6 +388,17 @@ void Facility::scroll_wheel(bool deeper, double now) {
   scroll = {common::ease_cubic_out_f32, static_cast<float>(now), k_glide_s, v, target};
 }
 
+float Facility::unveil_scroll_target(float deepest) const {
+  const std::size_t shown = std::min<std::size_t>(unveiled, nodes.size());
+  if (shown == 0) return std::max(deepest, 0.0F);
+  const common::Rect& last = nodes[shown - 1].rect;
+  const float e = std::fabs(last.top - last.bottom);
+  // Deep enough that the last unveiled node stands a node's height above the window's bottom,
+  // and no deeper: the rows above it, the node just solved among them, stay in view.
+  const float last_in_view = -1.0F - last.bottom + 2.0F * e;
+  return std::min(std::max(deepest, 0.0F), std::max(last_in_view, 0.0F));
+}
+
 void Facility::scroll_to_show(float top, float bottom, double now) {
   const float s = scroll.value_at(now);
   const float e = std::fabs(top - bottom);
@@ -447,7 +458,7 @@ float Facility::unveil_offset(double now) const {
 }
 
 void Facility::layout_labels(std::span<const world::Level> levels) {
-  inbox.set_companies(levels, inbox.extent);
+  inbox.lay_out(levels);
 }
 
 }  // namespace tessarine::compute::facility

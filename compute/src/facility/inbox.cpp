@@ -6,9 +6,13 @@
 #include <cmath>
 #include <limits>
 #include <ranges>
+#include <variant>
 
+#include "tessarine_compute/markup/translation_ext.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/level.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "tessarine_compute_font/text_measurer.hpp"
 
 namespace tessarine::compute::facility {
 namespace {
@@ -51,7 +55,8 @@ InboxColumn inbox_column(const style::Style& style, std::uint32_t width, std::ui
                              : style.company_message_width_narrow;
   column.width = ui_scale * w * fraction;
   column.left = w / 2.0F - column.width / 2.0F;
-  column.font = russian ? 1 : 0;
+  // Russian mails keep their own sizes, in the face every language's mails are set in.
+  column.font = k_inbox_mail_font;
   column.heading_size =
       std::round((russian ? style.company_title_alt_scale : style.company_title_scale) * s);
   column.body_size =
@@ -89,9 +94,59 @@ void Inbox::set_geometry(const common::ButtonStyle& menu_style, std::uint32_t ne
   button.rect.bottom = button.rect.top - h;
 }
 
-void Inbox::set_companies(std::span<const world::Level> levels, const InboxExtent& laid_out) {
+InboxExtent inbox_extent(std::span<const markup::MarkupElement> elements) {
+  InboxExtent extent;
+  for (const markup::MarkupElement& element : elements) extent.total_height += element.height();
+  extent.top = extent.total_height;
+  for (const markup::MarkupElement& element : elements) {
+    if (const auto* text = std::get_if<markup::MarkupElement::Parts::Text>(&element.value)) {
+      extent.top = std::min(extent.top, text->section.position.y);
+    }
+  }
+  return extent;
+}
+
+void Inbox::lay_out(std::span<const world::Level> levels) {
+  std::shared_ptr<font::TextMeasurer>& fonts = measurer.get();
+  if (!fonts) fonts = std::make_shared<font::GlyphCalculator>(font::facility_fonts());
   companies = std::make_shared<const std::vector<translation::CompanyId>>(inbox_companies(levels));
-  extent = laid_out;
+
+  // The drawing gives the texts their colour, fade and depth; the layout sets them in white.
+  constexpr font::Rgba k_white{1.0F, 1.0F, 1.0F, 1.0F};
+  constexpr float k_unused_size = 10.0F;  // mails hold no quotes or code
+  markup::MarkupLayoutParams params;
+  for (const translation::CompanyId id : *companies) {
+    params.sections.push_back(markup::company_section(id));
+  }
+  params.body = {column.font, {column.body_size, column.body_size}, k_white};
+  params.heading = {column.font, {column.heading_size, column.heading_size}, k_white};
+  params.quote = {0, {k_unused_size, k_unused_size}, k_white};
+  params.code = params.quote;
+  params.code_block = params.quote;
+  params.width = column.width;
+  params.left = column.left;
+  params.top = column.gap;
+  params.gap = column.gap;
+  params.rule_thickness = 1;
+  // Without a window or a column there is nothing to lay the mails out in.
+  if (width == 0 || height == 0 || !(column.width > 0.0F)) {
+    messages = std::make_shared<const std::vector<markup::MarkupElement>>();
+    extent = {};
+    return;
+  }
+  std::vector<markup::MarkupElement> elements =
+      markup::collect_markup_elements(markup::layout_markup(*fonts, params, width, height));
+
+  float total = 0.0F;
+  for (const markup::MarkupElement& element : elements) total += element.height();
+  const float shift = inbox_centring_shift(static_cast<float>(height), column.gap, total);
+  for (markup::MarkupElement& element : elements) {
+    if (auto* text = std::get_if<markup::MarkupElement::Parts::Text>(&element.value)) {
+      text->section.position.y += shift;
+    }
+  }
+  extent = inbox_extent(elements);
+  messages = std::make_shared<const std::vector<markup::MarkupElement>>(std::move(elements));
 }
 
 void Inbox::scroll_back(std::uint32_t amount) {

@@ -52,14 +52,36 @@ void pan(const MouseState& mouse, State& state, WindowPixel to) {
   }
 }
 
+// A point off the window: every hover test misses it.
+constexpr world::Vec2 k_off_window{-2.0F, -2.0F};
+
+// The pointer's hovers go to `part` from now on; the part it hovered before loses its own.
+void hover_moves_to(MouseState& mouse, State& state, FrontScreens& screens, PointerScreen part) {
+  if (mouse.hovered_screen && *mouse.hovered_screen != part) {
+    leave(state, screens, *mouse.hovered_screen);
+  }
+  mouse.hovered_screen = part;
+}
+
 void moved(MouseState& mouse, State& state, FrontScreens& screens, WindowPixel to,
            Modifiers modifiers) {
   pan(mouse, state, to);
   if (to == mouse.pointer) return;
   mouse.pointer = to;
   const world::Vec2 at = to_gl(state, to);
+  hover_moves_to(mouse, state, screens, pointer_screen(state, screens, at.x));
   hover(state, screens, at.x, at.y, modifiers);
   drag(state, screens, at.x, at.y, state.width, state.height, modifiers);
+}
+
+// The world screen's buttons: every stage button, the two speed buttons, the stopped-reset
+// button and the exit-level button.
+void hover_world_buttons(world::World& world, float x, float y, std::uint32_t modifiers) {
+  for (common::Button& stage : world.variant_select.buttons) stage.on_hover(x, y, modifiers);
+  world.speed_switch.slower.on_hover(x, y, modifiers);
+  world.speed_switch.faster.on_hover(x, y, modifiers);
+  world.stopped_reset_button.on_hover(x, y, modifiers);
+  world.exit_level_button.on_hover(x, y, modifiers);
 }
 
 // One wheel step goes to the facility, the code entry under the pointer, the open reference or
@@ -157,6 +179,50 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
   }
 }
 
+void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens) {
+  if (!state.has_size()) return;
+  hover_moves_to(mouse, state, screens,
+                 pointer_screen(state, screens, to_gl(state, mouse.pointer).x));
+}
+
+PointerScreen pointer_screen(const State& state, const FrontScreens& screens, float x) {
+  if (menu_open(state)) return PointerScreen::Menu;
+  if (screens.vault_showing()) return PointerScreen::Vault;
+  if (state.title->showing) return PointerScreen::Title;
+  if (screens.facility_open()) return PointerScreen::Facility;
+  if (screens.unlock_showing()) return PointerScreen::Unlock;
+  if (over_code_panel(state, x)) return PointerScreen::CodePanel;
+  if (screens.reference_tab() != ReferenceTab::Closed) return PointerScreen::Reference;
+  return PointerScreen::World;
+}
+
+void leave(State& state, FrontScreens& screens, PointerScreen part) {
+  const float x = k_off_window.x;
+  const float y = k_off_window.y;
+  switch (part) {
+    case PointerScreen::Menu:
+      // The menu may have closed already: every page lets go.
+      for (std::size_t page = 0; page < common::k_menu_screen_count; ++page) {
+        state.menus.page(static_cast<MenuScreen>(page)).hover(x, y, 0);
+      }
+      return;
+    case PointerScreen::Vault:
+      return screens.vault_hover(x, y, {});
+    case PointerScreen::Title:
+      return state.title->hover(x, y, 0);
+    case PointerScreen::Facility:
+      return screens.facility_hover(x, y, {});
+    case PointerScreen::Unlock:
+      return screens.unlock_hover(x, y, {});
+    case PointerScreen::CodePanel:
+      return state.code_inputs().hover(x, y, {});
+    case PointerScreen::Reference:
+      return;  // nothing of the panel lights under the pointer
+    case PointerScreen::World:
+      return hover_world_buttons(*state.world, x, y, 0);
+  }
+}
+
 double click_distance(const State& state) {
   const double side = std::min(state.width, state.height);
   return std::round(std::max(1.0, side * (static_cast<double>(state.ui_scale) *
@@ -190,12 +256,7 @@ void hover(State& state, FrontScreens& screens, float x, float y, Modifiers modi
   } else if (state.front.reference_tab != ReferenceTab::Closed) {
     screens.reference_hover(x, y, modifiers);
   } else {
-    world::World& world = *state.world;
-    for (common::Button& stage : world.variant_select.buttons) stage.on_hover(x, y, modifiers.bits);
-    world.speed_switch.slower.on_hover(x, y, modifiers.bits);
-    world.speed_switch.faster.on_hover(x, y, modifiers.bits);
-    world.stopped_reset_button.on_hover(x, y, modifiers.bits);
-    world.exit_level_button.on_hover(x, y, modifiers.bits);
+    hover_world_buttons(*state.world, x, y, modifiers.bits);
   }
 }
 

@@ -29,6 +29,20 @@ struct WindowPixel {
   friend bool operator==(const WindowPixel&, const WindowPixel&) = default;
 };
 
+// The part of the window a pointer move is routed to, in the order hover tests them: the open
+// menu, the vault cutaway, the title, the facility, the unlock screen, the code panel, the open
+// reference panel and the world's buttons.
+enum class PointerScreen : std::uint8_t {
+  Menu,
+  Vault,
+  Title,
+  Facility,
+  Unlock,
+  CodePanel,
+  Reference,
+  World
+};
+
 // The pointer as the compute loop keeps it between events; not part of the game state.
 struct MouseState {
   std::optional<WindowPixel> pressed;  // where the left button went down; empty while it is up
@@ -36,6 +50,8 @@ struct MouseState {
   WindowPixel last_click_position;     // the press position of the last click
   // When the last click happened; far enough back that the first click is never a double one.
   InputInstant last_click = -std::chrono::seconds(2);
+  // Where the pointer's hovers went last; what it leaves loses them.
+  std::optional<PointerScreen> hovered_screen;
 };
 
 // Takes one window event with the modifiers the loop last received; `now` is the current time.
@@ -43,6 +59,19 @@ struct MouseState {
 void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
                         const compute::common::WindowEvent& event,
                         compute::common::Modifiers modifiers, InputInstant now);
+
+// Once a turn, after the screens may have changed under a resting pointer: when the part of the
+// window it is routed to is no longer the one it hovered last, that part loses its hovers, so no
+// button, tooltip or map node stays lit for a pointer that has gone. The new part takes the
+// pointer with its next move.
+void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens);
+
+// The part of the window a pointer at window GL x goes to.
+[[nodiscard]] PointerScreen pointer_screen(const State& state, const FrontScreens& screens,
+                                           float x);
+
+// Clears every hover of `part`, as if the pointer had left the window.
+void leave(State& state, FrontScreens& screens, PointerScreen part);
 
 // How far a release may lie from its press, in pixels on either axis, and still be a click:
 // a share of the shorter window side, never less than one pixel.

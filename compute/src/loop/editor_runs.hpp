@@ -65,7 +65,8 @@ class EditorRuns {
 
   // Every entry's program, shared.
   [[nodiscard]] virtual world::SharedCodeMap programs() const = 0;
-  // Every entry's statistics of the solved run, for the level's best scores.
+  // Every entry's statistics: its banked runs and the run in progress, for the live scores and,
+  // once a stage is solved and banked, the level's best scores.
   [[nodiscard]] virtual std::vector<world::UnitRunStats> run_stats() const = 0;
 };
 

@@ -76,8 +76,17 @@ world::SharedCodeMap PanelRuns::programs() const {
 std::vector<world::UnitRunStats> PanelRuns::run_stats() const {
   std::vector<world::UnitRunStats> runs;
   for (const auto& [kind, entry] : panel_->entries) {
-    runs.push_back(codeinput::unit_run_stats(kind, entry.api_calls, entry.run_counts,
-                                             entry.text.lines.share()));
+    // A run not yet banked counts with the stages before it, so the live scores grow with it;
+    // a solved stage banks its run and drops the phase, so nothing is counted twice.
+    if (!entry.phase) {
+      runs.push_back(codeinput::unit_run_stats(kind, entry.api_calls, entry.run_counts,
+                                               entry.text.lines.share()));
+      continue;
+    }
+    kestrel::RunCounts counts = entry.run_counts;
+    codeinput::bank_run_counts(counts, entry.compute->run_counts(), *entry.text.lines);
+    runs.push_back(
+        codeinput::unit_run_stats(kind, entry.api_calls, counts, entry.text.lines.share()));
   }
   return runs;
 }

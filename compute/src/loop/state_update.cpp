@@ -220,6 +220,7 @@ void change_language(State& state, EditorRuns& editor, double now) {
   // The notice on screen is laid out again in the new language where it stands.
   state.info_panel->change_language(state.menus.language, state.width, state.height,
                                     state.ui_scale);
+  state.place_inbox_column();
   state.facility->layout_labels(state.world->levels);
 }
 

@@ -252,7 +252,9 @@ TEST(GlCompanyScene, ScreensOverTheFacility) {
           for (auto& level : state.world->levels) {
             if (level.company) level.company->read = true;
           }
-          f.inbox.set_companies(state.world->levels, f.inbox.extent);
+          f.inbox.column = cf::inbox_column(state.style, state.width, state.height, state.ui_scale,
+                                            /*russian=*/false);
+          f.inbox.lay_out(state.world->levels);
           f.inbox.toggle();
         }}},
   };

@@ -131,6 +131,48 @@ TEST(GlInfoScene, TheOpeningNoticeScans) {
   EXPECT_EQ(bright_pixels(panel, {0, 640, 1920, 1080}, 120), 0U);
 }
 
+// How many pixels of `box` differ between two pictures by more than `tolerance` in a channel.
+std::size_t changed_pixels(const RgbaImage& a, const RgbaImage& b, const PixelBox& box,
+                           int tolerance) {
+  std::size_t count = 0;
+  for (std::uint32_t y = box.y0; y < std::min(box.y1, a.height); ++y) {
+    for (std::uint32_t x = box.x0; x < std::min(box.x1, a.width); ++x) {
+      const std::size_t i = (std::size_t{y} * a.width + x) * 4;
+      bool differs = false;
+      for (std::size_t c = 0; c < 3; ++c) {
+        differs = differs || std::abs(int{a.rgba[i + c]} - int{b.rgba[i + c]}) > tolerance;
+      }
+      count += differs ? 1 : 0;
+    }
+  }
+  return count;
+}
+
+// The notice's first demo comes in through noise while its share of the reveal is spent: drawn
+// apart and laid over the panel, it shows before it is whole.
+TEST(GlInfoScene, TheOpeningNoticesFirstDemoFadesInThroughNoise) {
+  const compute::State state = test_support::scene_state(opening_notice(30.0));
+  std::optional<PixelBox> demo;
+  for (const compute::markup::MarkupElement& element : *state.info_panel->notice()) {
+    if (const auto* scene =
+            std::get_if<compute::markup::MarkupElement::Parts::Demo>(&element.value)) {
+      demo = PixelBox{
+          static_cast<std::uint32_t>(scene->rect.x0), static_cast<std::uint32_t>(scene->rect.y0),
+          static_cast<std::uint32_t>(scene->rect.x1), static_cast<std::uint32_t>(scene->rect.y1)};
+      break;
+    }
+  }
+  ASSERT_TRUE(demo.has_value());
+  // Before its share, while it is spent (its fraction about a half) and long after.
+  const RgbaImage before = scene_screenshot(gl_device(), opening_notice(0.6));
+  const RgbaImage fading = scene_screenshot(gl_device(), opening_notice(1.1));
+  const RgbaImage whole = scene_screenshot(gl_device(), opening_notice(30.0));
+  const std::size_t area = std::size_t{demo->x1 - demo->x0} * (demo->y1 - demo->y0);
+  EXPECT_GT(changed_pixels(before, whole, *demo, 16), area / 10) << "the scene shows at last";
+  EXPECT_GT(changed_pixels(before, fading, *demo, 16), area / 20) << "part of it shows already";
+  EXPECT_GT(changed_pixels(fading, whole, *demo, 16), area / 20) << "through noise";
+}
+
 TEST(GlInfoScene, TheOpeningNoticeHalfDecodedShowsCodedCharacters) {
   const SceneOptions options = opening_notice(0.6);
   const compute::State state = test_support::scene_state(options);

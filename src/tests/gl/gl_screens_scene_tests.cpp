@@ -5,6 +5,8 @@
 // golden. Test thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <variant>
@@ -352,6 +354,68 @@ TEST(GlStatistics, TheResultsWithGraphs) {
 TEST(GlStatistics, TheResultsWithoutASummary) {
   EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), finished_scene(false)),
                              golden("scene_stats_no_graphs"), k_tolerance, k_outliers));
+}
+
+// A hint level completed without its requirement shows the retry face: the title and, half a
+// second later, the message to rework the solution, hung below the world's reset button. The
+// message is what differs between the face before and after its fade-in; it must lie inside the
+// window, in the world area, below the button, at every window shape.
+TEST(GlStatistics, TheRetryMessageHangsBelowTheResetButtonInsideTheWindow) {
+  const struct {
+    std::uint16_t width;
+    std::uint16_t height;
+  } windows[] = {{1920, 1080}, {1280, 720}, {1024, 1280}};
+  constexpr std::uint8_t k_text_change = 40;  // per channel: text, not blending noise
+  for (const auto& window : windows) {
+    SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
+    common::Rect reset;
+    float panel_edge = 0.0F;
+    const auto face = [&](double completed_ago) {
+      SceneOptions options;
+      options.level = "24ee";
+      options.width = window.width;
+      options.height = window.height;
+      options.time = k_now;
+      options.adjust = [&, completed_ago](compute::State& state) {
+        state.apply_style();
+        cw::Level& level = state.world->current();
+        EXPECT_TRUE(level.requirement.has_value()) << "a hint level";
+        level.completed_info = completion(k_now - completed_ago, 3, 3, 3);
+        reset = state.world->stopped_reset_button.rect;
+        panel_edge = state.code_panel_edge;
+      };
+      return scene_screenshot(gl_device(), options);
+    };
+    // The title and the shade are fully in after a third of a second; the message only from
+    // half a second on.
+    const RgbaImage before = face(0.4);
+    const RgbaImage after = face(3.0);
+    ASSERT_EQ(before.rgba.size(), after.rgba.size());
+    std::size_t changed = 0;
+    std::uint32_t top = after.height;
+    std::uint32_t bottom = 0;
+    std::uint32_t left = after.width;
+    for (std::uint32_t y = 0; y < after.height; ++y) {
+      for (std::uint32_t x = 0; x < after.width; ++x) {
+        const std::size_t i = (std::size_t{y} * after.width + x) * 4;
+        bool differs = false;
+        for (std::size_t c = 0; c < 3; ++c) {
+          differs =
+              differs || std::abs(int{after.rgba[i + c]} - int{before.rgba[i + c]}) > k_text_change;
+        }
+        if (!differs) continue;
+        ++changed;
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+        left = std::min(left, x);
+      }
+    }
+    ASSERT_GT(changed, 100U) << "the message shows inside the window";
+    const float button_bottom = window.height * (1.0F - (reset.bottom + 1.0F) / 2.0F);
+    EXPECT_GE(static_cast<float>(top), button_bottom) << "below the reset button";
+    EXPECT_LT(bottom, window.height);
+    EXPECT_GE(static_cast<float>(left), panel_edge * window.width) << "in the world area";
+  }
 }
 
 }  // namespace

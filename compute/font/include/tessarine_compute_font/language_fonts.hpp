@@ -18,14 +18,17 @@ namespace tessarine::compute::font {
 enum class TextKind : std::uint8_t {
   Interface,  // menus, buttons, tooltips, statistics, the profile and information panels
   Title,      // the renderer's own titles, the statistics screen's level title, the mail cutaway
-  Display,    // the facility's level labels and the company's mails
+  Display,    // the facility's level labels
+  Mail,       // the company's mails, on their screen and in the inbox
   Document,   // the prose of reference pages, primers and letters
   Code,       // code in documents and in the editor
 };
 
 // The faces a text of `kind` may be drawn with in `language`, in the order the screens list them.
 // Chinese (both scripts) draws interface texts, titles and prose in the CJK face; Russian draws
-// titles and display texts in the Exo 2 faces, whose substitutes carry Cyrillic.
+// titles and display texts in the Exo 2 faces, whose substitutes carry Cyrillic. Mails keep Latin
+// names inside their own language's words, so every language sets them in the one bold face
+// whose Latin, Cyrillic and Greek letters are drawn at one size.
 [[nodiscard]] std::vector<const LazyFont*> language_fonts(TextKind kind,
                                                           translation::Language language);
 

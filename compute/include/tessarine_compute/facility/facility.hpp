@@ -197,10 +197,14 @@ struct Facility {
   // The deepest scroll value: the last shown node where the third one sits at rest.
   [[nodiscard]] float max_scroll() const;
 
+  // Where newly unveiled rows glide the view to, at most `deepest`: just far enough that the last
+  // shown node is in view, so the rows above it do not leave the window's top.
+  [[nodiscard]] float unveil_scroll_target(float deepest) const;
+
   // The shown count as drawn at `now`.
   [[nodiscard]] float unveil_offset(double now) const;
 
-  // Refreshes the inbox's list of read mails from the levels.
+  // Lays the inbox's read mails out again from the levels, in its column.
   void layout_labels(std::span<const world::Level> levels);
 
   // Whether every node has its button, so that progress can be applied.

@@ -1,6 +1,7 @@
 // The facility inbox: the company mails already read, newest first, as one scrollable column
-// over the facility, opened with a small toggle in the top-left corner. Compute thread; published
-// copies share the laid-out column and are only read.
+// over the facility, opened with a small toggle in the top-left corner. The column is laid out
+// here, on the compute thread, whenever the facility is laid out or its mails change; published
+// copies share the laid-out elements and are only read.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,9 @@
 #include <span>
 #include <vector>
 
+#include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute_common/button.hpp"
+#include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_translation/document_ids.hpp"
 
 namespace tessarine::compute::world {
@@ -16,6 +19,9 @@ struct Level;
 }
 namespace tessarine::compute::style {
 struct Style;
+}
+namespace tessarine::compute::font {
+class TextMeasurer;
 }
 
 namespace tessarine::compute::facility {
@@ -45,8 +51,11 @@ struct InboxExtent {
 [[nodiscard]] std::vector<translation::CompanyId> inbox_companies(
     std::span<const world::Level> levels);
 
-// The column for a window of width × height pixels; `russian` picks the second face and the
-// alternative sizes.
+// The facility font mails are set in: the bold face, whose Latin and Cyrillic letters share one
+// size (font::TextKind::Mail).
+inline constexpr std::uint32_t k_inbox_mail_font = 0;
+
+// The column for a window of width × height pixels; `russian` picks the alternative sizes.
 [[nodiscard]] InboxColumn inbox_column(const style::Style& style, std::uint32_t width,
                                        std::uint32_t height, float ui_scale, bool russian);
 
@@ -61,11 +70,25 @@ struct InboxExtent {
 // The level that, once completed, puts the two closing mails on top.
 inline constexpr std::string_view k_closing_level = "8234";
 
+// The laid-out mails of an inbox, shared by every copy.
+using InboxMessages = std::shared_ptr<const std::vector<markup::MarkupElement>>;
+
+// The extent of laid-out elements: the sum of their heights and the smallest of that sum and the
+// top of every text.
+[[nodiscard]] InboxExtent inbox_extent(std::span<const markup::MarkupElement> elements);
+
 // The list of read mails and its toggle; the button's `active` flag says the inbox is open.
 struct Inbox {
   std::shared_ptr<const std::vector<translation::CompanyId>> companies =
       std::make_shared<const std::vector<translation::CompanyId>>();  // as laid out, shared
-  InboxExtent extent{};                                               // of the column as laid out
+  // The mails laid out in the column, a short inbox centred in the window; drawn moved up by
+  // `scroll`.
+  InboxMessages messages = std::make_shared<const std::vector<markup::MarkupElement>>();
+  InboxExtent extent{};  // of `messages`
+  InboxColumn column{};  // where and in which face the mails are set
+  // The measurer the layout uses, over the facility fonts; made on first use. Copies hold none.
+  common::ComputeOnly<std::shared_ptr<font::TextMeasurer>> measurer{
+      std::shared_ptr<font::TextMeasurer>()};
   common::Button button{};
   std::uint32_t scroll = 0;  // pixels scrolled up, 0 at the top
   common::ButtonStyle menu_button_style{0.05F, 0.0F, 0.0F, 1.0F};
@@ -81,8 +104,9 @@ struct Inbox {
   void set_geometry(const common::ButtonStyle& menu_style, std::uint32_t width,
                     std::uint32_t height, float ui_scale);
 
-  // Replaces the listed mails from the world's levels and the column's extent; the scroll stays.
-  void set_companies(std::span<const world::Level> levels, const InboxExtent& laid_out);
+  // Lists the read mails of the world's levels and lays them out in `column` over the window of
+  // the last geometry, in the current language; the scroll stays. A copy ends the thread.
+  void lay_out(std::span<const world::Level> levels);
 
   // Scrolls back towards the top by `amount` pixels, stopping at 0.
   void scroll_back(std::uint32_t amount);
@@ -95,8 +119,6 @@ struct Inbox {
 
   // Closes the inbox.
   void close() { button.active = false; }
-
-  friend bool operator==(const Inbox&, const Inbox&) = default;
 };
 
 }  // namespace tessarine::compute::facility

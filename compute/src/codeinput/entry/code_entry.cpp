@@ -17,6 +17,7 @@
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute/codeinput/api_summary_layout.hpp"
+#include "tessarine_compute/markup/markup_text_block.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 
@@ -199,7 +200,11 @@ CodeEntryEvents CodeEntry::step_run(RunPoll poll) {
 
   for (SummaryItem& item : api_summary.items) {
     if (!std::exchange(item.clicked, false)) continue;
-    if (!phase && !poll.frozen) events.raise({CodeEntryEvent::FunctionClicked{item.text}});
+    // The reference finds a function's section by its name, the code span before its "(".
+    const std::optional<std::string_view> name = markup::piece_name(item.text);
+    if (!phase && !poll.frozen && name && !name->empty()) {
+      events.raise({CodeEntryEvent::FunctionClicked{std::string(*name)}});
+    }
   }
   return events;
 }

@@ -66,7 +66,8 @@ struct CodeEntryEvent {
     bool error = false;
     friend bool operator==(const Finished&, const Finished&) = default;
   };
-  // A function name of the summary was clicked while no phase is shown.
+  // A function name of the summary was clicked while no phase is shown; `name` is the code
+  // span's text before its "(".
   struct FunctionClicked {
     std::string name;
     friend bool operator==(const FunctionClicked&, const FunctionClicked&) = default;

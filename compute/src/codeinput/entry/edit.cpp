@@ -221,6 +221,14 @@ void TextEntry::cut(compute::common::Clipboard& clipboard) {
 void TextEntry::paste(compute::common::Clipboard& clipboard) {
   start_edit();
   auto pasted = compute::common::clipboard_lines(clipboard);
+  // kestrel indents by spaces only: a pasted tab becomes one indent unit, so code copied from
+  // elsewhere keeps its shape and still parses.
+  for (std::string& line : pasted) {
+    for (std::size_t at = line.find('\t'); at != std::string::npos; at = line.find('\t', at)) {
+      line.replace(at, 1, k_indent_unit);
+      at += k_indent_unit.size();
+    }
+  }
   if (!pasted.empty()) {
     remove_selection();
     auto& all = lines.make_mut();

@@ -137,11 +137,12 @@ void ctrl_key(TextEntry& entry, VirtualKey key, Clipboard& clipboard) {
       return entry.move_lines_up();
     case VirtualKey::Down:
       return entry.move_lines_down();
-    // Word moves keep the selection as it is.
+    // Word moves drop the selection like every other plain move: a kept selection would lie
+    // away from the caret, and the next key typed would replace text the player no longer sees.
     case VirtualKey::Left:
-      return entry.word_left();
+      return move_clearing(entry, &TextEntry::word_left);
     case VirtualKey::Right:
-      return entry.word_right();
+      return move_clearing(entry, &TextEntry::word_right);
     case VirtualKey::Home:
       return move_clearing(entry, &TextEntry::text_start);
     case VirtualKey::End:

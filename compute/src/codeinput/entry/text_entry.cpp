@@ -43,12 +43,26 @@ void TextEntry::close_suggestions() {
   suggestion_moved = false;
 }
 
+namespace {
+
+// The names the lines declare. A line the lexer cannot read (a stray character, an odd indent)
+// adds nothing, while every other line still counts: declarations never span lines, so reading
+// line by line finds what the whole text would.
+kestrel::Declarations readable_declarations(const codetext::SharedLines& lines) {
+  if (auto declared = kestrel::lex_all(codetext::join_lines(*lines))) return std::move(*declared);
+  kestrel::Declarations names;
+  for (const std::string& line : *lines) {
+    if (auto declared = kestrel::lex_all(line)) names.merge(*declared);
+  }
+  return names;
+}
+
+}  // namespace
+
 void TextEntry::refresh_vocabulary() {
   close_suggestions();
 
-  auto declared = kestrel::lex_all(codetext::join_lines(*lines));
-  if (!declared) return;
-  vocabulary = std::move(*declared);
+  vocabulary = readable_declarations(lines);
   if (features.offers_pause()) vocabulary.emplace("pause", NameKind::Fun);
   for (const auto& api : available_functions) {
     const auto bracket = api.signature.find('(');

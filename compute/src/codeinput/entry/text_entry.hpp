@@ -90,7 +90,7 @@ struct TextEntry : TextEntryView {
   void set_lines(codetext::SharedLines lines);
 
   // Closes the completion list and collects the names the text declares, plus "pause" when the
-  // level allows it and the available game functions; a text that does not lex keeps the old.
+  // level allows it and the available game functions; a line that does not lex adds no names.
   void refresh_vocabulary();
 
   // A source span (1-based) inside the text: lines kept within the text, columns at most one
@@ -260,7 +260,8 @@ struct TextEntry : TextEntryView {
   void cut(compute::common::Clipboard& clipboard);
   // Puts the selection on the clipboard; without one, nothing happens.
   void copy(compute::common::Clipboard& clipboard) const;
-  // Inserts the clipboard's lines at the caret, replacing the selection.
+  // Inserts the clipboard's lines at the caret, replacing the selection; each tab in them comes
+  // in as four spaces.
   void paste(compute::common::Clipboard& clipboard);
   // Indents the selected lines by one unit, or inserts spaces up to the next tab stop.
   void indent();

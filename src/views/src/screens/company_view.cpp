@@ -16,6 +16,7 @@
 #include "tessarine_compute_common/matrix.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/hud/button_rules.hpp"
 #include "views/screens/company_rules.hpp"
 
 namespace tessarine::views::screens {
@@ -30,7 +31,6 @@ using translation::CompanyId;
 
 // The text brush's fonts by id.
 constexpr font::FontId k_bold = 0;
-constexpr font::FontId k_bold_second = 1;
 constexpr font::FontId k_italic = 2;
 constexpr font::FontId k_italic_second = 3;
 constexpr font::FontId k_icons = 4;
@@ -43,11 +43,6 @@ constexpr std::uint8_t k_russian_language = 1;
 // The receiving indicator's spinner and the inbox toggle's glyph in the icon font.
 constexpr std::string_view k_spinner = "\xEF\x87\x8E";     // U+F1CE
 constexpr std::string_view k_inbox_icon = "\xEF\x80\x9C";  // U+F01C
-// The inbox's shade over the blurred facility: the read mails are set in white on it.
-constexpr StyleColor k_inbox_shade{0.0F, 0.0F, 0.0F, 0.65F, 0.0F};
-// The inbox toggle lies above the inbox it opens, so it can close it again.
-constexpr float k_inbox_button_z = 9.0F / 46.0F;
-constexpr float k_inbox_icon_share = 0.6F;  // of the toggle's height
 
 font::FontList company_fonts() {
   return {font::EXO_BOLD.get(),         font::EXO2_BOLD.get(),    font::EXO_BOLD_ITALIC.get(),
@@ -338,9 +333,10 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
       std::round(s * (ru ? style.company_title_alt_scale : style.company_title_scale));
   markup::MarkupLayoutParams params;
   params.sections = {markup::DocSection{text, 0}};
-  params.body = {ru ? k_bold_second : k_bold, {body_size, body_size}, body};
+  // Every language's mails in the one face that draws Latin names at the size of its own letters.
+  params.body = {k_bold, {body_size, body_size}, body};
   params.quote = {k_bold, {10.0F, 10.0F}, {1.0F, 1.0F, 1.0F, 1.0F}};
-  params.heading = {ru ? k_bold_second : k_bold, {title_size, title_size}, body};
+  params.heading = {k_bold, {title_size, title_size}, body};
   params.code = params.quote;
   params.code_block = params.quote;
   params.depth = k_company_z;
@@ -440,75 +436,50 @@ void CompanyRenderer::draw_inbox(draw::GfxContext& graphics, const FrameContext&
   const compute::State& state = frame.state;
   // Nothing shows any more: the ending picture can go.
   vault_picture_.reset();
-  if (facility == nullptr || !facility->viewing || state.front.title) return;
-  const cf::Inbox& inbox = facility->inbox;
-  const float width = static_cast<float>(graphics.color_target->width());
-  const float height = static_cast<float>(graphics.color_target->height());
-
-  // The toggle.
-  const auto& rect = inbox.button.rect;
-  const float button_h = window_pixel_y(rect.bottom, height) - window_pixel_y(rect.top, height);
-  if (button_h > 0.0F) {
-    const float size = std::round(button_h * k_inbox_icon_share);
-    const bool lit = inbox.open() || inbox.button.hover.has_value();
-    font::TextSection icon;
-    icon.position = {(rect.left + rect.right + 2.0F) * 0.25F * width,
-                     window_pixel_y((rect.top + rect.bottom) * 0.5F, height)};
-    icon.layout.horizontal = font::HorizontalAlign::Center;
-    icon.layout.vertical = font::VerticalAlign::Center;
-    icon.texts.push_back({k_inbox_icon,
-                          {size, size},
-                          k_icons,
-                          {1.0F, 1.0F, 1.0F, lit ? 1.0F : 0.7F},
-                          k_inbox_button_z});
-    text_.queue(icon);
+  // The ending's mails cover the facility: the inbox waits behind them.
+  if (facility == nullptr || !facility->viewing || state.front.title || state.front.ending) {
+    return;
   }
+  const compute::style::Style& style = state.style;
+  const cf::Inbox& inbox = facility->inbox;
+  const auto width = static_cast<std::uint16_t>(graphics.color_target->width());
+  const auto height = static_cast<std::uint16_t>(graphics.color_target->height());
 
   if (const auto fade = inbox_fade(inbox.open(), inbox.button.click_time, frame.time)) {
     const float q = *fade;
     CompanyBackdrop backdrop;
-    backdrop.strength = state.style.company_background_blur * q;
-    backdrop.tint = k_inbox_shade;
+    backdrop.strength = style.company_background_blur * q;
+    backdrop.tint = style.company_background_tint;
     backdrop.tint.alpha *= q;
     backdrop.z = k_company_z;
     backdrop.quality = backdrop_quality(state.menus.effects);
     backdrop_(graphics, backdrop);
 
-    const bool ru = russian(state);
-    const cf::InboxColumn column =
-        cf::inbox_column(state.style, graphics.color_target->width(),
-                         graphics.color_target->height(), graphics.ui_scale, ru);
-    markup::MarkupLayoutParams params;
-    for (const CompanyId id : *inbox.companies)
-      params.sections.push_back(markup::company_section(id));
-    const font::Rgba white{1.0F, 1.0F, 1.0F, q};
-    params.body = {column.font, {column.body_size, column.body_size}, white};
-    params.heading = {column.font, {column.heading_size, column.heading_size}, white};
-    params.quote = {k_bold, {10.0F, 10.0F}, white};
-    params.code = params.quote;
-    params.code_block = params.quote;
-    params.depth = k_company_z;
-    params.width = column.width;
-    params.left = column.left;
-    params.top = column.gap;
-    params.gap = column.gap;
-    params.rule_thickness = 1;
-    const auto elements =
-        markup::layout_markup(text_.calculator(), params, graphics.color_target->width(),
-                              graphics.color_target->height());
-    float total = 0.0F;
-    for (const auto& element : elements) total += element.height();
-    // Every element moves with the centring, not only the texts.
-    const float shift =
-        cf::inbox_centring_shift(height, column.gap, total) - static_cast<float>(inbox.scroll);
-    for (const auto& element : elements) {
-      if (const auto* block = std::get_if<markup::MarkupElementView::Parts::Text>(&element.value)) {
-        font::TextSection section = block->section;
-        section.position.y += shift;
-        text_.queue(section);
+    // The mails as the compute side laid them out, moved up by the scroll.
+    const font::Rgba colour = style_rgba(style.company_color, q);
+    const auto scroll = static_cast<float>(inbox.scroll);
+    for (const markup::MarkupElement& element : *inbox.messages) {
+      const auto* block = std::get_if<markup::MarkupElement::Parts::Text>(&element.value);
+      if (block == nullptr) continue;
+      font::TextSection section = markup::section_view(block->section);
+      section.position.y -= scroll;
+      for (font::TextRun& run : section.texts) {
+        run.colour = colour;
+        run.z = k_company_z;
       }
+      text_.queue(section);
     }
   }
+
+  // The toggle, lit while hovered and, brightened, while the inbox is open.
+  font::Rgba icon_colour = style_rgba(style.button_normal);
+  if (inbox.button.hover) {
+    icon_colour = hud::hover_color(icon_colour, style.button_hover_factor);
+  } else if (inbox.open()) {
+    icon_colour = hud::hover_color(style_rgba(style.button_success), style.button_hover_factor);
+  }
+  text_.queue(hud::button_text_sections(text_, icon_scales_, k_inbox_icon, inbox.button,
+                                        icon_colour, width, height, k_company_z, k_icons));
   graphics.draw_queued_text(text_);
 }
 

@@ -2,8 +2,10 @@
 // Main thread.
 #include "views/screens/demo_block.hpp"
 
+#include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "embedded/picture_forward_highlight.hpp"
 #include "embedded/picture_left_highlight.hpp"
@@ -120,7 +122,42 @@ void DemoScenes::update_targets(draw::GfxContext& graphics) {
   left_.update_targets(graphics);
   forward_.update_targets(graphics);
   location_.update_targets(graphics);
-  if (probe_calls_) probe_calls_->update_targets(graphics);
+}
+
+void DemoScenes::retarget(draw::GfxContext& graphics) {
+  graphics.quad_brush.update_targets(graphics.color_target, graphics.depth_target);
+  update_targets(graphics);
+  tiles_->update_targets(graphics);
+  robots_->update_targets(graphics);
+  probes_->update_targets(graphics);
+}
+
+void DemoScenes::draw_offscreen(draw::GfxContext& graphics, const FrameContext& frame,
+                                const DemoElement& demo, std::int32_t scroll, DemoPlace place) {
+  if (tiles_ == nullptr || robots_ == nullptr || probes_ == nullptr) return;
+  constexpr std::array<float, 4> k_transparent{0.0F, 0.0F, 0.0F, 0.0F};
+  const gpu::RenderTargetHandle copy = graphics.image_target.target_view;
+  if (!offscreen_depth_ || offscreen_depth_->width() != copy->width() ||
+      offscreen_depth_->height() != copy->height()) {
+    const gpu::TextureDesc desc{copy->width(), copy->height(), 1, gpu::Format::Depth24Stencil8,
+                                gpu::TextureUsage{false, true, false}};
+    offscreen_depth_ =
+        gpu::or_fatal(graphics.device->create_depth_target(gpu::or_fatal(
+                          graphics.device->create_texture(desc, {}), "demo depth target")),
+                      "demo depth target");
+  }
+  graphics.quad_brush.flush(*graphics.device);
+  graphics.stashed_color_target = std::exchange(graphics.color_target, copy);
+  gpu::DepthTargetHandle window_depth = std::exchange(graphics.depth_target, offscreen_depth_);
+  graphics.device->clear_color(*graphics.color_target, k_transparent);
+  graphics.device->clear_depth(*graphics.depth_target, 1.0F);
+  graphics.device->clear_stencil(*graphics.depth_target, 0);
+  retarget(graphics);
+  draw(graphics, frame, demo, scroll, place);
+  graphics.quad_brush.flush(*graphics.device);
+  graphics.color_target = std::exchange(graphics.stashed_color_target, nullptr);
+  graphics.depth_target = std::move(window_depth);
+  retarget(graphics);
 }
 
 void DemoScenes::use_world(world::TileView* tiles, world::RobotSprites* robots,
@@ -156,7 +193,8 @@ void DemoScenes::draw(draw::GfxContext& graphics, const FrameContext& frame,
 
   const std::optional<cw::Bot> robot = ref::demo_robot(demo);
   const std::optional<cw::Probe> probe = ref::demo_probe(demo);
-  const world::LevelArea area = world::level_area(state.world->current().area);
+  // Demonstrations have a look of their own, whatever level is being played.
+  constexpr world::LevelArea area = world::LevelArea::Shallow;
   tiles_->draw_level(graphics, scene, *demo.stage, robot ? &*robot : nullptr, area, "demo",
                      world::k_panel_look);
 
@@ -184,10 +222,11 @@ void DemoScenes::draw(draw::GfxContext& graphics, const FrameContext& frame,
 
   if (robot) robots_->draw_robot(graphics, scene, area, *robot, k_demo_unit_depth);
   if (probe) {
-    if (!probe_calls_) probe_calls_ = std::make_unique<world::CallSprites>(graphics);
-    world::ProbeSprites::draw_api_call(*probe_calls_, graphics, scene, *probe, k_demo_unit_depth);
-    probes_->draw_probe(graphics, scene, *probe, k_demo_unit_depth, k_demo_unit_depth, false,
-                        std::nullopt);
+    world::ProbeSprites::draw_api_call(tiles_->call_sprites(), graphics, scene, *probe,
+                                       k_demo_unit_depth);
+    // A demonstrated probe holds still: it shows a pose, not a flight.
+    probes_->draw_probe(graphics, scene, *probe, k_demo_unit_depth, k_demo_unit_depth,
+                        /*still=*/true, std::nullopt);
   }
 }
 

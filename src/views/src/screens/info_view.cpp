@@ -50,6 +50,9 @@ constexpr float k_shadow_depth_step = 1.0F / 46.0F;
 constexpr float k_check_mark_fraction = 0.6F;
 // The heading sits this many pads above the middle of its area.
 constexpr float k_heading_lift = 1.1F;
+// A demo fading in: the brightness of its noise cells and how many cells cross and run down it.
+constexpr float k_demo_noise_brightness = 0.7F;
+constexpr std::array<float, 2> k_demo_noise_grid{200.0F, 100.0F};
 
 constexpr std::string_view k_check_mark = "\xEF\x80\x8C";  // U+F00C
 
@@ -280,6 +283,8 @@ void InfoView::update_targets(draw::GfxContext& graphics) {
   for (auto& [name, brush] : images_) brush->update_targets(graphics);
   code_cover_->update_targets(graphics);
   demos_->update_targets(graphics);
+  // The copy target was made anew with the window's views.
+  offscreen_demo_.reset();
 }
 
 void InfoView::draw_info(draw::GfxContext& graphics, const FrameContext& frame,
@@ -499,11 +504,28 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
       }
     } else if (shown.kind == ref::ElementReveal::Kind::Demo) {
       const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&element);
-      // A scene appears whole once its share of the reveal is spent.
-      if (demo != nullptr && shown.fraction >= 1.0F) {
-        graphics.quad_brush.flush(*graphics.device);
+      if (demo == nullptr) continue;
+      graphics.quad_brush.flush(*graphics.device);
+      if (shown.fraction >= 1.0F) {
         demos_->draw(graphics, frame, *demo, panel.notice_scroll(), DemoPlace::Notice);
+        continue;
       }
+      // Until its share of the reveal is spent the scene comes in through noise: drawn alone
+      // into the copy target, then laid over the window.
+      demos_->draw_offscreen(graphics, frame, *demo, panel.notice_scroll(), DemoPlace::Notice);
+      if (!offscreen_demo_) {
+        offscreen_demo_.emplace(graphics, draw::brush_image(graphics.image_target),
+                                draw::random_noise_seed(), gpu::Filter::Nearest, gpu::Wrap::Clamp);
+      }
+      draw::ImageDrawParams over;
+      over.rect = {-1.0F, -1.0F, 1.0F, 1.0F};  // the copy's rows run from the bottom
+      over.z = k_panel_text_depth;
+      over.alpha = scan_fade;
+      over.noise = 1.0F - shown.fraction;
+      over.noise_alpha = scan_fade;
+      over.noise_brightness = k_demo_noise_brightness;
+      over.noise_grid = k_demo_noise_grid;
+      offscreen_demo_->draw(graphics, over);
     } else if (shown.kind == ref::ElementReveal::Kind::Image) {
       if (std::get_if<markup::MarkupElement::Parts::Image>(&element) != nullptr) {
         images.push_back(&shown);

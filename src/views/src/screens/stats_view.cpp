@@ -222,7 +222,8 @@ void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     draw_title(frame, start);
     const float body = std::min(w, h) * state.ui_scale * state.style.stats_body_size;
     const float f = state.code_panel_edge;
-    const float b = state.code_input->run_button.rect.bottom;
+    // The message hangs below the world's reset button, which offers the way back.
+    const float b = state.world->stopped_reset_button.rect.bottom;
     font::TextSection retry = stats_section(
         std::round(w * f + (w - w * f) / 2.0F), h * (1.0F - (b + 1.0F) / 2.0F) + 0.6F * body,
         font::HorizontalAlign::Center, font::VerticalAlign::Top);

@@ -19,6 +19,7 @@
 #include "tessarine_compute/style/style.hpp"
 #include "views/component.hpp"
 #include "views/frame.hpp"
+#include "views/hud/buttons_view.hpp"
 #include "views/screens/facility_view.hpp"
 
 namespace tessarine::views::screens {
@@ -99,6 +100,7 @@ class CompanyRenderer final : public CompanyComponent {
   void play_arrival(const FrameContext& frame);
 
   draw::TextBrush text_;
+  hud::IconScales icon_scales_;  // the inbox toggle's icon scale per rectangle and window
   draw::ScreenGaussBrush gauss_;
   FacilityOf facility_of_;
   CompanyBackdropDraw backdrop_;

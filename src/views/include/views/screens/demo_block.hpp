@@ -91,13 +91,23 @@ class DemoScenes {
             const compute::markup::MarkupElement::Parts::Demo& demo, std::int32_t scroll,
             DemoPlace place);
 
+  // Draws one demo block into the context's window-sized copy target, cleared first, and puts
+  // every drawing part back on the window's views; the copy then holds the scene alone.
+  void draw_offscreen(draw::GfxContext& graphics, const FrameContext& frame,
+                      const compute::markup::MarkupElement::Parts::Demo& demo, std::int32_t scroll,
+                      DemoPlace place);
+
  private:
   draw::ImageBrush& highlight(compute::markup::DemoDecoration decoration);
+  // The world components and the highlights draw into the context's current views.
+  void retarget(draw::GfxContext& graphics);
 
   draw::ImageBrush left_;
   draw::ImageBrush forward_;
   draw::ImageBrush location_;
-  std::unique_ptr<world::CallSprites> probe_calls_;  // made with the first probe scene
+  // The depth buffer of off-screen drawing: the window's own cannot serve a texture target. Made
+  // with the first off-screen scene and again when the copy target's size changes.
+  gpu::DepthTargetHandle offscreen_depth_;
   world::TileView* tiles_ = nullptr;
   world::RobotSprites* robots_ = nullptr;
   world::ProbeSprites* probes_ = nullptr;

@@ -139,6 +139,9 @@ class InfoView final : public InfoComponent {
   std::map<std::string, std::unique_ptr<draw::ImageBrush>, std::less<>> images_;
   std::unique_ptr<draw::ImageBrush> code_cover_;
   std::unique_ptr<DemoScenes> demos_;
+  // Draws the copy target, where a demo that is still fading in is drawn alone; made with the
+  // first such demo and again after the targets change.
+  std::optional<draw::ImageBrush> offscreen_demo_;
   PanelLoops loops_;
   std::optional<compute::reference::UnlockPanelOutcome> last_outcome_;
 };

@@ -53,6 +53,10 @@ class TileView final : public Component {
                   const compute::world::LevelStage& stage, const compute::world::Bot* robot,
                   LevelArea area, std::string_view level_id, const StageLook& look);
 
+  // The sheets of the game functions' call animations, which the information panel's
+  // demonstrations draw their probe's call with.
+  [[nodiscard]] CallSprites& call_sprites() { return call_sprites_; }
+
  private:
   SpriteSheet& sheet(TileSheet id);
   void run_steps(draw::GfxContext& graphics, const FrameContext& frame, LevelArea area);
