@@ -298,7 +298,7 @@ TEST_F(PlayTest, ClickingAFunctionOfTheSummaryOpensTheReferenceAtItsSection) {
   click_at(x, y);
   turn();
 
-  EXPECT_EQ(reference.tab(), reference::ReferenceTab::CodeReference);
+  EXPECT_EQ(reference.tab(), ReferenceTab::CodeReference);
   EXPECT_EQ(reference.reference_page().scroll,
             std::min(section->second, reference.reference_page().max_scroll))
       << "the page stands at the function's section";

@@ -69,7 +69,7 @@ void moved(MouseState& mouse, State& state, FrontScreens& screens, WindowPixel t
   if (to == mouse.pointer) return;
   mouse.pointer = to;
   const world::Vec2 at = to_gl(state, to);
-  hover_moves_to(mouse, state, screens, pointer_screen(state, screens, at.x));
+  hover_moves_to(mouse, state, screens, pointer_screen(state, at.x));
   hover(state, screens, at.x, at.y, modifiers);
   drag(state, screens, at.x, at.y, state.width, state.height, modifiers);
 }
@@ -181,18 +181,19 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
 
 void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens) {
   if (!state.has_size()) return;
-  hover_moves_to(mouse, state, screens,
-                 pointer_screen(state, screens, to_gl(state, mouse.pointer).x));
+  state.refresh_front();
+  hover_moves_to(mouse, state, screens, pointer_screen(state, to_gl(state, mouse.pointer).x));
 }
 
-PointerScreen pointer_screen(const State& state, const FrontScreens& screens, float x) {
+PointerScreen pointer_screen(const State& state, float x) {
   if (menu_open(state)) return PointerScreen::Menu;
-  if (screens.vault_showing()) return PointerScreen::Vault;
-  if (state.title->showing) return PointerScreen::Title;
-  if (screens.facility_open()) return PointerScreen::Facility;
-  if (screens.unlock_showing()) return PointerScreen::Unlock;
+  const ScreensInFront& front = state.front;
+  if (front.ending) return PointerScreen::Vault;
+  if (front.title) return PointerScreen::Title;
+  if (front.facility) return PointerScreen::Facility;
+  if (front.unread_notices) return PointerScreen::Unlock;
   if (over_code_panel(state, x)) return PointerScreen::CodePanel;
-  if (screens.reference_tab() != ReferenceTab::Closed) return PointerScreen::Reference;
+  if (front.reference_tab != ReferenceTab::Closed) return PointerScreen::Reference;
   return PointerScreen::World;
 }
 

@@ -66,9 +66,9 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
 // pointer with its next move.
 void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens);
 
-// The part of the window a pointer at window GL x goes to.
-[[nodiscard]] PointerScreen pointer_screen(const State& state, const FrontScreens& screens,
-                                           float x);
+// The part of the window a pointer at window GL x goes to, by the state's record of the screens
+// in front.
+[[nodiscard]] PointerScreen pointer_screen(const State& state, float x);
 
 // Clears every hover of `part`, as if the pointer had left the window.
 void leave(State& state, FrontScreens& screens, PointerScreen part);
