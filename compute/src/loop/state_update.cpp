@@ -100,13 +100,12 @@ void show_unlock_notices(State& state, TurnLinks& links, double now) {
   const world::Level& level = state.level();
   const std::size_t opening = offered_entries(level, level.pre_scan_unlocks, level.total_pre_scans);
   if (level.pre_scans_read < opening) {
-    set_scan_progress(state, links, level.pre_scan_unlocks, true, level.pre_scans_read, opening,
-                      now);
+    set_scan_progress(state, level.pre_scan_unlocks, true, level.pre_scans_read, opening, now);
     return;
   }
   const std::size_t completion = offered_entries(level, level.unlocks, level.total_scans);
   if (level.succeeded && level.scans_read < completion) {
-    set_scan_progress(state, links, level.unlocks, false, level.scans_read, completion, now);
+    set_scan_progress(state, level.unlocks, false, level.scans_read, completion, now);
   }
 }
 

@@ -30,8 +30,7 @@ inline constexpr std::string_view k_hint_level_without_flag = "24ee";
 inline constexpr std::string_view k_hint_level_with_flag = "8017";
 
 // The operations of the screens in front of the world that the turn drives (facility view,
-// information panel, reference pages). Until a screen joins the state its operation does
-// nothing; tests record the calls.
+// ending mails): the game carries them out on the state's records, tests record the calls.
 class ScreenOps {
  public:
   ScreenOps() = default;
@@ -41,10 +40,6 @@ class ScreenOps {
 
   // Opens the facility view unless it is open; true when new level nodes appeared in it.
   virtual bool open_facility(State& state) = 0;
-  // Hears that the information panel took the progress of an unlock list: `opening` for the
-  // level's opening (pre-scan) list, else its completion list; `total` entries are offered.
-  virtual void set_scan_progress(State& state, const world::UnlockList& list, bool opening,
-                                 std::size_t total) = 0;
   // Brings the views built from the levels (facility labels) up to date; the reference pages
   // were rebuilt just before.
   virtual void sync_level_views(State& state) = 0;
@@ -60,7 +55,7 @@ struct TurnLinks {
   compute::online::ScoreSummaryFetcher* summaries = nullptr;  // null: nothing is fetched
   std::function<void(compute::online::DarkFailReport)>
       report_dark_fail;          // empty: nothing is reported
-  ScreenOps* screens = nullptr;  // null: no screen in front of the world acts yet
+  ScreenOps* screens = nullptr;  // null: the turn drives no screen in front of the world
   // Hears every cue the turn starts, after it started; empty: nobody listens.
   std::function<void(sound::Cue)> cue_heard;
   // The pointer in pixels from the window's top left; none: not known (the default arrow).
