@@ -198,8 +198,8 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
 }
 
 // The language changed: the editor is loaded again so its texts follow, and a run in progress
-// ends first, as the entries it ran from are replaced; the facility's inbox is laid out anew. The
-// unlock notices are laid out again here as the information panel joins the state.
+// ends first, as the entries it ran from are replaced; the reference pages are built anew, the
+// shown unlock notice is laid out again where it stands and the facility's inbox anew.
 void change_language(State& state, EditorRuns& editor, double now) {
   if (running(state, editor)) {
     editor.reset_runs();
@@ -214,8 +214,7 @@ void change_language(State& state, EditorRuns& editor, double now) {
   state.facility->layout_labels(state.world->levels);
 }
 
-// What the menu's action asks of the rest of the state. The language-dependent screens join here
-// as they join the state.
+// What the menu's action asks of the rest of the state.
 void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns& editor,
                        double now) {
   using menu::MenuActionKind;
