@@ -524,26 +524,6 @@ TEST(MenuSettings, TheUiScaleIsKeptWithinItsRange) {
   }
 }
 
-TEST(MenuSettings, ACueVolumeWithinRoundingOfTheStoredOneLeavesIt) {
-  struct Case {
-    float stored;
-    float wanted;
-    float kept;
-  };
-  const float stored = 0.6F;
-  const std::vector<Case> cases = {
-      {stored, stored, stored},
-      {stored, std::nextafter(stored, 1.0F), stored},
-      {stored, 0.7F, 0.7F},
-      {stored, 1.7F, 1.0F},
-      {stored, std::numeric_limits<float>::infinity(), 1.0F},
-      {stored, std::numeric_limits<float>::quiet_NaN(), 0.0F},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(next_sound_volume(c.stored, c.wanted), c.kept) << c.wanted;
-  }
-}
-
 TEST_F(TurnTest, AChosenUiScaleLaysTheMenuButtonOutAnew) {
   play(test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"}));
   state_.apply_style();

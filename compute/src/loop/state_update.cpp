@@ -287,14 +287,6 @@ float sanitised_ui_scale(double scale) {
   return std::clamp(narrowed, k_min_ui_scale, k_max_ui_scale);
 }
 
-float next_sound_volume(float stored, float wanted) {
-  if (stored == wanted) return stored;
-  const bool infinite = std::isinf(stored) || std::isinf(wanted);
-  const float larger = std::max(std::fabs(stored), std::fabs(wanted));
-  if (!infinite && std::fabs(stored - wanted) <= k_volume_epsilon * larger) return stored;
-  return sound::clamp_volume(std::min(wanted, 1.0F));
-}
-
 void set_ui_scale(State& state, double scale) {
   state.ui_scale = sanitised_ui_scale(scale);
   state.apply_style();
@@ -303,7 +295,7 @@ void set_ui_scale(State& state, double scale) {
 void set_sound_volume(State& state, float volume) {
   const std::lock_guard lock(state.sound->mutex);
   sound::Sound& sound = state.sound->sound;
-  sound.effects_volume = next_sound_volume(sound.effects_volume, volume);
+  sound.effects_volume = sound::next_sound_volume(sound.effects_volume, volume);
 }
 
 void sync_progress(State& state, const world::Now& now) {

@@ -66,9 +66,6 @@ struct TurnLinks {
 inline constexpr float k_min_ui_scale = 0.8F;
 inline constexpr float k_max_ui_scale = 1.5F;
 
-// Two volumes this close, relative to the larger, are the same setting.
-inline constexpr float k_volume_epsilon = 0x1p-23F;
-
 // The profile is brought in line with the game at most this often.
 inline constexpr double k_progress_sync_interval_s = 0.001;
 
@@ -95,10 +92,6 @@ void sync_progress(State& state, const world::Now& now);
 
 // A UI scale chosen in the menus as the state keeps it: within 0.8 to 1.5, 0.8 for NaN.
 [[nodiscard]] float sanitised_ui_scale(double scale);
-
-// The cue volume after the menus chose `wanted`: unchanged when the two are the same setting,
-// else `wanted`, at most 1.
-[[nodiscard]] float next_sound_volume(float stored, float wanted);
 
 // Takes a UI scale the menus chose and lays everything out for it.
 void set_ui_scale(State& state, double scale);
