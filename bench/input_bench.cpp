@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstddef>
 
-#include "input/front_screens.hpp"
 #include "input/keyboard_input.hpp"
 #include "input/mouse_input.hpp"
+#include "loop/game_front_screens.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 
@@ -20,7 +20,7 @@ constexpr std::size_t k_moves_per_drain = 10'000;
 void BM_PointerMovesInOneDrain(benchmark::State& bench) {
   State state = State::create(1920, 1080, true);
   state.apply_style();
-  NoFrontScreens screens;
+  loop::GameFrontScreens screens(state, [] { return 100.0; });
   compute::common::MemoryClipboard clipboard;
   MouseState mouse;
   HeldKeys held;

@@ -508,8 +508,6 @@ class FacilityRequests final : public ScreenOps {
     ++opened;
     return false;
   }
-  void set_scan_progress(State& /*state*/, const world::UnlockList& /*list*/, bool /*opening*/,
-                         std::size_t /*total*/) override {}
   void sync_level_views(State& /*state*/) override {}
   bool start_vault_cutaway(State& /*state*/, double /*now*/) override { return false; }
   int opened = 0;

@@ -1,7 +1,8 @@
 // The turn around the world step: each kind of world event and each way a completion ends, with
 // the changes and the cues they cause; the menu button's click, which is all its turn does; the
 // menus' UI scale and cue volume as the state keeps them; the screen gates. The editor is a stub
-// whose runs score what the case says, the screens in front of the world a recorder.
+// whose runs score what the case says, the screens in front of the world a recorder; the
+// information panel's unlock list is read from the state.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "tessarine_compute/online/score_upload.hpp"
 #include "tessarine_compute/online/solve_upload.hpp"
 #include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "world_step_test_support.hpp"
@@ -73,10 +75,6 @@ class ScreenRecorder final : public ScreenOps {
     ++facility_opened;
     return new_nodes;
   }
-  void set_scan_progress(State& /*state*/, const world::UnlockList& /*list*/, bool opening,
-                         std::size_t total) override {
-    scans.emplace_back(opening, total);
-  }
   void sync_level_views(State& /*state*/) override { ++views_synced; }
   bool start_vault_cutaway(State& /*state*/, double /*now*/) override {
     vault_showing = true;
@@ -85,10 +83,18 @@ class ScreenRecorder final : public ScreenOps {
 
   bool new_nodes = false;
   int facility_opened = 0;
-  std::vector<std::pair<bool, std::size_t>> scans;  // opening, total
   int views_synced = 0;
   bool vault_showing = false;
 };
+
+// The unlock list the information panel took since it held `before`, as (opening, total
+// offered); empty when it took none.
+std::vector<std::pair<bool, std::size_t>> taken_scans(const State& state,
+                                                      const world::UnlockList& before) {
+  const reference::InfoPanel& panel = *state.info_panel;
+  if (panel.entries() == before) return {};
+  return {{panel.skip_scan_phase(), panel.total_scans()}};
+}
 
 class TurnTest : public testing::Test {
  protected:
@@ -281,6 +287,7 @@ TEST_F(TurnTest, EachCompletionRecordsUploadsAndSoundsAsItsPathSays) {
     editor_.nodes = c.nodes;
     while (scores_.second.try_recv()) {
     }
+    const world::UnlockList before = state_.info_panel->entries();
 
     handle(event::LevelSolved{c.first_time});
 
@@ -289,7 +296,7 @@ TEST_F(TurnTest, EachCompletionRecordsUploadsAndSoundsAsItsPathSays) {
     EXPECT_EQ(state_.level().requirement.has_value(), c.requirement_after);
     EXPECT_EQ(screens.vault_showing, c.vault_showing);
     ASSERT_TRUE(state_.level().best_scores.has_value());
-    EXPECT_EQ(screens.scans, (std::vector<std::pair<bool, std::size_t>>{{false, 0}}))
+    EXPECT_EQ(taken_scans(state_, before), (std::vector<std::pair<bool, std::size_t>>{{false, 0}}))
         << "the completion list's progress is shown";
     EXPECT_EQ(screens.views_synced, 1);
   }
@@ -391,13 +398,14 @@ TEST_F(TurnTest, EachWorldEventReachesItsHandling) {
     StubEditor editor;
     links_.screens = &screens;
     links_.editor = &editor;
+    const world::UnlockList before = state_.info_panel->entries();
     handle(c.reported);
     EXPECT_EQ(cues_, c.cues);
     EXPECT_EQ(state_.start_pending, c.start_pending);
     EXPECT_EQ(editor.banked, c.banked);
     EXPECT_EQ(editor.resets, c.resets);
     EXPECT_EQ(screens.facility_opened, c.facility_opened);
-    EXPECT_EQ(screens.scans, c.scans);
+    EXPECT_EQ(taken_scans(state_, before), c.scans);
     EXPECT_EQ(screens.views_synced, c.views_synced);
   }
 }
@@ -407,8 +415,9 @@ TEST_F(TurnTest, AScanOfALevelWithItsRequirementStandingOffersTheStoredTotal) {
   level.requirement = false;
   play(std::move(level));
   auto list = std::make_shared<const std::vector<world::LevelUnlock>>(3);
+  const world::UnlockList before = state_.info_panel->entries();
   handle(event::ScanRevealed{false, list, 1, 2});
-  EXPECT_EQ(screens_.scans, (std::vector<std::pair<bool, std::size_t>>{{false, 2}}));
+  EXPECT_EQ(taken_scans(state_, before), (std::vector<std::pair<bool, std::size_t>>{{false, 2}}));
 }
 
 TEST_F(TurnTest, AMenuButtonClickSwitchesScreensAndIsAllItsTurnDoes) {
@@ -451,8 +460,9 @@ TEST_F(TurnTest, UnreadUnlockEntriesAreShownOpeningListFirst) {
     play(std::move(level));
     ScreenRecorder screens;
     links_.screens = &screens;
+    const world::UnlockList before = state_.info_panel->entries();
     update_state(state_, 0.0, links_, now_);
-    EXPECT_EQ(screens.scans, c.shown);
+    EXPECT_EQ(taken_scans(state_, before), c.shown);
   }
 }
 
@@ -519,26 +529,6 @@ TEST(MenuSettings, TheUiScaleIsKeptWithinItsRange) {
   };
   for (const auto& [chosen, kept] : cases) {
     EXPECT_EQ(sanitised_ui_scale(chosen), kept) << chosen;
-  }
-}
-
-TEST(MenuSettings, ACueVolumeWithinRoundingOfTheStoredOneLeavesIt) {
-  struct Case {
-    float stored;
-    float wanted;
-    float kept;
-  };
-  const float stored = 0.6F;
-  const std::vector<Case> cases = {
-      {stored, stored, stored},
-      {stored, std::nextafter(stored, 1.0F), stored},
-      {stored, 0.7F, 0.7F},
-      {stored, 1.7F, 1.0F},
-      {stored, std::numeric_limits<float>::infinity(), 1.0F},
-      {stored, std::numeric_limits<float>::quiet_NaN(), 0.0F},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(next_sound_volume(c.stored, c.wanted), c.kept) << c.wanted;
   }
 }
 

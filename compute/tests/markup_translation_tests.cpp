@@ -1,5 +1,4 @@
-// Documents of the current language: placeholder expansion, the per-language caches, and primer
-// and company sections.
+// Documents of the current language: placeholder expansion and the per-language caches.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,7 +14,6 @@ namespace {
 
 using translation::ColonyId;
 using translation::FunctionDocId;
-using translation::PrimerId;
 
 // Sets the current language for one test and restores English afterwards.
 class ScopedLanguage {
@@ -127,25 +125,6 @@ TEST(MarkupTranslation, LanguagesPickTheirTexts) {
   }
   EXPECT_NE(translation::colony_text("de", ColonyId::Vault),
             translation::colony_text("en", ColonyId::Vault));
-}
-
-TEST(MarkupTranslation, PrimerSectionsGapOnlyBeforeAHeading) {
-  ScopedLanguage english("");
-  const world::LevelUnlock primer{world::unlock::Primer{PrimerId::Loops}, ""};
-  ASSERT_TRUE(translation::primer_text("en", PrimerId::Loops).starts_with("# "));
-  const struct {
-    float gap;
-    std::uint32_t top_gap;
-  } cases[] = {{12.5F, 13}, {12.4F, 12}, {-3.0F, 0}, {1e20F, 4294967295U}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.gap);
-    const auto section = primer_section(c.gap, primer);
-    ASSERT_TRUE(section.has_value());
-    EXPECT_EQ(section->top_gap, c.top_gap);
-    EXPECT_EQ(section->text, translation::primer_text("en", PrimerId::Loops));
-  }
-  const world::LevelUnlock function{world::unlock::Function{FunctionDocId::Location}, ""};
-  EXPECT_FALSE(primer_section(12.0F, function).has_value());
 }
 
 }  // namespace

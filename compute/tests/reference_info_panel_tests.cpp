@@ -32,6 +32,14 @@ world::UnlockList list_of(std::vector<std::string> texts) {
   return std::make_shared<const std::vector<world::LevelUnlock>>(std::move(entries));
 }
 
+// The element indices of the demos a published copy of `panel` carries, as drawing reads them.
+std::vector<std::size_t> published_demos(const InfoPanel& panel) {
+  const InfoPanel published = panel;
+  std::vector<std::size_t> elements;
+  for (const auto& [index, demo] : published.demos()) elements.push_back(index);
+  return elements;
+}
+
 class InfoPanelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,9 +103,9 @@ TEST_F(InfoPanelTest, AScanningPhaseBeginsWithANewListAndNotWithItsNextEntry) {
 
 TEST_F(InfoPanelTest, RunnableCodeBlocksGetADemoEachAndAcknowledgingDropsThem) {
   show(list_of({k_three_blocks, "next"}), 0, 2, 1.0);
-  EXPECT_TRUE(panel.live_demo_elements().empty()) << "demos start with the first update";
+  EXPECT_TRUE(published_demos(panel).empty()) << "demos start with the first update";
   EXPECT_FALSE(panel.update_demo(1.1));
-  const std::vector<std::size_t> demos = panel.live_demo_elements();
+  const std::vector<std::size_t> demos = published_demos(panel);
   ASSERT_EQ(demos.size(), 2U);
   std::vector<std::size_t> runnable;
   for (std::size_t i = 0; i < panel.notice()->size(); ++i) {
@@ -112,7 +120,6 @@ TEST_F(InfoPanelTest, RunnableCodeBlocksGetADemoEachAndAcknowledgingDropsThem) {
 
   const InfoPanel copy = panel;  // published: the demos as drawing reads them, no runs
   EXPECT_EQ(copy.demos().size(), 2U);
-  EXPECT_TRUE(copy.live_demo_elements().empty());
   EXPECT_EQ(copy.notice(), panel.notice());
 
   const common::Rect& rect = panel.button().rect;
@@ -120,7 +127,7 @@ TEST_F(InfoPanelTest, RunnableCodeBlocksGetADemoEachAndAcknowledgingDropsThem) {
   EXPECT_TRUE(panel.click((rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F, 0));
   EXPECT_TRUE(panel.update_demo(2.0));
   EXPECT_EQ(panel.dismissed_at(), 2.0);
-  EXPECT_TRUE(panel.live_demo_elements().empty());
+  EXPECT_TRUE(published_demos(panel).empty());
   EXPECT_FALSE(panel.update_demo(2.1)) << "one acknowledgement is reported once";
 }
 

@@ -245,5 +245,31 @@ TEST(SoundTracks, PartnersPairOddWithTheNextEven) {
   EXPECT_FALSE(music_track_bytes(12).empty());
 }
 
+TEST(SoundVolume, AChosenCueVolumeWithinRoundingOfTheStoredOneLeavesIt) {
+  constexpr float k_inf = std::numeric_limits<float>::infinity();
+  constexpr float k_nan = std::numeric_limits<float>::quiet_NaN();
+  const float stored = 0.6F;
+  const struct {
+    float stored;
+    float wanted;
+    float kept;
+  } cases[] = {
+      {stored, stored, stored},
+      {stored, std::nextafter(stored, 1.0F), stored},
+      {stored, std::nextafter(stored, 0.0F), stored},
+      {stored, 0.7F, 0.7F},
+      {stored, 1.7F, 1.0F},
+      {stored, -0.5F, 0.0F},
+      {stored, k_inf, 1.0F},
+      {stored, -k_inf, 0.0F},
+      {stored, k_nan, 0.0F},
+      {k_inf, 0.3F, 0.3F},
+      {k_nan, 0.3F, 0.3F},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(next_sound_volume(c.stored, c.wanted), c.kept) << c.stored << " -> " << c.wanted;
+  }
+}
+
 }  // namespace
 }  // namespace tessarine::compute::sound

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <variant>
@@ -94,12 +93,7 @@ void hand_to_editor(const KeyPress& press, const KeyLinks& links) {
 // The cue volume follows the menu's sound volume, unless they differ only by rounding.
 void sync_sound_volumes(State& state) {
   sound::Sound& sound = *state.sound;
-  const float wanted = std::min(state.menus.sound_volume, 1.0F);
-  const float stored = sound.effects_volume;
-  const float larger = std::max(std::fabs(stored), std::fabs(wanted));
-  if (std::fabs(stored - wanted) > std::numeric_limits<float>::epsilon() * larger) {
-    sound.effects_volume = wanted;
-  }
+  sound.effects_volume = sound::next_sound_volume(sound.effects_volume, state.menus.sound_volume);
   sound.set_volume(state.menus.music_volume);
 }
 

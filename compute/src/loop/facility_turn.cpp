@@ -44,11 +44,6 @@ bool GameScreens::open_facility(State& state) {
   return open_facility_view(state, now_);
 }
 
-// The information panel takes the scan's progress in the turn itself (panel_turn); the map has
-// nothing to show of it.
-void GameScreens::set_scan_progress(State& /*state*/, const world::UnlockList& /*list*/,
-                                    bool /*opening*/, std::size_t /*total*/) {}
-
 void GameScreens::sync_level_views(State& state) {
   state.facility->layout_labels(state.world->levels);
 }

@@ -16,16 +16,13 @@ namespace tessarine::compute::loop {
 // The log target of what the map finds wrong in the levels.
 inline constexpr std::string_view k_world_log_target = "tessarine_compute::world";
 
-// The screen operations as the game carries them out on the state's records. The information
-// panel's notices are not shown here; they join with the panel.
+// The screen operations as the game carries them out on the state's records.
 class GameScreens final : public ScreenOps {
  public:
   // Operations of the turn that runs at `now`, seconds since the start instant.
   explicit GameScreens(double now) : now_(now) {}
 
   bool open_facility(State& state) override;
-  void set_scan_progress(State& state, const world::UnlockList& list, bool opening,
-                         std::size_t total) override;
   void sync_level_views(State& state) override;
   bool start_vault_cutaway(State& state, double now) override;
 

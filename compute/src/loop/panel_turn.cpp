@@ -9,11 +9,10 @@
 
 namespace tessarine::compute::loop {
 
-void set_scan_progress(State& state, TurnLinks& links, const world::UnlockList& list, bool opening,
-                       std::size_t read, std::size_t total, double now) {
+void set_scan_progress(State& state, const world::UnlockList& list, bool opening, std::size_t read,
+                       std::size_t total, double now) {
   state.info_panel->set_scan_progress(list, read, opening, total, state.width, state.height,
                                       state.ui_scale, state.menus.language, now);
-  if (links.screens != nullptr) links.screens->set_scan_progress(state, list, opening, total);
 }
 
 void sync_level_views(State& state, TurnLinks& links) {

@@ -16,9 +16,9 @@ namespace tessarine::compute::loop {
 
 // Shows the progress of one of the current level's unlock lists in the information panel:
 // `opening` for its opening list (shown without a scanning phase), else its completion list,
-// `read` entries of it read and `total` offered; the screens hear of it too.
-void set_scan_progress(State& state, TurnLinks& links, const world::UnlockList& list, bool opening,
-                       std::size_t read, std::size_t total, double now);
+// `read` entries of it read and `total` offered.
+void set_scan_progress(State& state, const world::UnlockList& list, bool opening, std::size_t read,
+                       std::size_t total, double now);
 
 // Brings the views built from the levels up to date: the reference pages, then the screens'.
 void sync_level_views(State& state, TurnLinks& links);

@@ -106,13 +106,12 @@ void show_unlock_notices(State& state, TurnLinks& links, double now) {
   const world::Level& level = state.level();
   const std::size_t opening = offered_entries(level, level.pre_scan_unlocks, level.total_pre_scans);
   if (level.pre_scans_read < opening) {
-    set_scan_progress(state, links, level.pre_scan_unlocks, true, level.pre_scans_read, opening,
-                      now);
+    set_scan_progress(state, level.pre_scan_unlocks, true, level.pre_scans_read, opening, now);
     return;
   }
   const std::size_t completion = offered_entries(level, level.unlocks, level.total_scans);
   if (level.succeeded && level.scans_read < completion) {
-    set_scan_progress(state, links, level.unlocks, false, level.scans_read, completion, now);
+    set_scan_progress(state, level.unlocks, false, level.scans_read, completion, now);
   }
 }
 
@@ -207,8 +206,8 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
 }
 
 // The language changed: the editor is loaded again so its texts follow, and a run in progress
-// ends first, as the entries it ran from are replaced; the facility's inbox is laid out anew. The
-// unlock notices are laid out again here as the information panel joins the state.
+// ends first, as the entries it ran from are replaced; the reference pages are built anew, the
+// shown unlock notice is laid out again where it stands and the facility's inbox anew.
 void change_language(State& state, EditorRuns& editor, double now) {
   if (running(state, editor)) {
     editor.reset_runs();
@@ -224,8 +223,7 @@ void change_language(State& state, EditorRuns& editor, double now) {
   state.facility->layout_labels(state.world->levels);
 }
 
-// What the menu's action asks of the rest of the state. The language-dependent screens join here
-// as they join the state.
+// What the menu's action asks of the rest of the state.
 void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns& editor,
                        double now) {
   using menu::MenuActionKind;
@@ -302,14 +300,6 @@ float sanitised_ui_scale(double scale) {
   return std::clamp(narrowed, k_min_ui_scale, k_max_ui_scale);
 }
 
-float next_sound_volume(float stored, float wanted) {
-  if (stored == wanted) return stored;
-  const bool infinite = std::isinf(stored) || std::isinf(wanted);
-  const float larger = std::max(std::fabs(stored), std::fabs(wanted));
-  if (!infinite && std::fabs(stored - wanted) <= k_volume_epsilon * larger) return stored;
-  return sound::clamp_volume(std::min(wanted, 1.0F));
-}
-
 void set_ui_scale(State& state, double scale) {
   state.ui_scale = sanitised_ui_scale(scale);
   state.apply_style();
@@ -317,7 +307,7 @@ void set_ui_scale(State& state, double scale) {
 
 void set_sound_volume(State& state, float volume) {
   sound::Sound& sound = *state.sound;
-  sound.effects_volume = next_sound_volume(sound.effects_volume, volume);
+  sound.effects_volume = sound::next_sound_volume(sound.effects_volume, volume);
 }
 
 void sync_progress(State& state, const world::Now& now) {

@@ -49,8 +49,7 @@ inline constexpr std::string_view k_hint_level_without_flag = "24ee";
 inline constexpr std::string_view k_hint_level_with_flag = "8017";
 
 // The operations of the screens in front of the world that the turn drives (facility view,
-// information panel, reference pages). Until a screen joins the state its operation does
-// nothing; tests record the calls.
+// ending mails): the game carries them out on the state's records, tests record the calls.
 class ScreenOps {
  public:
   ScreenOps() = default;
@@ -60,10 +59,6 @@ class ScreenOps {
 
   // Opens the facility view unless it is open; true when new level nodes appeared in it.
   virtual bool open_facility(State& state) = 0;
-  // Hears that the information panel took the progress of an unlock list: `opening` for the
-  // level's opening (pre-scan) list, else its completion list; `total` entries are offered.
-  virtual void set_scan_progress(State& state, const world::UnlockList& list, bool opening,
-                                 std::size_t total) = 0;
   // Brings the views built from the levels (facility labels) up to date; the reference pages
   // were rebuilt just before.
   virtual void sync_level_views(State& state) = 0;
@@ -79,7 +74,7 @@ struct TurnLinks {
   compute::online::ScoreSummaryFetcher* summaries = nullptr;  // null: nothing is fetched
   std::function<void(compute::online::DarkFailReport)>
       report_dark_fail;          // empty: nothing is reported
-  ScreenOps* screens = nullptr;  // null: no screen in front of the world acts yet
+  ScreenOps* screens = nullptr;  // null: the turn drives no screen in front of the world
   // Hears every cue the turn starts, after it started; empty: nobody listens.
   std::function<void(sound::Cue)> cue_heard;
   // The pointer in pixels from the window's top left; none: not known (the default arrow).
@@ -89,9 +84,6 @@ struct TurnLinks {
 // The UI scale the menus may choose, and the one a scale that is not a number stands for.
 inline constexpr float k_min_ui_scale = 0.8F;
 inline constexpr float k_max_ui_scale = 1.5F;
-
-// Two volumes this close, relative to the larger, are the same setting.
-inline constexpr float k_volume_epsilon = 0x1p-23F;
 
 // The profile is brought in line with the game at most this often.
 inline constexpr double k_progress_sync_interval_s = 0.001;
@@ -109,10 +101,6 @@ void sync_progress(State& state, const world::Now& now);
 
 // A UI scale chosen in the menus as the state keeps it: within 0.8 to 1.5, 0.8 for NaN.
 [[nodiscard]] float sanitised_ui_scale(double scale);
-
-// The cue volume after the menus chose `wanted`: unchanged when the two are the same setting,
-// else `wanted`, at most 1.
-[[nodiscard]] float next_sound_volume(float stored, float wanted);
 
 // Takes a UI scale the menus chose and lays everything out for it.
 void set_ui_scale(State& state, double scale);

@@ -9,12 +9,18 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <span>
+#include <utility>
 
+#include "embedded/picture_debugging_icon.hpp"
+#include "embedded/picture_not_found.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/codetext/constrain.hpp"
 #include "tessarine_compute/codetext/syntax_color.hpp"
 #include "tessarine_compute/markup/markup.hpp"
+#include "tessarine_compute_common/embedded_image.hpp"
 
 namespace tessarine::compute::markup {
 namespace {
@@ -29,6 +35,13 @@ constexpr std::string_view k_white_space = " \t\n\r\f\v";
 constexpr codetext::Rgba k_code_start_colour{0.3F, 0.3F, 0.3F, 1.0F};
 
 using View = MarkupElementView::Parts;
+using PictureSize = std::pair<std::uint32_t, std::uint32_t>;
+
+// The natural size of an embedded picture, as its own header gives it.
+PictureSize picture_size(std::span<const std::byte> bytes) {
+  const common::KtxHeader header = common::decode_embedded_image(bytes).header();
+  return {header.pixel_width, header.pixel_height};
+}
 
 std::string_view trim_white_space(std::string_view text) {
   const std::size_t first = text.find_first_not_of(k_white_space);
@@ -302,9 +315,15 @@ double markup_image_scale(double shortest, double image_reference) {
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> markup_image_size(std::string_view name) {
-  // The natural sizes the picture generator gives the two pictures markup may show.
-  if (name == "debugging-bc3.ktx") return std::pair<std::uint32_t, std::uint32_t>{55, 62};
-  if (name == k_not_found_image) return std::pair<std::uint32_t, std::uint32_t>{200, 200};
+  // The two pictures markup may show, each measured once from the picture embedded in the game.
+  if (name == "debugging-bc3.ktx") {
+    static const PictureSize debugging = picture_size(pictures::picture_debugging_icon_bytes());
+    return debugging;
+  }
+  if (name == k_not_found_image) {
+    static const PictureSize not_found = picture_size(pictures::picture_not_found_bytes());
+    return not_found;
+  }
   return std::nullopt;
 }
 

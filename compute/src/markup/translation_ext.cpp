@@ -5,10 +5,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <deque>
 #include <initializer_list>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <string>
@@ -201,23 +199,6 @@ std::string_view colony_markup(translation::ColonyId id) {
   static std::map<std::pair<Language, translation::ColonyId>, std::string_view> cache;
   const std::array tables{colony_render_blocks()};
   return cached_markup(mutex, cache, id, &translation::colony_text, tables);
-}
-
-std::optional<DocSection> primer_section(float gap, const world::LevelUnlock& unlock) {
-  const auto* primer = std::get_if<world::unlock::Primer>(&unlock.kind);
-  if (primer == nullptr) return std::nullopt;
-  const std::string_view text = translation::with_current_language(
-      [&](std::string_view tag) { return translation::primer_text(tag, primer->id); });
-  std::uint32_t top_gap = 0;
-  if (text.size() >= 2 && text.starts_with("# ")) {
-    const double rounded = std::round(static_cast<double>(gap));
-    if (rounded >= static_cast<double>(std::numeric_limits<std::uint32_t>::max())) {
-      top_gap = std::numeric_limits<std::uint32_t>::max();
-    } else if (rounded > 0.0) {
-      top_gap = static_cast<std::uint32_t>(rounded);
-    }
-  }
-  return DocSection{text, top_gap};
 }
 
 DocSection company_section(translation::CompanyId id) {

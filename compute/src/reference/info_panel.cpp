@@ -214,12 +214,4 @@ bool InfoPanel::acknowledge_key(double now, double scanning_s) {
   return true;
 }
 
-std::vector<std::size_t> InfoPanel::live_demo_elements() const {
-  std::vector<std::size_t> elements;
-  if (demos_) {
-    for (const auto& [index, demo] : demos_->demos) elements.push_back(index);
-  }
-  return elements;
-}
-
 }  // namespace tessarine::compute::reference

@@ -57,6 +57,14 @@ float clamp_volume(float volume) {
   return std::min(volume, 1.0F);
 }
 
+float next_sound_volume(float stored, float wanted) {
+  if (stored == wanted) return stored;
+  const bool infinite = std::isinf(stored) || std::isinf(wanted);
+  const float larger = std::max(std::fabs(stored), std::fabs(wanted));
+  if (!infinite && std::fabs(stored - wanted) <= k_volume_epsilon * larger) return stored;
+  return clamp_volume(wanted);
+}
+
 Sound::Sound() : clock([] { return platform::seconds_since_start(); }) {}
 
 Sound::Sound(Sound&&) noexcept = default;

@@ -244,7 +244,9 @@ TEST(CompanyBackdrop, QualityByEffects) {
   } cases[] = {{FxResolution::Low, 0},
                {FxResolution::Medium, 1},
                {FxResolution::High, 2},
-               {FxResolution::Max, 2}};
+               {FxResolution::Max, 2},
+               {static_cast<FxResolution>(4), 2},
+               {static_cast<FxResolution>(255), 2}};
   for (const auto& c : cases) EXPECT_EQ(backdrop_quality(c.effects), c.quality);
 }
 

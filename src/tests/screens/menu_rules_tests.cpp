@@ -222,13 +222,5 @@ TEST(MenuButton, HiddenDuringCreditsAndTheIntroCutaway) {
   EXPECT_FALSE(menu_button_hidden(false, false, true, false));
 }
 
-TEST(MenuBlurQuality, FollowsTheEffects) {
-  using compute::progress::FxResolution;
-  EXPECT_EQ(menu_blur_quality(FxResolution::Low), 0);
-  EXPECT_EQ(menu_blur_quality(FxResolution::Medium), 1);
-  EXPECT_EQ(menu_blur_quality(FxResolution::High), 2);
-  EXPECT_EQ(menu_blur_quality(FxResolution::Max), 2);
-}
-
 }  // namespace
 }  // namespace tessarine::views::screens

@@ -49,11 +49,6 @@ class SplashComponent final : public Component {
 };
 
 template <typename T>
-Make<T> empty() {
-  return [](draw::GfxContext& /*graphics*/) { return std::make_unique<T>(); };
-}
-
-template <typename T>
 std::unique_ptr<T> make(const Make<T>& maker, draw::GfxContext& graphics) {
   std::unique_ptr<T> component = maker ? maker(graphics) : std::make_unique<T>();
   if (!component) platform::fatal("A component maker made nothing");

@@ -1,10 +1,9 @@
 // Documents in the current language made ready for markup layout: function documentation and
 // colony letters with their "$tu{" and "$render{" placeholders expanded (each expanded text
-// cached per language and id for the life of the process), and primer pages and company mails
-// as document sections. Any thread.
+// cached per language and id for the life of the process), company mails as document sections,
+// and the lookups the reference reads its letters and primer pages through. Any thread.
 #pragma once
 
-#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -38,10 +37,6 @@ using Replacement = std::pair<std::string_view, std::string_view>;
 
 // The colony letter in the current language, expanded.
 [[nodiscard]] std::string_view colony_markup(translation::ColonyId id);
-
-// The primer page of a primer entry in the current language, with `gap` above it when it
-// opens with a heading; none for other entries.
-[[nodiscard]] std::optional<DocSection> primer_section(float gap, const world::LevelUnlock& unlock);
 
 // The company text in the current language, with no gap above it.
 [[nodiscard]] DocSection company_section(translation::CompanyId id);

@@ -96,8 +96,6 @@ class InfoPanel {
   [[nodiscard]] float mouse_y() const noexcept { return mouse_y_; }
   [[nodiscard]] bool skip_scan_phase() const noexcept { return skip_scan_phase_; }
   [[nodiscard]] bool cjk() const noexcept { return cjk_; }
-  // The element indices of the running demos on the compute side; empty in published copies.
-  [[nodiscard]] std::vector<std::size_t> live_demo_elements() const;
   // The demos by element index as a published copy carries them; empty on the compute side.
   [[nodiscard]] const std::map<std::size_t, DemoView>& demos() const noexcept {
     return demo_views_;

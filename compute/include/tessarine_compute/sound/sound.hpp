@@ -57,6 +57,13 @@ inline constexpr std::string_view k_sink_failure = "Sound disabled: Sink creatio
 // A volume as the sound state uses it: 0 to 1, NaN taken as 0.
 [[nodiscard]] float clamp_volume(float volume);
 
+// Two volumes this close, relative to the larger, are the same setting.
+inline constexpr float k_volume_epsilon = 0x1p-23F;
+
+// The cue volume after the menus chose `wanted`: unchanged when the two are the same setting,
+// else `wanted` as the sound state uses it (0 to 1, NaN taken as 0).
+[[nodiscard]] float next_sound_volume(float stored, float wanted);
+
 // The audio state. Compute thread.
 struct Sound {
   std::unique_ptr<audio::Output> output;  // none: sound is off and every call plays nothing

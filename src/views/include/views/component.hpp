@@ -1,7 +1,7 @@
 // The interface every drawing component of the renderer has: it is made from the graphics
 // context, takes fresh views of the targets after they were made anew, and draws itself for a
-// frame from the snapshot. The renderer holds each screen element behind it, so a component of
-// later work replaces its empty stand-in without changing the renderer. Main thread.
+// frame from the snapshot. The renderer holds each screen element behind it, so a scene may put
+// a component of its own, or one that draws nothing, in any slot. Main thread.
 #pragma once
 
 #include <array>
@@ -32,7 +32,8 @@ class Component {
 template <typename T>
 using Make = std::function<std::unique_ptr<T>(draw::GfxContext& graphics)>;
 
-// A component with nothing to draw yet: the place of a screen element whose drawing comes later.
+// A component that draws nothing: the filling of a slot a scene leaves out, and the base of the
+// slots the renderer asks more of (their defaults do nothing either).
 class EmptyComponent : public Component {
  public:
   void update_targets(draw::GfxContext& /*graphics*/) override {}

@@ -1,8 +1,9 @@
 // The renderer: owns one drawing component per element of the screen and draws them every frame
 // in their fixed order from the newest snapshot, after giving them fresh targets when the window
 // changed size. Everything behind the menu is skipped once the menu covers the window; of the
-// facility's full-screen sequences the first that applies is drawn. Components of later work
-// sit in their slots as empty stand-ins. Main thread.
+// facility's full-screen sequences the first that applies is drawn. A slot left without a maker
+// (as tests leave the ones they do not look at) holds a component that draws nothing. Main
+// thread.
 #pragma once
 
 #include <array>
@@ -16,8 +17,8 @@
 
 namespace tessarine::views {
 
-// How the renderer makes each of its components, one maker per slot. The defaults make the
-// game's components (empty stand-ins where a screen element is not drawn yet).
+// How the renderer makes each of its components, one maker per slot; an empty maker gives a
+// component that draws nothing.
 struct RendererParts {
   Make<Component> debug_text;
   Make<InfoComponent> info;

@@ -22,6 +22,7 @@
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/reference/reference_pages.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -204,9 +205,10 @@ CodeBlockFrame code_block_frame(float x, float y, float pad_x, float pad_y, floa
 
 std::optional<Box> scroll_thumb(std::int32_t scroll, std::int32_t max_scroll, float w, float h,
                                 float ui_scale, float bar_top) {
-  if (max_scroll <= 0 || w <= 0.0F || h <= 0.0F) return std::nullopt;
+  const std::optional<float> length = ref::scrollbar_thumb(max_scroll, h);
+  if (!length || w <= 0.0F) return std::nullopt;
   const float b = std::max(std::round(ui_scale * 3.0F * w / 1920.0F), 3.0F);
-  const float t = 2.0F * h / (static_cast<float>(max_scroll) + h);
+  const float t = 2.0F * *length / h;
   const float f =
       std::clamp(static_cast<float>(scroll) / static_cast<float>(max_scroll), 0.0F, 1.0F);
   const float top = (bar_top + t) * f + (1.0F - f);

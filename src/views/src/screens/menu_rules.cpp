@@ -183,10 +183,4 @@ bool menu_button_hidden(bool credits_running, bool title_open, bool facility_ope
   return credits_running || (!title_open && facility_open && cutaway_running);
 }
 
-std::uint8_t menu_blur_quality(compute::progress::FxResolution effects) {
-  constexpr std::array<std::uint8_t, 4> k_quality{0, 1, 2, 2};
-  const auto n = static_cast<std::size_t>(effects);
-  return n < k_quality.size() ? k_quality[n] : 0;
-}
-
 }  // namespace tessarine::views::screens

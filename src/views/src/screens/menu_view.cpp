@@ -9,6 +9,7 @@
 #include "draw/quad.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/screens/company_view.hpp"
 #include "views/screens/screen_depths.hpp"
 
 namespace tessarine::views::screens {
@@ -141,7 +142,7 @@ void MenuView::draw_backdrop(draw::GfxContext& graphics, const FrameContext& fra
   const float full_blur = state.style.menu_background_blur;
   if (amount.blur < static_cast<double>(full_blur) || !captured_) {
     const compute::style::StyleColor& tint = state.style.menu_background;
-    draw_menu_backdrop(graphics, gauss_, amount.blur, menu_blur_quality(state.menus.effects),
+    draw_menu_backdrop(graphics, gauss_, amount.blur, backdrop_quality(state.menus.effects),
                        faded(tint, static_cast<float>(amount.open)), tint.noise_factor,
                        k_menu_backdrop_z);
     captured_ = backdrop_complete(amount.blur, full_blur);

@@ -46,7 +46,8 @@ using CompanyBackdropDraw = std::function<void(draw::GfxContext&, const CompanyB
 void draw_company_backdrop(draw::GfxContext& graphics, draw::ScreenGaussBrush& gauss,
                            const CompanyBackdrop& backdrop);
 
-// The blur quality of an effects setting: Low 0, Medium 1, High and Maximum 2.
+// The blur quality of the menu and company backdrops for an effects setting: Low 0, Medium 1,
+// High, Maximum and anything past them 2.
 [[nodiscard]] std::uint8_t backdrop_quality(compute::progress::FxResolution effects);
 
 // Which face drew last.

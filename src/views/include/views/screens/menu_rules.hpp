@@ -138,7 +138,4 @@ inline constexpr std::string_view k_translation_help_link = "tessarine.org/trans
   return language == 4 || language == 5;
 }
 
-// The blur quality of the menu backdrop for an effects setting: 0, 1, 2, 2.
-[[nodiscard]] std::uint8_t menu_blur_quality(compute::progress::FxResolution effects);
-
 }  // namespace tessarine::views::screens
