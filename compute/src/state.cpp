@@ -201,7 +201,8 @@ bool edge_moved(float before, float after) {
 State State::snapshot() const {
   State copy(*this);
   if (editor.has_value()) *copy.code_input = code_inputs().display_copy();
-  *copy.facility = facility->clone();
+  // The facility was copied with the state; copying it again as a clone would do it twice.
+  copy.facility->drop_compute_parts();
   return copy;
 }
 
