@@ -37,9 +37,10 @@ constexpr std::uint8_t k_simplified_chinese = 4;
 constexpr std::uint8_t k_traditional_chinese = 5;
 
 draw::ImageBrush arrow_brush(draw::GfxContext& graphics, std::span<const std::byte> bytes) {
-  const draw::KtxTexture texture = draw::load_embedded_texture(
-      *graphics.device, bytes, draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
-  return {graphics, draw::brush_image(texture), 1.0F, gpu::Filter::Trilinear, gpu::Wrap::Clamp};
+  const draw::Picture picture =
+      draw::load_picture(graphics, {bytes, draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb},
+                         draw::PictureWhen::Background);
+  return {graphics, draw::brush_image(picture), 1.0F, gpu::Filter::Trilinear, gpu::Wrap::Clamp};
 }
 
 font::HorizontalAlign horizontal(TextAlign align) {
