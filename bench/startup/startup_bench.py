@@ -54,6 +54,7 @@ SETTLE_S = 1.0  # after a screen shows, before it is measured
 TERM_AFTER_S = 0.5  # the third start gets SIGTERM this long after its start
 LATER_S = 15.0  # the title is measured again this much later, its background loading done
 POLL_S = 0.02  # between two looks at the display while the start is watched
+TOOL_TIMEOUT_S = 120  # the longest an input or a look at the window may take
 EXIT_DEADLINE_S = 60
 
 
@@ -180,6 +181,10 @@ class Run(e2e.Session):
             ["taskset", "-c", self.bench.cores, str(self.args.game)], cwd=self.work / "cwd",
             env=self.env, preexec_fn=e2e.end_with_parent, stdin=subprocess.DEVNULL,
             stdout=self.game_log, stderr=subprocess.STDOUT)
+
+    def tool(self, command, timeout=TOOL_TIMEOUT_S):
+        # A machine busy with a slow start can hold the display's tools up for long.
+        return super().tool(command, timeout=max(timeout, TOOL_TIMEOUT_S))
 
     def since_start(self, moment):
         return None if moment is None else moment - self.started
