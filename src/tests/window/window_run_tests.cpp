@@ -96,6 +96,8 @@ TEST(WindowRun, AQuitRequestWhileWaitingForTheFirstStateEndsTheRunUnshown) {
   seams.build_window = patient_sdl_window;
   seams.on_shown = [&] { log->add("shown"); };
   EXPECT_FALSE(run(windowed(), seams));
+  // The request stays in the queue: it must not end a later run in this process.
+  SDL_FlushEvent(SDL_QUIT);
   EXPECT_EQ(position(log->steps(), "shown"), -1);
 }
 
