@@ -149,9 +149,8 @@ TEST_F(PictureLoaderTest, ADamagedPictureStopsTheProgramWhenItsTurnComes) {
   PictureLoader loader(device_);
   const Picture whole = loader.request({bytes, Mipmaps::BaseOnly}, PictureWhen::Start);
   // Shown at most 8 x 8 pixels, it would start at its third level, which is not there.
-  const Picture small =
-      loader.request({bytes, Mipmaps::BaseOnly, gpu::Format::Bc3RgbaSrgb, {8, 8}},
-                     PictureWhen::Start);
+  const Picture small = loader.request({bytes, Mipmaps::BaseOnly, gpu::Format::Bc3RgbaSrgb, {8, 8}},
+                                       PictureWhen::Start);
   std::string failure;
   try {
     settle(loader);
