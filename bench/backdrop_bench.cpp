@@ -69,7 +69,8 @@ void BM_BlurQuality1Gl(benchmark::State& state) {
   props.blur_factor = 1.0F;
   const std::array<float, 2> window{bench::k_bench_width * 1.0F, bench::k_bench_height * 1.0F};
   for (auto _ : state) {
-    draw::BlurBackdrop{gauss, props, std::nullopt, 0.0F, 1}.draw(canvas->graphics(), window);
+    draw::BlurBackdrop{gauss, props, std::nullopt, 0.0F, 1, nullptr, {}}.draw(canvas->graphics(),
+                                                                              window);
     canvas->device().finish();
   }
 }

@@ -232,7 +232,8 @@ State State::snapshot() const {
   State copy(*this);
   copy.front = screens_in_front();
   if (editor.has_value()) *copy.code_input = code_inputs().display_copy();
-  *copy.facility = facility->clone();
+  // The facility was copied with the state; copying it again as a clone would do it twice.
+  copy.facility->drop_compute_parts();
   return copy;
 }
 

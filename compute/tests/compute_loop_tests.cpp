@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "loop/compute_loop.hpp"
+#include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "steam_test_support.hpp"
 #include "tessarine_audio/output.hpp"
@@ -195,6 +196,9 @@ TEST_F(ComputeLoopTest, AnOutputTurnsSoundOnQueuesTheSplashChimeAndClosesOnTheWa
   ComputeLoop& loop = start();
   EXPECT_FALSE(loop.state().sound_disabled);
   ASSERT_NE(output, nullptr);
+  EXPECT_EQ(output->mixer().sink_count(), 12U) << "the chime waits for the window's first frame";
+  send(GraphicsInfo{true});
+  ASSERT_FALSE(loop.turn());
   // The twelve tracks' sinks, and the chime waiting for the splash to fade in halfway.
   EXPECT_EQ(output->mixer().sink_count(), 13U);
   const float delay_ms = std::max(std::round(loop.state().style.splash_fade_s * 500.0F), 0.0F);
@@ -255,9 +259,24 @@ TEST_F(ComputeLoopTest, TheSplashShowsWhenTheLastIsUnsetOrMoreThanTwoHoursOld) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     settings_.last_splash = c.last;
-    const State& state = start().state();
-    EXPECT_EQ(state.splash_until.has_value(), c.shows);
-    EXPECT_EQ(state.profiles->last_splash, c.shows ? k_now : c.last);
+    ComputeLoop& loop = start();
+    EXPECT_EQ(loop.state().profiles->last_splash, c.shows ? k_now : c.last);
+    EXPECT_FALSE(loop.state().splash_until.has_value()) << "no window shows yet";
+    // The window sends its graphics information as it shows its first frame: the splash's
+    // time runs from then.
+    const double shown = platform::seconds_since_start();
+    send(GraphicsInfo{true});
+    ASSERT_FALSE(loop.turn());
+    const State& state = loop.state();
+    ASSERT_EQ(state.splash_until.has_value(), c.shows);
+    if (c.shows) {
+      EXPECT_GE(*state.splash_until, shown + state.style.splash_s);
+      EXPECT_LE(*state.splash_until, platform::seconds_since_start() + state.style.splash_s);
+    }
+    const std::optional<double> until = state.splash_until;
+    send(GraphicsInfo{true});
+    ASSERT_FALSE(loop.turn());
+    EXPECT_EQ(loop.state().splash_until, until) << "once only";
     loop_.reset();
   }
 }

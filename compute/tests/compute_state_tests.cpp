@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/fatal.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/camera.hpp"
@@ -55,6 +56,19 @@ TEST(State, ASnapshotLeavesTheProfilesOutAndSharesWhatNeverChangesInPlace) {
   live.world->levels.clear();
   EXPECT_EQ(snapshot.width, 800U);
   EXPECT_EQ(snapshot.world->levels.size(), 1U);
+}
+
+TEST(State, ASnapshotDrawsTheFacilityWithoutItsComputeParts) {
+  State live = State::create(800, 600, true);
+  live.apply_style();
+  live.facility->ground_y = 0.25F;
+  ASSERT_TRUE(live.facility->profile.has_value());
+  const State snapshot = live.snapshot();
+  EXPECT_FALSE(snapshot.facility->profile.has_value());
+  EXPECT_FALSE(snapshot.facility->unveil_timings.has_value());
+  EXPECT_EQ(snapshot.facility->rows.get(), live.facility->rows.get());
+  EXPECT_EQ(snapshot.facility->ground_y, 0.25F);
+  EXPECT_TRUE(live.facility->profile.has_value()) << "the live facility keeps them";
 }
 
 TEST(State, OnlyLeavingOrReachingTheWorldScreenStampsTheSwitch) {

@@ -1,6 +1,8 @@
-// The newest-wins slot: replacement, both ends going away, and a publisher on another thread.
+// The newest-wins slot: replacement, both ends going away, waiting for a value or for the
+// publisher to go, and a publisher on another thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -36,6 +38,34 @@ TEST(Watch, TheReaderGetsTheLastValueThenSeesThePublisherGone) {
   EXPECT_FALSE(reader.publisher_alive());
   EXPECT_EQ(reader.take(), 9);
   EXPECT_EQ(reader.take(), std::unexpected(WatchError::PublisherGone));
+}
+
+TEST(Watch, AWaitEndsAtOnceWithAValueWaitingOrThePublisherGoneAndTimesOutOtherwise) {
+  using namespace std::chrono_literals;
+  auto [publisher, reader] = make_watch<int>();
+  EXPECT_FALSE(reader.wait_for(1ms)) << "nothing published";
+  ASSERT_TRUE(publisher.publish(1));
+  EXPECT_TRUE(reader.wait_for(0ms));
+  EXPECT_EQ(reader.take(), 1);
+  EXPECT_FALSE(reader.wait_for(1ms)) << "the value was taken";
+  { auto gone = std::move(publisher); }
+  EXPECT_TRUE(reader.wait_for(0ms));
+}
+
+TEST(Watch, AWaitingReaderWakesForAValuePublishedOnAnotherThread) {
+  using namespace std::chrono_literals;
+  auto [publisher, reader] = make_watch<int>();
+  std::thread compute([publisher = std::move(publisher)]() mutable {
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(publisher.publish(7));
+    std::this_thread::sleep_for(20ms);
+  });
+  // Bounded only against a hung test: the wake-up comes with the publication.
+  EXPECT_TRUE(reader.wait_for(60s));
+  EXPECT_EQ(reader.take(), 7);
+  EXPECT_TRUE(reader.wait_for(60s)) << "the publisher went";
+  EXPECT_EQ(reader.take(), std::unexpected(WatchError::PublisherGone));
+  compute.join();
 }
 
 TEST(Watch, AReaderOnAnotherThreadSeesRisingValuesEndingWithTheLast) {

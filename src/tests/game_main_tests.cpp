@@ -1,6 +1,7 @@
 // The program's entry with stand-in runs: the lock held across restarts and released at the
-// end, fresh settings (or the defaults) for every run, the exit statuses, and a second instance
-// of the real program refused while the lock is held. Test thread.
+// end, fresh settings (or the defaults) for every run, the exit statuses, no display ending the
+// game before any run, and the real program refused as a second instance while the lock is held
+// and ending at once without a display. Test thread.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -8,11 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/game_main.hpp"
@@ -54,7 +59,19 @@ struct Finished {
   std::string error_output;
 };
 
-Finished run_program(const std::filesystem::path& program) {
+// The environment of this process without the variables named in `dropped`.
+std::vector<char*> environment_without(std::initializer_list<std::string_view> dropped) {
+  std::vector<char*> kept;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const std::string_view name = text.substr(0, text.find('='));
+    if (std::ranges::find(dropped, name) == dropped.end()) kept.push_back(*entry);
+  }
+  kept.push_back(nullptr);
+  return kept;
+}
+
+Finished run_program(const std::filesystem::path& program, char** environment = environ) {
   std::array<int, 2> pipe_fds{};
   EXPECT_EQ(::pipe2(pipe_fds.data(), O_CLOEXEC), 0);
   posix_spawn_file_actions_t actions;
@@ -64,7 +81,8 @@ Finished run_program(const std::filesystem::path& program) {
   std::string path = program.string();
   std::array<char*, 2> argv{path.data(), nullptr};
   pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned =
+      ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environment);
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[1]);
   Finished finished;
@@ -137,6 +155,35 @@ TEST_F(GameMainTest, EveryRunReadsTheSettingsAfreshAndFallsBackToTheDefaults) {
   EXPECT_TRUE(seen[1].vsync);
   EXPECT_EQ(seen[1].fx_resolution, compute::progress::FxResolution::Max);
   EXPECT_EQ(seen[2], Profiles{});  // damaged: the defaults, silently
+}
+
+TEST_F(GameMainTest, NoDisplayEndsTheGameBeforeAnyRunSayingHowToGetOne) {
+  int runs = 0;
+  testing::internal::CaptureStderr();
+  const int status = run_game(
+      [&](Profiles) {
+        ++runs;
+        return false;
+      },
+      [] { return std::optional<std::string>("No display found: here is how to get one"); });
+  const std::string error_output = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, k_exit_no_display);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(error_output, "No display found: here is how to get one\n");
+  EXPECT_TRUE(lock_free_for_another_process());
+
+  EXPECT_EQ(run_game([&](Profiles) { return ++runs > 5; }, [] { return std::nullopt; }),
+            k_exit_normal)
+      << "a display found: the runs go on as before";
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(GameMainTest, TheGameProgramStartedWithoutADisplaySaysSoAndEnds) {
+  std::vector<char*> environment =
+      environment_without({"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+  const Finished finished = run_program(TESSARINE_GAME_PROGRAM, environment.data());
+  EXPECT_EQ(finished.status, k_exit_no_display);
+  EXPECT_TRUE(finished.error_output.starts_with("No display found")) << finished.error_output;
 }
 
 TEST_F(GameMainTest, ABrokenInvariantInARunIsReportedAndReleasesTheLock) {

@@ -195,7 +195,8 @@ TEST(ImageBrush, ACulledDrawDoesNoGpuWorkAndADrawUploadsOnce) {
   desc.format = gpu::Format::Bc3RgbaSrgb;
   auto texture = gpu::or_fatal(device->create_texture(desc, {}));
   auto view = gpu::or_fatal(device->create_shader_view(texture, {0, 0}));
-  ImageBrush brush(graphics, BrushImage{view, 8, 8}, 1.0F, gpu::Filter::Bilinear, gpu::Wrap::Clamp);
+  ImageBrush brush(graphics, BrushImage{view, 8, 8, {}}, 1.0F, gpu::Filter::Bilinear,
+                   gpu::Wrap::Clamp);
   using Kind = gpu::test_support::RecordedCall::Kind;
   const auto count = [&](Kind kind) { return device->of_kind(kind).size(); };
   const std::size_t updates = count(Kind::UpdateBuffer);

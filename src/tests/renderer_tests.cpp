@@ -1,17 +1,23 @@
-// The renderer's draw order without a GPU: the steps of a frame by cover, sequence, credits and
-// debug flag; the choice of the full-screen facility sequence; recording stand-ins in every slot
-// that show the menu covering the scene once it has opened and a resize giving every component
-// fresh targets before anything is drawn; the debug text's content and place; glyph placement
-// in the text brush's cache. Test thread.
+// The renderer's draw order without a GPU: the steps of a frame by cover, kept backdrop,
+// sequence, credits and debug flag; the choice of the full-screen facility sequence; recording
+// stand-ins in every slot that show the menu covering the scene once it has opened, a company
+// screen over its kept backdrop leaving the scene out, the still facility's scene number, the
+// splash made first and shown alone while the title's pictures load, and a resize giving every
+// component fresh targets before anything is drawn; the debug text's content and place; glyph
+// placement in the text brush's cache. Test thread.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "draw/picture_loader.hpp"
 #include "draw/text_brush.hpp"
+#include "ktx_fixture.hpp"
 #include "recording_device.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
@@ -60,6 +66,9 @@ TEST(DrawOrder, FrameStepsByCoverSequenceCreditsAndDebugText) {
       {"covered by the menu",
        {.covered = true, .sequence = FullScreenSequence::CompanyScreen},
        {"menu", "tooltip", "splash"}},
+      {"company screen over its kept backdrop",
+       {.scene_kept = true, .sequence = FullScreenSequence::CompanyScreen},
+       {"company", "overlay", "profile", "menu", "tooltip", "splash"}},
       {"covered, with credits and debug text",
        {.covered = true, .credits = true, .debug_text = true},
        {"menu", "tooltip", "credits", "splash", "debug_text"}},
@@ -245,6 +254,17 @@ class RecordingCompany final : public CompanyComponent {
   void draw_inbox(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {
     log_.push_back("inbox");
   }
+  void draw_screen(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {
+    log_.push_back("company");
+  }
+  void set_still_scene(std::optional<std::uint64_t> scene) override { scenes.push_back(scene); }
+  [[nodiscard]] bool keeps_backdrop(const FrameContext& /*frame*/,
+                                    CompanyView view) const override {
+    return kept == view;
+  }
+
+  std::vector<std::optional<std::uint64_t>> scenes;  // as the renderer named them, by frame
+  std::optional<CompanyView> kept;                   // the view whose backdrop it keeps
 
  private:
   Log& log_;
@@ -269,9 +289,18 @@ class RecordingRendererTest : public ::testing::Test {
         graphics_(device_, device_->window_targets(1920, 1080).color,
                   device_->window_targets(1920, 1080).depth, draw::GraphicsSettings{}),
         state_(compute::State::create(1920, 1080, false)) {
+    renderer_ = std::make_unique<Renderer>(graphics_, parts());
+    state_.style.menu_background_blur = 1.0F;
+  }
+
+  // Recording stand-ins in every slot; each logs "make <slot>" as it is made.
+  RendererParts parts() {
     RendererParts parts;
     auto recording = [this](const char* name) {
-      return [this, name](draw::GfxContext&) { return std::make_unique<Recording>(log_, name); };
+      return [this, name](draw::GfxContext&) {
+        log_.push_back(std::string("make ") + name);
+        return std::make_unique<Recording>(log_, name);
+      };
     };
     parts.debug_text = recording("debug_text");
     parts.info = [this](draw::GfxContext&) { return std::make_unique<RecordingInfo>(log_); };
@@ -287,7 +316,11 @@ class RecordingRendererTest : public ::testing::Test {
     parts.stats = recording("stats");
     parts.api_summary = recording("api_summary");
     parts.buttons = recording("buttons");
-    parts.company = [this](draw::GfxContext&) { return std::make_unique<RecordingCompany>(log_); };
+    parts.company = [this](draw::GfxContext&) {
+      auto company = std::make_unique<RecordingCompany>(log_);
+      company_ = company.get();
+      return company;
+    };
     parts.overlay = recording("overlay");
     parts.profile = recording("profile");
     parts.menu = [this](draw::GfxContext&) {
@@ -298,8 +331,7 @@ class RecordingRendererTest : public ::testing::Test {
     parts.tooltip = recording("tooltip");
     parts.credits = [this](draw::GfxContext&) { return std::make_unique<RecordingCredits>(log_); };
     parts.splash = recording("splash");
-    renderer_ = std::make_unique<Renderer>(graphics_, parts);
-    state_.style.menu_background_blur = 1.0F;
+    return parts;
   }
 
   Log frame() {
@@ -314,8 +346,18 @@ class RecordingRendererTest : public ::testing::Test {
   compute::State state_;
   Log log_;
   RecordingMenu* menu_ = nullptr;
+  RecordingCompany* company_ = nullptr;
   std::unique_ptr<Renderer> renderer_;
 };
+
+// The log without the records of making components.
+Log drawn(const Log& log) {
+  Log out;
+  for (const std::string& line : log) {
+    if (!line.starts_with("make ")) out.push_back(line);
+  }
+  return out;
+}
 
 TEST_F(RecordingRendererTest, TheSceneIsDrawnWhileTheMenuOpensAndSkippedOnceItCovers) {
   const Log scene = joined(k_world, {"inbox", "overlay", "profile", "menu", "tooltip", "splash"});
@@ -329,6 +371,105 @@ TEST_F(RecordingRendererTest, TheSceneIsDrawnWhileTheMenuOpensAndSkippedOnceItCo
   EXPECT_EQ(frame(), (Log{"menu", "tooltip", "splash"}));
   state_.show_debug = true;
   EXPECT_EQ(frame(), (Log{"menu", "tooltip", "splash", "debug_text"}));
+}
+
+TEST_F(RecordingRendererTest, AScreenOverItsKeptBackdropLeavesTheSceneOut) {
+  state_.title->showing = false;
+  state_.facility->viewing = true;
+  state_.facility->company.open(translation::CompanyId::Arrive, 1.0);
+  const Log scene = joined(k_world, {"company", "overlay", "profile", "menu", "tooltip", "splash"});
+  EXPECT_EQ(frame(), scene);
+  company_->kept = CompanyView::MailScreen;
+  EXPECT_EQ(frame(), (Log{"company", "overlay", "profile", "menu", "tooltip", "splash"}));
+  company_->kept = CompanyView::Inbox;
+  EXPECT_EQ(frame(), scene) << "the inbox's backdrop is not the one this frame draws";
+}
+
+TEST_F(RecordingRendererTest, AStillFacilityKeepsItsNumberAndAnyChangeOrMovementGivesANewOne) {
+  state_.title->showing = false;
+  state_.facility->viewing = true;
+  state_.menus.snowfall = compute::progress::Snowfall::Off;
+  frame();
+  frame();
+  ASSERT_EQ(company_->scenes.size(), 2U);
+  ASSERT_TRUE(company_->scenes[0].has_value());
+  EXPECT_EQ(company_->scenes[1], company_->scenes[0]) << "nothing changed";
+  state_.facility->ground_y += 0.25F;
+  frame();
+  EXPECT_NE(company_->scenes[2], company_->scenes[1]) << "the map moved";
+  frame();
+  EXPECT_EQ(company_->scenes[3], company_->scenes[2]);
+  state_.menus.snowfall = compute::progress::Snowfall::On;
+  frame();
+  frame();
+  EXPECT_NE(company_->scenes[5], company_->scenes[4]) << "falling snow is never still";
+  state_.menus.snowfall = compute::progress::Snowfall::Off;
+  state_.title->showing = true;
+  frame();
+  frame();
+  EXPECT_NE(company_->scenes[7], company_->scenes[6]) << "only the facility screen is known";
+}
+
+TEST_F(RecordingRendererTest, SplashFirstMakesTheSplashAloneThenTheRestBeforeTheFirstFullFrame) {
+  log_.clear();
+  Renderer renderer(graphics_, parts(), ComponentBuild::SplashFirst);
+  EXPECT_EQ(log_, (Log{"make splash"}));
+  EXPECT_TRUE(renderer.loading());
+  log_.clear();
+  const FrameContext frame{state_, 10.0, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, 256};
+  // A few components a frame, as the time allows; a loaded machine may take several frames.
+  Log last;
+  for (int frames = 0; frames < 100 && renderer.loading(); ++frames) {
+    const std::size_t before = log_.size();
+    renderer.draw(graphics_, frame);
+    last.assign(log_.begin() + static_cast<std::ptrdiff_t>(before), log_.end());
+    if (renderer.loading()) {
+      EXPECT_EQ(drawn(last), (Log{"splash"}));
+    }
+  }
+  EXPECT_FALSE(renderer.loading()) << "no pictures to wait for";
+  Log made;
+  for (const std::string& line : log_) {
+    if (line.starts_with("make ")) made.push_back(line);
+  }
+  // Every other slot that logs its making, once each, in the fixed order; not the splash again.
+  EXPECT_EQ(made,
+            (Log{"make debug_text", "make facility", "make code_input", "make tiles", "make robots",
+                 "make probes", "make foreground", "make stats", "make api_summary", "make buttons",
+                 "make overlay", "make profile", "make tooltip"}));
+  EXPECT_EQ(drawn(last),
+            joined(k_world, {"inbox", "overlay", "profile", "menu", "tooltip", "splash"}))
+      << "the frame that made the last components draws them all";
+}
+
+TEST_F(RecordingRendererTest, WhileThePicturesTheTitleNeedsLoadOnlyTheSplashIsDrawn) {
+  graphics_.pictures = std::make_shared<draw::PictureLoader>(device_);
+  const auto banner = gpu::test_support::lz4_framed(gpu::test_support::ktx_file(
+      16, 16, gpu::test_support::k_gl_dxt5,
+      gpu::test_support::solid_chain(16, 16, gpu::test_support::k_gl_dxt5, 5, {})));
+  RendererParts with_banner = parts();
+  std::optional<draw::Picture> held;
+  with_banner.profile = [&](draw::GfxContext& graphics) {
+    held = draw::load_picture(graphics, {banner}, draw::PictureWhen::Start);
+    return std::make_unique<Recording>(log_, "profile");
+  };
+  Renderer renderer(graphics_, with_banner, ComponentBuild::SplashFirst);
+  const FrameContext frame{state_, 10.0, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, 256};
+  log_.clear();
+  renderer.draw(graphics_, frame);
+  EXPECT_EQ(drawn(log_), (Log{"splash"})) << "the banner is not there yet";
+  EXPECT_TRUE(renderer.loading());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (renderer.loading() && std::chrono::steady_clock::now() < deadline) {
+    graphics_.pictures->upload_until(std::chrono::steady_clock::now() +
+                                     std::chrono::milliseconds(2));
+    log_.clear();
+    renderer.draw(graphics_, frame);
+  }
+  ASSERT_TRUE(held && held->loaded());
+  EXPECT_FALSE(renderer.loading());
+  EXPECT_EQ(drawn(log_),
+            joined(k_world, {"inbox", "overlay", "profile", "menu", "tooltip", "splash"}));
 }
 
 TEST_F(RecordingRendererTest, AResizeGivesEveryComponentFreshTargetsBeforeAnythingIsDrawn) {

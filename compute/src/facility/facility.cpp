@@ -110,8 +110,12 @@ Facility Facility::create(std::span<const world::Level> levels, double now) {
 
 Facility Facility::clone() const {
   Facility copy = *this;
-  copy.profile.reset();
+  copy.drop_compute_parts();
   return copy;
+}
+
+void Facility::drop_compute_parts() {
+  profile.reset();
 }
 
 std::size_t Facility::node_count() const {

@@ -194,8 +194,14 @@ void ComputeLoop::start_splash() {
                                     settings.last_splash->nanos};
     if (!(due < now)) return;
   }
-  state_.splash_until = platform::seconds_since_start() + state_.style.splash_s;
+  splash_due_ = true;
   settings.last_splash = now;
+}
+
+void ComputeLoop::begin_splash() {
+  if (!splash_due_) return;
+  splash_due_ = false;
+  state_.splash_until = platform::seconds_since_start() + state_.style.splash_s;
   // The chime starts as the splash has faded in halfway: splash_fade_s x 500 ms, rounded.
   const float delay_ms =
       std::max(std::round(static_cast<float>(state_.style.splash_fade_s) * 500.0F), 0.0F);
@@ -306,6 +312,7 @@ void ComputeLoop::handle(ComputeMessage message, bool& resized) {
   std::visit(Overloaded{
                  [&](const GraphicsInfo& info) {
                    graphics_info_seen_ = true;
+                   begin_splash();
                    if (info.hardware_accelerated) return;
                    platform::logger(k_compute_log_target)->warn("{}", k_no_acceleration_warning);
                    state_.menus.effects = progress::FxResolution::Low;

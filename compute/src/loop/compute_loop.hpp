@@ -179,8 +179,11 @@ class ComputeLoop {
   void take_save_outcomes();
   // Reports every profile still unsaved once the writer has ended.
   void report_unsaved_at_quit();
-  // Shows the start-up splash when the last one is unset or old enough.
+  // Decides whether the start-up splash shows: when the last one is unset or old enough.
   void start_splash();
+  // Starts the splash that start_splash decided on, with its chime: the window shows its first
+  // frame when it sends the graphics information, and the splash's time runs from there.
+  void begin_splash();
   // Starts Steam and takes the player's id, name, friends and game language from it.
   void start_steam();
   // Starts the score-upload, solution-upload and score-summary threads.
@@ -206,6 +209,7 @@ class ComputeLoop {
   double turn_secs_ = 0.0;
   double world_secs_ = 0.0;
   bool graphics_info_seen_ = false;
+  bool splash_due_ = false;  // the splash starts when the graphics information comes
   bool published_while_minimised_ = false;
   std::optional<platform::PacingInstant> last_fast_publish_;
   input::MouseState mouse_;

@@ -96,6 +96,11 @@ class FrameLimiter {
   // least one period was counted; the count then starts afresh from now.
   std::optional<double> report(ReportDue due = ReportDue::AtInterval);
 
+  // When the current period ends.
+  [[nodiscard]] PacingInstant period_end() const {
+    return deadline_after(last_start_, target_period_);
+  }
+
   // The period sleep and sleep_spin pace to; a loop may change it every turn.
   void set_target_period(std::chrono::nanoseconds period) { target_period_ = period; }
   std::chrono::nanoseconds target_period() const { return target_period_; }

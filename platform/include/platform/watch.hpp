@@ -3,6 +3,8 @@
 // each frame), so the reader never sees a backlog. Publisher on one thread, reader on another.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -26,6 +28,7 @@ namespace watch_detail {
 template <typename T>
 struct Slot {
   std::mutex mutex;
+  std::condition_variable changed;  // a value was published or the publisher went
   std::optional<T> newest;
   bool publisher_alive = true;
 };
@@ -61,6 +64,7 @@ class WatchPublisher {
       std::lock_guard lock(slot->mutex);
       slot->newest.swap(replaced);
     }
+    slot->changed.notify_all();
     // The value nobody took is destroyed here, outside the lock.
     return {};
   }
@@ -73,8 +77,11 @@ class WatchPublisher {
 
   void release() noexcept {
     if (auto slot = slot_.lock()) {
-      std::lock_guard lock(slot->mutex);
-      slot->publisher_alive = false;
+      {
+        std::lock_guard lock(slot->mutex);
+        slot->publisher_alive = false;
+      }
+      slot->changed.notify_all();
     }
     slot_.reset();
   }
@@ -110,6 +117,15 @@ class WatchReader {
     auto& slot = checked();
     std::lock_guard lock(slot.mutex);
     return slot.newest;
+  }
+
+  // Waits up to `timeout` until a value not taken yet is there or the publisher has gone;
+  // whether either is the case.
+  bool wait_for(std::chrono::nanoseconds timeout) const {
+    auto& slot = checked();
+    std::unique_lock lock(slot.mutex);
+    return slot.changed.wait_for(lock, timeout,
+                                 [&] { return slot.newest.has_value() || !slot.publisher_alive; });
   }
 
   // Whether the publisher is still there (it may still publish).

@@ -18,7 +18,7 @@ std::expected<platform::FileLock, platform::FileLockError> acquire_game_lock() {
   return platform::FileLock::acquire(platform::data_folder() / k_lock_file_name);
 }
 
-int run_game(const RunWindow& run_window) {
+int run_game(const RunWindow& run_window, const DisplayCheck& missing_display) {
   platform::name_current_thread("main");
   const auto log = platform::logger(k_main_log_target);
 
@@ -35,6 +35,14 @@ int run_game(const RunWindow& run_window) {
     std::fprintf(stderr, "%s\n", line.c_str());
     std::fflush(stderr);
     return k_exit_already_running;
+  }
+
+  if (const auto line = missing_display ? missing_display() : std::nullopt) {
+    log->debug("{}", *line);
+    std::fprintf(stderr, "%s\n", line->c_str());
+    std::fflush(stderr);
+    lock->release();
+    return k_exit_no_display;
   }
 
   platform::install_failure_hook();

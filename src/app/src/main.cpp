@@ -1,8 +1,10 @@
 // The game's executable: no arguments; the entry runs the window and the game. Main thread.
 #include <cstdint>
+#include <cstdlib>
 #include <utility>
 
 #include "app/game_main.hpp"
+#include "window/display_check.hpp"
 #include "window/run.hpp"
 
 // Laptop drivers with two GPUs run a program that exports these, set to 1, on the discrete GPU.
@@ -13,7 +15,12 @@ extern "C" {
 }
 
 int main() {
-  return tessarine::app::run_game([](tessarine::compute::progress::Profiles settings) {
-    return tessarine::window::run(std::move(settings));
-  });
+  return tessarine::app::run_game(
+      [](tessarine::compute::progress::Profiles settings) {
+        return tessarine::window::run(std::move(settings));
+      },
+      [] {
+        return tessarine::window::missing_display_message(
+            std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
+      });
 }

@@ -50,11 +50,15 @@ float random_noise_seed() {
 }
 
 BrushImage brush_image(const KtxTexture& texture) {
-  return {texture.view, texture.width, texture.height};
+  return {texture.view, texture.width, texture.height, {}};
+}
+
+BrushImage brush_image(const Picture& picture) {
+  return {nullptr, picture.width(), picture.height(), picture};
 }
 
 BrushImage brush_image(const EffectTarget& target) {
-  return {target.shader_view, target.target_view->width(), target.target_view->height()};
+  return {target.shader_view, target.target_view->width(), target.target_view->height(), {}};
 }
 
 gpu::PipelineInit image_pipeline_init() {
@@ -126,6 +130,12 @@ void ImageBrush::update_targets(const GfxContext& graphics) {
 
 void ImageBrush::draw(GfxContext& graphics, const ImageDrawParams& params) {
   if (image_culled(params)) return;
+  const gpu::ShaderView* view = image_.view.get();
+  if (view == nullptr) {
+    const KtxTexture* texture = image_.picture.texture();
+    if (texture == nullptr) return;
+    view = texture->view.get();
+  }
   gpu::Device& device = *graphics.device;
   const ImageProps props = image_props(params, noise_seed_);
   gpu::or_fatal(device.update_buffer(*props_, 0, std::as_bytes(std::span(&props, 1))));
@@ -133,7 +143,7 @@ void ImageBrush::draw(GfxContext& graphics, const ImageDrawParams& params) {
       params.rect, params.z, params.fit, static_cast<float>(graphics.color_target->width()),
       static_cast<float>(graphics.color_target->height()), image_.width, image_.height);
   gpu::or_fatal(device.update_buffer(*vertices_, 0, std::as_bytes(std::span(vertices))));
-  const gpu::TextureBinding textures[] = {{image_.view.get(), sampler_.get()}};
+  const gpu::TextureBinding textures[] = {{view, sampler_.get()}};
   // Not a number counts as noise, as in the shader's own test.
   const bool noisy = !(props.noise <= 0.0F);
   // Most brushes never draw noise: their noisy program is built the first time one does.

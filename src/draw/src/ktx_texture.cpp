@@ -25,7 +25,8 @@ TextureError read_error(std::string message) {
 // The embedded pictures on the GPU, held weakly: an entry lives as long as some component holds
 // its texture. Keyed by the device, the bytes (embedded data never moves) and the upload's form.
 struct EmbeddedTextures {
-  using Key = std::tuple<const gpu::Device*, const std::byte*, std::size_t, Mipmaps, gpu::Format>;
+  using Key = std::tuple<const gpu::Device*, const std::byte*, std::size_t, Mipmaps, gpu::Format,
+                         std::uint32_t, std::uint32_t>;
   struct Entry {
     std::weak_ptr<gpu::Texture> texture;
     std::weak_ptr<gpu::ShaderView> view;
@@ -54,68 +55,100 @@ std::uint32_t lod_base(std::uint32_t width, std::uint32_t height, std::uint32_t 
   return n;
 }
 
-std::expected<KtxTexture, TextureError> try_load_ktx_texture(gpu::Device& device,
-                                                             compute::common::KtxImage image,
-                                                             Mipmaps mipmaps, gpu::Format format) {
-  const std::uint32_t width = image.header().pixel_width;
-  const std::uint32_t height = image.header().pixel_height;
+gpu::TextureDesc PictureLevels::texture_desc(gpu::Format format) const {
+  gpu::TextureDesc desc;
+  desc.width = static_cast<std::uint16_t>(std::max<std::uint32_t>(width >> base, 1));
+  desc.height = static_cast<std::uint16_t>(std::max<std::uint32_t>(height >> base, 1));
+  desc.levels = static_cast<std::uint8_t>(std::min<std::size_t>(levels.size(), 255));
+  desc.format = format;
+  return desc;
+}
+
+std::uint32_t shown_lod_base(std::uint32_t width, std::uint32_t height, std::uint32_t levels,
+                             ShownExtent shown) {
+  if (shown.width == 0 || shown.height == 0) return 0;
+  std::uint32_t n = 0;
+  while (n + 1 < levels && n + 1 < 32 && (width >> (n + 1)) >= shown.width &&
+         (height >> (n + 1)) >= shown.height) {
+    ++n;
+  }
+  return n;
+}
+
+std::expected<PictureLevels, TextureError> read_picture_levels(compute::common::KtxImage image,
+                                                               Mipmaps mipmaps,
+                                                               std::uint32_t max_size,
+                                                               ShownExtent shown) {
+  PictureLevels read;
+  read.width = image.header().pixel_width;
+  read.height = image.header().pixel_height;
   const std::uint32_t levels = image.header().number_of_mipmap_levels;
-  const std::uint32_t max_size = device.capabilities().max_texture_size;
-  std::uint32_t base = lod_base(width, height, levels, max_size);
+  const std::uint32_t device_base = lod_base(read.width, read.height, levels, max_size);
+  std::uint32_t base =
+      std::max(device_base, shown_lod_base(read.width, read.height, levels, shown));
   // A chain whose base lies past its end would leave nothing to upload: the last level stands
   // in for it.
   if (mipmaps == Mipmaps::Chain && levels > 0 && base >= levels) base = levels - 1;
-  if (base > 0) {
+  if (device_base > 0) {
     platform::logger(k_image_log_target)
         ->warn("Using lod-base {} to fit under max_texture_size {}", base, max_size);
   }
+  read.base = base;
 
   for (std::uint32_t i = 0; i < base; ++i) {
     auto skipped = image.skip_level();
     if (!skipped) return std::unexpected(read_error(skipped.error().message));
     if (!*skipped) return std::unexpected(read_error(fmt::format("level {} is missing", i)));
   }
-  std::vector<compute::common::LevelBytes> kept;
   do {
     auto level = image.read_level();
     if (!level) return std::unexpected(read_error(level.error().message));
     if (!*level) break;
-    kept.push_back(std::move(**level));
+    read.levels.push_back(std::move(**level));
   } while (mipmaps == Mipmaps::Chain);
-  if (kept.empty()) return std::unexpected(read_error(fmt::format("level {} is missing", base)));
+  if (read.levels.empty()) {
+    return std::unexpected(read_error(fmt::format("level {} is missing", base)));
+  }
+  return read;
+}
 
-  gpu::TextureDesc desc;
-  desc.width = static_cast<std::uint16_t>(std::max<std::uint32_t>(width >> base, 1));
-  desc.height = static_cast<std::uint16_t>(std::max<std::uint32_t>(height >> base, 1));
-  desc.levels = static_cast<std::uint8_t>(std::min<std::size_t>(kept.size(), 255));
-  desc.format = format;
-  std::vector<std::span<const std::byte>> data(kept.begin(), kept.end());
+std::string texture_failure_message(const TextureError& error) {
+  return fmt::format(
+      "{}: {}",
+      error.kind == TextureErrorKind::ReadMipmap ? "read mipmap" : "GPU texture upload failed",
+      error.message);
+}
+
+std::expected<KtxTexture, TextureError> try_load_ktx_texture(gpu::Device& device,
+                                                             compute::common::KtxImage image,
+                                                             Mipmaps mipmaps, gpu::Format format,
+                                                             ShownExtent shown) {
+  auto read =
+      read_picture_levels(std::move(image), mipmaps, device.capabilities().max_texture_size, shown);
+  if (!read) return std::unexpected(read.error());
+  const gpu::TextureDesc desc = read->texture_desc(format);
+  std::vector<std::span<const std::byte>> data(read->levels.begin(), read->levels.end());
   auto texture = device.create_texture(desc, data);
   if (!texture)
     return std::unexpected(TextureError{TextureErrorKind::Upload, texture.error().message});
   auto view = device.create_shader_view(*texture, {0, static_cast<std::uint8_t>(desc.levels - 1)});
   if (!view) return std::unexpected(TextureError{TextureErrorKind::Upload, view.error().message});
-  return KtxTexture{std::move(*texture), std::move(*view), width, height};
+  return KtxTexture{std::move(*texture), std::move(*view), read->width, read->height};
 }
 
 KtxTexture load_ktx_texture(gpu::Device& device, compute::common::KtxImage image, Mipmaps mipmaps,
-                            gpu::Format format) {
-  auto texture = try_load_ktx_texture(device, std::move(image), mipmaps, format);
-  if (!texture) {
-    platform::fatal(fmt::format("{}: {}",
-                                texture.error().kind == TextureErrorKind::ReadMipmap
-                                    ? "read mipmap"
-                                    : "GPU texture upload failed",
-                                texture.error().message));
-  }
+                            gpu::Format format, ShownExtent shown) {
+  auto texture = try_load_ktx_texture(device, std::move(image), mipmaps, format, shown);
+  if (!texture) platform::fatal(texture_failure_message(texture.error()));
   return std::move(*texture);
 }
 
 KtxTexture load_embedded_texture(gpu::Device& device, std::span<const std::byte> bytes,
-                                 Mipmaps mipmaps, gpu::Format format) {
+                                 Mipmaps mipmaps, gpu::Format format, ShownExtent shown) {
   EmbeddedTextures& cache = embedded_textures();
   const std::scoped_lock lock(cache.mutex);
-  const EmbeddedTextures::Key key{&device, bytes.data(), bytes.size(), mipmaps, format};
+  const EmbeddedTextures::Key key{&device, bytes.data(), bytes.size(), mipmaps,
+                                  format,  shown.width,  shown.height};
   if (const auto found = cache.entries.find(key); found != cache.entries.end()) {
     auto texture = found->second.texture.lock();
     auto view = found->second.view.lock();
@@ -125,8 +158,8 @@ KtxTexture load_embedded_texture(gpu::Device& device, std::span<const std::byte>
     }
   }
   std::erase_if(cache.entries, [](const auto& entry) { return entry.second.view.expired(); });
-  KtxTexture loaded =
-      load_ktx_texture(device, compute::common::decode_embedded_image(bytes), mipmaps, format);
+  KtxTexture loaded = load_ktx_texture(device, compute::common::decode_embedded_image(bytes),
+                                       mipmaps, format, shown);
   cache.entries[key] = {loaded.texture, loaded.view, loaded.width, loaded.height};
   return loaded;
 }

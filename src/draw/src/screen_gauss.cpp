@@ -176,10 +176,48 @@ void ScreenGaussBrush::draw(GfxContext& graphics, const GaussProps& props,
             {vertices_.get(), props_.get(), textures, &out, nullptr, indices_.get()});
 }
 
+bool KeptBackdrop::holds(std::uint64_t scene, const GaussProps& props, std::uint8_t quality) const {
+  return window_ && kept_ == Made{scene, props, quality};
+}
+
+void KeptBackdrop::note(GfxContext& graphics, std::uint64_t scene, const GaussProps& props,
+                        std::uint8_t quality) {
+  const bool steady = last_scene_ == scene;
+  last_scene_ = scene;
+  if (!steady) {
+    kept_.reset();
+    return;
+  }
+  if (!window_) window_ = create_screen_target(*graphics.device, *graphics.color_target);
+  gpu::or_fatal(graphics.device->copy_target(*graphics.color_target, *window_->target_view),
+                "keep the blurred backdrop");
+  kept_ = Made{scene, props, quality};
+}
+
+void KeptBackdrop::restore(GfxContext& graphics) const {
+  if (!window_) platform::fatal("No blurred backdrop kept to put back");
+  gpu::or_fatal(graphics.device->copy_target(*window_->target_view, *graphics.color_target),
+                "put back the blurred backdrop");
+}
+
+void KeptBackdrop::forget() {
+  kept_.reset();
+  last_scene_.reset();
+}
+
+void KeptBackdrop::update_targets() {
+  forget();
+  window_.reset();
+}
+
 void BlurBackdrop::draw(GfxContext& graphics, std::array<float, 2> window_size) const {
   const GaussPassList passes = blur_backdrop_passes(props, quality, graphics.fx_target.size(),
                                                     window_size, graphics.fx_target2.has_value());
-  if (passes.count > 0) {
+  const bool keeping = kept != nullptr && scene.has_value();
+  if (passes.count > 0 && keeping && kept->holds(*scene, props, quality)) {
+    graphics.quad_brush.flush(*graphics.device);
+    kept->restore(graphics);
+  } else if (passes.count > 0) {
     // Quads queued so far belong to the scene: they are drawn before it is copied.
     graphics.quad_brush.flush(*graphics.device);
     gpu::or_fatal(
@@ -193,6 +231,9 @@ void BlurBackdrop::draw(GfxContext& graphics, std::array<float, 2> window_size) 
       }
       gauss.swap_targets();
     }
+    if (keeping) kept->note(graphics, *scene, props, quality);
+  } else if (kept != nullptr) {
+    kept->forget();
   }
   if (tint) {
     Quad quad;

@@ -280,10 +280,6 @@ const void* byte_offset(std::size_t offset) {
   return reinterpret_cast<const void*>(offset);
 }
 
-std::uint32_t level_side(std::uint32_t side, std::uint32_t level) {
-  return std::max<std::uint32_t>(1, side >> level);
-}
-
 // ---- Draw stages that need no resource checks -------------------------------------------------
 
 // Makes the pipeline's program current with its block and sampler slots in pipeline order; the
@@ -396,6 +392,11 @@ Result<std::shared_ptr<GlDevice>> GlDevice::create() {
                         (epoxy_has_gl_extension("GL_EXT_texture_sRGB") ||
                          epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc_srgb"));
 
+  // Storage of exactly the given levels: without it a driver may guess a whole mip chain for a
+  // one-level picture, and a software rasteriser then clears a third more memory than it needs.
+  const bool has_storage =
+      epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
+
   // Every colour target of the game is sRGB; blending and clears work on linear values.
   glEnable(GL_FRAMEBUFFER_SRGB);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -404,17 +405,21 @@ Result<std::shared_ptr<GlDevice>> GlDevice::create() {
       ->info("GPU device ready: {} / {} / {}", capabilities.vendor, capabilities.renderer,
              capabilities.version);
   return std::shared_ptr<GlDevice>(
-      new GlDevice(std::make_shared<GlShared>(), std::move(capabilities), has_s3tc));
+      new GlDevice(std::make_shared<GlShared>(), std::move(capabilities), has_s3tc, has_storage));
 }
 
-GlDevice::GlDevice(std::shared_ptr<GlShared> shared, Capabilities capabilities, bool has_s3tc)
+GlDevice::GlDevice(std::shared_ptr<GlShared> shared, Capabilities capabilities, bool has_s3tc,
+                   bool has_storage)
     : shared_(std::move(shared)),
       capabilities_(std::move(capabilities)),
       has_s3tc_(has_s3tc),
+      has_storage_(has_storage),
       // A software rasteriser decodes a compressed texel each time it samples one, several
       // times a pixel: decoded once on upload, those textures sample a good deal faster.
       decode_s3tc_(capabilities_.renderer.starts_with("llvmpipe") ||
-                   capabilities_.renderer.starts_with("softpipe")) {}
+                   capabilities_.renderer.starts_with("softpipe")) {
+  capabilities_.keeps_blocks_decoded = decode_s3tc_;
+}
 
 GlDevice::~GlDevice() {
   for (const auto& framebuffer : shared_->framebuffers) {
@@ -508,28 +513,9 @@ Result<TextureHandle> GlDevice::create_texture(const TextureDesc& desc,
   auto texture = std::make_shared<GlTexture>(this, desc, name, shared_);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, name);
-  const TexelFormat texel = texel_format(desc.format);
-  for (std::uint32_t level = 0; level < desc.levels; ++level) {
-    const auto width = static_cast<GLsizei>(level_side(desc.width, level));
-    const auto height = static_cast<GLsizei>(level_side(desc.height, level));
-    const void* pixels = levels.empty() ? nullptr : levels[level].data();
-    if (is_compressed(desc.format) && decode_s3tc_) {
-      std::vector<std::byte> decoded;
-      if (!levels.empty()) {
-        decoded = decode_s3tc(desc.format, static_cast<std::uint32_t>(width),
-                              static_cast<std::uint32_t>(height), levels[level]);
-      }
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_SRGB8_ALPHA8, width, height, 0,
-                   GL_RGBA, GL_UNSIGNED_BYTE, decoded.empty() ? nullptr : decoded.data());
-    } else if (is_compressed(desc.format)) {
-      const auto size = static_cast<GLsizei>(level_bytes(
-          desc.format, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)));
-      glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), texel.internal, width,
-                             height, 0, size, pixels);
-    } else {
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(texel.internal),
-                   width, height, 0, texel.format, texel.type, pixels);
-    }
+  allocate_bound_texture(desc);
+  for (std::uint32_t level = 0; level < levels.size(); ++level) {
+    write_bound_level(desc, level, levels[level]);
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, desc.levels - 1);
@@ -537,6 +523,53 @@ Result<TextureHandle> GlDevice::create_texture(const TextureDesc& desc,
     return std::unexpected(checked.error());
   }
   return texture;
+}
+
+void GlDevice::allocate_bound_texture(const TextureDesc& desc) {
+  const bool decoded = is_compressed(desc.format) && decode_s3tc_;
+  const TexelFormat texel = texel_format(decoded ? Format::Rgba8Srgb : desc.format);
+  if (has_storage_) {
+    glTexStorage2D(GL_TEXTURE_2D, desc.levels, texel.internal, desc.width, desc.height);
+    return;
+  }
+  for (std::uint32_t level = 0; level < desc.levels; ++level) {
+    const auto width = static_cast<GLsizei>(level_side(desc.width, level));
+    const auto height = static_cast<GLsizei>(level_side(desc.height, level));
+    if (is_compressed(desc.format) && !decoded) {
+      const auto size = static_cast<GLsizei>(level_bytes(
+          desc.format, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)));
+      glCompressedTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), texel.internal, width,
+                             height, 0, size, nullptr);
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(texel.internal),
+                   width, height, 0, texel.format, texel.type, nullptr);
+    }
+  }
+}
+
+void GlDevice::write_bound_level(const TextureDesc& desc, std::uint32_t level,
+                                 std::span<const std::byte> data) {
+  const std::uint32_t width = level_side(desc.width, level);
+  const std::uint32_t height = level_side(desc.height, level);
+  const auto gl_width = static_cast<GLsizei>(width);
+  const auto gl_height = static_cast<GLsizei>(height);
+  const auto gl_level = static_cast<GLint>(level);
+  if (is_compressed(desc.format) && decode_s3tc_) {
+    const std::size_t bytes = std::size_t{width} * height * 4;
+    decoded_.reserve(bytes);
+    const std::span<std::byte> texels = decoded_.first(bytes);
+    decode_s3tc_into(desc.format, width, height, data, texels);
+    glTexSubImage2D(GL_TEXTURE_2D, gl_level, 0, 0, gl_width, gl_height, GL_RGBA, GL_UNSIGNED_BYTE,
+                    texels.data());
+  } else if (is_compressed(desc.format)) {
+    glCompressedTexSubImage2D(GL_TEXTURE_2D, gl_level, 0, 0, gl_width, gl_height,
+                              texel_format(desc.format).internal, static_cast<GLsizei>(data.size()),
+                              data.data());
+  } else {
+    const TexelFormat texel = texel_format(desc.format);
+    glTexSubImage2D(GL_TEXTURE_2D, gl_level, 0, 0, gl_width, gl_height, texel.format, texel.type,
+                    data.data());
+  }
 }
 
 Result<ShaderViewHandle> GlDevice::create_shader_view(const TextureHandle& texture,
@@ -890,6 +923,37 @@ Result<void> GlDevice::copy_to_texture(const RenderTarget& source, const Texture
   glBindTexture(GL_TEXTURE_2D, gl_texture.name);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, source.width(), source.height());
   return check_gl("GPU texture copy");
+}
+
+Result<void> GlDevice::copy_target(const RenderTarget& source, const RenderTarget& destination) {
+  own<GlRenderTarget>(destination, "render target");
+  if (source.width() != destination.width() || source.height() != destination.height() ||
+      source.format() != destination.format()) {
+    return fail(ErrorKind::Resource,
+                fmt::format("copy of a {} x {} target onto one of {} x {}", source.width(),
+                            source.height(), destination.width(), destination.height()));
+  }
+  // The copy covers the destination whole: its waiting colour clear is void, a waiting depth
+  // clear of the window stays.
+  if (GlShared::PendingClear* pending =
+          shared_->find_pending_clear(clear_key(destination.texture()))) {
+    pending->color.reset();
+  }
+  // Binding the destination may make its framebuffer, which binds it for reading too: the
+  // source's read binding is put back afterwards.
+  bind_read_target(source);
+  GLint read_framebuffer = 0;
+  glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_framebuffer);
+  bind_draw_targets(&destination, nullptr);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_framebuffer));
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  // A blit between sRGB buffers converts through linear values while sRGB writes are on.
+  glDisable(GL_FRAMEBUFFER_SRGB);
+  glBlitFramebuffer(0, 0, source.width(), source.height(), 0, 0, destination.width(),
+                    destination.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glEnable(GL_FRAMEBUFFER_SRGB);
+  return check_gl("GPU target copy");
 }
 
 Result<std::vector<std::uint8_t>> GlDevice::read_pixels(const RenderTarget& target, Rect rect) {

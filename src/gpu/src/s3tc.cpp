@@ -69,16 +69,16 @@ std::array<std::uint8_t, 8> block_alphas(std::span<const std::byte> block) {
 
 }  // namespace
 
-std::vector<std::byte> decode_s3tc(Format format, std::uint32_t width, std::uint32_t height,
-                                   std::span<const std::byte> blocks) {
-  if (!is_compressed(format) || blocks.size() != level_bytes(format, width, height)) {
+void decode_s3tc_into(Format format, std::uint32_t width, std::uint32_t height,
+                      std::span<const std::byte> blocks, std::span<std::byte> texels) {
+  if (!is_compressed(format) || blocks.size() != level_bytes(format, width, height) ||
+      texels.size() != std::size_t{width} * height * 4) {
     platform::fatal("S3TC decoding given a level that does not fit its format and size");
   }
   const bool dxt5 = format == Format::Bc3RgbaSrgb;
   const std::size_t block_bytes = dxt5 ? 16 : 8;
   const std::uint32_t blocks_across = (width + 3) / 4;
   const std::uint32_t blocks_down = (height + 3) / 4;
-  std::vector<std::byte> texels(std::size_t{width} * height * 4);
   for (std::uint32_t by = 0; by < blocks_down; ++by) {
     for (std::uint32_t bx = 0; bx < blocks_across; ++bx) {
       const std::span<const std::byte> block =
@@ -109,6 +109,12 @@ std::vector<std::byte> decode_s3tc(Format format, std::uint32_t width, std::uint
       }
     }
   }
+}
+
+std::vector<std::byte> decode_s3tc(Format format, std::uint32_t width, std::uint32_t height,
+                                   std::span<const std::byte> blocks) {
+  std::vector<std::byte> texels(std::size_t{width} * height * 4);
+  decode_s3tc_into(format, width, height, blocks, texels);
   return texels;
 }
 

@@ -1,6 +1,7 @@
 // Format facts, error construction and type names of the GPU layer. Any thread.
 #include "gpu/types.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace tessarine::gpu {
@@ -25,6 +26,10 @@ const char* format_name(Format format) {
 
 bool is_compressed(Format format) {
   return format == Format::Bc1RgbaSrgb || format == Format::Bc3RgbaSrgb;
+}
+
+std::uint32_t level_side(std::uint32_t side, std::uint32_t level) {
+  return std::max<std::uint32_t>(1, level >= 32 ? 0 : side >> level);
 }
 
 std::size_t level_bytes(Format format, std::uint32_t width, std::uint32_t height) {

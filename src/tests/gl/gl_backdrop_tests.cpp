@@ -90,7 +90,8 @@ TEST_F(GlBackdropTest, AConstantImageStaysConstantThroughAnyBlur) {
         draw::ScreenGaussBrush gauss(*graphics_);
         draw::GaussProps props;
         props.blur_factor = factor;
-        draw::BlurBackdrop{gauss, props, std::nullopt, 0.0F, quality}.draw(*graphics_, window());
+        draw::BlurBackdrop{gauss, props, std::nullopt, 0.0F, quality, nullptr, {}}.draw(*graphics_,
+                                                                                        window());
         const Pixels pixels(*targets_.color);
         for (std::uint32_t y = 0; y < 48; y += 7) {
           for (std::uint32_t x = 0; x < 64; x += 7) {

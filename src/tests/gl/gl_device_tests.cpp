@@ -55,6 +55,24 @@ TEST(GlDevice, WindowBuffersAreClearedReadAndCopiedLikeTextureTargets) {
   EXPECT_EQ(Pixels(*copy.color).bytes(), pixels.bytes());
 }
 
+TEST(GlDevice, ATargetCopiesOntoAnotherByteForByteAndReplacesItsWaitingClear) {
+  const OffscreenTargets source = make_offscreen_targets(gl_device(), 32, 16);
+  const OffscreenTargets copy = make_offscreen_targets(gl_device(), 32, 16);
+  // Values that sRGB conversions would change on a round trip through linear ones.
+  std::vector<std::byte> texels(std::size_t{32} * 16 * 4);
+  for (std::size_t i = 0; i < texels.size(); ++i) texels[i] = std::byte(i * 7 % 256);
+  or_fatal(gl_device().update_texture(*source.color_texture, 0, {0, 0, 32, 16}, texels));
+  gl_device().clear_color(*copy.color, {1.0F, 0.0F, 0.0F, 1.0F});
+  or_fatal(gl_device().copy_target(*source.color, *copy.color));
+  EXPECT_EQ(Pixels(*copy.color).bytes(), Pixels(*source.color).bytes());
+
+  const WindowTargets window = gl_device().window_targets(32, 16);
+  or_fatal(gl_device().copy_target(*source.color, *window.color));
+  EXPECT_EQ(Pixels(*window.color).bytes(), Pixels(*source.color).bytes());
+  const OffscreenTargets wrong = make_offscreen_targets(gl_device(), 16, 16);
+  EXPECT_FALSE(gl_device().copy_target(*source.color, *wrong.color)) << "sizes differ";
+}
+
 // ---- Instanced triangle strips with an integer attribute --------------------------------------
 
 constexpr std::string_view k_cell_vertex = R"(#version 330 core

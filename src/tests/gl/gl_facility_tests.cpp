@@ -1,13 +1,16 @@
 // The facility screen on Mesa's software rasterizer: the snow mask writes depth and no colour
 // where its picture is dark, and whole frames of the real renderer with the facility in its
 // slot (five and twelve revealed nodes, a hovered label) match their goldens, and so do the
-// company screens over the map: the awaiting-mail intro, a mail arriving and revealed, the inbox.
-// Test thread.
+// company screens over the map: the awaiting-mail intro, a mail arriving and revealed, the inbox;
+// over a still facility the mail and the inbox put their kept blurred backdrop back byte for
+// byte. Test thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "draw/quad.hpp"
 #include "gl_harness.hpp"
@@ -304,6 +307,96 @@ TEST(GlCompanyScene, EndingFaceVeilAndPicture) {
     }
     EXPECT_TRUE(
         matches_golden(image, golden(std::string("scene_") + c.name), k_tolerance, k_outliers));
+  }
+}
+
+// The facility component of the game, counting the frames it drew.
+class CountedFacility final : public Component {
+ public:
+  CountedFacility(draw::GfxContext& graphics, int& draws)
+      : real_(graphics, facility_of_state), draws_(draws) {}
+  void update_targets(draw::GfxContext& graphics) override { real_.update_targets(graphics); }
+  void draw(draw::GfxContext& graphics, const FrameContext& frame) override {
+    ++draws_;
+    real_.draw(graphics, frame);
+  }
+
+ private:
+  FacilityComponent real_;
+  int& draws_;
+};
+
+// Frames of the real renderer over the game's own facility record with the mail or the inbox
+// in front: the second frame of a still scene keeps the blurred backdrop, the third puts it back
+// without drawing the facility, and every frame is the same to the byte.
+TEST(GlCompanyScene, AScreenOverAStillFacilityPutsBackItsBlurredBackdropByteForByte) {
+  using translation::CompanyId;
+  const struct {
+    const char* name;
+    std::function<void(cf::Facility&, compute::State&)> open;
+  } cases[] = {
+      {"a mail read",
+       [](cf::Facility& f, compute::State&) {
+         f.company.open(CompanyId::Arrive, k_frame_time - 30.0);
+         for (std::size_t i = 0; i < f.company.piece_count(); ++i) {
+           f.company.message->revealed.push_back(k_frame_time - 20.0 + static_cast<double>(i));
+         }
+       }},
+      {"the inbox open",
+       [](cf::Facility& f, compute::State& state) {
+         for (auto& level : state.world->levels) {
+           if (level.company) level.company->read = true;
+         }
+         f.inbox.column = cf::inbox_column(state.style, state.width, state.height, state.ui_scale,
+                                           /*russian=*/false);
+         f.inbox.lay_out(state.world->levels);
+         f.inbox.toggle();
+         f.inbox.button.click_time = k_frame_time - 10.0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SceneOptions options;
+    options.time = k_frame_time;
+    options.adjust = [&c](compute::State& state) {
+      state.apply_style();
+      state.title->showing = false;
+      state.menus.snowfall = compute::progress::Snowfall::Off;
+      cf::Facility& f = *state.facility;
+      f.viewing = true;
+      f.unveiled = 5;
+      f.unveil = cf::Tween::fixed(5.0F);
+      c.open(f, state);
+    };
+    const compute::State state = test_support::scene_state(options).snapshot();
+    const auto targets = gpu::test_support::make_offscreen_targets(gl_device(), 1920, 1080);
+    const std::shared_ptr<gpu::Device> device(&gl_device(), [](gpu::Device*) {});
+    draw::GfxContext graphics(device, targets.color, targets.depth, draw::GraphicsSettings{});
+    int facility_draws = 0;
+    RendererParts parts = game_renderer_parts();
+    parts.facility = [&facility_draws](draw::GfxContext& g) {
+      return std::make_unique<CountedFacility>(g, facility_draws);
+    };
+    Renderer renderer(graphics, parts);
+    const FrameContext frame{
+        state,
+        k_frame_time,
+        "Mesa",
+        "llvmpipe",
+        state.view,
+        world_projection(state.camera_x, state.camera_y, state.zoom, 1920.0F, 1080.0F),
+        {1920.0F, 1080.0F},
+        256};
+    std::vector<std::vector<std::uint8_t>> shown;
+    for (int i = 0; i < 3; ++i) {
+      graphics.clear();
+      renderer.draw(graphics, frame);
+      graphics.quad_brush.flush(gl_device());
+      shown.push_back(gpu::or_fatal(gl_device().read_pixels(*targets.color, {0, 0, 1920, 1080})));
+    }
+    EXPECT_EQ(facility_draws, 2) << "the third frame puts the kept backdrop back";
+    EXPECT_TRUE(shown[1] == shown[0]);
+    EXPECT_TRUE(shown[2] == shown[0]) << "the kept backdrop shows what blurring again would";
   }
 }
 

@@ -185,15 +185,26 @@ Result<void> RecordingDevice::update_buffer(const Buffer& buffer, std::size_t of
   return {};
 }
 
-Result<void> RecordingDevice::update_texture(const Texture& texture, std::uint8_t, Rect,
-                                             std::span<const std::byte>) {
+Result<void> RecordingDevice::update_texture(const Texture& texture, std::uint8_t level,
+                                             Rect region, std::span<const std::byte> data) {
   check_owner(this, texture);
-  record(RecordedCall::Kind::UpdateTexture, texture.serial());
+  RecordedCall& call = record(RecordedCall::Kind::UpdateTexture, texture.serial());
+  call.level = level;
+  call.region = region;
+  call.size = data.size();
   return {};
 }
 
 Result<void> RecordingDevice::copy_to_texture(const RenderTarget& source,
                                               const Texture& destination) {
+  check_owner(this, source);
+  check_owner(this, destination);
+  record(RecordedCall::Kind::Copy, destination.serial());
+  return {};
+}
+
+Result<void> RecordingDevice::copy_target(const RenderTarget& source,
+                                          const RenderTarget& destination) {
   check_owner(this, source);
   check_owner(this, destination);
   record(RecordedCall::Kind::Copy, destination.serial());

@@ -35,7 +35,9 @@ struct RecordedCall {
   Kind kind = Kind::Draw;
   std::uint64_t serial = 0;                   // the object made, written, cleared or drawn with
   std::size_t offset = 0;                     // UpdateBuffer: where the bytes went
-  std::size_t size = 0;                       // CreateBuffer, UpdateBuffer: byte count
+  std::size_t size = 0;                       // CreateBuffer, UpdateBuffer, UpdateTexture: bytes
+  std::uint8_t level = 0;                     // UpdateTexture: the level written
+  Rect region{};                              // UpdateTexture: the texels written
   std::vector<std::byte> bytes;               // UpdateBuffer, when the device keeps bytes
   DrawSlice slice{};                          // Draw (its index buffer pointer is cleared)
   std::vector<std::uint64_t> vertex_buffers;  // Draw: serials in binding order
@@ -58,6 +60,8 @@ class RecordingDevice final : public Device {
 
   // Sets the largest texture side the device reports (16384 unless set).
   void set_max_texture_size(std::uint32_t size) { capabilities_.max_texture_size = size; }
+  // Makes the device ask for block-compressed pictures decoded, as a software rasteriser does.
+  void set_keeps_blocks_decoded(bool decoded) { capabilities_.keeps_blocks_decoded = decoded; }
 
   // The calls of one kind.
   [[nodiscard]] std::vector<const RecordedCall*> of_kind(RecordedCall::Kind kind) const;
@@ -88,6 +92,7 @@ class RecordingDevice final : public Device {
   Result<void> update_texture(const Texture& texture, std::uint8_t level, Rect region,
                               std::span<const std::byte> data) override;
   Result<void> copy_to_texture(const RenderTarget& source, const Texture& destination) override;
+  Result<void> copy_target(const RenderTarget& source, const RenderTarget& destination) override;
   void draw(const Pipeline& pipeline, const DrawBindings& bindings,
             const DrawSlice& slice) override;
   Result<std::vector<std::uint8_t>> read_pixels(const RenderTarget& target, Rect rect) override;

@@ -39,7 +39,8 @@ class RenderLoopTest : public ::testing::Test {
                     compute::State::create(k_size.width, k_size.height, false)),
         fx_budget(settings.fx_resolution),
         draw::GfxContext(device_, views.color, views.depth, graphics_settings(settings)), &drawer_,
-        window_, channel_.first, make_clipboard_relay().second, k_size, false, false});
+        window_, channel_.first, make_clipboard_relay().second, k_size, false, false,
+        k_frame_period});
   }
 
   // Publishes a state laid out for `width` x `height`, changed by `change`.
@@ -72,6 +73,20 @@ class RenderLoopTest : public ::testing::Test {
   CountingDrawer drawer_;
   std::optional<RenderLoop> loop_;
 };
+
+TEST(FramePeriod, SixtyFramesASecondOnlyOnASoftwareRasteriserWithoutVsync) {
+  const struct {
+    bool accelerated;
+    bool vsync;
+    std::chrono::nanoseconds period;
+  } cases[] = {{true, false, k_frame_period},
+               {true, true, k_frame_period},
+               {false, true, k_frame_period},
+               {false, false, k_software_frame_period}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(frame_period(c.accelerated, c.vsync), c.period) << c.accelerated << c.vsync;
+  }
+}
 
 TEST_F(RenderLoopTest, FramesAreDrawnOnlyForAStateOfTheWindowsSize) {
   publish(100, 100);

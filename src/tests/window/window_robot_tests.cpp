@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "draw/picture_loader.hpp"
 #include "embedded/picture_robot_scan.hpp"
 #include "first_level.hpp"
 #include "input_script.hpp"
@@ -248,7 +249,9 @@ class RobotLook final : public views::FrameDrawer {
   void update_targets(draw::GfxContext& graphics) override { renderer_.update_targets(graphics); }
 
   void draw(draw::GfxContext& graphics, const views::FrameContext& frame) override {
-    if (!seen_->has_value() && robot_standing(frame.state, frame.time)) {
+    // The pictures load beside the frames: the look waits until those asked for are there.
+    const bool pictures_there = !graphics.pictures || graphics.pictures->idle();
+    if (!seen_->has_value() && pictures_there && robot_standing(frame.state, frame.time)) {
       *seen_ = look(graphics, frame);
     } else {
       renderer_.draw(graphics, frame);

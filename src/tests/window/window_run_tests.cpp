@@ -1,7 +1,9 @@
 // Runs of the window on Xvfb with a scripted compute thread: the window shows only after the
 // first real state, the graphics information and then the size reach the compute side, a quit
-// ends the loop after its frame is drawn, a compute thread that ends early ends the run unshown,
-// and a failed first context is logged and built again. Test thread.
+// ends the loop after its frame is drawn, a compute thread that ends early or a quit request
+// while the first state is awaited ends the run unshown, and a failed first context is logged
+// and built again. Test thread.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
@@ -75,6 +77,28 @@ TEST(WindowRun, AComputeThreadEndingWithoutAStateEndsTheRunUnshown) {
   seams.on_shown = [&] { log->add("shown"); };
   EXPECT_FALSE(run(windowed(), seams));
   EXPECT_TRUE(log->steps().empty());
+}
+
+TEST(WindowRun, AQuitRequestWhileWaitingForTheFirstStateEndsTheRunUnshown) {
+  auto log = std::make_shared<StepLog>();
+  RunSeams seams;
+  const ComputeLauncher slow = scripted_compute(log, ComputeScript{1500ms, true, false});
+  // The request comes as SIGTERM's does through the window system, while the state is awaited.
+  seams.launch_compute =
+      [&](bool vsync, compute::State state, compute::loop::StatePublisher publisher,
+          std::shared_ptr<compute::common::Clipboard> clipboard, audio::OutputOpener open_audio) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        EXPECT_EQ(SDL_PushEvent(&quit), 1);
+        return slow(vsync, std::move(state), std::move(publisher), std::move(clipboard),
+                    std::move(open_audio));
+      };
+  seams.build_window = patient_sdl_window;
+  seams.on_shown = [&] { log->add("shown"); };
+  EXPECT_FALSE(run(windowed(), seams));
+  // The request stays in the queue: it must not end a later run in this process.
+  SDL_FlushEvent(SDL_QUIT);
+  EXPECT_EQ(position(log->steps(), "shown"), -1);
 }
 
 TEST(WindowRun, AFailedFirstContextIsLoggedAndBuiltAgain) {

@@ -69,7 +69,9 @@ bool world_covered(bool holds_backdrop, float first_open_amount, float menu_back
 FramePlan plan_frame(const FramePlanInputs& in) {
   FramePlan plan;
   if (!in.covered) {
-    for (const DrawStep step : k_world_steps) plan.push(step);
+    if (!in.scene_kept) {
+      for (const DrawStep step : k_world_steps) plan.push(step);
+    }
     switch (in.sequence) {
       case FullScreenSequence::None:
         break;

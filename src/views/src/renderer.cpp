@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "draw/picture_loader.hpp"
+#include "draw/quad.hpp"
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "views/debug_text.hpp"
@@ -65,6 +67,21 @@ std::unique_ptr<Component> make(const Make<Component>& maker, draw::GfxContext& 
 
 }  // namespace
 
+std::optional<StillScene> still_scene(const draw::GfxContext& graphics, const FrameContext& frame) {
+  const compute::State& state = frame.state;
+  // Only the facility screen is known to hold its depth behind every company screen's tint.
+  if (!state.front.facility || state.front.title) return std::nullopt;
+  auto facility =
+      screens::facility_still(screens::facility_scene(state, *state.facility), frame.time);
+  if (!facility) return std::nullopt;
+  StillScene still;
+  still.window = window_size(graphics);
+  still.effects = state.menus.effects;
+  still.pictures = graphics.pictures ? graphics.pictures->uploaded() : 0;
+  still.facility = std::move(*facility);
+  return still;
+}
+
 RendererParts game_renderer_parts() {
   RendererParts parts;
   parts.debug_text = [](draw::GfxContext&) { return std::make_unique<DebugText>(); };
@@ -125,42 +142,121 @@ RendererParts game_renderer_parts() {
   return parts;
 }
 
-Renderer::Renderer(draw::GfxContext& graphics, const RendererParts& parts)
-    : debug_text_(make(parts.debug_text, graphics)),
-      info_(make(parts.info, graphics)),
-      background_(make(parts.background, graphics)),
-      facility_(make(parts.facility, graphics)),
-      code_input_(make(parts.code_input, graphics)),
-      tiles_(make(parts.tiles, graphics)),
-      robots_(make(parts.robots, graphics)),
-      probes_(make(parts.probes, graphics)),
-      foreground_(make(parts.foreground, graphics)),
-      stats_(make(parts.stats, graphics)),
-      api_summary_(make(parts.api_summary, graphics)),
-      buttons_(make(parts.buttons, graphics)),
-      company_(make(parts.company, graphics)),
-      overlay_(make(parts.overlay, graphics)),
-      profile_(make(parts.profile, graphics)),
-      menu_(make(parts.menu, graphics)),
-      tooltip_(make(parts.tooltip, graphics)),
-      credits_(make(parts.credits, graphics)),
-      splash_(make(parts.splash, graphics)),
-      last_window_size_(window_size(graphics)) {}
+Renderer::Renderer(draw::GfxContext& graphics, const RendererParts& parts, ComponentBuild making)
+    : parts_(parts), last_window_size_(window_size(graphics)) {
+  if (making == ComponentBuild::SplashFirst) {
+    build(Slot::Splash, graphics);
+    loading_ = true;
+    return;
+  }
+  for (std::size_t slot = 0; slot < k_slot_count; ++slot) {
+    build(static_cast<Slot>(slot), graphics);
+  }
+  built_ = k_slot_count;
+}
+
+void Renderer::build(Slot slot, draw::GfxContext& graphics) {
+  switch (slot) {
+    case Slot::DebugText:
+      debug_text_ = make(parts_.debug_text, graphics);
+      break;
+    case Slot::Info:
+      info_ = make(parts_.info, graphics);
+      break;
+    case Slot::Background:
+      background_ = make(parts_.background, graphics);
+      break;
+    case Slot::Facility:
+      facility_ = make(parts_.facility, graphics);
+      break;
+    case Slot::CodeInput:
+      code_input_ = make(parts_.code_input, graphics);
+      break;
+    case Slot::Tiles:
+      tiles_ = make(parts_.tiles, graphics);
+      break;
+    case Slot::Robots:
+      robots_ = make(parts_.robots, graphics);
+      break;
+    case Slot::Probes:
+      probes_ = make(parts_.probes, graphics);
+      break;
+    case Slot::Foreground:
+      foreground_ = make(parts_.foreground, graphics);
+      break;
+    case Slot::Stats:
+      stats_ = make(parts_.stats, graphics);
+      break;
+    case Slot::ApiSummary:
+      api_summary_ = make(parts_.api_summary, graphics);
+      break;
+    case Slot::Buttons:
+      buttons_ = make(parts_.buttons, graphics);
+      break;
+    case Slot::Company:
+      company_ = make(parts_.company, graphics);
+      break;
+    case Slot::Overlay:
+      overlay_ = make(parts_.overlay, graphics);
+      break;
+    case Slot::Profile:
+      profile_ = make(parts_.profile, graphics);
+      break;
+    case Slot::Menu:
+      menu_ = make(parts_.menu, graphics);
+      break;
+    case Slot::Tooltip:
+      tooltip_ = make(parts_.tooltip, graphics);
+      break;
+    case Slot::Credits:
+      credits_ = make(parts_.credits, graphics);
+      break;
+    case Slot::Splash:
+      splash_ = make(parts_.splash, graphics);
+      break;
+  }
+}
+
+bool Renderer::continue_loading(draw::GfxContext& graphics) {
+  // The splash was made first; the others follow in their fixed order.
+  constexpr std::size_t k_others = k_slot_count - 1;
+  const auto started = std::chrono::steady_clock::now();
+  while (built_ < k_others) {
+    build(static_cast<Slot>(built_++), graphics);
+    if (std::chrono::steady_clock::now() - started >= k_component_build_budget) break;
+  }
+  if (built_ < k_others) return false;
+  return !graphics.pictures || graphics.pictures->start_loaded();
+}
+
+void Renderer::draw_loading(draw::GfxContext& graphics, const FrameContext& frame) {
+  draw::Quad cover;
+  cover.top_color = {0.0F, 0.0F, 0.0F, 1.0F};
+  cover.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  cover.z = 0.0F;
+  cover.queue(graphics.quad_brush);
+  graphics.quad_brush.flush(*graphics.device);
+  splash_->draw(graphics, frame);
+}
 
 void Renderer::update_targets(draw::GfxContext& graphics) {
-  info_->update_targets(graphics);
-  background_->update_targets(graphics);
-  facility_->update_targets(graphics);
-  tiles_->update_targets(graphics);
-  robots_->update_targets(graphics);
-  probes_->update_targets(graphics);
-  foreground_->update_targets(graphics);
-  buttons_->update_targets(graphics);
-  company_->update_targets(graphics);
-  overlay_->update_targets(graphics);
-  profile_->update_targets(graphics);
-  menu_->update_targets(graphics);
-  splash_->update_targets(graphics);
+  // While loading, a slot not made yet takes the current targets when it is made.
+  const auto refresh = [&graphics](auto& component) {
+    if (component) component->update_targets(graphics);
+  };
+  refresh(info_);
+  refresh(background_);
+  refresh(facility_);
+  refresh(tiles_);
+  refresh(robots_);
+  refresh(probes_);
+  refresh(foreground_);
+  refresh(buttons_);
+  refresh(company_);
+  refresh(overlay_);
+  refresh(profile_);
+  refresh(menu_);
+  refresh(splash_);
 }
 
 void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
@@ -168,18 +264,40 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     update_targets(graphics);
     last_window_size_ = window_size(graphics);
   }
+  if (loading_) {
+    if (!continue_loading(graphics)) {
+      draw_loading(graphics, frame);
+      return;
+    }
+    loading_ = false;
+    // From the first full frame on, the other pictures load in the background.
+    if (graphics.pictures) graphics.pictures->let_background_load();
+  }
   const compute::State& state = frame.state;
   FramePlanInputs inputs;
   inputs.covered = world_covered(menu_->holds_backdrop(), menu_->open_blur(frame),
                                  state.style.menu_background_blur);
+  company_->set_still_scene(number_scene(graphics, frame));
   if (!inputs.covered) {
     inputs.sequence =
         choose_full_screen_sequence(full_screen_inputs(state.front, company_->mode()));
+    if (inputs.sequence == FullScreenSequence::CompanyScreen) {
+      inputs.scene_kept = company_->keeps_backdrop(frame, CompanyView::MailScreen);
+    } else if (inputs.sequence == FullScreenSequence::Inbox) {
+      inputs.scene_kept = company_->keeps_backdrop(frame, CompanyView::Inbox);
+    }
   }
   inputs.credits = state.front.credits || credits_->running();
   inputs.debug_text = state.show_debug;
   const FramePlan plan = plan_frame(inputs);
   for (const DrawStep step : plan.steps()) run(step, graphics, frame);
+}
+
+std::uint64_t Renderer::number_scene(const draw::GfxContext& graphics, const FrameContext& frame) {
+  std::optional<StillScene> still = still_scene(graphics, frame);
+  if (!still || still != last_still_) ++scene_number_;
+  last_still_ = std::move(still);
+  return scene_number_;
 }
 
 void Renderer::run(DrawStep step, draw::GfxContext& graphics, const FrameContext& frame) {
@@ -257,7 +375,7 @@ void Renderer::run(DrawStep step, draw::GfxContext& graphics, const FrameContext
 }
 
 std::unique_ptr<FrameDrawer> make_renderer(draw::GfxContext& graphics) {
-  return std::make_unique<Renderer>(graphics);
+  return std::make_unique<Renderer>(graphics, game_renderer_parts(), ComponentBuild::SplashFirst);
 }
 
 }  // namespace tessarine::views

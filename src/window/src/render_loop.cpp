@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "draw/picture_loader.hpp"
 #include "platform/clock.hpp"
 
 namespace tessarine::window {
@@ -23,8 +24,17 @@ const compute::State& LatestState::latest() {
   return latest_;
 }
 
+platform::PacingInstant upload_deadline(platform::PacingInstant now,
+                                        platform::PacingInstant period_end) {
+  return std::clamp(period_end, now + k_min_upload_time, now + k_max_upload_time);
+}
+
+std::chrono::nanoseconds frame_period(bool hardware_accelerated, bool vsync) {
+  return hardware_accelerated || vsync ? k_frame_period : k_software_frame_period;
+}
+
 RenderLoop::RenderLoop(RenderLoopParts parts)
-    : parts_(std::move(parts)), limiter_(k_frame_period, k_frame_report_interval) {}
+    : parts_(std::move(parts)), limiter_(parts_.frame_period, k_frame_report_interval) {}
 
 void RenderLoop::run() {
   while (true) {
@@ -115,6 +125,11 @@ bool RenderLoop::draw_frame() {
   device.submit();
   parts_.window.swap();
   if (parts_.vsync) device.finish();
+  // What is left of the frame goes to the pictures still loading.
+  if (graphics.pictures) {
+    graphics.pictures->upload_until(
+        upload_deadline(std::chrono::steady_clock::now(), limiter_.period_end()));
+  }
   limiter_.sleep();
   limiter_.start_period_secs();
   return keep_going;

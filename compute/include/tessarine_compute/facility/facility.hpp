@@ -138,6 +138,8 @@ struct Facility {
 
   // The copy the render side draws: shares the rows, drops the compute-side parts.
   [[nodiscard]] Facility clone() const;
+  // Drops the compute-side parts, making a plain copy what clone() gives.
+  void drop_compute_parts();
 
   // Lays out the nodes, the acknowledge strip and the inbox for a window of width × height
   // pixels, and reads the timings.

@@ -6,6 +6,8 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/file_lock.hpp"
@@ -22,9 +24,11 @@ inline constexpr std::string_view k_already_running = "Game is already running";
 // How the line begins when the lock fails for another reason; what failed and where follows.
 inline constexpr std::string_view k_lock_not_taken = "Game lock not taken";
 
-// Exit statuses: a normal end, a second instance, a broken invariant on the main thread.
+// Exit statuses: a normal end, a second instance, no display to show the window on, a broken
+// invariant on the main thread.
 inline constexpr int k_exit_normal = 0;
 inline constexpr int k_exit_already_running = 1;
+inline constexpr int k_exit_no_display = 1;
 inline constexpr int k_exit_failure = 101;
 
 // The logger target of the program's entry.
@@ -37,11 +41,15 @@ inline constexpr std::string_view k_main_log_target = "tessarine::main";
 // One run of the window and the game with the given settings; true asks for another run.
 using RunWindow = std::function<bool(compute::progress::Profiles settings)>;
 
+// Why the game cannot show itself at all, as the line the player reads; none when it can.
+using DisplayCheck = std::function<std::optional<std::string>()>;
+
 // The whole program around `run_window`; returns the exit status. A lock held by another
 // instance ends it with k_already_running, any other failure to take the lock with a line that
-// names what failed and where (both with status 1); a broken invariant on the main
-// thread is reported through the failure hook and ends it with k_exit_failure, the lock
-// released either way.
-int run_game(const RunWindow& run_window);
+// names what failed and where (both with status 1); once the lock is taken, a display check
+// that answers ends it with that line and k_exit_no_display before any run; a broken invariant
+// on the main thread is reported through the failure hook and ends it with k_exit_failure, the
+// lock released either way.
+int run_game(const RunWindow& run_window, const DisplayCheck& missing_display = {});
 
 }  // namespace tessarine::app

@@ -18,6 +18,7 @@
 namespace tessarine::draw {
 
 class TextBrush;
+class PictureLoader;
 
 // The effect pixel budget of each effect resolution (Low, Medium, High, Max): 960 x 540,
 // 1440 x 720, 1920 x 1080, and 999,999 times that, which any real window fits.
@@ -124,6 +125,8 @@ class GfxContext {
   gpu::RenderTargetHandle stashed_color_target;  // the window's view while drawing elsewhere
   draw::QuadBrush quad_brush;
   float ui_scale = 1.0F;
+  // Loads the components' pictures beside the frames; none: each loads whole when asked for.
+  std::shared_ptr<PictureLoader> pictures;
 };
 
 }  // namespace tessarine::draw

@@ -13,6 +13,7 @@
 #include "draw/gfx_context.hpp"
 #include "draw/image_fit.hpp"
 #include "draw/ktx_texture.hpp"
+#include "draw/picture_loader.hpp"
 #include "gpu/device.hpp"
 
 namespace tessarine::draw {
@@ -68,15 +69,20 @@ static_assert(offsetof(ImageProps, multiply_color) == 48);
                                                            float z,
                                                            const std::array<float, 4>& tex);
 
-// What a brush draws: a texture's view and its size in pixels.
+// What a brush draws: a texture's view, or a picture that may still be loading, and its size in
+// pixels.
 struct BrushImage {
-  gpu::ShaderViewHandle view;
+  gpu::ShaderViewHandle view;  // none: the picture's, once it is there
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  Picture picture;
 };
 
 // The brush image of an uploaded picture (its full size).
 [[nodiscard]] BrushImage brush_image(const KtxTexture& texture);
+// The brush image of a picture that may still be loading (its full size); until it is there
+// the brush draws nothing.
+[[nodiscard]] BrushImage brush_image(const Picture& picture);
 // The brush image of an effect target.
 [[nodiscard]] BrushImage brush_image(const EffectTarget& target);
 
@@ -93,11 +99,15 @@ class ImageBrush {
   ImageBrush(GfxContext& graphics, BrushImage image, float noise_seed, gpu::Filter filter,
              gpu::Wrap wrap);
 
-  // Draws now, unless culled; nothing is allocated after the first draw with noise.
+  // Draws now, unless culled or the picture is still loading (which asks for it to load
+  // next); nothing is allocated after the first draw with noise.
   void draw(GfxContext& graphics, const ImageDrawParams& params);
 
   // Draws into the graphics context's current window views from now on.
   void update_targets(const GfxContext& graphics);
+
+  // Lets a picture that waits for its first draw load in the background already.
+  void prefetch() const { image_.picture.prefetch(); }
 
   [[nodiscard]] std::uint32_t width() const { return image_.width; }
   [[nodiscard]] std::uint32_t height() const { return image_.height; }

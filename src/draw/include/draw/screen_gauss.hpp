@@ -147,6 +147,45 @@ struct BlurTint {
   float noise_factor = 0.0F;
 };
 
+// The window as a blurred backdrop left it before its tint, kept for the next frames: while the
+// scene below does not change, putting it back byte for byte gives what blurring the scene again
+// would, without the copy and the passes. A scene is named by a number its caller gives; the same
+// number means a scene that draws the same picture. A backdrop is kept only once its scene held
+// still for two frames, so a moving scene costs no extra copy.
+class KeptBackdrop {
+ public:
+  // Whether the kept window was blurred with `props` at `quality` over the scene `scene`.
+  [[nodiscard]] bool holds(std::uint64_t scene, const GaussProps& props,
+                           std::uint8_t quality) const;
+
+  // Notes the scene of this frame's blur and keeps the window, which the blur just left, when
+  // the scene is the one of the frame before.
+  void note(GfxContext& graphics, std::uint64_t scene, const GaussProps& props,
+            std::uint8_t quality);
+
+  // Puts the kept window back; a failed copy stops the program.
+  void restore(GfxContext& graphics) const;
+
+  // Keeps nothing until the scene holds still again.
+  void forget();
+
+  // Forgets, and lets the copy of the window go: after the window's targets were made anew.
+  void update_targets();
+
+ private:
+  struct Made {
+    std::uint64_t scene = 0;
+    GaussProps props;
+    std::uint8_t quality = 0;
+
+    friend bool operator==(const Made&, const Made&) = default;
+  };
+
+  std::optional<EffectTarget> window_;  // window-sized, made on the first keep
+  std::optional<Made> kept_;
+  std::optional<std::uint64_t> last_scene_;
+};
+
 // One blurred copy of the scene, built by its caller for one draw.
 struct BlurBackdrop {
   ScreenGaussBrush& gauss;
@@ -154,10 +193,15 @@ struct BlurBackdrop {
   std::optional<BlurTint> tint;
   float z = 0.0F;  // depth of the tint quad
   std::uint8_t quality = 0;
+  // Where the blurred window is kept between frames, and the still scene it lies over (none:
+  // the scene moves); without both every draw blurs.
+  KeptBackdrop* kept = nullptr;
+  std::optional<std::uint64_t> scene;
 
-  // Draws the quads queued so far, copies the window into the copy target, runs the passes of
-  // blur_backdrop_passes, then queues and flushes the tint quad over the whole window. A failed
-  // copy stops the program.
+  // Draws the quads queued so far, then either puts back the window kept for this scene, blur
+  // and quality, or copies the window into the copy target, runs the passes of
+  // blur_backdrop_passes and notes the result as kept; then queues and flushes the tint quad
+  // over the whole window. A failed copy stops the program.
   void draw(GfxContext& graphics, std::array<float, 2> window_size) const;
 };
 

@@ -209,6 +209,10 @@ struct Capabilities {
   std::string renderer;
   std::string version;
   std::uint32_t max_texture_size = 0;
+  // Block-compressed textures are kept decoded as 8-bit sRGB RGBA (a software rasteriser
+  // samples those faster), so a loader may as well decode them itself, off the GL thread, and
+  // make Rgba8Srgb textures of them.
+  bool keeps_blocks_decoded = false;
 };
 
 // The GPU device. Misuse that only a programming fault can cause (an object of another device,
@@ -283,6 +287,10 @@ class Device {
   // Copies the whole of a colour target into level 0 of a texture made for transfer use, at
   // (0, 0), rows in the target's order (the bottom row first, as OpenGL stores them).
   virtual Result<void> copy_to_texture(const RenderTarget& source, const Texture& destination) = 0;
+
+  // Copies the whole of a colour target onto another of the same size and format (the window's
+  // colour buffer included), byte for byte: no sRGB conversion, no blending.
+  virtual Result<void> copy_target(const RenderTarget& source, const RenderTarget& destination) = 0;
 
   // Draws `slice` with `pipeline` and `bindings`.
   virtual void draw(const Pipeline& pipeline, const DrawBindings& bindings,

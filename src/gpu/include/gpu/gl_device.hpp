@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "gpu/device.hpp"
+#include "platform/page_buffer.hpp"
 
 namespace tessarine::gpu {
 
@@ -44,6 +45,7 @@ class GlDevice final : public Device {
   Result<void> update_texture(const Texture& texture, std::uint8_t level, Rect region,
                               std::span<const std::byte> data) override;
   Result<void> copy_to_texture(const RenderTarget& source, const Texture& destination) override;
+  Result<void> copy_target(const RenderTarget& source, const RenderTarget& destination) override;
   void draw(const Pipeline& pipeline, const DrawBindings& bindings,
             const DrawSlice& slice) override;
   Result<std::vector<std::uint8_t>> read_pixels(const RenderTarget& target, Rect rect) override;
@@ -51,7 +53,14 @@ class GlDevice final : public Device {
   void finish() override;
 
  private:
-  GlDevice(std::shared_ptr<GlShared> shared, Capabilities capabilities, bool has_s3tc);
+  GlDevice(std::shared_ptr<GlShared> shared, Capabilities capabilities, bool has_s3tc,
+           bool has_storage);
+
+  // Gives the bound texture room for `desc`'s levels.
+  void allocate_bound_texture(const TextureDesc& desc);
+  // Writes `data` (level_bytes of `desc`'s format) as level `level` of the bound texture.
+  void write_bound_level(const TextureDesc& desc, std::uint32_t level,
+                         std::span<const std::byte> data);
 
   // The framebuffer drawing into `color` and `depth` (either may be null), bound for drawing.
   void bind_draw_targets(const RenderTarget* color, const DepthTarget* depth);
@@ -80,8 +89,12 @@ class GlDevice final : public Device {
   std::shared_ptr<GlShared> shared_;
   Capabilities capabilities_;
   bool has_s3tc_;
+  // Textures get storage of exactly their levels in one step (immutable storage).
+  bool has_storage_;
   // Compressed textures are decoded on upload and kept as 8-bit sRGB RGBA.
   bool decode_s3tc_;
+  // Where compressed levels are decoded on their way to the GPU, kept for the next upload.
+  platform::PageBuffer decoded_;
 };
 
 }  // namespace tessarine::gpu

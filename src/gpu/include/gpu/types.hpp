@@ -31,6 +31,10 @@ enum class Format : std::uint8_t {
 // The bytes one level of `width` x `height` texels occupies in `format`.
 [[nodiscard]] std::size_t level_bytes(Format format, std::uint32_t width, std::uint32_t height);
 
+// The side of mip level `level` of a texture whose level 0 has side `side`: halved per level,
+// never below 1.
+[[nodiscard]] std::uint32_t level_side(std::uint32_t side, std::uint32_t level);
+
 // What went wrong; callers branch on the kind and show the message.
 enum class ErrorKind : std::uint8_t {
   MissingVertexShader,    // a pipeline was built without a vertex stage

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "draw/gfx_context.hpp"
 #include "views/frame.hpp"
@@ -81,11 +82,23 @@ class MenuComponent : public EmptyComponent {
 // Which company view was drawn last: the mail screen, a letter, or none.
 enum class CompanyMode : std::uint8_t { MailScreen = 0, Letter = 1, None = 2 };
 
+// The company views that draw over a blurred backdrop of the scene.
+enum class CompanyView : std::uint8_t { MailScreen, Inbox };
+
 // The company screens: the mail screen, the letters, the inbox pass and the intro cutaway text,
 // with the record of which view it drew last.
 class CompanyComponent : public EmptyComponent {
  public:
   [[nodiscard]] virtual CompanyMode mode() const { return CompanyMode::None; }
+  // Names the scene below this frame's company view while it holds still (the same number for a
+  // scene that draws the same picture), or none while it moves.
+  virtual void set_still_scene(std::optional<std::uint64_t> /*scene*/) {}
+  // Whether `view` draws this frame over a blurred backdrop kept from an earlier frame of the
+  // same still scene, so the scene itself need not be drawn.
+  [[nodiscard]] virtual bool keeps_backdrop(const FrameContext& /*frame*/,
+                                            CompanyView /*view*/) const {
+    return false;
+  }
   // The intro cutaway's text over its backdrop.
   virtual void draw_cutaway(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) {}
   // The company mail screen.

@@ -88,6 +88,9 @@ struct FullScreenInputs {
 // What decides a frame's steps.
 struct FramePlanInputs {
   bool covered = false;
+  // The full-screen sequence draws over a blurred backdrop it kept of the same still scene: the
+  // scene's own steps would draw what the kept backdrop already shows.
+  bool scene_kept = false;
   FullScreenSequence sequence = FullScreenSequence::None;
   bool credits = false;  // the snapshot's credits time is above 0 or the credits run
   bool debug_text = false;
@@ -111,9 +114,9 @@ class FramePlan {
   std::size_t size_ = 0;
 };
 
-// The frame's steps: unless covered, the world and editor components, then the full-screen
-// sequence, the overlay and the profile layer; always the menu and the tooltip; the credits
-// when they run; the splash; the debug text when shown.
+// The frame's steps: unless covered, the world and editor components (not while the scene is
+// kept), then the full-screen sequence, the overlay and the profile layer; always the menu and
+// the tooltip; the credits when they run; the splash; the debug text when shown.
 [[nodiscard]] FramePlan plan_frame(const FramePlanInputs& inputs);
 
 }  // namespace tessarine::views

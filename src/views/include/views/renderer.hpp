@@ -1,19 +1,25 @@
 // The renderer: owns one drawing component per element of the screen and draws them every frame
 // in their fixed order from the newest snapshot, after giving them fresh targets when the window
 // changed size. Everything behind the menu is skipped once the menu covers the window; of the
-// facility's full-screen sequences the first that applies is drawn. A slot left without a maker
-// (as tests leave the ones they do not look at) holds a component that draws nothing. Main
-// thread.
+// facility's full-screen sequences the first that applies is drawn. A game's window shows at
+// once: its renderer makes the splash first and the other components over the frames that
+// follow, showing only the splash over black until they and the pictures the title needs are
+// there. A slot left without a maker (as tests leave the ones they do not look at) holds a
+// component that draws nothing. Main thread.
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "draw/gfx_context.hpp"
+#include "tessarine_compute/progress/display_settings.hpp"
 #include "views/component.hpp"
 #include "views/draw_order.hpp"
 #include "views/frame.hpp"
+#include "views/screens/facility_view.hpp"
 
 namespace tessarine::views {
 
@@ -44,23 +50,92 @@ struct RendererParts {
 // The game's components.
 [[nodiscard]] RendererParts game_renderer_parts();
 
+// What the scene steps of a frame show when they show the facility screen alone and nothing on
+// it moves, in values two frames compare by: equal values draw the same picture.
+struct StillScene {
+  std::array<std::uint16_t, 2> window{};
+  compute::progress::FxResolution effects = compute::progress::FxResolution::Low;
+  std::uint64_t pictures = 0;  // pictures uploaded so far: each may change what shows
+  screens::FacilityStill facility;
+
+  friend bool operator==(const StillScene&, const StillScene&) = default;
+};
+
+// The still scene of `frame` drawn with `graphics`, or none when its scene steps draw more than
+// the facility screen or something there moves.
+[[nodiscard]] std::optional<StillScene> still_scene(const draw::GfxContext& graphics,
+                                                    const FrameContext& frame);
+
+// When the renderer makes its components.
+enum class ComponentBuild : std::uint8_t {
+  AllNow,       // all of them before the first frame, in the fixed order of the slots
+  SplashFirst,  // the splash at once, the others in the first frames, a few at a time
+};
+
+// The time the components' making may take in one frame while the splash shows; at least one
+// component is made each frame.
+inline constexpr std::chrono::milliseconds k_component_build_budget{25};
+
 // The frame drawer of the game.
 class Renderer final : public FrameDrawer {
  public:
-  // Builds every component in the fixed order of the slots; a resource the GPU refuses stops
-  // the program.
-  explicit Renderer(draw::GfxContext& graphics, const RendererParts& parts = game_renderer_parts());
+  // Builds the components as `build` says; a resource the GPU refuses stops the program.
+  explicit Renderer(draw::GfxContext& graphics, const RendererParts& parts = game_renderer_parts(),
+                    ComponentBuild making = ComponentBuild::AllNow);
 
   // Gives the components that clone views fresh ones, in their fixed order.
   void update_targets(draw::GfxContext& graphics) override;
-  // Draws the frame's steps (see plan_frame), first giving fresh targets after a resize.
+  // Draws the frame's steps (see plan_frame), first giving fresh targets after a resize. While
+  // components or the pictures the title needs are missing, it makes more of them instead and
+  // draws only the splash over black.
   void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
 
   // The window size at the last update of targets.
   [[nodiscard]] std::array<std::uint16_t, 2> last_window_size() const { return last_window_size_; }
 
+  // Whether the splash is all a frame shows yet.
+  [[nodiscard]] bool loading() const { return loading_; }
+
  private:
+  // The slots in the order the components are made.
+  enum class Slot : std::uint8_t {
+    DebugText,
+    Info,
+    Background,
+    Facility,
+    CodeInput,
+    Tiles,
+    Robots,
+    Probes,
+    Foreground,
+    Stats,
+    ApiSummary,
+    Buttons,
+    Company,
+    Overlay,
+    Profile,
+    Menu,
+    Tooltip,
+    Credits,
+    Splash,
+  };
+  static constexpr std::size_t k_slot_count = 19;
+
+  void build(Slot slot, draw::GfxContext& graphics);
+  // Numbers the frame's scene for the company screens: the number of the frame before while
+  // the scene holds still, a new one whenever it changes or moves.
+  std::uint64_t number_scene(const draw::GfxContext& graphics, const FrameContext& frame);
+  // Makes components until the budget is spent; true once every one is there and the pictures
+  // the title needs are on the GPU.
+  bool continue_loading(draw::GfxContext& graphics);
+  void draw_loading(draw::GfxContext& graphics, const FrameContext& frame);
   void run(DrawStep step, draw::GfxContext& graphics, const FrameContext& frame);
+
+  RendererParts parts_;
+  std::size_t built_ = 0;  // slots made, in the order of making
+  bool loading_ = false;
+  std::optional<StillScene> last_still_;
+  std::uint64_t scene_number_ = 0;
 
   std::unique_ptr<Component> debug_text_;
   std::unique_ptr<InfoComponent> info_;
@@ -84,7 +159,8 @@ class Renderer final : public FrameDrawer {
   std::array<std::uint16_t, 2> last_window_size_;
 };
 
-// The game's renderer for a run, as the window's run builds it after the graphics context.
+// The game's renderer for a run, as the window's run builds it after the graphics context: the
+// splash first, the rest over the first frames.
 [[nodiscard]] std::unique_ptr<FrameDrawer> make_renderer(draw::GfxContext& graphics);
 
 }  // namespace tessarine::views

@@ -44,9 +44,10 @@ constexpr float k_close_reference_tip_x = 0.07F;
 constexpr float k_close_reference_tip_y = 0.25F;
 
 draw::ImageBrush arrow_brush(draw::GfxContext& graphics, std::span<const std::byte> bytes) {
-  const draw::KtxTexture texture = draw::load_embedded_texture(
-      *graphics.device, bytes, draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
-  return {graphics, draw::brush_image(texture), 1.0F, gpu::Filter::Trilinear, gpu::Wrap::Clamp};
+  const draw::Picture picture =
+      draw::load_picture(graphics, {bytes, draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb},
+                         draw::PictureWhen::Background);
+  return {graphics, draw::brush_image(picture), 1.0F, gpu::Filter::Trilinear, gpu::Wrap::Clamp};
 }
 
 font::HorizontalAlign horizontal(TextAlign align) {

@@ -79,14 +79,18 @@ void full_window_quad(draw::GfxContext& graphics, const StyleColor& colour, floa
 }  // namespace
 
 void draw_company_backdrop(draw::GfxContext& graphics, draw::ScreenGaussBrush& gauss,
-                           const CompanyBackdrop& backdrop) {
+                           const CompanyBackdrop& backdrop, draw::KeptBackdrop* kept) {
   draw::GaussProps props;
   props.blur_factor = backdrop.strength;
   const StyleColor& tint = backdrop.tint;
   draw::BlurBackdrop{
-      gauss, props,
-      draw::BlurTint{{tint.red, tint.green, tint.blue, tint.alpha}, tint.noise_factor}, backdrop.z,
-      backdrop.quality}
+      gauss,
+      props,
+      draw::BlurTint{{tint.red, tint.green, tint.blue, tint.alpha}, tint.noise_factor},
+      backdrop.z,
+      backdrop.quality,
+      kept,
+      backdrop.scene}
       .draw(graphics, {static_cast<float>(graphics.color_target->width()),
                        static_cast<float>(graphics.color_target->height())});
 }
@@ -110,7 +114,7 @@ CompanyRenderer::CompanyRenderer(draw::GfxContext& graphics, FacilityOf facility
       backdrop_(backdrop
                     ? std::move(backdrop)
                     : CompanyBackdropDraw([this](draw::GfxContext& g, const CompanyBackdrop& b) {
-                        draw_company_backdrop(g, gauss_, b);
+                        draw_company_backdrop(g, gauss_, b, &kept_);
                       })) {}
 
 CompanyMode CompanyRenderer::mode() const {
@@ -127,6 +131,7 @@ CompanyMode CompanyRenderer::mode() const {
 
 void CompanyRenderer::update_targets(draw::GfxContext& graphics) {
   gauss_.update_targets(graphics);
+  kept_.update_targets();
   if (vault_picture_) vault_picture_->update_targets(graphics);
 }
 
@@ -137,8 +142,7 @@ void CompanyRenderer::draw_letter(draw::GfxContext& graphics, const FrameContext
   draw_vault(graphics, frame, slots[slot], opening);
 }
 
-void CompanyRenderer::draw_backdrop(draw::GfxContext& graphics, const FrameContext& frame,
-                                    float alpha) {
+CompanyBackdrop CompanyRenderer::backdrop_of(const FrameContext& frame, float alpha) const {
   const compute::style::Style& style = frame.state.style;
   CompanyBackdrop backdrop;
   backdrop.strength = style.company_background_blur * alpha;
@@ -146,7 +150,49 @@ void CompanyRenderer::draw_backdrop(draw::GfxContext& graphics, const FrameConte
   backdrop.tint.alpha *= alpha;
   backdrop.z = k_company_z;
   backdrop.quality = backdrop_quality(frame.state.menus.effects);
-  backdrop_(graphics, backdrop);
+  backdrop.scene = still_scene_;
+  return backdrop;
+}
+
+float CompanyRenderer::face_alpha(const FrameContext& frame,
+                                  const cf::CompanyScreen& screen) const {
+  const double t = frame.time;
+  if (screen.message) return ramp_cubic_in(t, screen.message->opened_at, screen.fade_in_s);
+  if (shown_ == CompanyFace::None || !cache_) return 0.0F;
+  const float fade_out = fade_cubic_out(t, cache_->last_seen, frame.state.style.company_fade_out);
+  const float fade_in = ramp_cubic_in(t, cache_->mail.opened_at, screen.fade_in_s);
+  return std::isnan(fade_out) ? fade_in : std::min(fade_in, fade_out);
+}
+
+std::optional<CompanyBackdrop> CompanyRenderer::mail_backdrop(const FrameContext& frame) const {
+  const cf::Facility* facility = facility_of_ ? facility_of_(frame.state) : nullptr;
+  if (facility == nullptr) return std::nullopt;
+  const float alpha = face_alpha(frame, facility->company);
+  if (!(alpha > 0.0F)) return std::nullopt;
+  return backdrop_of(frame, alpha);
+}
+
+std::optional<CompanyBackdrop> CompanyRenderer::inbox_backdrop(const FrameContext& frame) const {
+  const cf::Facility* facility = facility_of_ ? facility_of_(frame.state) : nullptr;
+  const compute::State& state = frame.state;
+  if (facility == nullptr || !facility->viewing || state.front.title || state.front.ending) {
+    return std::nullopt;
+  }
+  const cf::Inbox& inbox = facility->inbox;
+  const auto fade = inbox_fade(inbox.open(), inbox.button.click_time, frame.time);
+  if (!fade) return std::nullopt;
+  // The inbox is shaded as the company's mails are.
+  return backdrop_of(frame, *fade);
+}
+
+bool CompanyRenderer::keeps_backdrop(const FrameContext& frame, CompanyView view) const {
+  if (!still_scene_) return false;
+  const std::optional<CompanyBackdrop> backdrop =
+      view == CompanyView::MailScreen ? mail_backdrop(frame) : inbox_backdrop(frame);
+  if (!backdrop) return false;
+  draw::GaussProps props;
+  props.blur_factor = backdrop->strength;
+  return kept_.holds(*still_scene_, props, backdrop->quality);
 }
 
 void CompanyRenderer::play_arrival(const FrameContext& frame) {
@@ -163,34 +209,19 @@ void CompanyRenderer::draw_screen(draw::GfxContext& graphics, const FrameContext
 void CompanyRenderer::draw_facility_face(draw::GfxContext& graphics, const FrameContext& frame,
                                          const cf::CompanyScreen& screen) {
   const double t = frame.time;
-  const compute::style::Style& style = frame.state.style;
-  float alpha = 0.0F;
-  if (!screen.message) {
-    if (shown_ == CompanyFace::None || !cache_) {
-      shown_ = CompanyFace::None;
-      return;
-    }
-    const float fade_out = fade_cubic_out(t, cache_->last_seen, style.company_fade_out);
-    const float fade_in = ramp_cubic_in(t, cache_->mail.opened_at, screen.fade_in_s);
-    alpha = std::isnan(fade_out) ? fade_in : std::min(fade_in, fade_out);
-    if (!(alpha > 0.0F)) {
-      shown_ = CompanyFace::None;
-      cache_.reset();
-      return;
-    }
-  } else {
-    alpha = ramp_cubic_in(t, screen.message->opened_at, screen.fade_in_s);
-    if (!(alpha > 0.0F)) {
-      shown_ = CompanyFace::None;
-      cache_.reset();
-      return;
-    }
+  const float alpha = face_alpha(frame, screen);
+  if (!(alpha > 0.0F)) {
+    shown_ = CompanyFace::None;
+    cache_.reset();
+    return;
+  }
+  if (screen.message) {
     if (shown_ == CompanyFace::None) play_arrival(frame);
     cache_ = CachedMail{*screen.message, t};
     shown_ = CompanyFace::Facility;
   }
   const cf::OpenMail& mail = cache_->mail;
-  draw_backdrop(graphics, frame, alpha);
+  backdrop_(graphics, backdrop_of(frame, alpha));
   if (mail.opened_at + screen.fade_in_s + screen.receive_s > t) {
     draw_receiving(graphics, frame, screen, alpha);
     return;
@@ -201,10 +232,13 @@ void CompanyRenderer::draw_facility_face(draw::GfxContext& graphics, const Frame
 void CompanyRenderer::draw_vault(draw::GfxContext& graphics, const FrameContext& frame,
                                  const cf::CompanyScreen& screen, bool first) {
   if (!vault_picture_) {
-    const draw::KtxTexture texture =
-        draw::load_embedded_texture(*graphics.device, pictures::picture_ending_bytes(),
-                                    draw::Mipmaps::Chain, gpu::Format::Bc1RgbaSrgb);
-    vault_picture_.emplace(graphics, draw::brush_image(texture), draw::random_noise_seed(),
+    // Seen once, at the very end: it loads when the ending first draws, without holding up a
+    // frame where the graphics context loads pictures beside the frames.
+    const draw::Picture picture = draw::load_picture(
+        graphics,
+        {pictures::picture_ending_bytes(), draw::Mipmaps::Chain, gpu::Format::Bc1RgbaSrgb},
+        draw::PictureWhen::WhenDrawn);
+    vault_picture_.emplace(graphics, draw::brush_image(picture), draw::random_noise_seed(),
                            gpu::Filter::Trilinear, gpu::Wrap::Clamp);
   }
   const double t = frame.time;
@@ -447,13 +481,7 @@ void CompanyRenderer::draw_inbox(draw::GfxContext& graphics, const FrameContext&
 
   if (const auto fade = inbox_fade(inbox.open(), inbox.button.click_time, frame.time)) {
     const float q = *fade;
-    CompanyBackdrop backdrop;
-    backdrop.strength = style.company_background_blur * q;
-    backdrop.tint = style.company_background_tint;
-    backdrop.tint.alpha *= q;
-    backdrop.z = k_company_z;
-    backdrop.quality = backdrop_quality(state.menus.effects);
-    backdrop_(graphics, backdrop);
+    if (const auto backdrop = inbox_backdrop(frame)) backdrop_(graphics, *backdrop);
 
     // The mails as the compute side laid them out, moved up by the scroll.
     const font::Rgba colour = style_rgba(style.company_color, q);

@@ -26,9 +26,10 @@ namespace ref = compute::reference;
 using DemoElement = markup::MarkupElement::Parts::Demo;
 
 draw::ImageBrush highlight_picture(draw::GfxContext& graphics, std::span<const std::byte> bytes) {
-  const draw::KtxTexture texture = draw::load_embedded_texture(
-      *graphics.device, bytes, draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
-  return {graphics, draw::brush_image(texture), draw::random_noise_seed(), gpu::Filter::Trilinear,
+  const draw::Picture picture =
+      draw::load_picture(graphics, {bytes, draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb},
+                         draw::PictureWhen::Background);
+  return {graphics, draw::brush_image(picture), draw::random_noise_seed(), gpu::Filter::Trilinear,
           gpu::Wrap::Clamp};
 }
 

@@ -53,9 +53,11 @@ font::FontList facility_view_fonts() {
           font::EXO_BOLD_ITALIC.get(), font::EXO2_BOLD_ITALIC.get()};
 }
 
+// The facility shows after the title and the mail: its pictures load in the background.
 draw::BrushImage upload(draw::GfxContext& graphics, std::span<const std::byte> bytes,
                         draw::Mipmaps mipmaps, gpu::Format format) {
-  return draw::brush_image(draw::load_embedded_texture(*graphics.device, bytes, mipmaps, format));
+  return draw::brush_image(
+      draw::load_picture(graphics, {bytes, mipmaps, format}, draw::PictureWhen::Background));
 }
 
 draw::ImageBrush picture(draw::GfxContext& graphics, std::span<const std::byte> bytes,
@@ -353,6 +355,53 @@ void FacilityView::draw_node_label(draw::GfxContext& graphics, const FacilitySce
   shadow.texts[0].z = k_facility_node_z + k_facility_shadow_step;
   text_.queue(shadow);
   text_.queue(label);
+}
+
+namespace {
+
+// Whether `tween` changes its value around `time`.
+bool moving(const cf::Tween& tween, double time) {
+  return tween.from != tween.to && time >= static_cast<double>(tween.start) &&
+         time < static_cast<double>(tween.start) + static_cast<double>(tween.duration);
+}
+
+}  // namespace
+
+std::optional<FacilityStill> facility_still(const FacilityScene& scene, double time) {
+  const cf::Facility& facility = scene.facility;
+  FacilityStill still;
+  if (!facility.viewing || scene.title_showing || !facility.rows) return still;
+  if (scene.snowfall != compute::progress::Snowfall::Off) return std::nullopt;
+  if (moving(facility.scroll, time) || moving(facility.unveil, time)) return std::nullopt;
+  still.shown = true;
+  still.scroll = facility.scroll.value_at(time);
+  still.unveil = facility.unveil_offset(time);
+  still.unveiled = facility.unveiled;
+  still.ground_y = facility.ground_y;
+  still.ui_scale = scene.ui_scale;
+  still.language = scene.language;
+  std::size_t index = 0;
+  for (const cf::FacilityRow& row : *facility.rows) {
+    for (const cf::FacilityNode& node : row) {
+      if (index >= facility.nodes.size()) break;
+      const compute::common::Button& button = facility.nodes[index++];
+      NodeStill shown;
+      shown.rect = {button.rect.left, button.rect.top, button.rect.right, button.rect.bottom};
+      shown.locked = button.hidden;
+      shown.done = button.done;
+      if (button.hover) {
+        if (hover_fade(time, button.hover->time) < 1.0F) return std::nullopt;
+        shown.hovered_since = button.hover->time;
+      }
+      if (const compute::world::Level* level = find_level(scene.levels, node.id.view())) {
+        shown.exclaim = shows_exclaim(level->scans_read, level->total_scans, level->pre_scans_read,
+                                      level->total_pre_scans);
+        shown.named = level->succeeded || !level->solve.is_zero();
+      }
+      still.nodes.push_back(shown);
+    }
+  }
+  return still;
 }
 
 FacilityScene facility_scene(const compute::State& state, const cf::Facility& facility) {

@@ -129,9 +129,9 @@ float width_of(draw::TextBrush& brush, const font::TextSection& section) {
 std::unique_ptr<draw::ImageBrush> picture_brush(draw::GfxContext& graphics,
                                                 std::span<const std::byte> bytes,
                                                 gpu::Format format, float noise_seed) {
-  const draw::KtxTexture texture =
-      draw::load_embedded_texture(*graphics.device, bytes, draw::Mipmaps::Chain, format);
-  return std::make_unique<draw::ImageBrush>(graphics, draw::brush_image(texture), noise_seed,
+  const draw::Picture picture = draw::load_picture(graphics, {bytes, draw::Mipmaps::Chain, format},
+                                                   draw::PictureWhen::Background);
+  return std::make_unique<draw::ImageBrush>(graphics, draw::brush_image(picture), noise_seed,
                                             gpu::Filter::Trilinear, gpu::Wrap::Clamp);
 }
 

@@ -72,7 +72,7 @@ void draw_menu_backdrop(draw::GfxContext& graphics, draw::ScreenGaussBrush& gaus
                         std::uint8_t quality, const Rgba& tint, float tint_noise, float z) {
   draw::GaussProps props;
   props.blur_factor = static_cast<float>(blur);
-  draw::BlurBackdrop{gauss, props, draw::BlurTint{tint, tint_noise}, z, quality}.draw(
+  draw::BlurBackdrop{gauss, props, draw::BlurTint{tint, tint_noise}, z, quality, nullptr, {}}.draw(
       graphics, {static_cast<float>(graphics.color_target->width()),
                  static_cast<float>(graphics.color_target->height())});
 }

@@ -95,10 +95,12 @@ ProfileView::ProfileView(draw::GfxContext& graphics)
             font::FontList{font::OPEN_SANS_LIGHT.get(), font::FONT_AWESOME.get(),
                            font::WENQUANYI_MICRO_HEI.get()},
             draw::TextBrushSettings{.cache_side = k_profile_cache_side}) {
-  const draw::KtxTexture texture =
-      draw::load_embedded_texture(*graphics.device, pictures::picture_logo_banner_bytes(),
-                                  draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);
-  logo_.emplace(graphics, draw::brush_image(texture), 1.0F, gpu::Filter::Trilinear,
+  // The title screen shows the banner: it loads before the title does.
+  const draw::Picture banner = draw::load_picture(
+      graphics,
+      {pictures::picture_logo_banner_bytes(), draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb},
+      draw::PictureWhen::Start);
+  logo_.emplace(graphics, draw::brush_image(banner), 1.0F, gpu::Filter::Trilinear,
                 gpu::Wrap::Clamp);
 }
 

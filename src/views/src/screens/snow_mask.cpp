@@ -37,12 +37,12 @@ SnowMask::SnowMask(draw::GfxContext& graphics)
 SnowMask::SnowMask(draw::GfxContext& graphics, std::span<const std::byte> picture)
     : color_target_(graphics.color_target), depth_target_(graphics.depth_target) {
   gpu::Device& device = *graphics.device;
-  const draw::KtxTexture texture = draw::load_embedded_texture(
-      device, picture, draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb);
-  const draw::BrushImage image = draw::brush_image(texture);
-  image_ = image.view;
-  width_ = image.width;
-  height_ = image.height;
+  // Drawn on the facility only, after the title: it loads in the background.
+  image_ =
+      draw::load_picture(graphics, {picture, draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb},
+                         draw::PictureWhen::Background);
+  width_ = image_.width();
+  height_ = image_.height();
   vertices_ = draw::create_quad_vertices(device);
   indices_ = draw::create_quad_indices(device);
   gpu::SamplerDesc sampler;
@@ -65,12 +65,14 @@ void SnowMask::update_targets(const draw::GfxContext& graphics) {
 }
 
 void SnowMask::draw(draw::GfxContext& graphics, const draw::ImageDrawParams& params) {
+  const draw::KtxTexture* texture = image_.texture();
+  if (texture == nullptr) return;  // still loading: no mask yet
   gpu::Device& device = *graphics.device;
   const auto vertices = draw::fitted_quad_vertices(
       params.rect, params.z, params.fit, static_cast<float>(color_target_->width()),
       static_cast<float>(color_target_->height()), width_, height_);
   gpu::or_fatal(device.update_buffer(*vertices_, 0, std::as_bytes(std::span(vertices))));
-  const gpu::TextureBinding textures[] = {{image_.get(), sampler_.get()}};
+  const gpu::TextureBinding textures[] = {{texture->view.get(), sampler_.get()}};
   draw::draw_quad(device, *pso_,
                   {vertices_.get(), nullptr, textures, color_target_.get(), depth_target_.get(),
                    indices_.get()});

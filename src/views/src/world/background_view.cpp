@@ -50,10 +50,13 @@ StagesFold fold_stages(const std::vector<cw::SharedStage>& stages) {
   return c;
 }
 
+// A backdrop loads once a level of its area is about to show: most players see one area for a
+// long while, and each backdrop is one of the largest pictures of the game.
 draw::ImageBrush backdrop_brush(draw::GfxContext& graphics, std::span<const std::byte> picture) {
-  const draw::KtxTexture texture = draw::load_embedded_texture(
-      *graphics.device, picture, draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb);
-  return draw::ImageBrush(graphics, draw::brush_image(texture), draw::random_noise_seed(),
+  const draw::Picture backdrop =
+      draw::load_picture(graphics, {picture, draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb},
+                         draw::PictureWhen::WhenDrawn);
+  return draw::ImageBrush(graphics, draw::brush_image(backdrop), draw::random_noise_seed(),
                           gpu::Filter::Bilinear, gpu::Wrap::Clamp);
 }
 
@@ -217,8 +220,9 @@ DeepBackground::DeepBackground(draw::GfxContext& graphics, gpu::Filter filter, g
 
 DeepBackground::DeepBackground(draw::GfxContext& graphics, gpu::Filter filter, gpu::Wrap wrap,
                                std::span<const std::byte> picture)
-    : texture_(draw::load_embedded_texture(*graphics.device, picture, draw::Mipmaps::BaseOnly,
-                                           gpu::Format::Bc1RgbaSrgb)),
+    : picture_(draw::load_picture(graphics,
+                                  {picture, draw::Mipmaps::BaseOnly, gpu::Format::Bc1RgbaSrgb},
+                                  draw::PictureWhen::WhenDrawn)),
       color_target_(graphics.color_target),
       depth_target_(graphics.depth_target) {
   gpu::Device& device = *graphics.device;
@@ -246,15 +250,17 @@ void DeepBackground::update_targets(const draw::GfxContext& graphics) {
 
 void DeepBackground::draw(draw::GfxContext& graphics, double time,
                           const draw::ImageDrawParams& params) {
+  const draw::KtxTexture* texture = picture_.texture();
+  if (texture == nullptr) return;
   gpu::Device& device = *graphics.device;
   const float w = static_cast<float>(color_target_->width());
   const float h = static_cast<float>(color_target_->height());
   const DeepProps props{static_cast<float>(time), 0.0F, {w, h}};
   gpu::or_fatal(device.update_buffer(*props_, 0, std::as_bytes(std::span(&props, 1))));
   const auto vertices = draw::fitted_quad_vertices(params.rect, params.z, params.fit, w, h,
-                                                   texture_.width, texture_.height);
+                                                   texture->width, texture->height);
   gpu::or_fatal(device.update_buffer(*vertices_, 0, std::as_bytes(std::span(vertices))));
-  const gpu::TextureBinding textures[] = {{texture_.view.get(), sampler_.get()}};
+  const gpu::TextureBinding textures[] = {{texture->view.get(), sampler_.get()}};
   draw::draw_quad(device, *pso_,
                   {vertices_.get(), props_.get(), textures, color_target_.get(),
                    depth_target_.get(), indices_.get()});
@@ -275,9 +281,13 @@ void BackgroundView::update_targets(draw::GfxContext& graphics) {
 
 void BackgroundView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& s = frame.state;
-  if (s.front.world_screen_hidden()) return;
   const cw::Level& level = s.world->current();
   const AreaScenery scenery = area_scenery(level.area, s.menus.snowfall);
+  if (s.front.world_screen_hidden()) {
+    // The current level's backdrop is the one the world will show next.
+    prefetch(scenery.backdrop);
+    return;
+  }
 
   const cw::ViewBounds bounds =
       s.world->view_bounds(s.code_panel_edge, frame.window_size[0], frame.window_size[1], s.zoom);
@@ -300,6 +310,14 @@ void BackgroundView::draw(draw::GfxContext& graphics, const FrameContext& frame)
     images_[static_cast<std::size_t>(scenery.backdrop)].draw(graphics, params);
   }
   if (scenery.back_snow) snow_.draw(graphics, frame, back_snow_params(frame));
+}
+
+void BackgroundView::prefetch(Backdrop backdrop) const {
+  if (backdrop == Backdrop::Deep) {
+    deep_.prefetch();
+  } else {
+    images_[static_cast<std::size_t>(backdrop)].prefetch();
+  }
 }
 
 void BackgroundView::draw_foreground(draw::GfxContext& graphics, const FrameContext& frame,

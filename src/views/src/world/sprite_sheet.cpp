@@ -11,6 +11,7 @@
 #include "embedded/sprite_frag.hpp"
 #include "embedded/sprite_vert.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/zoom_steps.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 
 namespace tessarine::views::world {
@@ -126,6 +127,15 @@ gpu::SamplerDesc sprite_sampler(const SheetParams& params) {
   return sampler;
 }
 
+draw::ShownExtent sheet_shown(const SheetParams& params, std::uint32_t window_height) {
+  const double pixels_per_unit = static_cast<double>(window_height) /
+                                 (2.0 * static_cast<double>(compute::world::k_closest_zoom));
+  return {static_cast<std::uint32_t>(
+              std::ceil(params.col_count * static_cast<double>(params.width) * pixels_per_unit)),
+          static_cast<std::uint32_t>(
+              std::ceil(params.row_count * static_cast<double>(params.height) * pixels_per_unit))};
+}
+
 bool samples_mip_levels(gpu::Filter filter) {
   return filter == gpu::Filter::Mipmap || filter == gpu::Filter::Trilinear ||
          filter == gpu::Filter::Anisotropic;
@@ -135,11 +145,13 @@ SpriteSheet::SpriteSheet(draw::GfxContext& graphics, std::span<const std::byte> 
                          SheetParams params)
     : params_(params), color_target_(graphics.color_target), depth_target_(graphics.depth_target) {
   gpu::Device& device = *graphics.device;
-  const draw::KtxTexture texture = draw::load_embedded_texture(
-      device, atlas,
-      samples_mip_levels(params_.filter) ? draw::Mipmaps::Chain : draw::Mipmaps::BaseOnly,
-      gpu::Format::Bc3RgbaSrgb);
-  atlas_ = texture.view;
+  // The sheets are drawn in the levels, well after the title: they load in the background.
+  const bool chain = samples_mip_levels(params_.filter);
+  atlas_ = draw::load_picture(
+      graphics,
+      {atlas, chain ? draw::Mipmaps::Chain : draw::Mipmaps::BaseOnly, gpu::Format::Bc3RgbaSrgb,
+       chain ? sheet_shown(params_, graphics.color_target->height()) : draw::ShownExtent{}},
+      draw::PictureWhen::Background);
   instances_ = gpu::or_fatal(device.create_buffer(
       {gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic, k_instance_size, k_instance_size}, {}));
   sampler_ = gpu::or_fatal(device.create_sampler(sprite_sampler(params_)));
@@ -167,6 +179,11 @@ void SpriteSheet::update_targets(const draw::GfxContext& graphics) {
 
 void SpriteSheet::flush(draw::GfxContext& graphics, const Mat4& view, const Mat4& proj) {
   if (queue.empty()) return;
+  const draw::KtxTexture* atlas = atlas_.texture();
+  if (atlas == nullptr) {
+    queue.clear();  // the sheet is still loading: nothing of it shows yet
+    return;
+  }
   gpu::Device& device = *graphics.device;
   sort_sprites(queue);
   const std::size_t bytes = queue.size() * k_instance_size;
@@ -183,7 +200,7 @@ void SpriteSheet::flush(draw::GfxContext& graphics, const Mat4& view, const Mat4
 
   const gpu::Buffer* vertex_buffers[] = {instances_.get()};
   const gpu::Buffer* constant_buffers[] = {global_transform_.get(), sheet_info_.get()};
-  const gpu::TextureBinding textures[] = {{atlas_.get(), sampler_.get()}};
+  const gpu::TextureBinding textures[] = {{atlas->view.get(), sampler_.get()}};
   gpu::DrawBindings bindings;
   bindings.vertex_buffers = vertex_buffers;
   bindings.constant_buffers = constant_buffers;

@@ -1,8 +1,8 @@
 // The render loop of one run: forwards every window-system event to the compute thread, and
 // once the pending events are handled draws one frame from the newest published state (its
 // settings applied, the window's size and fullscreen mode kept in step with it), submits,
-// swaps, and sleeps out the rest of the frame period at 256 frames a second. Nothing here
-// changes the game state. Main thread.
+// swaps, and sleeps out the rest of the frame period: 256 frames a second, 60 on a software
+// rasteriser without vsync. Nothing here changes the game state. Main thread.
 #pragma once
 
 #include <SDL.h>
@@ -33,10 +33,28 @@ namespace tessarine::window {
 
 // The frame period: 256 frames a second.
 inline constexpr std::chrono::nanoseconds k_frame_period{3'906'250};
+// The frame period on a software rasteriser without vsync: 60 frames a second. Every frame
+// there costs processor time on every core the rasteriser uses, and a display shows no more.
+inline constexpr std::chrono::nanoseconds k_software_frame_period{16'666'667};
+
+// The frame period of a run: k_frame_period with vsync (the swap paces the frames) or on a
+// hardware-accelerated renderer, k_software_frame_period otherwise.
+[[nodiscard]] std::chrono::nanoseconds frame_period(bool hardware_accelerated, bool vsync);
 // The measured frame rate is reported this often.
 inline constexpr std::chrono::seconds k_frame_report_interval{1};
 // The frame rate components see until the first report.
 inline constexpr std::uint32_t k_initial_fps = 256;
+
+// The least time each frame gives to uploading pictures, also when it overran its period, so
+// that pictures keep coming while frames are slow.
+inline constexpr std::chrono::milliseconds k_min_upload_time{4};
+// The most time a frame gives to uploading pictures (the last band written may run over it).
+inline constexpr std::chrono::milliseconds k_max_upload_time{30};
+
+// Until when a frame that ended at `now` uploads pictures: the end of its period `period_end`,
+// held between k_min_upload_time and k_max_upload_time from now.
+[[nodiscard]] platform::PacingInstant upload_deadline(platform::PacingInstant now,
+                                                      platform::PacingInstant period_end);
 
 // The render side's end of the state slot with the newest state taken so far.
 class LatestState {
@@ -47,6 +65,9 @@ class LatestState {
 
   // The newest state, adopting one published since the last call.
   const compute::State& latest();
+  // Waits up to `timeout` for a state published since the last call or for the publisher to
+  // go, without adopting it.
+  void wait_for_newer(std::chrono::nanoseconds timeout) const { (void)reader_.wait_for(timeout); }
   // Whether the compute thread still holds its publishing end.
   [[nodiscard]] bool publisher_alive() const { return reader_.publisher_alive(); }
 
@@ -67,6 +88,7 @@ struct RenderLoopParts {
   PixelSize last_size;  // the client size last sent to the compute thread
   bool fullscreen = false;
   bool vsync = false;
+  std::chrono::nanoseconds frame_period = k_frame_period;
 };
 
 // The loop's state between frames.

@@ -35,16 +35,18 @@ struct CompanyBackdrop {
   float strength = 0.0F;  // the blur's strength, 0 to 1
   compute::style::StyleColor tint{};
   float z = k_company_z;
-  std::uint8_t quality = 0;  // 0 to 2, by the effects setting
+  std::uint8_t quality = 0;            // 0 to 2, by the effects setting
+  std::optional<std::uint64_t> scene;  // the scene below while it holds still; none: it moves
 };
 
 // Draws a company backdrop with the blur brush.
 using CompanyBackdropDraw = std::function<void(draw::GfxContext&, const CompanyBackdrop&)>;
 
-// Blurs the window's scene with `gauss` at the backdrop's strength and quality and lays its tint
-// over the whole window at its depth.
+// Blurs the window's scene with `gauss` at the backdrop's strength and quality, or puts back
+// what `kept` holds of the same still scene and blur, and lays its tint over the whole window at
+// its depth.
 void draw_company_backdrop(draw::GfxContext& graphics, draw::ScreenGaussBrush& gauss,
-                           const CompanyBackdrop& backdrop);
+                           const CompanyBackdrop& backdrop, draw::KeptBackdrop* kept = nullptr);
 
 // The blur quality of the menu and company backdrops for an effects setting: Low 0, Medium 1,
 // High, Maximum and anything past them 2.
@@ -63,6 +65,8 @@ class CompanyRenderer final : public CompanyComponent {
 
   [[nodiscard]] CompanyMode mode() const override;
   void update_targets(draw::GfxContext& graphics) override;
+  void set_still_scene(std::optional<std::uint64_t> scene) override { still_scene_ = scene; }
+  [[nodiscard]] bool keeps_backdrop(const FrameContext& frame, CompanyView view) const override;
   void draw_cutaway(draw::GfxContext& graphics, const FrameContext& frame) override;
   void draw_screen(draw::GfxContext& graphics, const FrameContext& frame) override;
   void draw_letter(draw::GfxContext& graphics, const FrameContext& frame, std::uint8_t slot,
@@ -92,7 +96,14 @@ class CompanyRenderer final : public CompanyComponent {
     double last_seen = 0.0;
   };
 
-  void draw_backdrop(draw::GfxContext& graphics, const FrameContext& frame, float alpha);
+  // The mail's alpha at the frame: its fade in, or its fade out once the state let it go; 0
+  // when no mail shows.
+  [[nodiscard]] float face_alpha(const FrameContext& frame,
+                                 const compute::facility::CompanyScreen& screen) const;
+  // The backdrops the mail and the inbox draw this frame, if any.
+  [[nodiscard]] std::optional<CompanyBackdrop> mail_backdrop(const FrameContext& frame) const;
+  [[nodiscard]] std::optional<CompanyBackdrop> inbox_backdrop(const FrameContext& frame) const;
+  [[nodiscard]] CompanyBackdrop backdrop_of(const FrameContext& frame, float alpha) const;
   void draw_receiving(draw::GfxContext& graphics, const FrameContext& frame,
                       const compute::facility::CompanyScreen& screen, float alpha);
   void draw_mail(draw::GfxContext& graphics, const FrameContext& frame,
@@ -108,6 +119,8 @@ class CompanyRenderer final : public CompanyComponent {
   std::optional<CachedMail> cache_;
   std::optional<draw::ImageBrush> vault_picture_;
   CompanyFace shown_ = CompanyFace::None;
+  draw::KeptBackdrop kept_;
+  std::optional<std::uint64_t> still_scene_;
 };
 
 }  // namespace tessarine::views::screens

@@ -10,13 +10,15 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "draw/gfx_context.hpp"
 #include "draw/image_brush.hpp"
 #include "draw/text_brush.hpp"
 #include "tessarine_compute/facility/facility.hpp"
-#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/level.hpp"
@@ -38,6 +40,38 @@ struct FacilityScene {
   float ui_scale = 1.0F;             // the state's UI scale (the snow's sizes)
   bool title_showing = false;
 };
+
+// One node as a facility frame shows it, for telling two frames apart.
+struct NodeStill {
+  std::array<float, 4> rect{};  // left, top, right, bottom
+  bool locked = false;
+  bool done = false;
+  std::optional<double> hovered_since;
+  bool exclaim = false;  // its exclamation mark shows
+  bool named = false;    // its label names the level rather than "?"
+
+  friend bool operator==(const NodeStill&, const NodeStill&) = default;
+};
+
+// What a facility frame shows, as values that two frames compare by, taken while nothing on it
+// moves: equal values draw the same picture, but for the pulse of the node markers and of the
+// first node's hint, which the blurred backdrop of a mail or the inbox lets stand still.
+struct FacilityStill {
+  bool shown = false;  // the facility draws anything at all
+  float scroll = 0.0F;
+  float unveil = 0.0F;
+  std::uint64_t unveiled = 0;
+  float ground_y = 0.0F;
+  float ui_scale = 1.0F;
+  std::string language;
+  std::vector<NodeStill> nodes;
+
+  friend bool operator==(const FacilityStill&, const FacilityStill&) = default;
+};
+
+// The still values of the facility frame of `scene` at `time`; none while its scroll or its
+// unveiling runs, a hovered node's light fades in, or snow falls on it.
+[[nodiscard]] std::optional<FacilityStill> facility_still(const FacilityScene& scene, double time);
 
 // Draws the facility's snow for the frame; the facility screen hands it the parameters.
 using FacilitySnowDraw =

@@ -38,7 +38,7 @@ class SnowMask {
   gpu::PipelineHandle pso_;
   gpu::BufferHandle vertices_;
   gpu::BufferHandle indices_;
-  gpu::ShaderViewHandle image_;
+  draw::Picture image_;
   gpu::SamplerHandle sampler_;
   gpu::RenderTargetHandle color_target_;
   gpu::DepthTargetHandle depth_target_;

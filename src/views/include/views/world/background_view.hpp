@@ -15,7 +15,7 @@
 #include "draw/image_brush.hpp"
 #include "draw/image_fit.hpp"
 #include "draw/ktx_texture.hpp"
-#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "views/component.hpp"
@@ -118,10 +118,11 @@ static_assert(sizeof(DeepProps) == 16);
 // The pipeline definition of the deep backdrop.
 [[nodiscard]] gpu::PipelineInit deep_pipeline_init();
 
-// The deepest backdrop: its picture through the heat-shimmer pipeline.
+// The deepest backdrop: its picture through the heat-shimmer pipeline. The picture loads when
+// first drawn (or prefetched); until then nothing is drawn.
 class DeepBackground {
  public:
-  // Uploads the deep picture and builds the pipeline; a failure stops the program.
+  // Asks for the deep picture and builds the pipeline; a failure stops the program.
   DeepBackground(draw::GfxContext& graphics, gpu::Filter filter, gpu::Wrap wrap);
   // The same over another LZ4-framed DXT1 KTX picture.
   DeepBackground(draw::GfxContext& graphics, gpu::Filter filter, gpu::Wrap wrap,
@@ -133,11 +134,14 @@ class DeepBackground {
   // Takes fresh clones of the window views.
   void update_targets(const draw::GfxContext& graphics);
 
-  [[nodiscard]] std::uint32_t width() const { return texture_.width; }
-  [[nodiscard]] std::uint32_t height() const { return texture_.height; }
+  // Lets the picture load in the background before its first draw.
+  void prefetch() const { picture_.prefetch(); }
+
+  [[nodiscard]] std::uint32_t width() const { return picture_.width(); }
+  [[nodiscard]] std::uint32_t height() const { return picture_.height(); }
 
  private:
-  draw::KtxTexture texture_;
+  draw::Picture picture_;
   gpu::PipelineHandle pso_;
   gpu::BufferHandle vertices_;
   gpu::BufferHandle indices_;
@@ -169,7 +173,8 @@ class FrontSnow final : public Component {
 // The background component: the backdrops and the back snow, and the foreground pass.
 class BackgroundView final : public BackgroundComponent {
  public:
-  // Uploads the three backdrop pictures and the deep one and builds the back snow layer.
+  // Asks for the three backdrop pictures and the deep one, each loaded when its area first
+  // shows, and builds the back snow layer.
   explicit BackgroundView(draw::GfxContext& graphics);
 
   void update_targets(draw::GfxContext& graphics) override;
@@ -184,6 +189,9 @@ class BackgroundView final : public BackgroundComponent {
   [[nodiscard]] const SnowBrush& snow() const { return snow_; }
 
  private:
+  // Lets `backdrop`'s picture load before the world shows it.
+  void prefetch(Backdrop backdrop) const;
+
   SnowBrush snow_;
   std::array<draw::ImageBrush, 3> images_;
   DeepBackground deep_;

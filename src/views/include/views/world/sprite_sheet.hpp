@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "draw/gfx_context.hpp"
+#include "draw/picture_loader.hpp"
 #include "gpu/device.hpp"
 #include "picture_catalog.hpp"
 #include "tessarine_compute_common/matrix.hpp"
@@ -128,15 +129,22 @@ static_assert(offsetof(GlobalTransform, proj) == 64);
 // Whether a filter samples mip levels, so the picture is uploaded with its chain.
 [[nodiscard]] bool samples_mip_levels(gpu::Filter filter);
 
+// The most of a window `window_height` pixels high that a sheet's whole picture covers: all its
+// cells side by side at the camera's closest zoom. A sheet sampled through its mip levels needs
+// no level larger than that.
+[[nodiscard]] draw::ShownExtent sheet_shown(const SheetParams& params, std::uint32_t window_height);
+
 // A sprite sheet.
 class SpriteSheet {
  public:
-  // Builds the sheet from an embedded LZ4-framed KTX picture. Every failure stops the program:
+  // Builds the sheet from an embedded LZ4-framed KTX picture, which loads in the background
+  // where the graphics context has a picture loader. Every failure stops the program:
   // the picture as its loader says, "sprite shaders" and "spritepipe" for the pipeline.
   SpriteSheet(draw::GfxContext& graphics, std::span<const std::byte> atlas, SheetParams params);
 
   // Draws every queued instance in one draw and empties the queue; nothing at all when it is
-  // empty. The instance buffer grows to exactly the batch when it is too small.
+  // empty or the picture is still loading. The instance buffer grows to exactly the batch when
+  // it is too small.
   void flush(draw::GfxContext& graphics, const Mat4& view, const Mat4& proj);
 
   // Queues one instance and flushes at once.
@@ -157,7 +165,7 @@ class SpriteSheet {
   gpu::BufferHandle instances_;
   gpu::BufferHandle sheet_info_;
   gpu::BufferHandle global_transform_;
-  gpu::ShaderViewHandle atlas_;
+  draw::Picture atlas_;
   gpu::SamplerHandle sampler_;
   gpu::RenderTargetHandle color_target_;
   gpu::DepthTargetHandle depth_target_;

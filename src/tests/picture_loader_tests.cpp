@@ -1,0 +1,197 @@
+// The picture loader on a recording device: pictures known by their size at once, loaded in the
+// order of need (the start's first, the others once let go, those waiting for a draw when drawn
+// or prefetched), one picture for one source, decoded pictures written in bands, a damaged
+// picture stopping the program, and a graphics context without a loader getting its pictures at
+// once. Test thread, with the loader's own thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <numeric>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "draw/gfx_context.hpp"
+#include "draw/picture_loader.hpp"
+#include "ktx_fixture.hpp"
+#include "platform/fatal.hpp"
+#include "recording_device.hpp"
+
+namespace tessarine::draw {
+namespace {
+
+using gpu::test_support::k_gl_dxt5;
+using gpu::test_support::ktx_file;
+using gpu::test_support::lz4_framed;
+using gpu::test_support::RecordedCall;
+using gpu::test_support::RecordingDevice;
+using gpu::test_support::Rgb565;
+using gpu::test_support::solid_chain;
+using namespace std::chrono_literals;
+
+// A DXT5 picture of one colour with `levels` levels, as the game embeds its pictures.
+std::vector<std::byte> picture(std::uint32_t width, std::uint32_t height, std::uint32_t levels) {
+  return lz4_framed(ktx_file(width, height, k_gl_dxt5,
+                             solid_chain(width, height, k_gl_dxt5, levels, {4, 8, 12})));
+}
+
+// Gives the loader frames until `done` holds; fails the test after a generous deadline, which
+// only a loader that never finishes reaches.
+void upload_until(PictureLoader& loader, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!done()) {
+    loader.upload_until(std::chrono::steady_clock::now() + 2ms);
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the loader did not get there";
+      return;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// Gives the loader frames until nothing that may load now waits.
+void settle(PictureLoader& loader) {
+  upload_until(loader, [&] { return loader.idle(); });
+}
+
+class PictureLoaderTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<RecordingDevice> device_ = std::make_shared<RecordingDevice>();
+};
+
+TEST_F(PictureLoaderTest, PicturesLoadInTheOrderOfNeed) {
+  const auto start_bytes = picture(64, 32, 6);
+  const auto later_bytes = picture(32, 32, 6);
+  const auto drawn_bytes = picture(16, 16, 5);
+  const auto prefetched_bytes = picture(8, 8, 4);
+  PictureLoader loader(device_);
+  const Picture later = loader.request({later_bytes}, PictureWhen::Background);
+  const Picture start = loader.request({start_bytes}, PictureWhen::Start);
+  const Picture drawn = loader.request({drawn_bytes}, PictureWhen::WhenDrawn);
+  const Picture prefetched = loader.request({prefetched_bytes}, PictureWhen::WhenDrawn);
+  EXPECT_EQ(start.width(), 64U) << "sizes are known before anything loads";
+  EXPECT_EQ(start.height(), 32U);
+  EXPECT_FALSE(loader.start_loaded());
+
+  settle(loader);
+  EXPECT_TRUE(start.loaded());
+  EXPECT_TRUE(loader.start_loaded());
+  EXPECT_FALSE(later.loaded()) << "the background waits until it is let go";
+  EXPECT_EQ(loader.uploaded(), 1U);
+
+  loader.let_background_load();
+  settle(loader);
+  EXPECT_TRUE(later.loaded());
+  EXPECT_FALSE(drawn.loaded()) << "nothing has drawn it yet";
+  EXPECT_FALSE(prefetched.loaded());
+
+  EXPECT_EQ(drawn.texture(), nullptr) << "a draw asks for it";
+  prefetched.prefetch();
+  upload_until(loader, [&] { return drawn.loaded() && prefetched.loaded(); });
+  ASSERT_NE(drawn.texture(), nullptr);
+  EXPECT_EQ(drawn.texture()->width, 16U);
+  EXPECT_EQ(drawn.texture()->texture->desc().format, gpu::Format::Bc3RgbaSrgb);
+  EXPECT_EQ(drawn.texture()->texture->desc().levels, 1) << "asked for without its chain";
+  EXPECT_EQ(loader.uploaded(), 4U);
+}
+
+TEST_F(PictureLoaderTest, OneSourceIsOnePictureAndAStartRequestRaisesAWaitingOne) {
+  const auto bytes = picture(32, 32, 6);
+  PictureLoader loader(device_);
+  const Picture first = loader.request({bytes, Mipmaps::Chain}, PictureWhen::WhenDrawn);
+  const Picture second = loader.request({bytes, Mipmaps::Chain}, PictureWhen::Start);
+  EXPECT_FALSE(loader.start_loaded());
+  settle(loader);
+  EXPECT_TRUE(first.loaded()) << "the same picture, now needed at the start";
+  EXPECT_EQ(first.texture(), second.texture());
+  EXPECT_EQ(device_->of_kind(RecordedCall::Kind::CreateTexture).size(), 1U);
+  const Picture base_only = loader.request({bytes, Mipmaps::BaseOnly}, PictureWhen::Start);
+  settle(loader);
+  EXPECT_NE(base_only.texture(), first.texture()) << "another form of upload is another texture";
+}
+
+TEST_F(PictureLoaderTest, DecodedPicturesAreWrittenInBandsFromTheLevelTheWindowNeeds) {
+  device_->set_keeps_blocks_decoded(true);
+  const auto bytes = picture(1024, 2048, 11);
+  PictureLoader loader(device_);
+  // Shown at most 512 x 1024 pixels: the first level of that size is where the texture starts.
+  const Picture shown = loader.request(
+      {bytes, Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb, {500, 1000}}, PictureWhen::Start);
+  settle(loader);
+  ASSERT_TRUE(shown.loaded());
+  EXPECT_EQ(shown.width(), 1024U) << "components lay out by the full size";
+  const gpu::TextureDesc& desc = shown.texture()->texture->desc();
+  EXPECT_EQ(desc.format, gpu::Format::Rgba8Srgb);
+  EXPECT_TRUE(desc.usage.transfer_dst);
+  EXPECT_EQ(desc.width, 512);
+  EXPECT_EQ(desc.height, 1024);
+  EXPECT_EQ(desc.levels, 10);
+  std::vector<std::uint32_t> rows(desc.levels, 0);
+  for (const RecordedCall* call : device_->of_kind(RecordedCall::Kind::UpdateTexture)) {
+    EXPECT_LE(call->size, k_upload_band_bytes);
+    EXPECT_EQ(call->region.y, rows[call->level]) << "bands follow each other down the level";
+    EXPECT_EQ(call->region.width, gpu::level_side(desc.width, call->level));
+    EXPECT_EQ(call->size, std::size_t{call->region.width} * call->region.height * 4);
+    rows[call->level] += call->region.height;
+  }
+  for (std::uint32_t level = 0; level < desc.levels; ++level) {
+    EXPECT_EQ(rows[level], gpu::level_side(desc.height, level)) << "level " << level;
+  }
+  EXPECT_GT(device_->of_kind(RecordedCall::Kind::UpdateTexture).size(), 2U)
+      << "2 MiB of level 0 take more than one band";
+}
+
+TEST_F(PictureLoaderTest, ADamagedPictureStopsTheProgramWhenItsTurnComes) {
+  // The header promises six levels; the file ends after the first.
+  const auto bytes = lz4_framed(
+      ktx_file(32, 32, k_gl_dxt5, solid_chain(32, 32, k_gl_dxt5, 1, Rgb565{}), /*level_count=*/6));
+  PictureLoader loader(device_);
+  const Picture whole = loader.request({bytes, Mipmaps::BaseOnly}, PictureWhen::Start);
+  // Shown at most 8 x 8 pixels, it would start at its third level, which is not there.
+  const Picture small = loader.request({bytes, Mipmaps::BaseOnly, gpu::Format::Bc3RgbaSrgb, {8, 8}},
+                                       PictureWhen::Start);
+  std::string failure;
+  try {
+    settle(loader);
+  } catch (const platform::FatalError& error) {
+    failure = error.failure().message;
+  }
+  EXPECT_TRUE(whole.loaded()) << "its one level is there";
+  EXPECT_FALSE(small.loaded());
+  EXPECT_EQ(failure, "read mipmap: level 1 is missing");
+}
+
+TEST(LoadPicture, WithoutALoaderAPictureIsThereAtOnce) {
+  auto device = std::make_shared<RecordingDevice>();
+  GfxContext graphics(device, device->window_targets(64, 64).color,
+                      device->window_targets(64, 64).depth, GraphicsSettings{});
+  const auto bytes = picture(64, 64, 7);
+  const Picture now = load_picture(graphics, {bytes}, PictureWhen::WhenDrawn);
+  ASSERT_TRUE(now.loaded());
+  EXPECT_EQ(now.texture()->texture->desc().width, 64);
+}
+
+TEST(ShownLodBase, IsTheSmallestLevelThatStillCoversWhatTheWindowShows) {
+  const struct {
+    const char* name;
+    std::uint32_t width, height, levels;
+    ShownExtent shown;
+    std::uint32_t base;
+  } cases[] = {
+      {"no bound", 3840, 3840, 12, {}, 0},
+      {"a backdrop behind a 1920 window", 3840, 3840, 12, {1920, 1920}, 1},
+      {"a backdrop behind a 1919 window", 3840, 3840, 12, {1919, 1919}, 1},
+      {"a backdrop behind a 1921 window", 3840, 3840, 12, {1921, 1921}, 0},
+      {"the walking robot at the closest zoom of a 1080 window", 4920, 2490, 12, {1870, 946}, 1},
+      {"both sides must be covered", 4096, 1024, 11, {512, 1000}, 0},
+      {"never past the last level", 64, 64, 3, {1, 1}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(shown_lod_base(c.width, c.height, c.levels, c.shown), c.base);
+  }
+}
+
+}  // namespace
+}  // namespace tessarine::draw
