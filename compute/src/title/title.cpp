@@ -111,6 +111,8 @@ bool Title::hold_quit_for_notice(std::uint64_t slot, bool slot_held) {
   if ((held_slots_noticed_at_quit & bit) != 0) return false;
   held_slots_noticed_at_quit |= bit;
   held_slots_noticed |= bit;
+  // Already on screen: the player has read it and quits all the same.
+  if (showing && held_notice) return false;
   held_notice = true;
   showing = true;
   return true;

@@ -94,8 +94,9 @@ struct Title {
                      bool slot_held);
 
   // Whether quitting waits to show the held-slot notice first: the first time the player quits
-  // while the current slot is held, the title shows with the notice, so that the loss of the
-  // slot's unsaved progress is said on screen; quitting again goes ahead.
+  // while the current slot is held, the title shows with the notice (unless it shows it
+  // already), so that the loss of the slot's unsaved progress is said on screen; quitting again
+  // goes ahead.
   [[nodiscard]] bool hold_quit_for_notice(std::uint64_t slot, bool slot_held);
 
   // The pointer moved to x, y (GL coordinates).
