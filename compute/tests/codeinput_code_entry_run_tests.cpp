@@ -241,6 +241,8 @@ TEST_F(CodeEntryRunTest, TheDarkRunLimitCancelsRunawayRobots) {
   load({"var i = 0", "while i < 3", "    i += 1", "robo_forward()"});
   ASSERT_TRUE(entry.compile(false));
   ASSERT_TRUE(run_to_end(entry));
+  // The editor settles a run's counts whenever the world takes a barrier; here by hand.
+  entry.compute->settle_counts();
   entry.bank_run_counts();
   const std::uint64_t banked = entry.run_counts.total();
   ASSERT_GT(banked, 0U);

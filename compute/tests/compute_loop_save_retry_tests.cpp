@@ -1,8 +1,9 @@
 // The compute loop's saves when the writer reports failed jobs: the data stays unsaved and is
 // handed over again without any new change, the wait between attempts doubles up to a minute
 // while failures go on, a success ends the wait, an earlier profile whose job failed goes out
-// again after a profile switch, a held slot is not tried again, and quitting with unsaved
-// progress says so. Driven turn by turn on a fake clock with a scripted writer. Test thread.
+// again after a profile switch, a held slot is tried again like a failed one, and quitting with
+// unsaved or held progress says so. Driven turn by turn on a fake clock with a scripted writer.
+// Test thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,7 +65,8 @@ class ScriptedSaveWriter final : public SaveWriter {
     script_->outcomes.push_back({slot, result,
                                  result == JobResult::Written
                                      ? ""
-                                     : "Error writing save (" + std::to_string(slot) + "): full"});
+                                     : "Error writing save (" + std::to_string(slot) + "): full",
+                                 ""});
   }
   std::vector<JobOutcome> take_outcomes() override { return std::exchange(script_->outcomes, {}); }
   void shutdown() override {}
@@ -216,17 +218,32 @@ TEST_F(SaveRetryTest, AnEarlierProfileWhoseJobFailedGoesOutAgainAfterASwitch) {
   EXPECT_TRUE(loop_->unsaved_slots().none());
 }
 
-TEST_F(SaveRetryTest, AHeldSlotIsNotTriedAgain) {
+TEST_F(SaveRetryTest, AHeldSlotIsTriedAgainAndQuittingWhileStillHeldSaysSo) {
   script_->results = {JobResult::Held};
   change();
   run_for(10s);
-  EXPECT_EQ(script_->jobs.size(), 1U);
+  // Each job tries the backup the slot waits for again, backing off like failures.
+  EXPECT_GE(script_->jobs.size(), 3U);
+  EXPECT_LT(script_->jobs.size(), 6U);
+  EXPECT_TRUE(loop_->unsaved_slots()[0]);
+  loop_->shut_down(false);
+  const std::string log = error_log();
+  EXPECT_NE(log.find(std::string(k_unsaved_at_quit) +
+                     ": profile 0 was kept unchanged: Error writing save (0): full"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("was not saved"), std::string::npos) << log;
+}
+
+TEST_F(SaveRetryTest, AHeldSlotWrittenLaterLeavesNothingToSayAtQuit) {
+  script_->results = {JobResult::Held, JobResult::Held, JobResult::Written};
+  change();
+  run_until_jobs(3, 10s);
+  ASSERT_EQ(script_->jobs.size(), 3U);
+  turn();
   EXPECT_TRUE(loop_->unsaved_slots().none());
   loop_->shut_down(false);
-  EXPECT_NE(error_log().find(std::string(k_unsaved_at_quit) +
-                             ": profile 0 was kept unchanged: Error writing save (0): full"),
-            std::string::npos)
-      << error_log();
+  EXPECT_EQ(error_log(), "");
 }
 
 TEST_F(SaveRetryTest, QuittingTriesAgainAtOnceAndSaysWhenThatFailsToo) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "input/mouse_input.hpp"
+#include "load_test_support.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/game_front_screens.hpp"
 #include "loop/screen_facts.hpp"
@@ -402,6 +404,54 @@ TEST_F(PlayTest, ALanguageChosenWhileARunGoesOnStopsTheRun) {
   EXPECT_FALSE(state_.level().stages.front()->outcome.has_value());
   EXPECT_EQ(*robot().text.lines, (std::vector<std::string>{"loop", "    robo_left()"}))
       << "the program stays";
+}
+
+// A level of two stages and a dark one that the robot solves with one move each, while the
+// probe computes for hundreds of nodes between its cheap calls. The move's last grant ends the
+// probe's call too, so the probe is answered and computes on while the robot arrives: each
+// stage ends with the probe's run somewhere in its loop.
+constexpr std::string_view k_busy_probe_level =
+    "#!next id{b001} name{Busy Probe} api{robo_forward(), probo_location()}\n"
+    "x\ns\n#!variant\nx\ns\n#!variant dark\nx\ns\n";
+const std::vector<std::string> k_busy_robot = {"robo_forward()"};
+const std::vector<std::string> k_busy_probe = {"loop", "    var i = 0", "    while i < 300",
+                                               "        i += 1", "    probo_location()"};
+
+TEST_F(PlayTest, AProbeComputingAcrossTheStageEndsScoresAsTheRunnerDoesOnEveryRunUnderLoad) {
+  const test_support::CpuBurners load;
+  std::string text_of_probe;
+  for (const std::string& line : k_busy_probe) text_of_probe += line + "\n";
+  std::string text_of_robot;
+  for (const std::string& line : k_busy_robot) text_of_robot += line + "\n";
+  auto levels = world::parse_levels(k_busy_probe_level);
+  ASSERT_TRUE(levels);
+  world::World headless = world::World::create(1.0F);
+  headless.set_levels(std::move(*levels), 1920, 1080);
+  headless.select_level("b001", 1920, 1080);
+  headless.speed = world::k_max_world_speed;
+  const runner::LevelRunResult expected = runner::run_level(
+      headless, {{CodeableKind::Robot, text_of_robot}, {CodeableKind::Probe, text_of_probe}});
+  ASSERT_TRUE(expected.solved) << runner::closing_line(expected);
+
+  for (int run = 0; run < 20; ++run) {
+    SCOPED_TRACE(run);
+    // Each play starts the level afresh, as a new profile would.
+    std::erase_if(state_.current_profile().levels,
+                  [](const progress::LevelProgress& level) { return level.id == "b001"; });
+    play_document(k_busy_probe_level, "b001");
+    type_robot_program(k_busy_robot);
+    panel().entries.at(CodeableKind::Probe).text.set_lines(codetext::SharedLines(k_busy_probe));
+    click_run();
+    ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+    ASSERT_TRUE(state_.level().completed_info.has_value());
+    const world::CompletedInfo& game = *state_.level().completed_info;
+    std::cout << "run " << run << ": time " << world::tu_score(game) << " solution "
+              << world::solution_score(game) << " run " << world::run_score(game) << "\n";
+    EXPECT_EQ(world::tu_score(game), expected.solved->time);
+    EXPECT_EQ(world::solution_score(game), expected.solved->solution);
+    EXPECT_EQ(world::run_score(game), expected.solved->run);
+    runs_->reset_runs();
+  }
 }
 
 TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {

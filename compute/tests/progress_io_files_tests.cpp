@@ -187,16 +187,17 @@ TEST_F(SaveFilesTest, RewritesKeepThePreviousFileAsTheOldCopy) {
   }
 }
 
-TEST_F(SaveFilesTest, AFailedCopyLeavesTheSlotFileAlone) {
+TEST_F(SaveFilesTest, AFailedCopyLeavesThePreviousCopyAloneAndStillWritesTheSlot) {
   ASSERT_TRUE(write_save(1, profile_json(5)).has_value());
-  const std::string before = read_file(slot_path(1));
   fs::remove(old_slot_path(1));
   fs::create_directories(old_slot_path(1));
   const auto written = write_save(1, profile_json(6));
-  ASSERT_FALSE(written.has_value());
-  EXPECT_NE(written.error().message.find("(os error "), std::string::npos)
-      << written.error().message;
-  EXPECT_EQ(read_file(slot_path(1)), before);
+  ASSERT_TRUE(written.has_value()) << written.error().message;
+  ASSERT_TRUE(written->previous_copy.has_value());
+  EXPECT_NE(written->previous_copy->message.find("(os error "), std::string::npos)
+      << written->previous_copy->message;
+  EXPECT_EQ(load_save(1, slot_path(1)).value().preferred_world_speed, 6);
+  EXPECT_TRUE(fs::is_directory(old_slot_path(1)));
 }
 
 TEST_F(SaveFilesTest, BackupsCopyTheSlotFile) {

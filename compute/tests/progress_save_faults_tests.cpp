@@ -1,12 +1,15 @@
 // The save files and their writer under failing file calls, injected by the fault injector that
 // ctest preloads (fault_shim.cpp): every call of a job failing in turn, a damaged slot file
-// whose previous copy is the good one, backups that cannot be made, writes that take nothing,
-// a full disk that floods nothing, leftovers of killed writers, a random-fault soak, and the
-// compute loop trying a failed save again once the disk is free. Test thread and "save-writer".
+// whose previous copy is the good one, backups that cannot be made and are tried again, writes
+// that take nothing, a full disk that floods nothing and whose end is told at once, folder
+// flushes that fail after the rename, leftovers of killed writers, a random-fault soak, and the
+// compute loop trying a failed or held save again once the disk is free. Test thread and
+// "save-writer".
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -218,7 +221,26 @@ class SaveFaultsTest : public testing::Test {
     return outcomes.empty() ? JobOutcome{} : outcomes.front();
   }
 
+  // Waits until the writer has reported `count` more jobs, and returns their outcomes.
+  static std::vector<JobOutcome> wait_for_outcomes(Saver& saver, std::size_t count) {
+    std::vector<JobOutcome> taken;
+    const auto give_up = std::chrono::steady_clock::now() + 60s;
+    while (taken.size() < count && std::chrono::steady_clock::now() < give_up) {
+      for (JobOutcome& outcome : saver.take_outcomes()) taken.push_back(std::move(outcome));
+      std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(taken.size(), count);
+    return taken;
+  }
+
   [[nodiscard]] std::string error_log() const { return read_file(home_.path() / "error.log"); }
+
+  // How many calls of the trace are `call` on a path ending in `file`.
+  [[nodiscard]] std::size_t calls_on(std::string_view call, std::string_view file) const {
+    return static_cast<std::size_t>(std::ranges::count_if(shim_.trace(), [&](const auto& step) {
+      return step.starts_with(call) && step.ends_with(file);
+    }));
+  }
 
   [[nodiscard]] std::vector<fs::path> files_ending(std::string_view ending) const {
     std::vector<fs::path> found;
@@ -293,6 +315,8 @@ TEST_F(SaveFaultsTest, AFaultAtAnyStepOfAJobKeepsTheLastGoodFilesAndIsReportedOn
   ASSERT_GE(steps.size(), 20U);
 
   std::size_t cases = 0;
+  std::size_t copy_warnings = 0;   // faults that left only the previous copy behind
+  std::size_t flush_warnings = 0;  // faults of the last folder flush of a file
   for (std::size_t step = 0; step < steps.size(); ++step) {
     for (const FaultKind& kind : k_fault_kinds) {
       if (kind.writes_only && !steps[step].starts_with("write ")) continue;
@@ -310,16 +334,39 @@ TEST_F(SaveFaultsTest, AFaultAtAnyStepOfAJobKeepsTheLastGoodFilesAndIsReportedOn
       const auto settings_read = load_profiles();
       ASSERT_TRUE(settings_read.has_value());
       EXPECT_TRUE(slot_marker == 2 || slot_marker == 3) << slot_marker;
-      // The previous copy is the slot file before the job, or, before the rotation, the one
-      // before that.
-      EXPECT_EQ(old_marker, slot_marker == 3 ? 2 : old_marker == 1 ? 1 : 2);
+      // The previous copy is the slot file before the job, or, before the rotation (or when
+      // the rotation failed), the one before that.
+      EXPECT_TRUE(old_marker == 1 || old_marker == 2) << old_marker;
 
       const std::string log = error_log();
       if (outcome.result == JobResult::Written) {
+        // The new files are in place. A copy that failed, or a folder flush that failed after
+        // the last rename, is one warning; a failed flush that a later one made good is none.
         EXPECT_EQ(slot_marker, 3);
         EXPECT_EQ(settings_read->sound_vol, 3U);
-        EXPECT_EQ(log, "");
+        EXPECT_EQ(outcome.error, "");
+        const bool copy_failed = old_marker == 1;
+        if (log.empty()) {
+          EXPECT_FALSE(copy_failed);
+          EXPECT_EQ(outcome.warning, "");
+        } else {
+          EXPECT_EQ(count_of(log, "\n"), 1U) << log;
+          EXPECT_NE(log.find(kind.words), std::string::npos) << log;
+          EXPECT_NE(log.find(folder_.string()), std::string::npos) << log;
+          EXPECT_NE(outcome.warning.find(kind.words), std::string::npos) << outcome.warning;
+          if (copy_failed) {
+            ++copy_warnings;
+            EXPECT_NE(log.find("Error replacing the previous copy of save (0), the save itself "
+                               "was written: "),
+                      std::string::npos)
+                << log;
+          } else {
+            ++flush_warnings;
+            EXPECT_NE(log.find("but flushing the save folder failed"), std::string::npos) << log;
+          }
+        }
       } else {
+        EXPECT_EQ(old_marker, slot_marker == 3 ? 2 : old_marker);
         EXPECT_EQ(outcome.result, JobResult::Failed);
         EXPECT_EQ(count_of(log, "\n"), 1U) << log;
         EXPECT_EQ(count_of(log, "(save-writer) Error writing "), 1U) << log;
@@ -332,6 +379,8 @@ TEST_F(SaveFaultsTest, AFaultAtAnyStepOfAJobKeepsTheLastGoodFilesAndIsReportedOn
     }
   }
   EXPECT_GE(cases, steps.size() * 2);
+  EXPECT_GT(copy_warnings, 0U);
+  EXPECT_GT(flush_warnings, 0U);
 }
 
 TEST_F(SaveFaultsTest, ADamagedSlotFileIsNeverCopiedOverTheGoodPreviousCopy) {
@@ -373,20 +422,55 @@ TEST_F(SaveFaultsTest, ABackupThatCannotBeWrittenLeavesNoPartialFileAndSaysWhy) 
   EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
   EXPECT_NE(reason.find(".save.backup.tmp"), std::string::npos) << reason;
   const std::string log = error_log();
-  EXPECT_NE(log.find("Profile 0 is kept unchanged until the next start: " + reason),
+  EXPECT_NE(log.find("Profile 0 is kept unchanged until its backup can be made: " + reason),
             std::string::npos)
       << log;
+}
 
-  // Every job leaves the file alone and says why, once.
-  EXPECT_EQ(run_job(settings(3), 0).result, JobResult::Held);
+TEST_F(SaveFaultsTest, AHeldSlotTriesItsBackupWithEveryJobAndIsWrittenOnceItIsMade) {
+  write_bytes(slot_path(0), "damaged");
+  shim_.arm(folder_, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  (void)load_all_profiles();
+  ASSERT_TRUE(is_slot_held(0));
+  const std::string reason = held_slot_reason(0).value_or("");
+
+  // While the disk stays full every job tries the backup, leaves the file alone and says why
+  // once.
+  shim_.arm(folder_, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  Saver saver;
+  saver.save(settings(3), 0);
+  saver.save(settings(4), 0);
+  for (const JobOutcome& outcome : wait_for_outcomes(saver, 2)) {
+    EXPECT_EQ(outcome.result, JobResult::Held);
+  }
+  EXPECT_EQ(calls_on("write", ".save.backup.tmp"), 2U);
   EXPECT_EQ(read_file(slot_path(0)), "damaged");
-  const std::string after = error_log();
-  EXPECT_EQ(count_of(after,
-                     "Error writing save (0): the save file is kept unchanged until the "
-                     "next start: " +
+  EXPECT_TRUE(files_ending(".save.backup").empty());
+  EXPECT_TRUE(files_ending(".tmp").empty());
+  EXPECT_EQ(count_of(error_log(),
+                     "Error writing save (0): the save file is kept unchanged until its backup "
+                     "can be made: " +
                          reason),
             1U)
-      << after;
+      << error_log();
+
+  // Room again: the next job makes the backup, then writes the slot, and says so at once.
+  shim_.disarm();
+  saver.save(settings(5), 0);
+  const std::vector<JobOutcome> outcomes = wait_for_outcomes(saver, 1);
+  ASSERT_EQ(outcomes.size(), 1U);
+  EXPECT_EQ(outcomes[0].result, JobResult::Written) << outcomes[0].error;
+  EXPECT_FALSE(is_slot_held(0));
+  const std::vector<fs::path> backups = files_ending(".save.backup");
+  ASSERT_EQ(backups.size(), 1U);
+  EXPECT_EQ(read_file(backups[0]), "damaged");
+  EXPECT_EQ(marker_in(slot_path(0)), 5);
+  // The damaged file was no save: it is not rotated over the previous copy.
+  EXPECT_FALSE(fs::exists(old_slot_path(0)));
+  EXPECT_NE(error_log().find("(save-writer) saved 0.save again after 2 failed attempts"),
+            std::string::npos)
+      << error_log();
+  saver.shutdown();
 }
 
 TEST_F(SaveFaultsTest, AMigratedProfileWhoseBackupFailsIsHeldWithItsCauseInTheErrorLog) {
@@ -398,7 +482,8 @@ TEST_F(SaveFaultsTest, AMigratedProfileWhoseBackupFailsIsHeldWithItsCauseInTheEr
   EXPECT_EQ(loaded.profiles[0].current_level_id, "4c71");
   ASSERT_TRUE(is_slot_held(0));
   const std::string log = error_log();
-  EXPECT_NE(log.find("Profile 0 is kept unchanged until the next start: "), std::string::npos);
+  EXPECT_NE(log.find("Profile 0 is kept unchanged until its backup can be made: "),
+            std::string::npos);
   EXPECT_NE(log.find(slot_path(0).string()), std::string::npos) << log;
   EXPECT_NE(log.find("older save version"), std::string::npos) << log;
   EXPECT_NE(log.find("Disk quota exceeded"), std::string::npos) << log;
@@ -434,6 +519,95 @@ TEST_F(SaveFaultsTest, AFullDiskReportsEachCauseOnceWithACountOfTheRepeats) {
   EXPECT_EQ(count_of(log, "Error writing profiles.json: No space left on device"), 2U) << log;
   EXPECT_EQ(count_of(log, "(and 4 more times since it was last reported)"), 2U) << log;
   EXPECT_EQ(count_of(log, "\n"), 4U) << log;
+}
+
+TEST_F(SaveFaultsTest, ASuccessAfterFailuresTellsTheRepeatsAtOnceAndThatSavingWorksAgain) {
+  shim_.arm(folder_, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  Saver saver;
+  for (std::int32_t job = 0; job < 5; ++job) saver.save(settings(job), 0);
+  for (const JobOutcome& outcome : wait_for_outcomes(saver, 5)) {
+    EXPECT_EQ(outcome.result, JobResult::Failed);
+  }
+  shim_.disarm();
+  saver.save(settings(5), 0);
+  const std::vector<JobOutcome> outcomes = wait_for_outcomes(saver, 1);
+  ASSERT_EQ(outcomes.size(), 1U);
+  EXPECT_EQ(outcomes[0].result, JobResult::Written);
+
+  // Before the writer ends, the log holds the count of each held-back failure, then the line
+  // that each file is saved again, in that order.
+  const std::string log = error_log();
+  EXPECT_EQ(count_of(log, "(and 4 more times since it was last reported)"), 2U) << log;
+  const auto repeats = log.find("Error writing save (0): No space left on device",
+                                log.find("Error writing save (0)") + 1);
+  const auto again = log.find("(save-writer) saved 0.save again after 5 failed attempts\n");
+  ASSERT_NE(repeats, std::string::npos) << log;
+  ASSERT_NE(again, std::string::npos) << log;
+  EXPECT_LT(repeats, again) << log;
+  EXPECT_EQ(count_of(log, "saved profiles.json again after 5 failed attempts\n"), 1U) << log;
+  EXPECT_EQ(count_of(log, "\n"), 6U) << log;
+  // Nothing is left for the writer's end.
+  saver.shutdown();
+  EXPECT_EQ(error_log(), log);
+}
+
+TEST_F(SaveFaultsTest, AFailedFolderFlushAfterTheRenameIsAWrittenJobThatClearsTheDamage) {
+  write_bytes(slot_path(0), "damaged");
+  write_bytes(old_slot_path(0), gzip_compress(progress_to_json(profile(1))));
+  const std::string good = read_file(old_slot_path(0));
+  ASSERT_EQ(load_all_profiles().profiles[0].preferred_world_speed, 1);
+
+  // A damaged slot is not rotated: the job's first flush is the new file's, then comes its
+  // rename and the folder's flush after it.
+  shim_.arm(folder_, {.calls = "fsync,rename", .nth = 3, .errnos = "EIO"});
+  const JobOutcome outcome = run_job(settings(3), 0);
+  EXPECT_EQ(calls_on("fsync", "/tessarine"), 2U) << "the slot's and the settings' renames";
+  EXPECT_EQ(calls_on("rename", "/0.save.tmp"), 1U) << "the slot file is not written again";
+  shim_.disarm();
+  EXPECT_EQ(outcome.result, JobResult::Written) << outcome.error;
+  EXPECT_NE(outcome.warning.find("Input/output error (os error 5); flushing the folder"),
+            std::string::npos)
+      << outcome.warning;
+  EXPECT_EQ(marker_in(slot_path(0)), 3);
+  EXPECT_EQ(read_file(old_slot_path(0)), good);
+  const std::string log = error_log();
+  EXPECT_EQ(count_of(log, "\n"), 1U) << log;
+  EXPECT_NE(log.find("(save-writer) Wrote 0.save, but flushing the save folder failed; the flush "
+                     "is tried again: Input/output error (os error 5)"),
+            std::string::npos)
+      << log;
+
+  // The slot file written, its damage is over: the next job rotates it as usual.
+  EXPECT_EQ(run_job(settings(4), 0).result, JobResult::Written);
+  EXPECT_EQ(marker_in(old_slot_path(0)), 3);
+  EXPECT_EQ(marker_in(slot_path(0)), 4);
+}
+
+TEST_F(SaveFaultsTest, AFolderFlushThatFailsLastIsTriedAgainWithoutWritingAnythingAgain) {
+  ASSERT_TRUE(write_save(0, progress_to_json(profile(1))));
+  ASSERT_TRUE(write_save(0, progress_to_json(profile(2))));
+  // The flushes of a job on a slot with a previous copy, the last being the folder's after
+  // "profiles.json" is renamed.
+  shim_.arm(folder_, {.calls = "fsync"});
+  ASSERT_EQ(run_job(settings(2), 0).result, JobResult::Written);
+  const std::vector<std::string> flushes = shim_.trace();
+  ASSERT_FALSE(flushes.empty());
+  ASSERT_TRUE(flushes.back().ends_with("/tessarine")) << flushes.back();
+
+  shim_.arm(folder_, {.calls = "fsync", .nth = static_cast<long>(flushes.size()), .errnos = "EIO"});
+  const JobOutcome outcome = run_job(settings(3), 0);
+  const std::vector<std::string> seen = shim_.trace();
+  shim_.disarm();
+  EXPECT_EQ(outcome.result, JobResult::Written) << outcome.error;
+  EXPECT_NE(outcome.warning, "");
+  // One flush more than the job makes: the writer's own, before it ends; no file again.
+  ASSERT_EQ(seen.size(), flushes.size() + 1);
+  EXPECT_TRUE(seen.back().ends_with("/tessarine")) << seen.back();
+  const std::string log = error_log();
+  EXPECT_EQ(count_of(log, "\n"), 1U) << log;
+  EXPECT_NE(log.find("Wrote profiles.json, but flushing the save folder failed"), std::string::npos)
+      << log;
+  EXPECT_EQ(load_profiles()->sound_vol, 3U);
 }
 
 TEST_F(SaveFaultsTest, TemporaryFilesOfUnfinishedWritesAreRemovedAtStart) {
@@ -622,6 +796,47 @@ TEST_F(SaveFaultsLoopTest, AfterAFullDiskIsFreedTheNextAutosaveWritesTheChange) 
   EXPECT_EQ(marker_in(slot_path(0)), loop_->state().profiles->profiles[0].preferred_world_speed);
   loop_->shut_down(false);
   EXPECT_EQ(error_log().find(k_unsaved_at_quit), std::string::npos);
+}
+
+TEST_F(SaveFaultsLoopTest, AHeldSlotIsSavedByTheNextAutosaveOnceItsBackupCanBeMade) {
+  run_for(1500ms);
+  ASSERT_TRUE(fs::exists(slot_path(0)));
+  // The slot file turns out unreadable, and its backup cannot be made on a full disk.
+  write_bytes(slot_path(0), "damaged");
+  shim_.arm(folder_, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  (void)load_all_profiles();
+  ASSERT_TRUE(is_slot_held(0));
+  loop_->state().profiles->steam_id = 99;
+  run_for(5s);
+  EXPECT_TRUE(loop_->unsaved_slots()[0]);
+  EXPECT_EQ(read_file(slot_path(0)), "damaged");
+
+  shim_.disarm();
+  const auto freed = clock_.now();
+  while (is_slot_held(0) && clock_.now() - freed < k_longest_save_retry + 2s) run_for(100ms);
+  run_for(200ms);
+  EXPECT_FALSE(is_slot_held(0));
+  EXPECT_FALSE(loop_->unsaved_slots()[0]);
+  EXPECT_EQ(steam_id_on_disk(), std::optional<std::uint64_t>(99));
+  EXPECT_EQ(files_ending(".save.backup").size(), 1U);
+  EXPECT_NE(error_log().find("saved 0.save again after "), std::string::npos) << error_log();
+  loop_->shut_down(false);
+  EXPECT_EQ(error_log().find(k_unsaved_at_quit), std::string::npos) << error_log();
+}
+
+TEST_F(SaveFaultsLoopTest, QuittingWhileTheSlotIsStillHeldSaysItsProgressWasKeptOut) {
+  run_for(1500ms);
+  write_bytes(slot_path(0), "damaged");
+  shim_.arm(folder_, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  (void)load_all_profiles();
+  loop_->state().profiles->steam_id = 5;
+  loop_->shut_down(false);
+  EXPECT_NE(error_log().find(std::string(k_unsaved_at_quit) +
+                             ": profile 0 was kept unchanged: Error writing save (0): the save "
+                             "file is kept unchanged until its backup can be made: "),
+            std::string::npos)
+      << error_log();
+  EXPECT_EQ(read_file(slot_path(0)), "damaged");
 }
 
 TEST_F(SaveFaultsLoopTest, QuittingOnAFullDiskTriesOnceMoreAndSaysTheProgressIsUnsaved) {

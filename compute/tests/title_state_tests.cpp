@@ -169,18 +169,32 @@ class ScopedDirectory {
   fs::path previous_;
 };
 
-TEST_F(TitleStateTest, AHeldSlotOpensOnTheTitleWithItsNoticeOnce) {
-  const platform::test_support::ScopedDataHome home;
-  const fs::path folder = home.path() / "tessarine";
-  fs::create_directories(folder);
-  const ScopedDirectory inside(home.path());  // "error.log" lands here
-  std::ofstream(progress::slot_path(0), std::ios::binary) << "damaged";
-  block_backups(folder, 0);
-  progress::Profiles settings = progress::load_all_profiles();
-  ASSERT_TRUE(progress::is_slot_held(0));
-  settings.in_title_screen = false;
-  start(settings);
+// Slot 0 held: its file unreadable and its backup impossible, loaded the way the game starts.
+class HeldSlotTitleTest : public TitleStateTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder_);
+    std::ofstream(progress::slot_path(0), std::ios::binary) << "damaged";
+    block_backups(folder_, 0);
+    progress::Profiles settings = progress::load_all_profiles();
+    ASSERT_TRUE(progress::is_slot_held(0));
+    settings.in_title_screen = false;
+    start(settings);
+  }
 
+  // Lets backups be made again.
+  void unblock_backups() const {
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      if (entry.is_directory()) fs::remove(entry.path());
+    }
+  }
+
+  const platform::test_support::ScopedDataHome home_;
+  const fs::path folder_ = home_.path() / "tessarine";
+  const ScopedDirectory inside_{home_.path()};  // "error.log" lands here
+};
+
+TEST_F(HeldSlotTitleTest, AHeldSlotOpensOnTheTitleWithItsNoticeOnce) {
   EXPECT_TRUE(state_.title->showing);
   EXPECT_TRUE(state_.title->held_notice);
   turn();
@@ -198,11 +212,45 @@ TEST_F(TitleStateTest, AHeldSlotOpensOnTheTitleWithItsNoticeOnce) {
   EXPECT_FALSE(state_.title->held_notice);
 
   // The next load, once backups can be made again, lets the slot go.
-  for (const auto& entry : fs::directory_iterator(folder)) {
-    if (entry.is_directory()) fs::remove(entry.path());
-  }
+  unblock_backups();
   (void)progress::load_all_profiles();
   EXPECT_FALSE(progress::is_slot_held(0));
+}
+
+TEST_F(HeldSlotTitleTest, QuittingWithTheSlotHeldShowsTheNoticeFirstUntilTheSlotIsWritten) {
+  click(state_.title->begin);
+  turn();
+  ASSERT_FALSE(state_.title->showing);
+
+  // Save and Quit from the level's menu: the game stays, the menu closes and the title says
+  // why the slot's progress would be lost.
+  const auto save_and_quit = [&](MenuScreen screen, std::size_t entry) {
+    state_.menus.screen = screen;
+    state_.menus.page(screen).button(entry).mark_clicked(0);
+    turn();
+  };
+  save_and_quit(MenuScreen::LevelMenu, 5);
+  EXPECT_FALSE(state_.quit);
+  EXPECT_EQ(state_.menus.screen, MenuScreen::World);
+  EXPECT_TRUE(state_.title->showing);
+  EXPECT_TRUE(state_.title->held_notice);
+  EXPECT_EQ(state_.title->notice_label, k_held_slot_notice);
+  // Quitting again, from the title's menu, goes ahead.
+  save_and_quit(MenuScreen::TitleMenu, 5);
+  EXPECT_TRUE(state_.quit);
+
+  // Another run of the same slot: once a job has made the backup and written the slot, the
+  // notice goes from the title and quitting goes ahead at once.
+  state_.quit = false;
+  state_.title->held_slots_noticed_at_quit = 0;
+  unblock_backups();
+  ASSERT_TRUE(progress::write_save(0, "{}").has_value());
+  EXPECT_FALSE(progress::is_slot_held(0));
+  turn();
+  EXPECT_FALSE(state_.title->held_notice);
+  EXPECT_EQ(state_.title->notice_label, "");
+  save_and_quit(MenuScreen::TitleMenu, 5);
+  EXPECT_TRUE(state_.quit);
 }
 
 }  // namespace

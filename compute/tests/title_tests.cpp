@@ -374,5 +374,33 @@ TEST(TitleEnterProfile, ShowsForTheSettingAFreshProfileAndOnceForAHeldSlot) {
   }
 }
 
+TEST(TitleQuit, WaitsOnceForTheHeldNoticeUnlessItIsOnScreenAlready) {
+  const struct {
+    std::string name;
+    bool held;
+    bool showing_notice;  // the title shows with the notice already
+    bool waits;
+  } cases[] = {
+      {"a slot that is written", false, false, false},
+      {"a held slot, the title away", true, false, true},
+      {"a held slot, its notice on screen", true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Title title;
+    title.showing = c.showing_notice;
+    title.held_notice = c.showing_notice;
+    EXPECT_EQ(title.hold_quit_for_notice(1, c.held), c.waits);
+    EXPECT_EQ(title.showing, c.waits || c.showing_notice);
+    EXPECT_EQ(title.held_notice, c.waits || c.showing_notice);
+    // Quitting again goes ahead; another slot held, the title away, waits for its own notice.
+    EXPECT_FALSE(title.hold_quit_for_notice(1, c.held));
+    title.showing = false;
+    EXPECT_TRUE(title.hold_quit_for_notice(2, true));
+    // Slots past the title's three are not the title's to tell.
+    EXPECT_FALSE(title.hold_quit_for_notice(3, true));
+  }
+}
+
 }  // namespace
 }  // namespace tessarine::compute::title

@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iostream>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "load_test_support.hpp"
 #include "runner/level_runner.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "world_step_test_support.hpp"
@@ -60,6 +62,30 @@ TEST(LevelRunner, TheProbeRelaysValuesThatTheRobotReceivesInOrder) {
   EXPECT_EQ(result.solved->time,
             450 + receives * robo_api::price_table(CodeableKind::Robot)
                                  .at(*robo_api::api_by_signature_text("receive(v)")));
+}
+
+// Two stages and a dark one that the robot solves with one move each, while the probe computes
+// for hundreds of nodes between its cheap calls. The move's last grant ends the probe's call
+// too, so the probe is answered and computes on while the robot arrives: each stage ends with
+// the probe's run somewhere in its loop.
+const std::map<CodeableKind, std::string> k_busy_probe_programs = {
+    {CodeableKind::Robot, "robo_forward()\n"},
+    {CodeableKind::Probe,
+     "loop\n    var i = 0\n    while i < 300\n        i += 1\n    probo_location()\n"},
+};
+
+TEST(LevelRunner, AProbeComputingAcrossTheStageEndsScoresTheSameOnEveryRunUnderLoad) {
+  const test_support::CpuBurners load;
+  std::vector<std::string> scores;
+  for (int run = 0; run < 20; ++run) {
+    World world = fast_world(
+        test_level("aaaa", {"x\ns", "x\ns"}, {"x\ns"}, {"robo_forward()", "probo_location()"}));
+    const LevelRunResult result = run_level(world, k_busy_probe_programs);
+    ASSERT_TRUE(result.solved) << closing_line(result);
+    scores.push_back(closing_line(result));
+  }
+  std::cout << "20 runs: " << scores.front() << "\n";
+  for (const std::string& score : scores) EXPECT_EQ(score, scores.front());
 }
 
 TEST(LevelRunner, AStageLeftUndecidedByEveryProgramIsStopped) {

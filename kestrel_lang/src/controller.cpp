@@ -65,6 +65,7 @@ RunController::RunController(RunController&& other) noexcept
       pending_call_(std::move(other.pending_call_)),
       external_ids_(std::move(other.external_ids_)),
       run_counts_(std::move(other.run_counts_)),
+      settled_(std::move(other.settled_)),
       last_counted_phase_(other.last_counted_phase_),
       cancelled_(other.cancelled_),
       ends_(std::move(other.ends_)),
@@ -82,6 +83,7 @@ RunController& RunController::operator=(RunController&& other) noexcept {
   pending_call_ = std::move(other.pending_call_);
   external_ids_ = std::move(other.external_ids_);
   run_counts_ = std::move(other.run_counts_);
+  settled_ = std::move(other.settled_);
   last_counted_phase_ = other.last_counted_phase_;
   cancelled_ = other.cancelled_;
   ends_ = std::move(other.ends_);
@@ -135,6 +137,7 @@ RuntimeEnds RunController::restart() {
   pending_call_.reset();
   cancelled_ = false;
   run_counts_ = RunCounts{};
+  settled_.clear();
   last_counted_phase_.reset();
   return run_ends;
 }
@@ -167,7 +170,9 @@ void RunController::start_run(SyntaxTree program) {
 bool RunController::poll_run() {
   if (result_ || !ends_) return false;
   if (auto result = ends_->result.try_recv()) {
-    // Reports still queued belong to a run that is over; nobody reads them.
+    // Reports still queued belong to a run that is over: they only count, so that a finished
+    // run's counts hold every node it evaluated, however late the poll came.
+    (void)drain_runtime_messages(QueuedReports::CountOnly);
     result_ = std::move(*result);
     current_phase_.reset();
     return true;
@@ -182,7 +187,7 @@ bool RunController::poll_run() {
   return changed;
 }
 
-bool RunController::drain_runtime_messages() {
+bool RunController::drain_runtime_messages(QueuedReports use) {
   std::deque<RuntimeMessage>& messages = ends_->drained;
   ends_->messages.try_recv_all(messages);
   if (messages.empty()) return false;
@@ -190,7 +195,8 @@ bool RunController::drain_runtime_messages() {
   // only move the call stack and the counts on, and need no copy of the call stack.
   const RuntimeMessage* newest_message = nullptr;
   std::size_t newest_place = 0;
-  for (auto message = messages.rbegin(); message != messages.rend(); ++message) {
+  for (auto message = messages.rbegin(); use == QueuedReports::Read && message != messages.rend();
+       ++message) {
     if (std::holds_alternative<RuntimeMessage::Phase>(message->data)) {
       newest_message = &*message;
       break;
@@ -235,6 +241,19 @@ bool RunController::drain_runtime_messages() {
   }
   messages.clear();
   return true;
+}
+
+void RunController::settle_counts() {
+  const auto& entries = run_counts_.entries();
+  settled_.resize(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) settled_[i] = entries[i].second;
+}
+
+RunCounts RunController::settled_counts() const {
+  RunCounts counts;
+  const auto& entries = run_counts_.entries();
+  for (std::size_t i = 0; i < settled_.size(); ++i) counts.add(entries[i].first, settled_[i]);
+  return counts;
 }
 
 void RunController::take_call_notice() {

@@ -116,11 +116,15 @@ void RuntimeHooks::call_notice_hook(const AstNode& call) {
   }
 }
 
-bool RuntimeHooks::hand_over() {
+void RuntimeHooks::finish() {
+  if (held_.size() > 0) (void)hand_over(true);
+}
+
+bool RuntimeHooks::hand_over(bool changed_scopes) {
   // The newest report still without a snapshot is the call's own report (a game-function call
   // hands over its burst before it goes out), and nothing has changed the scopes since.
   if (PhaseReport* newest = held_.newest_full_report(); newest != nullptr && !newest->scopes) {
-    if (reported_stack_->generation() != reported_generation_) {
+    if (!changed_scopes && reported_stack_->generation() != reported_generation_) {
       tessarine::platform::fatal("the scopes changed between a report and its hand-over");
     }
     newest->scopes = snapshot(*reported_stack_);
@@ -223,7 +227,10 @@ void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, SyntaxTr
     const SyntaxTree tree = std::move(program);
     RuntimeHooks hooks(std::move(ends), std::move(external_ids));
     Interpreter interpreter(k_game_stack_limit, hooks, k_game_evaluation);
-    return to_run_result(interpreter.eval_node(tree));
+    RunResult evaluated = to_run_result(interpreter.eval_node(tree));
+    // While the interpreter, and so the scopes of the last report, still exist.
+    hooks.finish();
+    return evaluated;
   }();
   (void)result_sender.send(std::move(result));
 }

@@ -33,6 +33,11 @@ class RuntimeHooks final : public RunHooks {
   bool poll_cancelled() override;
   const std::atomic<bool>& attention() const override { return *ends_.attention; }
 
+  // Hands over what is still held once the program has ended, so that the game counts every
+  // node the run evaluated whatever the timing; the newest report goes with the scopes as the
+  // run left them.
+  void finish();
+
  private:
   // What the control messages read so far ask of the waiting phase.
   enum class Control : std::uint8_t { Waiting, Released, Cancelled };
@@ -46,8 +51,9 @@ class RuntimeHooks final : public RunHooks {
   // The snapshot of `scopes`, shared with the previous report when nothing differs.
   const ScopeSnapshot& snapshot(const ScopeStack& scopes);
   // Hands every held message to the game in one burst, the newest report with its snapshot;
-  // false when the game side has gone.
-  bool hand_over();
+  // false when the game side has gone. `changed_scopes` allows the scopes to have changed since
+  // that report (only at the end of the run, when no phase is live any more).
+  bool hand_over(bool changed_scopes = false);
   // Takes the newest pause and every queued control message without waiting.
   Control drain_control(std::uint64_t waiting_id);
   // What one control message (or the lack of one) means for the phase `waiting_id`.

@@ -109,6 +109,44 @@ TEST(ControllerCounts, LeaveOutDeclarationsAndCountEverythingElse) {
                                             on_line(4, 9, 14)}));
 }
 
+TEST(ControllerCounts, AFinishedRunHasEveryNodeItEvaluatedCountedHoweverLateThePolls) {
+  // Unpaced, the run holds reports back and sends its result at once after the last: polled
+  // often or only once it is long over, it counts the same.
+  const std::string program = "var i = 0\nwhile i < 1000\n    i = i + 1\n";
+  // The loop once, its test 1,001 times, the assignment and its sum 1,000 times each.
+  constexpr std::uint64_t k_nodes = 1 + 1001 + 1000 + 1000;
+  for (const auto wait : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
+    SCOPED_TRACE(wait.count());
+    RunController controller(k_no_pause);
+    controller.start_run(parse(program));
+    std::this_thread::sleep_for(wait);
+    ASSERT_TRUE(finished(controller));
+    EXPECT_EQ(controller.run_counts().total(), k_nodes);
+  }
+}
+
+TEST(ControllerCounts, SettledCountsStayAtTheSettleWhileTheRunGoesOn) {
+  RunController controller(k_no_pause);
+  controller.set_external_ids(testing::test_game_functions());
+  controller.start_run(parse("echo(1)\nvar i = 0\nwhile i < 200\n    i += 1\necho(2)\n"));
+  EXPECT_TRUE(controller.settled_counts().empty());
+  ASSERT_TRUE(poll_until(controller, [&] { return controller.pending_call().has_value(); }));
+  // Waiting on its first call, the run has evaluated that call and nothing more.
+  controller.settle_counts();
+  EXPECT_EQ(controller.settled_counts().total(), 1U);
+  controller.answer_external_call(testing::answer_for(*controller.pending_call()));
+  ASSERT_TRUE(poll_until(controller, [&] { return controller.pending_call().has_value(); }));
+  EXPECT_GT(controller.run_counts().total(), 400U);
+  EXPECT_EQ(controller.settled_counts().total(), 1U);
+  controller.settle_counts();
+  const RunCounts settled = controller.settled_counts();
+  EXPECT_EQ(settled.total(), controller.run_counts().total());
+  EXPECT_EQ(settled.entries(), controller.run_counts().entries());
+  // A new run starts with nothing settled.
+  controller.start_run(parse("1\n"));
+  EXPECT_TRUE(controller.settled_counts().empty());
+}
+
 TEST(ControllerSnapshots, AreSharedWhileTheScopesAreEqual) {
   RunController controller(k_no_pause);
   const std::vector<PhaseReport> phases =

@@ -198,7 +198,8 @@ PhaseReport report(std::uint64_t id, SourceSpan span, PhaseKind kind) {
 const SourceSpan k_span_a{1, 1, 1, 4};
 const SourceSpan k_span_b{2, 1, 2, 9};
 
-TEST(ControllerPoll, TakesTheResultAndLeavesLaterReportsUnread) {
+// Reports still queued when the result comes are counted, not read: the run is over.
+TEST(ControllerPoll, TakesTheResultAndCountsLaterReportsWithoutReadingThem) {
   RunController controller(PauseDuration{});
   RuntimeEnds run = start_run_by_hand(controller);
   ASSERT_TRUE(run.messages.send({RuntimeMessage::Phase{report(0, k_span_a, PhaseKind::Other)}}));
@@ -209,7 +210,7 @@ TEST(ControllerPoll, TakesTheResultAndLeavesLaterReportsUnread) {
   EXPECT_EQ(show(*controller.result()), "9");
   EXPECT_FALSE(controller.current_phase());
   EXPECT_EQ(controller.run_counts().entries(),
-            (std::vector<std::pair<SourceSpan, std::uint64_t>>{{k_span_a, 1}}));
+            (std::vector<std::pair<SourceSpan, std::uint64_t>>{{k_span_a, 1}, {k_span_b, 1}}));
   EXPECT_FALSE(controller.poll_run());
 }
 

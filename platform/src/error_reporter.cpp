@@ -17,13 +17,25 @@
 namespace tessarine::platform {
 namespace {
 
+spdlog::level::level_enum log_level(ReportLevel level) {
+  switch (level) {
+    case ReportLevel::Warning:
+      return spdlog::level::warn;
+    case ReportLevel::Info:
+      return spdlog::level::info;
+    case ReportLevel::Error:
+      break;
+  }
+  return spdlog::level::err;
+}
+
 // Steps before any file work, so the log record exists even when no file can be written.
-std::string prepare_entry(std::string message) {
+std::string prepare_entry(std::string message, ReportLevel level = ReportLevel::Error) {
   if (const auto name = current_thread_name(); !name.empty()) {
     message = fmt::format("({}) {}", name, message);
   }
   try {
-    logger(k_error_log_target)->error("{}", message);
+    logger(k_error_log_target)->log(log_level(level), "{}", message);
   } catch (...) {
     // A logger that cannot log must not keep the entry out of the file.
   }
@@ -80,8 +92,12 @@ void report_error_to(std::string message, std::span<const std::filesystem::path>
 }
 
 void report_error(std::string message) noexcept {
+  report_entry(std::move(message), ReportLevel::Error);
+}
+
+void report_entry(std::string message, ReportLevel level) noexcept {
   try {
-    const auto entry = prepare_entry(std::move(message));
+    const auto entry = prepare_entry(std::move(message), level);
     if (append_to_first(entry, error_log_candidates())) return;
     if (auto folder = ensure_data_folder()) {
       const std::filesystem::path last_resort[] = {*folder / k_error_log_name};

@@ -220,8 +220,10 @@ EditorUpdate CodeInputs::update(bool start_pending, bool world_ready, bool step_
     stepped_at = clock_();
   }
 
-  // External calls.
+  // External calls. Every run now waits on the call it hands over, or has ended: its counts so
+  // far are what a solved stage scores, wherever its thread is when the stage ends.
   if (auto barrier = pending_calls->take_barrier()) {
+    for (auto& [kind, entry] : entries) entry.compute->settle_counts();
     events.raise({EditorEvent::Calls{std::move(*barrier)}});
   }
 

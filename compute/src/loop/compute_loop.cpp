@@ -388,12 +388,16 @@ void ComputeLoop::take_save_outcomes() {
     switch (outcome.result) {
       case progress::JobResult::Written:
         unsaved_slots_.reset(outcome.slot);
+        held_slots_.reset(outcome.slot);
         save_errors_[outcome.slot].clear();
         failed_saves_in_a_row_ = 0;
         next_save_after_failure_.reset();
         break;
-      case progress::JobResult::Failed: {
+      case progress::JobResult::Failed:
+      case progress::JobResult::Held: {
+        // A held slot is tried again too: its next job tries the backup it waits for again.
         unsaved_slots_.set(outcome.slot);
+        held_slots_.set(outcome.slot, outcome.result == progress::JobResult::Held);
         save_errors_[outcome.slot] = std::move(outcome.error);
         ++failed_saves_in_a_row_;
         const unsigned doublings = std::min(failed_saves_in_a_row_ - 1, 6u);
@@ -402,22 +406,17 @@ void ComputeLoop::take_save_outcomes() {
         next_save_after_failure_ = services_.clock->now() + wait;
         break;
       }
-      case progress::JobResult::Held:
-        // Writing the slot again cannot help this run; the writer has said why.
-        held_slots_.set(outcome.slot);
-        save_errors_[outcome.slot] = std::move(outcome.error);
-        break;
     }
   }
 }
 
 void ComputeLoop::report_unsaved_at_quit() {
   for (std::uint64_t slot = 0; slot < progress::k_profile_slots; ++slot) {
-    if (unsaved_slots_[slot]) {
-      platform::report_error(fmt::format("{}: profile {} was not saved: {}", k_unsaved_at_quit,
-                                         slot, save_errors_[slot]));
-    } else if (held_slots_[slot]) {
+    if (held_slots_[slot]) {
       platform::report_error(fmt::format("{}: profile {} was kept unchanged: {}", k_unsaved_at_quit,
+                                         slot, save_errors_[slot]));
+    } else if (unsaved_slots_[slot]) {
+      platform::report_error(fmt::format("{}: profile {} was not saved: {}", k_unsaved_at_quit,
                                          slot, save_errors_[slot]));
     }
   }

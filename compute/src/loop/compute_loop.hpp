@@ -202,7 +202,7 @@ class ComputeLoop {
   platform::PacingInstant last_autosave_check_;
   std::size_t saves_in_flight_ = 0;
   std::bitset<progress::k_profile_slots> unsaved_slots_;  // their last job failed
-  std::bitset<progress::k_profile_slots> held_slots_;     // the writer refuses them this run
+  std::bitset<progress::k_profile_slots> held_slots_;     // held until their backup is made
   std::array<std::string, progress::k_profile_slots> save_errors_;  // the last failure's text
   unsigned failed_saves_in_a_row_ = 0;
   std::optional<platform::PacingInstant> next_save_after_failure_;

@@ -229,7 +229,7 @@ void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns&
   using menu::MenuActionKind;
   switch (action.kind) {
     case MenuActionKind::SaveAndQuit:
-      state.quit = true;
+      if (!quit_waits_for_held_notice(state, now)) state.quit = true;
       break;
     case MenuActionKind::SoundVolume:
       set_sound_volume(state, static_cast<float>(action.value));

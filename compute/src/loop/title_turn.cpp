@@ -8,6 +8,7 @@
 #include "loop/compute_loop.hpp"
 #include "loop/facility_turn.hpp"
 #include "platform/log.hpp"
+#include "progress/io.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
@@ -49,10 +50,25 @@ void take_profile_over(State& state, double now) {
 
 }  // namespace
 
+bool quit_waits_for_held_notice(State& state, double now) {
+  const std::uint64_t current = state.profiles->current_profile;
+  const bool held = current < progress::k_profile_slots && progress::is_slot_held(current);
+  if (!state.title->hold_quit_for_notice(current, held)) return false;
+  if (state.menus.screen != MenuScreen::World) state.menus.switched_at = now;
+  state.menus.screen = MenuScreen::World;
+  return true;
+}
+
 void title_turn(State& state, double now) {
   if (!state.title->showing) return;
   progress::Profiles& profiles = *state.profiles;
   const std::uint64_t current = profiles.current_profile;
+  // The writer tries a held slot's backup again with its next job: once that worked, the
+  // notice has nothing more to say.
+  if (state.title->held_notice &&
+      (current >= progress::k_profile_slots || !progress::is_slot_held(current))) {
+    state.title->held_notice = false;
+  }
   const TitleAction action = state.title->update(state.current_profile(), current);
   std::visit(
       [&](const auto& asked) {

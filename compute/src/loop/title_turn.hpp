@@ -10,6 +10,10 @@ namespace tessarine::compute::loop {
 // start instant.
 void title_turn(State& state, double now);
 
+// The player chose to save and quit: whether the quit waits, the first time, because the current
+// slot is held (its progress would be lost), with the menu closed and the title showing why.
+[[nodiscard]] bool quit_waits_for_held_notice(State& state, double now);
+
 // Reads the embedded level document into the world again and lays the state out anew; a
 // document that fails to read is logged and the world keeps its levels.
 void rebuild_world(State& state, double now);

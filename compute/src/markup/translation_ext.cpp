@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,8 +161,8 @@ std::span<const Replacement> colony_render_blocks() {
   return table;
 }
 
-std::string_view expand_placeholders(std::string_view text,
-                                     std::span<const std::span<const Replacement>> tables) {
+std::optional<std::string> expanded_placeholders(
+    std::string_view text, std::span<const std::span<const Replacement>> tables) {
   std::vector<std::string_view> pieces{text};
   std::vector<std::string_view> next;
   for (const auto table : tables) {
@@ -181,10 +182,16 @@ std::string_view expand_placeholders(std::string_view text,
       std::swap(pieces, next);
     }
   }
-  if (pieces.size() == 1) return pieces.front();
+  if (pieces.size() == 1) return std::nullopt;
   std::string joined;
   for (const auto piece : pieces) joined += piece;
-  return keep_text(std::move(joined));
+  return joined;
+}
+
+std::string_view expand_placeholders(std::string_view text,
+                                     std::span<const std::span<const Replacement>> tables) {
+  auto expanded = expanded_placeholders(text, tables);
+  return expanded ? keep_text(std::move(*expanded)) : text;
 }
 
 std::string_view function_doc_markup(translation::FunctionDocId id) {

@@ -53,7 +53,14 @@ void hold_slot(std::uint64_t slot, std::string reason) {
   }
   g_held_slots.fetch_or(1u << slot);
   platform::report_error(
-      fmt::format("Profile {} is kept unchanged until the next start: {}", slot, reason));
+      fmt::format("Profile {} is kept unchanged until its backup can be made: {}", slot, reason));
+}
+
+// The backup a held slot waited for has been made: the slot is written from now on.
+void release_slot(std::uint64_t slot) {
+  g_held_slots.fetch_and(~(1u << slot));
+  const std::lock_guard lock(g_hold_mutex);
+  g_hold_reasons[slot].clear();
 }
 
 bool is_damaged(std::uint64_t slot) {
@@ -169,14 +176,19 @@ class TemporaryFile {
     return {};
   }
 
-  // Renames the written file over the target and flushes the folder so the rename lasts.
-  std::expected<void, SaveError> commit() {
+  // Renames the written file over the target and flushes the folder so the rename lasts. Once
+  // renamed, the file is in place whatever the flush gives: a failed flush is only noted.
+  std::expected<Written, SaveError> commit() {
     if (::rename(path_.c_str(), target_.c_str()) != 0) {
       return std::unexpected(
           SaveError::from_errno(errno).at(fmt::format("renaming {} to", quoted(path_)), target_));
     }
     renamed_ = true;
-    return sync_folder(target_.parent_path());
+    Written written;
+    if (auto flushed = sync_folder(target_.parent_path()); !flushed) {
+      written.unflushed = std::move(flushed.error());
+    }
+    return written;
   }
 
  private:
@@ -187,11 +199,11 @@ class TemporaryFile {
 };
 
 // Writes `fill`'s content to `target` through a temporary file.
-std::expected<void, SaveError> replace_file(const std::filesystem::path& target,
-                                            const TemporaryFile::Fill& fill) {
-  if (auto made = create_parent(target); !made) return made;
+std::expected<Written, SaveError> replace_file(const std::filesystem::path& target,
+                                               const TemporaryFile::Fill& fill) {
+  if (auto made = create_parent(target); !made) return std::unexpected(std::move(made.error()));
   TemporaryFile file(target);
-  if (auto written = file.write(fill); !written) return written;
+  if (auto written = file.write(fill); !written) return std::unexpected(std::move(written.error()));
   return file.commit();
 }
 
@@ -214,8 +226,8 @@ TemporaryFile::Fill copy_of(const std::filesystem::path& from) {
 }
 
 // A byte-for-byte copy of `from` at `to`, replacing `to` only once the copy is whole on disk.
-std::expected<void, SaveError> copy_replacing(const std::filesystem::path& from,
-                                              const std::filesystem::path& to) {
+std::expected<Written, SaveError> copy_replacing(const std::filesystem::path& from,
+                                                 const std::filesystem::path& to) {
   return replace_file(to, copy_of(from));
 }
 
@@ -326,7 +338,11 @@ std::expected<void, SaveError> backup_save(std::uint64_t slot) {
   if (!std::filesystem::exists(path, code) || code) return {};
   const std::string name =
       fmt::format("{}-{}.save.backup", slot, format_file_time(UtcDateTime::now()));
-  return copy_replacing(path, save_dir() / name);
+  // A backup in place counts as made even when the folder flush after it failed: the next write
+  // in the folder flushes it again.
+  auto copied = copy_replacing(path, save_dir() / name);
+  if (!copied) return std::unexpected(std::move(copied.error()));
+  return {};
 }
 
 std::expected<Progress, SaveError> load_save(std::uint64_t slot,
@@ -396,32 +412,48 @@ Profiles load_all_profiles() {
   return settings;
 }
 
-std::expected<void, SaveError> write_save(std::uint64_t slot, std::string_view data) {
+std::expected<Written, SaveError> write_save(std::uint64_t slot, std::string_view data) {
   const std::filesystem::path path = slot_path(slot);
   if (is_slot_held(slot)) {
-    return std::unexpected(SaveError::other(
-        SaveErrorKind::Held, "the save file is kept unchanged until the next start: " +
-                                 held_slot_reason(slot).value_or("its backup could not be made")));
+    // The backup may be possible by now (space freed, a blocking file gone): try it again.
+    if (auto backup = backup_save(slot); !backup) {
+      return std::unexpected(
+          SaveError::other(SaveErrorKind::Held,
+                           "the save file is kept unchanged until its backup can be made: " +
+                               held_slot_reason(slot).value_or("its backup could not be made")));
+    }
+    release_slot(slot);
   }
-  if (auto made = create_parent(path); !made) return made;
+  if (auto made = create_parent(path); !made) return std::unexpected(std::move(made.error()));
   // The new file is made whole on disk first: only then is the old one copied aside, so a
   // failure on the way leaves both the slot file and its previous copy as they were.
   TemporaryFile next(path);
   const auto compressed = next.write([&](int fd) {
     return gzip_compress(data, [fd](std::string_view chunk) { return write_all(fd, chunk); });
   });
-  if (!compressed) return compressed;
+  if (!compressed) return std::unexpected(std::move(compressed.error()));
+  Written written;
   if (is_plain_file(path) && !is_damaged(slot)) {
-    if (auto copied = copy_replacing(path, old_slot_path(slot)); !copied) return copied;
+    // A copy that cannot be made (a folder by that name, say) must not keep the complete new
+    // file from its place: the previous copy then stays one save older.
+    if (auto copied = copy_replacing(path, old_slot_path(slot)); !copied) {
+      written.previous_copy = std::move(copied.error());
+    }
   }
-  if (auto renamed = next.commit(); !renamed) return renamed;
+  auto renamed = next.commit();
+  if (!renamed) return std::unexpected(std::move(renamed.error()));
   g_damaged_slots.fetch_and(~(1u << slot));
-  return {};
+  written.unflushed = std::move(renamed->unflushed);
+  return written;
 }
 
-std::expected<void, SaveError> write_profiles(std::string_view data) {
+std::expected<Written, SaveError> write_profiles(std::string_view data) {
   return replace_file(save_dir() / k_profiles_file_name,
                       [&](int fd) { return write_all(fd, data); });
+}
+
+std::expected<void, SaveError> flush_save_dir() {
+  return sync_folder(save_dir());
 }
 
 }  // namespace tessarine::compute::progress

@@ -56,18 +56,34 @@ std::vector<std::filesystem::path> remove_leftover_temporaries();
 // slot file.
 [[nodiscard]] std::expected<void, SaveError> backup_save(std::uint64_t slot);
 
+// A file put in place: its new content is whole on disk under its name. What went wrong on the
+// way without undoing that is told here, for the writer to report.
+struct Written {
+  // Flushing the folder after the rename failed: the new name may not outlast a power loss
+  // until a later flush of the folder succeeds.
+  std::optional<SaveError> unflushed;
+  // The slot file could not be copied to the previous copy; the previous copy is as it was.
+  std::optional<SaveError> previous_copy;
+};
+
 // Writes `data`, the JSON text of a profile, compressed to the slot file of `slot`. The new file
 // is first made complete on disk beside the slot file; then the slot file is copied to the
 // previous copy (unless it could not be read when the profiles were loaded: the previous copy
-// is then the good one) and replaced. A held slot is left alone. Errors name the file.
-[[nodiscard]] std::expected<void, SaveError> write_save(std::uint64_t slot, std::string_view data);
+// is then the good one) and replaced. A copy that fails does not stop the new file. A held slot
+// tries its backup again first and stays as it is while that fails. Errors name the file.
+[[nodiscard]] std::expected<Written, SaveError> write_save(std::uint64_t slot,
+                                                           std::string_view data);
 
 // Writes `data`, the JSON text of the settings, to "profiles.json", replacing the old file only
 // once the new one is complete on disk.
-[[nodiscard]] std::expected<void, SaveError> write_profiles(std::string_view data);
+[[nodiscard]] std::expected<Written, SaveError> write_profiles(std::string_view data);
 
-// Whether the slot file of `slot` must stay as it is until the profiles are loaded again: a
-// backup it needed could not be made, so rewriting it could lose what the player had.
+// Flushes the save folder, so that the renames made in it last.
+[[nodiscard]] std::expected<void, SaveError> flush_save_dir();
+
+// Whether the slot file of `slot` must stay as it is until a backup it needed has been made:
+// rewriting it before could lose what the player had. The next write of the slot tries the
+// backup again.
 [[nodiscard]] bool is_slot_held(std::uint64_t slot);
 
 // Why the slot is held (which file, and what failed), or nothing when it is not held.

@@ -4,9 +4,13 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <atomic>
 #include <bitset>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/error_reporter.hpp"
@@ -33,29 +37,162 @@ struct WriterEnds {
   platform::Sender<WriterDone> done;
 };
 
-// Reports the writer's failures: a held slot once per run, any other text at most once per
-// interval, with a count of the repeats held back in between.
+// The files a job writes, as the writer counts their failures: the slot files by number, then
+// "profiles.json".
+constexpr std::size_t k_settings_file = k_profile_slots;
+constexpr std::size_t k_job_files = k_profile_slots + 1;
+
+// While the save folder could not be flushed, the writer tries again this often between jobs.
+constexpr std::chrono::seconds k_folder_flush_retry{10};
+
+// Reports what the writer meets, each file on its own: a failure at once, the same failure again
+// at most once per interval with a count of the repeats held back in between; a held slot once;
+// and when a file is written after failed attempts, the repeats still held back and one line
+// saying that it is saved again. Warnings about writes that took place are reported alike.
 class WriterReports {
  public:
-  void report(const std::string& message) {
-    if (auto text = repeated_.admit(message, platform::RepeatedReports::Clock::now())) {
-      platform::report_error(std::move(*text));
-    }
+  // A failed attempt at writing the file `file`.
+  void failed(std::size_t file, const std::string& message) {
+    ++failed_attempts_[file];
+    admit(repeated_[file], message, platform::ReportLevel::Error);
   }
-  void report_held(std::uint64_t slot, const std::string& message) {
+
+  // A job refused because its slot is held: reported once per hold.
+  void held(std::uint64_t slot, const std::string& message) {
+    ++failed_attempts_[slot];
     if (held_reported_[slot]) return;
     held_reported_[slot] = true;
     platform::report_error(message);
   }
+
+  // The file `file`, named `name`, is in place. After failed attempts the repeats held back are
+  // told now, not when the writer ends, followed by the line that saving works again.
+  void written(std::size_t file, std::string_view name) {
+    if (file < k_profile_slots) held_reported_[file] = false;
+    const std::size_t attempts = std::exchange(failed_attempts_[file], 0);
+    if (attempts == 0) return;
+    for (std::string& text : repeated_[file].take_held_back()) {
+      platform::report_error(std::move(text));
+    }
+    platform::report_entry(fmt::format("saved {} again after {} failed {}", name, attempts,
+                                       attempts == 1 ? "attempt" : "attempts"),
+                           platform::ReportLevel::Info);
+  }
+
+  // The previous copy of `slot` could not be replaced, though the slot file was: told once
+  // until a copy succeeds again.
+  void previous_copy(std::uint64_t slot, const std::optional<SaveError>& failure) {
+    if (!failure) {
+      copy_reported_[slot] = false;
+      return;
+    }
+    if (copy_reported_[slot]) return;
+    copy_reported_[slot] = true;
+    platform::report_entry(
+        fmt::format("Error replacing the previous copy of save ({}), the save itself was "
+                    "written: {}",
+                    slot, failure->located()),
+        platform::ReportLevel::Warning);
+  }
+
+  // A file was put in place but the folder could not be flushed after it.
+  void unflushed(std::string_view name, const SaveError& failure) {
+    admit(folder_,
+          fmt::format("Wrote {}, but flushing the save folder failed; the flush is tried again: {}",
+                      name, failure.located()),
+          platform::ReportLevel::Warning);
+  }
+
+  // A flush tried again on its own failed too.
+  void flush_failed_again(const SaveError& failure) {
+    admit(folder_, fmt::format("Flushing the save folder failed again: {}", failure.located()),
+          platform::ReportLevel::Warning);
+  }
+
   // Reports the repeats still held back, so none goes unmentioned when the writer ends.
   void finish() {
-    for (std::string& text : repeated_.take_held_back()) platform::report_error(std::move(text));
+    for (platform::RepeatedReports& file : repeated_) {
+      for (std::string& text : file.take_held_back()) platform::report_error(std::move(text));
+    }
+    for (std::string& text : folder_.take_held_back()) {
+      platform::report_entry(std::move(text), platform::ReportLevel::Warning);
+    }
   }
 
  private:
-  platform::RepeatedReports repeated_;
+  static void admit(platform::RepeatedReports& reports, const std::string& message,
+                    platform::ReportLevel level) {
+    if (auto text = reports.admit(message, platform::RepeatedReports::Clock::now())) {
+      platform::report_entry(std::move(*text), level);
+    }
+  }
+
+  std::array<platform::RepeatedReports, k_job_files> repeated_;
+  std::array<std::size_t, k_job_files> failed_attempts_{};
+  platform::RepeatedReports folder_;
   std::bitset<k_profile_slots> held_reported_;
+  std::bitset<k_profile_slots> copy_reported_;
 };
+
+// The text a job's outcome carries for a warning: the first one is enough for the loop.
+void note_warning(JobOutcome& outcome, std::string text) {
+  if (outcome.warning.empty()) outcome.warning = std::move(text);
+}
+
+// Writes one job, reporting as it goes; `flush_pending` says afterwards whether the folder still
+// owes a flush.
+JobOutcome write_job(const SaveJob& job, WriterReports& reports, bool& flush_pending) {
+  JobOutcome outcome{job.slot, JobResult::Written, {}, {}};
+  // A flush that works covers every rename before it, an earlier job's included: the last one
+  // decides whether a flush is still owed.
+  const auto note_flush = [&](std::string_view name, const Written& written) {
+    flush_pending = written.unflushed.has_value();
+    if (!written.unflushed) return;
+    reports.unflushed(name, *written.unflushed);
+    note_warning(outcome, written.unflushed->located());
+  };
+
+  const std::string slot_name = slot_path(job.slot).filename().string();
+  if (auto written = write_save(job.slot, job.progress_json); !written) {
+    std::string message =
+        fmt::format("Error writing save ({}): {}", job.slot, written.error().located());
+    if (written.error().kind == SaveErrorKind::Held) {
+      reports.held(job.slot, message);
+      outcome.result = JobResult::Held;
+    } else {
+      reports.failed(job.slot, message);
+      outcome.result = JobResult::Failed;
+    }
+    outcome.error = std::move(message);
+  } else {
+    reports.previous_copy(job.slot, written->previous_copy);
+    if (written->previous_copy) note_warning(outcome, written->previous_copy->located());
+    note_flush(slot_name, *written);
+    reports.written(job.slot, slot_name);
+  }
+
+  if (auto written = write_profiles(job.profiles_json); !written) {
+    std::string message =
+        fmt::format("Error writing {}: {}", k_profiles_file_name, written.error().located());
+    reports.failed(k_settings_file, message);
+    // The settings can still be written by a later job, even for a held slot.
+    if (outcome.result == JobResult::Written) outcome.result = JobResult::Failed;
+    if (outcome.error.empty()) outcome.error = std::move(message);
+  } else {
+    note_flush(k_profiles_file_name, *written);
+    reports.written(k_settings_file, k_profiles_file_name);
+  }
+  return outcome;
+}
+
+// Flushes the folder again after a failed flush; whether it is still owed.
+bool retry_folder_flush(WriterReports& reports) {
+  if (auto flushed = flush_save_dir(); !flushed) {
+    reports.flush_failed_again(flushed.error());
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -129,30 +266,18 @@ void save_writer_thread(platform::Receiver<SaveJob> jobs, platform::Sender<JobOu
                         platform::Sender<WriterDone> done) {
   platform::install_failure_hook();
   WriterReports reports;
-  while (auto job = jobs.recv()) {
-    JobOutcome outcome{job->slot, JobResult::Written, {}};
-    if (auto written = write_save(job->slot, job->progress_json); !written) {
-      std::string message =
-          fmt::format("Error writing save ({}): {}", job->slot, written.error().located());
-      if (written.error().kind == SaveErrorKind::Held) {
-        reports.report_held(job->slot, message);
-        outcome.result = JobResult::Held;
-      } else {
-        reports.report(message);
-        outcome.result = JobResult::Failed;
-      }
-      outcome.error = std::move(message);
+  bool flush_pending = false;  // a rename is in place but the folder flush after it failed
+  while (true) {
+    // While a flush is owed, the wait for the next job is cut short to try it again.
+    auto job = flush_pending ? jobs.recv_for(k_folder_flush_retry) : jobs.recv();
+    if (!job) {
+      if (job.error() != platform::RecvError::Timeout) break;
+      flush_pending = retry_folder_flush(reports);
+      continue;
     }
-    if (auto written = write_profiles(job->profiles_json); !written) {
-      std::string message =
-          fmt::format("Error writing {}: {}", k_profiles_file_name, written.error().located());
-      reports.report(message);
-      // The settings can still be written by a later job, even for a held slot.
-      outcome.result = JobResult::Failed;
-      if (outcome.error.empty()) outcome.error = std::move(message);
-    }
-    (void)outcomes.send(std::move(outcome));
+    (void)outcomes.send(write_job(*job, reports, flush_pending));
   }
+  if (flush_pending) (void)retry_folder_flush(reports);
   reports.finish();
   // Releasing the ends here, not when the thread's closure goes, lets shutdown return now.
   { auto released = std::move(outcomes); }

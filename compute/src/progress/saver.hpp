@@ -27,16 +27,17 @@ struct WriterDone {};
 
 // How one job ended.
 enum class JobResult : std::uint8_t {
-  Written,  // the slot file and "profiles.json" are both on disk
+  Written,  // the slot file and "profiles.json" are both in place
   Failed,   // a write failed; the files it was to replace are as the last good job left them
-  Held,     // the slot file is held for this run, so writing it again cannot help
+  Held,     // the slot file is held until its backup can be made, which failed again
 };
 
 // What the writer tells the compute thread after each job, in the order of the jobs.
 struct JobOutcome {
   std::uint64_t slot = 0;
   JobResult result = JobResult::Written;
-  std::string error;  // what failed, as reported, when the job did not succeed
+  std::string error;    // what failed, as reported, when the job did not succeed
+  std::string warning;  // what went wrong without undoing a write, as reported
 };
 
 // The compute thread's handle of the save writer; at most one exists at a time.

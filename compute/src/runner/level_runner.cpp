@@ -170,6 +170,7 @@ class StageRun {
       if (handed) {
         ++result_.barriers;
         ++report.barriers;
+        settle_counts();
       }
       const bool stop = pending_.empty();
       ++result_.turns;
@@ -344,11 +345,17 @@ class StageRun {
     }
   }
 
-  // A solved stage's runs add their counts to the units' banks, as the editor banks them when
-  // the stage reports its success.
+  // The world has taken a barrier: every unit's run waits on the call it handed in, or has
+  // ended, so its counts so far are the ones a score takes, as the editor settles them.
+  void settle_counts() {
+    for (RunUnit& unit : units_) unit.controller.settle_counts();
+  }
+
+  // A solved stage's runs add their settled counts to the units' banks, as the editor banks
+  // them when the stage reports its success.
   void bank_runs() {
     for (RunUnit& unit : units_) {
-      codeinput::bank_run_counts(unit.banked, unit.controller.run_counts(), *unit.program);
+      codeinput::bank_run_counts(unit.banked, unit.controller.settled_counts(), *unit.program);
     }
   }
 

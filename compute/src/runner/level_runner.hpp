@@ -4,8 +4,10 @@
 // speed. Stage by stage from the first: each stage starts fresh runs of the same programs, a
 // stage whose programs have all ended without an outcome is stopped, and the first stage that
 // does not succeed ends the play. The scores are the game's: calls count from the level's start,
-// every solved stage banks its runs' evaluation counts, the robot's environmental delays stay
-// over the stages, and a dark stage cancels a robot run past the run limit. Used by developer
+// every solved stage banks its runs' evaluation counts as they stood at the stage's last barrier
+// (so a run still computing when the stage ends counts alike on every play), the robot's
+// environmental delays stay over the stages, and a dark stage cancels a robot run past the run
+// limit. Used by developer
 // tools, tests and benchmarks on the calling thread.
 #pragma once
 

@@ -105,6 +105,19 @@ void Title::enter_profile(const progress::Progress& profile, std::uint64_t slot,
   }
 }
 
+bool Title::hold_quit_for_notice(std::uint64_t slot, bool slot_held) {
+  if (!slot_held || slot >= k_title_slots) return false;
+  const auto bit = static_cast<std::uint8_t>(1U << slot);
+  if ((held_slots_noticed_at_quit & bit) != 0) return false;
+  held_slots_noticed_at_quit |= bit;
+  held_slots_noticed |= bit;
+  // Already on screen: the player has read it and quits all the same.
+  if (showing && held_notice) return false;
+  held_notice = true;
+  showing = true;
+  return true;
+}
+
 void Title::hover(float x, float y, std::uint32_t modifiers) {
   begin.on_hover(x, y, modifiers);
   for (TitleSlot& slot : slots) {

@@ -139,8 +139,16 @@ class RunController {
   const std::optional<RunResult>& result() const { return result_; }
   // The game-function call received and not answered yet.
   const std::optional<ExternalCall>& pending_call() const { return pending_call_; }
-  // How often each span was reported, assignments excepted.
+  // How often each span was reported, assignments excepted. Once the result is in, every node
+  // the run evaluated is counted.
   const RunCounts& run_counts() const { return run_counts_; }
+
+  // Makes the counts so far the run's counts for its score: the owner calls this when the game
+  // has taken the run's pending call, or has seen the run end, so that what a score counts does
+  // not depend on how far the run's thread got meanwhile.
+  void settle_counts();
+  // The counts as of the last settle_counts() of this run; empty before it.
+  [[nodiscard]] RunCounts settled_counts() const;
   bool cancelled() const { return cancelled_; }
 
  private:
@@ -157,7 +165,10 @@ class RunController {
   void let_go();
   // Tells the run to look at its control ends.
   void raise_attention();
-  bool drain_runtime_messages();
+  // What a drain does with the reports: read them (the newest becomes the current phase), or
+  // only count them, for a run whose result is in.
+  enum class QueuedReports : std::uint8_t { Read, CountOnly };
+  bool drain_runtime_messages(QueuedReports use = QueuedReports::Read);
   // Makes `report` the current phase, with its copy of the call stack.
   void take_report(PhaseReport report);
   // Moves the call stack and the counts on past the report `id` of `span`.
@@ -172,6 +183,9 @@ class RunController {
   std::optional<ExternalCall> pending_call_;
   std::vector<Token> external_ids_;
   RunCounts run_counts_;
+  // The count of each entry of run_counts_ at the last settle, in the same order; entries
+  // counted first after it are not here.
+  std::vector<std::uint64_t> settled_;
   std::optional<std::uint64_t> last_counted_phase_;
   bool cancelled_ = false;
 

@@ -25,6 +25,17 @@ inline constexpr std::string_view k_error_log_target = "tessarine_compute::error
 // thread's name in parentheses when it has one, the message. Never fails towards its caller.
 void report_error(std::string message) noexcept;
 
+// The level an entry of "error.log" is logged at besides.
+enum class ReportLevel : unsigned char {
+  Error,    // something failed
+  Warning,  // something failed, and what the player asked for is done all the same
+  Info,     // a failure reported before has ended
+};
+
+// As report_error, logged at `level`: the error log also tells when a failure is harmless or
+// over, so a reader of its last lines knows where things stand.
+void report_entry(std::string message, ReportLevel level) noexcept;
+
 // The fatal-error hook: turns a thread's failure into one entry through report_error.
 void failure_hook(const Failure& failure) noexcept;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -27,8 +28,13 @@ using Replacement = std::pair<std::string_view, std::string_view>;
 [[nodiscard]] std::span<const Replacement> colony_render_blocks();
 
 // `text` with the placeholders of each table expanded, tables and entries in order; a
-// replacement is open to later entries. Every occurrence is expanded. Returns `text` itself
-// when nothing was replaced, else a text that lives until the process ends.
+// replacement is open to later entries. Every occurrence is expanded. Nothing when no
+// placeholder occurs.
+[[nodiscard]] std::optional<std::string> expanded_placeholders(
+    std::string_view text, std::span<const std::span<const Replacement>> tables);
+
+// As expanded_placeholders, for texts expanded once each: returns `text` itself when nothing was
+// replaced, else a text that lives until the process ends.
 [[nodiscard]] std::string_view expand_placeholders(
     std::string_view text, std::span<const std::span<const Replacement>> tables);
 

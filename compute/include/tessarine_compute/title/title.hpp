@@ -78,17 +78,26 @@ struct Title {
   // The screen shows and takes the pointer and the keys; play waits meanwhile.
   bool showing = false;
   // The current slot's file is held (a backup it needed failed), so its progress is not being
-  // written; the title shows this once per slot and run.
+  // written; the title shows this once per slot and run on taking the profile over, and again
+  // when the player quits while the slot is still held. It goes once the slot is written.
   bool held_notice = false;
   // The localised held-slot notice while `held_notice` is set, from a static table.
   std::string_view notice_label;
   // Bit n set: slot n's held notice was given this run.
   std::uint8_t held_slots_noticed = 0;
+  // Bit n set: quitting with slot n held has shown the notice this run.
+  std::uint8_t held_slots_noticed_at_quit = 0;
 
   // The title's state on taking a profile over: it shows when the settings say so or the
   // profile is fresh, and when the slot is held and its notice not yet given.
   void enter_profile(const progress::Progress& profile, std::uint64_t slot, bool in_title_screen,
                      bool slot_held);
+
+  // Whether quitting waits to show the held-slot notice first: the first time the player quits
+  // while the current slot is held, the title shows with the notice (unless it shows it
+  // already), so that the loss of the slot's unsaved progress is said on screen; quitting again
+  // goes ahead.
+  [[nodiscard]] bool hold_quit_for_notice(std::uint64_t slot, bool slot_held);
 
   // The pointer moved to x, y (GL coordinates).
   void hover(float x, float y, std::uint32_t modifiers);

@@ -331,7 +331,7 @@ void CodeEntry::reset_run() {
 
 void CodeEntry::bank_run_counts() {
   compute->cancel_run();
-  codeinput::bank_run_counts(run_counts, compute->run_counts(), *text.lines);
+  codeinput::bank_run_counts(run_counts, compute->settled_counts(), *text.lines);
   phase.reset();
 }
 

@@ -157,8 +157,8 @@ struct CodeEntry : CodeEntryState {
   // Cancels the run and returns to idle; keeps the rate, the code hash and the finish time.
   void reset_run();
 
-  // Cancels the run of a solved stage and adds its counts, on the text's spans, to the banked
-  // ones.
+  // Cancels the run of a solved stage and adds its counts as settled at the last barrier (or
+  // at its end), on the text's spans, to the banked ones.
   void bank_run_counts();
 
   // The copy placed in the published state: no controller or note, the live counts added.
