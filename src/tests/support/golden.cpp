@@ -18,6 +18,16 @@ namespace tessarine::gpu::test_support {
 namespace {
 
 // ---- PNG writing ---------------------------------------------------------------------------
+//
+// The file: the 8-byte signature, then chunks of { length (4 bytes, big-endian), type (4
+// letters), data, CRC-32 of type and data }:
+//   IHDR  width, height (4 bytes each), bit depth 8, colour type 2 (RGB) or 6 (RGBA), then
+//         deflate, adaptive filtering and no interlacing (three zeros)
+//   IDAT  one zlib stream of the rows, each behind the byte naming its filter
+//   IEND  empty
+
+// The per-row filters PNG defines: each byte is stored less a prediction from its neighbours.
+enum class RowFilter : std::uint8_t { None, Sub, Up, Average, Paeth };
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   for (const int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(value >> shift));
@@ -43,28 +53,28 @@ std::uint8_t paeth(int a, int b, int c) {
   return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
-// One row filtered by the filter type `type` (0 none, 1 sub, 2 up, 3 average, 4 Paeth).
-void filter_row(int type, const std::uint8_t* row, const std::uint8_t* above, std::size_t bytes,
-                std::size_t pixel, std::uint8_t* out) {
+// One row filtered by `filter`; `above` is null for the first row.
+void filter_row(RowFilter filter, const std::uint8_t* row, const std::uint8_t* above,
+                std::size_t bytes, std::size_t pixel, std::uint8_t* out) {
   for (std::size_t i = 0; i < bytes; ++i) {
     const int a = i >= pixel ? row[i - pixel] : 0;
     const int b = above != nullptr ? above[i] : 0;
     const int c = i >= pixel && above != nullptr ? above[i - pixel] : 0;
     int predicted = 0;
-    switch (type) {
-      case 1:
+    switch (filter) {
+      case RowFilter::None:
+        break;
+      case RowFilter::Sub:
         predicted = a;
         break;
-      case 2:
+      case RowFilter::Up:
         predicted = b;
         break;
-      case 3:
+      case RowFilter::Average:
         predicted = (a + b) / 2;
         break;
-      case 4:
+      case RowFilter::Paeth:
         predicted = paeth(a, b, c);
-        break;
-      default:
         break;
     }
     out[i] = static_cast<std::uint8_t>(row[i] - predicted);
@@ -84,13 +94,14 @@ std::vector<std::uint8_t> filtered_rows(const std::vector<std::uint8_t>& pixels,
     const std::uint8_t* above = y > 0 ? row - bytes : nullptr;
     std::uint8_t* target = out.data() + y * (bytes + 1);
     std::size_t best_cost = ~std::size_t{0};
-    for (int type = 0; type <= 4; ++type) {
-      filter_row(type, row, above, bytes, pixel, trial.data());
+    for (const RowFilter filter :
+         {RowFilter::None, RowFilter::Sub, RowFilter::Up, RowFilter::Average, RowFilter::Paeth}) {
+      filter_row(filter, row, above, bytes, pixel, trial.data());
       std::size_t cost = 0;
       for (const std::uint8_t value : trial) cost += value < 128 ? value : 256 - value;
       if (cost >= best_cost) continue;
       best_cost = cost;
-      target[0] = static_cast<std::uint8_t>(type);
+      target[0] = static_cast<std::uint8_t>(filter);
       std::copy(trial.begin(), trial.end(), target + 1);
     }
   }
@@ -98,10 +109,10 @@ std::vector<std::uint8_t> filtered_rows(const std::vector<std::uint8_t>& pixels,
 }
 
 std::optional<std::vector<std::uint8_t>> deflated(const std::vector<std::uint8_t>& data) {
-  z_stream stream{};
-  // The filtered strategy suits PNG rows better than the default.
+  // The largest window and memory zlib offers, and the strategy meant for filtered rows.
   constexpr int k_window_bits = 15;
   constexpr int k_memory_level = 9;
+  z_stream stream{};
   if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, k_window_bits, k_memory_level,
                    Z_FILTERED) != Z_OK) {
     return std::nullopt;
