@@ -3,6 +3,7 @@
 // picture are refused before anything is compared or written. Test thread.
 #include <gtest/gtest.h>
 #include <stb_image.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -34,7 +35,17 @@ TEST(GoldenSupport, WrittenPngsReadBackAsWritten) {
   } cases[] = {{"opaque", pattern(37, 11, true), 2},
                {"translucent", pattern(13, 17, false), 6},
                {"one_pixel", pattern(1, 1, false), 6}};
-  const std::filesystem::path dir = std::filesystem::current_path() / "golden-support";
+  // A folder of this process's own in the temporary folder, removed afterwards: the folder the
+  // test runs from is left as it was, and other worktrees' runs write elsewhere.
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                    ("tessarine-golden-support-" + std::to_string(::getpid()));
+  struct Removed {
+    const std::filesystem::path& dir;
+    ~Removed() {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    }
+  } removed{dir};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path path = dir / (std::string(c.name) + ".png");
@@ -58,10 +69,8 @@ TEST(GoldenSupport, WrittenPngsReadBackAsWritten) {
 
 TEST(GoldenSupport, ShrinkingAveragesEachBlockOfTheRectangle) {
   // Four columns, two rows; the rectangle's right half shrinks to one pixel.
-  const RgbaImage image{4,
-                        2,
-                        {0,  0,  0,  255, 10, 10, 10, 255, 1, 2, 3, 255, 5, 6, 7, 255,
-                         20, 20, 20, 255, 30, 30, 30, 255, 2, 3, 4, 255, 6, 7, 9, 255}};
+  const RgbaImage image{4, 2, {0,  0,  0,  255, 10, 10, 10, 255, 1, 2, 3, 255, 5, 6, 7, 255,
+                               20, 20, 20, 255, 30, 30, 30, 255, 2, 3, 4, 255, 6, 7, 9, 255}};
   const RgbaImage right = shrink(image, {2, 0, 2, 2}, 2);
   ASSERT_EQ(right.width, 1U);
   ASSERT_EQ(right.height, 1U);
