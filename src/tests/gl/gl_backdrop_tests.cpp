@@ -2,8 +2,8 @@
 // any blur, a pass with blur factor 0 copies, the window copy is exact and upright, a weak blur's
 // last pass is blended at its alpha, the company and menu backdrops blur the scene; the deep
 // shimmer moves only red parts and stands still at a fixed time; flakes repeat exactly for a fixed
-// fall distance and a post pass without blur samples copies the flake layer. Then whole frames of
-// the renderer: one backdrop per area and the snow over a surface level, matched against their
+// fall distance and a post pass without blur samples copies the flake layer. Then frames of the
+// renderer: one backdrop per area and the snow over a surface level, matched against their
 // goldens. Test thread.
 #include <gtest/gtest.h>
 
@@ -318,17 +318,20 @@ TEST_F(GlBackdropTest, APostPassWithoutBlurSamplesCopiesTheFlakeLayer) {
 
 // ---- Scenes ----------------------------------------------------------------------------------
 
+using gpu::test_support::GoldenRegion;
 using gpu::test_support::matches_golden;
 using gpu::test_support::RgbaImage;
+using gpu::test_support::whole_frame;
 using test_support::scene_screenshot;
 using test_support::SceneOptions;
 
-constexpr int k_tolerance = 3;
-constexpr std::size_t k_outliers = 200;
-
-std::string golden(const std::string& name) {
-  return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
-}
+// A scenery scene's goldens: the frame for the pictures' fit and colours, and a patch at full
+// resolution near the right edge, where every area's backdrop has detail (the mip level, the
+// flakes' shapes).
+const std::vector<GoldenRegion> k_scenery_regions{
+    whole_frame({.channel = 3, .outliers = 10}),
+    {"patch", {1760, 400, 128, 128}, 1, {.channel = 3, .outliers = 10}},
+};
 
 // A scene of the scenery alone: the tiles are another layer's subject.
 SceneOptions scenery_scene(const char* level, compute::progress::Snowfall snowfall) {
@@ -352,7 +355,7 @@ TEST(GlBackdropScene, OneBackdropPerArea) {
     // Snow off; the deep shimmer frozen at the scene's fixed time.
     const RgbaImage image =
         scene_screenshot(gl_device(), scenery_scene(c.level, compute::progress::Snowfall::Off));
-    EXPECT_TRUE(matches_golden(image, golden(c.name), k_tolerance, k_outliers));
+    EXPECT_TRUE(matches_golden(image, c.name, k_scenery_regions));
   }
 }
 
@@ -364,7 +367,7 @@ TEST(GlBackdropScene, SnowOnAtMediumOverTheSurface) {
   options.parts.probes = nullptr;
   options.time = platform::seconds_since_start() + 1000.0;
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, golden("scene_snow_medium"), k_tolerance, k_outliers));
+  EXPECT_TRUE(matches_golden(image, "scene_snow_medium", k_scenery_regions));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Whole frames of the real renderer at 1920 x 1080 showing the code editor panel and the world
+// Frames of the real renderer at 1920 x 1080 showing the code editor panel and the world
 // screen's controls: the first level's starting code with its caret and first lesson, an entry
 // with a wrapped line, a selection, an error with its explanation box and an open completion
 // list, the list of saved solutions open, and a level with a probe's second text area, each
-// matched against its golden. Test thread.
+// matched against its goldens: the whole frame shrunk and the panel's text at full resolution.
+// Test thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,17 +30,21 @@ namespace {
 namespace ci = compute::codeinput;
 namespace ct = compute::codetext;
 using gpu::test_support::gl_device;
+using gpu::test_support::GoldenRegion;
 using gpu::test_support::matches_golden;
 using gpu::test_support::RgbaImage;
+using gpu::test_support::whole_frame;
 using test_support::scene_screenshot;
 using test_support::SceneOptions;
 
-constexpr int k_editor_tolerance = 3;
-constexpr std::size_t k_editor_outliers = 60;
-
-std::string editor_golden(const std::string& name) {
-  return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
+// The frame of an editor scene: the panel's layout and the world beside it.
+GoldenRegion editor_frame() {
+  return whole_frame({.channel = 3, .outliers = 8});
 }
+
+// The run and step buttons at the panel's foot.
+const GoldenRegion k_run_buttons{
+    "run_buttons", {600, 1010, 120, 70}, 1, {.channel = 3, .outliers = 6}};
 
 // The state as a fresh profile plays it: the style read, the editor loaded for the level and
 // the robot's text area holding the keyboard with a caret that has just moved. The snow is off:
@@ -69,8 +74,11 @@ TEST(GlEditorScene, StartingCodeCaretAndFirstLesson) {
         .kind = compute::progress::Overlay::TypeHere, .since = 1.0, .level_id = "9ea0"};
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, editor_golden("scene_editor_starting_code"), k_editor_tolerance,
-                             k_editor_outliers));
+  // The function summary, the caret and the lesson's words.
+  EXPECT_TRUE(matches_golden(image, "scene_editor_starting_code",
+                             {editor_frame(),
+                              {"code", {0, 0, 880, 140}, 1, {.channel = 3, .outliers = 10}},
+                              k_run_buttons}));
 }
 
 TEST(GlEditorScene, WrappedLineSelectionErrorAndCompletions) {
@@ -104,8 +112,10 @@ TEST(GlEditorScene, WrappedLineSelectionErrorAndCompletions) {
     entry.text.suggestion_index = 1;
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, editor_golden("scene_editor_error_and_completions"),
-                             k_editor_tolerance, k_editor_outliers));
+  // The code with its selection, the completion list and the error's explanation.
+  EXPECT_TRUE(matches_golden(
+      image, "scene_editor_error_and_completions",
+      {editor_frame(), {"code", {0, 0, 720, 380}, 1, {.channel = 3, .outliers = 10}}}));
 }
 
 // How many pixels of `image` in the pixel rectangle differ from `background` by more than a
@@ -190,10 +200,14 @@ TEST(GlEditorScene, FirstLevelShowsCodeRunGlyphAndLessonWhereTheyBelong) {
 }
 
 TEST(GlEditorScene, TheFirstLessonAtSmallAndLargeInterfaceScales) {
+  // The code and the lesson's first line at full resolution, the whole lesson at half.
   const struct {
     const char* name;
     float ui_scale;
-  } cases[] = {{"0_8", 0.8F}, {"1_5", 1.5F}};
+    gpu::test_support::PixelRect code;
+    gpu::test_support::PixelRect lesson;
+  } cases[] = {{"0_8", 0.8F, {0, 0, 580, 120}, {120, 60, 460, 200}},
+               {"1_5", 1.5F, {0, 0, 520, 220}, {240, 140, 840, 340}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SceneOptions options;
@@ -209,8 +223,10 @@ TEST(GlEditorScene, TheFirstLessonAtSmallAndLargeInterfaceScales) {
           .kind = compute::progress::Overlay::AddSomeLines, .since = 1.0, .level_id = "9ea0"};
     };
     const RgbaImage image = scene_screenshot(gl_device(), options);
-    EXPECT_TRUE(matches_golden(image, editor_golden(std::string("scene_editor_ui_scale_") + c.name),
-                               k_editor_tolerance, k_editor_outliers));
+    EXPECT_TRUE(matches_golden(image, std::string("scene_editor_ui_scale_") + c.name,
+                               {editor_frame(),
+                                {"code", c.code, 1, {.channel = 3, .outliers = 10}},
+                                {"lesson", c.lesson, 2, {.channel = 3, .outliers = 6}}}));
   }
 }
 
@@ -229,8 +245,10 @@ TEST(GlEditorScene, BranchListOpen) {
     select.relayout();
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, editor_golden("scene_editor_branch_list"), k_editor_tolerance,
-                             k_editor_outliers));
+  // The open list with the name being typed, beside the function summary.
+  EXPECT_TRUE(matches_golden(
+      image, "scene_editor_branch_list",
+      {editor_frame(), {"list", {0, 0, 720, 100}, 1, {.channel = 3, .outliers = 10}}}));
 }
 
 TEST(GlEditorScene, ProbeLevelWithTwoTextAreas) {
@@ -243,8 +261,11 @@ TEST(GlEditorScene, ProbeLevelWithTwoTextAreas) {
         "# the probe scouts ahead", "loop", "    probo_forward()", "    probo_scan()"}));
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, editor_golden("scene_editor_probe_level"), k_editor_tolerance,
-                             k_editor_outliers));
+  EXPECT_TRUE(matches_golden(image, "scene_editor_probe_level",
+                             {editor_frame(),
+                              {"robot_code", {0, 0, 720, 120}, 1, {.channel = 3, .outliers = 10}},
+                              {"probe_code", {0, 560, 500, 220}, 1, {.channel = 3, .outliers = 10}},
+                              k_run_buttons}));
 }
 
 }  // namespace

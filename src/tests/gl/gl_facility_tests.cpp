@@ -1,8 +1,9 @@
 // The facility screen on Mesa's software rasterizer: the snow mask writes depth and no colour
-// where its picture is dark, and whole frames of the real renderer with the facility in its
-// slot (five and twelve revealed nodes, a hovered label) match their goldens, and so do the
-// company screens over the map: the awaiting-mail intro, a mail arriving and revealed, the inbox;
-// over a still facility the mail and the inbox put their kept blurred backdrop back byte for
+// where its picture is dark, and frames of the real renderer with the facility in its slot (five
+// and twelve revealed nodes, a hovered label) match their goldens, and so do the company screens
+// over the map: the awaiting-mail intro, a mail arriving and revealed, the inbox, the ending.
+// Each is compared as the whole frame shrunk and its nodes or text at full or half resolution.
+// Over a still facility the mail and the inbox put their kept blurred backdrop back byte for
 // byte. Test thread.
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ namespace {
 namespace cf = compute::facility;
 using gpu::test_support::dxt1_block;
 using gpu::test_support::gl_device;
+using gpu::test_support::GoldenRegion;
 using gpu::test_support::k_gl_dxt1;
 using gpu::test_support::ktx_file;
 using gpu::test_support::level_of;
@@ -43,6 +45,7 @@ using gpu::test_support::Pixels;
 using gpu::test_support::Rgb565;
 using gpu::test_support::RgbaImage;
 using gpu::test_support::stored;
+using gpu::test_support::whole_frame;
 using test_support::scene_screenshot;
 using test_support::SceneOptions;
 
@@ -103,12 +106,16 @@ TEST_F(GlSnowMaskTest, TheFacilityMaskFitsItsPicture) {
   EXPECT_EQ(mask.height(), 520U);
 }
 
-std::string golden(const std::string& name) {
-  return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
+// The frame of a facility or company scene.
+GoldenRegion facility_frame_region() {
+  return whole_frame({.channel = 3, .outliers = 8});
 }
 
-constexpr int k_tolerance = 3;
-constexpr std::size_t k_outliers = 60;
+// Text or nodes at full resolution (scale 1) or, for whole mails, at half.
+GoldenRegion detail(const char* name, gpu::test_support::PixelRect rect, std::uint32_t scale) {
+  return {name, rect, scale, {.channel = 3, .outliers = 10}};
+}
+
 // Long after the snow brush was made, so the facility's snow starts from its initial pattern.
 constexpr double k_frame_time = 1000.0;
 constexpr auto k_on = compute::progress::Snowfall::On;
@@ -213,16 +220,23 @@ TEST(GlFacilityScene, RevealedNodesOverTheMap) {
   const struct {
     const char* name;
     FacilityFrame frame;
+    GoldenRegion detail;
   } cases[] = {
-      {"facility_5_revealed", {5, 0.0F, std::nullopt, k_on, CompanyEntry::None, {}}},
-      {"facility_12_revealed", {12, 1.2F, std::nullopt, k_on, CompanyEntry::None, {}}},
-      {"facility_hovered_label", {5, 0.0F, 2, k_on, CompanyEntry::None, {}}},
+      {"facility_5_revealed",
+       {5, 0.0F, std::nullopt, k_on, CompanyEntry::None, {}},
+       detail("nodes", {840, 500, 240, 580}, 1)},
+      {"facility_12_revealed",
+       {12, 1.2F, std::nullopt, k_on, CompanyEntry::None, {}},
+       detail("nodes", {840, 0, 240, 1080}, 2)},
+      {"facility_hovered_label",
+       {5, 0.0F, 2, k_on, CompanyEntry::None, {}},
+       detail("label", {760, 780, 400, 80}, 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RgbaImage image = facility_frame(c.frame);
     EXPECT_TRUE(
-        matches_golden(image, golden(std::string("scene_") + c.name), k_tolerance, k_outliers));
+        matches_golden(image, std::string("scene_") + c.name, {facility_frame_region(), c.detail}));
   }
 }
 
@@ -231,15 +245,18 @@ TEST(GlCompanyScene, ScreensOverTheFacility) {
   const struct {
     const char* name;
     FacilityFrame frame;
+    std::vector<GoldenRegion> regions;
   } cases[] = {
       {"company_intro_4s",
        {5, 0.0F, std::nullopt, k_on, CompanyEntry::Intro,
-        [](cf::Facility& f, compute::State&) { f.intro_started_at = k_frame_time - 4.0; }}},
+        [](cf::Facility& f, compute::State&) { f.intro_started_at = k_frame_time - 4.0; }},
+       {facility_frame_region(), detail("text", {380, 400, 1160, 200}, 1)}},
       {"company_arrive_receiving",
        {5, 0.0F, std::nullopt, k_on, CompanyEntry::Screen,
         [](cf::Facility& f, compute::State&) {
           f.company.open(CompanyId::Arrive, k_frame_time - 1.0);
-        }}},
+        }},
+       {facility_frame_region(), detail("text", {720, 370, 480, 130}, 1)}},
       {"company_arrive_revealed",
        {5, 0.0F, std::nullopt, k_on, CompanyEntry::Screen,
         [](cf::Facility& f, compute::State&) {
@@ -248,7 +265,9 @@ TEST(GlCompanyScene, ScreensOverTheFacility) {
           for (std::size_t i = 0; i < pieces; ++i) {
             f.company.message->revealed.push_back(k_frame_time - 20.0 + static_cast<double>(i));
           }
-        }}},
+        }},
+       {facility_frame_region(), detail("mail", {560, 240, 800, 480}, 2),
+        detail("heading", {560, 250, 720, 60}, 1)}},
       {"company_inbox_open",
        {5, 0.0F, std::nullopt, k_on, CompanyEntry::Inbox,
         [](cf::Facility& f, compute::State& state) {
@@ -259,13 +278,14 @@ TEST(GlCompanyScene, ScreensOverTheFacility) {
                                             /*russian=*/false);
           f.inbox.lay_out(state.world->levels);
           f.inbox.toggle();
-        }}},
+        }},
+       {facility_frame_region(), detail("first_mail", {560, 40, 800, 360}, 2),
+        detail("heading", {560, 40, 720, 60}, 1)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const RgbaImage image = facility_frame(c.frame);
-    EXPECT_TRUE(
-        matches_golden(image, golden(std::string("scene_") + c.name), k_tolerance, k_outliers));
+    EXPECT_TRUE(matches_golden(image, std::string("scene_") + c.name, c.regions));
   }
 }
 
@@ -278,8 +298,13 @@ TEST(GlCompanyScene, EndingFaceVeilAndPicture) {
     const char* name;
     double since;  // seconds since the mail arrived
     bool near_black;
-  } cases[] = {{"company_ending_veil", k_fade_in * std::cbrt(0.2), true},
-               {"company_ending_shown", 40.0, false}};
+    std::vector<GoldenRegion> regions;
+  } cases[] = {{"company_ending_veil", k_fade_in * std::cbrt(0.2), true, {facility_frame_region()}},
+               {"company_ending_shown",
+                40.0,
+                false,
+                {facility_frame_region(), detail("mail", {560, 310, 800, 340}, 2),
+                 detail("heading", {560, 310, 720, 60}, 1)}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FacilityFrame frame{5,
@@ -305,8 +330,7 @@ TEST(GlCompanyScene, EndingFaceVeilAndPicture) {
         EXPECT_LT(image.rgba[corner + channel], 24) << "channel " << channel;
       }
     }
-    EXPECT_TRUE(
-        matches_golden(image, golden(std::string("scene_") + c.name), k_tolerance, k_outliers));
+    EXPECT_TRUE(matches_golden(image, std::string("scene_") + c.name, c.regions));
   }
 }
 

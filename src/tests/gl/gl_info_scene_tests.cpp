@@ -1,9 +1,10 @@
-// Whole frames of the real renderer at 1920 x 1080 with the information panel: the first
-// level's opening notice while it scans, half decoded and fully revealed, and the Code Reference
-// opened at the robot's left turn for a world where the first two levels are solved. Each is
-// matched against its golden and probed where the picture must show something. The Message
-// Archive and a German page are drawn smaller, by the panel and the world's components alone, and
-// only probed. Test thread.
+// Frames of the real renderer at 1920 x 1080 with the information panel: the first level's
+// opening notice while it scans, half decoded and fully revealed, and the Code Reference opened
+// at the robot's left turn for a world where the first two levels are solved. Each is matched
+// against its goldens (the whole frame shrunk, the panel's text at full or half resolution) and
+// probed where the picture must show something. The snow is off: flakes would cross the text.
+// The Message Archive and a German page are drawn smaller, by the panel and the world's components
+// alone, and only probed. Test thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +14,13 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "gl_pixels.hpp"
 #include "gl_session.hpp"
 #include "golden.hpp"
 #include "scene_screenshot.hpp"
+#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/reference/demo_scene.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
@@ -30,20 +33,23 @@ namespace tessarine::views::info_scene {
 namespace {
 
 using gpu::test_support::gl_device;
+using gpu::test_support::GoldenRegion;
 using gpu::test_support::matches_golden;
 using gpu::test_support::RgbaImage;
 using gpu::test_support::stored;
+using gpu::test_support::whole_frame;
 using test_support::scene_screenshot;
 using test_support::SceneOptions;
 
-// At most 0.5% of the pixels may be off by more than 16 of 255.
-constexpr int k_tolerance = 16;
-constexpr std::size_t k_outliers = 1920 * 1080 / 200;
 constexpr double k_now = 10.0;
 
-std::string golden(const std::string& name) {
-  return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
-}
+// The opening notice: the frame, the panel at half resolution and its first line, where the
+// decoding starts, at full resolution.
+const std::vector<GoldenRegion> k_notice_regions{
+    whole_frame({.channel = 3, .outliers = 8}),
+    {"panel", {450, 170, 1020, 680}, 2, {.channel = 3, .outliers = 6}},
+    {"first_line", {450, 220, 1020, 40}, 1, {.channel = 3, .outliers = 10}},
+};
 
 // A pixel box: columns x0 .. x1, rows y0 .. y1 from the top, ends excluded.
 struct PixelBox {
@@ -90,6 +96,7 @@ SceneOptions opening_notice(double since_scan_end) {
   options.time = k_now;
   options.adjust = [since_scan_end](compute::State& state) {
     state.apply_style();
+    state.menus.snowfall = compute::progress::Snowfall::Off;  // flakes would cross the notice
     const compute::world::Level& level = state.world->current();
     const double shown_at = k_now - since_scan_end - state.style.unlock_scanning_duration;
     state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
@@ -119,7 +126,10 @@ TEST(GlInfoScene, TheOpeningNoticeScans) {
   const compute::State state = test_support::scene_state(options);
   ASSERT_TRUE(state.info_panel->reading());
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, golden("scene_notice_scanning"), k_tolerance, k_outliers));
+  EXPECT_TRUE(
+      matches_golden(image, "scene_notice_scanning",
+                     {whole_frame({.channel = 3, .outliers = 8}),
+                      {"scanning", {740, 490, 480, 100}, 1, {.channel = 3, .outliers = 10}}}));
   // The panel alone: the scanning text stands in the window's middle band; the notice's body is
   // not drawn yet.
   SceneOptions alone = options;
@@ -177,7 +187,7 @@ TEST(GlInfoScene, TheOpeningNoticeHalfDecodedShowsCodedCharacters) {
   const SceneOptions options = opening_notice(0.6);
   const compute::State state = test_support::scene_state(options);
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, golden("scene_notice_half"), k_tolerance, k_outliers));
+  EXPECT_TRUE(matches_golden(image, "scene_notice_half", k_notice_regions));
   // The last paragraph is still wholly coded: dim coded characters, no plain white text.
   EXPECT_GT(bright_pixels(image, k_last_paragraph, 80), 20U);
   EXPECT_EQ(bright_pixels(image, k_last_paragraph, 200), 0U);
@@ -190,7 +200,7 @@ TEST(GlInfoScene, TheOpeningNoticeRevealedTurnsTheCheckMarkGreen) {
   const SceneOptions options = opening_notice(60.0);
   const compute::State state = test_support::scene_state(options);
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, golden("scene_notice_revealed"), k_tolerance, k_outliers));
+  EXPECT_TRUE(matches_golden(image, "scene_notice_revealed", k_notice_regions));
   EXPECT_GT(pixels_near(image, button_box(state), stored_style(state.style.button_success), 10),
             4U);
   EXPECT_GT(bright_pixels(image, k_last_paragraph, 200), 100U) << "the last paragraph reads";
@@ -251,7 +261,12 @@ TEST(GlInfoScene, TheCodeReferenceOpensAtTheLeftTurn) {
   ASSERT_TRUE(state.reference->sections().contains("robo_left()"));
   ASSERT_GT(state.reference->reference_page().scroll, 0);
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, golden("scene_reference_robo_left"), k_tolerance, k_outliers));
+  // The page's first sections at half resolution; the left turn's words and its robot at full.
+  EXPECT_TRUE(matches_golden(image, "scene_reference_robo_left",
+                             {whole_frame({.channel = 3, .outliers = 8}),
+                              {"page", {980, 0, 680, 680}, 2, {.channel = 3, .outliers = 6}},
+                              {"left_turn", {980, 0, 680, 60}, 1, {.channel = 3, .outliers = 10}},
+                              {"robot", {1160, 80, 120, 140}, 1, {.channel = 3, .outliers = 10}}}));
   // The scroll thumb at the right edge, in the scaffold's thumb colour.
   EXPECT_GT(pixels_near(image, {1914, 0, 1918, 1080},
                         stored_style(state.style.scaffold_reference_scroll), 10),

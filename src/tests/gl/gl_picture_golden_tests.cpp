@@ -22,6 +22,7 @@ using gpu::test_support::gl_device;
 using gpu::test_support::matches_golden;
 using gpu::test_support::Pixels;
 using gpu::test_support::RgbaImage;
+using gpu::test_support::whole_frame;
 
 class GlPictureGolden : public ::testing::Test {
  protected:
@@ -55,7 +56,8 @@ TEST_F(GlPictureGolden, TheSplashSitsAtItsOwnSizeInTheMiddle) {
          params.rect = views::splash_rect(brush.width(), brush.height(), 480.0F, 360.0F);
          return params;
        });
-  EXPECT_TRUE(matches_golden(read(), TESSARINE_GOLDEN_DIR "/splash.png", 2));
+  // Small enough to compare whole at full resolution.
+  EXPECT_TRUE(matches_golden(read(), "splash", {whole_frame({.channel = 2, .outliers = 0}, 1)}));
 }
 
 TEST_F(GlPictureGolden, ABackdropIsCroppedToAWideTarget) {
@@ -66,7 +68,8 @@ TEST_F(GlPictureGolden, ABackdropIsCroppedToAWideTarget) {
          params.fit = ImageFit{ImageFit::Cover{0.2F, 0.95F, 0.1F}};
          return params;
        });
-  EXPECT_TRUE(matches_golden(read(), TESSARINE_GOLDEN_DIR "/backdrop_shallow_cover.png", 2));
+  EXPECT_TRUE(matches_golden(read(), "backdrop_shallow_cover",
+                             {whole_frame({.channel = 2, .outliers = 0}, 1)}));
 }
 
 }  // namespace

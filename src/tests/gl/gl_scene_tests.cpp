@@ -1,6 +1,6 @@
 // Whole frames of the real renderer at 1920 x 1080: with the debug flag set, the debug text sits
 // green and right-aligned below the top-right corner on four lines at the snapshot's UI scale
-// (and matches its golden); without it the frame is the clear colour. Test thread.
+// (and matches its goldens); without it the frame is the clear colour. Test thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@ namespace {
 using gpu::test_support::gl_device;
 using gpu::test_support::matches_golden;
 using gpu::test_support::RgbaImage;
+using gpu::test_support::whole_frame;
 using test_support::scene_screenshot;
 using test_support::SceneOptions;
 
@@ -94,7 +95,10 @@ TEST(GlScene, TheDebugTextSitsRightAlignedBelowTheTopRightCorner) {
 
 TEST(GlScene, TheDebugTextMatchesItsGolden) {
   const RgbaImage image = scene_screenshot(gl_device(), debug_scene(1.0F));
-  EXPECT_TRUE(matches_golden(image, TESSARINE_GOLDEN_DIR "/scene_debug_text.png", 2));
+  // The frame, and the text's four lines at full resolution.
+  EXPECT_TRUE(matches_golden(image, "scene_debug_text",
+                             {whole_frame({.channel = 2, .outliers = 0}),
+                              {"text", {1280, 72, 640, 96}, 1, {.channel = 2, .outliers = 0}}}));
 }
 
 TEST(GlScene, WithoutTheDebugFlagTheFrameIsTheClearColour) {

@@ -1,8 +1,9 @@
-// Whole frames of the real renderer at 1920 x 1080 with the interface screens up: every menu
-// screen over the scene (the level menu with "Exit Level" hovered, the game menu in German), the
-// frozen menu backdrop against the live one, the title screen with its three slots, a tooltip
-// over the run button and the credits at two moments of the roll, each matched against its
-// golden. Test thread.
+// Frames of the real renderer at 1920 x 1080 with the interface screens up: every menu screen
+// over the scene (the level menu with "Exit Level" hovered, the game menu in German, the audio
+// menu with and without an audio output), the frozen menu backdrop against the live one, the
+// title screen with its three slots, a tooltip over the run button, the credits at two moments of
+// the roll and the results of a finished level, each matched against its goldens: the whole frame
+// shrunk and the parts with text at full or half resolution. Test thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,13 +11,17 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "codeinput/code_inputs.hpp"
 #include "draw/quad.hpp"
 #include "gl_session.hpp"
 #include "golden.hpp"
 #include "scene_screenshot.hpp"
+#include "tessarine_audio/output.hpp"
+#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -30,18 +35,21 @@ namespace {
 namespace common = compute::common;
 using compute::MenuScreen;
 using gpu::test_support::gl_device;
+using gpu::test_support::GoldenRegion;
 using gpu::test_support::matches_golden;
 using gpu::test_support::RgbaImage;
+using gpu::test_support::whole_frame;
 using test_support::scene_screenshot;
 using test_support::SceneOptions;
 
-constexpr int k_tolerance = 3;
-constexpr std::size_t k_outliers = 60;
 constexpr double k_now = 10.0;
 
-std::string golden(const std::string& name) {
-  return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
-}
+// Every menu screen: the frame, and at half resolution the column of rows in the middle, from
+// the widest German label to the end of the video menu's slider.
+const std::vector<GoldenRegion> k_menu_regions{
+    whole_frame({.channel = 3, .outliers = 8}),
+    {"rows", {580, 320, 680, 440}, 2, {.channel = 3, .outliers = 4}},
+};
 
 // A pointer resting on a record since a second ago, at the centre of `rect`.
 common::PointerRest resting_on(const common::Rect& rect) {
@@ -69,14 +77,12 @@ class GlMenuScreens : public testing::TestWithParam<MenuCase> {};
 
 TEST_P(GlMenuScreens, MatchTheirGoldens) {
   const RgbaImage image = scene_screenshot(gl_device(), menu_scene(GetParam().screen));
-  EXPECT_TRUE(matches_golden(image, golden(std::string("scene_menu_") + GetParam().name),
-                             k_tolerance, k_outliers));
+  EXPECT_TRUE(matches_golden(image, std::string("scene_menu_") + GetParam().name, k_menu_regions));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GlMenuScreens,
                          testing::Values(MenuCase{"facility", MenuScreen::FacilityMenu},
                                          MenuCase{"unlock", MenuScreen::UnlockMenu},
-                                         MenuCase{"audio", MenuScreen::AudioMenu},
                                          MenuCase{"video", MenuScreen::VideoMenu},
                                          MenuCase{"title", MenuScreen::TitleMenu}),
                          [](const auto& test) { return std::string(test.param.name); });
@@ -90,8 +96,8 @@ TEST(GlMenuScreens, TheLevelMenuWithExitLevelHovered) {
     common::MenuButton& exit = state.menus.page(MenuScreen::LevelMenu).button(1);
     exit.hover = resting_on(exit.rect);
   };
-  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options), golden("scene_menu_level"),
-                             k_tolerance, k_outliers));
+  EXPECT_TRUE(
+      matches_golden(scene_screenshot(gl_device(), options), "scene_menu_level", k_menu_regions));
 }
 
 TEST(GlMenuScreens, TheGameMenuInGerman) {
@@ -105,7 +111,7 @@ TEST(GlMenuScreens, TheGameMenuInGerman) {
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
   translation::set_language("en");
-  EXPECT_TRUE(matches_golden(image, golden("scene_menu_game_de"), k_tolerance, k_outliers));
+  EXPECT_TRUE(matches_golden(image, "scene_menu_game_de", k_menu_regions));
 }
 
 TEST(GlMenuScreens, TheGameMenuInFrenchShowsTheTranslationNote) {
@@ -116,8 +122,28 @@ TEST(GlMenuScreens, TheGameMenuInFrenchShowsTheTranslationNote) {
     state.menus.switched_at = k_now - 1.0;
     state.menus.language = 3;
   };
-  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options), golden("scene_menu_game_fr"),
-                             k_tolerance, k_outliers));
+  EXPECT_TRUE(
+      matches_golden(scene_screenshot(gl_device(), options), "scene_menu_game_fr", k_menu_regions));
+}
+
+// The sound state as the game has it with an audio output open: a hand-pulled output stands in
+// for the sound device.
+void open_sound(compute::State& state) {
+  EXPECT_TRUE(state.sound->init(std::make_unique<audio::ManualOutput>()));
+  state.sound_disabled = !state.sound->has_output();
+}
+
+TEST(GlMenuScreens, AudioWithSoundShowsTheVolumeSliders) {
+  SceneOptions options = menu_scene(MenuScreen::AudioMenu);
+  options.adjust = [](compute::State& state) {
+    state.apply_style();
+    open_sound(state);
+    state.set_screen(MenuScreen::AudioMenu);
+    state.menus.switched_at = k_now - 1.0;
+  };
+  ASSERT_FALSE(test_support::scene_state(options).sound_disabled);
+  EXPECT_TRUE(
+      matches_golden(scene_screenshot(gl_device(), options), "scene_menu_audio", k_menu_regions));
 }
 
 TEST(GlMenuScreens, AudioWithoutSoundShowsTheNote) {
@@ -129,8 +155,9 @@ TEST(GlMenuScreens, AudioWithoutSoundShowsTheNote) {
     state.sound_disabled = true;
     state.menus.page(MenuScreen::AudioMenu).slider(0).value = 0.0;
   };
-  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options),
-                             golden("scene_menu_audio_disabled"), k_tolerance, k_outliers));
+  ASSERT_TRUE(test_support::scene_state(options).sound_disabled);
+  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options), "scene_menu_audio_disabled",
+                             k_menu_regions));
 }
 
 // Draws the menu view several times in one frame: first live at full blur (which captures), then
@@ -227,8 +254,10 @@ TEST(GlTitleScreen, ShowsTheLogoAndThreeSlots) {
     title.slots[0].confirm.active = true;
     title.slots[1].select.hover = resting_on(title.slots[1].select.rect);
   };
-  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options), golden("scene_title_slots"),
-                             k_tolerance, k_outliers));
+  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options), "scene_title_slots",
+                             {whole_frame({.channel = 3, .outliers = 8}),
+                              {"logo", {720, 160, 480, 120}, 1, {.channel = 3, .outliers = 10}},
+                              {"slots", {640, 500, 640, 280}, 1, {.channel = 3, .outliers = 10}}}));
 }
 
 // The tooltip view drawn twice a frame: the first draw finds the hovered kind, the second
@@ -251,19 +280,23 @@ TEST(GlTooltip, ShowsOverTheRunButton) {
   options.time = k_now;
   options.adjust = [](compute::State& state) {
     state.apply_style();
+    state.menus.snowfall = compute::progress::Snowfall::Off;  // flakes would cross the tooltip
     common::Button& run = state.code_inputs().run_button;
     run.hover = resting_on(run.rect);
   };
   options.parts.tooltip = [](draw::GfxContext& graphics) {
     return std::make_unique<TooltipTwice>(graphics);
   };
-  EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options), golden("scene_tooltip_run"),
-                             k_tolerance, k_outliers));
+  EXPECT_TRUE(
+      matches_golden(scene_screenshot(gl_device(), options), "scene_tooltip_run",
+                     {whole_frame({.channel = 3, .outliers = 8}),
+                      {"tooltip", {600, 990, 200, 80}, 1, {.channel = 3, .outliers = 10}}}));
 }
 
 struct CreditsCase {
   const char* name;
   double elapsed;
+  gpu::test_support::PixelRect band;  // lines compared at full resolution; the rest at half
 };
 
 class GlCredits : public testing::TestWithParam<CreditsCase> {};
@@ -278,13 +311,14 @@ TEST_P(GlCredits, MatchTheirGoldens) {
     state.credits_left = 80.0 - elapsed;
   };
   EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), options),
-                             golden(std::string("scene_credits_") + GetParam().name), k_tolerance,
-                             k_outliers));
+                             std::string("scene_credits_") + GetParam().name,
+                             {whole_frame({.channel = 3, .outliers = 10}, 2),
+                              {"band", GetParam().band, 1, {.channel = 3, .outliers = 10}}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, GlCredits,
-                         testing::Values(CreditsCase{"maker_line", 3.0},
-                                         CreditsCase{"mid_roll", 40.0}),
+                         testing::Values(CreditsCase{"maker_line", 3.0, {520, 500, 880, 80}},
+                                         CreditsCase{"mid_roll", 40.0, {0, 280, 1920, 200}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 namespace cw = compute::world;
@@ -346,14 +380,22 @@ SceneOptions finished_scene(bool graphs) {
   return options;
 }
 
+// The results: the frame, the score lines at full resolution and the first graph with its
+// legend at half.
+const std::vector<GoldenRegion> k_results_regions{
+    whole_frame({.channel = 3, .outliers = 8}),
+    {"scores", {1140, 20, 380, 220}, 1, {.channel = 3, .outliers = 10}},
+    {"time_graph", {840, 270, 940, 240}, 2, {.channel = 3, .outliers = 10}},
+};
+
 TEST(GlStatistics, TheResultsWithGraphs) {
   EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), finished_scene(true)),
-                             golden("scene_stats_graphs"), k_tolerance, k_outliers));
+                             "scene_stats_graphs", k_results_regions));
 }
 
 TEST(GlStatistics, TheResultsWithoutASummary) {
   EXPECT_TRUE(matches_golden(scene_screenshot(gl_device(), finished_scene(false)),
-                             golden("scene_stats_no_graphs"), k_tolerance, k_outliers));
+                             "scene_stats_no_graphs", k_results_regions));
 }
 
 // A hint level completed without its requirement shows the retry face: the title and, half a

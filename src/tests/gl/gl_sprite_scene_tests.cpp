@@ -1,14 +1,15 @@
-// Whole frames of the real renderer at 1920 x 1080 with the robot, the probe and a launcher posed
+// Frames of the real renderer at 1920 x 1080 with the robot, the probe and a launcher posed
 // through the snapshot: the robot walking in each facing, the probe in four views, the scan and
 // detect-three animations halfway through, and a launcher charging and bursting, each matched
-// against its golden. Call animations and launchers are drawn by the tile view in the tiles
-// slot, over the real floor. Test thread.
+// against its goldens: the whole frame shrunk and the sprite at full resolution. Call animations
+// and launchers are drawn by the tile view in the tiles slot, over the real floor. Test thread.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "gl_session.hpp"
 #include "golden.hpp"
@@ -22,16 +23,18 @@ namespace {
 
 namespace cw = compute::world;
 using gpu::test_support::gl_device;
+using gpu::test_support::GoldenRegion;
 using gpu::test_support::matches_golden;
+using gpu::test_support::PixelRect;
 using gpu::test_support::RgbaImage;
+using gpu::test_support::whole_frame;
 using test_support::scene_screenshot;
 using test_support::SceneOptions;
 
-constexpr int k_tolerance = 3;
-constexpr std::size_t k_outliers = 40;
-
-std::string golden(const std::string& name) {
-  return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
+// A sprite scene's goldens: the frame, and the sprite where it stands at full resolution.
+std::vector<GoldenRegion> sprite_regions(PixelRect sprite) {
+  return {whole_frame({.channel = 3, .outliers = 6}),
+          {"sprite", sprite, 1, {.channel = 3, .outliers = 10}}};
 }
 
 // A frame of the sprites over the floor and the clear colour: the scenery behind them has frames
@@ -101,8 +104,8 @@ TEST(GlSpriteScene, TheRobotWalksInEachFacing) {
       bot.moves = chain;
     };
     const RgbaImage image = scene_screenshot(gl_device(), options);
-    EXPECT_TRUE(matches_golden(image, golden(std::string("scene_robot_walk_") + c.name),
-                               k_tolerance, k_outliers));
+    EXPECT_TRUE(matches_golden(image, std::string("scene_robot_walk_") + c.name,
+                               sprite_regions({1220, 400, 180, 200})));
   }
 }
 
@@ -126,8 +129,8 @@ TEST(GlSpriteScene, TheProbeHangsInFourViews) {
       state.world->current().probe = probe;
     };
     const RgbaImage image = scene_screenshot(gl_device(), options);
-    EXPECT_TRUE(matches_golden(image, golden(std::string("scene_probe_") + c.name), k_tolerance,
-                               k_outliers));
+    EXPECT_TRUE(matches_golden(image, std::string("scene_probe_") + c.name,
+                               sprite_regions({1260, 360, 100, 100})));
   }
 }
 
@@ -135,7 +138,9 @@ TEST(GlSpriteScene, CallAnimationsHalfwayThrough) {
   const struct {
     const char* name;
     const char* signature;
-  } cases[] = {{"scan", "robo_scan()"}, {"detect_3", "robo_detect_3()"}};
+    PixelRect sprite;  // the robot and the tiles the animation covers
+  } cases[] = {{"scan", "robo_scan()", {1280, 420, 300, 290}},
+               {"detect_3", "robo_detect_3()", {1280, 420, 400, 290}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SceneOptions options = sprite_scene();
@@ -145,8 +150,8 @@ TEST(GlSpriteScene, CallAnimationsHalfwayThrough) {
       bot.api_process = call(c.signature, 120.0, 240);  // step 12 of 24
     };
     const RgbaImage image = scene_screenshot(gl_device(), options);
-    EXPECT_TRUE(matches_golden(image, golden(std::string("scene_call_") + c.name + "_step_12"),
-                               k_tolerance, k_outliers));
+    EXPECT_TRUE(matches_golden(image, std::string("scene_call_") + c.name + "_step_12",
+                               sprite_regions(c.sprite)));
   }
 }
 
@@ -190,8 +195,8 @@ TEST(GlSpriteScene, ALauncherChargesAndBursts) {
       }
     };
     const RgbaImage image = scene_screenshot(gl_device(), options);
-    EXPECT_TRUE(matches_golden(image, golden(std::string("scene_launcher_") + c.name), k_tolerance,
-                               k_outliers));
+    EXPECT_TRUE(matches_golden(image, std::string("scene_launcher_") + c.name,
+                               sprite_regions({1220, 540, 180, 200})));
   }
 }
 

@@ -1,17 +1,20 @@
-// Whole frames of the real renderer at 1920 x 1080 showing the floor: the first level with its
+// Frames of the real renderer at 1920 x 1080 showing the floor: the first level with its
 // highlighted start and exit, the exit's glow and decals; one level of each later area; the
 // pulsing cells of a dark stage at a fixed time; and variable labels after a run. Each is
-// matched against its golden. Test thread.
+// matched against its goldens: the whole frame shrunk, and the start with the robot, the exit,
+// the cells or the labels at full resolution. Test thread.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gl_session.hpp"
 #include "golden.hpp"
 #include "scene_screenshot.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "tessarine_compute/world/level.hpp"
@@ -24,27 +27,45 @@ namespace {
 namespace cw = compute::world;
 namespace ci = compute::codeinput;
 using gpu::test_support::gl_device;
+using gpu::test_support::GoldenRegion;
 using gpu::test_support::matches_golden;
+using gpu::test_support::PixelRect;
 using gpu::test_support::RgbaImage;
+using gpu::test_support::whole_frame;
 using test_support::scene_screenshot;
 using test_support::SceneOptions;
 
-constexpr int k_floor_tolerance = 3;
-constexpr std::size_t k_floor_outliers = 60;
+// The frame of a floor scene: the stage's place and colours.
+GoldenRegion floor_frame() {
+  return whole_frame({.channel = 3, .outliers = 8});
+}
 
-std::string floor_golden(const std::string& name) {
-  return std::string(TESSARINE_GOLDEN_DIR) + "/" + name + ".png";
+// A part of the floor compared pixel by pixel.
+GoldenRegion floor_detail(const char* name, PixelRect rect) {
+  return {name, rect, 1, {.channel = 3, .outliers = 10}};
 }
 
 // The game's style applied, as the running game has it, and the robot's teleport-in over, so
-// the frame shows it standing on its start.
+// the frame shows it standing on its start. The snow is off: the floor is these frames' subject,
+// and the snow has a frame of its own.
 void settle(compute::State& state) {
   state.apply_style();
+  state.menus.snowfall = compute::progress::Snowfall::Off;
   state.world->current().bot.teleport.reset();
 }
 
 TEST(GlTileScene, TheFloorOfEachArea) {
-  const struct { const char* level; } cases[] = {{"9ea0"}, {"4c71"}, {"cab9"}, {"def4"}};
+  // The first level at full resolution where the robot stands on its highlighted start and
+  // where the exit glows; the later areas' floors where their robots stand.
+  const struct {
+    const char* level;
+    std::vector<GoldenRegion> details;
+  } cases[] = {
+      {"9ea0",
+       {floor_detail("start", {1200, 420, 220, 240}), floor_detail("exit", {1200, 100, 240, 260})}},
+      {"4c71", {floor_detail("start", {840, 420, 180, 160})}},
+      {"cab9", {floor_detail("start", {1100, 420, 180, 160})}},
+      {"def4", {floor_detail("start", {1360, 420, 180, 160})}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.level);
     SceneOptions options;
@@ -52,8 +73,9 @@ TEST(GlTileScene, TheFloorOfEachArea) {
     options.time = 12.5;
     options.adjust = settle;
     const RgbaImage image = scene_screenshot(gl_device(), options);
-    EXPECT_TRUE(matches_golden(image, floor_golden(std::string("scene_tiles_") + c.level),
-                               k_floor_tolerance, k_floor_outliers));
+    std::vector<GoldenRegion> regions{floor_frame()};
+    regions.insert(regions.end(), c.details.begin(), c.details.end());
+    EXPECT_TRUE(matches_golden(image, std::string("scene_tiles_") + c.level, regions));
   }
 }
 
@@ -76,8 +98,8 @@ TEST(GlTileScene, ADarkStagePulsesAsUnknownCells) {
     state.camera_y = (bounds.min.y + bounds.max.y) * 0.5F;
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, floor_golden("scene_tiles_dark_stage"), k_floor_tolerance,
-                             k_floor_outliers));
+  EXPECT_TRUE(matches_golden(image, "scene_tiles_dark_stage",
+                             {floor_frame(), floor_detail("cells", {880, 300, 480, 200})}));
 }
 
 TEST(GlTileScene, LabelsNameTheVariablesHoldingALocation) {
@@ -106,8 +128,8 @@ TEST(GlTileScene, LabelsNameTheVariablesHoldingALocation) {
     state.code_input->entries[compute::robo_api::CodeableKind::Robot] = entry;
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
-  EXPECT_TRUE(matches_golden(image, floor_golden("scene_tiles_labels"), k_floor_tolerance,
-                             k_floor_outliers));
+  EXPECT_TRUE(matches_golden(image, "scene_tiles_labels",
+                             {floor_frame(), floor_detail("labels", {1160, 240, 280, 380})}));
 }
 
 }  // namespace
