@@ -190,17 +190,30 @@ audio::OutputOpener manual_output(audio::ManualOutput*& kept, std::size_t sink_l
 }
 
 TEST_F(ComputeLoopTest, AnOutputTurnsSoundOnQueuesTheSplashChimeAndClosesOnTheWayOut) {
-  settings_.last_splash.reset();
   audio::ManualOutput* output = nullptr;
   customise_ = [&](ComputeServices& services) { services.open_audio = manual_output(output); };
+  // The same start with no splash due: the sinks the first turn after the window's first frame
+  // opens besides the chime.
+  settings_.last_splash = k_now;
+  {
+    ComputeLoop& quiet = start();
+    send(GraphicsInfo{true});
+    ASSERT_FALSE(quiet.turn());
+  }
+  ASSERT_NE(output, nullptr);
+  const std::size_t without_chime = output->mixer().sink_count();
+  loop_.reset();
+
+  settings_.last_splash.reset();
+  output = nullptr;
   ComputeLoop& loop = start();
   EXPECT_FALSE(loop.state().sound_disabled);
   ASSERT_NE(output, nullptr);
   EXPECT_EQ(output->mixer().sink_count(), 12U) << "the chime waits for the window's first frame";
   send(GraphicsInfo{true});
   ASSERT_FALSE(loop.turn());
-  // The twelve tracks' sinks, and the chime waiting for the splash to fade in halfway.
-  EXPECT_EQ(output->mixer().sink_count(), 13U);
+  // The chime, waiting for the splash to fade in halfway, beside what the turn opened anyway.
+  EXPECT_EQ(output->mixer().sink_count(), without_chime + 1);
   const float delay_ms = std::max(std::round(loop.state().style.splash_fade_s * 500.0F), 0.0F);
   const auto delay_frames = static_cast<std::size_t>(delay_ms) * 48;
   const std::vector<float> out = output->pull(delay_frames + 24'000);

@@ -336,6 +336,8 @@ class RecordingRendererTest : public ::testing::Test {
 
   Log frame() {
     log_.clear();
+    // The views read the record of the screens in front a published snapshot carries.
+    state_.refresh_front();
     const FrameContext frame{state_, 10.0, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, 256};
     renderer_->draw(graphics_, frame);
     return log_;

@@ -112,10 +112,10 @@ TEST(SpriteSheetBlocks, SheetInfoAndParamsComeFromTheGeometryTable) {
 TEST(SpriteSheetBlocks, ASheetNeedsNoLevelLargerThanItsCellsAtTheClosestZoom) {
   const SheetParams walk =
       sheet_params(PictureId::RobotWalk, gpu::Filter::Trilinear, k_stencil_none);
-  // 24 cells of 0.3895 and 6 of 0.7885 world units, 200 pixels a unit at the closest zoom.
-  EXPECT_EQ(sheet_shown(walk, 1080), (draw::ShownExtent{1870, 947}));
-  EXPECT_EQ(draw::shown_lod_base(4920, 2490, 12, sheet_shown(walk, 1080)), 1U);
-  EXPECT_EQ(draw::shown_lod_base(4920, 2490, 12, sheet_shown(walk, 2160)), 0U)
+  // 24 cells of 0.3895 and 6 of 0.8018 world units, 200 pixels a unit at the closest zoom.
+  EXPECT_EQ(sheet_shown(walk, 1080), (draw::ShownExtent{1870, 963}));
+  EXPECT_EQ(draw::shown_lod_base(4920, 2532, 12, sheet_shown(walk, 1080)), 1U);
+  EXPECT_EQ(draw::shown_lod_base(4920, 2532, 12, sheet_shown(walk, 2160)), 0U)
       << "a window twice as high shows every texel";
   const SheetParams tiles =
       sheet_params(PictureId::TileSheet, gpu::Filter::Trilinear, k_stencil_write_floor);

@@ -34,8 +34,11 @@ class FacilityStillTest : public ::testing::Test {
     f.unveil = cf::Tween::fixed(3.0F);
   }
 
+  // Read from a snapshot, as the views read the state: its record of the screens in front is
+  // that of the changes made.
   [[nodiscard]] std::optional<FacilityStill> still(double time = k_now) const {
-    return facility_still(facility_scene(state_, *state_.facility), time);
+    const compute::State snapshot = state_.snapshot();
+    return facility_still(facility_scene(snapshot, *snapshot.facility), time);
   }
 
   compute::State state_;

@@ -54,6 +54,9 @@ constexpr float k_heading_lift = 1.1F;
 // A demo fading in: the brightness of its noise cells and how many cells cross and run down it.
 constexpr float k_demo_noise_brightness = 0.7F;
 constexpr std::array<float, 2> k_demo_noise_grid{200.0F, 100.0F};
+// The fading demo's noise seed: fixed, so that a frame at a given moment of the reveal is drawn
+// the same on every run (the noise still moves with the reveal).
+constexpr float k_demo_noise_seed = 3.7F;
 
 constexpr std::string_view k_check_mark = "\xEF\x80\x8C";  // U+F00C
 
@@ -517,7 +520,7 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
       demos_->draw_offscreen(graphics, frame, *demo, panel.notice_scroll(), DemoPlace::Notice);
       if (!offscreen_demo_) {
         offscreen_demo_.emplace(graphics, draw::brush_image(graphics.image_target),
-                                draw::random_noise_seed(), gpu::Filter::Nearest, gpu::Wrap::Clamp);
+                                k_demo_noise_seed, gpu::Filter::Nearest, gpu::Wrap::Clamp);
       }
       draw::ImageDrawParams over;
       over.rect = {-1.0F, -1.0F, 1.0F, 1.0F};  // the copy's rows run from the bottom
