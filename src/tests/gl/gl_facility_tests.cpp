@@ -49,6 +49,17 @@ using gpu::test_support::whole_frame;
 using test_support::scene_screenshot;
 using test_support::SceneOptions;
 
+// Every company mail read, the inbox laid out in its English column and opened.
+void open_inbox_of_read_mails(cf::Facility& f, compute::State& state) {
+  for (auto& level : state.world->levels) {
+    if (level.company) level.company->read = true;
+  }
+  f.inbox.column = cf::inbox_column(state.style, state.width, state.height, state.ui_scale,
+                                    /*russian=*/false);
+  f.inbox.lay_out(state.world->levels);
+  f.inbox.toggle();
+}
+
 constexpr std::uint16_t k_size = 64;
 
 class GlSnowMaskTest : public ::testing::Test {
@@ -270,15 +281,7 @@ TEST(GlCompanyScene, ScreensOverTheFacility) {
         detail("heading", {560, 250, 720, 60}, 1)}},
       {"company_inbox_open",
        {5, 0.0F, std::nullopt, k_on, CompanyEntry::Inbox,
-        [](cf::Facility& f, compute::State& state) {
-          for (auto& level : state.world->levels) {
-            if (level.company) level.company->read = true;
-          }
-          f.inbox.column = cf::inbox_column(state.style, state.width, state.height, state.ui_scale,
-                                            /*russian=*/false);
-          f.inbox.lay_out(state.world->levels);
-          f.inbox.toggle();
-        }},
+        [](cf::Facility& f, compute::State& state) { open_inbox_of_read_mails(f, state); }},
        {facility_frame_region(), detail("first_mail", {560, 40, 800, 360}, 2),
         detail("heading", {560, 40, 720, 60}, 1)}},
   };
@@ -368,13 +371,7 @@ TEST(GlCompanyScene, AScreenOverAStillFacilityPutsBackItsBlurredBackdropByteForB
        }},
       {"the inbox open",
        [](cf::Facility& f, compute::State& state) {
-         for (auto& level : state.world->levels) {
-           if (level.company) level.company->read = true;
-         }
-         f.inbox.column = cf::inbox_column(state.style, state.width, state.height, state.ui_scale,
-                                           /*russian=*/false);
-         f.inbox.lay_out(state.world->levels);
-         f.inbox.toggle();
+         open_inbox_of_read_mails(f, state);
          f.inbox.button.click_time = k_frame_time - 10.0;
        }},
   };
