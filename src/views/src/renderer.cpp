@@ -1,6 +1,7 @@
 // The renderer's construction, target updates and draw order. Main thread.
 #include "views/renderer.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "draw/picture_loader.hpp"
@@ -236,7 +237,14 @@ void Renderer::draw_loading(draw::GfxContext& graphics, const FrameContext& fram
   cover.z = 0.0F;
   cover.queue(graphics.quad_brush);
   graphics.quad_brush.flush(*graphics.device);
-  splash_->draw(graphics, frame);
+  // A splash whose time runs out before the title can show holds its picture instead of fading
+  // to black: its time stands still where its fade-out would begin.
+  FrameContext held = frame;
+  const compute::State& state = frame.state;
+  if (state.splash_until) {
+    held.time = std::min(frame.time, *state.splash_until - 2.0 * state.style.splash_fade_s);
+  }
+  splash_->draw(graphics, held);
 }
 
 void Renderer::update_targets(draw::GfxContext& graphics) {
