@@ -160,7 +160,6 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
                         const compute::common::WindowEvent& event, Modifiers modifiers,
                         InputInstant now) {
   if (!state.has_size()) return;
-  state.refresh_front();
   if (const auto* cursor = std::get_if<compute::common::CursorMoved>(&event)) {
     moved(mouse, state, screens, {cursor->x, cursor->y}, modifiers);
   } else if (const auto* turned = std::get_if<compute::common::MouseWheel>(&event)) {
