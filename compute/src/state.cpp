@@ -103,12 +103,6 @@ void State::set_screen(MenuScreen screen) {
   }
 }
 
-std::array<common::MenuPage, common::k_menu_screen_count> Menus::make_pages() {
-  std::array<common::MenuPage, common::k_menu_screen_count> made;
-  for (std::size_t i = 0; i < made.size(); ++i) made[i] = common::MenuPage::create(i);
-  return made;
-}
-
 common::MenuPage& Menus::page(MenuScreen shown) {
   const auto index = static_cast<std::size_t>(shown);
   if (index >= pages.size()) platform::fatal("no menu is shown");
@@ -117,18 +111,6 @@ common::MenuPage& Menus::page(MenuScreen shown) {
 
 const common::MenuPage& Menus::page(MenuScreen shown) const {
   return const_cast<Menus&>(*this).page(shown);
-}
-
-void Menus::take_settings(const progress::Profiles& settings) {
-  fullscreen = settings.fullscreen;
-  // A hand-edited file may hold any number of thousandths; the volumes are fractions.
-  sound_volume = std::clamp(progress::from_thousandths(settings.sound_vol), 0.0F, 1.0F);
-  music_volume = std::clamp(progress::from_thousandths(settings.music_vol), 0.0F, 1.0F);
-  page(MenuScreen::AudioMenu).slider(0).value = sound_volume;
-  page(MenuScreen::AudioMenu).slider(common::k_audio_music_entry).value = music_volume;
-  effects = settings.fx_resolution;
-  snowfall = settings.snowfall;
-  vsync = settings.vsync;
 }
 
 void State::apply_settings() {
@@ -154,7 +136,7 @@ void State::apply_style(const style::YamlValue& document) {
       .button_height = menu["button_height"].number().value_or(common::MenuSizes{}.button_height),
       .gap = menu["gap"].number().value_or(common::MenuSizes{}.gap),
       .extra_gap = menu["extra_gap"].number().value_or(common::MenuSizes{}.extra_gap)};
-  common::layout_menu_pages(menus.pages, sizes, width, height, ui_scale);
+  menus.layout(sizes, width, height, ui_scale);
   title::title_style(*title, document, width, height, ui_scale);
   style::read_button_style(menu_button_style, document["menu"]["button"], ui_scale);
   menu_button.rect = menu_button_rect(menu_button_style, width, height);

@@ -17,7 +17,6 @@ namespace {
 
 using common::highlight;
 using common::k_ui_scale_step;
-using common::menu_labels;
 using common::MenuButton;
 using common::MenuPage;
 using common::Slider;
@@ -48,6 +47,13 @@ std::optional<MenuAction> press_back(State& state, std::size_t entry, LanguageLo
   MenuButton& b = state.menus.page(state.menus.screen).button(entry);
   b.back_activated = 0;
   return update(state, width, height, log.setter());
+}
+
+// The English labels of a screen's entries, in order.
+std::vector<std::string_view> menu_labels(MenuScreen screen) {
+  std::vector<std::string_view> labels;
+  for (const MenuEntry& entry : entries(screen)) labels.push_back(entry.label);
+  return labels;
 }
 
 common::Rect rect_of(const common::MenuItem& item) {
@@ -81,8 +87,7 @@ TEST(MenuScreens, EntriesFollowTheModelOrder) {
   const Menus menus;
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.screen));
-    const auto labels = menu_labels(static_cast<std::size_t>(c.screen));
-    EXPECT_EQ(std::vector<std::string_view>(labels.begin(), labels.end()), c.labels);
+    EXPECT_EQ(menu_labels(c.screen), c.labels);
     const MenuPage& page = menus.page(c.screen);
     ASSERT_EQ(page.items().size(), c.sliders.size());
     for (std::size_t i = 0; i < c.sliders.size(); ++i) {
@@ -115,7 +120,7 @@ TEST(MenuLayout, FullHdAtScaleOneCentresTheLevelMenu) {
 }
 
 TEST(MenuFocus, WrapsAndSkipsDisabledButtons) {
-  MenuPage page = MenuPage::create(static_cast<std::size_t>(MenuScreen::GameMenu));
+  MenuPage page = make_page(MenuScreen::GameMenu);
   page.button(1).disabled = true;
   auto focused = [&] {
     std::vector<std::size_t> at;
@@ -168,7 +173,7 @@ TEST(MenuPresses, DisabledClicksAreDroppedAndTheHigherIndexWins) {
 }
 
 TEST(MenuSliders, KeysStepAndPointerSnapsHalfAwayFromZero) {
-  MenuPage audio = MenuPage::create(static_cast<std::size_t>(MenuScreen::AudioMenu));
+  MenuPage audio = make_page(MenuScreen::AudioMenu);
   audio.slider(0).rect = {0.0F, 0.1F, 1.0F, -0.1F};
   audio.focus_next();  // the Sound slider
   audio.increase();    // already at 1.0
@@ -389,8 +394,7 @@ TEST(MenuLanguage, SettingsThenLanguagePublishesGermanLabels) {
   const State published = state.snapshot();
   EXPECT_EQ(published.menus.screen, MenuScreen::GameMenu);
   std::vector<std::string> labels;
-  for (const std::string_view label :
-       menu_labels(static_cast<std::size_t>(published.menus.screen))) {
+  for (const std::string_view label : menu_labels(published.menus.screen)) {
     labels.emplace_back(translation::with_current_language(
         [&](std::string_view tag) { return std::string(translation::translate(tag, label)); }));
   }

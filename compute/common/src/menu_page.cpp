@@ -60,31 +60,7 @@ const std::optional<PointerRest>& highlight(const MenuItem& item) {
       [](const auto& entry) -> const std::optional<PointerRest>& { return entry.hover; }, item);
 }
 
-std::span<const std::string_view> menu_labels(std::size_t screen) {
-  if (screen >= k_page_shapes.size()) return {};
-  const PageShape& shape = k_page_shapes[screen];
-  return {shape.labels.data(), shape.count};
-}
-
-MenuPage MenuPage::create(std::size_t screen) {
-  if (screen >= k_page_shapes.size()) platform::fatal("menu screen out of range");
-  const PageShape& shape = k_page_shapes[screen];
-  MenuPage page;
-  page.count = shape.count;
-  page.screen = static_cast<std::uint8_t>(screen);
-  for (std::size_t i = 0; i < shape.count; ++i) {
-    if (shape.slider[i]) {
-      page.entries[i] = Slider{.value = 1.0, .step = shape.step[i]};
-    } else {
-      page.entries[i] = MenuButton{};
-    }
-  }
-  return page;
-}
-
 void MenuPage::layout(float w, float h, float gap, float extra_gap) {
-  const PageShape& shape = k_page_shapes[screen];
-  const auto gaps = std::span(shape.extra_gap_after).first(shape.extra_gap_count);
   float y = 1.0F;
   for (std::size_t i = 0; i < count; ++i) {
     std::visit(
@@ -94,7 +70,7 @@ void MenuPage::layout(float w, float h, float gap, float extra_gap) {
         },
         entries[i]);
     y -= h * (1.0F + gap);
-    if (std::ranges::find(gaps, i) != gaps.end()) y -= extra_gap * h;
+    if (gap_after[i]) y -= extra_gap * h;
   }
   if (count == 0) return;
   const float last_bottom =
@@ -242,9 +218,9 @@ const Slider& MenuPage::slider(std::size_t index) const {
   return const_cast<MenuPage&>(*this).slider(index);
 }
 
-void layout_menu_pages(std::span<MenuPage> pages, const MenuSizes& sizes, std::uint32_t width,
+bool layout_menu_pages(std::span<MenuPage> pages, const MenuSizes& sizes, std::uint32_t width,
                        std::uint32_t height, float ui_scale) {
-  if (width == 0 || height == 0) return;
+  if (width == 0 || height == 0) return false;
   const auto w = static_cast<float>(width);
   const auto h = static_cast<float>(height);
   const float m = std::min(w, h);
@@ -254,11 +230,7 @@ void layout_menu_pages(std::span<MenuPage> pages, const MenuSizes& sizes, std::u
     page.layout(entry_width, entry_height, static_cast<float>(sizes.gap),
                 static_cast<float>(sizes.extra_gap));
   }
-  constexpr auto k_video = 4;  // ORDER: MenuScreen
-  if (pages.size() > k_video) {
-    pages[k_video].slider(k_video_ui_scale_entry).value =
-        (static_cast<double>(ui_scale) - k_slider_min_ui_scale) / k_slider_ui_scale_span;
-  }
+  return true;
 }
 
 }  // namespace tessarine::compute::common

@@ -121,7 +121,12 @@ struct Menus {
   // 0 to 1) with their sliders.
   void take_settings(const progress::Profiles& settings);
 
-  // The screens as created, in screen order.
+  // Lays the screens out for a window of `width` x `height` pixels at `ui_scale` and sets the
+  // UI Scale slider from the scale. A window without area keeps the last layout.
+  void layout(const common::MenuSizes& sizes, std::uint32_t width, std::uint32_t height,
+              float ui_scale);
+
+  // The screens as created from the menu table, in screen order.
   [[nodiscard]] static std::array<common::MenuPage, common::k_menu_screen_count> make_pages();
   // The record of a menu screen; the world screen is a broken invariant.
   [[nodiscard]] common::MenuPage& page(MenuScreen screen);

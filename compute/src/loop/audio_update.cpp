@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/clock.hpp"
+#include "tessarine_compute/menu/menu_entries.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -97,7 +98,9 @@ void State::update_audio(double dt) {
   const bool succeeded = world::level_outcome(current) == world::AggregateOutcome::Success;
   const loop::PairPart part = loop::pair_part(
       loop::variant_wanted(inputs.screens, company_unread, succeeded),
-      menus.page(MenuScreen::AudioMenu).slider(common::k_audio_music_entry).grab.has_value(),
+      menus.page(MenuScreen::AudioMenu)
+          .slider(menu::entry_index(MenuScreen::AudioMenu, menu::MenuEntryId::Music))
+          .grab.has_value(),
       front.menu_open);
   const std::uint8_t heard = loop::pair_track(player.current_track, part);
   if (heard != player.current_track) {

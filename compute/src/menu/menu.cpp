@@ -1,4 +1,5 @@
-// The menus' turn, the saved settings and the mute toggle. Compute thread.
+// The menus' turn, read from the menu table; the saved settings and the mute toggle. Compute
+// thread.
 #include "tessarine_compute/menu/menu.hpp"
 
 #include <algorithm>
@@ -23,11 +24,10 @@ namespace {
 using progress::FxResolution;
 using progress::Snowfall;
 
-// Entry numbers the update relies on. ORDER: k_page_shapes.
-constexpr std::size_t k_audio_sound = 0;
-constexpr std::size_t k_audio_music = common::k_audio_music_entry;
-constexpr std::size_t k_audio_back = 2;
-constexpr std::size_t k_video_ui_scale = common::k_video_ui_scale_entry;
+// Entries the update reaches by name besides the shown screen's presses.
+constexpr std::size_t k_sound_entry = entry_index(MenuScreen::AudioMenu, MenuEntryId::Sound);
+constexpr std::size_t k_music_entry = entry_index(MenuScreen::AudioMenu, MenuEntryId::Music);
+constexpr std::size_t k_ui_scale_entry = entry_index(MenuScreen::VideoMenu, MenuEntryId::UiScale);
 
 void close_menu(Menus& menus) {
   if (menus.screen != MenuScreen::World) menus.switched_at = platform::seconds_since_start();
@@ -47,51 +47,27 @@ std::optional<MenuAction> action(MenuActionKind kind, bool forward = true) {
   return MenuAction{.kind = kind, .forward = forward};
 }
 
-// The main screens (level, facility, unlock, title): which entry does what.
-std::optional<MenuAction> main_screen(Menus& menus, std::size_t entry) {
-  struct Row {
-    std::optional<MenuScreen> open;
-    std::optional<MenuActionKind> result;
-    bool close = false;
-  };
-  using K = MenuActionKind;
-  using S = MenuScreen;
-  // ORDER: k_page_shapes' main screens.
-  static constexpr Row k_level[] = {{{}, K::Close, true}, {{}, K::ExitLevel, true},
-                                    {S::GameMenu, {}},    {S::VideoMenu, {}},
-                                    {S::AudioMenu, {}},   {{}, K::SaveAndQuit}};
-  static constexpr Row k_facility[] = {{{}, K::Close, true}, {{}, K::TitleScreen, true},
-                                       {S::GameMenu, {}},    {S::VideoMenu, {}},
-                                       {S::AudioMenu, {}},   {{}, K::SaveAndQuit}};
-  static constexpr Row k_unlock[] = {{{}, K::Close, true},
-                                     {S::GameMenu, {}},
-                                     {S::VideoMenu, {}},
-                                     {S::AudioMenu, {}},
-                                     {{}, K::SaveAndQuit}};
-  static constexpr Row k_title[] = {{{}, K::Close, true}, {{}, K::Credits, true},
-                                    {S::GameMenu, {}},    {S::VideoMenu, {}},
-                                    {S::AudioMenu, {}},   {{}, K::SaveAndQuit}};
-  std::span<const Row> rows;
-  switch (menus.screen) {
-    case S::LevelMenu:
-      rows = k_level;
-      break;
-    case S::FacilityMenu:
-      rows = k_facility;
-      break;
-    case S::UnlockMenu:
-      rows = k_unlock;
-      break;
+// A button moves between the screens, or closes the menu for the caller's action.
+std::optional<MenuAction> press_button(Menus& menus, const MenuEntry& entry) {
+  switch (entry.action) {
+    case MenuActionKind::OpenScreen:
+      open_screen(menus, entry.opens);
+      return std::nullopt;
+    case MenuActionKind::Back:
+      go_back(menus);
+      return std::nullopt;
+    case MenuActionKind::SaveAndQuit:
+      // The quit may wait for a notice the player holds open, so the menu stays.
+      return action(entry.action);
+    case MenuActionKind::Close:
+    case MenuActionKind::ExitLevel:
+    case MenuActionKind::TitleScreen:
+    case MenuActionKind::Credits:
+      close_menu(menus);
+      return action(entry.action);
     default:
-      rows = k_title;
-      break;
+      platform::fatal("a menu button has an action no button takes");
   }
-  if (entry >= rows.size()) platform::fatal("menu entry out of range");
-  const Row& row = rows[entry];
-  if (row.close) close_menu(menus);
-  if (row.open) open_screen(menus, *row.open);
-  if (row.result) return action(*row.result);
-  return std::nullopt;
 }
 
 FxResolution step_effects(FxResolution from, bool forward, bool maximum_allowed) {
@@ -110,109 +86,94 @@ Snowfall step_snowfall(Snowfall from, bool forward) {
                                k_settings);
 }
 
-std::optional<MenuAction> ui_scale_change(Menus& menus) {
-  common::Slider& slider = menus.page(MenuScreen::VideoMenu).slider(k_video_ui_scale);
-  if (!std::exchange(slider.changed, false)) return std::nullopt;
-  return MenuAction{
-      .kind = MenuActionKind::UiScale,
-      .value = slider.position() * common::k_slider_ui_scale_span + common::k_slider_min_ui_scale};
+void step_language(Menus& menus, bool forward, const LanguageSetter& set_language) {
+  const auto old =
+      static_cast<translation::Language>(menus.language % translation::k_language_count);
+  const translation::Language now =
+      forward ? translation::next_language(old) : translation::previous_language(old);
+  if (static_cast<std::uint8_t>(now) != menus.language) {
+    menus.language = static_cast<std::uint8_t>(now);
+    if (set_language) set_language(translation::language_tag(now));
+  }
 }
 
-std::optional<MenuAction> video_screen(Menus& menus, std::uint32_t width, std::uint32_t height) {
-  MenuPage& page = menus.page(MenuScreen::VideoMenu);
-  bool forward = true;
-  std::optional<std::size_t> entry = page.take_activated();
-  if (!entry) {
-    entry = page.take_back_activated();
-    forward = false;
-  }
-  if (!entry) return ui_scale_change(menus);
-  switch (*entry) {
-    case 0:
-      menus.fullscreen = !menus.fullscreen;
-      return action(MenuActionKind::Fullscreen);
-    case 1:
-      menus.vsync = !menus.vsync;
-      return action(MenuActionKind::Vsync);
-    case 2:
+// A choice steps its setting one value on, or back for Left, in a window of `area` pixels.
+std::optional<MenuAction> step_choice(Menus& menus, const MenuEntry& entry, bool forward,
+                                      double area, const LanguageSetter& set_language) {
+  switch (entry.action) {
+    case MenuActionKind::Snowfall:
       menus.snowfall = step_snowfall(menus.snowfall, forward);
-      return action(MenuActionKind::Snowfall, forward);
-    case 3: {
-      const double area = static_cast<double>(width) * static_cast<double>(height);
+      break;
+    case MenuActionKind::Effects:
       menus.effects = step_effects(menus.effects, forward, area > k_maximum_effects_area);
-      return action(MenuActionKind::Effects, forward);
-    }
+      break;
+    case MenuActionKind::LanguageChanged:
+      step_language(menus, forward, set_language);
+      break;
     default:
-      if (forward) {
-        go_back(menus);
-        return std::nullopt;
-      }
-      // Left on Back changes nothing; the slider may still have moved.
-      return ui_scale_change(menus);
+      platform::fatal("a menu choice has an action no choice takes");
   }
+  return action(entry.action, forward);
 }
 
-std::optional<MenuAction> audio_screen(State& state) {
-  Menus& menus = state.menus;
-  MenuPage& page = menus.page(MenuScreen::AudioMenu);
-  const common::Slider& sound_slider = page.slider(k_audio_sound);
-  const bool held = sound_slider.grab.has_value();
-  // The sample plays from the sound record, which only the compute thread's state holds.
-  std::optional<audio::SinkHandle>* preview =
-      state.sound.has_value() ? &state.sound->preview : nullptr;
-  if (preview != nullptr && held && !preview->has_value()) {
+// The sample of the sound volume, which only the compute thread's state holds; none without
+// sound.
+std::optional<audio::SinkHandle>* sound_preview(State& state) {
+  return state.sound.has_value() ? &state.sound->preview : nullptr;
+}
+
+// The sample plays for as long as the Sound slider is held.
+void preview_sound(State& state) {
+  std::optional<audio::SinkHandle>* preview = sound_preview(state);
+  if (preview == nullptr) return;
+  const bool held = state.menus.page(MenuScreen::AudioMenu).slider(k_sound_entry).grab.has_value();
+  if (held && !preview->has_value()) {
     *preview = state.sound->play_ogg(sound::cue_bytes(sound::Cue::Preview), audio::Repeat::Forever);
-  } else if (preview != nullptr && !held) {
+  } else if (!held) {
     preview->reset();  // dropping the sink stops the sample
   }
-  if (page.button(k_audio_back).take_click()) {
-    go_back(menus);
-    return std::nullopt;
-  }
-  if (common::Slider& slider = page.slider(k_audio_sound); std::exchange(slider.changed, false)) {
-    const auto volume = static_cast<float>(slider.position());
-    if (preview != nullptr && preview->has_value()) (*preview)->set_volume(volume);
-    menus.sound_volume = volume;
-    menus.muted_volumes.reset();
-    return MenuAction{.kind = MenuActionKind::SoundVolume, .value = volume};
-  }
-  if (common::Slider& slider = page.slider(k_audio_music); std::exchange(slider.changed, false)) {
-    const auto volume = static_cast<float>(slider.position());
-    menus.music_volume = volume;
-    menus.muted_volumes.reset();
-    return MenuAction{.kind = MenuActionKind::MusicVolume, .value = volume};
-  }
-  return std::nullopt;
 }
 
-std::optional<MenuAction> game_screen(Menus& menus, const LanguageSetter& set_language) {
-  MenuPage& page = menus.page(MenuScreen::GameMenu);
-  bool forward = true;
-  std::optional<std::size_t> entry = page.take_activated();
-  if (!entry) {
-    entry = page.take_back_activated();
-    forward = false;
-  }
-  if (!entry) return std::nullopt;
-  switch (*entry) {
-    case 0: {
-      const auto old =
-          static_cast<translation::Language>(menus.language % translation::k_language_count);
-      const translation::Language now =
-          forward ? translation::next_language(old) : translation::previous_language(old);
-      if (static_cast<std::uint8_t>(now) != menus.language) {
-        menus.language = static_cast<std::uint8_t>(now);
-        if (set_language) set_language(translation::language_tag(now));
-      }
-      return action(MenuActionKind::LanguageChanged, forward);
+// A slider's move, taken from `slider`: the new volume or scale.
+MenuAction move_slider(State& state, const MenuEntry& entry, const common::Slider& slider) {
+  Menus& menus = state.menus;
+  switch (entry.action) {
+    case MenuActionKind::SoundVolume: {
+      const auto volume = static_cast<float>(slider.position());
+      std::optional<audio::SinkHandle>* preview = sound_preview(state);
+      if (preview != nullptr && preview->has_value()) (*preview)->set_volume(volume);
+      menus.sound_volume = volume;
+      menus.muted_volumes.reset();
+      return MenuAction{.kind = entry.action, .value = volume};
     }
-    case 1:
-      menus.autocomplete = !menus.autocomplete;
-      return action(MenuActionKind::Autocomplete, forward);
+    case MenuActionKind::MusicVolume: {
+      const auto volume = static_cast<float>(slider.position());
+      menus.music_volume = volume;
+      menus.muted_volumes.reset();
+      return MenuAction{.kind = entry.action, .value = volume};
+    }
+    case MenuActionKind::UiScale:
+      return MenuAction{.kind = entry.action,
+                        .value = slider.position() * common::k_slider_ui_scale_span +
+                                 common::k_slider_min_ui_scale};
     default:
-      if (forward) go_back(menus);
-      return std::nullopt;
+      platform::fatal("a menu slider has an action no slider takes");
   }
+}
+
+// A press of the shown screen: the entry and whether it came backwards (Left).
+struct Press {
+  std::size_t entry = 0;
+  bool forward = true;
+};
+
+// A forward press wins; a backward one waits for a turn without one.
+std::optional<Press> take_press(MenuPage& page) {
+  if (const std::optional<std::size_t> entry = page.take_activated()) return Press{*entry, true};
+  if (const std::optional<std::size_t> entry = page.take_back_activated()) {
+    return Press{*entry, false};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -220,30 +181,39 @@ std::optional<MenuAction> game_screen(Menus& menus, const LanguageSetter& set_la
 std::optional<MenuAction> update(State& state, std::uint32_t width, std::uint32_t height,
                                  const LanguageSetter& set_language) {
   Menus& menus = state.menus;
-  const bool held = menus.page(MenuScreen::VideoMenu).slider(k_video_ui_scale).grab.has_value();
+  const bool held = menus.page(MenuScreen::VideoMenu).slider(k_ui_scale_entry).grab.has_value();
   if (menus.ui_scale_drag_started && !held) {
     menus.ui_scale_drag_started.reset();
     menus.switched_at = platform::seconds_since_start();
   } else if (!menus.ui_scale_drag_started && held) {
     menus.ui_scale_drag_started = platform::seconds_since_start();
   }
-  switch (menus.screen) {
-    case MenuScreen::World:
-      return std::nullopt;
-    case MenuScreen::LevelMenu:
-    case MenuScreen::FacilityMenu:
-    case MenuScreen::UnlockMenu:
-    case MenuScreen::TitleMenu: {
-      const auto entry = menus.page(menus.screen).take_activated();
-      if (!entry) return std::nullopt;
-      return main_screen(menus, *entry);
+  if (menus.screen == MenuScreen::World) return std::nullopt;
+  if (menus.screen == MenuScreen::AudioMenu) preview_sound(state);
+  MenuPage& page = menus.page(menus.screen);
+  const std::span<const MenuEntry> shown = entries(menus.screen);
+  if (const std::optional<Press> press = take_press(page)) {
+    const MenuEntry& entry = shown[press->entry];
+    switch (entry.kind) {
+      case MenuEntryKind::Button:
+        if (press->forward) return press_button(menus, entry);
+        break;  // Left on a button changes nothing; a slider may still have moved
+      case MenuEntryKind::Toggle:
+        menus.*entry.setting = !(menus.*entry.setting);
+        return action(entry.action, press->forward);
+      case MenuEntryKind::Choice: {
+        const double area = static_cast<double>(width) * static_cast<double>(height);
+        return step_choice(menus, entry, press->forward, area, set_language);
+      }
+      case MenuEntryKind::Slider:
+        platform::fatal("a menu slider was pressed like a button");
     }
-    case MenuScreen::VideoMenu:
-      return video_screen(menus, width, height);
-    case MenuScreen::AudioMenu:
-      return audio_screen(state);
-    case MenuScreen::GameMenu:
-      return game_screen(menus, set_language);
+  }
+  // A slider that moved in a turn whose press acted is taken on the next turn.
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i].kind != MenuEntryKind::Slider) continue;
+    common::Slider& slider = page.slider(i);
+    if (std::exchange(slider.changed, false)) return move_slider(state, shown[i], slider);
   }
   return std::nullopt;
 }
@@ -278,8 +248,8 @@ void toggle_mute(State& state) {
     menus.sound_volume = 0.0F;
     menus.music_volume = 0.0F;
   }
-  audio.slider(k_audio_sound).value = menus.sound_volume;
-  audio.slider(k_audio_music).value = menus.music_volume;
+  audio.slider(k_sound_entry).value = menus.sound_volume;
+  audio.slider(k_music_entry).value = menus.music_volume;
 }
 
 }  // namespace tessarine::compute::menu

@@ -1,7 +1,7 @@
 // The small pressable records every screen shares: the button with its hover and click, the
-// entries of menu screens (a button or a slider) with the slider's grab and drag, the seven menu
-// screens' entry lists with their layout, keyboard focus and presses (the labels fixed per screen
-// for drawing to translate), the sizes a button takes from the style document, and the speed
+// entries of menu screens (a button or a slider) with the slider's grab and drag, a menu screen's
+// entries with their layout, keyboard focus and presses (which entries a screen has is the compute
+// library's menu table), the sizes a button takes from the style document, and the speed
 // switch's two buttons with the icon beside them. Positions are window GL coordinates (x -1 left to
 // 1 right, y -1 bottom to 1 top); times are seconds since the process start instant. Used on the
 // thread that owns the record.
@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <variant>
 
 namespace tessarine::compute::common {
@@ -129,66 +128,23 @@ inline constexpr std::size_t k_max_menu_entries = 6;  // the six buttons of the 
 // The number of menu screens (the world screen is not one).
 inline constexpr std::size_t k_menu_screen_count = 7;
 
-// What one screen holds: its entries in drawing order and where the layout leaves extra room.
-struct PageShape {
-  std::array<std::string_view, k_max_menu_entries> labels{};  // English; the view translates
-  std::array<bool, k_max_menu_entries> slider{};              // a slider, else a button
-  std::array<std::optional<double>, k_max_menu_entries> step{};
-  std::uint8_t count = 0;
-  std::array<std::uint8_t, 2> extra_gap_after{};  // entry indices followed by an extra gap
-  std::uint8_t extra_gap_count = 0;
-};
-
 // The UI Scale slider's step: 0.025 of UI scale over the scale range 0.8 to 1.5.
 inline constexpr double k_ui_scale_step = 1.0 / 28.0;
 // The volume sliders' step.
 inline constexpr double k_volume_step = 0.05;
 
-// The seven screens' shapes, in screen order (level, facility, unlock, audio, video, title,
-// game). ORDER: MenuScreen's values index this table; the menu update's entry numbers follow it.
-inline constexpr std::array<PageShape, k_menu_screen_count> k_page_shapes = {{
-    {{"Continue", "Exit Level", "Settings", "Video", "Audio", "Save & Quit"}, {}, {}, 6, {1, 4}, 2},
-    {{"Continue", "Title Screen", "Settings", "Video", "Audio", "Save & Quit"},
-     {},
-     {},
-     6,
-     {1, 4},
-     2},
-    {{"Continue", "Settings", "Video", "Audio", "Save & Quit"}, {}, {}, 5, {0, 3}, 2},
-    {{"Sound", "Music", "Back"},
-     {true, true, false},
-     {k_volume_step, k_volume_step, std::nullopt},
-     3,
-     {1, 0},
-     1},
-    {{"Fullscreen", "Vsync", "Snowfall", "Effects", "UI Scale", "Back"},
-     {false, false, false, false, true, false},
-     {std::nullopt, std::nullopt, std::nullopt, std::nullopt, k_ui_scale_step, std::nullopt},
-     6,
-     {4, 0},
-     1},
-    {{"Continue", "Credits", "Settings", "Video", "Audio", "Save & Quit"}, {}, {}, 6, {1, 4}, 2},
-    {{"Language", "Autocomplete", "Back"}, {}, {}, 3, {1, 0}, 1},
-}};
-
-// The labels of each screen's entries, as English source texts for drawing to translate.
-[[nodiscard]] std::span<const std::string_view> menu_labels(std::size_t screen);
-
 // One menu screen: its entries and the operations the input handlers and the menu update call.
 struct MenuPage {
   std::array<MenuItem, k_max_menu_entries> entries{};
+  std::array<bool, k_max_menu_entries> gap_after{};  // the layout leaves extra room below
   std::uint8_t count = 0;
-  std::uint8_t screen = 0;  // index in k_page_shapes
-
-  // A screen as created: buttons enabled, sliders at 1.0, nothing highlighted, rects zero.
-  [[nodiscard]] static MenuPage create(std::size_t screen);
 
   // The screen's entries in order.
   [[nodiscard]] std::span<MenuItem> items() { return {entries.data(), count}; }
   [[nodiscard]] std::span<const MenuItem> items() const { return {entries.data(), count}; }
 
   // Stacks the entries downwards from the top edge, `w` x `h` each, `gap` x h apart with
-  // `extra_gap` x h more after the shape's listed entries, then centres the stack vertically.
+  // `extra_gap` x h more below the entries marked `gap_after`, then centres the stack vertically.
   void layout(float w, float h, float gap, float extra_gap);
 
   // Moves the keyboard focus to the next selectable entry, wrapping; the first without focus.
@@ -240,14 +196,9 @@ struct MenuSizes {
 // The UI scale at the UI Scale slider's ends.
 inline constexpr double k_slider_min_ui_scale = 0.8;
 inline constexpr double k_slider_ui_scale_span = 0.7;
-// The video screen's UI Scale slider. ORDER: k_page_shapes.
-inline constexpr std::size_t k_video_ui_scale_entry = 4;
-// The audio menu's music slider: its position among that menu's entries.
-inline constexpr std::size_t k_audio_music_entry = 1;
-
-// Lays the screens out for a window of `width` x `height` pixels at `ui_scale` and sets the
-// UI Scale slider from the scale. A window without area keeps the last layout.
-void layout_menu_pages(std::span<MenuPage> pages, const MenuSizes& sizes, std::uint32_t width,
+// Lays the screens out for a window of `width` x `height` pixels at `ui_scale`; whether it did:
+// a window without area keeps the last layout.
+bool layout_menu_pages(std::span<MenuPage> pages, const MenuSizes& sizes, std::uint32_t width,
                        std::uint32_t height, float ui_scale);
 
 // Whether a menu entry takes keyboard focus: a slider or an enabled button.

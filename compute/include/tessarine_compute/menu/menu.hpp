@@ -1,6 +1,6 @@
 // The menus' turn: the shown screen's presses and slider moves become screen changes, changed
-// settings and at most one action for the caller to apply; also the loading of the saved
-// settings and the mute toggle. Compute thread.
+// settings and at most one action for the caller to apply, each as the menu table's row for the
+// entry says; also the loading of the saved settings and the mute toggle. Compute thread.
 #pragma once
 
 #include <cstdint>
@@ -8,35 +8,16 @@
 #include <optional>
 #include <string_view>
 
+#include "tessarine_compute/menu/menu_entries.hpp"
 #include "tessarine_compute/state.hpp"
 
 namespace tessarine::compute::menu {
-
-// What the caller of the menu update has to do. ORDER: the codes are the values' positions.
-enum class MenuActionKind : std::uint8_t {
-  SaveAndQuit,      // "Save & Quit" chosen; the menu stays shown
-  Fullscreen,       // `fullscreen` was toggled
-  Close,            // "Continue" chosen; the menu is already closed
-  ExitLevel,        // "Exit Level" chosen; the menu is already closed
-  SoundVolume,      // the Sound slider moved: `value` is the volume
-  MusicVolume,      // the Music slider moved: `value` is the volume
-  UiScale,          // the UI Scale slider moved: `value` is the scale, for the caller to store
-  OpenScreen,       // within the update only
-  Back,             // within the update only
-  TitleScreen,      // "Title Screen" chosen; the menu is already closed
-  Effects,          // `effects` was stepped
-  Snowfall,         // `snowfall` was stepped
-  Autocomplete,     // `autocomplete` was toggled
-  LanguageChanged,  // the language entry was used
-  Credits,          // "Credits" chosen; the menu is already closed
-  Vsync,            // `vsync` was toggled
-};
 
 // One action of the menu update.
 struct MenuAction {
   MenuActionKind kind = MenuActionKind::Close;
   double value = 0.0;   // SoundVolume, MusicVolume (32-bit values), UiScale
-  bool forward = true;  // Effects, Snowfall, Autocomplete, LanguageChanged: false for Left
+  bool forward = true;  // a toggle's or choice's action: false for Left
   friend bool operator==(const MenuAction&, const MenuAction&) = default;
 };
 

@@ -1,9 +1,11 @@
-// The menu view's pure rules. Main thread.
+// The menu view's pure rules; which rows a screen draws comes from the menu table. Main
+// thread.
 #include "views/screens/menu_rules.hpp"
 
 #include <algorithm>
 #include <cmath>
-#include <variant>
+#include <span>
+#include <utility>
 
 #include "tessarine_compute_common/easing.hpp"
 #include "tessarine_compute_common/tween.hpp"
@@ -12,14 +14,16 @@ namespace tessarine::views::screens {
 namespace {
 
 namespace common = compute::common;
+namespace menu = compute::menu;
 using compute::MenuScreen;
+using menu::MenuEntry;
 
 constexpr std::uint8_t k_english = 0;
 constexpr std::uint8_t k_russian = 1;
 constexpr std::uint8_t k_german = 2;
 constexpr std::uint8_t k_brazilian_portuguese = 9;
 
-// Choice rows of the video menu, by entry. ORDER: the video screen's entries.
+// The values the choice rows show. ORDER: the settings' values (the switch's On first).
 constexpr std::array<std::string_view, 2> k_on_off{"On", "Off"};
 constexpr std::array<std::string_view, 3> k_snowfall_values{"On", "Background only", "Off"};
 constexpr std::array<std::string_view, 4> k_effects_values{"Low", "Medium", "High", "Maximum"};
@@ -57,27 +61,40 @@ bool backdrop_complete(double blur, float full_blur) {
 
 MenuRows menu_rows(MenuScreen screen, bool sound_unavailable, std::uint8_t language) {
   MenuRows out;
-  const auto index = static_cast<std::size_t>(screen);
-  if (index >= common::k_menu_screen_count) return out;
-  const common::PageShape& shape = common::k_page_shapes[index];
   auto push = [&out](MenuRow row) { out.rows[out.count++] = row; };
-  for (std::uint8_t i = 0; i < shape.count; ++i) {
-    MenuRow row;
-    row.entry = i;
-    row.label = shape.labels[i];
-    if (shape.slider[i]) {
-      row.kind = MenuRowKind::Slider;
-      row.mutable_slider = screen == MenuScreen::AudioMenu;
-    } else if (screen == MenuScreen::VideoMenu || screen == MenuScreen::GameMenu) {
-      row.kind = shape.labels[i] == "Back" ? MenuRowKind::Button : MenuRowKind::Choice;
+  const std::span<const MenuEntry> shown = menu::entries(screen);
+  // The note on the translation stands on the screen that chooses the language.
+  bool translation_noted =
+      !shows_translation_note(language) || std::ranges::none_of(shown, [](const MenuEntry& e) {
+        return e.action == menu::MenuActionKind::LanguageChanged;
+      });
+  bool sound_noted = false;
+  for (std::uint8_t i = 0; i < shown.size(); ++i) {
+    const MenuEntry& entry = shown[i];
+    const bool volume = entry.action == menu::MenuActionKind::SoundVolume ||
+                        entry.action == menu::MenuActionKind::MusicVolume;
+    MenuRow row{.entry = i, .label = entry.label};
+    switch (entry.kind) {
+      case menu::MenuEntryKind::Button:
+        row.kind = MenuRowKind::Button;
+        break;
+      case menu::MenuEntryKind::Toggle:
+      case menu::MenuEntryKind::Choice:
+        row.kind = MenuRowKind::Choice;
+        break;
+      case menu::MenuEntryKind::Slider:
+        row.kind = MenuRowKind::Slider;
+        row.mutable_slider = volume;
+        break;
     }
-    if (screen == MenuScreen::AudioMenu && sound_unavailable && row.kind == MenuRowKind::Slider) {
-      // One note stands for both volume sliders.
-      if (i == 0) push({MenuRowKind::SoundNote, std::nullopt, "Sound disabled", false});
+    if (volume && sound_unavailable) {
+      // One note stands for the volume sliders.
+      if (!std::exchange(sound_noted, true)) {
+        push({MenuRowKind::SoundNote, std::nullopt, "Sound disabled", false});
+      }
       continue;
     }
-    if (screen == MenuScreen::GameMenu && row.kind == MenuRowKind::Button &&
-        shows_translation_note(language)) {
+    if (row.kind == MenuRowKind::Button && !std::exchange(translation_noted, true)) {
       push({MenuRowKind::Translation, std::nullopt, {}, false});
     }
     push(row);
@@ -87,34 +104,29 @@ MenuRows menu_rows(MenuScreen screen, bool sound_unavailable, std::uint8_t langu
 
 std::optional<ChoiceValue> choice_value(MenuScreen screen, std::size_t entry,
                                         const compute::Menus& menus) {
-  if (screen == MenuScreen::VideoMenu) {
-    switch (entry) {
-      case 0:
-        return switch_value(menus.fullscreen);
-      case 1:
-        return switch_value(menus.vsync);
-      case 2: {
-        const auto n = static_cast<std::size_t>(menus.snowfall);
-        if (n >= k_snowfall_values.size()) return std::nullopt;
-        return ChoiceValue{k_snowfall_values[n], true, n == 2};
-      }
-      case 3: {
-        const auto n = static_cast<std::size_t>(menus.effects);
-        if (n >= k_effects_values.size()) return std::nullopt;
-        return ChoiceValue{k_effects_values[n], true, false};
-      }
-      default:
-        return std::nullopt;
+  const std::span<const MenuEntry> shown = menu::entries(screen);
+  if (entry >= shown.size()) return std::nullopt;
+  const MenuEntry& row = shown[entry];
+  if (row.kind == menu::MenuEntryKind::Toggle) return switch_value(menus.*row.setting);
+  if (row.kind != menu::MenuEntryKind::Choice) return std::nullopt;
+  switch (row.action) {
+    case menu::MenuActionKind::Snowfall: {
+      const auto n = static_cast<std::size_t>(menus.snowfall);
+      if (n >= k_snowfall_values.size()) return std::nullopt;
+      return ChoiceValue{k_snowfall_values[n], true, n == 2};
     }
-  }
-  if (screen == MenuScreen::GameMenu) {
-    if (entry == 0) {
+    case menu::MenuActionKind::Effects: {
+      const auto n = static_cast<std::size_t>(menus.effects);
+      if (n >= k_effects_values.size()) return std::nullopt;
+      return ChoiceValue{k_effects_values[n], true, false};
+    }
+    case menu::MenuActionKind::LanguageChanged: {
       const std::size_t n = menus.language < k_language_own_names.size() ? menus.language : 0;
       return ChoiceValue{k_language_own_names[n], false, false};
     }
-    if (entry == 1) return switch_value(menus.autocomplete);
+    default:
+      return std::nullopt;
   }
-  return std::nullopt;
 }
 
 Rgba hover_color(const compute::style::StyleColor& color, float factor) {

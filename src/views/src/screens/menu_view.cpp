@@ -19,6 +19,15 @@ namespace common = compute::common;
 namespace font = compute::font;
 using compute::MenuScreen;
 
+// Entries whose places the notes and the choice rows line up with.
+using compute::menu::entry_index;
+using compute::menu::MenuEntryId;
+constexpr std::size_t k_ui_scale_entry = entry_index(MenuScreen::VideoMenu, MenuEntryId::UiScale);
+constexpr std::size_t k_sound_entry = entry_index(MenuScreen::AudioMenu, MenuEntryId::Sound);
+constexpr std::size_t k_music_entry = entry_index(MenuScreen::AudioMenu, MenuEntryId::Music);
+constexpr std::size_t k_language_entry = entry_index(MenuScreen::GameMenu, MenuEntryId::Language);
+constexpr std::size_t k_game_back_entry = entry_index(MenuScreen::GameMenu, MenuEntryId::Back);
+
 // Font ids of the view's brush. ORDER: the brush's font list.
 constexpr font::FontId k_text_font = 0;
 constexpr font::FontId k_icon_font = 1;
@@ -225,8 +234,7 @@ void MenuView::queue_choice_row(const FrameContext& frame, const common::MenuBut
   const auto [w, h] = frame.window_size;
   const RowFont rf = row_font(state);
   const float s = (button.rect.top - button.rect.bottom) / 2.0F * h * rf.factor;
-  const common::Rect& track =
-      state.menus.page(MenuScreen::VideoMenu).slider(common::k_video_ui_scale_entry).rect;
+  const common::Rect& track = state.menus.page(MenuScreen::VideoMenu).slider(k_ui_scale_entry).rect;
   const float p = (track.right - track.left) * style.menu_label_pad;
   const float centre = (button.rect.left + button.rect.right) / 2.0F;
   const bool hovered = button.hover.has_value();
@@ -310,8 +318,8 @@ void MenuView::queue_sound_note(const FrameContext& frame) {
   const compute::State& state = frame.state;
   const auto [w, h] = frame.window_size;
   const common::MenuPage& page = state.menus.page(MenuScreen::AudioMenu);
-  const common::Rect& sound = page.slider(0).rect;
-  const common::Rect& music = page.slider(common::k_audio_music_entry).rect;
+  const common::Rect& sound = page.slider(k_sound_entry).rect;
+  const common::Rect& music = page.slider(k_music_entry).rect;
   const RowFont rf = row_font(state);
   const float s = (sound.top - sound.bottom) / 2.0F * h;
   const Rgba colour = faded(state.style.button_disabled, 1.0F);
@@ -331,8 +339,8 @@ void MenuView::queue_translation_note(const FrameContext& frame) {
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
   const common::MenuPage& page = state.menus.page(MenuScreen::GameMenu);
-  const common::Rect& row = std::get<common::MenuButton>(page.entries[0]).rect;
-  const common::Rect& back = std::get<common::MenuButton>(page.entries[2]).rect;
+  const common::Rect& row = std::get<common::MenuButton>(page.entries[k_language_entry]).rect;
+  const common::Rect& back = std::get<common::MenuButton>(page.entries[k_game_back_entry]).rect;
   const float q =
       (row.top - row.bottom) / 2.0F * style.cjk_scale * h * style.translation_info_scale;
   const float icon = style.menu_icon_size * q;

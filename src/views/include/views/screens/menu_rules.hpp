@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "tessarine_compute/menu/menu_entries.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/style/style_color.hpp"
 #include "tessarine_compute_common/button.hpp"
