@@ -14,6 +14,7 @@
 #include "draw/text_brush.hpp"
 #include "recording_device.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "views/depth_layers.hpp"
 #include "views/world/stack_locations.hpp"
 
 namespace {
@@ -83,7 +84,7 @@ TEST(LabelFrame, AllocatesNothingOnceAFrameLikeItHasRun) {
   const auto frame = [&] {
     labels.collect(code, palette);
     for (const LocationLabels& location : labels.locations()) {
-      label_runs(location, 18, {9.0F, 10.5F}, k_label_depth, section.texts);
+      label_runs(location, 18, {9.0F, 10.5F}, k_world_overlay_depth, section.texts);
       section.position = {static_cast<float>(location.location % 1000), 300.0F};
       if (text.measure(section)) ++measured;
     }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "tessarine_compute/robo_api.hpp"
+#include "views/depth_layers.hpp"
 #include "views/world/launcher_sprites.hpp"
 #include "views/world/sprite_frames.hpp"
 
@@ -408,7 +409,7 @@ struct CallCell {
 
 TEST(CallFrames, RobotCallTable) {
   const auto style = game_style();
-  const float z = k_call_depth;
+  const float z = k_world_overlay_depth;
   // Halfway through every call: step 12, row 3 (stored upside down), column 0.
   const struct {
     const char* name;
@@ -499,7 +500,7 @@ TEST(CallFrames, RobotCallTable) {
 
 TEST(CallFrames, DetectThreeTable) {
   const auto style = game_style();
-  const float z = k_call_depth;
+  const float z = k_world_overlay_depth;
   const struct {
     Facing facing;
     bool left;

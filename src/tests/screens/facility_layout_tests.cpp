@@ -165,7 +165,7 @@ TEST(FacilitySnow, ParametersFollowTheStyleAndTheGround) {
   EXPECT_NEAR(snow->spacing, 0.135F, k_eps);
   EXPECT_EQ(snow->layers, 3U);
   EXPECT_EQ(snow->blur_samples, 0U);
-  EXPECT_EQ(snow->z, k_facility_snow_z);
+  EXPECT_EQ(snow->z, k_facility_snow_depth);
   // The bottom never leaves the window.
   style.map_snow_offset = -100.0F;
   EXPECT_EQ(facility_snow(band, false, style, 1.0F)->rect[3], -1.0F);

@@ -31,6 +31,7 @@
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "test_support.hpp"
+#include "views/depth_layers.hpp"
 #include "views/renderer.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "window/run.hpp"
@@ -333,7 +334,7 @@ class RobotLook final : public views::FrameDrawer {
         state.view);
     // The standing frame's body stands at the position moved by its facing's nudge.
     const views::world::RobotFrame standing =
-        views::world::idle_frame(state.style, bot, views::world::k_robot_depth);
+        views::world::idle_frame(state.style, bot, views::k_robot_depth);
     const compute::world::Vec2 nudge = views::world::robot_walk_nudge(state.style, standing.facing);
     const std::array<float, 2> origin{bot.pos.x + nudge.x, bot.pos.y + nudge.y};
     seen.expected_centre_x = window_point(proj_view, origin[0], origin[1], frame.window_size)[0];

@@ -9,6 +9,7 @@
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "views/debug_text.hpp"
+#include "views/depth_layers.hpp"
 #include "views/hud/api_summary_view.hpp"
 #include "views/hud/buttons_view.hpp"
 #include "views/hud/code_input_view.hpp"
@@ -234,7 +235,7 @@ void Renderer::draw_loading(draw::GfxContext& graphics, const FrameContext& fram
   draw::Quad cover;
   cover.top_color = {0.0F, 0.0F, 0.0F, 1.0F};
   cover.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
-  cover.z = 0.0F;
+  cover.z = k_front_depth;
   cover.queue(graphics.quad_brush);
   graphics.quad_brush.flush(*graphics.device);
   // A splash whose time runs out before the title can show holds its picture instead of fading

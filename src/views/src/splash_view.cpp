@@ -6,6 +6,7 @@
 #include "draw/quad.hpp"
 #include "embedded/picture_splash.hpp"
 #include "tessarine_compute_common/easing.hpp"
+#include "views/depth_layers.hpp"
 
 namespace tessarine::views {
 namespace {
@@ -77,14 +78,14 @@ void SplashView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   draw::Quad cover;
   cover.top_color = {0.0F, 0.0F, 0.0F, splash_cover_alpha(frame.time, end, fade)};
   cover.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
-  cover.z = 0.0F;
+  cover.z = k_front_depth;
   cover.queue(graphics.quad_brush);
   graphics.quad_brush.flush(*graphics.device);
 
   draw::ImageDrawParams params;
   params.rect =
       splash_rect(image_->width(), image_->height(), frame.window_size[0], frame.window_size[1]);
-  params.z = 0.0F;
+  params.z = k_front_depth;
   params.alpha = splash_picture_alpha(frame.time, end, fade, length);
   image_->draw(graphics, params);
 }

@@ -8,6 +8,7 @@
 #include "tessarine_compute/codeinput/api_summary_layout.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute_font/fonts.hpp"
+#include "views/depth_layers.hpp"
 #include "views/hud/hud_colors.hpp"
 #include "views/hud/screen_flags.hpp"
 
@@ -57,7 +58,7 @@ void ApiSummaryView::draw(draw::GfxContext& graphics, const FrameContext& frame)
     }
     font::TextSection section = compute::codeinput::api_summary_section(summary);
     for (auto& run : section.texts) {
-      run.z = k_summary_text_z;
+      run.z = k_buttons_depth;
       run.colour = summary_run_color(run, highlighted_, text_color, mix);
     }
     brush_.queue(section);
@@ -66,7 +67,7 @@ void ApiSummaryView::draw(draw::GfxContext& graphics, const FrameContext& frame)
     band.top_color = rgba(style.api_summary_background);
     band.noise_factor = style.api_summary_background.noise_factor;
     band.rect = summary_band(entry, static_cast<float>(state.width), state.code_input->panel_edge);
-    band.z = k_summary_band_z;
+    band.z = k_editor_band_depth;
     band.pixel_coords = true;
     band.queue(graphics.quad_brush);
   }

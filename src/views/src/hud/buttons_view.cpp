@@ -11,6 +11,7 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/transition.hpp"
+#include "views/depth_layers.hpp"
 #include "views/hud/hud_colors.hpp"
 #include "views/hud/screen_flags.hpp"
 #include "views/world/sprite_frames.hpp"
@@ -21,8 +22,6 @@ namespace common = compute::common;
 using compute::robo_api::CodeableKind;
 namespace {
 
-constexpr float k_shadow_z_offset = 1.0F / 46.0F;
-constexpr float k_delete_z = 11.9F / 23.0F;
 constexpr float k_reference_icon_scale = 0.6F;
 constexpr float k_archive_icon_scale = 0.52F;
 constexpr double k_pulse_period = 1.0;
@@ -169,7 +168,7 @@ ButtonsView::ButtonsView(draw::GfxContext& graphics)
 font::TextSection ButtonsView::icon_section(const Frame& f, std::string_view text,
                                             const common::Button& button, const font::Rgba& color) {
   return button_text_section(brush_, icon_scales_, text, button, color, f.width, f.height,
-                             k_buttons_z, 0);
+                             k_buttons_depth, 0);
 }
 
 font::TextSection ButtonsView::shadow_of(const Frame& f, const font::TextSection& section,
@@ -180,7 +179,7 @@ font::TextSection ButtonsView::shadow_of(const Frame& f, const font::TextSection
   const font::Rgba color = rgba(f.style.overlay_shadow);
   for (auto& text : shadow.texts) {
     text.colour = {color[0], color[1], color[2], text.colour[3] * color[3]};
-    text.z += k_shadow_z_offset;
+    text.z += k_shadow_step;
   }
   return shadow;
 }
@@ -250,7 +249,7 @@ void ButtonsView::draw_exit_level(const Frame& f) {
   }
   color = f.hovered(color, button);
   const font::TextSection section = button_text_sections(
-      brush_, icon_scales_, icon::exit_level, button, color, f.width, f.height, k_buttons_z, 0);
+      brush_, icon_scales_, icon::exit_level, button, color, f.width, f.height, k_buttons_depth, 0);
   queue_with_shadow(f, section,
                     std::max(1.0F, f.style.overlay_shadow_gap * section.texts[0].scale.x));
 }
@@ -265,10 +264,10 @@ void ButtonsView::draw_panel_icon(const Frame& f, const common::Button& button,
     color = rgba(button.hover ? f.style.button_normal : f.style.button_disabled);
   }
   brush_.queue(button_text_sections(brush_, icon_scales_, icon::ring, button, color, f.width,
-                                    f.height, k_buttons_z, 0));
+                                    f.height, k_buttons_depth, 0));
   brush_.queue(button_text_sections(
       brush_, icon_scales_, glyph, with_rect(button, scaled_about_centre(button.rect, glyph_scale)),
-      color, f.width, f.height, k_buttons_z, 0));
+      color, f.width, f.height, k_buttons_depth, 0));
 }
 
 void ButtonsView::draw_run_and_step(const Frame& f) {
@@ -395,14 +394,14 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
   quad.top_color = rgba(back);
   quad.noise_factor = back.noise_factor;
   quad.rect = {bar.left, bar.top, open ? last.right : bar.right, open ? last.bottom : bar.bottom};
-  quad.z = k_buttons_z;
+  quad.z = k_buttons_depth;
   quad.cut_corners = true;
   quad.queue(graphics.quad_brush);
 
   const font::Rgba label_color =
       rgba(open || select.bar.hover ? f.style.button_normal : f.style.button_disabled);
   brush_.queue(button_text_sections(brush_, icon_scales_, icon::branches, select.toggle,
-                                    label_color, f.width, f.height, k_buttons_z, 0));
+                                    label_color, f.width, f.height, k_buttons_depth, 0));
   if (open) {
     for (std::size_t i = 0; i < select.entries.size(); ++i) {
       const auto& row = select.entries[i];
@@ -413,7 +412,7 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
         text.colour = builtin  ? rgba(f.style.branch_static_color)
                       : asking ? rgba(f.style.branch_replace_warn)
                                : label_color;
-        text.z = k_buttons_z;
+        text.z = k_buttons_depth;
       }
       brush_.queue(label);
       if (row.button.hover) {
@@ -421,7 +420,7 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
         hover.top_color = hover_color(rgba(f.style.branch_open_background), f.hover_factor);
         hover.rect = {row.button.rect.left, row.button.rect.top, row.button.rect.right,
                       row.button.rect.bottom};
-        hover.z = k_buttons_z;
+        hover.z = k_buttons_depth;
         hover.cut_corners = true;
         hover.queue(graphics.quad_brush);
       }
@@ -430,13 +429,13 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
       brush_.queue(
           button_text_sections(brush_, icon_scales_, icon::bin, select.delete_button,
                                f.hovered(rgba(f.style.branch_delete_branch), select.delete_button),
-                               f.width, f.height, k_delete_z, 0));
+                               f.width, f.height, k_delete_depth, 0));
       draw::Quad under;
       under.top_color = rgba(f.style.branch_open_background);
       under.noise_factor = f.style.branch_open_background.noise_factor;
       const common::Rect& r = select.delete_button.rect;
       under.rect = {r.left, r.top, r.right, r.bottom};
-      under.z = k_delete_z;
+      under.z = k_delete_depth;
       under.cut_corners = true;
       under.queue(graphics.quad_brush);
     }
@@ -445,7 +444,7 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
   font::TextSection label = select.bar_label();
   for (auto& text : label.texts) {
     text.colour = label_color;
-    text.z = k_buttons_z;
+    text.z = k_buttons_depth;
   }
   if (open && !label.texts.empty() && naming_caret_lit(f.time - select.name_edited_at)) {
     const auto layout = brush_.glyph_positions(label);
@@ -473,7 +472,7 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
       caret.top_color = rgba(f.style.cursor_color);
       caret.noise_factor = f.style.cursor_color.noise_factor;
       caret.rect = {x, label.position.y - h / 2, x + w, label.position.y + h / 2};
-      caret.z = k_buttons_z;
+      caret.z = k_buttons_depth;
       caret.pixel_coords = true;
       caret.queue(graphics.quad_brush);
     }

@@ -13,6 +13,7 @@
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/depth_layers.hpp"
 #include "views/hud/code_lines_draw.hpp"
 #include "views/hud/editor_layout.hpp"
 #include "views/hud/error_message.hpp"
@@ -25,10 +26,6 @@ namespace codeinput = compute::codeinput;
 namespace codetext = compute::codetext;
 namespace {
 
-constexpr float k_depth_layers = 23.0F;
-constexpr float k_band_z = 13.0F / k_depth_layers;
-constexpr float k_border_z = 12.0F / k_depth_layers;
-constexpr float k_separator_z = 12.5F / k_depth_layers;
 // The level that teaches the editor; its completion brings the key table.
 constexpr std::string_view k_editor_level = "24ee";
 constexpr std::string_view k_sequence_level = "6292";
@@ -123,10 +120,10 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
     queue_style_quad(quads,
                      {-1.0F, 1.0F, 2.0F * edge - 1.0F,
                       2.0F * (1.0F - static_cast<float>(*band_bottom) / height) - 1.0F},
-                     style.code_input_background, k_band_z, false);
+                     style.code_input_background, k_editor_band_depth, false);
   }
   queue_style_quad(quads, {2.0F * edge - 1.0F - 2.0F / width, 1.0F, 2.0F * edge - 1.0F, -1.0F},
-                   style.code_input_border, k_border_z, false);
+                   style.code_input_border, k_buttons_depth, false);
 
   std::uint64_t ordinal = 0;
   for (const auto& [kind, entry] : inputs.entries) {
@@ -135,7 +132,7 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
       queue_style_quad(
           quads,
           {0.0F, a - 1.0F, std::floor(static_cast<float>(state.width) * edge) - 1.0F, a + 1.0F},
-          style.codeable_top_border, k_separator_z, true);
+          style.codeable_top_border, k_editor_separator_depth, true);
     }
     AreaFrame area{.ordinal = ordinal,
                    .kind = kind,

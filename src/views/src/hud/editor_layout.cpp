@@ -5,23 +5,21 @@
 #include <cmath>
 #include <string_view>
 
+#include "views/depth_layers.hpp"
+
 namespace tessarine::views::hud {
 namespace {
 
-// The editor's depth range: text areas from 14/23, completions at 9/23.
-constexpr float k_layers = 23.0F;
-constexpr float k_area_depth = 14.0F / k_layers;
-constexpr float k_completion_depth = 9.0F / k_layers;
-// Each area's slice holds five layers.
-constexpr float k_area_steps = 115.0F;
+// Each area's slice of the editor's layer holds five steps.
+constexpr float k_area_steps = 5.0F;
 
 }  // namespace
 
 CodeDepths text_area_depths(std::uint64_t index, std::uint64_t count) {
   const auto n = static_cast<float>(std::max<std::uint64_t>(count, 1));
-  const float b = k_area_depth + static_cast<float>(index) / (k_layers * n);
-  const float d = 1.0F / (k_area_steps * n);
-  return {.completion = k_completion_depth,
+  const float b = k_editor_depth + static_cast<float>(index) / (k_depth_layers * n);
+  const float d = 1.0F / (k_depth_layers * k_area_steps * n);
+  return {.completion = k_code_cover_depth,
           .completion_shadow = b - 4 * d,
           .error_box = b - 4 * d,
           .text = b - 3 * d,

@@ -16,6 +16,7 @@
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/depth_layers.hpp"
 #include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
 
@@ -26,9 +27,9 @@ namespace cw = compute::world;
 using K = TutorialOverlay;
 namespace {
 
-constexpr float k_text_shadow_z = 1.0F / 46.0F;
-constexpr float k_arrow_shadow_z = 1.0F / 2300.0F;
-constexpr float k_world_in_front_z = 15.0F / 23.0F;
+constexpr float k_text_shadow_z = k_shadow_step;
+constexpr float k_arrow_shadow_z = k_arrow_shadow_nudge;
+constexpr float k_world_in_front_z = k_stats_text_depth;
 constexpr float k_run_scale = 16.0F;
 // Tile pitch of the world grid, in world units.
 constexpr float k_tile_x = 0.635F;
@@ -259,7 +260,7 @@ void OverlayView::draw_text_and_arrow(const Frame& f, Message message, const Mes
                                       draw::ImageBrush& arrow, float alpha, bool leading_space,
                                       bool flip_x, bool flip_y) {
   auto& runs = message.runs;
-  for (auto& run : runs) run.z = k_overlay_z;
+  for (auto& run : runs) run.z = k_overlay_depth;
   if (leading_space && !runs.empty() && !runs.front().text.starts_with(' ')) {
     font::TextRun space = runs.front();
     space.text = " ";
@@ -319,7 +320,7 @@ void OverlayView::draw_text_and_arrow(const Frame& f, Message message, const Mes
   params.rect = {2 * g.icon_left / f.width - 1, 1 - 2 * g.icon_top / f.height,
                  2 * (g.icon_left + g.icon_width) / f.width - 1,
                  1 - 2 * (g.icon_top + g.icon_height) / f.height};
-  params.z = k_overlay_z;
+  params.z = k_overlay_depth;
   params.alpha = alpha;
   params.fit.mode = draw::ImageFit::Full{.flip_x = flip_x, .flip_y = flip_y};
   draw::ImageDrawParams shadow_params = params;
@@ -328,7 +329,7 @@ void OverlayView::draw_text_and_arrow(const Frame& f, Message message, const Mes
   shadow_params.rect = {2 * (g.icon_left + gi) / f.width - 1, 1 - 2 * (g.icon_top + gi) / f.height,
                         2 * (g.icon_left + gi + g.icon_width) / f.width - 1,
                         1 - 2 * (g.icon_top + gi + g.icon_height) / f.height};
-  shadow_params.z = k_overlay_z + k_arrow_shadow_z;
+  shadow_params.z = k_overlay_depth + k_arrow_shadow_z;
   shadow_params.new_color = rgba(f.style.overlay_shadow);
   arrow.draw(f.graphics, shadow_params);
   arrow.draw(f.graphics, params);
@@ -610,7 +611,7 @@ void OverlayView::draw_get_to_the_exit(const Frame& f, float alpha) {
   // Text only: the arrow above has no shadow and was drawn already.
   auto& run = message.runs.front();
   run.font = message_font(f.state.menus.language);
-  run.z = k_overlay_z;
+  run.z = k_overlay_depth;
   const float size = run.font == k_overlay_alt_font   ? m * f.style.overlay_alt_scale
                      : run.font == k_overlay_cjk_font ? s * f.style.cjk_scale
                                                       : s;

@@ -16,6 +16,7 @@
 #include "tessarine_compute_common/matrix.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/depth_layers.hpp"
 #include "views/hud/button_rules.hpp"
 #include "views/screens/company_rules.hpp"
 
@@ -148,7 +149,7 @@ CompanyBackdrop CompanyRenderer::backdrop_of(const FrameContext& frame, float al
   backdrop.strength = style.company_background_blur * alpha;
   backdrop.tint = style.company_background_tint;
   backdrop.tint.alpha *= alpha;
-  backdrop.z = k_company_z;
+  backdrop.z = k_company_depth;
   backdrop.quality = backdrop_quality(frame.state.menus.effects);
   backdrop.scene = still_scene_;
   return backdrop;
@@ -270,12 +271,12 @@ void CompanyRenderer::draw_vault(draw::GfxContext& graphics, const FrameContext&
     draw::Quad veil;
     veil.top_color = {0.0F, 0.0F, 0.0F, std::min(4.0F * alpha + 0.1F, 1.0F)};
     veil.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
-    veil.z = k_company_shadow_z;
+    veil.z = k_company_shadow_depth;
     veil.queue(graphics.quad_brush);
   }
   graphics.quad_brush.flush(*graphics.device);
   draw::ImageDrawParams picture;
-  picture.z = k_company_shadow_z;
+  picture.z = k_company_shadow_depth;
   picture.alpha = holding || first ? 1.5F * (alpha - 1.0F / 3.0F) : 1.0F;
   picture.fit.mode = draw::ImageFit::Cover{0.0F, 1.0F, 0.0F};
   vault_picture_->draw(graphics, picture);
@@ -305,10 +306,10 @@ void CompanyRenderer::draw_receiving(draw::GfxContext& graphics, const FrameCont
                          {label_size, label_size},
                          ru ? k_italic_second : k_italic,
                          colour,
-                         k_company_z});
+                         k_company_depth});
   font::TextSection icon;
   icon.layout = label.layout;
-  icon.texts.push_back({k_spinner, {icon_size, icon_size}, k_icons, colour, k_company_z});
+  icon.texts.push_back({k_spinner, {icon_size, icon_size}, k_icons, colour, k_company_depth});
   const float label_h = text_height(text_.measure(label));
   const float pad = s * style.company_icon_padding;
   icon.position = {x, 0.0F};
@@ -373,7 +374,7 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
   params.heading = {k_bold, {title_size, title_size}, body};
   params.code = params.quote;
   params.code_block = params.quote;
-  params.depth = k_company_z;
+  params.depth = k_company_depth;
   params.width = column;
   params.left = width * 0.5F - column * 0.5F;
   params.top = 0.0F;
@@ -405,7 +406,7 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
     for (auto& run : shadow.texts) {
       const float own = run.colour[3];
       run.colour = style_rgba(style.company_vault_text_shadow, own);
-      run.z += 1.0F / 46.0F;
+      run.z += k_shadow_step;
     }
     text_.queue(shadow);
   }
@@ -435,7 +436,7 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
       quad.rect = {left, y0, right, y1};
       quad.pixel_coords = true;
       quad.noise_factor = line.noise_factor;
-      quad.z = k_company_z;
+      quad.z = k_company_depth;
       quad.queue(graphics.quad_brush);
     }
     const float ack_size = std::round(s * style.company_ack_scale);
@@ -448,7 +449,7 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
                          {ack_size, ack_size},
                          ru ? k_italic_second : k_italic,
                          style_rgba(label_colour, f),
-                         k_company_z});
+                         k_company_depth});
     if (vault) {
       font::TextSection ack_shadow = ack;
       const float gap = style.company_vault_gap_factor * style.company_body_scale * s;
@@ -456,7 +457,7 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
       ack_shadow.position.y += gap;
       ack_shadow.texts[0].colour =
           style_rgba(style.company_vault_text_shadow, ack.texts[0].colour[3]);
-      ack_shadow.texts[0].z = k_company_shadow_z;
+      ack_shadow.texts[0].z = k_company_shadow_depth;
       text_.queue(ack_shadow);
     }
     text_.queue(ack);
@@ -493,7 +494,7 @@ void CompanyRenderer::draw_inbox(draw::GfxContext& graphics, const FrameContext&
       section.position.y -= scroll;
       for (font::TextRun& run : section.texts) {
         run.colour = colour;
-        run.z = k_company_z;
+        run.z = k_company_depth;
       }
       text_.queue(section);
     }
@@ -507,7 +508,7 @@ void CompanyRenderer::draw_inbox(draw::GfxContext& graphics, const FrameContext&
     icon_colour = hud::hover_color(style_rgba(style.button_success), style.button_hover_factor);
   }
   text_.queue(hud::button_text_sections(text_, icon_scales_, k_inbox_icon, inbox.button,
-                                        icon_colour, width, height, k_company_z, k_icons));
+                                        icon_colour, width, height, k_company_depth, k_icons));
   graphics.draw_queued_text(text_);
 }
 
@@ -536,7 +537,7 @@ void CompanyRenderer::draw_cutaway(draw::GfxContext& graphics, const FrameContex
     const font::FontId face = ru ? k_light_second : k_light;
     const font::Rgba colour = style_rgba(style.cutaway_color);
     for (const std::string_view run : runs) {
-      section.texts.push_back({run, {size, size}, face, colour, k_intro_text_z});
+      section.texts.push_back({run, {size, size}, face, colour, k_front_depth});
     }
     if (const auto bounds = text_.measure(section)) {
       const float text_width = bounds->right - bounds->left;
@@ -569,7 +570,7 @@ void CompanyRenderer::draw_cutaway(draw::GfxContext& graphics, const FrameContex
     text_.queue(section);
   }
   full_window_quad(graphics, style.title_background, intro_backdrop_alpha(now, times),
-                   k_intro_backdrop_z);
+                   k_title_depth);
   graphics.draw_queued_text(text_);
 }
 

@@ -6,6 +6,7 @@
 #include "draw/quad.hpp"
 #include "tessarine_compute/credits/credits.hpp"
 #include "tessarine_compute_common/matrix.hpp"
+#include "views/depth_layers.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -15,7 +16,6 @@ namespace credits = compute::credits;
 
 constexpr std::uint16_t k_credits_cache_side = 2048;
 // The backdrop lies over everything but the splash and the credits text.
-constexpr float k_backdrop_z = 1.0F / 46.0F;
 // The text's wrap width against the window's.
 constexpr float k_wrap_fraction = 0.9F;
 constexpr font::Rgba k_white{1.0F, 1.0F, 1.0F, 1.0F};
@@ -24,7 +24,7 @@ void queue_credits_backdrop(draw::GfxContext& graphics, double alpha) {
   draw::Quad quad;
   quad.top_color = {0.0F, 0.0F, 0.0F, static_cast<float>(alpha)};
   quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
-  quad.z = k_backdrop_z;
+  quad.z = k_credits_depth;
   quad.queue(graphics.quad_brush);
 }
 

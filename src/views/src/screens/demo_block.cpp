@@ -14,6 +14,7 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
+#include "views/depth_layers.hpp"
 #include "views/world/sprite_frames.hpp"
 
 namespace tessarine::views::screens {

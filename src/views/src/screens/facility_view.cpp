@@ -24,6 +24,7 @@
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
+#include "views/depth_layers.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -163,7 +164,7 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene,
   const float sc = inputs.scroll;
 
   draw::ImageDrawParams map;
-  map.z = k_facility_map_z;
+  map.z = k_facility_map_depth;
   map.fit.mode = draw::ImageFit::Band{band.band, band.margin};
   map_.draw(graphics, map);
 
@@ -173,19 +174,19 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene,
     draw::Quad black;
     black.top_color = {0.0F, 0.0F, 0.0F, 1.0F};
     black.rect = cover->black;
-    black.z = k_facility_cover_z;
+    black.z = k_facility_cover_depth;
     black.queue(graphics.quad_brush);
     graphics.quad_brush.flush(*graphics.device);
     draw::ImageDrawParams lid;
     lid.rect = cover->cover;
-    lid.z = k_facility_cover_z;
+    lid.z = k_facility_cover_depth;
     cover_.draw(graphics, lid);
   }
 
   if (const auto strips = strip_placement(band)) {
     draw::ImageDrawParams left;
     left.rect = strips->left;
-    left.z = k_facility_map_z;
+    left.z = k_facility_map_depth;
     left.fit.mode = draw::ImageFit::Right{};
     left_strip_.draw(graphics, left);
     draw::ImageDrawParams right = left;
@@ -206,13 +207,13 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene,
     fade.bottom_color = compute::common::Rgba{0.0F, 0.0F, 0.0F, 1.0F};
     fade.noise_factor = style.facility_fog_noise;
     fade.rect = fog->fade;
-    fade.z = k_facility_map_z;
+    fade.z = k_facility_map_depth;
     fade.queue(graphics.quad_brush);
     if (fog->black) {
       draw::Quad black;
       black.top_color = {0.0F, 0.0F, 0.0F, 1.0F};
       black.rect = *fog->black;
-      black.z = k_facility_map_z;
+      black.z = k_facility_map_depth;
       black.queue(graphics.quad_brush);
     }
   }
@@ -224,7 +225,7 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene,
                          style.facility_snow_mask_offset, height)) {
     draw::ImageDrawParams mask;
     mask.rect = *mask_rect;
-    mask.z = k_facility_mask_z;
+    mask.z = k_facility_mask_depth;
     mask_.draw(graphics, mask);
   }
   const FacilitySnowStyle snow_style{
@@ -247,7 +248,7 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene,
                                std::array<float, 4> multiply) {
     draw::ImageDrawParams params;
     params.rect = node_rect(which, x, bottom);
-    params.z = k_facility_node_z;
+    params.z = k_facility_node_depth;
     params.multiply_color = multiply;
     node_pictures_[which]->draw(graphics, params);
   };
@@ -303,7 +304,7 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene,
                                 {size, size},
                                 0,
                                 label_rgba(style.facility_exclaim_color, ad * (1.0F - light)),
-                                k_facility_node_z});
+                                k_facility_node_depth});
           text_.queue(mark);
         }
       } else {
@@ -342,7 +343,7 @@ void FacilityView::draw_node_label(draw::GfxContext& graphics, const FacilitySce
                     window_pixel_y(button.rect.bottom, height)};
   label.layout.horizontal = font::HorizontalAlign::Center;
   label.texts.push_back(
-      {name, {size, size}, face.font, {1.0F, 1.0F, 1.0F, light}, k_facility_node_z});
+      {name, {size, size}, face.font, {1.0F, 1.0F, 1.0F, light}, k_facility_node_depth});
   if (const auto bounds = text_.measure(label)) {
     label.position.x += label_shift(bounds->left, bounds->right, width);
   }
@@ -352,7 +353,7 @@ void FacilityView::draw_node_label(draw::GfxContext& graphics, const FacilitySce
   shadow.position.x += gap;
   shadow.position.y += gap;
   shadow.texts[0].colour = label_rgba(style.stats_title_shadow, light);
-  shadow.texts[0].z = k_facility_node_z + k_facility_shadow_step;
+  shadow.texts[0].z = k_facility_node_depth + k_shadow_step;
   text_.queue(shadow);
   text_.queue(label);
 }

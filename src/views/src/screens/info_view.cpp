@@ -29,6 +29,7 @@
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/depth_layers.hpp"
 #include "views/hud/code_lines_draw.hpp"
 
 namespace tessarine::views::screens {
@@ -46,7 +47,7 @@ constexpr font::FontId k_icon_font = 6;
 // The glyph cache starts large: a notice holds a few hundred distinct glyphs.
 constexpr std::uint16_t k_cache_side = 1024;
 // The scanning text's shadow lies just behind it.
-constexpr float k_shadow_depth_step = 1.0F / 46.0F;
+constexpr float k_shadow_depth_step = k_shadow_step;
 // The check mark's height as a fraction of its button's height.
 constexpr float k_check_mark_fraction = 0.6F;
 // The heading sits this many pads above the middle of its area.
@@ -76,13 +77,13 @@ constexpr std::string_view k_animated_suffix = "anim1.png";
 constexpr font::FontId k_live_note_font = 5;
 // Depths of a live program's layers, nearest first: its text lies over its run marks, the marks
 // over the block's frame.
-constexpr hud::CodeDepths k_live_code_depths{.completion = 55.0F / 138.0F,
-                                             .completion_shadow = 56.0F / 138.0F,
-                                             .error_box = 56.0F / 138.0F,
-                                             .text = 57.0F / 138.0F,
-                                             .highlight = 58.0F / 138.0F,
-                                             .selection = 59.0F / 138.0F,
-                                             .background = 10.0F / 23.0F};
+constexpr hud::CodeDepths k_live_code_depths{.completion = k_live_completion_depth,
+                                             .completion_shadow = k_live_error_box_depth,
+                                             .error_box = k_live_error_box_depth,
+                                             .text = k_live_text_depth,
+                                             .highlight = k_live_highlight_depth,
+                                             .selection = k_live_selected_depth,
+                                             .background = k_panel_text_depth};
 // The run marks of a live program: the calls it is inside, and the phrase it evaluates.
 constexpr font::Rgba k_live_call_colour{0.05F, 0.05F, 0.07F, 1.0F};
 constexpr font::Rgba k_live_phase_colour{0.02F, 0.06F, 0.03F, 1.0F};
@@ -339,10 +340,10 @@ void InfoView::queue_live_code(draw::GfxContext& graphics, const compute::style:
     for (const kestrel::SourceSpan& span : phase->call_stack) {
       if (span.start_line == phase->span.start_line) continue;
       hud::draw_selection(span, graphics.quad_brush, right, m, lines, k_live_call_colour,
-                          k_live_selection_depth);
+                          k_live_highlight_depth);
     }
     hud::draw_selection(phase->span, graphics.quad_brush, right, m, lines, k_live_phase_colour,
-                        k_live_selection_depth);
+                        k_live_highlight_depth);
   }
 }
 
@@ -608,7 +609,7 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
   const float bar_top =
       button_bar_top(reference.style().button_size, reference.style().button_vpad, w, h);
   queue_quad(graphics, StyleColor{0.0F, 0.0F, 0.0F, 0.0F, 0.0F}, {left, bar_top, 1.0F, -1.0F},
-             k_button_bar_depth, false);
+             k_menu_backdrop_depth, false);
   graphics.quad_brush.flush(*graphics.device);
 
   if (const auto thumb =

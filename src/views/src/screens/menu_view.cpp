@@ -9,8 +9,8 @@
 #include "draw/quad.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/depth_layers.hpp"
 #include "views/screens/company_view.hpp"
-#include "views/screens/screen_depths.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -153,7 +153,7 @@ void MenuView::draw_backdrop(draw::GfxContext& graphics, const FrameContext& fra
     const compute::style::StyleColor& tint = state.style.menu_background;
     draw_menu_backdrop(graphics, gauss_, amount.blur, backdrop_quality(state.menus.effects),
                        faded(tint, static_cast<float>(amount.open)), tint.noise_factor,
-                       k_menu_backdrop_z);
+                       k_menu_backdrop_depth);
     captured_ = backdrop_complete(amount.blur, full_blur);
     if (captured_) {
       if (!graphics.device->copy_to_texture(*graphics.color_target, *target_.texture)) {
@@ -165,7 +165,7 @@ void MenuView::draw_backdrop(draw::GfxContext& graphics, const FrameContext& fra
   draw::ImageDrawParams params;
   // Top and bottom exchanged: the copy holds the bottom row first.
   params.rect = {-1.0F, -1.0F, 1.0F, 1.0F};
-  params.z = k_menu_backdrop_z;
+  params.z = k_menu_backdrop_depth;
   backdrop_->draw(graphics, params);
 }
 
@@ -223,7 +223,7 @@ void MenuView::queue_button_row(const FrameContext& frame, const common::MenuBut
   font::TextSection section =
       menu_section(px_x((button.rect.left + button.rect.right) / 2.0F, w), px_y(button.rect.top, h),
                    font::HorizontalAlign::Center, font::VerticalAlign::Top);
-  section.texts.push_back({menu_tr(label), {s, s}, rf.id, k, k_menu_z});
+  section.texts.push_back({menu_tr(label), {s, s}, rf.id, k, k_menu_depth});
   brush_.queue(section);
 }
 
@@ -243,7 +243,7 @@ void MenuView::queue_choice_row(const FrameContext& frame, const common::MenuBut
   font::TextSection label_section =
       menu_section(px_x(centre - p, w), px_y(button.rect.top, h), font::HorizontalAlign::Right,
                    font::VerticalAlign::Top, false);
-  label_section.texts.push_back({menu_tr(label), {s, s}, rf.id, k, k_menu_z});
+  label_section.texts.push_back({menu_tr(label), {s, s}, rf.id, k, k_menu_depth});
   brush_.queue(label_section);
 
   Rgba value_colour = k;
@@ -254,8 +254,11 @@ void MenuView::queue_choice_row(const FrameContext& frame, const common::MenuBut
   font::TextSection value_section =
       menu_section(px_x(centre + p / 2.0F, w), px_y(button.rect.top, h),
                    font::HorizontalAlign::Left, font::VerticalAlign::Top, false);
-  value_section.texts.push_back(
-      {value.translated ? menu_tr(value.text) : value.text, {s, s}, rf.id, value_colour, k_menu_z});
+  value_section.texts.push_back({value.translated ? menu_tr(value.text) : value.text,
+                                 {s, s},
+                                 rf.id,
+                                 value_colour,
+                                 k_menu_depth});
   brush_.queue(value_section);
 }
 
@@ -281,7 +284,7 @@ void MenuView::queue_slider_row(draw::GfxContext& graphics, const FrameContext& 
                    font::HorizontalAlign::Right, font::VerticalAlign::Center, false);
   const std::string_view text = menu_tr(label);
   float scale = s * rf.factor;
-  label_section.texts.push_back({text, {scale, scale}, rf.id, k, k_menu_z});
+  label_section.texts.push_back({text, {scale, scale}, rf.id, k, k_menu_depth});
   while (scale > 0.0F) {
     const std::optional<font::Rect> bounds = brush_.measure(label_section);
     if (!bounds || (bounds->left >= 0.0F && bounds->right <= w)) break;
@@ -296,20 +299,20 @@ void MenuView::queue_slider_row(draw::GfxContext& graphics, const FrameContext& 
   const float icon = style.menu_slider_icon * s;
   font::TextSection handle = menu_section(px_x(e, w), px_y(yc, h), font::HorizontalAlign::Center,
                                           font::VerticalAlign::Center, false);
-  handle.texts.push_back({k_handle_icon, {icon, icon}, k_icon_font, handle_colour, k_menu_z});
+  handle.texts.push_back({k_handle_icon, {icon, icon}, k_icon_font, handle_colour, k_menu_depth});
   brush_.queue(handle);
 
   const float t = track_half_thickness(r.top, r.bottom, style.menu_slider_height, h);
   draw::Quad filled;
   filled.top_color = k;
   filled.rect = {x0, yc + t, e, yc - t};
-  filled.z = k_menu_z;
+  filled.z = k_menu_depth;
   filled.noise_factor = slider.hover ? 0.0F : style.button_normal.noise_factor;
   filled.queue(graphics.quad_brush);
   draw::Quad rest;
   rest.top_color = faded(style.button_disabled, 1.0F);
   rest.rect = {e, yc + t, x1, yc - t};
-  rest.z = k_menu_z;
+  rest.z = k_menu_depth;
   rest.noise_factor = style.button_disabled.noise_factor;
   rest.queue(graphics.quad_brush);
 }
@@ -328,9 +331,9 @@ void MenuView::queue_sound_note(const FrameContext& frame) {
       menu_section(w / 2.0F, px_y((sound.top + music.bottom) / 2.0F, h),
                    font::HorizontalAlign::Center, font::VerticalAlign::Center);
   section.texts.push_back(
-      {"Sound disabled", {s * rf.factor, s * rf.factor}, rf.id, colour, k_menu_z});
-  section.texts.push_back({" ", {icon, icon}, k_icon_font, colour, k_menu_z});
-  section.texts.push_back({k_warning_icon, {icon, icon}, k_icon_font, colour, k_menu_z});
+      {"Sound disabled", {s * rf.factor, s * rf.factor}, rf.id, colour, k_menu_depth});
+  section.texts.push_back({" ", {icon, icon}, k_icon_font, colour, k_menu_depth});
+  section.texts.push_back({k_warning_icon, {icon, icon}, k_icon_font, colour, k_menu_depth});
   brush_.queue(section);
 }
 
@@ -353,16 +356,16 @@ void MenuView::queue_translation_note(const FrameContext& frame) {
   const Rgba head_colour = faded(style.translation_info_head, 1.0F);
   const Rgba good = faded(style.button_success, 1.0F);
   const Rgba bad = faded(style.translation_info_bad, 1.0F);
-  head.texts.push_back({k_warning_icon, {icon, icon}, k_icon_font, head_colour, k_menu_z});
-  head.texts.push_back({" Partially translated: ", {q, q}, k_cjk_font, head_colour, k_menu_z});
+  head.texts.push_back({k_warning_icon, {icon, icon}, k_icon_font, head_colour, k_menu_depth});
+  head.texts.push_back({" Partially translated: ", {q, q}, k_cjk_font, head_colour, k_menu_depth});
   const std::array<TranslationPart, 5> parts = translation_parts(state.menus.language);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     if (i > 0) {
       const bool both = parts[i - 1].translated && parts[i].translated;
-      head.texts.push_back({", ", {q, q}, k_cjk_font, both ? good : bad, k_menu_z});
+      head.texts.push_back({", ", {q, q}, k_cjk_font, both ? good : bad, k_menu_depth});
     }
     head.texts.push_back(
-        {parts[i].name, {q, q}, k_cjk_font, parts[i].translated ? good : bad, k_menu_z});
+        {parts[i].name, {q, q}, k_cjk_font, parts[i].translated ? good : bad, k_menu_depth});
   }
   brush_.queue(head);
 
@@ -374,12 +377,12 @@ void MenuView::queue_translation_note(const FrameContext& frame) {
                         {q, q},
                         k_cjk_font,
                         faded(style.translation_info_help, 1.0F),
-                        k_menu_z});
+                        k_menu_depth});
   help.texts.push_back({k_translation_help_link,
                         {q, q},
                         k_cjk_font,
                         faded(style.translation_info_link, 1.0F),
-                        k_menu_z});
+                        k_menu_depth});
   brush_.queue(help);
 }
 
@@ -389,7 +392,7 @@ void MenuView::queue_band(draw::GfxContext& graphics, const PreviewBand& band, f
   draw::Quad quad;
   quad.top_color = faded(colour, alpha);
   quad.rect = {-1.0F, band.top, 1.0F, band.bottom};
-  quad.z = k_menu_z;
+  quad.z = k_menu_depth;
   quad.noise_factor = colour.noise_factor;
   quad.queue(graphics.quad_brush);
 }
@@ -406,7 +409,7 @@ void MenuView::queue_menu_button(const FrameContext& frame) {
   font::TextSection measure =
       menu_section(cx, cy, font::HorizontalAlign::Center, font::VerticalAlign::Center);
   measure.texts.push_back(
-      {k_measure_icon, {k_measure_px, k_measure_px}, k_icon_font, colour, k_menu_z});
+      {k_measure_icon, {k_measure_px, k_measure_px}, k_icon_font, colour, k_menu_depth});
   const std::optional<font::Rect> bounds = brush_.measure(measure);
   if (!bounds) platform::fatal("button pixel bounds");
   const float sx = (r.right - r.left) / ((bounds->right - bounds->left) * 2.0F / w);
@@ -415,7 +418,7 @@ void MenuView::queue_menu_button(const FrameContext& frame) {
   if (!(scale > 1.0F)) scale = 1.0F;
   font::TextSection icon =
       menu_section(cx, cy, font::HorizontalAlign::Center, font::VerticalAlign::Center);
-  icon.texts.push_back({k_menu_icon, {scale, scale}, k_icon_font, colour, k_menu_z});
+  icon.texts.push_back({k_menu_icon, {scale, scale}, k_icon_font, colour, k_menu_depth});
   brush_.queue(icon);
 }
 

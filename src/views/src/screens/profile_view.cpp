@@ -12,8 +12,8 @@
 #include "tessarine_compute_common/easing.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/depth_layers.hpp"
 #include "views/screens/menu_rules.hpp"
-#include "views/screens/screen_depths.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -123,14 +123,14 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   draw::Quad backdrop;
   backdrop.top_color = faded(style.title_background, c);
   backdrop.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
-  backdrop.z = k_title_z;
+  backdrop.z = k_title_depth;
   backdrop.noise_factor = style.title_background.noise_factor;
   backdrop.queue(graphics.quad_brush);
   graphics.quad_brush.flush(*graphics.device);
 
   draw::ImageDrawParams logo;
   logo.rect = logo_rect(w, h, state.ui_scale, style.title_logo_h, style.title_logo_vpad);
-  logo.z = k_title_z;
+  logo.z = k_title_depth;
   logo.alpha = c;
   logo_->draw(graphics, logo);
 
@@ -153,7 +153,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       draw::Quad line;
       line.top_color = faded(style.button_normal, c);
       line.rect = {p.left, p.bottom - t, p.right, p.bottom};
-      line.z = k_title_z;
+      line.z = k_title_depth;
       line.pixel_coords = true;
       line.queue(graphics.quad_brush);
     }
@@ -164,7 +164,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
          {s, s},
          text_font,
          title_hover_colour(style.button_disabled, slot.select.hover.has_value(), hover, c),
-         k_title_z});
+         k_title_depth});
     text_.queue(label);
     if (slot.delete_button.active) {
       const PixelRect d = profile_pixels(slot.delete_button.rect, w, h);
@@ -174,7 +174,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
                             k_profile_icon_font,
                             title_hover_colour(style.button_disabled,
                                                slot.delete_button.hover.has_value(), hover, c),
-                            k_title_z});
+                            k_title_depth});
       text_.queue(icon);
     }
     if (slot.confirm.active) {
@@ -185,7 +185,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
            {i, i},
            k_profile_icon_font,
            title_hover_colour(style.title_confirm_color, slot.confirm.hover.has_value(), hover, c),
-           k_title_z});
+           k_title_depth});
       text_.queue(icon);
     }
   }
@@ -197,7 +197,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
        {k, k},
        text_font,
        title_hover_colour(style.button_normal, title.begin.hover.has_value(), hover, c),
-       k_title_z});
+       k_title_depth});
   text_.queue(begin);
 
   if (title.held_notice && !title.notice_label.empty()) {
@@ -214,7 +214,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
                             {size, size},
                             text_font,
                             faded(style.title_confirm_color, c),
-                            k_title_z});
+                            k_title_depth});
     text_.queue(notice);
   }
 

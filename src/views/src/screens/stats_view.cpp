@@ -15,6 +15,7 @@
 #include "tessarine_compute_common/transition.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
+#include "views/depth_layers.hpp"
 #include "views/screens/menu_rules.hpp"
 
 namespace tessarine::views::screens {
@@ -33,10 +34,10 @@ constexpr font::FontId k_diff_font = 4;
 constexpr font::FontId k_russian_title_font = 5;
 constexpr std::uint8_t k_stats_russian = 1;
 
-constexpr float k_background_z = 16.0F / 23.0F;
-constexpr float k_text_z = 15.0F / 23.0F;
-constexpr float k_shadow_z = k_text_z + 1.0F / 46.0F;
-constexpr float k_stats_tooltip_z = 1.0F / 23.0F;
+constexpr float k_background_z = k_stats_back_depth;
+constexpr float k_text_z = k_stats_text_depth;
+constexpr float k_shadow_z = k_text_z + k_shadow_step;
+constexpr float k_stats_tooltip_z = k_tooltip_depth;
 constexpr float k_stats_unbounded = std::numeric_limits<float>::infinity();
 // The graphs appear this long after the screen.
 constexpr double k_graph_delay = 1.0;

@@ -6,8 +6,8 @@
 
 #include "draw/quad.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/depth_layers.hpp"
 #include "views/screens/menu_rules.hpp"
-#include "views/screens/screen_depths.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -63,10 +63,10 @@ void TooltipView::draw_one(draw::GfxContext& graphics, const FrameContext& frame
                            {label_size, label_size},
                            cjk ? k_tooltip_cjk_font : k_label_font,
                            colour,
-                           k_tooltip_z});
+                           k_tooltip_depth});
   if (!text.shortcut.empty()) {
-    section.texts.push_back({" ", {g, g}, k_shortcut_font, colour, k_tooltip_z});
-    section.texts.push_back({text.shortcut, {g, g}, k_shortcut_font, colour, k_tooltip_z});
+    section.texts.push_back({" ", {g, g}, k_shortcut_font, colour, k_tooltip_depth});
+    section.texts.push_back({text.shortcut, {g, g}, k_shortcut_font, colour, k_tooltip_depth});
   }
   const std::optional<font::Rect> bounds = glyphs_.measure(section);
   if (bounds) {
@@ -74,7 +74,7 @@ void TooltipView::draw_one(draw::GfxContext& graphics, const FrameContext& frame
     back.top_color = faded(style.tooltip_background, shown.alpha);
     back.rect = {std::floor(bounds->left - padding), std::floor(bounds->top - padding),
                  std::ceil(bounds->right + padding), std::ceil(bounds->bottom + padding)};
-    back.z = k_tooltip_z;
+    back.z = k_tooltip_depth;
     back.pixel_coords = true;
     back.cut_corners = true;
     back.queue(graphics.quad_brush);

@@ -20,6 +20,7 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
+#include "views/depth_layers.hpp"
 
 namespace tessarine::views::world {
 namespace {
@@ -27,11 +28,6 @@ namespace {
 namespace cw = compute::world;
 using compute::progress::Snowfall;
 
-// Depths of the scenery: the backdrop and the back snow at the far plane, the front snow in
-// front of the world's sprites, the stopped dimming in front of that.
-constexpr float k_backdrop_depth = 1.0F;
-constexpr float k_front_snow_depth = 17.0F / 23.0F;
-constexpr float k_stopped_depth = 16.0F / 23.0F;
 // How far below the top of the stages the picture's window may reach at the least.
 constexpr float k_backdrop_min_span = 30.0F;
 
@@ -336,7 +332,7 @@ void BackgroundView::draw_foreground(draw::GfxContext& graphics, const FrameCont
     quad.top_color = {dim.red, dim.green, dim.blue,
                       stopped_dim_alpha(frame.time - s.code_input->stopped_at, dim.alpha)};
     quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
-    quad.z = k_stopped_depth;
+    quad.z = k_stats_back_depth;
     quad.noise_factor = dim.noise_factor;
     quad.queue(graphics.quad_brush);
   }

@@ -21,6 +21,7 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "views/depth_layers.hpp"
 
 namespace tessarine::views::world {
 namespace {

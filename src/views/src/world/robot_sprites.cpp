@@ -11,6 +11,7 @@
 #include "platform/fatal.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "views/depth_layers.hpp"
 
 namespace tessarine::views::world {
 

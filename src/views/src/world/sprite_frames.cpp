@@ -8,6 +8,7 @@
 
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute_common/easing.hpp"
+#include "views/depth_layers.hpp"
 
 namespace tessarine::views::world {
 namespace {
@@ -432,7 +433,7 @@ SpriteList robot_fall_draws(const Style& style, LevelArea area, const cw::Bot& b
   const bool below = bot.facing == cw::Facing::SouthEast || bot.facing == cw::Facing::South ||
                      bot.facing == cw::Facing::SouthWest;
   const float y = below ? bot.pos.y - cw::k_tile_height : bot.pos.y;
-  const float z = y * 0.04347826F * 0.001F + 0.9130435F;
+  const float z = row_depth(y, k_world_tile_depth);
   cw::MoveChain chain;
   chain.reason = cw::MoveReason::Launched;
   chain.moved = (now - fall_start) * 1000.0;

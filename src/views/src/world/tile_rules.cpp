@@ -6,15 +6,13 @@
 #include <limits>
 #include <variant>
 
+#include "views/depth_layers.hpp"
+
 namespace tessarine::views::world {
 namespace {
 
 namespace tk = compute::world::tile_kind;
 
-// A point-down tile lies this far behind the point-up tiles of its row.
-constexpr float k_point_down_nudge = 0.0001F / 23.0F;
-// Decals over a usable tile's picture lie this far in front of it.
-constexpr float k_usable_decal_nudge = 0.0005F / 23.0F;
 // A launch throws the robot only after this many time units of its chain.
 constexpr double k_launch_lead_in = 1000.0;
 
@@ -84,7 +82,7 @@ bool stage_visible(const compute::world::StageBounds& bounds, const WorldRect& r
 float tile_depth(const compute::world::TriangleTile& tile, float tile_z) {
   const float y =
       static_cast<float>(tile.pos.y) * compute::world::k_tile_height + tile.level_offset.y;
-  float z = (y * (1.0F / 23.0F)) * 0.001F + tile_z;
+  float z = row_depth(y, tile_z);
   if (tile.point_down) z += k_point_down_nudge;
   return z;
 }

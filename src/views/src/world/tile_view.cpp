@@ -13,6 +13,7 @@
 #include "embedded/picture_usable_marks.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "views/depth_layers.hpp"
 #include "views/world/stack_locations.hpp"
 
 namespace tessarine::views::world {
@@ -109,7 +110,8 @@ void TileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     }
   }
   if (level.probe && std::ranges::find(level.stages, level.bot.level) != level.stages.end()) {
-    ProbeSprites::draw_api_call(call_sprites_, graphics, frame, *level.probe, k_call_depth);
+    ProbeSprites::draw_api_call(call_sprites_, graphics, frame, *level.probe,
+                                k_world_overlay_depth);
   }
 }
 
@@ -181,12 +183,12 @@ void TileView::draw_labels(draw::GfxContext& graphics, const FrameContext& frame
   for (const LocationLabels& location : labels_.locations()) {
     const std::optional<cw::TileIdPosition> at = stage.tile_id_position(location.location);
     if (!at) continue;
-    label_runs(location, limit, scale, k_label_depth, section.texts);
+    label_runs(location, limit, scale, k_world_overlay_depth, section.texts);
     section.position = label_anchor(at->point.x, at->point.y, at->point_down, state.camera_x,
                                     state.camera_y, state.zoom, width, height);
     if (const std::optional<font::Rect> bounds = label_text_.measure(section)) {
       line_spread_.queue.push_back(label_backing(*bounds, style.stack_location_line_spread_y_nudge,
-                                                 target_width, target_height, k_label_depth,
+                                                 target_width, target_height, k_world_overlay_depth,
                                                  style.stack_location_line_spread_background));
     }
     label_text_.queue(section);

@@ -16,10 +16,6 @@
 
 namespace tessarine::views::hud {
 
-// Depths of the summaries' texts and of the band behind them.
-inline constexpr float k_summary_text_z = 12.0F / 23.0F;
-inline constexpr float k_summary_band_z = 13.0F / 23.0F;
-
 // The colour of one run of a summary: body text (any font but the code font) takes
 // `text_color`; a code run keeps its syntax colour when its text is one of the `highlighted`
 // names, else its red, green and blue move towards `mix` by mix's fourth value.

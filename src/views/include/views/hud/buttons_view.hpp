@@ -23,9 +23,6 @@ using IconScales = std::unordered_map<IconScaleKey, float, IconScaleKeyHash>;
 // The font list of the buttons' text brush: 0 Font Awesome, 1 the light body face, 2 its italic.
 [[nodiscard]] compute::font::FontList button_fonts();
 
-// The depth of the buttons and their labels.
-inline constexpr float k_buttons_z = 12.0F / 23.0F;
-
 // The pixel scale at which the stop square fills the shorter side of `rect` in font `font`,
 // measured once per rectangle and window size; a font without the glyph stops the program
 // ("button pixel bounds").

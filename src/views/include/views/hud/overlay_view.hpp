@@ -29,9 +29,6 @@ inline constexpr compute::font::FontId k_overlay_icon_font = 1;
 inline constexpr compute::font::FontId k_overlay_alt_font = 2;
 inline constexpr compute::font::FontId k_overlay_cjk_font = 3;
 
-// The depth of messages and their arrows.
-inline constexpr float k_overlay_z = 6.0F / 23.0F;
-
 // The coding hint of a solved level (0 loops, 1 conditions), for the levels that teach them while
 // their syntax requirement still stands; none once it is met.
 [[nodiscard]] std::optional<std::uint8_t> level_hint(const compute::world::Level& level);

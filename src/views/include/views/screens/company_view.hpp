@@ -18,23 +18,18 @@
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "views/component.hpp"
+#include "views/depth_layers.hpp"
 #include "views/frame.hpp"
 #include "views/hud/buttons_view.hpp"
 #include "views/screens/facility_view.hpp"
 
 namespace tessarine::views::screens {
 
-// Depths of the company screens (smaller is nearer).
-inline constexpr float k_company_z = 10.0F / 46.0F;
-inline constexpr float k_company_shadow_z = 11.0F / 46.0F;
-inline constexpr float k_intro_backdrop_z = 8.0F / 46.0F;
-inline constexpr float k_intro_text_z = 0.0F;
-
 // The blurred and tinted backdrop a company screen asks for.
 struct CompanyBackdrop {
   float strength = 0.0F;  // the blur's strength, 0 to 1
   compute::style::StyleColor tint{};
-  float z = k_company_z;
+  float z = k_company_depth;
   std::uint8_t quality = 0;            // 0 to 2, by the effects setting
   std::optional<std::uint64_t> scene;  // the scene below while it holds still; none: it moves
 };

@@ -20,10 +20,6 @@
 
 namespace tessarine::views::screens {
 
-// Depths of a demo scene's layers: its tiles lie behind the highlight, the unit in front.
-inline constexpr float k_demo_highlight_depth = 52.0F / 115.0F;
-inline constexpr float k_demo_unit_depth = 51.0F / 115.0F;
-
 // The camera starts this close (half height in world units) and steps back by sqrt(1.5) until
 // the stage fits the block.
 inline constexpr float k_demo_start_zoom = 2.7F;

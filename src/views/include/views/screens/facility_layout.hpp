@@ -10,6 +10,8 @@
 #include <optional>
 #include <string_view>
 
+#include "views/depth_layers.hpp"
+
 namespace tessarine::views::screens {
 
 // A rectangle in device units: left, top, right, bottom.
@@ -18,14 +20,6 @@ using DeviceRect = std::array<float, 4>;
 // How many revealed nodes it takes before the underground shows: below it the lid covers the
 // cutaway; from it on the fog hides what lies below the last revealed node.
 inline constexpr std::uint64_t k_underground_revealed = 11;
-
-// Depths of the facility screen (fractions of 23; smaller is nearer).
-inline constexpr float k_facility_node_z = 7.0F / 23.0F;
-inline constexpr float k_facility_shadow_step = 1.0F / 46.0F;
-inline constexpr float k_facility_mask_z = 7.998F / 23.0F;
-inline constexpr float k_facility_snow_z = 7.999F / 23.0F;
-inline constexpr float k_facility_cover_z = 7.9995F / 23.0F;
-inline constexpr float k_facility_map_z = 8.0F / 23.0F;
 
 // The size of a picture in pixels.
 struct PictureSize {
@@ -110,7 +104,7 @@ struct FogPlacement {
 struct FacilitySnowParams {
   float speed = 0.0F;
   DeviceRect rect{};
-  float z = k_facility_snow_z;
+  float z = k_facility_snow_depth;
   float alpha = 0.0F;
   std::array<float, 2> pan{};
   float adjust_factor = 0.0F;

@@ -31,13 +31,6 @@ namespace tessarine::views::screens {
 
 namespace font = compute::font;
 
-// Depths of the panels' layers (smaller is nearer).
-inline constexpr float k_panel_back_depth = 11.0F / 23.0F;      // mask, frames, backdrop, thumb
-inline constexpr float k_panel_text_depth = 10.0F / 23.0F;      // text, rules, separator
-inline constexpr float k_code_cover_depth = 9.0F / 23.0F;       // the cover over coded code
-inline constexpr float k_button_bar_depth = 3.0F / 23.0F;       // the mask over the button bar
-inline constexpr float k_live_selection_depth = 29.0F / 69.0F;  // a live program's run marks
-
 // How long every fade of the notice panel takes, in seconds.
 inline constexpr double k_panel_fade_s = 0.5;
 

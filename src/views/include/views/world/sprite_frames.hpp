@@ -80,12 +80,6 @@ inline constexpr float k_robot_style_unit = 0.0019F;
 // World units per style unit of the call and launcher nudges.
 inline constexpr float k_effect_style_unit = 0.0025F;
 
-// The depths of the world view's units and effects.
-inline constexpr float k_robot_depth = 19.0F / 23.0F;
-inline constexpr float k_probe_depth = 18.0F / 23.0F;
-inline constexpr float k_probe_shadow_depth = 19.5F / 23.0F;
-inline constexpr float k_call_depth = 20.0F / 23.0F;
-
 // Whether a unit facing `facing` stands on a point-down triangle.
 [[nodiscard]] bool stands_point_down(cw::Facing facing);
 // The facing one step counter-clockwise.

@@ -25,9 +25,6 @@ namespace tessarine::views::world {
 
 namespace font = compute::font;
 
-// The depth of the labels and their bars: just over the floor, whatever the stage's depths.
-inline constexpr float k_label_depth = 20.0F / 23.0F;
-
 // SipHash-1-3 of `bytes` under the keys (k0, k1): one compression round per word, three
 // finalisation rounds.
 [[nodiscard]] std::uint64_t siphash13(std::span<const std::byte> bytes, std::uint64_t k0 = 0,

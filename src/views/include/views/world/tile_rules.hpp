@@ -13,18 +13,12 @@
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
+#include "views/depth_layers.hpp"
 #include "views/world/decals.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "views/world/sprite_sheet.hpp"
 
 namespace tessarine::views::world {
-
-// The depths of the world's floor and of what lies just over it.
-inline constexpr float k_world_tile_depth = 21.0F / 23.0F;
-inline constexpr float k_world_overlay_depth = 20.0F / 23.0F;
-// The information panel draws its demonstration stages in front of its own backdrop.
-inline constexpr float k_panel_tile_depth = 10.8F / 23.0F;
-inline constexpr float k_panel_overlay_depth = 10.6F / 23.0F;
 
 // The pair of depths a stage is drawn at.
 struct TileDepths {
