@@ -51,8 +51,8 @@ ComputeServices bench_services() {
 void BM_StateSnapshot(benchmark::State& bench) {
   auto [sender, receiver] = platform::make_channel<ComputeMessage>();
   auto [publisher, reader] = platform::make_watch<State>();
-  ComputeLoop loop(State::create(800, 600, true), std::move(receiver), std::move(publisher), false,
-                   bench_services());
+  ComputeLoop loop(State::create(800, 600, Fullscreen::yes), std::move(receiver),
+                   std::move(publisher), false, bench_services());
   loop.start_up();
   for (auto _ : bench) {
     State copy = loop.state();
@@ -66,8 +66,8 @@ BENCHMARK(BM_StateSnapshot);
 void BM_TurnUpdateWithAudio(benchmark::State& bench) {
   auto [sender, receiver] = platform::make_channel<ComputeMessage>();
   auto [publisher, reader] = platform::make_watch<State>();
-  ComputeLoop loop(State::create(1920, 1080, true), std::move(receiver), std::move(publisher),
-                   false, bench_services());
+  ComputeLoop loop(State::create(1920, 1080, Fullscreen::yes), std::move(receiver),
+                   std::move(publisher), false, bench_services());
   loop.start_up();
   State& state = loop.state();
   // Past the title screen and the facility map, on the first level.
@@ -100,8 +100,8 @@ BENCHMARK(BM_TurnUpdateWithAudio)->Unit(benchmark::kMicrosecond);
 void BM_IdleTurnRate(benchmark::State& bench) {
   auto [sender, receiver] = platform::make_channel<ComputeMessage>();
   auto [publisher, reader] = platform::make_watch<State>();
-  ComputeLoop loop(State::create(800, 600, true), std::move(receiver), std::move(publisher), false,
-                   bench_services());
+  ComputeLoop loop(State::create(800, 600, Fullscreen::yes), std::move(receiver),
+                   std::move(publisher), false, bench_services());
   loop.start_up();
   std::int64_t turns = 0;
   const auto start = std::chrono::steady_clock::now();

@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t k_moves_per_drain = 10'000;
 
 void BM_PointerMovesInOneDrain(benchmark::State& bench) {
-  State state = State::create(1920, 1080, true);
+  State state = State::create(1920, 1080, Fullscreen::yes);
   state.apply_style();
   loop::GameFrontScreens screens(state, [] { return 100.0; });
   compute::common::MemoryClipboard clipboard;

@@ -90,7 +90,7 @@ void BM_ReferenceFrameLlvmpipe(benchmark::State& state) {
   tessarine::views::world::RobotSprites robots(graphics);
   tessarine::views::world::ProbeSprites probes(graphics);
   tessarine::views::screens::InfoView view(graphics);
-  auto game = tc::State::create(k_width, k_height, false);
+  auto game = tc::State::create(k_width, k_height, tc::Fullscreen::no);
   std::vector<tc::world::Level> levels = solved_levels();
   if (levels.empty()) {
     state.SkipWithError("the embedded levels do not parse");

@@ -51,8 +51,8 @@ BENCHMARK(BM_PickDecals300Tiles);
 // A state whose current level has a walking robot in a detect-three call and a probe using
 // its tile.
 tessarine::compute::State world_state() {
-  auto state =
-      tessarine::compute::State::create(bench::k_bench_width, bench::k_bench_height, false);
+  auto state = tessarine::compute::State::create(bench::k_bench_width, bench::k_bench_height,
+                                                 tessarine::compute::Fullscreen::no);
   cw::Level& level = state.world->current();
   cw::Bot& bot = level.bot;
   bot.moves.reset();

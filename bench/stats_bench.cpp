@@ -112,7 +112,8 @@ void BM_StatsFrameLlvmpipe(benchmark::State& state) {
   const auto canvas = tessarine::bench::BenchCanvas::on_gl(state);
   if (!canvas) return;
   tessarine::views::screens::StatsView view(canvas->graphics());
-  auto game = tessarine::compute::State::create(k_width, k_height, false);
+  auto game =
+      tessarine::compute::State::create(k_width, k_height, tessarine::compute::Fullscreen::no);
   if (!finish_first_level(game)) {
     state.SkipWithError("the embedded levels do not parse");
     return;

@@ -146,7 +146,8 @@ void apply(TextEntry& entry, OperationReader& reader,
     const auto flags = reader.next();
     const auto high = static_cast<char32_t>(flags & 0x1FU) << 16U;
     const auto middle = static_cast<char32_t>(reader.next()) << 8U;
-    entry.char_typed(high | middle | reader.next(), (flags & 0x80U) != 0);
+    entry.char_typed(high | middle | reader.next(),
+                     (flags & 0x80U) != 0 ? Autocomplete::yes : Autocomplete::no);
   } else if (operation == k_count + 6) {
     // row:u8, then a press on that list row (which may not exist)
     entry.suggestion_index = reader.next();
@@ -159,7 +160,8 @@ void apply(TextEntry& entry, OperationReader& reader,
     check(!row || *row < entry.suggestions.size(), "pointer on a list row that does not exist");
   } else {
     // Typed text, with completion while typing on every other character.
-    entry.char_typed(static_cast<char32_t>(operation) * 31, operation % 2 == 0);
+    entry.char_typed(static_cast<char32_t>(operation) * 31,
+                     operation % 2 == 0 ? Autocomplete::yes : Autocomplete::no);
   }
 }
 

@@ -64,7 +64,7 @@ const world::Level& State::level() const {
   return world->current();
 }
 
-State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) {
+State State::create(std::uint32_t width, std::uint32_t height, Fullscreen fullscreen) {
   State state;
   state.editor = compute::common::ComputeOnly<std::shared_ptr<codeinput::CodeInputs>>(
       std::make_shared<codeinput::CodeInputs>());
@@ -79,7 +79,7 @@ State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) 
   state.facility->viewing = false;
   state.zoomer = compute::common::ComputeOnlyBoxed<world::Zoomer>(world::Zoomer{});
   state.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(progress::Profiles{});
-  state.menus.fullscreen = fullscreen;
+  state.menus.fullscreen = fullscreen == Fullscreen::yes;
   state.width = width;
   state.height = height;
   state.set_camera(world::initial_camera(state.camera_view(), state.level()));
@@ -88,7 +88,7 @@ State State::create(std::uint32_t width, std::uint32_t height, bool fullscreen) 
 }
 
 State State::make_placeholder() {
-  State state = create(k_placeholder_width, k_placeholder_height, false);
+  State state = create(k_placeholder_width, k_placeholder_height, Fullscreen::no);
   state.placeholder = true;
   return state;
 }

@@ -93,7 +93,7 @@ class CodeEntryRunTest : public ::testing::Test {
 TEST_F(CodeEntryRunTest, APausedRunWaitsUntilTheRateLeavesZero) {
   load({"var a = 1", "var b = 2", "var c = 3"});
   entry.set_rate(0);
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   ASSERT_TRUE(poll_until([&] { return entry.phase.has_value(); }));
   const std::uint64_t held = entry.phase->phase_id;
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -114,7 +114,7 @@ TEST_F(CodeEntryRunTest, APausedRunWaitsUntilTheRateLeavesZero) {
 TEST_F(CodeEntryRunTest, RateOneReleasesThePausedPhase) {
   load({"var a = 1"});
   entry.set_rate(0);
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   ASSERT_TRUE(poll_until([&] { return entry.phase.has_value(); }));
   entry.set_rate(1);
   EXPECT_EQ(entry.compute->pause(), k_execution_pauses[1]);
@@ -123,7 +123,7 @@ TEST_F(CodeEntryRunTest, RateOneReleasesThePausedPhase) {
 
 TEST_F(CodeEntryRunTest, PauseSwitchesToRateZeroOnceAndReturnsZero) {
   load({"var p = pause()", "var q = 5"});
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   ASSERT_TRUE(poll_until_event<CodeEntryEvent::Paused>());
   EXPECT_EQ(entry.rate, 0);
   EXPECT_EQ(entry.compute->pause(), kestrel::k_paused_until_released);
@@ -142,7 +142,7 @@ TEST_F(CodeEntryRunTest, PauseSwitchesToRateZeroOnceAndReturnsZero) {
 TEST_F(CodeEntryRunTest, APausedRunShowsSequencesByTheNamesWritten) {
   load({"seq s[] = 1, 2, 3", "seq spots[] = robo_scan(), robo_scan()", "var p = pause()",
         "var q = 5"});
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   // Both scans answer with location 7.
   ASSERT_TRUE(poll_until([&] {
     if (entry.compute->pending_call()) {
@@ -164,7 +164,7 @@ TEST_F(CodeEntryRunTest, APausedRunShowsSequencesByTheNamesWritten) {
 
 TEST_F(CodeEntryRunTest, PauseInAnUnpacedRunOnlyReturnsZero) {
   load({"var p = pause()", "p + 7"});
-  ASSERT_TRUE(entry.compile(true));
+  ASSERT_TRUE(entry.compile(Pacing::unpaced));
   ASSERT_TRUE(run_to_end(entry));
   EXPECT_EQ(count<CodeEntryEvent::Paused>(), 0U);
   EXPECT_EQ(entry.rate, 5);
@@ -175,7 +175,7 @@ TEST_F(CodeEntryRunTest, PauseInAnUnpacedRunOnlyReturnsZero) {
 
 TEST_F(CodeEntryRunTest, TwoPollsInOnePhaseRaiseOneCall) {
   load({"robo_forward()", "robo_scan()"});
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   ASSERT_TRUE(poll_until_event<CodeEntryEvent::Call>());
   const auto* call = first<CodeEntryEvent::Call>();
   EXPECT_EQ(call->call.id, kestrel::Token::id("robo_forward()"));
@@ -193,7 +193,7 @@ TEST_F(CodeEntryRunTest, TwoPollsInOnePhaseRaiseOneCall) {
 
 TEST_F(CodeEntryRunTest, ARunTimeErrorKeepsTheCallsItCameFrom) {
   load({"fun f()", "    robo_forward()", "f()"});
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   ASSERT_TRUE(poll_until_event<CodeEntryEvent::Call>());
   entry.compute->answer_external_call({kestrel::ExternalCallAnswer::Error{"blocked"}});
   ASSERT_TRUE(poll_until_event<CodeEntryEvent::Finished>());
@@ -209,7 +209,7 @@ TEST_F(CodeEntryRunTest, OnlyTheRobotStopsInTheDark) {
   CodeEntry robot;
   robot.is_robot = true;
   load(program, robot);
-  ASSERT_TRUE(robot.compile(true));
+  ASSERT_TRUE(robot.compile(Pacing::unpaced));
   ASSERT_TRUE(run_to_end(robot));
   ASSERT_TRUE(robot.error);
   EXPECT_EQ(robot.error->error.message, "dark stop");
@@ -220,7 +220,7 @@ TEST_F(CodeEntryRunTest, OnlyTheRobotStopsInTheDark) {
   events.clear();
   CodeEntry probe;
   load(program, probe);
-  ASSERT_TRUE(probe.compile(true));
+  ASSERT_TRUE(probe.compile(Pacing::unpaced));
   ASSERT_TRUE(run_to_end(probe));
   EXPECT_FALSE(probe.error);
   EXPECT_EQ(events.back(), (CodeEntryEvent{CodeEntryEvent::Finished{false}}));
@@ -229,7 +229,7 @@ TEST_F(CodeEntryRunTest, OnlyTheRobotStopsInTheDark) {
   CodeEntry paced_robot;
   paced_robot.is_robot = true;
   load(program, paced_robot);
-  ASSERT_TRUE(paced_robot.compile(false));
+  ASSERT_TRUE(paced_robot.compile(Pacing::paced));
   ASSERT_TRUE(run_to_end(paced_robot));
   EXPECT_FALSE(paced_robot.error) << "only unpaced runs stop in the dark";
 }
@@ -239,7 +239,7 @@ TEST_F(CodeEntryRunTest, OnlyTheRobotStopsInTheDark) {
 TEST_F(CodeEntryRunTest, TheDarkRunLimitCancelsRunawayRobots) {
   entry.is_robot = true;
   load({"var i = 0", "while i < 3", "    i += 1", "robo_forward()"});
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   ASSERT_TRUE(run_to_end(entry));
   // The editor settles a run's counts whenever the world takes a barrier; here by hand.
   entry.compute->settle_counts();
@@ -248,14 +248,14 @@ TEST_F(CodeEntryRunTest, TheDarkRunLimitCancelsRunawayRobots) {
   ASSERT_GT(banked, 0U);
 
   events.clear();
-  ASSERT_TRUE(entry.compile(true));
+  ASSERT_TRUE(entry.compile(Pacing::unpaced));
   ASSERT_TRUE(run_to_end(entry));
   ASSERT_TRUE(entry.error);
   EXPECT_EQ(entry.error->error.message, "dark stop") << "within the limit";
 
   events.clear();
   entry.text.set_lines(codetext::SharedLines(Lines{"var i = 0", "loop", "    i = 1"}));
-  ASSERT_TRUE(entry.compile(true));
+  ASSERT_TRUE(entry.compile(Pacing::unpaced));
   ASSERT_TRUE(run_to_end(entry));
   ASSERT_TRUE(entry.error);
   EXPECT_EQ(entry.error->error.message, "cancelled");
@@ -266,14 +266,14 @@ TEST_F(CodeEntryRunTest, TheDarkRunLimitCancelsRunawayRobots) {
 // between) makes its first call in the phase whose id the previous run's call had.
 TEST_F(CodeEntryRunTest, ANewRunForwardsACallWithThePreviousRunsPhaseId) {
   load({"robo_forward()"});
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   ASSERT_TRUE(poll_until_event<CodeEntryEvent::Call>());
   const std::uint64_t first_id = first<CodeEntryEvent::Call>()->phase_id;
   ASSERT_TRUE(run_to_end(entry));
   entry.bank_run_counts();
 
   events.clear();
-  ASSERT_TRUE(entry.compile(true));
+  ASSERT_TRUE(entry.compile(Pacing::unpaced));
   ASSERT_TRUE(poll_until_event<CodeEntryEvent::Call>()) << "the call was taken for an old one";
   EXPECT_EQ(first<CodeEntryEvent::Call>()->phase_id, first_id);
   ASSERT_TRUE(run_to_end(entry));
@@ -282,13 +282,13 @@ TEST_F(CodeEntryRunTest, ANewRunForwardsACallWithThePreviousRunsPhaseId) {
 TEST_F(CodeEntryRunTest, ARunCountsAsEndedFromItsResultUntilTheNextRunOrAReset) {
   load({"var a = 1"});
   EXPECT_FALSE(entry.run_ended) << "never run";
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   EXPECT_FALSE(entry.run_ended) << "running";
   ASSERT_TRUE(run_to_end(entry));
   EXPECT_TRUE(entry.run_ended);
   EXPECT_TRUE(entry.display_copy().run_ended) << "drawing reads the published copy";
   events.clear();
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   EXPECT_FALSE(entry.run_ended) << "a new run";
   ASSERT_TRUE(run_to_end(entry));
   entry.reset_run();
@@ -298,7 +298,7 @@ TEST_F(CodeEntryRunTest, ARunCountsAsEndedFromItsResultUntilTheNextRunOrAReset) 
 TEST_F(CodeEntryRunTest, ResetStopsTheRunAndPollsNoMore) {
   load({"var a = 1", "var b = 2"});
   entry.set_rate(0);
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   ASSERT_TRUE(poll_until([&] { return entry.phase.has_value(); }));
   // One step, as the step button makes it: the next phase shows the first variable.
   entry.compute->unpause_phase();
@@ -314,7 +314,7 @@ TEST_F(CodeEntryRunTest, ResetStopsTheRunAndPollsNoMore) {
 
 TEST_F(CodeEntryRunTest, TheDisplayCopyCountsTheLiveRun) {
   load({"var a = 1", "robo_forward()"});
-  ASSERT_TRUE(entry.compile(false));
+  ASSERT_TRUE(entry.compile(Pacing::paced));
   ASSERT_TRUE(poll_until_event<CodeEntryEvent::Call>());
   const CodeEntryView view = entry.display_copy();
   EXPECT_TRUE(entry.run_counts.empty());

@@ -127,7 +127,7 @@ TEST_F(CodeEntryTest, TheChineseLanguagesUseTheCjkFont) {
 TEST_F(CodeEntryTest, ACompileErrorPutsTheCaretAfterItAndStartsNoRun) {
   load({"var x = 1", "var = 2", "robo_forward()", "", "", "", "", ""});
   entry.text.cursor = {0, 0};
-  EXPECT_FALSE(entry.compile(false));
+  EXPECT_FALSE(entry.compile(Pacing::paced));
   ASSERT_TRUE(entry.error);
   const kestrel::SourceSpan span = entry.error->error.span;
   EXPECT_EQ(span.end_line, 2U);
@@ -149,7 +149,7 @@ TEST_F(CodeEntryTest, ACompileErrorPutsTheCaretAfterItAndStartsNoRun) {
 
 TEST_F(CodeEntryTest, AnErrorAtTheEndOfTheTextKeepsTheCaretInside) {
   load({"if 1"});
-  EXPECT_FALSE(entry.compile(false));
+  EXPECT_FALSE(entry.compile(Pacing::paced));
   ASSERT_TRUE(entry.error);
   EXPECT_LT(entry.text.cursor.line, entry.text.lines.size());
 }
@@ -293,7 +293,7 @@ TEST_F(CodeEntryTest, ANoteOnTheAnalysedPhaseShowsAtOnce) {
 
 TEST_F(CodeEntryTest, TheDisplayCopySharesTheImmutableParts) {
   load({"var = 1"});
-  entry.compile(false);
+  entry.compile(Pacing::paced);
   const CodeEntryView view = entry.display_copy();
   EXPECT_EQ(view.error, entry.error);
   EXPECT_EQ(view.locations, entry.locations);

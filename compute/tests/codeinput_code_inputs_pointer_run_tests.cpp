@@ -69,7 +69,7 @@ TEST_F(CodeInputsPointerRunTest, RaisingFromZeroReleasesEveryWaitingPhase) {
   load({"var a = 1", "var b = 2", "var c = 3"}, {"var d = 4", "var e = 5", "var f = 6"});
   panel.rate = k_paused_rate;
   for (auto& [kind, entry] : panel.entries) entry.set_rate(k_paused_rate);
-  ASSERT_TRUE(panel.start_all_runs(false));
+  ASSERT_TRUE(panel.start_all_runs(Pacing::paced));
   ASSERT_TRUE(poll_until([&] {
     return phase_of(CodeableKind::Robot).has_value() && phase_of(CodeableKind::Probe).has_value();
   }));

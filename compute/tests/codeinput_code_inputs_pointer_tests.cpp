@@ -466,7 +466,7 @@ TEST_F(CodeInputsPointerTest, EditingBestCodeDetachesItFromItsBranch) {
     panel.branch_select.current = c.branch;
     if (c.edit) {
       text(CodeableKind::Probe).cursor = {15, 0};
-      text(CodeableKind::Probe).char_typed(U'x', false);
+      text(CodeableKind::Probe).char_typed(U'x', Autocomplete::no);
     }
     panel.on_key();
     EXPECT_EQ(!panel.branch_select.current.has_value(), c.detaches) << c.name;

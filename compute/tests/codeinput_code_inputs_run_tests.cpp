@@ -57,7 +57,7 @@ class CodeInputsRunTest : public ::testing::Test {
 
 TEST_F(CodeInputsRunTest, EveryUnitStartsWithAPendingCallSlot) {
   load({"robo_forward()"}, {"probo_forward()"});
-  ASSERT_TRUE(panel.start_all_runs(false));
+  ASSERT_TRUE(panel.start_all_runs(Pacing::paced));
   EXPECT_EQ(panel.pending_calls->records().size(), 2U);
   EXPECT_TRUE(wait_for_call(CodeableKind::Robot));
   EXPECT_TRUE(wait_for_call(CodeableKind::Probe));
@@ -72,7 +72,7 @@ TEST_F(CodeInputsRunTest, ACompileFailureLeavesNoRunWaitingForTheFailedUnit) {
   // block on its call for ever, since the barrier waits for the probe too.
   for (int attempt = 0; attempt < 20; ++attempt) {
     load({"robo_forward()"}, {"probo_forward("});
-    ASSERT_FALSE(panel.start_all_runs(false));
+    ASSERT_FALSE(panel.start_all_runs(Pacing::paced));
     const CodeEntry& robot = panel.entries.at(CodeableKind::Robot);
     const CodeEntry& probe = panel.entries.at(CodeableKind::Probe);
     EXPECT_TRUE(robot.halted) << attempt;
@@ -87,7 +87,7 @@ TEST_F(CodeInputsRunTest, ACompileFailureLeavesNoRunWaitingForTheFailedUnit) {
 
 TEST_F(CodeInputsRunTest, AFailedRobotStillShowsItsError) {
   load({"robo_forward("}, {"probo_forward()"});
-  EXPECT_FALSE(panel.start_all_runs(false));
+  EXPECT_FALSE(panel.start_all_runs(Pacing::paced));
   EXPECT_TRUE(panel.entries.at(CodeableKind::Robot).error);
   EXPECT_TRUE(panel.entries.at(CodeableKind::Probe).halted);
 }

@@ -82,7 +82,7 @@ class EditorTurnTest : public ::testing::Test {
     EditorUpdate update = panel.update(false, world_ready, true, true);
     for (const EditorEvent& event : update.events) seen.push_back(event);
     if (idle && update.events.contains(k_start) && !update.events.contains(k_reset)) {
-      EXPECT_TRUE(panel.start_all_runs(false));
+      EXPECT_TRUE(panel.start_all_runs(Pacing::paced));
     }
     return update;
   }

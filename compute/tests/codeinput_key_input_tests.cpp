@@ -44,7 +44,7 @@ class KeyInputTest : public testing::Test {
 
   // Types each character of `text` (ASCII) with completion off.
   static void type(TextEntry& e, std::string_view text) {
-    for (const char c : text) e.char_typed(static_cast<char32_t>(c), false);
+    for (const char c : text) e.char_typed(static_cast<char32_t>(c), Autocomplete::no);
   }
 
   ManualClock clock_;
@@ -215,13 +215,13 @@ TEST_F(KeyInputTest, AltAndUnboundKeysChangeNothingElse) {
 
 TEST_F(KeyInputTest, QuickEditsShareAnUndoStepAndSlowOnesDoNot) {
   auto quick = entry({""});
-  quick.char_typed(U'a', false);
+  quick.char_typed(U'a', Autocomplete::no);
   clock_.advance(200ms);
   press(quick, k_none, VirtualKey::Back);
   EXPECT_TRUE(quick.history.undo_steps().empty()) << "the pair restored the text";
 
   auto slow = entry({""});
-  slow.char_typed(U'a', false);
+  slow.char_typed(U'a', Autocomplete::no);
   clock_.advance(400ms);
   press(slow, k_none, VirtualKey::Back);
   press(slow, k_ctrl, VirtualKey::Z);
@@ -335,7 +335,7 @@ TEST_F(OpenListTest, PageKeysJumpToTheEndsAndKeepTheSelection) {
 TEST_F(OpenListTest, EnterTakesTheSuggestionOnlyAfterTheHighlightMoved) {
   auto plain = open_list();
   plain.selection.reset();
-  plain.char_typed(U'\r', false);
+  plain.char_typed(U'\r', Autocomplete::no);
   EXPECT_EQ((*plain.lines)[0], "ro");
   EXPECT_EQ((*plain.lines)[1], "");
   EXPECT_TRUE(plain.suggestions.empty());
@@ -343,7 +343,7 @@ TEST_F(OpenListTest, EnterTakesTheSuggestionOnlyAfterTheHighlightMoved) {
   auto moved = open_list();
   press(moved, k_none, VirtualKey::Down);
   const auto picked = moved.suggestions[1];
-  moved.char_typed(U'\r', false);
+  moved.char_typed(U'\r', Autocomplete::no);
   EXPECT_EQ((*moved.lines)[0], picked);
   EXPECT_TRUE(moved.suggestions.empty());
 }
@@ -368,21 +368,21 @@ TEST_F(OpenListTest, ACaretMoveClosesTheList) {
 
 TEST_F(KeyInputTest, CompletionWhileTyping) {
   const auto typed = [this](const Lines& lines, codetext::Position cursor, char32_t c,
-                            bool autocomplete) {
+                            Autocomplete autocomplete) {
     auto e = entry(lines, cursor);
     e.char_typed(c, autocomplete);
     return e.suggestions;
   };
   const Lines text = {"x = r # a remark", "var robot = 1"};
-  const auto opened = typed(text, {5, 0}, U'o', true);
+  const auto opened = typed(text, {5, 0}, U'o', Autocomplete::yes);
   ASSERT_FALSE(opened.empty());
   EXPECT_EQ(opened.front(), "robot");
-  EXPECT_TRUE(typed(text, {16, 0}, U'r', true).empty()) << "after the comment marker";
-  EXPECT_TRUE(typed({"# r"}, {3, 0}, U'o', true).empty());
-  EXPECT_TRUE(typed({"r"}, {1, 0}, U'#', true).empty()) << "the marker itself";
-  EXPECT_TRUE(typed(text, {5, 0}, U'o', false).empty()) << "the setting is off";
-  EXPECT_TRUE(typed({"x ="}, {3, 0}, U' ', true).empty()) << "white space";
-  EXPECT_TRUE(typed({"x ="}, {3, 0}, U'\u3000', true).empty()) << "ideographic space";
+  EXPECT_TRUE(typed(text, {16, 0}, U'r', Autocomplete::yes).empty()) << "after the comment marker";
+  EXPECT_TRUE(typed({"# r"}, {3, 0}, U'o', Autocomplete::yes).empty());
+  EXPECT_TRUE(typed({"r"}, {1, 0}, U'#', Autocomplete::yes).empty()) << "the marker itself";
+  EXPECT_TRUE(typed(text, {5, 0}, U'o', Autocomplete::no).empty()) << "the setting is off";
+  EXPECT_TRUE(typed({"x ="}, {3, 0}, U' ', Autocomplete::yes).empty()) << "white space";
+  EXPECT_TRUE(typed({"x ="}, {3, 0}, U'\u3000', Autocomplete::yes).empty()) << "ideographic space";
 }
 
 TEST_F(KeyInputTest, CharacterFilter) {
@@ -403,7 +403,7 @@ TEST_F(KeyInputTest, CharacterFilter) {
     SCOPED_TRACE(testing::Message() << "U+" << std::hex << static_cast<std::uint32_t>(c.c));
     auto e = entry({"ab"}, {1, 0});
     clock_.advance(1s);
-    e.char_typed(c.c, false);
+    e.char_typed(c.c, Autocomplete::no);
     EXPECT_EQ(codetext::char_count((*e.lines)[0]), c.inserted ? 3U : 2U);
     EXPECT_EQ(e.last_action, clock_.now()) << "every character but tab is an action";
   }
@@ -411,7 +411,7 @@ TEST_F(KeyInputTest, CharacterFilter) {
   auto tab = entry({"ab"}, {1, 0});
   const auto before = tab.last_action;
   clock_.advance(1s);
-  tab.char_typed(U'\t', false);
+  tab.char_typed(U'\t', Autocomplete::no);
   EXPECT_EQ(*tab.lines, Lines{"ab"});
   EXPECT_EQ(tab.last_action, before) << "tab is ignored entirely";
 }
@@ -419,7 +419,7 @@ TEST_F(KeyInputTest, CharacterFilter) {
 TEST_F(KeyInputTest, TypedCharacterKeepsTheDragAndAKeyEndsIt) {
   auto e = entry({"ab"}, {1, 0});
   e.drag_anchor = codetext::Position{0, 0};
-  e.char_typed(U'x', false);
+  e.char_typed(U'x', Autocomplete::no);
   EXPECT_EQ(e.drag_anchor, (codetext::Position{0, 0}));
   press(e, k_none, VirtualKey::F5);
   EXPECT_EQ(e.drag_anchor, std::nullopt);

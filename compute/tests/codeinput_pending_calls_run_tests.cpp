@@ -115,7 +115,7 @@ class Protocol {
     const world::PricedBarrier priced = world::price_barrier(barrier, {});
     for (const auto& [kind, call] : priced.calls) {
       if (call.partial + priced.next_step < call.cost) {
-        ASSERT_TRUE(pending.update(kind, false, priced.next_step));
+        ASSERT_TRUE(pending.update(kind, CallFinished::no, priced.next_step));
         continue;
       }
       Unit& unit = units.at(kind);
@@ -123,7 +123,7 @@ class Protocol {
       unit.call_forwarded = false;
       unit.controller.answer_external_call(
           {kestrel::ExternalCallAnswer::Number{static_cast<std::int32_t>(unit.answered), 0}});
-      ASSERT_TRUE(pending.update(kind, true, 0));
+      ASSERT_TRUE(pending.update(kind, CallFinished::yes, 0));
     }
   }
 };

@@ -35,7 +35,7 @@ TEST(PendingCalls, ABarrierFormsOnlyOnceEveryUnitWaitsAndLeavesOnce) {
   EXPECT_FALSE(pending.take_barrier());
 
   // One unit's progress is not enough: the other is still out.
-  ASSERT_TRUE(pending.update(CodeableKind::Robot, false, 175));
+  ASSERT_TRUE(pending.update(CodeableKind::Robot, CallFinished::no, 175));
   EXPECT_FALSE(pending.take_barrier());
   // A new call clears the other's mark.
   pending.set(CodeableKind::Probe, 12, call("probo_left()"));
@@ -50,9 +50,9 @@ TEST(PendingCalls, PartialReportsAddUp) {
   pending.set(CodeableKind::Robot, 1, call("robo_forward()"));
   pending.set(CodeableKind::Probe, 1, call("probo_scan()"));
   ASSERT_TRUE(pending.take_barrier());
-  ASSERT_TRUE(pending.update(CodeableKind::Robot, false, 3));
-  ASSERT_TRUE(pending.update(CodeableKind::Robot, false, 4));
-  ASSERT_TRUE(pending.update(CodeableKind::Probe, false, 1));
+  ASSERT_TRUE(pending.update(CodeableKind::Robot, CallFinished::no, 3));
+  ASSERT_TRUE(pending.update(CodeableKind::Robot, CallFinished::no, 4));
+  ASSERT_TRUE(pending.update(CodeableKind::Probe, CallFinished::no, 1));
   const auto barrier = pending.take_barrier();
   ASSERT_TRUE(barrier);
   EXPECT_EQ(barrier->calls.at(CodeableKind::Robot).partial, 7U);
@@ -64,30 +64,30 @@ TEST(PendingCalls, AFinishedCallLeavesTheRecordEmpty) {
   pending.set(CodeableKind::Robot, 1, call("robo_forward()"));
   pending.set(CodeableKind::Probe, 1, call("probo_scan()"));
   ASSERT_TRUE(pending.take_barrier());
-  ASSERT_TRUE(pending.update(CodeableKind::Probe, true, 999));
+  ASSERT_TRUE(pending.update(CodeableKind::Probe, CallFinished::yes, 999));
   EXPECT_FALSE(pending.records().at(CodeableKind::Probe).call);
-  const auto again = pending.update(CodeableKind::Probe, false, 5);
+  const auto again = pending.update(CodeableKind::Probe, CallFinished::no, 5);
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().kind, PendingCallsErrorKind::NoCallToUpdate);
   EXPECT_EQ(again.error().message, "No call to update");
   EXPECT_FALSE(pending.records().at(CodeableKind::Probe).call);
   // The probe has no call now, so the robot's progress alone makes no barrier.
-  ASSERT_TRUE(pending.update(CodeableKind::Robot, false, 175));
+  ASSERT_TRUE(pending.update(CodeableKind::Robot, CallFinished::no, 175));
   EXPECT_FALSE(pending.take_barrier());
 }
 
 TEST(PendingCalls, ReportsForUnitsWithoutARecordFail) {
   PendingCalls robot_only = PendingCalls::for_units(std::array{CodeableKind::Robot});
-  const auto no_probe = robot_only.update(CodeableKind::Probe, true, 0);
+  const auto no_probe = robot_only.update(CodeableKind::Probe, CallFinished::yes, 0);
   ASSERT_FALSE(no_probe);
   EXPECT_EQ(no_probe.error().kind, PendingCallsErrorKind::NoSuchSource);
   EXPECT_EQ(no_probe.error().message, "No such source");
 
   PendingCalls pending = PendingCalls::for_units(k_both);
   pending.remove(CodeableKind::Robot);
-  EXPECT_EQ(pending.update(CodeableKind::Robot, false, 1).error().kind,
+  EXPECT_EQ(pending.update(CodeableKind::Robot, CallFinished::no, 1).error().kind,
             PendingCallsErrorKind::NoSuchSource);
-  EXPECT_EQ(PendingCalls{}.update(CodeableKind::Robot, false, 1).error().kind,
+  EXPECT_EQ(PendingCalls{}.update(CodeableKind::Robot, CallFinished::no, 1).error().kind,
             PendingCallsErrorKind::NoSuchSource);
 }
 
@@ -110,7 +110,7 @@ TEST(PendingCalls, ANewCallReplacesTheWaitingOneAndRestartsItsProgress) {
   PendingCalls pending = PendingCalls::for_units(std::array{CodeableKind::Robot});
   pending.set(CodeableKind::Robot, 1, call("robo_forward()"));
   ASSERT_TRUE(pending.take_barrier());
-  ASSERT_TRUE(pending.update(CodeableKind::Robot, false, 100));
+  ASSERT_TRUE(pending.update(CodeableKind::Robot, CallFinished::no, 100));
   pending.set(CodeableKind::Robot, 8, call("robo_left()"));
   const PendingCall& record = pending.records().at(CodeableKind::Robot);
   EXPECT_EQ(record, (PendingCall{8, call("robo_left()"), 0, false}));

@@ -26,7 +26,7 @@ TEST(MusicChoice, ThePieceFollowsWhatIsOnScreen) {
     change(inputs);
     return inputs;
   };
-  const MusicRequest slow_silence{0, sound::k_fade_slow, 0.0F, false};
+  const MusicRequest slow_silence{0, sound::k_fade_slow, 0.0F, StopPiece::no};
   const std::vector<Case> cases = {
       {"vault", with([](MusicInputs& in) { in.screens.ending = true; }), slow_silence},
       {"vault over the title", with([](MusicInputs& in) {
@@ -36,44 +36,44 @@ TEST(MusicChoice, ThePieceFollowsWhatIsOnScreen) {
        slow_silence},
       {"title",
        with([](MusicInputs& in) { in.screens.title = true; }),
-       {11, sound::k_fade_slow, 0.0F, true}},
+       {11, sound::k_fade_slow, 0.0F, StopPiece::yes}},
       {"credits",
        with([](MusicInputs& in) { in.screens.credits = true; }),
-       {11, sound::k_fade_slow, 0.0F, true}},
+       {11, sound::k_fade_slow, 0.0F, StopPiece::yes}},
       {"facility",
        with([](MusicInputs& in) { in.screens.facility = true; }),
-       {1, sound::k_fade_slow, 0.0F, true}},
+       {1, sound::k_fade_slow, 0.0F, StopPiece::yes}},
       // A cutaway of 8 s from 95 s: its last 2 s begin at 101 s.
       {"cutaway before its end",
        with([](MusicInputs& in) {
          in.screens.facility = true;
          in.screens.facility_transition = FacilityTransition{95.0, 8.0};
        }),
-       {0, sound::k_fade_slow, 0.0F, true}},
+       {0, sound::k_fade_slow, 0.0F, StopPiece::yes}},
       {"cutaway at the fade's start",
        with([](MusicInputs& in) {
          in.now = 101.0;
          in.screens.facility = true;
          in.screens.facility_transition = FacilityTransition{95.0, 8.0};
        }),
-       {0, sound::k_fade_slow, 0.0F, true}},
+       {0, sound::k_fade_slow, 0.0F, StopPiece::yes}},
       {"cutaway in its last part",
        with([](MusicInputs& in) {
          in.now = 101.5;
          in.screens.facility = true;
          in.screens.facility_transition = FacilityTransition{95.0, 8.0};
        }),
-       {2, sound::k_fade_at_rate, 0.1F, true}},
+       {2, sound::k_fade_at_rate, 0.1F, StopPiece::yes}},
       {"completion piece", with([](MusicInputs& in) { in.piece_playing = true; }), slow_silence},
       {"level music 0",
        with([](MusicInputs& in) { in.level_music = 0; }),
-       {3, sound::k_fade_slow, 0.0F, false}},
+       {3, sound::k_fade_slow, 0.0F, StopPiece::no}},
       {"level music 1",
        with([](MusicInputs& in) { in.level_music = 1; }),
-       {5, sound::k_fade_slow, 0.0F, false}},
+       {5, sound::k_fade_slow, 0.0F, StopPiece::no}},
       {"level music 3",
        with([](MusicInputs& in) { in.level_music = 3; }),
-       {9, sound::k_fade_slow, 0.0F, false}},
+       {9, sound::k_fade_slow, 0.0F, StopPiece::no}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -136,7 +136,7 @@ class AudioUpdateTest : public testing::Test {
     return state_.sound->current_track;
   }
 
-  State state_ = State::create(1920, 1080, true);
+  State state_ = State::create(1920, 1080, Fullscreen::yes);
   audio::ManualOutput* output_ = nullptr;
 };
 

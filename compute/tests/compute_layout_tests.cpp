@@ -13,7 +13,7 @@ namespace tessarine::compute {
 namespace {
 
 TEST(LayoutPass, TheMenuButtonIsTwentyFourPixelsSquareInTheTopLeftCorner) {
-  State state = State::create(1920, 1080, true);
+  State state = State::create(1920, 1080, Fullscreen::yes);
   state.apply_style();
   const common::Rect& rect = state.menu_button.rect;
   // 1080 x 0.022 = 23.76, rounded to 24 pixels.
@@ -26,7 +26,7 @@ TEST(LayoutPass, TheMenuButtonIsTwentyFourPixelsSquareInTheTopLeftCorner) {
 }
 
 TEST(LayoutPass, ADocumentWithoutTheCameraFlagsClearsThem) {
-  State state = State::create(1920, 1080, true);
+  State state = State::create(1920, 1080, Fullscreen::yes);
   state.apply_style(style::parse("enable_user_zoom: true\nenable_user_pan: true\n"));
   EXPECT_TRUE(state.enable_user_zoom);
   EXPECT_TRUE(state.enable_user_pan);
@@ -36,7 +36,7 @@ TEST(LayoutPass, ADocumentWithoutTheCameraFlagsClearsThem) {
 }
 
 TEST(LayoutPass, TheCameraMovesAcrossOnlyWhenThePanelEdgeMoved) {
-  State state = State::create(1920, 1080, true);
+  State state = State::create(1920, 1080, Fullscreen::yes);
   state.apply_style();
   state.camera_x = 123.0F;
   state.apply_style();

@@ -101,8 +101,8 @@ class SaveRetryTest : public testing::Test {
     services.utc_now = [] { return progress::UtcDateTime{1'700'000'000, 0}; };
     services.level_document = "#!next id{ab12} api{robo_forward()}\nx n n\n. n s\n";
     services.clipboard = std::make_shared<compute::common::MemoryClipboard>();
-    loop_.emplace(State::create(800, 600, true), std::move(receiver), std::move(publisher), false,
-                  std::move(services));
+    loop_.emplace(State::create(800, 600, Fullscreen::yes), std::move(receiver),
+                  std::move(publisher), false, std::move(services));
     loop_->start_up();
     // A solved level's play time stands still, so only the tests' own changes differ.
     loop_->state().world->current().succeeded = true;

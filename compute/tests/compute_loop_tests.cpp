@@ -114,8 +114,8 @@ class ComputeLoopTest : public testing::Test {
     services.level_document = levels_;
     services.clipboard = std::make_shared<compute::common::MemoryClipboard>();
     if (customise_) customise_(services);
-    loop_.emplace(State::create(800, 600, true), std::move(receiver), std::move(publisher),
-                  launch_vsync, std::move(services));
+    loop_.emplace(State::create(800, 600, Fullscreen::yes), std::move(receiver),
+                  std::move(publisher), launch_vsync, std::move(services));
     if (run_start_up) loop_->start_up();
     return *loop_;
   }
@@ -167,7 +167,7 @@ TEST_F(ComputeLoopTest, StartUpReadsTheLevelsStyleAndSettings) {
   ASSERT_EQ(state.world->levels.size(), 1U);
   EXPECT_EQ(state.level().id.view(), "ab12");
   EXPECT_EQ(state.style, [] {
-    State styled = State::create(1, 1, false);
+    State styled = State::create(1, 1, Fullscreen::no);
     styled.apply_style();
     return styled.style;
   }());

@@ -41,7 +41,7 @@ class RequestingEditor final : public EditorRuns {
   }
   bool robot_only() const override { return false; }
   bool any_run() const override { return false; }
-  bool start_all_runs(bool /*unpaced*/) override { return true; }
+  bool start_all_runs(codeinput::Pacing /*pacing*/) override { return true; }
   std::expected<void, codeinput::PendingCallsError> call_progress(CodeableKind /*unit*/,
                                                                   std::uint64_t /*n*/) override {
     return {};
@@ -95,7 +95,7 @@ class PanelTurnTest : public testing::Test {
                                          (rect.top + rect.bottom) / 2.0F, 0));
   }
 
-  State state_ = State::create(1920, 1080, true);
+  State state_ = State::create(1920, 1080, Fullscreen::yes);
   RequestingEditor editor_;
   TurnLinks links_;
   world::Now now_{100.0, world::UtcTime{std::chrono::seconds(1'700'000'000)}};

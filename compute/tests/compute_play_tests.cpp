@@ -148,7 +148,7 @@ class PlayTest : public testing::Test {
   }
 
   world::Now now_{100.0, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
-  State state_ = State::create(1280, 720, true);
+  State state_ = State::create(1280, 720, Fullscreen::yes);
   std::unique_ptr<PanelRuns> runs_;
   TurnLinks links_;
   input::MouseState mouse_;

@@ -35,7 +35,7 @@ class PlayTimeTest : public testing::Test {
                                     static_cast<std::int64_t>(before.nanos));
   }
 
-  State state_ = State::create(1200, 800, true);
+  State state_ = State::create(1200, 800, Fullscreen::yes);
   PlayTimeTracker tracker_;
   platform::PacingInstant now_{std::chrono::seconds(1000)};
 };
@@ -79,7 +79,7 @@ TEST_F(PlayTimeTest, TheTimeCountsOnlyWhileTheLevelIsInFrontAndUnsolved) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    state_ = State::create(1200, 800, true);
+    state_ = State::create(1200, 800, Fullscreen::yes);
     tracker_ = PlayTimeTracker{};
     play(c.level);
     ScreensInFront facts;

@@ -20,9 +20,10 @@ TEST(State, CreateHoldsAPlaceholderWorldAndDefaultSettings) {
   EXPECT_TRUE(placeholder.is_placeholder());
   EXPECT_FALSE(placeholder.menus.fullscreen);
   // A real window of the placeholder's size is not the placeholder.
-  EXPECT_FALSE(State::create(k_placeholder_width, k_placeholder_height, false).is_placeholder());
+  EXPECT_FALSE(
+      State::create(k_placeholder_width, k_placeholder_height, Fullscreen::no).is_placeholder());
 
-  const State state = State::create(1920, 1080, true);
+  const State state = State::create(1920, 1080, Fullscreen::yes);
   EXPECT_FALSE(state.is_placeholder());
   EXPECT_TRUE(state.has_size());
   EXPECT_TRUE(state.menus.fullscreen);
@@ -37,7 +38,7 @@ TEST(State, CreateHoldsAPlaceholderWorldAndDefaultSettings) {
 }
 
 TEST(State, ASnapshotLeavesTheProfilesOutAndSharesWhatNeverChangesInPlace) {
-  State live = State::create(800, 600, true);
+  State live = State::create(800, 600, Fullscreen::yes);
   live.apply_style();
   live.turns_per_second = 300;
   const State snapshot = live;
@@ -59,7 +60,7 @@ TEST(State, ASnapshotLeavesTheProfilesOutAndSharesWhatNeverChangesInPlace) {
 }
 
 TEST(State, ASnapshotDrawsTheFacilityWithoutItsComputeParts) {
-  State live = State::create(800, 600, true);
+  State live = State::create(800, 600, Fullscreen::yes);
   live.apply_style();
   live.facility->ground_y = 0.25F;
   ASSERT_TRUE(live.facility->profile.has_value());
@@ -84,7 +85,7 @@ TEST(State, OnlyLeavingOrReachingTheWorldScreenStampsTheSwitch) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.to));
-    State state = State::create(800, 600, true);
+    State state = State::create(800, 600, Fullscreen::yes);
     state.menus.screen = c.from;
     state.menus.switched_at = -5.0;
     state.set_screen(c.to);
@@ -94,7 +95,7 @@ TEST(State, OnlyLeavingOrReachingTheWorldScreenStampsTheSwitch) {
 }
 
 TEST(State, ApplySettingsTakesTheLoadedSettingsIntoTheMenus) {
-  State state = State::create(800, 600, true);
+  State state = State::create(800, 600, Fullscreen::yes);
   progress::Profiles& settings = *state.profiles;
   settings.fullscreen = false;
   settings.sound_vol = 250;
@@ -121,7 +122,7 @@ TEST(State, TheSavedUiScaleIsClampedToTheUsableRange) {
                {800, 0.8F},  {799, 0.8F},  {500, 0.8F},  {0, 0.8F}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.thousandths);
-    State state = State::create(800, 600, true);
+    State state = State::create(800, 600, Fullscreen::yes);
     state.profiles->ui_scale = c.thousandths;
     state.apply_settings();
     EXPECT_FLOAT_EQ(state.ui_scale, c.scale);
@@ -129,7 +130,7 @@ TEST(State, TheSavedUiScaleIsClampedToTheUsableRange) {
 }
 
 TEST(State, TheCurrentLevelFallsBackToTheFirstAndAnEmptyWorldIsABrokenInvariant) {
-  State state = State::create(800, 600, true);
+  State state = State::create(800, 600, Fullscreen::yes);
   state.world->current_level = 5;
   EXPECT_EQ(state.level().id.view(), world::k_placeholder_level_id);
   state.world->levels.clear();
@@ -144,7 +145,7 @@ TEST(State, TheCurrentLevelFallsBackToTheFirstAndAnEmptyWorldIsABrokenInvariant)
 }
 
 TEST(State, ANewStateFramesItsLevelWithoutAGlide) {
-  const State state = State::create(1200, 800, true);
+  const State state = State::create(1200, 800, Fullscreen::yes);
   EXPECT_FALSE(state.zoomer->tween.has_value());
   const world::CameraPosition expected = world::initial_camera(state.camera_view(), state.level());
   EXPECT_EQ(state.camera_x, expected.x);
@@ -154,7 +155,7 @@ TEST(State, ANewStateFramesItsLevelWithoutAGlide) {
 
 // A state playing a level of three normal stages, the first one undecided.
 State three_stage_state() {
-  State state = State::create(1200, 800, true);
+  State state = State::create(1200, 800, Fullscreen::yes);
   state.world->levels.clear();
   state.world->levels.push_back(
       world::test_level("aaaa", {"x\ns", "x\ns", "x\ns"}, {}, {"robo_forward()"}));

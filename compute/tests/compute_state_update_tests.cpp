@@ -51,8 +51,8 @@ class ScriptedEditor final : public EditorRuns {
   }
   bool robot_only() const override { return false; }
   bool any_run() const override { return running; }
-  bool start_all_runs(bool unpaced) override {
-    starts.push_back(unpaced);
+  bool start_all_runs(codeinput::Pacing pacing) override {
+    starts.push_back(pacing);
     return true;
   }
   std::expected<void, codeinput::PendingCallsError> call_progress(CodeableKind /*unit*/,
@@ -82,7 +82,7 @@ class ScriptedEditor final : public EditorRuns {
 
   std::vector<kestrel::ExternalCallAnswer> answers;
   std::uint64_t progress = 0;
-  std::vector<bool> starts;
+  std::vector<codeinput::Pacing> starts;
   int banked = 0;
   int resets = 0;
   bool running = false;
@@ -147,7 +147,7 @@ class StateUpdateTest : public testing::Test {
     return false;
   }
 
-  State state_ = State::create(1200, 800, true);
+  State state_ = State::create(1200, 800, Fullscreen::yes);
   Network net_;
   compute::online::ScoreUploader uploader_{net_.scores.first, std::move(net_.score_results.second)};
   compute::online::ScoreSummaryFetcher fetcher_{net_.summary_requests.first,
@@ -210,7 +210,7 @@ TEST_F(StateUpdateTest, TheRunsStartOnceTheCameraHasSettledUnpacedOnADarkStage) 
   ASSERT_TRUE(turn_until([&] { return !editor_->starts.empty(); }));
   EXPECT_FALSE(state_.start_pending);
   EXPECT_FALSE(state_.zoomer->tween.has_value());
-  EXPECT_EQ(editor_->starts, std::vector<bool>{true});
+  EXPECT_EQ(editor_->starts, std::vector<codeinput::Pacing>{codeinput::Pacing::unpaced});
 }
 
 TEST_F(StateUpdateTest, AStageButtonMovesTheCameraToThatStage) {

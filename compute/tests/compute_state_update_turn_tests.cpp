@@ -39,7 +39,7 @@ class StubEditor final : public EditorRuns {
   codeinput::EditorUpdate update(const EditorTurnInputs& /*inputs*/) override { return {}; }
   bool robot_only() const override { return false; }
   bool any_run() const override { return false; }
-  bool start_all_runs(bool /*unpaced*/) override { return true; }
+  bool start_all_runs(codeinput::Pacing /*pacing*/) override { return true; }
   std::expected<void, codeinput::PendingCallsError> call_progress(CodeableKind /*unit*/,
                                                                   std::uint64_t /*n*/) override {
     return {};
@@ -121,7 +121,7 @@ class TurnTest : public testing::Test {
     return n;
   }
 
-  State state_ = State::create(1200, 800, true);
+  State state_ = State::create(1200, 800, Fullscreen::yes);
   std::pair<platform::Sender<compute::online::ScoreUpload>,
             platform::Receiver<compute::online::ScoreUpload>>
       scores_ = platform::make_channel<compute::online::ScoreUpload>();
@@ -270,7 +270,7 @@ TEST_F(TurnTest, EachCompletionRecordsUploadsAndSoundsAsItsPathSays) {
   };
   for (const CompletionCase& c : cases) {
     SCOPED_TRACE(c.name);
-    state_ = State::create(1200, 800, true);
+    state_ = State::create(1200, 800, Fullscreen::yes);
     cues_.clear();
     world::Level level = test_level(c.level_id, {"x\ns"}, {}, {"robo_forward()"});
     level.requirement = c.requirement;
@@ -390,7 +390,7 @@ TEST_F(TurnTest, EachWorldEventReachesItsHandling) {
   };
   for (const EventCase& c : cases) {
     SCOPED_TRACE(c.name);
-    state_ = State::create(1200, 800, true);
+    state_ = State::create(1200, 800, Fullscreen::yes);
     cues_.clear();
     play(test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"}));
     ScreenRecorder screens;
@@ -450,7 +450,7 @@ TEST_F(TurnTest, UnreadUnlockEntriesAreShownOpeningListFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    state_ = State::create(1200, 800, true);
+    state_ = State::create(1200, 800, Fullscreen::yes);
     world::Level level = test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"});
     level.pre_scan_unlocks = std::make_shared<const std::vector<world::LevelUnlock>>(2);
     level.pre_scans_read = c.opening_read;

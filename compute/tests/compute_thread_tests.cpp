@@ -50,8 +50,9 @@ class ComputeThreadTest : public testing::Test {
 
 TEST_F(ComputeThreadTest, PublishesTakesMessagesAndSavesOnItsWayOut) {
   auto [publisher, reader] = platform::make_watch<State>();
-  auto [handle, sender] = spawn_compute(false, State::create(640, 480, true), std::move(publisher),
-                                        std::make_shared<compute::common::MemoryClipboard>());
+  auto [handle, sender] =
+      spawn_compute(false, State::create(640, 480, Fullscreen::yes), std::move(publisher),
+                    std::make_shared<compute::common::MemoryClipboard>());
   ASSERT_TRUE(wait_for(reader, [](const State& state) { return state.world->levels.size() > 1; }));
 
   ASSERT_TRUE(sender.send(GraphicsInfo{false}));
@@ -77,8 +78,9 @@ TEST_F(ComputeThreadTest, ASavedVsyncOtherThanTheWindowsAsksForARestart) {
   ASSERT_TRUE(progress::write_profiles(text));
 
   auto [publisher, reader] = platform::make_watch<State>();
-  auto [handle, sender] = spawn_compute(false, State::create(640, 480, true), std::move(publisher),
-                                        std::make_shared<compute::common::MemoryClipboard>());
+  auto [handle, sender] =
+      spawn_compute(false, State::create(640, 480, Fullscreen::yes), std::move(publisher),
+                    std::make_shared<compute::common::MemoryClipboard>());
   EXPECT_TRUE(join_compute(handle));
   EXPECT_FALSE(join_compute(handle));  // joined already
 }

@@ -176,7 +176,7 @@ class TutorialTurnTest : public testing::Test {
   // a click always lies after the turns before it and before the turns after it.
   world::Now now_{platform::seconds_since_start(),
                   world::UtcTime{std::chrono::seconds(1'700'000'000)}};
-  State state_ = State::create(1280, 720, true);
+  State state_ = State::create(1280, 720, Fullscreen::yes);
   std::unique_ptr<PanelRuns> runs_;
   TurnLinks links_;
   GameFrontScreens screens_{state_, [this] { return now_.seconds_since_start; }};

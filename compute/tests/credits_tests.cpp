@@ -76,7 +76,7 @@ TEST(CreditsTiming, FadesAtTheDocumentsTimes) {
 }
 
 TEST(CreditsTiming, TheStyleDocumentGivesTheDefaultTimes) {
-  State state = State::create(1920, 1080, false);
+  State state = State::create(1920, 1080, Fullscreen::no);
   state.apply_style();
   const CreditsTimes times = credits_times(state.style);
   EXPECT_DOUBLE_EQ(times.text_fade_s, 0.5);
@@ -106,7 +106,7 @@ TEST(CreditsState, DurationFallsBackToTwoSeconds) {
   for (const auto& c : cases) {
     EXPECT_EQ(credits_duration_or_default(c.document), c.expected);
   }
-  State state = State::create(1920, 1080, false);
+  State state = State::create(1920, 1080, Fullscreen::no);
   state.apply_style();
   EXPECT_EQ(state.credits_duration, 80.0);
   EXPECT_EQ(state.credits_left, 0.0);

@@ -101,7 +101,7 @@ class FacilityTurnTest : public testing::Test {
     input::handle_mouse_input(mouse_, state_, front_, event, {}, at);
   }
 
-  State state_ = State::create(1920, 1080, true);
+  State state_ = State::create(1920, 1080, Fullscreen::yes);
   std::unique_ptr<PanelRuns> runs_;
   GameScreens screens_{k_start};
   TurnLinks links_;

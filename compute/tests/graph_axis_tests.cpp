@@ -84,7 +84,7 @@ TEST(GraphAxis, WorkedExamples) {
 }
 
 TEST(GraphAxis, TheStyleDocumentGivesTheWorkedExamplesValues) {
-  State state = State::create(1920, 1080, false);
+  State state = State::create(1920, 1080, Fullscreen::no);
   state.apply_style();
   const AxisStyle style = axis_style(state.style, 1.0F);
   EXPECT_FLOAT_EQ(style.average_max_left, 0.6F);

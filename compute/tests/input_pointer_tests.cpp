@@ -69,7 +69,7 @@ TEST(ClickDistance, IsAShareOfTheShorterSideAndNeverUnderOnePixel) {
   };
   for (const DistanceCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.ui_scale);
-    State state = State::create(c.width, c.height, true);
+    State state = State::create(c.width, c.height, Fullscreen::yes);
     state.apply_style();
     state.ui_scale = c.ui_scale;
     EXPECT_EQ(click_distance(state), c.expected);

@@ -154,7 +154,7 @@ inline constexpr std::string_view k_input_levels =
 // A 1920 x 1080 game past its title screen and the map, laid out by the shipped style, on the
 // first level of k_input_levels with the robot's entry focused.
 inline State playing_state() {
-  State state = State::create(1920, 1080, true);
+  State state = State::create(1920, 1080, Fullscreen::yes);
   auto levels = world::parse_levels(k_input_levels);
   if (!levels) throw std::runtime_error(levels.error().message);
   state.world->set_levels(std::move(*levels), state.width, state.height);

@@ -22,7 +22,7 @@ using common::MenuPage;
 using common::Slider;
 
 State menu_state(std::uint32_t width = 1920, std::uint32_t height = 1080) {
-  State state = State::create(width, height, false);
+  State state = State::create(width, height, Fullscreen::no);
   state.ui_scale = 1.0F;
   state.apply_style();
   return state;

@@ -742,8 +742,8 @@ class SaveFaultsLoopTest : public SaveFaultsTest {
     auto [publisher, reader] = platform::make_watch<State>();
     sender_.emplace(std::move(sender));
     reader_.emplace(std::move(reader));
-    loop_.emplace(State::create(800, 600, true), std::move(receiver), std::move(publisher), false,
-                  std::move(services));
+    loop_.emplace(State::create(800, 600, Fullscreen::yes), std::move(receiver),
+                  std::move(publisher), false, std::move(services));
     loop_->start_up();
   }
 

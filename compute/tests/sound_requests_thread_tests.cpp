@@ -18,7 +18,7 @@ namespace {
 constexpr std::size_t k_posted = 5'000;
 
 TEST(SoundRequests, ASnapshotsHandlePostsFromAnotherThreadWhileTheComputeThreadTakes) {
-  State live = State::create(640, 480, false);
+  State live = State::create(640, 480, Fullscreen::no);
   CueTaker taker;
   live.cue_requests = taker.handle();
   const State snapshot = live.snapshot();

@@ -62,7 +62,7 @@ class TitleStateTest : public testing::Test {
     state_.title->click((r.left + r.right) / 2.0F, (r.top + r.bottom) / 2.0F, 0);
   }
 
-  State state_ = State::create(1920, 1080, true);
+  State state_ = State::create(1920, 1080, Fullscreen::yes);
   std::unique_ptr<loop::PanelRuns> runs_;
   loop::TurnLinks links_;
 };

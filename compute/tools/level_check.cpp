@@ -176,13 +176,17 @@ enum class Expect : std::uint8_t {
 // Whether a play's moves are held to the knowledge check.
 enum class Knowledge : std::uint8_t { Unchecked, Checked };
 
+// Whether a play runs on the level as written or mirrored left to right.
+enum class Mirror : bool { No, Yes };
+
 struct Play {
   Play(std::string level_id, std::string description, const Programs& played, Expect expected,
-       std::uint64_t budget = 0, bool mirror = false, Knowledge knowledge = Knowledge::Unchecked)
+       std::uint64_t budget = 0, Mirror mirror = Mirror::No,
+       Knowledge knowledge = Knowledge::Unchecked)
       : level(std::move(level_id)),
         what(std::move(description)),
         programs(&played),
-        mirrored(mirror),
+        mirrored(mirror == Mirror::Yes),
         expect(expected),
         barrier_budget(budget),
         knowledge_checked(knowledge == Knowledge::Checked) {}
@@ -418,7 +422,7 @@ int main(int argc, char** argv) {
   // First the levels' own solutions, whose turns size the budgets of the other plays.
   std::vector<Play> first;
   for (const std::string& id : wanted) {
-    first.emplace_back(id, "solution", solutions.at(id), Expect::Solved, 0, false,
+    first.emplace_back(id, "solution", solutions.at(id), Expect::Solved, 0, Mirror::No,
                        notes.at(id).deduction ? Knowledge::Checked : Knowledge::Unchecked);
   }
   run_plays(document, first, jobs);
@@ -433,7 +437,7 @@ int main(int argc, char** argv) {
       rest.emplace_back(id, "visible-only", found->second, Expect::DarkFails, budget);
     }
     if (note.deduction) {
-      rest.emplace_back(id, "mirrored", solutions.at(id), Expect::Solved, budget, true,
+      rest.emplace_back(id, "mirrored", solutions.at(id), Expect::Solved, budget, Mirror::Yes,
                         Knowledge::Checked);
     }
     for (const std::string& earlier : order) {

@@ -145,7 +145,7 @@ class Player {
   }
 
   compute::world::Now now_{100.0, compute::world::UtcTime{std::chrono::seconds(1'700'000'000)}};
-  compute::State state_ = compute::State::create(k_width, k_height, false);
+  compute::State state_ = compute::State::create(k_width, k_height, compute::Fullscreen::no);
   std::unique_ptr<compute::loop::PanelRuns> runs_;
   compute::loop::TurnLinks links_;
 };

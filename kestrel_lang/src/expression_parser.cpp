@@ -247,8 +247,11 @@ bool matches_any(std::span<const Token> expected, const Token& token) {
   return {};
 }
 
+// Whether a chain's operators refuse number literals as operands (`and`, `or`).
+enum class MisuseCheck : bool { no, yes };
+
 // One operator of a chain and its right operand, combined into `left`.
-template <LangResult<AstNode> (*parse_operand)(ParserState&), bool misuse_checked>
+template <LangResult<AstNode> (*parse_operand)(ParserState&), MisuseCheck misuse_check>
 [[gnu::noinline]] LangResult<void> chain_step(ParserState& state, AstNode& left,
                                               std::size_t& height) {
   const SourceSpan operator_span = state.current_span;
@@ -259,17 +262,17 @@ template <LangResult<AstNode> (*parse_operand)(ParserState&), bool misuse_checke
   const NodeRef placed_left = state.tree.add(std::move(left));
   left = make_bin_op(std::move(op), placed_left, state.tree.add(std::move(right)));
   KESTREL_TRY(check_height(state, height, left, operator_span));
-  if constexpr (misuse_checked) KESTREL_TRY(check_misuse(left));
+  if constexpr (misuse_check == MisuseCheck::yes) KESTREL_TRY(check_misuse(left));
   return {};
 }
 
 // chain := operand (operator operand)*, left-associative.
-template <LangResult<AstNode> (*parse_operand)(ParserState&), bool misuse_checked>
+template <LangResult<AstNode> (*parse_operand)(ParserState&), MisuseCheck misuse_check>
 LangResult<AstNode> parse_chain(ParserState& state, std::span<const Token> operators) {
   LangResult<AstNode> left = parse_operand(state);
   std::size_t height = 0;
   while (left && matches_any(operators, state.current)) {
-    KESTREL_TRY_INTO(left, chain_step<parse_operand, misuse_checked>(state, *left, height));
+    KESTREL_TRY_INTO(left, chain_step<parse_operand, misuse_check>(state, *left, height));
   }
   return left;
 }
@@ -288,7 +291,7 @@ void move_to(ParserState& state, TokenCursor&& cursor) {
 // seq-argument := seq-ref, when an argument starts with one: appended to the list items; false
 // when the argument starts with none.
 [[gnu::noinline]] LangResult<bool> parse_seq_argument(ParserState& state) {
-  KESTREL_TRY_DECLARE(SeqRef & seq_ref, parse_seq_ref(state, false));
+  KESTREL_TRY_DECLARE(SeqRef & seq_ref, parse_seq_ref(state, SeqRefPlace::argument));
   if (seq_ref.followed_by_dot) {
     tessarine::platform::fatal("Internal error: Unexpected DotCall edge case");
   }
@@ -398,12 +401,15 @@ NodeList take_list_items(ParserState& state, std::size_t first) {
       state.current_span);
 }
 
+// What a leading sequence reference starts: an expression, or a sequence value.
+enum class LeadingPlace : bool { expression, seq_value };
+
 // The sequence reference (or bracketed sequence) that starts an expression or a sequence value
 // here, if any. A "." after it makes a dot call, which a sequence value cannot start with.
 [[gnu::noinline]] LangResult<std::optional<AstNode>> leading_seq_ref(ParserState& state,
-                                                                     bool in_seq_value) {
-  KESTREL_TRY_DECLARE(SeqRef & seq_ref, parse_seq_ref(state, true));
-  if (in_seq_value && seq_ref.followed_by_dot) {
+                                                                     LeadingPlace place) {
+  KESTREL_TRY_DECLARE(SeqRef & seq_ref, parse_seq_ref(state, SeqRefPlace::expression));
+  if (place == LeadingPlace::seq_value && seq_ref.followed_by_dot) {
     return std::unexpected(not_a_sequence_value(state));
   }
   return std::move(seq_ref.node);
@@ -418,7 +424,8 @@ NodeList take_list_items(ParserState& state, std::size_t first) {
     return number;
   }
   {
-    KESTREL_TRY_DECLARE(std::optional<AstNode> & seq_ref, leading_seq_ref(state, false));
+    KESTREL_TRY_DECLARE(std::optional<AstNode> & seq_ref,
+                        leading_seq_ref(state, LeadingPlace::expression));
     if (seq_ref) return std::move(*seq_ref);
   }
   KESTREL_TRY_DECLARE(Token & name,
@@ -479,13 +486,13 @@ LangResult<AstNode> parse_negation(ParserState& state) {
 // multiplicative := negation (("*" | "%" | "/") negation)*
 LangResult<AstNode> parse_multiplicative(ParserState& state) {
   using enum TokenKind;
-  return parse_chain<parse_negation, false>(state, tokens_of<Mul, Mod, Div>());
+  return parse_chain<parse_negation, MisuseCheck::no>(state, tokens_of<Mul, Mod, Div>());
 }
 
 // additive := multiplicative (("+" | "-") multiplicative)*
 LangResult<AstNode> parse_additive(ParserState& state) {
   using enum TokenKind;
-  return parse_chain<parse_multiplicative, false>(state, tokens_of<Add, Sub>());
+  return parse_chain<parse_multiplicative, MisuseCheck::no>(state, tokens_of<Add, Sub>());
 }
 
 // The comparison operator after `left` and its right operand, combined into `left`; "is not"
@@ -530,14 +537,14 @@ LangResult<AstNode> parse_not(ParserState& state) {
 
 // and-chain := not ("and" not)*
 LangResult<AstNode> parse_and(ParserState& state) {
-  return parse_chain<parse_not, true>(state, tokens_of<TokenKind::And>());
+  return parse_chain<parse_not, MisuseCheck::yes>(state, tokens_of<TokenKind::And>());
 }
 
 // bracketed-seq := "(" seq-value ")" at the start of a sequence value or an argument; see
 // parse_seq_ref.
-[[gnu::noinline]] LangResult<SeqRef> parse_bracketed_seq(ParserState& state, bool in_expression) {
+[[gnu::noinline]] LangResult<SeqRef> parse_bracketed_seq(ParserState& state, SeqRefPlace place) {
   std::optional<TokenCursor> snapshot;
-  if (!in_expression) snapshot = cursor_of(state);
+  if (place == SeqRefPlace::argument) snapshot = cursor_of(state);
   KESTREL_TRY(consume(state));
   KESTREL_TRY_DECLARE(SeqValue & value, parse_seq_value(state));
   if (snapshot && !value.is_sequence) {
@@ -607,7 +614,7 @@ std::vector<std::string> describe_expected(std::span<const Token> expected) {
 LangResult<AstNode> parse_expression(ParserState& state) {
   NestingGuard guard(state.nesting_depth, k_max_nesting_depth);
   if (guard.too_deep()) return std::unexpected(too_deeply_nested(state.current_span));
-  return parse_chain<parse_and, true>(state, tokens_of<TokenKind::Or>());
+  return parse_chain<parse_and, MisuseCheck::yes>(state, tokens_of<TokenKind::Or>());
 }
 
 // primary := bracketed | name-or-number
@@ -622,7 +629,8 @@ LangResult<SeqValue> parse_seq_value(ParserState& state) {
   if (guard.too_deep()) return std::unexpected(too_deeply_nested(state.current_span));
   const SourcePos start = state.current_span.start();
   {
-    KESTREL_TRY_DECLARE(std::optional<AstNode> & seq_ref, leading_seq_ref(state, true));
+    KESTREL_TRY_DECLARE(std::optional<AstNode> & seq_ref,
+                        leading_seq_ref(state, LeadingPlace::seq_value));
     if (seq_ref) return SeqValue{std::move(*seq_ref), true};
   }
   // 1, 2, 3 is a sequence literal; a single expression is a one-item Seq but no sequence.
@@ -638,13 +646,13 @@ LangResult<SeqValue> parse_seq_value(ParserState& state) {
 }
 
 // seq-ref := name "[]" | bracketed-seq
-LangResult<SeqRef> parse_seq_ref(ParserState& state, bool in_expression) {
+LangResult<SeqRef> parse_seq_ref(ParserState& state, SeqRefPlace place) {
   using enum TokenKind;
-  if (state.current.is(OpenParen)) return parse_bracketed_seq(state, in_expression);
+  if (state.current.is(OpenParen)) return parse_bracketed_seq(state, place);
   if (!state.current.is(Id)) return SeqRef{};
   KESTREL_TRY_DECLARE(const TokenKind next, scan_kind(state.lexer));
   if (next != Square) return SeqRef{};
-  if (!in_expression) {
+  if (place == SeqRefPlace::argument) {
     // name[].f() as an argument is a dot call on the sequence: leave it to the expression.
     KESTREL_TRY_DECLARE(Token & after, peek_token(state.lexer, 2));
     if (after.is(Dot)) return SeqRef{};

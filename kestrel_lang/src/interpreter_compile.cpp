@@ -15,6 +15,12 @@ namespace {
 // Arguments a call may keep on the value stack; the count fits an instruction's aux.
 constexpr std::size_t k_max_value_arguments = 255;
 
+// What a shared call argument compiles to: a sequence literal's items, or one value.
+enum class SharedForm : bool { value, items };
+
+// Whether a line entered in a chain drops the value the line before it left.
+enum class DropPrevious : bool { no, yes };
+
 class Compiler {
  public:
   Compiler(const std::vector<Symbol>& builtins, Reports reports)
@@ -163,7 +169,7 @@ class Compiler {
   struct Shared {
     std::vector<std::size_t> gosubs;
     const Code* code = nullptr;
-    bool items = false;  // a sequence literal's items; otherwise one value
+    SharedForm form = SharedForm::value;
   };
 
   void call(const Code* code) {
@@ -191,17 +197,17 @@ class Compiler {
     }
     // The first argument's items and the second argument, each compiled once.
     Shared shared[2];
-    const auto gosub = [&](std::size_t which, bool items) {
+    const auto gosub = [&](std::size_t which, SharedForm form) {
       shared[which].gosubs.push_back(jump(Ins::Gosub, code->list[which]));
       shared[which].code = code->list[which];
-      shared[which].items = items;
+      shared[which].form = form;
     };
     for (std::size_t i = 0; i < code->list.size(); ++i) {
       const Code* argument = code->list[i];
       if (argument->op == Op::Seq) {
         emit(Ins::ArgSeqBegin, argument);
         if (may_be_builtin && i == 0) {
-          gosub(0, true);
+          gosub(0, SharedForm::items);
         } else {
           sequence_values(argument);
         }
@@ -210,7 +216,7 @@ class Compiler {
         emit(Ins::ArgRef, argument);
       } else {
         if (may_be_builtin && i == 1 && !named_sequence_first(code)) {
-          gosub(1, false);
+          gosub(1, SharedForm::value);
         } else {
           node(argument);
         }
@@ -236,13 +242,13 @@ class Compiler {
       if (second->op == Op::Seq || second->op == Op::ReferSeq) {
         emit(Ins::Malformed, second, 1);
       } else {
-        gosub(1, false);
+        gosub(1, SharedForm::value);
         emit(Ins::ArgNumber, second);
       }
     }
     const std::size_t apply = jump(Ins::BuiltinApply, code);
     if (!code->list.empty() && code->list[0]->op == Op::Seq) {
-      gosub(0, true);
+      gosub(0, SharedForm::items);
       emit(Ins::BuiltinFinish, code);
     }
     patch(apply, label());
@@ -252,7 +258,7 @@ class Compiler {
       if (part.gosubs.empty()) continue;
       const std::size_t start = label();
       for (const std::size_t from : part.gosubs) patch(from, start);
-      if (part.items) {
+      if (part.form == SharedForm::items) {
         for (const Code* item : part.code->list) {
           node(item);
           emit(Ins::SeqAppend, item);
@@ -396,9 +402,9 @@ class Compiler {
     }
   }
 
-  void line(const Code* code, bool drop_previous = false) {
+  void line(const Code* code, DropPrevious drop_previous = DropPrevious::no) {
     Instruction& enter = emit(Ins::LineEnter, code, 1);
-    enter.aux = drop_previous ? 1 : 0;
+    enter.aux = drop_previous == DropPrevious::yes ? 1 : 0;
     enter.operand = static_cast<std::int32_t>(
         std::min<std::uint64_t>(code->depth, std::numeric_limits<std::int32_t>::max()));
     enter.adopt = adopt_;
@@ -615,7 +621,7 @@ class Compiler {
         for (std::size_t i = 0; i < code->list.size(); ++i) {
           const Code* item = code->list[i];
           if (i != 0 && item->op == Op::Line) {
-            line(item, true);
+            line(item, DropPrevious::yes);
             continue;
           }
           if (i != 0) emit(Ins::Pop, code);

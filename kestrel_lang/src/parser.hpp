@@ -158,10 +158,13 @@ struct SeqRef {
   std::optional<AstNode> node;
 };
 
-// A sequence reference name[] or a bracketed sequence value, when one starts here. Outside an
-// expression (call arguments) a bracket that turns out to hold a plain value is unread again,
-// and name[] followed by "." is left to the expression parser as a dot call.
-LangResult<SeqRef> parse_seq_ref(ParserState& state, bool in_expression);
+// Where a sequence reference is read: as a call argument or inside an expression.
+enum class SeqRefPlace : bool { argument, expression };
+
+// A sequence reference name[] or a bracketed sequence value, when one starts here. As a call
+// argument a bracket that turns out to hold a plain value is unread again, and name[] followed
+// by "." is left to the expression parser as a dot call.
+LangResult<SeqRef> parse_seq_ref(ParserState& state, SeqRefPlace place);
 
 // The call of `name` with the arguments in brackets that follow, `receiver` (the value before
 // a ".") being the first; the callee token holds the signature, e.g. "add(sv)".

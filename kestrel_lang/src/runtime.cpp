@@ -117,14 +117,15 @@ void RuntimeHooks::call_notice_hook(const AstNode& call) {
 }
 
 void RuntimeHooks::finish() {
-  if (held_.size() > 0) (void)hand_over(true);
+  if (held_.size() > 0) (void)hand_over(ScopesChanged::yes);
 }
 
-bool RuntimeHooks::hand_over(bool changed_scopes) {
+bool RuntimeHooks::hand_over(ScopesChanged scopes_changed) {
   // The newest report still without a snapshot is the call's own report (a game-function call
   // hands over its burst before it goes out), and nothing has changed the scopes since.
   if (PhaseReport* newest = held_.newest_full_report(); newest != nullptr && !newest->scopes) {
-    if (!changed_scopes && reported_stack_->generation() != reported_generation_) {
+    if (scopes_changed == ScopesChanged::no &&
+        reported_stack_->generation() != reported_generation_) {
       tessarine::platform::fatal("the scopes changed between a report and its hand-over");
     }
     newest->scopes = snapshot(*reported_stack_);

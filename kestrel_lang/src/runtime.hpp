@@ -50,10 +50,12 @@ class RuntimeHooks final : public RunHooks {
                                             bool undisturbed);
   // The snapshot of `scopes`, shared with the previous report when nothing differs.
   const ScopeSnapshot& snapshot(const ScopeStack& scopes);
+  // Whether the scopes may have changed since the newest held report: only at the end of the
+  // run, when no phase is live any more.
+  enum class ScopesChanged : bool { no, yes };
   // Hands every held message to the game in one burst, the newest report with its snapshot;
-  // false when the game side has gone. `changed_scopes` allows the scopes to have changed since
-  // that report (only at the end of the run, when no phase is live any more).
-  bool hand_over(bool changed_scopes = false);
+  // false when the game side has gone.
+  bool hand_over(ScopesChanged scopes_changed = ScopesChanged::no);
   // Takes the newest pause and every queued control message without waiting.
   Control drain_control(std::uint64_t waiting_id);
   // What one control message (or the lack of one) means for the phase `waiting_id`.

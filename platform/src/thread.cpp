@@ -55,8 +55,11 @@ std::size_t usable_stack_size(std::size_t requested) {
   return (size + page - 1) / page * page;
 }
 
+// Whether a new thread is joined by its starter or detached from the start.
+enum class Detached : bool { no, yes };
+
 std::expected<pthread_t, std::string> start_thread(std::string name, std::size_t stack_size,
-                                                   std::function<void()> body, bool detached) {
+                                                   std::function<void()> body, Detached detached) {
   pthread_attr_t attributes;
   if (const int code = ::pthread_attr_init(&attributes); code != 0) {
     return std::unexpected(
@@ -66,7 +69,7 @@ std::expected<pthread_t, std::string> start_thread(std::string name, std::size_t
   if (stack_size != k_system_stack_size) {
     code = ::pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
   }
-  if (code == 0 && detached) {
+  if (code == 0 && detached == Detached::yes) {
     code = ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
   }
   pthread_t thread{};
@@ -151,14 +154,14 @@ void JoinHandle::detach() {
 
 std::expected<JoinHandle, std::string> spawn_named(std::string name, std::size_t stack_size,
                                                    std::function<void()> body) {
-  auto thread = start_thread(std::move(name), stack_size, std::move(body), false);
+  auto thread = start_thread(std::move(name), stack_size, std::move(body), Detached::no);
   if (!thread) return std::unexpected(std::move(thread.error()));
   return JoinHandle(*thread);
 }
 
 std::expected<void, std::string> spawn_detached(std::string name, std::size_t stack_size,
                                                 std::function<void()> body) {
-  auto thread = start_thread(std::move(name), stack_size, std::move(body), true);
+  auto thread = start_thread(std::move(name), stack_size, std::move(body), Detached::yes);
   if (!thread) return std::unexpected(std::move(thread.error()));
   return {};
 }

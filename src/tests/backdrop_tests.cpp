@@ -481,7 +481,7 @@ class RecordedScenery : public ::testing::Test {
                   device_->window_targets(1920, 1080).depth, draw::GraphicsSettings{}),
         background_(graphics_),
         front_(graphics_),
-        state_(compute::State::create(1920, 1080, false)) {}
+        state_(compute::State::create(1920, 1080, compute::Fullscreen::no)) {}
 
   struct Drawn {
     std::size_t back_draws = 0;   // by the background pass

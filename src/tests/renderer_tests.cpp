@@ -166,7 +166,7 @@ TEST(DrawOrder, TheSnapshotsIntroMailAndEndingChooseTheSequence) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    compute::State state = compute::State::create(1920, 1080, false);
+    compute::State state = compute::State::create(1920, 1080, compute::Fullscreen::no);
     state.title->showing = false;
     c.adjust(state);
     EXPECT_EQ(
@@ -288,7 +288,7 @@ class RecordingRendererTest : public ::testing::Test {
       : device_(std::make_shared<gpu::test_support::RecordingDevice>()),
         graphics_(device_, device_->window_targets(1920, 1080).color,
                   device_->window_targets(1920, 1080).depth, draw::GraphicsSettings{}),
-        state_(compute::State::create(1920, 1080, false)) {
+        state_(compute::State::create(1920, 1080, compute::Fullscreen::no)) {
     renderer_ = std::make_unique<Renderer>(graphics_, parts());
     state_.style.menu_background_blur = 1.0F;
   }

@@ -73,8 +73,9 @@ TEST(SdlOutput, AnUnknownDriverStartsTheLoopWithoutSoundAndSaysSoOnce) {
     auto [publisher, reader] = platform::make_watch<compute::State>();
     compute::loop::ComputeServices services = compute::loop::ComputeServices::real(
         std::make_shared<compute::common::MemoryClipboard>(), sdl_output_opener(session));
-    compute::loop::ComputeLoop loop(compute::State::create(640, 480, false), std::move(receiver),
-                                    std::move(publisher), false, std::move(services));
+    compute::loop::ComputeLoop loop(compute::State::create(640, 480, compute::Fullscreen::no),
+                                    std::move(receiver), std::move(publisher), false,
+                                    std::move(services));
     loop.open_audio();
     EXPECT_TRUE(loop.state().sound_disabled);
     EXPECT_FALSE(loop.state().sound->has_output());

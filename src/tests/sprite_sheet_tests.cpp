@@ -236,7 +236,7 @@ TEST_F(SpriteSheetTest, LauncherPlatesLieUnderTheChevrons) {
   SpriteSheet deep_tiles(
       graphics_, pictures::picture_deep_tile_sheet_bytes(),
       sheet_params(PictureId::DeepTileSheet, gpu::Filter::Trilinear, k_stencil_write_floor));
-  const compute::State state = compute::State::create(320, 200, false);
+  const compute::State state = compute::State::create(320, 200, compute::Fullscreen::no);
   FrameContext frame{state, 3.0, {}, {}, {}, {}, {320, 200}, 256};
   compute::world::TriangleTile tile;
   tile.pos = {2, 1};
@@ -283,7 +283,7 @@ TEST_F(SpriteSheetTest, LauncherPlatesLieUnderTheChevrons) {
 
 TEST_F(SpriteSheetTest, AFallenRobotIsDrawnForOneSecondFromWhenItWasFirstSeen) {
   RobotSprites robot(graphics_);
-  compute::State state = compute::State::create(320, 200, false);
+  compute::State state = compute::State::create(320, 200, compute::Fullscreen::no);
   compute::world::Bot& bot = state.world->current().bot;
   bot.teleport.reset();
   bot.moves.reset();
@@ -340,7 +340,7 @@ TEST_F(SpriteSheetTest, TheRobotAndTheProbeHideBehindFullScreensAndTheReference)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    compute::State state = compute::State::create(320, 200, false);
+    compute::State state = compute::State::create(320, 200, compute::Fullscreen::no);
     compute::world::Level& level = state.world->current();
     level.bot.teleport.reset();
     level.bot.moves.reset();
@@ -360,7 +360,7 @@ TEST_F(SpriteSheetTest, TheRobotAndTheProbeHideBehindFullScreensAndTheReference)
 
 TEST_F(SpriteSheetTest, ASolvedStageShowsItsRobotUntilTheUnlockScanEnds) {
   RobotSprites robot(graphics_);
-  compute::State state = compute::State::create(320, 200, false);
+  compute::State state = compute::State::create(320, 200, compute::Fullscreen::no);
   compute::world::Level& level = state.world->current();
   level.bot.teleport.reset();
   level.bot.moves.reset();
@@ -375,7 +375,7 @@ TEST_F(SpriteSheetTest, ASolvedStageShowsItsRobotUntilTheUnlockScanEnds) {
     return count(RecordedCall::Kind::Draw);
   };
   EXPECT_EQ(draws_at(state), 0U) << "hidden once the scan has ended";
-  compute::State scanning = compute::State::create(320, 200, false);
+  compute::State scanning = compute::State::create(320, 200, compute::Fullscreen::no);
   scanning.world = state.world;
   const compute::world::UnlockList notice =
       std::make_shared<const std::vector<compute::world::LevelUnlock>>(
@@ -387,7 +387,7 @@ TEST_F(SpriteSheetTest, ASolvedStageShowsItsRobotUntilTheUnlockScanEnds) {
 
 TEST_F(SpriteSheetTest, AFallKeepsItsStartWhileAFullScreenHidesIt) {
   RobotSprites robot(graphics_);
-  compute::State state = compute::State::create(320, 200, false);
+  compute::State state = compute::State::create(320, 200, compute::Fullscreen::no);
   compute::world::Bot& bot = state.world->current().bot;
   bot.teleport.reset();
   bot.moves.reset();

@@ -164,7 +164,10 @@ struct InterfaceFile {
   std::map<std::string, std::string> translations;  // other languages
 };
 
-InterfaceFile read_interface_file(const fs::path& file, bool english,
+// Which kind of interface file is read: the English source texts, or a translation of them.
+enum class InterfaceText : bool { translation, source };
+
+InterfaceFile read_interface_file(const fs::path& file, InterfaceText kind,
                                   const std::set<std::string>& english_keys) {
   const std::string text = read_file(file);
   if (!is_utf8(text)) {
@@ -174,7 +177,7 @@ InterfaceFile read_interface_file(const fs::path& file, bool english,
   std::set<std::string> seen;
   for (const auto& [number, line] : data_lines(file, text)) {
     const std::size_t tab = line.find('\t');
-    if (english) {
+    if (kind == InterfaceText::source) {
       if (tab != std::string_view::npos) {
         fail(file, number, "the English file lists source texts only, without a tab");
       }
@@ -315,7 +318,7 @@ Texts read_texts(const fs::path& root) {
   if (!fs::exists(english_file)) {
     fail(english_file, 0, "missing: the English source texts are the keys of every language");
   }
-  texts.keys = read_interface_file(english_file, true, {}).keys;
+  texts.keys = read_interface_file(english_file, InterfaceText::source, {}).keys;
   const std::set<std::string> key_set(texts.keys.begin(), texts.keys.end());
 
   std::vector<fs::path> folders;
@@ -334,7 +337,8 @@ Texts read_texts(const fs::path& root) {
       const std::string name = entry.path().filename().string();
       if (entry.is_regular_file() && name == k_interface_file) {
         if (tag != k_english) {
-          texts.interface[tag] = read_interface_file(entry.path(), false, key_set).translations;
+          texts.interface[tag] =
+              read_interface_file(entry.path(), InterfaceText::translation, key_set).translations;
         }
       } else if (const DocumentKind* kind = find_kind(name); kind && entry.is_directory()) {
         read_documents(entry.path(), tag, *kind, texts);

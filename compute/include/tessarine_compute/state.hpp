@@ -142,6 +142,9 @@ inline constexpr double k_default_credits_duration = 2.0;
   return seconds && *seconds > 0.0 ? *seconds : k_default_credits_duration;
 }
 
+// Whether a new state's settings start with the window filling the screen.
+enum class Fullscreen : bool { no, yes };
+
 // The whole game state. Copying it makes a snapshot: see the file comment.
 // The world, the editor panel as drawn and the screen records that only some views draw are held
 // in `Boxed` members, the settings and the camera's animation in `ComputeOnlyBoxed` ones: their
@@ -238,7 +241,8 @@ struct State {
 
   // A complete state laid out for a window of `width` x `height` pixels: the world's
   // placeholder level, the default style and settings.
-  [[nodiscard]] static State create(std::uint32_t width, std::uint32_t height, bool fullscreen);
+  [[nodiscard]] static State create(std::uint32_t width, std::uint32_t height,
+                                    Fullscreen fullscreen);
 
   // The state that seeds the render side's slot before the compute thread has published one.
   [[nodiscard]] static State make_placeholder();

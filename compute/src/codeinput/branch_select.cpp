@@ -136,17 +136,33 @@ std::vector<Branch> best_branches(const std::optional<world::BestScores>& best) 
   const world::SharedCodeMap& ct = best->tu.code;
   const world::SharedCodeMap& cs = best->solution.code;
   const world::SharedCodeMap& cr = best->run.code;
-  const auto branch = [](bool t, bool s, bool r, const world::SharedCodeMap& code) {
-    return Branch{Branch::Best{t, s, r, code}};
+  // The bests one distinct code holds; the best time's code is always a branch of its own.
+  struct Holds {
+    bool time;
+    bool solution;
+    bool run;
+  };
+  const auto branch = [](Holds holds, const world::SharedCodeMap& code) {
+    return Branch{Branch::Best{holds.time, holds.solution, holds.run, code}};
   };
   if (same_code_map(ct, cs)) {
-    if (same_code_map(ct, cr)) return {branch(true, true, true, ct)};
-    return {branch(true, true, false, ct), branch(false, false, true, cr)};
+    if (same_code_map(ct, cr)) {
+      return {branch({.time = true, .solution = true, .run = true}, ct)};
+    }
+    return {branch({.time = true, .solution = true, .run = false}, ct),
+            branch({.time = false, .solution = false, .run = true}, cr)};
   }
-  if (same_code_map(cs, cr)) return {branch(true, false, false, ct), branch(false, true, true, cr)};
-  if (same_code_map(ct, cr)) return {branch(true, false, true, ct), branch(false, true, false, cs)};
-  return {branch(true, false, false, ct), branch(false, true, false, cs),
-          branch(false, false, true, cr)};
+  if (same_code_map(cs, cr)) {
+    return {branch({.time = true, .solution = false, .run = false}, ct),
+            branch({.time = false, .solution = true, .run = true}, cr)};
+  }
+  if (same_code_map(ct, cr)) {
+    return {branch({.time = true, .solution = false, .run = true}, ct),
+            branch({.time = false, .solution = true, .run = false}, cs)};
+  }
+  return {branch({.time = true, .solution = false, .run = false}, ct),
+          branch({.time = false, .solution = true, .run = false}, cs),
+          branch({.time = false, .solution = false, .run = true}, cr)};
 }
 
 std::string_view badge_label(const Branch::Best& best) {
@@ -342,10 +358,11 @@ void BranchSelect::load_level(const std::optional<world::BestScores>& best,
   std::vector<Branch> branches = best_branches(best);
   const std::string_view id = level.id ? std::string_view(*level.id) : std::string_view();
   if (progress::has_default_code(id)) {
-    branches.push_back({Branch::Builtin{false, progress::default_solutions(id)}});
+    branches.push_back(
+        {Branch::Builtin{.last_level = false, .code = progress::default_solutions(id)}});
   }
   if (last_level_code && !level.succeeded) {
-    branches.push_back({Branch::Builtin{true, share(*last_level_code)}});
+    branches.push_back({Branch::Builtin{.last_level = true, .code = share(*last_level_code)}});
   }
   for (const auto& [branch_name, saved] : level.user_branches) {
     progress::RestoredUserBranch restored = progress::restore_user_branch(saved);

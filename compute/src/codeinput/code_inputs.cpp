@@ -283,7 +283,7 @@ void CodeInputs::reset_runs() {
   step_over_origin.reset();
 }
 
-bool CodeInputs::start_all_runs(bool unpaced) {
+bool CodeInputs::start_all_runs(Pacing pacing) {
   std::vector<CodeableKind> kinds;
   std::vector<CodeEntry*> units;
   for (auto& [kind, entry] : entries) {
@@ -306,7 +306,7 @@ bool CodeInputs::start_all_runs(bool unpaced) {
         (void)tasks_done.load(std::memory_order_acquire);
         for (std::size_t i = piece.begin(); i != piece.end(); ++i) {
           if (failed.load(std::memory_order_relaxed)) break;
-          if (units[i]->compile(unpaced)) {
+          if (units[i]->compile(pacing)) {
             outcomes[i] = Outcome::Started;
           } else {
             outcomes[i] = Outcome::Failed;

@@ -173,7 +173,7 @@ struct CodeInputs : CodeInputsState {
   // Compiles and starts every entry on the worker pool; blocks until all compiles have ended.
   // True when every entry started; otherwise the failed entry shows its error and every run
   // that did start is cancelled again.
-  bool start_all_runs(bool unpaced);
+  bool start_all_runs(Pacing pacing);
 
   // Stops every run and clears the run controls and pending calls.
   void reset_runs();

@@ -210,7 +210,7 @@ EditorUpdate CodeInputs::update(bool start_pending, bool world_ready, bool step_
       }
       if (!running()) {
         reset_runs();
-        (void)start_all_runs(false);
+        (void)start_all_runs(Pacing::paced);
         events.raise({EditorEvent::Reset{}});
         events.raise({EditorEvent::Start{}});
       }

@@ -67,7 +67,8 @@ bool PendingCalls::take_barrier(world::ExternalCallBarrier& barrier) {
 }
 
 std::expected<void, PendingCallsError> PendingCalls::update(robo_api::CodeableKind kind,
-                                                            bool finished, std::uint64_t amount) {
+                                                            CallFinished finished,
+                                                            std::uint64_t amount) {
   const auto record = records_.find(kind);
   if (record == records_.end()) {
     return std::unexpected(
@@ -77,7 +78,7 @@ std::expected<void, PendingCallsError> PendingCalls::update(robo_api::CodeableKi
     return std::unexpected(
         PendingCallsError{PendingCallsErrorKind::NoCallToUpdate, "No call to update"});
   }
-  if (finished) {
+  if (finished == CallFinished::yes) {
     record->second.call.reset();
     return {};
   }

@@ -38,9 +38,15 @@ bool is_white_space(char32_t c) {
 
 namespace {
 
-// The byte range of `text` from its first to past its last character that is not white space;
-// `text.size()` twice when every character is. Malformed bytes count as text.
-std::pair<std::size_t, std::size_t> non_white_range(std::string_view text, bool whole) {
+// How far a scan for text goes: to the first character that is not white space, or on to the
+// last one.
+enum class Scan : bool { start_only, whole };
+
+// The byte range of `text` from its first to past its last character that is not white space
+// (past the end of `text` when only its start is scanned); `text.size()` twice when every
+// character is white space. Malformed bytes count as text.
+std::pair<std::size_t, std::size_t> non_white_range(std::string_view text, Scan scan) {
+  const bool whole = scan == Scan::whole;
   std::size_t first = text.size();
   std::size_t last_end = text.size();
   std::size_t at = 0;
@@ -62,12 +68,12 @@ std::pair<std::size_t, std::size_t> non_white_range(std::string_view text, bool 
 }  // namespace
 
 std::string_view trim_white_space(std::string_view text) {
-  const auto [from, to] = non_white_range(text, true);
+  const auto [from, to] = non_white_range(text, Scan::whole);
   return from < to ? text.substr(from, to - from) : std::string_view();
 }
 
 std::string_view trim_white_space_start(std::string_view text) {
-  return text.substr(non_white_range(text, false).first);
+  return text.substr(non_white_range(text, Scan::start_only).first);
 }
 
 CharClass char_class(char32_t c) {

@@ -417,7 +417,7 @@ void Facility::scroll_to_show(float top, float bottom, double now) {
   scroll = {common::ease_cubic_out_f32, static_cast<float>(now), k_glide_s, s, target};
 }
 
-void Facility::focus_step(bool forward, double now) {
+void Facility::focus_step(FocusWay way, double now) {
   if (company.message) {
     company.ack_button.hover = common::PointerRest{0.0, 0.0F, 0.0F, 0};
     return;
@@ -431,6 +431,7 @@ void Facility::focus_step(bool forward, double now) {
   const auto focused =
       std::ranges::find_if(unlocked, [&](std::size_t i) { return nodes[i].hover.has_value(); });
   std::size_t position = 0;  // from 0 here
+  const bool forward = way == FocusWay::forward;
   if (focused == unlocked.end()) {
     position = forward ? 0 : unlocked.size() - 1;
   } else {
@@ -444,11 +445,11 @@ void Facility::focus_step(bool forward, double now) {
 }
 
 void Facility::focus_next(double now) {
-  focus_step(true, now);
+  focus_step(FocusWay::forward, now);
 }
 
 void Facility::focus_previous(double now) {
-  focus_step(false, now);
+  focus_step(FocusWay::backward, now);
 }
 
 float Facility::max_scroll() const {

@@ -403,7 +403,9 @@ void char_typed(const KeyLinks& links, char32_t c, Modifiers modifiers) {
   codeinput::CodeEntry* entry = focused_entry(state);
   if (!entry) return;
   entry->char_typed_tracked(
-      c, {.locked = code_locked(state), .autocomplete = state.menus.autocomplete});
+      c, {.locked = code_locked(state),
+          .autocomplete = state.menus.autocomplete ? codeinput::Autocomplete::yes
+                                                   : codeinput::Autocomplete::no});
   panel.on_key();
 }
 

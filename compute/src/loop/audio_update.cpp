@@ -19,7 +19,7 @@ constexpr std::uint8_t k_facility_variant = 2;
 constexpr std::uint8_t k_first_level_track = 3;  // music number n plays 3 + 2n
 constexpr std::uint8_t k_level_music_numbers = 4;
 
-MusicRequest silence(bool stop_piece) {
+MusicRequest silence(StopPiece stop_piece) {
   return {sound::k_no_track, sound::k_fade_slow, 0.0F, stop_piece};
 }
 
@@ -27,9 +27,9 @@ MusicRequest silence(bool stop_piece) {
 
 MusicRequest choose_music(const MusicInputs& inputs) {
   const ScreensInFront& screens = inputs.screens;
-  if (screens.ending) return silence(false);
+  if (screens.ending) return silence(StopPiece::no);
   if (screens.title || screens.credits) {
-    return {k_title_track, sound::k_fade_slow, 0.0F, true};
+    return {k_title_track, sound::k_fade_slow, 0.0F, StopPiece::yes};
   }
   if (screens.facility) {
     if (const auto& cutaway = screens.facility_transition) {
@@ -37,17 +37,17 @@ MusicRequest choose_music(const MusicInputs& inputs) {
       const double fade_from = cutaway->start + cutaway->duration -
                                static_cast<double>(inputs.cutaway_fade) * cutaway->duration;
       if (inputs.now > fade_from) {
-        return {k_facility_variant, sound::k_fade_at_rate, k_cutaway_music_rate, true};
+        return {k_facility_variant, sound::k_fade_at_rate, k_cutaway_music_rate, StopPiece::yes};
       }
-      return silence(true);
+      return silence(StopPiece::yes);
     }
-    return {k_facility_track, sound::k_fade_slow, 0.0F, true};
+    return {k_facility_track, sound::k_fade_slow, 0.0F, StopPiece::yes};
   }
   // While the completion piece plays the level's own music keeps quiet.
-  if (inputs.piece_playing) return silence(false);
+  if (inputs.piece_playing) return silence(StopPiece::no);
   const std::uint8_t music = inputs.level_music < k_level_music_numbers ? inputs.level_music : 0;
   return {static_cast<std::uint8_t>(k_first_level_track + 2 * music), sound::k_fade_slow, 0.0F,
-          false};
+          StopPiece::no};
 }
 
 PairPart pair_part(bool wanted, bool slider_dragged, bool menu_open) {
@@ -91,7 +91,7 @@ void State::update_audio(double dt) {
   inputs.piece_playing = player.piece.has_value();
   inputs.level_music = current.area;
   const loop::MusicRequest request = loop::choose_music(inputs);
-  if (request.stop_piece) player.piece.reset();
+  if (request.stop_piece == loop::StopPiece::yes) player.piece.reset();
   player.request_music(request.track, request.mode, request.rate);
 
   const bool company_unread = current.company && !current.company->read;

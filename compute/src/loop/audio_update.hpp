@@ -16,12 +16,15 @@ inline constexpr float k_cutaway_music_rate = 0.1F;
 // The title theme's music track; the credits start it afresh.
 inline constexpr std::uint8_t k_title_track = 11;
 
+// Whether a music request stops the completion piece.
+enum class StopPiece : bool { no, yes };
+
 // A music request: the track, its fade mode and rate, and whether the completion piece stops.
 struct MusicRequest {
   std::uint8_t track = sound::k_no_track;
   std::uint32_t mode = sound::k_fade_slow;
   float rate = 0.0F;
-  bool stop_piece = false;
+  StopPiece stop_piece = StopPiece::no;
   friend bool operator==(const MusicRequest&, const MusicRequest&) = default;
 };
 

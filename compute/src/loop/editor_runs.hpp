@@ -47,7 +47,7 @@ class EditorRuns {
   [[nodiscard]] virtual bool any_run() const = 0;
   // Compiles every entry and starts its run, unpaced in a dark stage; false when some program
   // does not compile.
-  virtual bool start_all_runs(bool unpaced) = 0;
+  virtual bool start_all_runs(codeinput::Pacing pacing) = 0;
 
   // The world granted a unit's call `amount` more time units.
   virtual std::expected<void, codeinput::PendingCallsError> call_progress(
@@ -79,7 +79,7 @@ class PanelRuns final : public EditorRuns {
   codeinput::EditorUpdate update(const EditorTurnInputs& inputs) override;
   bool robot_only() const override;
   bool any_run() const override;
-  bool start_all_runs(bool unpaced) override;
+  bool start_all_runs(codeinput::Pacing pacing) override;
   std::expected<void, codeinput::PendingCallsError> call_progress(robo_api::CodeableKind unit,
                                                                   std::uint64_t amount) override;
   std::expected<void, codeinput::PendingCallsError> call_finished(

@@ -30,13 +30,13 @@ bool PanelRuns::any_run() const {
   return panel_->any_run();
 }
 
-bool PanelRuns::start_all_runs(bool unpaced) {
-  return panel_->start_all_runs(unpaced);
+bool PanelRuns::start_all_runs(codeinput::Pacing pacing) {
+  return panel_->start_all_runs(pacing);
 }
 
 std::expected<void, codeinput::PendingCallsError> PanelRuns::call_progress(
     robo_api::CodeableKind unit, std::uint64_t amount) {
-  return panel_->pending_calls->update(unit, false, amount);
+  return panel_->pending_calls->update(unit, codeinput::CallFinished::no, amount);
 }
 
 std::expected<void, codeinput::PendingCallsError> PanelRuns::call_finished(
@@ -50,7 +50,9 @@ std::expected<void, codeinput::PendingCallsError> PanelRuns::call_finished(
   if (number != nullptr && finished.label.has_value()) {
     unit.note_call_result(finished.label, number->number, codeinput::number_kind(number->flag));
   }
-  if (auto updated = panel_->pending_calls->update(finished.source, true, 0); !updated) {
+  if (auto updated =
+          panel_->pending_calls->update(finished.source, codeinput::CallFinished::yes, 0);
+      !updated) {
     return updated;
   }
   unit.compute->answer_external_call(finished.answer);

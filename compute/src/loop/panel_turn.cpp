@@ -9,8 +9,9 @@
 
 namespace tessarine::compute::loop {
 
-void set_scan_progress(State& state, const world::UnlockList& list, bool opening, std::size_t read,
-                       std::size_t total, double now) {
+void set_scan_progress(State& state, const world::UnlockList& list, ScanList which,
+                       std::size_t read, std::size_t total, double now) {
+  const bool opening = which == ScanList::opening;
   state.info_panel->set_scan_progress(list, read, opening, total, state.width, state.height,
                                       state.ui_scale, state.menus.language, now);
 }

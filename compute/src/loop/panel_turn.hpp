@@ -14,11 +14,13 @@
 
 namespace tessarine::compute::loop {
 
-// Shows the progress of one of the current level's unlock lists in the information panel:
-// `opening` for its opening list (shown without a scanning phase), else its completion list,
+// Which of a level's unlock lists is shown: the opening list goes without a scanning phase.
+enum class ScanList : bool { completion, opening };
+
+// Shows the progress of one of the current level's unlock lists in the information panel,
 // `read` entries of it read and `total` offered.
-void set_scan_progress(State& state, const world::UnlockList& list, bool opening, std::size_t read,
-                       std::size_t total, double now);
+void set_scan_progress(State& state, const world::UnlockList& list, ScanList which,
+                       std::size_t read, std::size_t total, double now);
 
 // Brings the views built from the levels up to date: the reference pages, then the screens'.
 void sync_level_views(State& state, TurnLinks& links);

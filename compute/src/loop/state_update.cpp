@@ -106,12 +106,14 @@ void show_unlock_notices(State& state, TurnLinks& links, double now) {
   const world::Level& level = state.level();
   const std::size_t opening = offered_entries(level, level.pre_scan_unlocks, level.total_pre_scans);
   if (level.pre_scans_read < opening) {
-    set_scan_progress(state, level.pre_scan_unlocks, true, level.pre_scans_read, opening, now);
+    set_scan_progress(state, level.pre_scan_unlocks, ScanList::opening, level.pre_scans_read,
+                      opening, now);
     return;
   }
   const std::size_t completion = offered_entries(level, level.unlocks, level.total_scans);
   if (level.succeeded && level.scans_read < completion) {
-    set_scan_progress(state, level.unlocks, false, level.scans_read, completion, now);
+    set_scan_progress(state, level.unlocks, ScanList::completion, level.scans_read, completion,
+                      now);
   }
 }
 
@@ -182,7 +184,9 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
   // The runs start once the camera has reached the stage they play on.
   if (state.start_pending && !state.zoomer->tween) {
     state.start_pending = false;
-    if (!editor.any_run() && !editor.start_all_runs(in_dark_stage(state.level()))) {
+    if (!editor.any_run() &&
+        !editor.start_all_runs(in_dark_stage(state.level()) ? codeinput::Pacing::unpaced
+                                                            : codeinput::Pacing::paced)) {
       play_cue(state, sound::Cue::Error, links);
     }
   }

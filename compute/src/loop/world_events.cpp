@@ -115,7 +115,7 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
     // A score-upload thread that has gone is logged there and play goes on.
     compute::online::queue_score_upload(level, *state.profiles, *links.score_uploader);
   }
-  set_scan_progress(state, level.unlocks, false, level.scans_read,
+  set_scan_progress(state, level.unlocks, ScanList::completion, level.scans_read,
                     offered_entries(level, level.unlocks, level.total_scans),
                     now.seconds_since_start);
   if ((solved.first_time || hint_met) && links.solve_uploader != nullptr) {
@@ -181,7 +181,7 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
         } else if constexpr (std::is_same_v<Event, event::ShowUnlocks>) {
           sync_level_views(state, links);
           const world::Level& level = state.level();
-          set_scan_progress(state, level.unlocks, false, level.scans_read,
+          set_scan_progress(state, level.unlocks, ScanList::completion, level.scans_read,
                             offered_entries(level, level.unlocks, level.total_scans),
                             now.seconds_since_start);
         } else if constexpr (std::is_same_v<Event, event::FocusStage>) {
@@ -196,8 +196,8 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
           }
         } else {
           static_assert(std::is_same_v<Event, event::ScanRevealed>);
-          set_scan_progress(state, e.list, e.pre_scan, e.read,
-                            offered_entries(state.level(), e.list, e.total),
+          set_scan_progress(state, e.list, e.pre_scan ? ScanList::opening : ScanList::completion,
+                            e.read, offered_entries(state.level(), e.list, e.total),
                             now.seconds_since_start);
           sync_level_views(state, links);
         }

@@ -73,8 +73,8 @@ std::unique_ptr<Backend> make_null_backend() {
   return std::make_unique<NullBackend>();
 }
 
-Steam::Steam(std::unique_ptr<Backend> backend, bool running)
-    : backend_(std::move(backend)), running_(running) {}
+Steam::Steam(std::unique_ptr<Backend> backend, Started started)
+    : backend_(std::move(backend)), running_(started == Started::yes) {}
 
 Steam::Steam(Steam&& other) noexcept
     : backend_(std::move(other.backend_)),
@@ -113,10 +113,10 @@ void Steam::pump_callbacks() {
 Steam init(std::unique_ptr<Backend> backend) {
   if (!backend->start()) {
     platform::logger(k_steam_log)->warn("{}", k_init_failed);
-    return Steam(std::move(backend), false);
+    return Steam(std::move(backend), Steam::Started::no);
   }
   backend->request_current_stats();
-  return Steam(std::move(backend), true);
+  return Steam(std::move(backend), Steam::Started::yes);
 }
 
 Steam init() {

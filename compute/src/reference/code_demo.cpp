@@ -71,7 +71,7 @@ CodeDemo::~CodeDemo() {
 }
 
 bool CodeDemo::start() {
-  return entry_.compile(false);
+  return entry_.compile(codeinput::Pacing::paced);
 }
 
 std::int32_t CodeDemo::answer(const kestrel::ExternalCall& call) {
@@ -91,7 +91,7 @@ void CodeDemo::update(Clock::time_point now) {
     if (next_start_ < now) {
       entry_.reset_run();
       entry_.set_rate(rate_);
-      (void)entry_.compile(false);
+      (void)entry_.compile(codeinput::Pacing::paced);
     }
     return;
   }

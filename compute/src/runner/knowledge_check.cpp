@@ -86,11 +86,15 @@ struct Count {
 
 using Assignment = std::map<GridPos, bool>;  // place -> holds floor
 
+// What an answer proved of one place.
+enum class Ground : bool { none, floor };
+
 // What the answers have proved: places known to hold floor or not, and counts over places.
 class Knowledge {
  public:
   // Adds a fact; false when it contradicts one already known.
-  bool learn(GridPos pos, bool floor) {
+  bool learn(GridPos pos, Ground ground) {
+    const bool floor = ground == Ground::floor;
     const auto [at, added] = known_.emplace(pos, floor);
     return added || at->second == floor;
   }
@@ -202,13 +206,13 @@ std::vector<std::string> unproven_moves(const world::LevelStage& stage,
   std::set<std::int32_t> named;              // location numbers that stores named
   std::size_t answers = 0;
   bool contradicted = false;
-  const auto learn = [&](GridPos pos, bool floor) {
-    if (!knowledge.learn(pos, floor) && !contradicted) {
+  const auto learn = [&](GridPos pos, Ground ground) {
+    if (!knowledge.learn(pos, ground) && !contradicted) {
       unproven.push_back(fmt::format("answers contradict each other at {}", place(pos)));
       contradicted = true;
     }
   };
-  learn(stage.bot_initial.pos, true);
+  learn(stage.bot_initial.pos, Ground::floor);
 
   for (const RobotTraceEntry& entry : trace) {
     if (entry.kind != RobotTraceEntry::Kind::Answer) {
@@ -218,7 +222,7 @@ std::vector<std::string> unproven_moves(const world::LevelStage& stage,
                         entry.kind == RobotTraceEntry::Kind::Throw ? "throw" : "step",
                         place(entry.from), place(entry.tile), answers));
       }
-      if (holds_floor(stage, entry.tile)) learn(entry.tile, true);
+      if (holds_floor(stage, entry.tile)) learn(entry.tile, Ground::floor);
       continue;
     }
     ++answers;
@@ -228,9 +232,9 @@ std::vector<std::string> unproven_moves(const world::LevelStage& stage,
     const GridPos ahead = across(entry.tile, entry.facing);
     if (signature == "robo_scan()") {
       if (value == k_scan_no_floor) {
-        learn(ahead, false);
+        learn(ahead, Ground::none);
       } else if (value != k_scan_unreadable) {
-        learn(ahead, true);
+        learn(ahead, Ground::floor);
       }
     } else if (const auto places = counted_places(signature, entry.tile, entry.facing)) {
       knowledge.learn(Count{*places, value});
@@ -245,11 +249,11 @@ std::vector<std::string> unproven_moves(const world::LevelStage& stage,
     } else if (signature == "robo_use()" && is_location_store(stage, entry.tile)) {
       named.insert(value);
     } else if (signature == "robo_forward()" || signature == "robo_left()") {
-      learn(entry.tile, true);
+      learn(entry.tile, Ground::floor);
     }
     for (const std::int32_t number : named) {
       if (const auto found = numbered.find(number); found != numbered.end()) {
-        learn(found->second, true);
+        learn(found->second, Ground::floor);
       }
     }
   }

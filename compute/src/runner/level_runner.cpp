@@ -320,12 +320,15 @@ class StageRun {
 
   void apply(const WorldEvent& event, std::optional<StageOutcome>& outcome, bool& level_solved) {
     if (const auto* progress = std::get_if<world_event::CallProgress>(&event)) {
-      if (auto updated = pending_.update(progress->source, false, progress->progress); !updated) {
+      if (auto updated =
+              pending_.update(progress->source, codeinput::CallFinished::no, progress->progress);
+          !updated) {
         platform::logger(k_runner_log_target)
             ->error("PartialApiCall: {}: {}", updated.error().message, to_string(pending_));
       }
     } else if (const auto* finished = std::get_if<world_event::CallFinished>(&event)) {
-      if (auto updated = pending_.update(finished->source, true, 0); !updated) {
+      if (auto updated = pending_.update(finished->source, codeinput::CallFinished::yes, 0);
+          !updated) {
         platform::logger(k_runner_log_target)
             ->error("ApiCallFinished: {}: {}", updated.error().message, to_string(pending_));
         return;

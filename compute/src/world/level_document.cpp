@@ -174,6 +174,9 @@ struct UnlockItem {
 struct CompanyItem {};
 using Item = std::variant<StageItem, UnlockItem, CompanyItem>;
 
+// Whether an item is finished by the chunk's end, rather than by the next directive.
+enum class ChunkEnd : bool { no, yes };
+
 // Whether the last stage text of a chunk is parsed: when it has a line that is empty or not a
 // comment, so a text of blank lines fails as an empty stage while trailing comments are dropped.
 bool last_stage_has_content(std::string_view text) {
@@ -204,7 +207,7 @@ class LevelReader {
         return read;
       }
     }
-    if (auto finished = finish_item(false); !finished) {
+    if (auto finished = finish_item(ChunkEnd::no); !finished) {
       return finished;
     }
     if (line.starts_with("#!info")) {
@@ -230,7 +233,7 @@ class LevelReader {
 
   // Finishes the chunk into its level.
   std::expected<Level, ReadError> finish() {
-    if (auto finished = finish_item(true); !finished) {
+    if (auto finished = finish_item(ChunkEnd::yes); !finished) {
       return std::unexpected(std::move(finished.error()));
     }
     if (stages_.empty()) {
@@ -305,14 +308,15 @@ class LevelReader {
   }
 
   // Puts the pending text where the current item says.
-  std::expected<void, ReadError> finish_item(bool at_end) {
+  std::expected<void, ReadError> finish_item(ChunkEnd chunk_end) {
     if (auto* entry = std::get_if<UnlockItem>(&item_)) {
       auto& list = entry->pre_scan ? definition_.pre_scan_unlocks : definition_.unlocks;
       list.push_back(LevelUnlock{std::move(entry->kind), std::move(pending_)});
       return {};
     }
     if (const auto* stage_item = std::get_if<StageItem>(&item_)) {
-      const bool parse = at_end ? last_stage_has_content(pending_) : has_stage_rows(pending_);
+      const bool parse =
+          chunk_end == ChunkEnd::yes ? last_stage_has_content(pending_) : has_stage_rows(pending_);
       if (!parse) {
         return {};
       }

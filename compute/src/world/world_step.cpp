@@ -37,12 +37,16 @@ void reveal_scan(Level& level, WorldEvents& out) {
   const std::size_t limit = met ? level.unlocks->size() : level.total_scans;
   if (level.pre_scans_read < pre_limit) {
     ++level.pre_scans_read;
-    out.insert(world_event::ScanRevealed{true, level.pre_scan_unlocks, level.pre_scans_read,
-                                         level.total_pre_scans});
+    out.insert(world_event::ScanRevealed{.pre_scan = true,
+                                         .list = level.pre_scan_unlocks,
+                                         .read = level.pre_scans_read,
+                                         .total = level.total_pre_scans});
   } else if (level.scans_read < limit) {
     ++level.scans_read;
-    out.insert(
-        world_event::ScanRevealed{false, level.unlocks, level.scans_read, level.total_scans});
+    out.insert(world_event::ScanRevealed{.pre_scan = false,
+                                         .list = level.unlocks,
+                                         .read = level.scans_read,
+                                         .total = level.total_scans});
   }
 }
 

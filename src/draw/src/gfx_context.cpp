@@ -42,8 +42,9 @@ EffectSize effect_size(double budget, std::uint32_t width, std::uint32_t height)
 namespace {
 
 EffectTarget create_target(gpu::Device& device, EffectSize size) {
-  const gpu::TextureDesc desc{size.width, size.height, 1, gpu::Format::Rgba8Srgb,
-                              gpu::TextureUsage{true, true, true}};
+  const gpu::TextureDesc desc{
+      size.width, size.height, 1, gpu::Format::Rgba8Srgb,
+      gpu::TextureUsage{.shader_resource = true, .render_target = true, .transfer_dst = true}};
   EffectTarget target;
   target.texture = gpu::or_fatal(device.create_texture(desc, {}), "effect target");
   target.shader_view =

@@ -90,13 +90,17 @@ gpu::PipelineInit image_pipeline_init() {
 
 namespace {
 
+// Whether an image program carries the noise.
+enum class Noise : bool { without, with };
+
 // The image pipeline with or without the noise: a software rasteriser runs every branch of a
 // shader for every pixel, so images drawn without noise get a program that has none.
-gpu::PipelineHandle build_image_pipeline(gpu::Device& device, bool noisy) {
+gpu::PipelineHandle build_image_pipeline(gpu::Device& device, Noise noise) {
   gpu::PsoBuilder builder;
   builder.vertex_shader = std::string(assets::image_vert_text());
   builder.fragment_shader = gpu::with_defines(
-      assets::image_frag_text(), noisy ? "#define IMAGE_NOISE 1\n" : "#define IMAGE_NOISE 0\n");
+      assets::image_frag_text(),
+      noise == Noise::with ? "#define IMAGE_NOISE 1\n" : "#define IMAGE_NOISE 0\n");
   builder.primitive = gpu::Primitive::TriangleList;
   builder.init = image_pipeline_init();
   return gpu::or_fatal(std::move(builder).build(device));
@@ -120,7 +124,7 @@ ImageBrush::ImageBrush(GfxContext& graphics, BrushImage image, float noise_seed,
   props_ = gpu::or_fatal(device.create_buffer({gpu::BufferRole::Constant, gpu::BufferUsage::Dynamic,
                                                sizeof(ImageProps), sizeof(ImageProps)},
                                               {}));
-  pso_ = build_image_pipeline(device, false);
+  pso_ = build_image_pipeline(device, Noise::without);
 }
 
 void ImageBrush::update_targets(const GfxContext& graphics) {
@@ -147,7 +151,7 @@ void ImageBrush::draw(GfxContext& graphics, const ImageDrawParams& params) {
   // Not a number counts as noise, as in the shader's own test.
   const bool noisy = !(props.noise <= 0.0F);
   // Most brushes never draw noise: their noisy program is built the first time one does.
-  if (noisy && !noisy_pso_) noisy_pso_ = build_image_pipeline(device, true);
+  if (noisy && !noisy_pso_) noisy_pso_ = build_image_pipeline(device, Noise::with);
   draw_quad(device, noisy ? *noisy_pso_ : *pso_,
             {vertices_.get(), props_.get(), textures, color_target_.get(), depth_target_.get(),
              indices_.get()});

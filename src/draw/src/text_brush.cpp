@@ -213,8 +213,9 @@ float TextBrush::h_advance(font::FontId id, font::GlyphId glyph, font::Scale sca
 void TextBrush::rebuild_cache(gpu::Device& device, std::uint32_t side,
                               const std::vector<GlyphKey>& keep) {
   if (side != cache_side_ || !cache_texture_) {
-    const gpu::TextureDesc desc{static_cast<std::uint16_t>(side), static_cast<std::uint16_t>(side),
-                                1, gpu::Format::R8Unorm, gpu::TextureUsage{true, false, true}};
+    const gpu::TextureDesc desc{
+        static_cast<std::uint16_t>(side), static_cast<std::uint16_t>(side), 1, gpu::Format::R8Unorm,
+        gpu::TextureUsage{.shader_resource = true, .render_target = false, .transfer_dst = true}};
     cache_texture_ = gpu::or_fatal(device.create_texture(desc, {}), "glyph cache");
     cache_view_ = gpu::or_fatal(device.create_shader_view(cache_texture_, {0, 0}), "glyph cache");
     cache_side_ = side;

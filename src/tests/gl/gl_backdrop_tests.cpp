@@ -264,7 +264,7 @@ SnowParams front_like_layer() {
 
 TEST_F(GlBackdropTest, FlakesRepeatExactlyForAFixedFallDistance) {
   open(320, 180, k_full_budget);
-  const compute::State state = compute::State::create(320, 180, false);
+  const compute::State state = compute::State::create(320, 180, compute::Fullscreen::no);
   SnowBrush snow(*graphics_);
   const auto frame_at = [&](double time) {
     fill({0.0F, 0.0F, 0.0F, 0.0F});
@@ -289,7 +289,7 @@ TEST_F(GlBackdropTest, FlakesRepeatExactlyForAFixedFallDistance) {
 
 TEST_F(GlBackdropTest, APostPassWithoutBlurSamplesCopiesTheFlakeLayer) {
   open(320, 180, k_full_budget);
-  const compute::State state = compute::State::create(320, 180, false);
+  const compute::State state = compute::State::create(320, 180, compute::Fullscreen::no);
   SnowBrush snow(*graphics_);
   fill({0.0F, 0.0F, 0.0F, 0.0F});
   SnowParams params = front_like_layer();

@@ -155,7 +155,7 @@ class SceneCompany final : public CompanyComponent {
         break;
       case CompanyEntry::Ending:
         if (const cf::Facility* facility = facility_of_(frame.state)) {
-          real_.draw_vault(graphics, frame, facility->company, true);
+          real_.draw_vault(graphics, frame, facility->company, FirstLetter::yes);
         }
         break;
     }

@@ -211,7 +211,7 @@ TEST(GlRobotSprites, TheStandingRobotIsCentredAndCastsNoShadowWithoutFloor) {
   const auto targets = gpu::test_support::make_offscreen_targets(gl_device(), k_width, k_height);
   draw::GfxContext graphics(device, targets.color, targets.depth, draw::GraphicsSettings{});
   RobotSprites robot(graphics);
-  compute::State state = compute::State::create(k_width, k_height, false);
+  compute::State state = compute::State::create(k_width, k_height, compute::Fullscreen::no);
   state.apply_style();
   cw::Bot& bot = state.world->current().bot;
   bot.teleport.reset();

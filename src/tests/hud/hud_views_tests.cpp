@@ -30,7 +30,7 @@ using gpu::test_support::RecordedCall;
 
 // A level in play for a fresh profile, laid out for 1920 x 1080.
 compute::State level_in_play(std::string_view level) {
-  compute::State state = compute::State::create(1920, 1080, false);
+  compute::State state = compute::State::create(1920, 1080, compute::Fullscreen::no);
   auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
   EXPECT_TRUE(levels.has_value());
   state.world->set_levels(std::move(*levels), 1920, 1080);

@@ -14,7 +14,7 @@ namespace tessarine::views::hud {
 namespace {
 
 compute::State state_with_levels() {
-  compute::State state = compute::State::create(1920, 1080, false);
+  compute::State state = compute::State::create(1920, 1080, compute::Fullscreen::no);
   auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
   EXPECT_TRUE(levels.has_value());
   if (levels) state.world->set_levels(std::move(*levels), 1920, 1080);

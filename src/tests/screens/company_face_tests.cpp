@@ -42,7 +42,7 @@ class ScreensOnRecordingDevice : public ::testing::Test {
       : device_(std::make_shared<RecordingDevice>()),
         targets_(device_->window_targets(k_width, k_height)),
         graphics_(device_, targets_.color, targets_.depth, {}),
-        state_(compute::State::create(k_width, k_height, false)) {
+        state_(compute::State::create(k_width, k_height, compute::Fullscreen::no)) {
     device_->keep_bytes = false;
     state_.apply_style();
     state_.title->showing = false;
@@ -115,7 +115,7 @@ TEST_F(ScreensOnRecordingDevice, EndingMailIsHeldAfterItLeavesThenGoesAtOnce) {
   for (const auto& step : steps) {
     SCOPED_TRACE(step.name);
     if (!step.mail_present) screen.message.reset();
-    company.draw_vault(graphics_, frame(step.time), screen, true);
+    company.draw_vault(graphics_, frame(step.time), screen, FirstLetter::yes);
     EXPECT_EQ(company.shown(), step.face);
   }
   EXPECT_TRUE(company.holds_vault_picture());

@@ -24,7 +24,7 @@ constexpr float k_start = 499.9F;
 
 class FacilityStillTest : public ::testing::Test {
  protected:
-  FacilityStillTest() : state_(compute::State::create(1920, 1080, false)) {
+  FacilityStillTest() : state_(compute::State::create(1920, 1080, compute::Fullscreen::no)) {
     state_.apply_style();
     state_.title->showing = false;
     state_.menus.snowfall = compute::progress::Snowfall::Off;

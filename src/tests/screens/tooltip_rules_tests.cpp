@@ -112,7 +112,7 @@ TEST(TooltipKinds, TheRateSwitchAndPauseNeedTheSwitchShown) {
 }
 
 TEST(TooltipKinds, AStepOverOfTheHoveredUnitMakesItsStepButtonStepOver) {
-  compute::State state = compute::State::create(1920, 1080, false);
+  compute::State state = compute::State::create(1920, 1080, compute::Fullscreen::no);
   state.title->showing = false;
   state.code_input->step_button.hover = PointerRest{1.0, 0.0F, 0.0F, 0};
   const auto step_over = [&] { return tooltip_hover(24, tooltip_sources(state)).has_value(); };
@@ -129,7 +129,7 @@ TEST(TooltipKinds, AStepOverOfTheHoveredUnitMakesItsStepButtonStepOver) {
 }
 
 TEST(TooltipKinds, AHiddenStepButtonHasNoTooltip) {
-  compute::State state = compute::State::create(1920, 1080, false);
+  compute::State state = compute::State::create(1920, 1080, compute::Fullscreen::no);
   state.title->showing = false;
   compute::codeinput::CodeInputs& panel = state.code_inputs();
   panel.rate = 1;

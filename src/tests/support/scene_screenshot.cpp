@@ -37,7 +37,8 @@ void release_scene_renderer() {
 }
 
 compute::State scene_state(const SceneOptions& options) {
-  compute::State state = compute::State::create(options.width, options.height, false);
+  compute::State state =
+      compute::State::create(options.width, options.height, compute::Fullscreen::no);
   auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
   if (!levels) platform::fatal("The embedded levels do not parse");
   state.world->set_levels(std::move(*levels), options.width, options.height);

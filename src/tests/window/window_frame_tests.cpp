@@ -36,7 +36,7 @@ class RenderLoopTest : public ::testing::Test {
     compute::progress::Profiles settings;
     loop_.emplace(RenderLoopParts{
         LatestState(std::move(watch_.second),
-                    compute::State::create(k_size.width, k_size.height, false)),
+                    compute::State::create(k_size.width, k_size.height, compute::Fullscreen::no)),
         fx_budget(settings.fx_resolution),
         draw::GfxContext(device_, views.color, views.depth, graphics_settings(settings)), &drawer_,
         window_, channel_.first, make_clipboard_relay().second, k_size, false, false,
@@ -46,7 +46,7 @@ class RenderLoopTest : public ::testing::Test {
   // Publishes a state laid out for `width` x `height`, changed by `change`.
   template <typename Change>
   void publish(std::uint32_t width, std::uint32_t height, Change&& change) {
-    compute::State state = compute::State::create(width, height, false);
+    compute::State state = compute::State::create(width, height, compute::Fullscreen::no);
     change(state);
     ASSERT_TRUE(watch_.first.publish(std::move(state)));
   }

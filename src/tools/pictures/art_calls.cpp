@@ -23,17 +23,17 @@ constexpr double k_pi = std::numbers::pi;
 struct Tile {
   double x = 0.0;
   double y = 0.0;
-  bool up = true;
+  Tip tip = Tip::up;
 };
 
 std::array<Point, 3> corners(const Tile& tile, double inset) {
-  auto c = tile_corners(tile.up, inset);
+  auto c = tile_corners(tile.tip, inset);
   for (Point& p : c) p = {p.x + tile.x, p.y + tile.y};
   return c;
 }
 
 Point centre_of(const Tile& tile) {
-  const Point c = tile_centre(tile.up);
+  const Point c = tile_centre(tile.tip);
   return {c.x + tile.x, c.y + tile.y};
 }
 
@@ -147,14 +147,14 @@ Point middle(Point a, Point b) {
 
 void call_scan_a(Canvas& canvas, const Cell& cell) {
   // A point-down tile swept from its right edge (the scanning robot stands to its right).
-  const Tile tile{0, 0, false};
+  const Tile tile{0, 0, Tip::down};
   const auto c = corners(tile, 0.0);
   sweep(canvas.cr(), tile, middle(c[1], c[2]), c[0], progress(cell));
 }
 
 void call_scan_b(Canvas& canvas, const Cell& cell) {
   // A point-down tile swept from its top edge (the robot stands above it).
-  const Tile tile{0, 0, false};
+  const Tile tile{0, 0, Tip::down};
   const auto c = corners(tile, 0.0);
   sweep(canvas.cr(), tile, middle(c[0], c[2]), c[1], progress(cell));
 }
@@ -162,7 +162,7 @@ void call_scan_b(Canvas& canvas, const Cell& cell) {
 void call_scan_c(Canvas& canvas, const Cell& cell) {
   // The probe scanning the point-down tile under it: the sweep runs down from the top edge,
   // under the hovering probe.
-  const Tile tile{0, 0, false};
+  const Tile tile{0, 0, Tip::down};
   const auto c = corners(tile, 0.0);
   sweep(canvas.cr(), tile, middle(c[0], c[2]), c[1], progress(cell));
   rings(canvas.cr(), {tile}, centre_of(tile), progress(cell), k_scan, 0.5);
@@ -173,7 +173,7 @@ void call_location(Canvas& canvas, const Cell& cell) {
   (void)cell;
   cairo_t* cr = canvas.cr();
   // Inset so that the outline's glow ends inside the cell, whose bottom is the tile's base.
-  const Tile tile{0, 0, true};
+  const Tile tile{0, 0, Tip::up};
   const auto c = corners(tile, 0.05);
   rounded_polygon(cr, c, 0.04);
   source(cr, k_location, 0.3);
@@ -190,21 +190,21 @@ void call_location(Canvas& canvas, const Cell& cell) {
 
 void call_detect_a(Canvas& canvas, const Cell& cell) {
   // A point-up tile, the detecting robot below its base.
-  const Tile tile{0, 0, true};
+  const Tile tile{0, 0, Tip::up};
   const auto c = corners(tile, 0.0);
   rings(canvas.cr(), {tile}, middle(c[0], c[1]), progress(cell), k_detect, 0.85);
 }
 
 void call_detect_b(Canvas& canvas, const Cell& cell) {
   // A point-down tile, the robot to its right.
-  const Tile tile{0, 0, false};
+  const Tile tile{0, 0, Tip::down};
   const auto c = corners(tile, 0.0);
   rings(canvas.cr(), {tile}, middle(c[1], c[2]), progress(cell), k_detect, 0.85);
 }
 
 void call_detect_3_row(Canvas& canvas, const Cell& cell) {
   // Three tiles of a row (down, up, down), the robot to the right of the right one.
-  const std::vector<Tile> tiles{{-0.635, 0, false}, {0, 0, true}, {0.635, 0, false}};
+  const std::vector<Tile> tiles{{-0.635, 0, Tip::down}, {0, 0, Tip::up}, {0.635, 0, Tip::down}};
   const auto c = corners(tiles[2], 0.0);
   rings(canvas.cr(), tiles, middle(c[1], c[2]), progress(cell), k_detect, 1.95);
 }
@@ -213,7 +213,7 @@ void call_detect_3_bend_a(Canvas& canvas, const Cell& cell) {
   // Two rows: a point-up tile on the right and a point-down one on the left below, a point-up
   // tile above the left one. The robot stands below the lower right tile.
   const std::vector<Tile> tiles{
-      {0.3175, 0.01, true}, {-0.3175, 0.01, false}, {-0.3175, 0.84, true}};
+      {0.3175, 0.01, Tip::up}, {-0.3175, 0.01, Tip::down}, {-0.3175, 0.84, Tip::up}};
   const auto c = corners(tiles[0], 0.0);
   rings(canvas.cr(), tiles, middle(c[0], c[1]), progress(cell), k_detect, 1.7);
 }
@@ -221,14 +221,14 @@ void call_detect_3_bend_a(Canvas& canvas, const Cell& cell) {
 void call_detect_3_bend_b(Canvas& canvas, const Cell& cell) {
   // The same three tiles, entered the other way: from the left of the upper tile.
   const std::vector<Tile> tiles{
-      {0.3175, 0.01, true}, {-0.3175, 0.01, false}, {-0.3175, 0.84, true}};
+      {0.3175, 0.01, Tip::up}, {-0.3175, 0.01, Tip::down}, {-0.3175, 0.84, Tip::up}};
   const auto c = corners(tiles[2], 0.0);
   rings(canvas.cr(), tiles, middle(c[0], c[2]), progress(cell), k_detect, 1.7);
 }
 
 void call_use(Canvas& canvas, const Cell& cell) {
   // Light-blue rings from the middle of the unit's own point-down tile.
-  const Tile tile{0, 0, false};
+  const Tile tile{0, 0, Tip::down};
   rings(canvas.cr(), {tile}, centre_of(tile), progress(cell), k_use, 0.55);
   const Point c = centre_of(tile);
   glow(canvas.cr(), c.x, c.y, 0.12, k_use, 0.6 * (1.0 - progress(cell)));

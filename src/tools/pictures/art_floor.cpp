@@ -57,15 +57,15 @@ void world_texture(Canvas& canvas, const Cell& cell, double scale, double streng
 }
 
 // The top face's corners, inset by the seam.
-std::array<Point, 3> top_face(bool up) {
-  return tile_corners(up, k_gap);
+std::array<Point, 3> top_face(Tip tip) {
+  return tile_corners(tip, k_gap);
 }
 
 // The slab's visible sides: below the base of a point-up tile, below both lower edges of a
 // point-down one; `light` picks the shade of each side (the light comes from the top left).
-void slab_sides(cairo_t* cr, bool up, double thickness, Rgb colour) {
-  const auto t = top_face(up);
-  if (up) {
+void slab_sides(cairo_t* cr, Tip tip, double thickness, Rgb colour) {
+  const auto t = top_face(tip);
+  if (tip == Tip::up) {
     const std::array<Point, 4> front{t[0], t[1], Point{t[1].x, t[1].y - thickness},
                                      Point{t[0].x, t[0].y - thickness}};
     polygon(cr, front);
@@ -87,10 +87,10 @@ void slab_sides(cairo_t* cr, bool up, double thickness, Rgb colour) {
 }
 
 // The scaffold beneath a steel tile: posts and braces fading into the dark below.
-void truss(cairo_t* cr, bool up, double top, double bottom) {
+void truss(cairo_t* cr, Tip tip, double top, double bottom) {
   const double xs_up[] = {-0.52, 0.0, 0.52};
   const double xs_down[] = {-0.3, 0.0, 0.3};
-  const auto& xs = up ? xs_up : xs_down;
+  const auto& xs = tip == Tip::up ? xs_up : xs_down;
   cairo_pattern_t* fade = cairo_pattern_create_linear(0, top, 0, bottom);
   stop(fade, 0.0, hex(0x4a5c72), 1.0);
   stop(fade, 0.7, hex(0x2a3442), 0.8);
@@ -99,7 +99,7 @@ void truss(cairo_t* cr, bool up, double top, double bottom) {
   cairo_set_line_width(cr, 0.022);
   for (const double x : xs) {
     // Under a point-down tile the posts start at its slanted edges.
-    const double y0 = up ? top : top + 0.83 * std::abs(x) / 0.635;
+    const double y0 = tip == Tip::up ? top : top + 0.83 * std::abs(x) / 0.635;
     cairo_move_to(cr, x, y0);
     cairo_line_to(cr, x, bottom);
   }
@@ -119,12 +119,12 @@ void truss(cairo_t* cr, bool up, double top, double bottom) {
 
 // Rock hanging below a stone tile's lower edges: an uneven mass, deepest under the middle of
 // each edge and darker towards its tip.
-void rock_underside(cairo_t* cr, bool up, double thickness, double depth, Rgb colour, int seed) {
-  const auto t = top_face(up);
+void rock_underside(cairo_t* cr, Tip tip, double thickness, double depth, Rgb colour, int seed) {
+  const auto t = top_face(tip);
   // The lower edges, left to right: the base of a point-up tile, both slanted edges of a
   // point-down one.
   std::vector<std::pair<Point, Point>> edges;
-  if (up) {
+  if (tip == Tip::up) {
     edges.push_back({t[0], t[1]});
   } else {
     edges.push_back({t[0], t[1]});
@@ -157,10 +157,10 @@ void rock_underside(cairo_t* cr, bool up, double thickness, double depth, Rgb co
 }
 
 // The top face of a tile with its material's detail.
-void top_surface(Canvas& canvas, const Cell& cell, bool up, const TileLook& look, Rgb colour) {
+void top_surface(Canvas& canvas, const Cell& cell, Tip tip, const TileLook& look, Rgb colour) {
   cairo_t* cr = canvas.cr();
-  const auto t = top_face(up);
-  const Point c = tile_centre(up);
+  const auto t = top_face(tip);
+  const Point c = tile_centre(tip);
   // Lit from the top left: a gradient across the face.
   cairo_pattern_t* lit = cairo_pattern_create_linear(-0.6, 0.85, 0.6, -0.05);
   stop(lit, 0.0, shade(colour, 1.18));
@@ -258,9 +258,9 @@ void top_surface(Canvas& canvas, const Cell& cell, bool up, const TileLook& look
   }
 }
 
-void paint_tile(Canvas& canvas, const Cell& cell, bool up, const TileLook& look) {
+void paint_tile(Canvas& canvas, const Cell& cell, Tip tip, const TileLook& look) {
   cairo_t* cr = canvas.cr();
-  const auto t = top_face(up);
+  const auto t = top_face(tip);
   if (look.unknown) {
     // A tile not known yet: a ghost of glass with a bright outline and a faint question mark.
     rounded_polygon(cr, t, 0.03);
@@ -269,9 +269,9 @@ void paint_tile(Canvas& canvas, const Cell& cell, bool up, const TileLook& look)
     cairo_set_line_width(cr, 0.022);
     source(cr, look.material == Material::Basalt ? hex(0xff9a6a) : hex(0xa6e4ff), 0.9);
     cairo_stroke(cr);
-    slab_sides(cr, up, look.thickness,
+    slab_sides(cr, tip, look.thickness,
                look.material == Material::Basalt ? hex(0x4a2422) : hex(0x2a4050));
-    const Point c = tile_centre(up);
+    const Point c = tile_centre(tip);
     cairo_save(cr);
     cairo_translate(cr, c.x, c.y);
     cairo_scale(cr, 1, -1);
@@ -290,24 +290,24 @@ void paint_tile(Canvas& canvas, const Cell& cell, bool up, const TileLook& look)
   switch (look.material) {
     case Material::Steel:
       colour = hex(0x6f8299);
-      truss(cr, up, -look.thickness, -0.46);
+      truss(cr, tip, -look.thickness, -0.46);
       break;
     case Material::Rock:
       colour = hex(0x737a78);
-      rock_underside(cr, up, look.thickness - 0.005, 0.3, hex(0x59605f), up ? 3 : 4);
+      rock_underside(cr, tip, look.thickness - 0.005, 0.3, hex(0x59605f), tip == Tip::up ? 3 : 4);
       break;
     case Material::Basalt:
       colour = hex(0x3f3030);
       break;
   }
-  slab_sides(cr, up, look.thickness, colour);
-  top_surface(canvas, cell, up, look, colour);
+  slab_sides(cr, tip, look.thickness, colour);
+  top_surface(canvas, cell, tip, look, colour);
   if (look.material == Material::Basalt) {
     // Heat seeping through the basalt along its seams.
     cairo_save(cr);
     rounded_polygon(cr, t, 0.02);
     cairo_clip(cr);
-    Random random(up ? 91 : 92);
+    Random random(tip == Tip::up ? 91 : 92);
     for (int i = 0; i < 3; ++i) {
       std::vector<Point> crack{{random.range(-0.3, 0.3), random.range(0.15, 0.6)}};
       for (int s = 0; s < 6; ++s) {
@@ -324,10 +324,10 @@ void paint_tile(Canvas& canvas, const Cell& cell, bool up, const TileLook& look)
     }
     cairo_restore(cr);
     // The slab's lower edge glows faintly.
-    const auto b = top_face(up);
+    const auto b = top_face(tip);
     cairo_set_line_width(cr, 0.012);
     source(cr, k_ember, 0.6);
-    if (up) {
+    if (tip == Tip::up) {
       cairo_move_to(cr, b[0].x, b[0].y - look.thickness);
       cairo_line_to(cr, b[1].x, b[1].y - look.thickness);
     } else {
@@ -341,17 +341,21 @@ void paint_tile(Canvas& canvas, const Cell& cell, bool up, const TileLook& look)
 
 // ---- Launcher plates ---------------------------------------------------------------------------
 
+// Which floor a launcher's plate belongs to: the scaffold's steel or the deep's basalt.
+enum class Plate : bool { scaffold, deep };
+
 // A launcher's floor plate on a point-up tile: a heavy plate with a ring of rails and three
 // chevrons pointing the way it throws (0 north, 1 south east, 2 south west).
-void launcher_plate_art(Canvas& canvas, const Cell& cell, int direction, bool deep) {
+void launcher_plate_art(Canvas& canvas, const Cell& cell, int direction, Plate plate) {
+  const bool deep = plate == Plate::deep;
   cairo_t* cr = canvas.cr();
   TileLook look;
   look.material = deep ? Material::Basalt : Material::Steel;
   look.thickness = deep ? 0.1 : 0.09;
   const Rgb colour = deep ? hex(0x3f3030) : hex(0x56687e);
-  slab_sides(cr, true, look.thickness, colour);
-  top_surface(canvas, cell, true, look, colour);
-  const Point c = tile_centre(true);
+  slab_sides(cr, Tip::up, look.thickness, colour);
+  top_surface(canvas, cell, Tip::up, look, colour);
+  const Point c = tile_centre(Tip::up);
   // The launch ring.
   ellipse(cr, c.x, c.y, 0.26, 0.2);
   source(cr, hex(0x1b222c));
@@ -383,12 +387,12 @@ void launcher_plate_art(Canvas& canvas, const Cell& cell, int direction, bool de
 // ---- Decals ------------------------------------------------------------------------------------
 
 // A crack across a tile's face, dark with a light lip; it stays on the face.
-void crack(cairo_t* cr, bool up, Rgb dark, Rgb lip, int seed) {
+void crack(cairo_t* cr, Tip tip, Rgb dark, Rgb lip, int seed) {
   Random random(static_cast<std::uint64_t>(seed));
-  const Point c = tile_centre(up);
+  const Point c = tile_centre(tip);
   cairo_save(cr);
   cairo_new_path(cr);
-  polygon(cr, tile_corners(up, k_gap + k_crack_inset));
+  polygon(cr, tile_corners(tip, k_gap + k_crack_inset));
   cairo_clip(cr);
   std::vector<Point> path{{c.x + random.range(-0.4, -0.25), c.y + random.range(-0.1, 0.12)}};
   for (int i = 0; i < 8; ++i) {
@@ -415,9 +419,9 @@ void crack(cairo_t* cr, bool up, Rgb dark, Rgb lip, int seed) {
 }
 
 // Damage: a scorched, dented patch.
-void damage(cairo_t* cr, bool up, Rgb scorch, int seed) {
+void damage(cairo_t* cr, Tip tip, Rgb scorch, int seed) {
   Random random(static_cast<std::uint64_t>(seed));
-  const Point c = tile_centre(up);
+  const Point c = tile_centre(tip);
   const Point at{c.x + random.range(-0.15, 0.15), c.y + random.range(-0.08, 0.08)};
   glow_ellipse(cr, at.x, at.y, 0.32, 0.22, scorch, 0.6);
   for (int i = 0; i < 5; ++i) {
@@ -443,8 +447,11 @@ void snow_drift(cairo_t* cr, double x, double y, double width) {
   cairo_pattern_destroy(fill);
 }
 
+// Whether a box's top is white with snow or its own colour lit.
+enum class Snowcap : bool { no, yes };
+
 // A box: a crate or a barrel-sized block, lit from the top left, standing at (x, y).
-void crate(cairo_t* cr, double x, double y, double size, Rgb colour, bool snowcap) {
+void crate(cairo_t* cr, double x, double y, double size, Rgb colour, Snowcap snowcap) {
   const double depth = size * 0.45;
   const std::array<Point, 4> front{Point{x - size / 2, y}, Point{x + size / 2, y},
                                    Point{x + size / 2, y + size}, Point{x - size / 2, y + size}};
@@ -461,7 +468,7 @@ void crate(cairo_t* cr, double x, double y, double size, Rgb colour, bool snowca
   source(cr, colour);
   cairo_fill(cr);
   polygon(cr, top);
-  source(cr, snowcap ? hex(0xe9eff6) : shade(colour, 1.3));
+  source(cr, snowcap == Snowcap::yes ? hex(0xe9eff6) : shade(colour, 1.3));
   cairo_fill(cr);
   // Boards or bands across the front.
   cairo_set_line_width(cr, size * 0.06);
@@ -531,7 +538,7 @@ void rubble(cairo_t* cr, double x, double y, double spread, Rgb colour, int seed
 
 // A railing along the right edge of a point-down tile, for a tile with nothing to its right.
 void railing(cairo_t* cr) {
-  const auto t = top_face(false);
+  const auto t = top_face(Tip::down);
   const Point a = t[1];  // bottom
   const Point b = t[2];  // top right
   cairo_set_line_width(cr, 0.024);
@@ -560,20 +567,20 @@ void railing(cairo_t* cr) {
 void tile_sheet(Canvas& canvas, const Cell& cell) {
   // Row 1 point-up tiles, row 0 point-down; columns: unknown, scaffold highlighted and plain,
   // rock highlighted and plain (the shallow and the underground share the rock).
-  const bool up = cell.row == 1;
+  const Tip tip = cell.row == 1 ? Tip::up : Tip::down;
   TileLook look;
   look.unknown = cell.col == 0;
   look.material = cell.col <= 2 ? Material::Steel : Material::Rock;
   look.highlighted = cell.col == 1 || cell.col == 3;
   look.thickness = look.material == Material::Steel ? 0.07 : 0.12;
-  paint_tile(canvas, cell, up, look);
+  paint_tile(canvas, cell, tip, look);
 }
 
 void deep_tile_sheet(Canvas& canvas, const Cell& cell) {
   // Row 1 point-up, row 0 point-down (columns plain, highlighted, unknown); row 2 the launcher
   // plates of the deep, one column per direction.
   if (cell.row == 2) {
-    launcher_plate_art(canvas, cell, static_cast<int>(cell.col), true);
+    launcher_plate_art(canvas, cell, static_cast<int>(cell.col), Plate::deep);
     return;
   }
   TileLook look;
@@ -581,19 +588,19 @@ void deep_tile_sheet(Canvas& canvas, const Cell& cell) {
   look.highlighted = cell.col == 1;
   look.unknown = cell.col == 2;
   look.thickness = 0.16;
-  paint_tile(canvas, cell, cell.row == 1, look);
+  paint_tile(canvas, cell, cell.row == 1 ? Tip::up : Tip::down, look);
 }
 
 void launcher_plate(Canvas& canvas, const Cell& cell) {
-  launcher_plate_art(canvas, cell, static_cast<int>(cell.col), false);
+  launcher_plate_art(canvas, cell, static_cast<int>(cell.col), Plate::scaffold);
 }
 
 void teleporter_sheet(Canvas& canvas, const Cell& cell) {
   // A column of light rising from an open exit: row 0 over a point-up tile, row 1 over a
   // point-down one.
   cairo_t* cr = canvas.cr();
-  const bool up = cell.row == 0;
-  const auto t = tile_corners(up, 0.06);
+  const Tip tip = cell.row == 0 ? Tip::up : Tip::down;
+  const auto t = tile_corners(tip, 0.06);
   const Rgb light = hex(0x8ff0ff);
   const double top = 1.36;
   // The beam: the tile's outline swept upwards, fading.
@@ -617,7 +624,7 @@ void teleporter_sheet(Canvas& canvas, const Cell& cell) {
   source(cr, hex(0xe6fdff), 0.85);
   polygon(cr, t);
   cairo_stroke(cr);
-  Random random(up ? 101 : 102);
+  Random random(tip == Tip::up ? 101 : 102);
   for (int i = 0; i < 14; ++i) {
     const std::size_t edge = static_cast<std::size_t>(random.below(3));
     const double s = random.range(0.1, 0.9);
@@ -753,20 +760,20 @@ void decal_sheet(Canvas& canvas, const Cell& cell) {
   // Rows: scaffold on point-down tiles, scaffold on point-up tiles, rock down, rock up.
   // Columns: damage, crack, then scenery (see the tile view's choices).
   cairo_t* cr = canvas.cr();
-  const bool up = cell.row % 2 == 1;
+  const Tip tip = cell.row % 2 == 1 ? Tip::up : Tip::down;
   const bool steel = cell.row < 2;
-  const Point c = tile_centre(up);
+  const Point c = tile_centre(tip);
   const int seed = static_cast<int>(cell.index) * 7 + 3;
   switch (cell.col) {
     case 0:
-      damage(cr, up, steel ? hex(0x3a2a1e) : hex(0x2a2420), seed);
+      damage(cr, tip, steel ? hex(0x3a2a1e) : hex(0x2a2420), seed);
       if (steel) {
         // Rust run down from the dent.
         glow_ellipse(cr, c.x + 0.12, c.y - 0.1, 0.12, 0.2, hex(0x8a4a24), 0.45);
       }
       return;
     case 1:
-      crack(cr, up, steel ? hex(0x1a2029) : hex(0x1e2120), steel ? hex(0xc8d6e6) : hex(0xa8b0ad),
+      crack(cr, tip, steel ? hex(0x1a2029) : hex(0x1e2120), steel ? hex(0xc8d6e6) : hex(0xa8b0ad),
             seed);
       return;
     default:
@@ -777,15 +784,15 @@ void decal_sheet(Canvas& canvas, const Cell& cell) {
       railing(cr);
     } else if (cell.row == 0 && cell.col == 3) {
       snow_drift(cr, c.x - 0.3, 0.62, 0.26);
-      crate(cr, c.x + 0.14, 0.4, 0.2, hex(0x5a6a80), true);
+      crate(cr, c.x + 0.14, 0.4, 0.2, hex(0x5a6a80), Snowcap::yes);
     } else if (cell.row == 0) {
       lamp_post(cr, c.x + 0.22, 0.4, 0.36, k_amber);
     } else if (cell.col == 2) {
       snow_drift(cr, c.x - 0.28, 0.08, 0.3);
       snow_drift(cr, c.x + 0.27, 0.07, 0.2);
     } else if (cell.col == 3) {
-      crate(cr, c.x - 0.3, 0.06, 0.21, hex(0x6b5a44), true);
-      crate(cr, c.x - 0.06, 0.05, 0.15, hex(0x5a6a80), true);
+      crate(cr, c.x - 0.3, 0.06, 0.21, hex(0x6b5a44), Snowcap::yes);
+      crate(cr, c.x - 0.06, 0.05, 0.15, hex(0x5a6a80), Snowcap::yes);
     } else {
       // Beside a pad: a coil of cable in a corner.
       for (int i = 0; i < 3; ++i) {
@@ -824,16 +831,16 @@ void deep_decal_sheet(Canvas& canvas, const Cell& cell) {
   const int seed = static_cast<int>(cell.index) * 11 + 5;
   const bool crack_cell = (cell.row == 1 && cell.col == 2) || cell.row == 2;
   if (crack_cell) {
-    const bool up = cell.row == 2;
-    crack(cr, up, hex(0x120606), hex(0xff7a3a), seed);
-    const Point c = tile_centre(up);
+    const Tip tip = cell.row == 2 ? Tip::up : Tip::down;
+    crack(cr, tip, hex(0x120606), hex(0xff7a3a), seed);
+    const Point c = tile_centre(tip);
     glow_ellipse(cr, c.x, c.y, 0.35, 0.16, k_ember, 0.35);
     return;
   }
   if (cell.row == 2 && cell.col == 0) return;  // never chosen
   if (cell.col == 0) {
     // Point-down tiles: a vent of glowing rock, or cooled lava stones.
-    const Point c = tile_centre(false);
+    const Point c = tile_centre(Tip::down);
     if (cell.row == 0) {
       glow(cr, c.x + 0.22, 0.62, 0.26, k_magma, 0.65);
       rubble(cr, c.x + 0.22, 0.6, 0.12, hex(0x4a3230), seed);
@@ -844,7 +851,7 @@ void deep_decal_sheet(Canvas& canvas, const Cell& cell) {
   }
   if (cell.col == 1) {
     // Point-up tiles: an ember crystal in a corner, or smoke rising from a crack.
-    const Point c = tile_centre(true);
+    const Point c = tile_centre(Tip::up);
     if (cell.row == 0) {
       crystals(cr, c.x + 0.34, 0.05, 0.17, hex(0xff7040), seed);
     } else {

@@ -23,7 +23,7 @@ constexpr double k_burst_side_gone = 0.015;
 // Three chevrons in the tile pointing along `angle` (radians on the screen, the floor's slant
 // applied), lit up to `charge` (0 to 1): each lights in turn from the back.
 void chevrons(cairo_t* cr, double angle, double charge) {
-  const Point c = tile_centre(true);
+  const Point c = tile_centre(Tip::up);
   const double ux = std::cos(angle);
   const double uy = std::sin(angle);
   for (int i = 0; i < 3; ++i) {
@@ -55,7 +55,7 @@ void chevrons(cairo_t* cr, double angle, double charge) {
 // A burst of light thrown along `angle` from the tile's middle, at step `step` of 8.
 void burst(cairo_t* cr, double angle, int step, double reach) {
   const double t = step / 7.0;
-  const Point c = tile_centre(true);
+  const Point c = tile_centre(Tip::up);
   const double ux = std::cos(angle);
   const double uy = std::sin(angle);
   const double fade = 1.0 - t * 0.85;

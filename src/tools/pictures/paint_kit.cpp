@@ -125,14 +125,14 @@ float NoiseGrid::along_row(const std::vector<float>& row, double x) const {
   return left + (row[static_cast<std::size_t>(cx) + 1] - left) * sx;
 }
 
-std::array<Point, 3> tile_corners(bool point_up, double inset) {
+std::array<Point, 3> tile_corners(Tip tip, double inset) {
   std::array<Point, 3> corners =
-      point_up
+      tip == Tip::up
           ? std::array<Point, 3>{Point{-k_half_tile, 0}, Point{k_half_tile, 0}, Point{0, k_row}}
           : std::array<Point, 3>{Point{-k_half_tile, k_row}, Point{0, 0},
                                  Point{k_half_tile, k_row}};
   if (inset != 0.0) {
-    const Point c = tile_centre(point_up);
+    const Point c = tile_centre(tip);
     for (Point& p : corners) {
       const double dx = p.x - c.x;
       const double dy = p.y - c.y;
@@ -146,11 +146,11 @@ std::array<Point, 3> tile_corners(bool point_up, double inset) {
   return corners;
 }
 
-Point tile_centre(bool point_up) {
+Point tile_centre(Tip tip) {
   // The inscribed circle's centre lies on the axis at the inradius from the horizontal edge.
   const double side = std::hypot(k_half_tile, k_row);
   const double inradius = 2 * k_half_tile * k_row / (2 * side + 2 * k_half_tile);
-  return point_up ? Point{0, inradius} : Point{0, k_row - inradius};
+  return tip == Tip::up ? Point{0, inradius} : Point{0, k_row - inradius};
 }
 
 void polygon(cairo_t* cr, std::span<const Point> points) {

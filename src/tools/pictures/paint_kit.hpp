@@ -149,11 +149,14 @@ struct Point {
   double y = 0.0;
 };
 
+// Which way a tile triangle points.
+enum class Tip : bool { down, up };
+
 // The corners of the tile triangle at the origin: base at y = 0 for a point-up tile, top edge at
 // y = k_row for a point-down one; `inset` pulls the corners towards the centre.
-[[nodiscard]] std::array<Point, 3> tile_corners(bool point_up, double inset = 0.0);
+[[nodiscard]] std::array<Point, 3> tile_corners(Tip tip, double inset = 0.0);
 // The centre of the tile's inscribed circle.
-[[nodiscard]] Point tile_centre(bool point_up);
+[[nodiscard]] Point tile_centre(Tip tip);
 // Adds a closed polygon to the path.
 void polygon(cairo_t* cr, std::span<const Point> points);
 // Adds a polygon with rounded corners of `radius` to the path.

@@ -351,10 +351,10 @@ void Renderer::run(DrawStep step, draw::GfxContext& graphics, const FrameContext
       company_->draw_screen(graphics, frame);
       break;
     case DrawStep::LetterFirst:
-      company_->draw_letter(graphics, frame, 0, true);
+      company_->draw_letter(graphics, frame, 0, FirstLetter::yes);
       break;
     case DrawStep::LetterSecond:
-      company_->draw_letter(graphics, frame, 1, false);
+      company_->draw_letter(graphics, frame, 1, FirstLetter::no);
       break;
     case DrawStep::Inbox:
       company_->draw_inbox(graphics, frame);

@@ -61,8 +61,9 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
     // smaller is answered by the size sent when the window shows.
     auto starter = platform::spawn_named("compute-start", platform::k_system_stack_size, [&] {
       placeholder.emplace(compute::State::make_placeholder());
-      compute::State initial =
-          compute::State::create(monitor.size.width, monitor.size.height, settings.fullscreen);
+      compute::State initial = compute::State::create(
+          monitor.size.width, monitor.size.height,
+          settings.fullscreen ? compute::Fullscreen::yes : compute::Fullscreen::no);
       initial.show_debug = debug_text_requested(std::getenv("TESSARINE_DEBUG_TEXT"));
       auto [handle, messages] =
           seams.launch_compute(settings.vsync, std::move(initial), std::move(publisher),

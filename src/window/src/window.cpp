@@ -188,11 +188,11 @@ std::expected<GameWindow, std::string> build_sdl_window(const ContextRequest& re
 }
 
 GameWindow build_game_window(bool vsync, const WindowBuilder& build) {
-  auto window = build({vsync, true});
+  auto window = build({.vsync = vsync, .hardware = true});
   if (window) return std::move(*window);
   platform::logger(k_render_log_target)
       ->error(fmt::runtime(k_accelerated_window_failed), window.error());
-  window = build({vsync, false});
+  window = build({.vsync = vsync, .hardware = false});
   if (!window) platform::fatal("build_windowed: " + window.error());
   return std::move(*window);
 }

@@ -49,6 +49,9 @@ struct PendingCall {
   friend bool operator==(const PendingCall&, const PendingCall&) = default;
 };
 
+// Whether the world's report on a call says the call has finished or only moved on.
+enum class CallFinished : bool { no, yes };
+
 // The pending calls of the units whose programs run, Robot before Probe.
 class PendingCalls {
  public:
@@ -79,7 +82,7 @@ class PendingCalls {
   // Applies the world's report on a unit's call: a finished call leaves the record empty;
   // otherwise `amount` more time units count as granted and the call goes out again with the
   // next barrier.
-  std::expected<void, PendingCallsError> update(robo_api::CodeableKind kind, bool finished,
+  std::expected<void, PendingCallsError> update(robo_api::CodeableKind kind, CallFinished finished,
                                                 std::uint64_t amount);
 
   // Whether no unit's run goes on any more.

@@ -219,7 +219,9 @@ struct Facility {
   [[nodiscard]] const FacilityNode& node(std::size_t index) const;
 
  private:
-  void focus_step(bool forward, double now);
+  // Which way keyboard focus moves along the unlocked nodes.
+  enum class FocusWay : bool { backward, forward };
+  void focus_step(FocusWay way, double now);
 };
 
 }  // namespace tessarine::compute::facility

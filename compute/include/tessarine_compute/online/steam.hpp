@@ -149,7 +149,9 @@ class Steam {
   friend void sync_achievements(Steam& steam, std::span<const Achievement> earned,
                                 std::chrono::steady_clock::time_point now);
 
-  Steam(std::unique_ptr<Backend> backend, bool running);
+  // Whether the backend started, and so must be shut down once.
+  enum class Started : bool { no, yes };
+  Steam(std::unique_ptr<Backend> backend, Started started);
   // Takes and frees every pending callback; the game handles none of them.
   void pump_callbacks();
   // Shuts a started library down, once.

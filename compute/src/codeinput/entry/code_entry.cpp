@@ -123,8 +123,8 @@ void CodeEntry::load(codetext::SharedLines lines, const LevelsLookup& levels,
   text.scroll_to_cursor(text.cursor);
 }
 
-bool CodeEntry::compile(bool unpaced_run) {
-  unpaced = unpaced_run;
+bool CodeEntry::compile(Pacing pacing) {
+  unpaced = pacing == Pacing::unpaced;
   if (unpaced) {
     call_note.reset();
     set_annotations({});

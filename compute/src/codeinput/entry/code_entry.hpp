@@ -42,6 +42,9 @@ inline constexpr std::array<kestrel::PauseDuration, 6> k_execution_pauses{{
 inline constexpr std::uint8_t k_paused_rate = 0;
 inline constexpr std::uint8_t k_fastest_rate = 5;
 
+// Whether a run follows the rate the player set, or goes unpaced (dark stages).
+enum class Pacing : bool { paced, unpaced };
+
 // The message a robot program that ends normally in a dark stage fails with: the dark stages
 // must be survived, not left.
 inline constexpr std::string_view k_dark_stop_message = "dark stop";
@@ -91,7 +94,7 @@ struct RunPoll {
 // What a typed character meets: a run that is going, and the player's autocomplete setting.
 struct TypingContext {
   bool locked = false;
-  bool autocomplete = false;
+  Autocomplete autocomplete = Autocomplete::no;
 };
 
 // The events of one poll: each distinct event once, in the order first raised.
@@ -141,7 +144,7 @@ struct CodeEntry : CodeEntryState {
 
   // Parses the text and, when it parses, starts a run (unpaced in dark stages); true when a run
   // started. A parse error is shown with the caret just after it.
-  bool compile(bool unpaced);
+  bool compile(Pacing pacing);
 
   // Changes the execution rate; leaving the paused rate releases the waiting phase.
   void set_rate(std::uint8_t rate);

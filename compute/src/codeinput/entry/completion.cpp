@@ -322,7 +322,7 @@ void TextEntry::apply_suggestion() {
   // The selection's columns no longer match the changed line.
   selection.reset();
   close_suggestions();
-  if (new_line) char_typed(U'\r', false);
+  if (new_line) char_typed(U'\r', Autocomplete::no);
 }
 
 void TextEntry::accept_suggestion() {

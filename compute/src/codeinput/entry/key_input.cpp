@@ -15,9 +15,12 @@ using compute::common::VirtualKey;
 
 using Move = void (TextEntry::*)();
 
+// Which way a vertical key moves.
+enum class Vertical : bool { down, up };
+
 // The list row the highlight goes to for Up (-1) or Down (+1), wrapping at both ends.
-std::uint64_t wrapped_index(std::uint64_t index, std::uint64_t count, bool up) {
-  return up ? (index + count - 1) % count : (index + 1) % count;
+std::uint64_t wrapped_index(std::uint64_t index, std::uint64_t count, Vertical way) {
+  return way == Vertical::up ? (index + count - 1) % count : (index + 1) % count;
 }
 
 // A movement that drops the selection: plain arrows, Home and End.
@@ -34,11 +37,11 @@ void move_extending(TextEntry& entry, Move move) {
 }
 
 // Up or Down: the list's highlight while it is open, else the caret by a display row.
-void vertical_key(TextEntry& entry, bool up) {
+void vertical_key(TextEntry& entry, Vertical way) {
   if (entry.suggestions.empty()) {
-    (entry.*(up ? &TextEntry::cursor_up : &TextEntry::cursor_down))();
+    (entry.*(way == Vertical::up ? &TextEntry::cursor_up : &TextEntry::cursor_down))();
   } else {
-    entry.suggestion_index = wrapped_index(entry.suggestion_index, entry.suggestions.size(), up);
+    entry.suggestion_index = wrapped_index(entry.suggestion_index, entry.suggestions.size(), way);
     entry.suggestion_moved = true;
   }
   entry.selection.reset();
@@ -46,7 +49,8 @@ void vertical_key(TextEntry& entry, bool up) {
 
 // Page Up or Page Down: the list's first or last row while it is open, else the caret by a
 // page. The selection stays either way.
-void page_key(TextEntry& entry, bool up) {
+void page_key(TextEntry& entry, Vertical way) {
+  const bool up = way == Vertical::up;
   if (entry.suggestions.empty()) {
     (entry.*(up ? &TextEntry::page_up : &TextEntry::page_down))();
     return;
@@ -67,13 +71,13 @@ void plain_key(TextEntry& entry, VirtualKey key) {
     case VirtualKey::Right:
       return move_clearing(entry, &TextEntry::cursor_right);
     case VirtualKey::Up:
-      return vertical_key(entry, true);
+      return vertical_key(entry, Vertical::up);
     case VirtualKey::Down:
-      return vertical_key(entry, false);
+      return vertical_key(entry, Vertical::down);
     case VirtualKey::PageUp:
-      return page_key(entry, true);
+      return page_key(entry, Vertical::up);
     case VirtualKey::PageDown:
-      return page_key(entry, false);
+      return page_key(entry, Vertical::down);
     case VirtualKey::Back:
       return entry.backspace();
     case VirtualKey::Delete:
@@ -219,7 +223,7 @@ void TextEntry::key_pressed(VirtualKey key, Modifiers modifiers, Clipboard& clip
   if (cursor != before) close_suggestions();
 }
 
-void TextEntry::char_typed(char32_t c, bool autocomplete) {
+void TextEntry::char_typed(char32_t c, Autocomplete autocomplete) {
   // Tab arrives as a key as well; as a character it would put a tab into the text.
   if (c == U'\t') return;
   last_action = clock_();
@@ -233,7 +237,7 @@ void TextEntry::char_typed(char32_t c, bool autocomplete) {
   }
   if (!is_typeable(c)) return;
   insert_char(c);
-  if (!autocomplete || codetext::is_white_space(c)) return;
+  if (autocomplete == Autocomplete::no || codetext::is_white_space(c)) return;
   const std::string_view line = lines[cursor.line];
   // No completion inside a comment.
   if (line.substr(0, codetext::char_to_byte(line, cursor.col)).find('#') ==

@@ -66,6 +66,9 @@ struct LanguageFeatures {
   [[nodiscard]] bool offers_pause() const { return !limited || limited->pause; }
 };
 
+// Whether typing a character opens the completion list for the word being typed.
+enum class Autocomplete : bool { no, yes };
+
 // Reads the monotonic clock; tests pass their own so that grouping never needs real waiting.
 using EditClockSource = std::function<EditorClock::time_point()>;
 
@@ -169,9 +172,9 @@ struct TextEntry : TextEntryView {
 
   // One typed character: carriage return splits the line (or takes the completion the player
   // picked with the keys), tab and control, surrogate and private-use characters are dropped,
-  // anything else is inserted. With `autocomplete` the list then opens for the word being typed,
+  // anything else is inserted. With autocomplete the list then opens for the word being typed,
   // unless the character is white space or the line has a comment marker before the caret.
-  void char_typed(char32_t c, bool autocomplete);
+  void char_typed(char32_t c, Autocomplete autocomplete);
 
   // --- Completion -----------------------------------------------------------------------
 

@@ -85,6 +85,9 @@ enum class CompanyMode : std::uint8_t { MailScreen = 0, Letter = 1, None = 2 };
 // The company views that draw over a blurred backdrop of the scene.
 enum class CompanyView : std::uint8_t { MailScreen, Inbox };
 
+// Whether a letter is the first of the ending's two, which fades its picture in with its text.
+enum class FirstLetter : bool { no, yes };
+
 // The company screens: the mail screen, the letters, the inbox pass and the intro cutaway text,
 // with the record of which view it drew last.
 class CompanyComponent : public EmptyComponent {
@@ -103,9 +106,9 @@ class CompanyComponent : public EmptyComponent {
   virtual void draw_cutaway(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) {}
   // The company mail screen.
   virtual void draw_screen(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) {}
-  // A company letter from the letter view's slot `slot` (0 or 1); `opening` for the first.
+  // A company letter from the letter view's slot `slot` (0 or 1).
   virtual void draw_letter(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/,
-                           std::uint8_t /*slot*/, bool /*opening*/) {}
+                           std::uint8_t /*slot*/, FirstLetter /*first*/) {}
   // The inbox: backdrop, texts and the inbox button.
   virtual void draw_inbox(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) {}
 };

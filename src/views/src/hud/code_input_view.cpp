@@ -32,21 +32,24 @@ constexpr std::string_view k_sequence_level = "6292";
 constexpr std::string_view k_loop_forms_level = "4b98";
 constexpr std::string_view k_use_tab = " tab";
 
+// What a quad's rectangle is given in: clip space (-1 to 1) or window pixels.
+enum class Coords : bool { clip, pixels };
+
 // A quad of one colour at depth `z`.
 draw::Quad solid(std::array<float, 4> rect, const font::Rgba& color, float noise, float z,
-                 bool pixels) {
+                 Coords coords) {
   draw::Quad quad;
   quad.top_color = color;
   quad.rect = rect;
   quad.z = z;
   quad.noise_factor = noise;
-  quad.pixel_coords = pixels;
+  quad.pixel_coords = coords == Coords::pixels;
   return quad;
 }
 
 void queue_style_quad(draw::QuadBrush& quads, std::array<float, 4> rect,
-                      const compute::style::StyleColor& color, float z, bool pixels) {
-  solid(rect, rgba(color), color.noise_factor, z, pixels).queue(quads);
+                      const compute::style::StyleColor& color, float z, Coords coords) {
+  solid(rect, rgba(color), color.noise_factor, z, coords).queue(quads);
 }
 
 font::TextSection single_line(font::Point at, font::Size bounds) {
@@ -120,10 +123,10 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
     queue_style_quad(quads,
                      {-1.0F, 1.0F, 2.0F * edge - 1.0F,
                       2.0F * (1.0F - static_cast<float>(*band_bottom) / height) - 1.0F},
-                     style.code_input_background, k_editor_band_depth, false);
+                     style.code_input_background, k_editor_band_depth, Coords::clip);
   }
   queue_style_quad(quads, {2.0F * edge - 1.0F - 2.0F / width, 1.0F, 2.0F * edge - 1.0F, -1.0F},
-                   style.code_input_border, k_buttons_depth, false);
+                   style.code_input_border, k_buttons_depth, Coords::clip);
 
   std::uint64_t ordinal = 0;
   for (const auto& [kind, entry] : inputs.entries) {
@@ -132,7 +135,7 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
       queue_style_quad(
           quads,
           {0.0F, a - 1.0F, std::floor(static_cast<float>(state.width) * edge) - 1.0F, a + 1.0F},
-          style.codeable_top_border, k_editor_separator_depth, true);
+          style.codeable_top_border, k_editor_separator_depth, Coords::pixels);
     }
     AreaFrame area{.ordinal = ordinal,
                    .kind = kind,
@@ -163,13 +166,13 @@ void CodeInputView::draw_area(draw::GfxContext& graphics, const FrameContext& fr
 
   queue_style_quad(
       quads, {-1.0F, area.entry.top_y, 2.0F * area.entry.right_edge - 1.0F, area.entry.bottom_y},
-      style.code_input_background, z.background, false);
+      style.code_input_background, z.background, Coords::clip);
 
   if (area.text.selection) {
     const auto rects = selection_rects(*area.text.selection, area.right, m, area.lines);
     for (const auto& r : rects.view()) {
       solid({r.left, r.top, r.right, r.bottom}, rgba(style.code_input_select), 0.0F, z.selection,
-            true)
+            Coords::pixels)
           .queue(quads);
     }
   }
@@ -178,7 +181,7 @@ void CodeInputView::draw_area(draw::GfxContext& graphics, const FrameContext& fr
                                       area.text.rows, area.lines.rows.size())) {
     const float bar = scroll_bar_width(state.ui_scale, frame.window_size[0]);
     queue_style_quad(quads, {area.right - bar, thumb->top, area.right - 2.0F, thumb->bottom},
-                     style.code_input_scroll, z.selection, true);
+                     style.code_input_scroll, z.selection, Coords::pixels);
   }
 
   if (area.entry.phase && !area.dark) {
@@ -220,7 +223,7 @@ void CodeInputView::draw_error(draw::GfxContext& graphics, const FrameContext& f
       error_underline(error.error.span, thickness, area.right, area.metrics, area.lines);
   for (const auto& r : underline.rects) {
     queue_style_quad(graphics.quad_brush, {r.left, r.top, r.right, r.bottom},
-                     style.code_error_highlight_color, area.depths.highlight, true);
+                     style.code_error_highlight_color, area.depths.highlight, Coords::pixels);
   }
   if (underline.box_anchor &&
       error_box_due(error.error.span, area.text.cursor, error.cursor, *area.text.lines)) {
@@ -265,7 +268,7 @@ void CodeInputView::draw_error_reason(draw::GfxContext& graphics, const FrameCon
                                        bounds->right - bounds->left, bounds->bottom - bounds->top);
   draw::Quad quad =
       solid({box.left, box.top, box.right, box.bottom}, rgba(style.code_error_reason_background),
-            style.code_error_reason_background.noise_factor, area.depths.error_box, true);
+            style.code_error_reason_background.noise_factor, area.depths.error_box, Coords::pixels);
   quad.cut_corners = true;
   quad.queue(graphics.quad_brush);
 }
@@ -389,12 +392,12 @@ void CodeInputView::draw_completions(draw::GfxContext& graphics, const FrameCont
   draw::Quad shadow = solid({box.left + offset, box.top + offset, box.right + offset,
                              std::min(m.clip_bottom, box.bottom + offset)},
                             rgba(style.completion_shadow), style.completion_shadow.noise_factor,
-                            area.depths.completion_shadow, true);
+                            area.depths.completion_shadow, Coords::pixels);
   shadow.cut_corners = true;
   shadow.queue(graphics.quad_brush);
   draw::Quad back =
       solid({box.left, box.top, box.right, box.bottom}, rgba(style.completion_background),
-            style.completion_background.noise_factor, area.depths.completion, true);
+            style.completion_background.noise_factor, area.depths.completion, Coords::pixels);
   back.cut_corners = true;
   back.queue(graphics.quad_brush);
 
@@ -404,7 +407,7 @@ void CodeInputView::draw_completions(draw::GfxContext& graphics, const FrameCont
   draw::Quad highlight = solid({box.left, std::min(box.bottom, box.top + k * p), box.right,
                                 std::min(box.bottom, box.top + (k + 1) * p)},
                                scaled_rgb(rgba(style.completion_background), factor), 0.0F,
-                               area.depths.completion, true);
+                               area.depths.completion, Coords::pixels);
   highlight.cut_corners = true;
   highlight.queue(graphics.quad_brush);
 

@@ -137,10 +137,10 @@ void CompanyRenderer::update_targets(draw::GfxContext& graphics) {
 }
 
 void CompanyRenderer::draw_letter(draw::GfxContext& graphics, const FrameContext& frame,
-                                  std::uint8_t slot, bool opening) {
+                                  std::uint8_t slot, FirstLetter first) {
   const auto& slots = frame.state.vault->slots;
   if (slot >= slots.size()) return;
-  draw_vault(graphics, frame, slots[slot], opening);
+  draw_vault(graphics, frame, slots[slot], first);
 }
 
 CompanyBackdrop CompanyRenderer::backdrop_of(const FrameContext& frame, float alpha) const {
@@ -227,11 +227,11 @@ void CompanyRenderer::draw_facility_face(draw::GfxContext& graphics, const Frame
     draw_receiving(graphics, frame, screen, alpha);
     return;
   }
-  draw_mail(graphics, frame, screen, mail, alpha, false);
+  draw_mail(graphics, frame, screen, mail, alpha, MailFace::facility);
 }
 
 void CompanyRenderer::draw_vault(draw::GfxContext& graphics, const FrameContext& frame,
-                                 const cf::CompanyScreen& screen, bool first) {
+                                 const cf::CompanyScreen& screen, FirstLetter first) {
   if (!vault_picture_) {
     // Seen once, at the very end: it loads when the ending first draws, without holding up a
     // frame where the graphics context loads pictures beside the frames.
@@ -277,11 +277,11 @@ void CompanyRenderer::draw_vault(draw::GfxContext& graphics, const FrameContext&
   graphics.quad_brush.flush(*graphics.device);
   draw::ImageDrawParams picture;
   picture.z = k_company_shadow_depth;
-  picture.alpha = holding || first ? 1.5F * (alpha - 1.0F / 3.0F) : 1.0F;
+  picture.alpha = holding || first == FirstLetter::yes ? 1.5F * (alpha - 1.0F / 3.0F) : 1.0F;
   picture.fit.mode = draw::ImageFit::Cover{0.0F, 1.0F, 0.0F};
   vault_picture_->draw(graphics, picture);
   const cf::OpenMail mail = cache_->mail;
-  draw_mail(graphics, frame, screen, mail, alpha, true);
+  draw_mail(graphics, frame, screen, mail, alpha, MailFace::vault);
 }
 
 void CompanyRenderer::draw_receiving(draw::GfxContext& graphics, const FrameContext& frame,
@@ -347,7 +347,8 @@ void CompanyRenderer::draw_receiving(draw::GfxContext& graphics, const FrameCont
 
 void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& frame,
                                 const cf::CompanyScreen& screen, const cf::OpenMail& mail,
-                                float alpha, bool vault) {
+                                float alpha, MailFace face) {
+  const bool vault = face == MailFace::vault;
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   const float width = static_cast<float>(graphics.color_target->width());

@@ -141,8 +141,9 @@ void DemoScenes::draw_offscreen(draw::GfxContext& graphics, const FrameContext& 
   const gpu::RenderTargetHandle copy = graphics.image_target.target_view;
   if (!offscreen_depth_ || offscreen_depth_->width() != copy->width() ||
       offscreen_depth_->height() != copy->height()) {
-    const gpu::TextureDesc desc{copy->width(), copy->height(), 1, gpu::Format::Depth24Stencil8,
-                                gpu::TextureUsage{false, true, false}};
+    const gpu::TextureDesc desc{
+        copy->width(), copy->height(), 1, gpu::Format::Depth24Stencil8,
+        gpu::TextureUsage{.shader_resource = false, .render_target = true, .transfer_dst = false}};
     offscreen_depth_ =
         gpu::or_fatal(graphics.device->create_depth_target(gpu::or_fatal(
                           graphics.device->create_texture(desc, {}), "demo depth target")),

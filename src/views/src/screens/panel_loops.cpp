@@ -1,13 +1,11 @@
 // The notice panel's looping sounds, asked of the game's sound. Main thread.
 #include "views/screens/panel_loops.hpp"
 
-#include <vector>
-
 namespace tessarine::views::screens {
 
 void PanelLoops::stop_all(const compute::sound::CueRequests& requests) {
-  const std::vector<Loop> playing(on_.begin(), on_.end());
-  for (const Loop loop : playing) keep(loop, false, requests);
+  for (const Loop loop : on_) requests.post(compute::sound::StopLoop{loop});
+  on_.clear();
 }
 
 void PanelLoops::follow(const compute::reference::UnlockPanelOutcome& outcome,

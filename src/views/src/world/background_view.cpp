@@ -76,13 +76,15 @@ StagesFold fold_outcomes(std::span<const std::optional<cw::StageOutcome>> outcom
 AreaScenery area_scenery(std::uint8_t area, Snowfall snowfall) {
   switch (area) {
     case 1:
-      return {Backdrop::Shallow, false, false};
+      return {.backdrop = Backdrop::Shallow, .back_snow = false, .front_snow = false};
     case 2:
-      return {Backdrop::Underground, false, false};
+      return {.backdrop = Backdrop::Underground, .back_snow = false, .front_snow = false};
     case 3:
-      return {Backdrop::Deep, false, false};
+      return {.backdrop = Backdrop::Deep, .back_snow = false, .front_snow = false};
     default:
-      return {Backdrop::Scaffold, snowfall != Snowfall::Off, area == 0 && snowfall == Snowfall::On};
+      return {.backdrop = Backdrop::Scaffold,
+              .back_snow = snowfall != Snowfall::Off,
+              .front_snow = area == 0 && snowfall == Snowfall::On};
   }
 }
 

@@ -65,16 +65,16 @@ class CompanyRenderer final : public CompanyComponent {
   void draw_cutaway(draw::GfxContext& graphics, const FrameContext& frame) override;
   void draw_screen(draw::GfxContext& graphics, const FrameContext& frame) override;
   void draw_letter(draw::GfxContext& graphics, const FrameContext& frame, std::uint8_t slot,
-                   bool opening) override;
+                   FirstLetter first) override;
   void draw_inbox(draw::GfxContext& graphics, const FrameContext& frame) override;
 
   // The facility face for `screen`.
   void draw_facility_face(draw::GfxContext& graphics, const FrameContext& frame,
                           const compute::facility::CompanyScreen& screen);
 
-  // The ending face for one of the two ending mails' `screen`; `first` for the first of them.
+  // The ending face for one of the two ending mails' `screen`.
   void draw_vault(draw::GfxContext& graphics, const FrameContext& frame,
-                  const compute::facility::CompanyScreen& screen, bool first);
+                  const compute::facility::CompanyScreen& screen, FirstLetter first);
 
   // Lets the ending picture go; it is loaded again on the next ending frame.
   void drop_vault_picture() { vault_picture_.reset(); }
@@ -101,9 +101,11 @@ class CompanyRenderer final : public CompanyComponent {
   [[nodiscard]] CompanyBackdrop backdrop_of(const FrameContext& frame, float alpha) const;
   void draw_receiving(draw::GfxContext& graphics, const FrameContext& frame,
                       const compute::facility::CompanyScreen& screen, float alpha);
+  // Which face a mail's text is drawn on, each with its own text colour.
+  enum class MailFace : bool { facility, vault };
   void draw_mail(draw::GfxContext& graphics, const FrameContext& frame,
                  const compute::facility::CompanyScreen& screen,
-                 const compute::facility::OpenMail& mail, float alpha, bool vault);
+                 const compute::facility::OpenMail& mail, float alpha, MailFace face);
   void play_arrival(const FrameContext& frame);
 
   draw::TextBrush text_;

@@ -31,8 +31,10 @@ struct StageLook {
 };
 
 // The look of the world's stages and of the information panel's demonstrations.
-inline constexpr StageLook k_world_look{{k_world_tile_depth, k_world_overlay_depth}, true, true};
-inline constexpr StageLook k_panel_look{{k_panel_tile_depth, k_panel_overlay_depth}, false, false};
+inline constexpr StageLook k_world_look{
+    .depths = {k_world_tile_depth, k_world_overlay_depth}, .mark_start = true, .decals = true};
+inline constexpr StageLook k_panel_look{
+    .depths = {k_panel_tile_depth, k_panel_overlay_depth}, .mark_start = false, .decals = false};
 
 // The tile view component.
 class TileView final : public Component {
