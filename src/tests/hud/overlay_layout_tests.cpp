@@ -1,4 +1,4 @@
-// The tutorial overlays' placement: for every kind, which parts show, where each message's arrow
+// The tutorial overlays' placement: for every kind, which items show, where each message's arrow
 // points, what it says and at which alpha; and the cases that hide or change them (a screen in
 // front, no code area, the open reference, too few stages, a portrait window, the open branch
 // list).
@@ -58,9 +58,9 @@ OverlayAnchors landscape() {
           .camera = {.x = 1.0F, .y = 2.0F, .zoom = 1.0F, .width = 1000.0F, .height = 500.0F}};
 }
 
-// One expected part: a drawing of its own, or a message's arrow anchor, words and alpha.
-struct Part {
-  OverlayPartKind kind = OverlayPartKind::message;
+// One expected item: a drawing of its own, or a message's arrow anchor, words and alpha.
+struct Item {
+  OverlayItemKind kind = OverlayItemKind::message;
   P primitive = P::point_left;
   float x = 0;
   float y = 0;
@@ -68,21 +68,21 @@ struct Part {
   float alpha = k_alpha;
 };
 
-Part own_drawing(OverlayPartKind kind) {
+Item own_drawing(OverlayItemKind kind) {
   return {.kind = kind};
 }
-Part arrow_message(P primitive, float x, float y, W words = W::plain, float alpha = k_alpha) {
+Item arrow_message(P primitive, float x, float y, W words = W::plain, float alpha = k_alpha) {
   return {.primitive = primitive, .x = x, .y = y, .words = words, .alpha = alpha};
 }
 
-void expect_parts(const OverlayPlan& plan, const std::vector<Part>& expected) {
+void expect_items(const OverlayPlan& plan, const std::vector<Item>& expected) {
   ASSERT_EQ(plan.count, expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    const OverlayPart& got = plan.shown()[i];
-    const Part& want = expected[i];
+    const OverlayItem& got = plan.shown()[i];
+    const Item& want = expected[i];
     EXPECT_EQ(got.kind, want.kind) << i;
     EXPECT_EQ(got.alpha, want.alpha) << i;
-    if (want.kind != OverlayPartKind::message) continue;
+    if (want.kind != OverlayItemKind::message) continue;
     EXPECT_EQ(got.primitive, want.primitive) << i;
     EXPECT_NEAR(got.x, want.x, 1e-3F) << i;
     EXPECT_NEAR(got.y, want.y, 1e-3F) << i;
@@ -94,14 +94,14 @@ void expect_parts(const OverlayPlan& plan, const std::vector<Part>& expected) {
 struct KindCase {
   const char* name;
   K kind;
-  std::vector<Part> parts;
+  std::vector<Item> items;
 };
 
 class OverlayKinds : public testing::TestWithParam<KindCase> {};
 
 TEST_P(OverlayKinds, PointAtTheirAnchors) {
-  expect_parts(overlay_plan(GetParam().kind, landscape(), k_alpha, k_second_alpha),
-               GetParam().parts);
+  expect_items(overlay_plan(GetParam().kind, landscape(), k_alpha, k_second_alpha),
+               GetParam().items);
 }
 
 // Rows 1, 2 and 3 of the code are at 125, 145 and 170 px; column 23 at 230 px.
@@ -111,7 +111,7 @@ const std::vector<KindCase> k_kinds{
      K::AddSomeLines,
      {arrow_message(P::point_left_runs, 230, 125, W::lines_to_add)}},
     {"press_play", K::PressPlay, {arrow_message(P::point_down_text_left, 187.5F, 375)}},
-    {"get_to_the_exit", K::GetToTheExit, {own_drawing(OverlayPartKind::exit_path)}},
+    {"get_to_the_exit", K::GetToTheExit, {own_drawing(OverlayItemKind::exit_path)}},
     {"exit_level", K::ExitLevel, {arrow_message(P::point_down_text_left, 812.5F, 375)}},
     // Between the first stage's left and the last one's right.
     {"use_pips", K::UsePips, {arrow_message(P::point_down_text_left, 656.25F, 125)}},
@@ -127,7 +127,7 @@ const std::vector<KindCase> k_kinds{
      {arrow_message(P::point_down_text_left, 937.5F, 117, W::plain, k_second_alpha)}},
     {"try_running_it", K::TryRunningIt, {arrow_message(P::point_left, 250, 145)}},
     {"message_archive", K::MessageArchive, {arrow_message(P::point_up_text_right, 687.5F, 72.5F)}},
-    {"change_speed", K::ChangeSpeed, {own_drawing(OverlayPartKind::speed_switch)}},
+    {"change_speed", K::ChangeSpeed, {own_drawing(OverlayItemKind::speed_switch)}},
     {"pause_button", K::PauseButton, {arrow_message(P::point_down_text_left, 312.5F, 375)}},
     // Column 60 lies past the panel's edge at 375 px.
     {"step_through_code",
@@ -177,15 +177,15 @@ struct ChangeCase {
   const char* name;
   std::function<void(OverlayAnchors&)> change;
   K kind;
-  std::vector<Part> parts;
+  std::vector<Item> items;
 };
 
 class OverlayChanges : public testing::TestWithParam<ChangeCase> {};
 
-TEST_P(OverlayChanges, HideOrMoveTheParts) {
+TEST_P(OverlayChanges, HideOrMoveTheirItems) {
   OverlayAnchors in = landscape();
   GetParam().change(in);
-  expect_parts(overlay_plan(GetParam().kind, in, k_alpha, k_second_alpha), GetParam().parts);
+  expect_items(overlay_plan(GetParam().kind, in, k_alpha, k_second_alpha), GetParam().items);
 }
 
 const auto k_hidden = [](OverlayAnchors& in) { in.guidance_hidden = true; };
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"open_reference_close",
                    k_open,
                    K::CloseCodeReference,
-                   {own_drawing(OverlayPartKind::scroll_help),
+                   {own_drawing(OverlayItemKind::scroll_help),
                     arrow_message(P::point_down_text_left, 937.5F, 117, W::plain, k_second_alpha)}},
         ChangeCase{"one_stage_pips", k_one_stage, K::UsePips, {}},
         ChangeCase{"one_stage_return",

@@ -89,7 +89,7 @@ GraphLayout graph_of(const GraphCase& c, compute::font::TextMeasurer& measurer) 
 
 class GraphLayouts : public testing::TestWithParam<GraphCase> {};
 
-TEST_P(GraphLayouts, ShowTheirParts) {
+TEST_P(GraphLayouts, ShowWhatTheyShould) {
   const GraphCase& c = GetParam();
   compute::font::FixedPitchMeasurer measurer;
   const GraphLayout layout = graph_of(c, measurer);

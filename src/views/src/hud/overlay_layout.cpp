@@ -32,7 +32,7 @@ bool anchored_in_code(TutorialOverlay kind) {
   }
 }
 
-// Builds a plan part by part, in drawing order.
+// Builds a plan item by item, in drawing order.
 class OverlayPlanner {
  public:
   OverlayPlanner(const OverlayAnchors& in, float alpha) : in_(in), alpha_(alpha) {}
@@ -54,7 +54,7 @@ class OverlayPlanner {
 
   OverlayPlanner& message(MessagePrimitive primitive, std::array<float, 2> at,
                           std::string_view english, MessageWords words = MessageWords::plain) {
-    return add({.kind = OverlayPartKind::message,
+    return add({.kind = OverlayItemKind::message,
                 .primitive = primitive,
                 .x = at[0],
                 .y = at[1],
@@ -62,9 +62,9 @@ class OverlayPlanner {
                 .words = words,
                 .alpha = alpha_});
   }
-  OverlayPlanner& drawing(OverlayPartKind kind) { return add({.kind = kind, .alpha = alpha_}); }
-  OverlayPlanner& add(const OverlayPart& part) {
-    plan_.parts[plan_.count++] = part;
+  OverlayPlanner& drawing(OverlayItemKind kind) { return add({.kind = kind, .alpha = alpha_}); }
+  OverlayPlanner& add(const OverlayItem& item) {
+    plan_.items[plan_.count++] = item;
     return *this;
   }
   OverlayPlanner& at_alpha(float alpha) {
@@ -119,7 +119,7 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, float a
       p.message(P::point_left, {p.column(23), p.row(1)}, "Type commands here");
       break;
     case TutorialOverlay::AddSomeLines: {
-      OverlayPart lines{.kind = OverlayPartKind::message,
+      OverlayItem lines{.kind = OverlayItemKind::message,
                         .primitive = P::point_left_runs,
                         .x = p.column(23),
                         .y = p.row(1),
@@ -134,7 +134,7 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, float a
       p.message(P::point_down_text_left, p.top_centre(in.run_button), "Press play to run");
       break;
     case TutorialOverlay::GetToTheExit:
-      if (!in.reference_open) p.drawing(OverlayPartKind::exit_path);
+      if (!in.reference_open) p.drawing(OverlayItemKind::exit_path);
       break;
     case TutorialOverlay::ExitLevel:
       p.message(P::point_down_text_left, p.top_centre(in.exit_level_button), "Press to exit level");
@@ -169,7 +169,7 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, float a
       break;
     }
     case TutorialOverlay::CloseCodeReference: {
-      if (in.reference_open) p.drawing(OverlayPartKind::scroll_help);
+      if (in.reference_open) p.drawing(OverlayItemKind::scroll_help);
       const auto [x, y] = p.top_centre(in.reference_close);
       p.at_alpha(second_alpha)
           .message(P::point_down_text_left, {x, y - in.reference_gap}, "Click to close");
@@ -187,7 +187,7 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, float a
       break;
     }
     case TutorialOverlay::ChangeSpeed:
-      if (!in.reference_open) p.drawing(OverlayPartKind::speed_switch);
+      if (!in.reference_open) p.drawing(OverlayItemKind::speed_switch);
       break;
     case TutorialOverlay::PauseButton:
       p.message(P::point_down_text_left, p.top_centre(in.step_button),

@@ -382,32 +382,32 @@ OverlayAnchors OverlayView::overlay_anchors(const Frame& f, TutorialOverlay kind
   return in;
 }
 
-OverlayView::Message OverlayView::part_message(const Frame& f, const OverlayPart& part) {
-  switch (part.words) {
+OverlayView::Message OverlayView::item_message(const Frame& f, const OverlayItem& item) {
+  switch (item.words) {
     case MessageWords::joined_lines: {
-      Message out = text_message(f, part.english);
+      Message out = text_message(f, item.english);
       texts_.emplace_back(out.runs[0].text);
       std::ranges::replace(texts_.back(), '\n', ' ');
       out.runs[0].text = texts_.back();
       return out;
     }
     case MessageWords::code_marks:
-      return backtick_message(f, part.english);
+      return backtick_message(f, item.english);
     case MessageWords::lines_to_add: {
-      Message lines = text_message(f, part.english);
+      Message lines = text_message(f, item.english);
       static constexpr std::array<std::string_view, 3> k_lines{
           "\n robo_forward()", "\n robo_forward()", "\n robo_left()"};
       for (std::size_t i = 0; i < k_lines.size(); ++i) {
         lines.runs.push_back({.text = k_lines[i],
                               .scale = {k_run_scale, k_run_scale},
                               .font = k_overlay_hand_font,
-                              .colour = rgba(part.lines_done[i] ? f.style.overlay_done_color
+                              .colour = rgba(item.lines_done[i] ? f.style.overlay_done_color
                                                                 : f.style.overlay_color)});
       }
       return lines;
     }
     case MessageWords::step_key: {
-      const std::string_view text = translation::translate(f.language, part.english);
+      const std::string_view text = translation::translate(f.language, item.english);
       const auto cut = text.find("→");
       Message step;
       const font::Rgba color = rgba(f.style.overlay_color);
@@ -423,7 +423,7 @@ OverlayView::Message OverlayView::part_message(const Frame& f, const OverlayPart
       return step;
     }
     default:
-      return text_message(f, part.english);
+      return text_message(f, item.english);
   }
 }
 
@@ -431,19 +431,19 @@ void OverlayView::draw_kind(const Frame& f, K kind, float alpha, float second_al
   const OverlayPlan plan = overlay_plan(kind, overlay_anchors(f, kind), alpha, second_alpha);
   texts_.clear();
   texts_.reserve(plan.count);
-  for (const OverlayPart& part : plan.shown()) {
-    switch (part.kind) {
-      case OverlayPartKind::exit_path:
-        draw_get_to_the_exit(f, part.alpha);
+  for (const OverlayItem& item : plan.shown()) {
+    switch (item.kind) {
+      case OverlayItemKind::exit_path:
+        draw_get_to_the_exit(f, item.alpha);
         break;
-      case OverlayPartKind::speed_switch:
-        draw_change_speed(f, part.alpha);
+      case OverlayItemKind::speed_switch:
+        draw_change_speed(f, item.alpha);
         break;
-      case OverlayPartKind::scroll_help:
-        draw_scroll_reference(f, part.alpha);
+      case OverlayItemKind::scroll_help:
+        draw_scroll_reference(f, item.alpha);
         break;
-      case OverlayPartKind::message:
-        draw_message(f, part.primitive, part.x, part.y, part_message(f, part), part.alpha);
+      case OverlayItemKind::message:
+        draw_message(f, item.primitive, item.x, item.y, item_message(f, item), item.alpha);
         break;
     }
   }

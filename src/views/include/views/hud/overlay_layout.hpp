@@ -1,6 +1,6 @@
-// Where each tutorial overlay puts its messages: which interface part a message points at, with
-// which arrow primitive, what it says (before translation) and at which alpha, or which of the
-// drawings of their own (the path to the exit, the speed switch, the scroll help) it shows.
+// Where each tutorial overlay puts its messages: which element of the interface a message points
+// at, with which arrow primitive, what it says (before translation) and at which alpha, or which of
+// the drawings of their own (the path to the exit, the speed switch, the scroll help) it shows.
 // Plain values read from the snapshot, so every kind is checked without a GPU; the view only
 // builds the texts and queues them with their arrows. Main thread.
 #pragma once
@@ -76,12 +76,12 @@ struct OverlayAnchors {
 // "add the lines" list after it, or the step key's arrow turned to the icon font's.
 enum class MessageWords : std::uint8_t { plain, joined_lines, code_marks, lines_to_add, step_key };
 
-// What one part of an overlay draws.
-enum class OverlayPartKind : std::uint8_t { message, exit_path, speed_switch, scroll_help };
+// What one item of an overlay draws.
+enum class OverlayItemKind : std::uint8_t { message, exit_path, speed_switch, scroll_help };
 
-// One part of an overlay; the placement fields only matter for a message.
-struct OverlayPart {
-  OverlayPartKind kind = OverlayPartKind::message;
+// One item of an overlay; the placement fields only matter for a message.
+struct OverlayItem {
+  OverlayItemKind kind = OverlayItemKind::message;
   MessagePrimitive primitive = MessagePrimitive::point_left;
   float x = 0;  // the anchor the arrow points at, window pixels
   float y = 0;
@@ -90,18 +90,18 @@ struct OverlayPart {
   std::array<bool, 3> lines_done{};  // with lines_to_add: which lines show as done
   float alpha = 0;
 
-  friend bool operator==(const OverlayPart&, const OverlayPart&) = default;
+  friend bool operator==(const OverlayItem&, const OverlayItem&) = default;
 };
 
-// An overlay's parts in drawing order: none, one, or two.
+// An overlay's items in drawing order: none, one, or two.
 struct OverlayPlan {
-  std::array<OverlayPart, 2> parts{};
+  std::array<OverlayItem, 2> items{};
   std::size_t count = 0;
 
-  [[nodiscard]] std::span<const OverlayPart> shown() const { return {parts.data(), count}; }
+  [[nodiscard]] std::span<const OverlayItem> shown() const { return {items.data(), count}; }
 };
 
-// The parts of `kind` at `alpha`, the second message of a two-message kind at `second_alpha`.
+// The items of `kind` at `alpha`, the second message of a two-message kind at `second_alpha`.
 // Nothing shows behind a screen in front, for a lesson anchored in code on a level without the
 // robot's text area, or for a lesson pointing at what is missing or hidden by the reference.
 [[nodiscard]] OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, float alpha,

@@ -76,8 +76,8 @@ class OverlayView final : public Component {
   void draw_kind(const Frame& f, TutorialOverlay kind, float alpha, float second_alpha);
   // What the placement of `kind` reads of the frame's snapshot.
   [[nodiscard]] OverlayAnchors overlay_anchors(const Frame& f, TutorialOverlay kind) const;
-  // A message part's runs in the player's language; joined texts are kept in `texts_`.
-  [[nodiscard]] Message part_message(const Frame& f, const OverlayPart& part);
+  // A message item's runs in the player's language; joined texts are kept in `texts_`.
+  [[nodiscard]] Message item_message(const Frame& f, const OverlayItem& item);
   void draw_message(const Frame& f, MessagePrimitive primitive, float x, float y, Message message,
                     float alpha);
   // The message's text and shadow, then its arrow and the arrow's shadow, as `g` places and

@@ -1,7 +1,7 @@
-// Where one score graph of the statistics screen puts its parts: the background, the title, the
-// friends' scoreboard, the axis labels, the bars with their borders, the best line with its label
-// and the latest result's dashed line. Plain values from the histogram, the style and a text
-// measurer, so every rule is checked without a GPU; the view only queues what this returns.
+// Where one score graph of the statistics screen puts its boxes and texts: the background, the
+// title, the friends' scoreboard, the axis labels, the bars with their borders, the best line with
+// its label and the latest result's dashed line. Plain values from the histogram, the style and a
+// text measurer, so every rule is checked without a GPU; the view only queues what this returns.
 // Main thread.
 #pragma once
 
@@ -80,8 +80,8 @@ struct GraphInputs {
   float text_z = 0.0F;
 };
 
-// One graph's parts, in the order they are queued; the texts borrow from `strings`, which is why
-// a layout moves but never copies.
+// One graph's boxes and texts, in the order they are queued; the texts borrow from `strings`, which
+// is why a layout moves but never copies.
 struct GraphLayout {
   GraphLayout() = default;
   GraphLayout(GraphLayout&&) = default;
