@@ -19,10 +19,10 @@
 #include "views/depth_layers.hpp"
 #include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
+#include "views/hud/overlay_layout.hpp"
 
 namespace tessarine::views::hud {
 namespace font = compute::font;
-namespace common = compute::common;
 namespace cw = compute::world;
 using K = TutorialOverlay;
 namespace {
@@ -116,12 +116,6 @@ struct OverlayView::Frame {
     const auto& s = state.reference->style();
     return std::round(shorter() * s.button_size) * s.button_vpad;
   }
-  [[nodiscard]] std::array<float, 2> top_centre(const common::Rect& r) const {
-    return {(px(r.left) + px(r.right)) / 2, py(r.top)};
-  }
-  [[nodiscard]] std::array<float, 2> bottom_centre(const common::Rect& r) const {
-    return {(px(r.left) + px(r.right)) / 2, py(r.bottom)};
-  }
   // Whether the level has the robot's text area that code anchors are measured in.
   [[nodiscard]] bool has_robot() const {
     return state.code_input->entries.contains(compute::robo_api::CodeableKind::Robot);
@@ -130,30 +124,24 @@ struct OverlayView::Frame {
   [[nodiscard]] const compute::codeinput::CodeEntryView& robot() const {
     return state.code_input->entries.at(compute::robo_api::CodeableKind::Robot);
   }
-  [[nodiscard]] float code_top() const {
+  // The robot's text area as the lessons measure it; callers ask `has_robot` first.
+  [[nodiscard]] CodeAnchor code_anchor() const {
     const auto& t = robot().text;
-    return static_cast<float>(t.text_top_px) - static_cast<float>(t.pad_px / 2);
+    return {.code_top = static_cast<float>(t.text_top_px) - static_cast<float>(t.pad_px / 2),
+            .line_height = t.line_height_px(),
+            .row_gap = t.row_gap_px(),
+            .advance = t.advance};
   }
-  [[nodiscard]] float row(int n) const {
-    const auto& t = robot().text;
-    const float th = t.line_height_px();
-    const float ls = t.row_gap_px();
-    switch (n) {
-      case 1:
-        return std::round(code_top() + ls + th);
-      case 2:
-        return std::round(code_top() + ls + 2 * th);
-      default:
-        return std::round(code_top() + 2 * ls + 3 * th);
-    }
+  [[nodiscard]] OverlayCamera camera() const {
+    return {.x = state.camera_x,
+            .y = state.camera_y,
+            .zoom = state.zoom,
+            .width = static_cast<float>(state.width),
+            .height = static_cast<float>(state.height)};
   }
-  [[nodiscard]] float column(float k) const { return std::round(k * robot().text.advance); }
   // A world position in window pixels, through the snapshot's camera.
   [[nodiscard]] std::array<float, 2> window_of(float wx, float wy) const {
-    const auto w = static_cast<float>(state.width);
-    const auto h = static_cast<float>(state.height);
-    return {((wx - state.camera_x) / (w / h * state.zoom) + 1) * w / 2,
-            ((wy - state.camera_y) / state.zoom - 1) * h * -0.5F};
+    return camera_window_point(camera(), wx, wy);
   }
 };
 
@@ -252,16 +240,14 @@ void OverlayView::draw_message(const Frame& f, MessagePrimitive primitive, float
   const MessageGeometry g =
       message_geometry(primitive, x, y, picture, message_frame(f), message.width.has_value());
   if (g.bounds_width) message.width = *g.bounds_width;
-  draw_text_and_arrow(f, std::move(message), g, *arrow, alpha, g.leading_space,
-                      g.mirror == ArrowMirror::left_to_right, g.mirror == ArrowMirror::upside_down);
+  draw_text_and_arrow(f, std::move(message), g, *arrow, alpha);
 }
 
 void OverlayView::draw_text_and_arrow(const Frame& f, Message message, const MessageGeometry& g,
-                                      draw::ImageBrush& arrow, float alpha, bool leading_space,
-                                      bool flip_x, bool flip_y) {
+                                      draw::ImageBrush& arrow, float alpha) {
   auto& runs = message.runs;
   for (auto& run : runs) run.z = k_overlay_depth;
-  if (leading_space && !runs.empty() && !runs.front().text.starts_with(' ')) {
+  if (g.leading_space && !runs.empty() && !runs.front().text.starts_with(' ')) {
     font::TextRun space = runs.front();
     space.text = " ";
     runs.insert(runs.begin(), space);
@@ -322,7 +308,9 @@ void OverlayView::draw_text_and_arrow(const Frame& f, Message message, const Mes
                  1 - 2 * (g.icon_top + g.icon_height) / f.height};
   params.z = k_overlay_depth;
   params.alpha = alpha;
-  params.fit.mode = draw::ImageFit::Full{.flip_x = flip_x, .flip_y = flip_y};
+  params.fit.mode = draw::ImageFit::Full{
+      .flip_x = g.mirror == ArrowMirror::left_to_right || g.mirror == ArrowMirror::half_turn,
+      .flip_y = g.mirror == ArrowMirror::upside_down || g.mirror == ArrowMirror::half_turn};
   draw::ImageDrawParams shadow_params = params;
   const float gi =
       std::round(std::max(1.0F, m * f.style.overlay_shadow_gap * f.style.overlay_scale));
@@ -343,151 +331,84 @@ void OverlayView::draw_hint(const Frame& f, std::uint8_t hint) {
   const auto text = coding_hint_text(hint, lines);
   if (!text) return;
   Message message = backtick_message(f, *text);
-  const float x = f.column(30);
+  const CodeAnchor code = f.code_anchor();
+  const float x = code_column(code, 30);
   message.width = std::max(0.5F * f.width - x, 200.0F);
-  draw_message(f, MessagePrimitive::point_left_runs, x, f.row(2), std::move(message), 1.0F);
+  draw_message(f, MessagePrimitive::point_left_runs, x, code_row(code, 2), std::move(message),
+               1.0F);
 }
 
-void OverlayView::draw_kind(const Frame& f, K kind, float alpha, float second_alpha) {
-  if (f.state.front.guidance_hidden()) return;
-  // The lessons anchored in the robot's code show nothing on a level without its text area.
-  switch (kind) {
-    case K::TypeHere:
-    case K::AddSomeLines:
-    case K::SolveFirstStage:
-    case K::SolveAllStages:
-    case K::TryRunningIt:
-    case K::StepThroughCode:
-      if (!f.has_robot()) return;
-      break;
-    default:
-      break;
-  }
+OverlayAnchors OverlayView::overlay_anchors(const Frame& f, TutorialOverlay kind) const {
   const auto& inputs = *f.state.code_input;
   const auto& world = *f.state.world;
-  const auto& stages = world.variant_select.buttons;
-  const bool reference_open = f.state.front.reference_tab != compute::ReferenceTab::Closed;
-  const auto message = [&](std::string_view english) { return text_message(f, english); };
-  // Portrait windows wrap these texts at the bounds only.
-  const auto unwrapped = [&](std::string_view english) {
-    Message out = text_message(f, english);
-    if (f.width < f.height) {
+  OverlayAnchors in{.width = f.width,
+                    .height = f.height,
+                    .guidance_hidden = f.state.front.guidance_hidden(),
+                    .reference_open = f.state.front.reference_tab != compute::ReferenceTab::Closed,
+                    .run_button = inputs.run_button.rect,
+                    .step_button = inputs.step_button.rect,
+                    .reference_button = inputs.reference_button.rect,
+                    .archive_button = inputs.archive_button.rect,
+                    .exit_level_button = world.exit_level_button.rect,
+                    .reference_close = f.state.reference->close_button().rect,
+                    .stages = world.variant_select.buttons,
+                    .branch_bar = inputs.branch_select.bar.rect,
+                    .branch_bottom = inputs.branch_select.bar.rect.bottom,
+                    .panel_edge = inputs.panel_edge,
+                    .code_gap = f.cgap(),
+                    .menu_gap = f.mgap(),
+                    .reference_gap = f.igap(),
+                    .camera = f.camera()};
+  if (f.has_robot()) {
+    in.code = f.code_anchor();
+    in.lines_done = add_lines_done(*f.robot().text.lines);
+  }
+  if (inputs.branch_select.open) {
+    for (const auto& entry : inputs.branch_select.entries) {
+      in.branch_bottom = std::min(in.branch_bottom, entry.button.rect.bottom);
+    }
+  }
+  // Only the hidden-exit lesson looks for the exit, so other lessons skip the scan of the tiles.
+  if (kind == K::GetToTheHiddenExit) {
+    const auto& stage = world.current().bot.level;
+    if (stage && stage->tiles) {
+      for (const auto& [pos, tile] : *stage->tiles) {
+        if (!std::holds_alternative<cw::tile_kind::Exit>(tile.variant)) continue;
+        in.hidden_exit = {static_cast<float>(pos.x) * k_tile_x + tile.level_offset.x,
+                          static_cast<float>(pos.y) * k_tile_y + tile.level_offset.y};
+        break;
+      }
+    }
+  }
+  return in;
+}
+
+OverlayView::Message OverlayView::item_message(const Frame& f, const OverlayItem& item) {
+  switch (item.words) {
+    case MessageWords::joined_lines: {
+      Message out = text_message(f, item.english);
       texts_.emplace_back(out.runs[0].text);
       std::ranges::replace(texts_.back(), '\n', ' ');
       out.runs[0].text = texts_.back();
+      return out;
     }
-    return out;
-  };
-  texts_.clear();
-  texts_.reserve(2);
-  switch (kind) {
-    case K::TypeHere:
-      draw_message(f, MessagePrimitive::point_left, f.column(23), f.row(1),
-                   message("Type commands here"), alpha);
-      break;
-    case K::AddSomeLines: {
-      Message lines = message("Add the lines:");
-      const auto done = add_lines_done(*f.robot().text.lines);
+    case MessageWords::code_marks:
+      return backtick_message(f, item.english);
+    case MessageWords::lines_to_add: {
+      Message lines = text_message(f, item.english);
       static constexpr std::array<std::string_view, 3> k_lines{
           "\n robo_forward()", "\n robo_forward()", "\n robo_left()"};
       for (std::size_t i = 0; i < k_lines.size(); ++i) {
-        lines.runs.push_back(
-            {.text = k_lines[i],
-             .scale = {k_run_scale, k_run_scale},
-             .font = k_overlay_hand_font,
-             .colour = rgba(done[i] ? f.style.overlay_done_color : f.style.overlay_color)});
+        lines.runs.push_back({.text = k_lines[i],
+                              .scale = {k_run_scale, k_run_scale},
+                              .font = k_overlay_hand_font,
+                              .colour = rgba(item.lines_done[i] ? f.style.overlay_done_color
+                                                                : f.style.overlay_color)});
       }
-      draw_message(f, MessagePrimitive::point_left_runs, f.column(23), f.row(1), std::move(lines),
-                   alpha);
-      break;
+      return lines;
     }
-    case K::PressPlay: {
-      const auto [x, y] = f.top_centre(inputs.run_button.rect);
-      draw_message(f, MessagePrimitive::point_down_text_left, x, y, message("Press play to run"),
-                   alpha);
-      break;
-    }
-    case K::GetToTheExit:
-      if (!reference_open) draw_get_to_the_exit(f, alpha);
-      break;
-    case K::ExitLevel: {
-      const auto [x, y] = f.top_centre(world.exit_level_button.rect);
-      draw_message(f, MessagePrimitive::point_down_text_left, x, y, message("Press to exit level"),
-                   alpha);
-      break;
-    }
-    case K::UsePips: {
-      // One stage has no row of buttons to point along; none has nothing to point at.
-      if (reference_open || stages.size() <= 1) break;
-      const float x = (f.px(stages.front().rect.left) + f.px(stages.back().rect.right)) / 2;
-      draw_message(f, MessagePrimitive::point_down_text_left, x, f.py(stages.front().rect.top),
-                   message("Levels have multiple stages\nclick here to view each"), alpha);
-      break;
-    }
-    case K::OneCodeManyPips: {
-      if (reference_open || stages.empty()) break;
-      const auto [x, y] = f.top_centre(stages.front().rect);
-      draw_message(f, MessagePrimitive::point_down_text_left, x, y,
-                   unwrapped("Your code will be re-run each stage,\nso a single solution must "
-                             "solve all.\nReturn to the first stage"),
-                   alpha);
-      break;
-    }
-    case K::SolveFirstStage:
-      draw_message(f, MessagePrimitive::point_left, f.column(23), f.row(2),
-                   message("Reach the first stage exit"), alpha);
-      break;
-    case K::SolveAllStages:
-      draw_message(f, MessagePrimitive::point_left, f.column(23), f.row(2),
-                   message("Rework to reach all exits, remember\n code is re-run from the top at "
-                           "each stage"),
-                   alpha);
-      break;
-    case K::CodeReference: {
-      const auto [x, y] = f.bottom_centre(inputs.reference_button.rect);
-      draw_message(f, MessagePrimitive::point_up_text_right, x, y + f.cgap(),
-                   message("Click to open the Code Reference, it contains all\nthe primer sections "
-                           "and functions recovered so far"),
-                   alpha);
-      break;
-    }
-    case K::CloseCodeReference: {
-      if (reference_open) draw_scroll_reference(f, alpha);
-      const common::Rect& close = f.state.reference->close_button().rect;
-      const auto [x, y] = f.top_centre(close);
-      draw_message(f, MessagePrimitive::point_down_text_left, x, y - f.igap(),
-                   message("Click to close"), second_alpha);
-      break;
-    }
-    case K::TryRunningIt:
-      draw_message(f, MessagePrimitive::point_left, f.column(25), f.row(2),
-                   message("There's some unfinished code found on this level, try\nrunning it and "
-                           "reworking... or just start from scratch"),
-                   alpha);
-      break;
-    case K::MessageArchive: {
-      const auto [x, y] = f.bottom_centre(inputs.archive_button.rect);
-      draw_message(f, MessagePrimitive::point_up_text_right, x, y + f.cgap(),
-                   message("Click to view all recovered messages"), alpha);
-      break;
-    }
-    case K::ChangeSpeed:
-      if (!reference_open) draw_change_speed(f, alpha);
-      break;
-    case K::PauseButton: {
-      const auto [x, y] = f.top_centre(inputs.step_button.rect);
-      draw_message(f, MessagePrimitive::point_down_text_left, x, y,
-                   message("Press to run with execution paused"), alpha);
-      break;
-    }
-    case K::StepThroughCode: {
-      const float limit = inputs.panel_edge * f.width;
-      const float wide = 60 * f.robot().text.advance;
-      const float x = std::isnan(limit) ? wide : std::min(wide, limit);
-      draw_message(f, MessagePrimitive::point_left, x, f.row(3),
-                   message("Notice the current evaluation is highlighted"), alpha);
-      const std::string_view text = translation::translate(
-          f.language, "Press, or use keyboard →, to step forward to the next evaluation");
+    case MessageWords::step_key: {
+      const std::string_view text = translation::translate(f.language, item.english);
       const auto cut = text.find("→");
       Message step;
       const font::Rgba color = rgba(f.style.overlay_color);
@@ -500,69 +421,31 @@ void OverlayView::draw_kind(const Frame& f, K kind, float alpha, float second_al
       if (cut != std::string_view::npos) {
         add(text.substr(cut + std::string_view("→").size()), k_overlay_hand_font);
       }
-      const auto [sx, sy] = f.top_centre(inputs.step_button.rect);
-      draw_message(f, MessagePrimitive::point_down_text_right, sx, sy, std::move(step), alpha);
-      break;
+      return step;
     }
-    case K::StepThroughCodeAlt: {
-      const float x = (f.px(inputs.run_button.rect.right) + f.px(inputs.step_button.rect.left)) / 2;
-      draw_message(f, MessagePrimitive::point_down_text_right, x, f.py(inputs.step_button.rect.top),
-                   message("Hold alt to access more options while paused"), alpha);
-      break;
-    }
-    case K::ReadComparison: {
-      const auto [x, y] = f.bottom_centre(inputs.reference_button.rect);
-      draw_message(
-          f, MessagePrimitive::point_up_text_right, x, y + f.cgap(),
-          backtick_message(f, "Read Comparison and Conditions III to see `>` and `else` usage"),
-          alpha);
-      break;
-    }
-    case K::GetToTheHiddenExit: {
-      if (reference_open) break;
-      const auto& stage = f.state.world->current().bot.level;
-      if (!stage || !stage->tiles) break;
-      for (const auto& [pos, tile] : *stage->tiles) {
-        if (!std::holds_alternative<cw::tile_kind::Exit>(tile.variant)) continue;
-        const auto [x, y] =
-            f.window_of(static_cast<float>(pos.x) * k_tile_x + tile.level_offset.x,
-                        static_cast<float>(pos.y) * k_tile_y + tile.level_offset.y + 0.498F);
-        draw_message(f, MessagePrimitive::point_down_text_right, x, y,
-                     message("Reach the revealed location"), alpha);
+    default:
+      return text_message(f, item.english);
+  }
+}
+
+void OverlayView::draw_kind(const Frame& f, K kind, float alpha, float second_alpha) {
+  const OverlayPlan plan = overlay_plan(kind, overlay_anchors(f, kind), alpha, second_alpha);
+  texts_.clear();
+  texts_.reserve(plan.count);
+  for (const OverlayItem& item : plan.shown()) {
+    switch (item.kind) {
+      case OverlayItemKind::exit_path:
+        draw_get_to_the_exit(f, item.alpha);
         break;
-      }
-      break;
-    }
-    case K::BranchSelect:
-    case K::BranchSelect2: {
-      const auto& select = inputs.branch_select;
-      const float x = (f.px(select.bar.rect.left) + f.px(select.bar.rect.right)) / 2;
-      float y = f.py(select.bar.rect.bottom);
-      if (select.open) {
-        for (const auto& entry : select.entries) y = std::max(y, f.py(entry.button.rect.bottom));
-      }
-      draw_message(
-          f, MessagePrimitive::point_up_long, x, y + f.mgap() / 2,
-          unwrapped(kind == K::BranchSelect
-                        ? "Level solutions can be\nsaved and loaded here"
-                        : "The best scoring code in each\ncategory is automatically saved"),
-          alpha);
-      break;
-    }
-    case K::DarkStage:
-    case K::DarkStage2:
-    case K::FailDarkStage:
-    case K::FailDarkStage2: {
-      if (reference_open || stages.empty()) break;
-      static constexpr std::array<std::string_view, 4> k_texts{
-          "Dark stages are similar to the others\nbut their details are hidden",
-          "Ensure your solution is general enough\nto solve these hidden variants",
-          "Your solution has a flaw uncovered by a hidden stage variant",
-          "Future levels are unlocked as normal, but\ndark stage completion is required to score"};
-      const auto index = static_cast<std::size_t>(kind) - static_cast<std::size_t>(K::DarkStage);
-      const auto [x, y] = f.top_centre(stages.back().rect);
-      draw_message(f, MessagePrimitive::point_down_text_left, x, y, message(k_texts[index]), alpha);
-      break;
+      case OverlayItemKind::speed_switch:
+        draw_change_speed(f, item.alpha);
+        break;
+      case OverlayItemKind::scroll_help:
+        draw_scroll_reference(f, item.alpha);
+        break;
+      case OverlayItemKind::message:
+        draw_message(f, item.primitive, item.x, item.y, item_message(f, item), item.alpha);
+        break;
     }
   }
 }
@@ -676,8 +559,9 @@ void OverlayView::draw_scroll_reference(const Frame& f, float alpha) {
   g.text_x = g.icon_left - 0.15F * s;
   g.text_y = g.icon_top - 0.175F * s;
   g.align = TextAlign::right;
+  g.mirror = ArrowMirror::left_to_right;
   message.width = g.text_x - 5.0F;
-  draw_text_and_arrow(f, std::move(message), g, icon_left_arrow_, alpha, false, true, false);
+  draw_text_and_arrow(f, std::move(message), g, icon_left_arrow_, alpha);
 }
 
 void OverlayView::draw_change_speed(const Frame& f, float alpha) {
@@ -699,8 +583,9 @@ void OverlayView::draw_change_speed(const Frame& f, float alpha) {
   g.text_y = g.icon_top + ih - 0.667F * ascent;
   g.align = TextAlign::right;
   Message message = text_message(f, "Change game speed");
+  g.mirror = ArrowMirror::half_turn;
   message.width = g.icon_left;
-  draw_text_and_arrow(f, std::move(message), g, icon_curved_arrow_, alpha, false, true, true);
+  draw_text_and_arrow(f, std::move(message), g, icon_curved_arrow_, alpha);
 }
 
 }  // namespace tessarine::views::hud

@@ -53,13 +53,15 @@ Rgba stats_colour(const StyleColor& colour, float f) {
   return faded(colour, f);
 }
 
-font::TextSection stats_section(float x, float y, font::HorizontalAlign h, font::VerticalAlign v,
-                                bool wrap = true) {
-  font::TextSection section;
-  section.position = {x, y};
-  section.layout = {
-      .wrap = wrap, .breaks = font::LineBreaks::Unicode, .horizontal = h, .vertical = v};
-  return section;
+std::uint8_t shader_mode(BoxShade shade) {
+  switch (shade) {
+    case BoxShade::glow:
+      return draw::GLOW_MODE;
+    case BoxShade::glow_open_bottom:
+      return draw::GLOW_NO_BOTTOM_MODE;
+    default:
+      return 0;
+  }
 }
 
 void queue_box(draw::GfxContext& graphics, const PixelBox& box, const Rgba& top,
@@ -303,7 +305,7 @@ std::optional<font::Rect> StatsView::draw_title(const FrameContext& frame,
   const float f = view_fraction(state);
   font::TextSection title =
       stats_section(w - f * w / 2.0F, std::round(h * style.stats_top_gap),
-                    font::HorizontalAlign::Center, font::VerticalAlign::Top, false);
+                    font::HorizontalAlign::Center, font::VerticalAlign::Top, Wrap::no);
   const float alpha =
       results_start
           ? stats_fade(frame.time, *results_start, 0.0)
@@ -469,14 +471,31 @@ void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& fra
     }
     const bool show_outliers = draw_outlier_toggle(frame, area, start);
     const float graph_fade = stats_fade(frame.time, start, k_graph_delay);
+    constexpr std::array<std::string_view, 3> k_titles{"Time", "Solution size", "Run size"};
     float anchor = area.graphs[0][2];
     for (std::size_t m = 0; m < 3; ++m) {
       std::optional<float> best_value;
       if (level.best_scores) best_value = static_cast<float>(best[m]);
       const float right =
-          draw_graph(graphics, frame, m, show_outliers ? *histograms[m] : *filtered[m],
-                     boards.rows[m], boards.player, area.graphs[m], static_cast<float>(current[m]),
-                     best_value, histograms[m]->lowest, anchor, graph_fade);
+          draw_graph(graphics, {.metric = m,
+                                .summary = show_outliers ? *histograms[m] : *filtered[m],
+                                .rows = boards.rows[m],
+                                .player = boards.player,
+                                .rect = area.graphs[m],
+                                .latest = static_cast<float>(current[m]),
+                                .best = best_value,
+                                .lowest = histograms[m]->lowest,
+                                .anchor = anchor,
+                                .fade = graph_fade,
+                                .window_width = w,
+                                .window_height = h,
+                                .ui_scale = state.ui_scale,
+                                .style = style,
+                                .words = {.title = stats_tr(k_titles[m]),
+                                          .thousands = stats_tr("k"),
+                                          .best = stats_tr("Best")},
+                                .font = k_stats_cjk_font,
+                                .text_z = k_text_z});
       if (m == 0) anchor = right;
     }
   }
@@ -605,222 +624,13 @@ void StatsView::draw_tooltip(draw::GfxContext& graphics, const FrameContext& fra
   brush_.queue(section);
 }
 
-float StatsView::draw_graph(draw::GfxContext& graphics, const FrameContext& frame,
-                            std::size_t metric, const cw::LevelStatSummary& summary,
-                            const std::vector<stats::ScoreboardRow>& rows, std::string_view player,
-                            const PixelBox& rect, std::optional<float> latest,
-                            std::optional<float> best, std::optional<std::uint32_t> lowest,
-                            float anchor, float f) {
-  const compute::State& state = frame.state;
-  const compute::style::Style& style = state.style;
-  const auto [ww, wh] = frame.window_size;
-  const auto [left, top, right, bottom] = rect;
-  if (summary.score_counts.empty()) return right;
-  const std::array<const StyleColor*, 3> bar_tops{
-      &style.graph_time_bar_top, &style.graph_solution_bar_top, &style.graph_run_bar_top};
-  const std::array<const StyleColor*, 3> bar_bottoms{
-      &style.graph_time_bar_bottom, &style.graph_solution_bar_bottom, &style.graph_run_bar_bottom};
-  const std::array<const StyleColor*, 3> bar_borders{
-      &style.graph_time_bar_border, &style.graph_solution_bar_border, &style.graph_run_bar_border};
-  const std::array<const StyleColor*, 3> glows{
-      &style.graph_time_line_glow, &style.graph_solution_line_glow, &style.graph_run_line_glow};
-  constexpr std::array<std::string_view, 3> k_titles{"Time", "Solution size", "Run size"};
-  const float min_first_tick = metric == 0 ? 1000.0F : 1.0F;
-  float width = right - left;
-
-  const float label_size = stats_scaled(state, ww, wh, style.graph_label_size);
-  const Rgba label_colour = stats_colour(style.stats_body_color, f);
-  const float g = std::max(std::round(width * style.graph_label_vpad), 0.0F);
-  font::TextSection zero =
-      stats_section(left, bottom + g, font::HorizontalAlign::Center, font::VerticalAlign::Top);
-  zero.bounds = {k_stats_unbounded, k_stats_unbounded};
-  zero.texts.push_back({"0", {label_size, label_size}, k_stats_cjk_font, label_colour, k_text_z});
-  float plot_bottom = bottom;
-  if (const std::optional<font::Rect> zb = brush_.measure(zero)) {
-    plot_bottom = bottom - (zb->bottom - zb->top) - g;
+float StatsView::draw_graph(draw::GfxContext& graphics, const GraphInputs& in) {
+  const GraphLayout layout = graph_layout(in, brush_.calculator());
+  for (const GraphBox& box : layout.boxes) {
+    queue_box(graphics, box.rect, box.top, box.bottom, box.noise, shader_mode(box.shade));
   }
-  queue_box(graphics, {left, top, right, plot_bottom}, stats_colour(style.graph_background_top, f),
-            stats_colour(style.graph_background_bottom, f),
-            style.graph_background_top.noise_factor);
-
-  const float p = std::max(std::round(width * style.graph_text_pad), 0.0F);
-  const float title_size = stats_scaled(state, ww, wh, style.graph_title_size);
-  font::TextSection title = stats_section(left + style.graph_title_hpad_factor * p, top + p,
-                                          font::HorizontalAlign::Left, font::VerticalAlign::Top);
-  title.texts.push_back({stats_tr(k_titles[metric]),
-                         {title_size, title_size},
-                         k_stats_cjk_font,
-                         stats_colour(style.graph_title, f),
-                         k_text_z});
-  brush_.queue(title);
-  float plot_top = title.position.y;
-  float text_limit = title.position.x;
-  if (const std::optional<font::Rect> tb = brush_.measure(title)) {
-    plot_top = std::round(tb->bottom + p * style.graph_title_bar_gap);
-    text_limit = std::round(tb->right + p * style.graph_title_text_gap);
-  }
-
-  float plot_right = right;
-  if (!rows.empty()) {
-    const float q = std::max(std::round(width * style.graph_scoreboard_pad), 0.0F);
-    const float size = stats_scaled(state, ww, wh, style.graph_scoreboard_scale);
-    std::vector<std::string> scores;
-    std::vector<std::string> names;
-    scores.reserve(rows.size());
-    names.reserve(rows.size());
-    for (const stats::ScoreboardRow& row : rows) {
-      scores.push_back(stats::format_grouped(row.score) + "\n");
-      names.push_back(row.name + "\n");
-    }
-    font::TextSection score_column = stats_section(
-        (left + right) / 2.0F, top + q, font::HorizontalAlign::Right, font::VerticalAlign::Top);
-    score_column.bounds = {k_stats_unbounded, plot_bottom - top - q};
-    font::TextSection name_column = score_column;
-    name_column.layout.horizontal = font::HorizontalAlign::Left;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const Rgba colour = rows[i].name == player ? stats_colour(style.graph_scoreboard_highlight, f)
-                                                 : stats_colour(style.graph_scoreboard_text, f);
-      score_column.texts.push_back({scores[i], {size, size}, k_stats_cjk_font, colour, k_text_z});
-      name_column.texts.push_back({names[i], {size, size}, k_stats_cjk_font, colour, k_text_z});
-    }
-    const std::optional<font::Rect> sb = brush_.measure(score_column);
-    std::optional<font::Rect> nb;
-    if (sb) {
-      name_column.position.x = sb->right + q;
-      nb = brush_.measure(name_column);
-    }
-    if (sb && nb) {
-      const float block = nb->right - sb->left;
-      const float available = right - anchor - 2.0F * q;
-      const float m = std::isnan(block) ? available : std::max(available, block);
-      const float shift = right - q - block - (m - block) / 2.0F - sb->left;
-      score_column.position.x += shift;
-      name_column.position.x += shift;
-      brush_.queue(score_column);
-      brush_.queue(name_column);
-      queue_box(graphics, {right - m - 2.0F * q, top, right, plot_bottom},
-                stats_colour(style.graph_scoreboard_background, f), std::nullopt,
-                style.graph_scoreboard_background.noise_factor);
-      plot_right = right - m - 2.0F * q;
-      width = plot_right - left;
-    }
-  }
-
-  const std::optional<stats::GraphAxis> axis =
-      stats::compute_axis(summary, stats::axis_style(style, min_first_tick));
-  if (!axis || axis->end == 0 || axis->spacing == 0) return plot_right;
-  const auto end = static_cast<double>(axis->end);
-  const std::string_view suffix = stats_tr("k");
-  const float label_y = plot_bottom + std::max(std::round(width * style.graph_label_vpad), 0.0F);
-  auto queue_label = [&](const std::string& text, float x, font::HorizontalAlign align) {
-    font::TextSection label = stats_section(x, label_y, align, font::VerticalAlign::Top);
-    label.texts.push_back(
-        {text, {label_size, label_size}, k_stats_cjk_font, label_colour, k_text_z});
-    brush_.queue(label);
-  };
-  for (std::uint64_t v = axis->spacing; v < axis->end; v += axis->spacing) {
-    queue_label(stats::axis_label(v, axis->thousands, suffix),
-                static_cast<float>(std::round(static_cast<double>(v) / end * width + left)),
-                font::HorizontalAlign::Center);
-  }
-  queue_label("0", left, font::HorizontalAlign::Left);
-  queue_label(stats::axis_label(axis->end, axis->thousands, suffix), plot_right,
-              font::HorizontalAlign::Right);
-
-  const stats::PlotArea plot{left, width, plot_top, plot_bottom};
-  const float border =
-      std::max(std::round(width * style.graph_bar_border_thickness * state.ui_scale), 1.0F);
-  const StyleColor& bar_top = *bar_tops[metric];
-  const StyleColor& bar_bottom = *bar_bottoms[metric];
-  const StyleColor& bar_border = *bar_borders[metric];
-  const float base = std::round(plot_bottom);
-  for (const stats::Bar& bar :
-       stats::graph_bars(*axis, plot, lowest, min_first_tick, style.graph_line_popout)) {
-    const float k = bar.fraction;
-    const Rgba top_colour{k * bar_top.red + (1 - k) * bar_bottom.red,
-                          k * bar_top.green + (1 - k) * bar_bottom.green,
-                          k * bar_top.blue + (1 - k) * bar_bottom.blue,
-                          (k * bar_top.alpha + (1 - k) * bar_bottom.alpha) * f};
-    queue_box(graphics, {bar.left, bar.top, bar.right, base}, top_colour,
-              stats_colour(bar_bottom, f),
-              k * bar_top.noise_factor + (1 - k) * bar_bottom.noise_factor);
-    const Rgba edge = stats_colour(bar_border, f);
-    if (bar.left - border > left && bar.height > bar.shared) {
-      queue_box(
-          graphics,
-          {std::round(bar.left - border), bar.top, bar.left, std::round(plot_bottom - bar.shared)},
-          edge, std::nullopt, bar_border.noise_factor);
-    }
-    if (bar.right + border < plot_right) {
-      queue_box(graphics, {bar.right, bar.top, std::round(bar.right + border), base}, edge,
-                std::nullopt, bar_border.noise_factor);
-    }
-    queue_box(graphics,
-              {bar.left, bar.top, bar.right, std::round(plot_bottom - bar.height + border)}, edge,
-              std::nullopt, bar_border.noise_factor);
-  }
-
-  const float t =
-      std::max(std::round(style.graph_line_thickness * width * state.ui_scale * 0.25F), 1.0F);
-  const float x_limit = plot_right - 8.0F * t;
-  const StyleColor& glow = *glows[metric];
-  Rgba glow_colour = faded(glow, 1.0F);
-  glow_colour[3] = glow.alpha * style.graph_line.alpha * f;
-  const Rgba line_colour = stats_colour(style.graph_line, f);
-  std::optional<float> best_x;
-  if (best) {
-    const float xb = stats::result_x(*best, axis->end, plot, x_limit);
-    best_x = xb;
-    queue_box(graphics,
-              {std::round(xb - 3 * t), std::round(plot_top - t), std::round(xb + 3 * t), base},
-              glow_colour, std::nullopt, 2 * t, draw::GLOW_NO_BOTTOM_MODE);
-    queue_box(graphics, {std::round(xb - t), std::round(plot_top + t), std::round(xb + t), base},
-              line_colour, std::nullopt, style.graph_line.noise_factor);
-    const std::string label = std::string(stats_tr("Best")) + " " +
-                              stats::best_label_value(*best, axis->thousands, suffix);
-    const float size = stats_scaled(state, ww, wh, style.graph_best_text_size);
-    font::TextSection best_label =
-        stats_section(std::round(xb), top, font::HorizontalAlign::Center, font::VerticalAlign::Top);
-    best_label.texts.push_back(
-        {label, {size, size}, k_stats_cjk_font, stats_colour(style.graph_best, f), k_text_z});
-    if (const std::optional<font::Rect> lb = brush_.measure(best_label)) {
-      const float pad = std::max(std::round(width * style.graph_text_pad), 0.0F);
-      float dx = 0.0F;
-      if (lb->left < text_limit) dx = text_limit - lb->left;
-      if (lb->right + dx > plot_right - 2.0F * pad)
-        dx -= lb->right + dx - (plot_right - 2.0F * pad);
-      float dy = 0.0F;
-      if (lb->bottom < plot_top) {
-        const float e = (plot_top - lb->bottom) / 2.0F;
-        dy = e > 1.5F * pad ? e : pad;
-      }
-      best_label.position.x += dx;
-      best_label.position.y += dy;
-      brush_.queue(best_label);
-    }
-  }
-  if (latest) {
-    const float xl = stats::result_x(*latest, axis->end, plot, x_limit);
-    if (!best_x || xl > *best_x + 2.0F * t) {
-      const std::vector<stats::Dash> dashes = stats::latest_line_dashes(
-          style.graph_latest_line_sections, style.graph_latest_line_section_fill, plot_top,
-          plot_bottom - plot_top);
-      for (std::size_t i = 0; i < dashes.size(); ++i) {
-        const bool last = i + 1 == dashes.size();
-        const stats::Dash& dash = dashes[i];
-        queue_box(graphics,
-                  {std::round(xl - 3 * t), std::round(dash.top - t), std::round(xl + 3 * t),
-                   last ? std::round(dash.bottom) : std::round(dash.bottom + t)},
-                  glow_colour, std::nullopt, 2 * t,
-                  last ? draw::GLOW_NO_BOTTOM_MODE : draw::GLOW_MODE);
-        queue_box(graphics,
-                  {std::round(xl - t), std::round(dash.top + t), std::round(xl + t),
-                   last ? std::round(dash.bottom) : std::round(dash.bottom - t)},
-                  line_colour, std::nullopt, style.graph_line.noise_factor);
-      }
-    }
-  }
-  return plot_right;
+  for (const font::TextSection& section : layout.texts) brush_.queue(section);
+  return layout.plot_right;
 }
 
 }  // namespace tessarine::views::screens

@@ -75,8 +75,8 @@ enum class MessagePrimitive : std::uint8_t {
   point_down_text_left,
 };
 
-// How an arrow picture is mirrored.
-enum class ArrowMirror : std::uint8_t { none, upside_down, left_to_right };
+// How an arrow picture is mirrored; a half turn mirrors it both ways.
+enum class ArrowMirror : std::uint8_t { none, upside_down, left_to_right, half_turn };
 
 // Horizontal and vertical text alignment.
 enum class TextAlign : std::uint8_t { left, centre, right };

@@ -15,6 +15,7 @@
 #include "draw/image_brush.hpp"
 #include "draw/text_brush.hpp"
 #include "views/component.hpp"
+#include "views/hud/overlay_layout.hpp"
 #include "views/hud/overlay_rules.hpp"
 
 namespace tessarine::compute::world {
@@ -70,11 +71,16 @@ class OverlayView final : public Component {
 
   // Draws one kind at `alpha`; the second message of a two-message kind at `second_alpha`.
   void draw_kind(const Frame& f, TutorialOverlay kind, float alpha, float second_alpha);
+  // What the placement of `kind` reads of the frame's snapshot.
+  [[nodiscard]] OverlayAnchors overlay_anchors(const Frame& f, TutorialOverlay kind) const;
+  // A message item's runs in the player's language; joined texts are kept in `texts_`.
+  [[nodiscard]] Message item_message(const Frame& f, const OverlayItem& item);
   void draw_message(const Frame& f, MessagePrimitive primitive, float x, float y, Message message,
                     float alpha);
+  // The message's text and shadow, then its arrow and the arrow's shadow, as `g` places and
+  // mirrors them.
   void draw_text_and_arrow(const Frame& f, Message message, const MessageGeometry& g,
-                           draw::ImageBrush& arrow, float alpha, bool leading_space, bool flip_x,
-                           bool flip_y);
+                           draw::ImageBrush& arrow, float alpha);
   void draw_get_to_the_exit(const Frame& f, float alpha);
   void draw_change_speed(const Frame& f, float alpha);
   // The close-reference overlay's first message: how to scroll the open page.

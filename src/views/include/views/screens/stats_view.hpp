@@ -19,6 +19,7 @@
 #include "tessarine_compute/style/style_color.hpp"
 #include "tessarine_compute_common/rgba.hpp"
 #include "views/component.hpp"
+#include "views/screens/stats_graph_layout.hpp"
 
 namespace tessarine::views::screens {
 
@@ -27,9 +28,6 @@ inline constexpr double k_stats_fade_seconds = 0.333;
 
 // The linear fade-in factor at `now` of a part appearing `delay` seconds after `start`.
 [[nodiscard]] float stats_fade(double now, double start, double delay);
-
-// A pixel rectangle: left, top, right, bottom (y down).
-using PixelBox = std::array<float, 4>;
 
 // When the results start to fade in: the later of the completion and the information panel's
 // reveal, a NaN on either side ignored.
@@ -104,11 +102,8 @@ class StatsView final : public Component {
                                   std::uint64_t best, std::optional<std::uint64_t> previous_best,
                                   bool highlight, float top, double start, double delay);
   void draw_results(draw::GfxContext& graphics, const FrameContext& frame, double start);
-  float draw_graph(draw::GfxContext& graphics, const FrameContext& frame, std::size_t metric,
-                   const compute::world::LevelStatSummary& summary,
-                   const std::vector<compute::stats::ScoreboardRow>& rows, std::string_view player,
-                   const PixelBox& rect, std::optional<float> latest, std::optional<float> best,
-                   std::optional<std::uint32_t> lowest, float anchor, float fade);
+  // One graph, laid out then queued; where its plot ends, left of its scoreboard.
+  float draw_graph(draw::GfxContext& graphics, const GraphInputs& in);
 
   draw::TextBrush brush_;
   std::array<compute::stats::OutlierFilter, 3> outliers_{};
