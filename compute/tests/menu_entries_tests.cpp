@@ -129,7 +129,7 @@ TEST(MenuTable, EveryPressDoesWhatItsRowSays) {
   for (const MenuEntry& entry : k_menu_entries) {
     if (entry.kind == K::Slider) continue;
     SCOPED_TRACE(describe(entry));
-    State state = State::create(1920, 1080, false);
+    State state = State::create(1920, 1080, Fullscreen::no);
     state.menus.back_screen = MenuScreen::LevelMenu;
     state.menus.screen = entry.screen;
     const bool before = entry.setting != nullptr && state.menus.*entry.setting;
