@@ -161,7 +161,7 @@ std::optional<MenuAction> audio_screen(State& state) {
   std::optional<audio::SinkHandle>* preview =
       state.sound.has_value() ? &state.sound->preview : nullptr;
   if (preview != nullptr && held && !preview->has_value()) {
-    *preview = state.sound->play_ogg(sound::cue_bytes(sound::Cue::Preview), audio::Repeat::Forever);
+    *preview = state.sound->play(sound::Cue::Preview);
   } else if (preview != nullptr && !held) {
     preview->reset();  // dropping the sink stops the sample
   }
