@@ -157,8 +157,7 @@ TEST_F(AudioUpdateTest, ASolvedLevelPlaysTheVariant) {
 
 TEST_F(AudioUpdateTest, TheCompletionPieceSilencesTheLevelUntilItEnds) {
   EXPECT_EQ(heard(), 3);
-  state_.sound->piece =
-      state_.sound->play_at_music_volume(sound::cue_bytes(sound::Cue::CompletionPiece));
+  state_.sound->piece = state_.sound->play(sound::Cue::CompletionPiece);
   ASSERT_TRUE(state_.sound->piece.has_value());
   EXPECT_EQ(heard(), 0);
   EXPECT_EQ(heard(), 0);

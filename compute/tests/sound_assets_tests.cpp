@@ -350,6 +350,7 @@ TEST(SoundCues, EveryCueDecodesToItsLengthUnderTheCeiling) {
     EXPECT_LE(decoded.seconds(), c.longest_s) << index;
     EXPECT_LE(decoded.peak_db(), -1.0) << index;
     EXPECT_GT(decoded.peak_db(), -20.0) << index;
+    EXPECT_EQ(cue_row(c.cue).repeat == CueRepeat::Forever, c.loops) << index;
     if (c.loops) {
       EXPECT_LT(decoded.seam_ratio(), 2.0) << index;
     }
@@ -361,8 +362,9 @@ TEST(SoundLoops, EveryLoopRunsOnAcrossItsSeam) {
   for (std::uint8_t code = 1; code <= k_track_count; ++code) {
     loops.emplace_back("track " + std::to_string(code), music_track_bytes(code));
   }
-  loops.emplace_back("preview", cue_bytes(Cue::Preview));
-  loops.emplace_back("info panel", cue_bytes(Cue::InfoPanel));
+  for (const CueRow& row : k_cue_table) {
+    if (row.repeat == CueRepeat::Forever) loops.emplace_back(row.file, cue_bytes(row.cue));
+  }
   for (const auto& [name, bytes] : loops) {
     const Native loop = decode_native(bytes, 0.05);
     const Seam seam = seam_of(loop);

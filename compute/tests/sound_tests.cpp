@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "platform/fatal.hpp"
 #include "tessarine_audio/output.hpp"
 #include "tessarine_audio/vorbis_source.hpp"
 #include "tessarine_compute/sound/sound.hpp"
@@ -56,16 +57,16 @@ TEST_F(SoundTest, ARefusedSinkAtInitLeavesSoundOff) {
   EXPECT_FALSE(fresh.has_output());
   EXPECT_TRUE(fresh.tracks.empty());
   fresh.effects_volume = 1.0F;
-  EXPECT_FALSE(fresh.play(cue_bytes(Cue::Chime)).has_value());
+  EXPECT_FALSE(fresh.play(Cue::Chime).has_value());
 }
 
 TEST_F(SoundTest, WithoutEffectsVolumeNoCueIsDecodedOrStarted) {
   for (const float volume : {0.0F, -0.5F, std::numeric_limits<float>::quiet_NaN()}) {
     sound_.effects_volume = volume;
     const std::uint64_t opened = audio::VorbisSource::open_count();
-    EXPECT_FALSE(sound_.play(cue_bytes(Cue::Chime)).has_value()) << volume;
-    EXPECT_FALSE(sound_.play_ogg(cue_bytes(Cue::Preview), audio::Repeat::Forever).has_value());
-    sound_.play_delayed(cue_bytes(Cue::Chime), std::chrono::milliseconds(10));
+    EXPECT_FALSE(sound_.play(Cue::Chime).has_value()) << volume;
+    EXPECT_FALSE(sound_.play(Cue::Preview).has_value()) << volume;
+    sound_.play_delayed(Cue::Chime, std::chrono::milliseconds(10));
     EXPECT_EQ(audio::VorbisSource::open_count(), opened) << volume;
     EXPECT_EQ(sinks(), 12U) << volume;
   }
@@ -76,27 +77,48 @@ TEST_F(SoundTest, CuesLessThanTenMillisecondsApartPlayOnlyTheFirstWhateverTheCue
   const std::pair<double, bool> cases[] = {{0.005, false}, {0.0099, false}, {0.011, true}};
   for (const auto& [after, plays] : cases) {
     now_ += 1.0;
-    auto first = sound_.play(cue_bytes(Cue::Chime));
+    auto first = sound_.play(Cue::Chime);
     ASSERT_TRUE(first.has_value());
     EXPECT_FLOAT_EQ(first->volume(), 1.0F);
     EXPECT_EQ(sound_.last_effect_time, now_);
     now_ += after;
-    EXPECT_EQ(sound_.play(cue_bytes(Cue::Error)).has_value(), plays) << after;
+    EXPECT_EQ(sound_.play(Cue::Error).has_value(), plays) << after;
   }
 }
 
 TEST_F(SoundTest, LoopsAndPiecesSkipTheGuardAndTakeTheirVolumes) {
   sound_.effects_volume = 0.6F;
   sound_.music_volume = 0.3F;
-  ASSERT_TRUE(sound_.play(cue_bytes(Cue::Chime)).has_value());
-  auto loop = sound_.play_ogg(cue_bytes(Cue::InfoPanel), audio::Repeat::Forever);
-  auto piece = sound_.play_at_music_volume(cue_bytes(Cue::CompletionPiece));
+  ASSERT_TRUE(sound_.play(Cue::Chime).has_value());
+  auto loop = sound_.play(Cue::InfoPanel);
+  auto piece = sound_.play(Cue::CompletionPiece);
   ASSERT_TRUE(loop && piece);
   EXPECT_FLOAT_EQ(loop->volume(), 0.6F);
   EXPECT_FLOAT_EQ(piece->volume(), 0.3F);
   // A looping cue never runs dry.
   for (int i = 0; i < 15; ++i) (void)output_->pull(48'000);
   EXPECT_FALSE(loop->empty());
+}
+
+TEST_F(SoundTest, EveryCueTakesTheVolumeAndTheGuardOfItsRow) {
+  sound_.effects_volume = 0.6F;
+  sound_.music_volume = 0.3F;
+  for (const CueRow& row : k_cue_table) {
+    now_ += 1.0;
+    ASSERT_TRUE(sound_.play(Cue::Launch).has_value());
+    EXPECT_EQ(sound_.play(row.cue).has_value(), row.guard == CueGuard::no) << row.file;
+    now_ += 1.0;
+    const auto sink = sound_.play(row.cue);
+    ASSERT_TRUE(sink.has_value()) << row.file;
+    EXPECT_FLOAT_EQ(sink->volume(), row.volume == CueVolume::Music ? 0.3F : 0.6F) << row.file;
+  }
+}
+
+TEST_F(SoundTest, ALoopingCueIsNeverLeftToPlayOutByItself) {
+  EXPECT_THROW(sound_.play_detached(Cue::Preview), platform::FatalError);
+  EXPECT_EQ(sinks(), 12U);
+  sound_.play_detached(Cue::NewMail);
+  EXPECT_EQ(sinks(), 13U);
 }
 
 TEST_F(SoundTest, TheRenderSidesRequestsPlayCuesAndKeepTheLoopsAtTheEffectsVolume) {
@@ -122,7 +144,7 @@ TEST_F(SoundTest, TheRenderSidesRequestsPlayCuesAndKeepTheLoopsAtTheEffectsVolum
 }
 
 TEST_F(SoundTest, ADelayedCuePlaysOutByItself) {
-  sound_.play_delayed(cue_bytes(Cue::Error), std::chrono::milliseconds(250));
+  sound_.play_delayed(Cue::Error, std::chrono::milliseconds(250));
   EXPECT_EQ(sinks(), 13U);
   const std::vector<float> out = output_->pull(24'000);
   const auto first = std::ranges::find_if(out, [](float v) { return v != 0.0F; });
@@ -231,7 +253,7 @@ TEST_F(SoundTest, ASinkRefusedDuringARefillTurnsSoundOffForGood) {
   EXPECT_FALSE(sound_.has_output());
   EXPECT_TRUE(sound_.tracks.empty());
   now_ += 1.0;
-  EXPECT_FALSE(sound_.play(cue_bytes(Cue::Chime)).has_value());
+  EXPECT_FALSE(sound_.play(Cue::Chime).has_value());
   sound_.update_music(0.1);
   EXPECT_FALSE(sound_.has_output());
 }

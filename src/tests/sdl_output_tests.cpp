@@ -42,7 +42,7 @@ TEST(SdlOutput, TheDummyDevicePlaysACueAndLoopsAPairForASecond) {
   sound.effects_volume = 0.8F;
   sound.set_volume(0.5F);
   sound.request_music(3, compute::sound::k_fade_slow, 0.0F);
-  auto cue = sound.play(compute::sound::cue_bytes(Cue::Error));
+  auto cue = sound.play(Cue::Error);
   ASSERT_TRUE(cue.has_value());
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < 1s) {

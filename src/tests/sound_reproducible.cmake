@@ -1,8 +1,8 @@
 # Runs the sound generator again for every cue and the first pair of music tracks and checks that
 # it writes the same bytes as the build's own run. Arguments: TOOL, BUILT (the build's sounds
-# folder), AGAIN (a scratch folder).
-set(names cue_chime cue_error cue_facility cue_launch cue_sparkle cue_finale cue_vault
-    cue_preview cue_info_panel cue_mail music_01 music_02)
+# folder), AGAIN (a scratch folder), CUES (the cues' stream names, comma-separated).
+string(REPLACE "," ";" names "${CUES}")
+list(APPEND names music_01 music_02)
 string(REPLACE ";" "," only "${names}")
 file(REMOVE_RECURSE ${AGAIN})
 execute_process(COMMAND ${TOOL} ${AGAIN} --only ${only} RESULT_VARIABLE status OUTPUT_QUIET)

@@ -1,8 +1,9 @@
 // Writes the game's music and cues: twelve music tracks (six pieces, each in a full and a
-// thinned version of the same length, the thinned one at half the rate) and ten cues, as Ogg Vorbis
-// streams with fixed stream serials, so that a rebuild gives the same bytes; and listen.ogg, every
-// cue followed by the first 15 s of every track, for a person to review. Build-time tool: the
-// pieces and cues are rendered and encoded in parallel on the worker pool.
+// thinned version of the same length, the thinned one at half the rate) and a cue per row of the
+// game's cue table, as Ogg Vorbis streams with fixed stream serials, so that a rebuild gives the
+// same bytes; and listen.ogg, every cue followed by the first 15 s of every track, for a person
+// to review. Build-time tool: the pieces and cues are rendered and encoded in parallel on the
+// worker pool.
 //
 //   tessarine_make_sounds <output folder> [--only name,name...]
 //
@@ -40,7 +41,7 @@ constexpr float k_cue_quality = 0.4F;
 
 // Stream serials: fixed, one per stream, so every rebuild writes the same pages.
 constexpr int k_music_serial = 0x7E55'0100;   // + track code
-constexpr int k_cue_serial = 0x7E55'0200;     // + cue index
+constexpr int k_cue_serial = 0x7E55'0200;     // + the cue's row in the cue table
 constexpr int k_listen_serial = 0x7E55'0300;  // + place in the listen file
 
 // How much of each track the listen file holds.
@@ -280,10 +281,10 @@ int run(int argc, char** argv) {
   }
 
   std::vector<Job> tracks(2 * k_piece_count);
-  std::vector<Job> cues(k_cue_names.size());
+  std::vector<Job> cues(compute::sound::k_cue_count);
   // Pieces first (the longest work), then cues; each item renders and encodes on one thread,
   // the two tracks of a piece in parallel.
-  const std::size_t items = k_piece_count + k_cue_names.size();
+  const std::size_t items = k_piece_count + compute::sound::k_cue_count;
   tbb::parallel_for(std::size_t{0}, items, [&](std::size_t item) {
     if (item < k_piece_count) {
       const std::size_t first = 2 * item;
@@ -322,14 +323,16 @@ int run(int argc, char** argv) {
       return;
     }
     const std::size_t index = item - k_piece_count;
+    const compute::sound::CueRow& row = compute::sound::k_cue_table[index];
     Job& cue = cues[index];
-    cue.name = "cue_" + std::string(k_cue_names[index]);
+    cue.name = "cue_" + std::string(row.file);
     if (!wanted(only, cue.name)) return;
-    cue.signal = make_cue(index);
+    cue.signal = make_cue(row.cue);
     cue.lufs = max_momentary_lufs(cue.signal);
-    cue.encoded =
-        encode(cue.signal, cue.rate, k_cue_quality, k_cue_serial + static_cast<int>(index),
-               cue.name, k_cue_loops[index] ? Looping::yes : Looping::no);
+    const Looping looping =
+        row.repeat == compute::sound::CueRepeat::Forever ? Looping::yes : Looping::no;
+    cue.encoded = encode(cue.signal, cue.rate, k_cue_quality,
+                         k_cue_serial + static_cast<int>(index), cue.name, looping);
   });
 
   std::size_t total_bytes = 0;

@@ -680,32 +680,32 @@ TrackPair make_piece(std::size_t piece) {
   }
 }
 
-Stereo make_cue(std::size_t cue) {
+Stereo make_cue(compute::sound::Cue cue) {
+  using compute::sound::Cue;
   switch (cue) {
-    case 0:
+    case Cue::Chime:
       return chime();
-    case 1:
+    case Cue::Error:
       return error();
-    case 2:
+    case Cue::Facility:
       return facility_nodes();
-    case 3:
+    case Cue::Launch:
       return launch();
-    case 4:
+    case Cue::ImprovedWithUnlocks:
       return sparkle();
-    case 5:
+    case Cue::CompletionPiece:
       return finale();
-    case 6:
+    case Cue::VaultPiece:
       return vault();
-    case 7:
+    case Cue::Preview:
       return preview();
-    case 8:
+    case Cue::InfoPanel:
       return info_panel();
-    case 9:
+    case Cue::NewMail:
       return mail();
-    default:
-      std::fprintf(stderr, "make_sounds: no cue %zu\n", cue);
-      std::exit(2);
   }
+  std::fprintf(stderr, "make_sounds: no cue %d\n", static_cast<int>(cue));
+  std::exit(2);
 }
 
 }  // namespace tessarine::tools::sounds

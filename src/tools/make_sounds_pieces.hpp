@@ -1,13 +1,12 @@
 // The game's music and cues as the sound generator writes them: six pieces, each rendered as
-// a full arrangement and a thinned, softened one of the same length, and ten cues. Build-time
-// tool; each piece or cue on one worker thread.
+// a full arrangement and a thinned, softened one of the same length, and the cues of the game's
+// cue table. Build-time tool; each piece or cue on one worker thread.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <string_view>
 
 #include "make_sounds_synth.hpp"
+#include "tessarine_compute/sound/cue_table.hpp"
 
 namespace tessarine::tools::sounds {
 
@@ -22,18 +21,7 @@ struct TrackPair {
 inline constexpr std::size_t k_piece_count = 6;
 [[nodiscard]] TrackPair make_piece(std::size_t piece);
 
-// The cues, by the file names the game embeds them under.
-// ORDER: the game's cue enumeration follows this list.
-inline constexpr std::array<std::string_view, 10> k_cue_names{
-    "chime",  "error", "facility", "launch",     "sparkle",
-    "finale", "vault", "preview",  "info_panel", "mail",
-};
-[[nodiscard]] Stereo make_cue(std::size_t cue);
-
-// Which cues the game plays round and round (the audio menu's sample and the panel's loops).
-// ORDER: as `k_cue_names`.
-inline constexpr std::array<bool, 10> k_cue_loops{
-    false, false, false, false, false, false, false, true, true, false,
-};
+// A cue's sound; the game's cue table says what it is called and whether it loops.
+[[nodiscard]] Stereo make_cue(compute::sound::Cue cue);
 
 }  // namespace tessarine::tools::sounds

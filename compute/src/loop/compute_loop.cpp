@@ -205,7 +205,7 @@ void ComputeLoop::begin_splash() {
   // The chime starts as the splash has faded in halfway: splash_fade_s x 500 ms, rounded.
   const float delay_ms =
       std::max(std::round(static_cast<float>(state_.style.splash_fade_s) * 500.0F), 0.0F);
-  state_.sound->play_delayed(sound::cue_bytes(sound::Cue::Chime),
+  state_.sound->play_delayed(sound::Cue::Chime,
                              std::chrono::milliseconds(static_cast<std::int64_t>(delay_ms)));
 }
 

@@ -86,14 +86,14 @@ bool meet_hint_requirement(State& state, const EditorRuns& editor) {
 void play_completion_piece(State& state, const TurnLinks& links) {
   sound::Sound& sound = *state.sound;
   sound.piece.reset();
-  sound.piece = sound.play_at_music_volume(sound::cue_bytes(sound::Cue::CompletionPiece));
+  sound.piece = sound.play(sound::Cue::CompletionPiece);
   if (links.cue_heard) links.cue_heard(sound::Cue::CompletionPiece);
 }
 
 // The vault cutaway begins, its piece queued to start shortly after; true when it began.
 bool start_vault_cutaway(State& state, const TurnLinks& links, double now) {
   if (links.screens == nullptr || !links.screens->start_vault_cutaway(state, now)) return false;
-  { state.sound->play_delayed(sound::cue_bytes(sound::Cue::VaultPiece), k_vault_piece_delay); }
+  state.sound->play_delayed(sound::Cue::VaultPiece, k_vault_piece_delay);
   if (links.cue_heard) links.cue_heard(sound::Cue::VaultPiece);
   return true;
 }
@@ -144,9 +144,7 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
 }  // namespace
 
 void play_cue(State& state, sound::Cue cue, const TurnLinks& links) {
-  {
-    if (auto sink = state.sound->play(sound::cue_bytes(cue))) sink->detach();
-  }
+  state.sound->play_detached(cue);
   if (links.cue_heard) links.cue_heard(cue);
 }
 

@@ -128,7 +128,7 @@ void preview_sound(State& state) {
   if (preview == nullptr) return;
   const bool held = state.menus.page(MenuScreen::AudioMenu).slider(k_sound_entry).grab.has_value();
   if (held && !preview->has_value()) {
-    *preview = state.sound->play_ogg(sound::cue_bytes(sound::Cue::Preview), audio::Repeat::Forever);
+    *preview = state.sound->play(sound::Cue::Preview);
   } else if (!held) {
     preview->reset();  // dropping the sink stops the sample
   }

@@ -73,11 +73,11 @@ Sound& Sound::operator=(Sound&&) noexcept = default;
 void Sound::take_requests() {
   for (const CueRequest& request : requests.take()) {
     if (const auto* once = std::get_if<PlayCue>(&request)) {
-      if (auto sink = play(cue_bytes(once->cue))) sink->detach();
+      play_detached(once->cue);
     } else if (const auto* start = std::get_if<StartLoop>(&request)) {
       loops.erase(start->loop);
       const Cue looped = start->loop == PanelLoop::Decoding ? Cue::Preview : Cue::InfoPanel;
-      if (auto sink = play_ogg(cue_bytes(looped), audio::Repeat::Forever)) {
+      if (auto sink = play(looped)) {
         loops.insert_or_assign(start->loop, std::move(*sink));
       }
     } else {
@@ -114,48 +114,39 @@ std::optional<audio::SinkHandle> Sound::new_sink() {
   return std::move(*sink);
 }
 
-std::optional<audio::SinkHandle> Sound::play(std::span<const std::byte> bytes) {
-  const float volume = clamp_volume(effects_volume);
-  if (volume <= 0.0F) return std::nullopt;
-  if (!output || last_effect_time > clock() - k_cue_guard_s) return std::nullopt;
-  auto source = audio::VorbisSource::open(bytes);
-  if (!source) return std::nullopt;
-  auto sink = new_sink();
-  if (!sink) return std::nullopt;
-  sink->set_volume(volume);
-  sink->append(std::move(*source));
-  last_effect_time = clock();
-  return sink;
-}
-
-std::optional<audio::SinkHandle> Sound::play_at_music_volume(std::span<const std::byte> bytes) {
-  const float volume = clamp_volume(music_volume);
+std::optional<audio::SinkHandle> Sound::play(Cue cue) {
+  const CueRow& row = cue_row(cue);
+  const float volume = cue_volume(row);
   if (volume <= 0.0F || !output) return std::nullopt;
-  auto source = audio::VorbisSource::open(bytes);
-  if (!source) return std::nullopt;
-  auto sink = new_sink();
-  if (!sink) return std::nullopt;
-  sink->set_volume(volume);
-  sink->append(std::move(*source));
-  return sink;
-}
-
-std::optional<audio::SinkHandle> Sound::play_ogg(std::span<const std::byte> bytes,
-                                                 audio::Repeat repeat) {
-  const float volume = clamp_volume(effects_volume);
-  if (volume <= 0.0F) return std::nullopt;
-  auto source = open_embedded(bytes, repeat);
+  const bool guarded = row.guard == CueGuard::yes;
+  if (guarded && last_effect_time > clock() - k_cue_guard_s) return std::nullopt;
+  const audio::Repeat repeat =
+      row.repeat == CueRepeat::Forever ? audio::Repeat::Forever : audio::Repeat::Once;
+  auto source = open_embedded(cue_bytes(cue), repeat);
   auto sink = new_sink();
   if (!sink) return std::nullopt;
   sink->set_volume(volume);
   sink->append(std::move(source));
+  if (guarded) last_effect_time = clock();
   return sink;
 }
 
-void Sound::play_delayed(std::span<const std::byte> bytes, std::chrono::nanoseconds delay) {
-  const float volume = clamp_volume(effects_volume);
+float Sound::cue_volume(const CueRow& row) const {
+  return clamp_volume(row.volume == CueVolume::Music ? music_volume : effects_volume);
+}
+
+void Sound::play_detached(Cue cue) {
+  if (cue_row(cue).repeat == CueRepeat::Forever) {
+    platform::fatal("a looping cue was asked to play to its end: " +
+                    std::string(cue_row(cue).file));
+  }
+  if (auto sink = play(cue)) sink->detach();
+}
+
+void Sound::play_delayed(Cue cue, std::chrono::nanoseconds delay) {
+  const float volume = cue_volume(cue_row(cue));
   if (volume <= 0.0F) return;
-  auto source = open_embedded(bytes, audio::Repeat::Once);
+  auto source = open_embedded(cue_bytes(cue), audio::Repeat::Once);
   auto sink = new_sink();
   if (!sink) return;
   sink->set_volume(volume);

@@ -1,16 +1,7 @@
-// The embedded music tracks and cues, made at build time by the sound generator. Any thread.
+// The embedded music tracks and cues, made at build time by the sound generator; the cues by
+// their file names, which the build embeds from the cue table (sound_cue_files.cpp). Any thread.
 #include <array>
 
-#include "embedded/sound_cue_chime.hpp"
-#include "embedded/sound_cue_error.hpp"
-#include "embedded/sound_cue_facility.hpp"
-#include "embedded/sound_cue_finale.hpp"
-#include "embedded/sound_cue_info_panel.hpp"
-#include "embedded/sound_cue_launch.hpp"
-#include "embedded/sound_cue_mail.hpp"
-#include "embedded/sound_cue_preview.hpp"
-#include "embedded/sound_cue_sparkle.hpp"
-#include "embedded/sound_cue_vault.hpp"
 #include "embedded/sound_music_01.hpp"
 #include "embedded/sound_music_02.hpp"
 #include "embedded/sound_music_03.hpp"
@@ -37,15 +28,6 @@ constexpr std::array<Bytes, k_track_count> k_tracks{
     assets::sound_music_10_bytes, assets::sound_music_11_bytes, assets::sound_music_12_bytes,
 };
 
-// ORDER: as the Cue enumeration.
-constexpr std::array<Bytes, k_cue_count> k_cues{
-    assets::sound_cue_chime_bytes,      assets::sound_cue_error_bytes,
-    assets::sound_cue_facility_bytes,   assets::sound_cue_launch_bytes,
-    assets::sound_cue_sparkle_bytes,    assets::sound_cue_finale_bytes,
-    assets::sound_cue_vault_bytes,      assets::sound_cue_preview_bytes,
-    assets::sound_cue_info_panel_bytes, assets::sound_cue_mail_bytes,
-};
-
 }  // namespace
 
 std::span<const std::byte> music_track_bytes(std::uint8_t code) {
@@ -54,7 +36,7 @@ std::span<const std::byte> music_track_bytes(std::uint8_t code) {
 }
 
 std::span<const std::byte> cue_bytes(Cue cue) {
-  return k_cues[static_cast<std::size_t>(cue)]();
+  return embedded_cue_bytes(cue_row(cue).file);
 }
 
 }  // namespace tessarine::compute::sound

@@ -11,29 +11,15 @@
 #include <variant>
 #include <vector>
 
-namespace tessarine::compute::sound {
+#include "tessarine_compute/sound/cue_table.hpp"
 
-// The interface cues embedded in the game.
-// ORDER: the sound generator writes its cues in this order.
-enum class Cue : std::uint8_t {
-  Chime,                // the splash, a stage change, a plain completion
-  Error,                // a program that does not compile or ends with an error
-  Facility,             // new places appeared in the facility
-  Launch,               // the robot was launched
-  ImprovedWithUnlocks,  // a better score that unlocked something
-  CompletionPiece,      // a first or equal completion, at the music volume
-  VaultPiece,           // the vault cutaway
-  Preview,              // the audio menu's sample and the information panel's decoding loop
-  InfoPanel,            // the information panel's fade-in loop
-  NewMail,              // a company mail arrives
-};
-inline constexpr std::size_t k_cue_count = 10;
+namespace tessarine::compute::sound {
 
 // The information panel's two looping sounds: the decoding loop while a notice's text is still
 // coded, the fade-in loop while a picture, code block or demo fades in.
 enum class PanelLoop : std::uint8_t { Decoding, FadeIn };
 
-// A cue played once at the effects volume (the cue guard applies).
+// A cue that plays to its end by itself, as its row in k_cue_table says; never a looping one.
 struct PlayCue {
   Cue cue = Cue::Chime;
   friend bool operator==(const PlayCue&, const PlayCue&) = default;

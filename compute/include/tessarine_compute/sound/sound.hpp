@@ -39,9 +39,6 @@ inline constexpr std::uint32_t k_fade_volume = 2;   // at 1.0 a second, after a 
 inline constexpr std::uint32_t k_fade_quick = 3;    // at 5.0 a second, between a pair's tracks
 inline constexpr std::uint32_t k_fade_none = 4;     // no fade running
 
-// Cues closer together than this play only the first.
-inline constexpr double k_cue_guard_s = 0.01;
-
 // What a refused sink is reported with.
 inline constexpr std::string_view k_sink_failure = "Sound disabled: Sink creation failed";
 
@@ -50,6 +47,10 @@ inline constexpr std::string_view k_sink_failure = "Sound disabled: Sink creatio
 
 // The embedded Ogg Vorbis stream of a cue.
 [[nodiscard]] std::span<const std::byte> cue_bytes(Cue cue);
+
+// The embedded Ogg Vorbis stream of the cue file `file` (a row's name in k_cue_table); empty when
+// the build embedded none under that name.
+[[nodiscard]] std::span<const std::byte> embedded_cue_bytes(std::string_view file);
 
 // The other track of a code's pair (1 <-> 2, ..., 11 <-> 12); 0 for 0 and codes past 12.
 [[nodiscard]] std::uint8_t partner_track(std::uint8_t code);
@@ -67,7 +68,7 @@ inline constexpr float k_volume_epsilon = 0x1p-23F;
 // The audio state. Compute thread.
 struct Sound {
   std::unique_ptr<audio::Output> output;  // none: sound is off and every call plays nothing
-  double last_effect_time = -10.0;        // seconds since the start instant of the last cue
+  double last_effect_time = -10.0;        // seconds since the start instant of the last guarded cue
   std::map<std::uint8_t, audio::SinkHandle> tracks;  // one sink per music track, 1 to 12
   float effects_volume = 0.0F;  // volume of cues; written directly by the settings handling
   float music_volume = 0.0F;    // target volume of the audible music track
@@ -105,20 +106,19 @@ struct Sound {
   // A new sink on the output; none without output or when the mixer refuses.
   [[nodiscard]] std::optional<audio::SinkHandle> new_sink();
 
-  // A cue at the effects volume, unless another cue started less than 10 ms ago (any cue);
-  // the caller keeps the sink to stop it later or detaches it.
-  std::optional<audio::SinkHandle> play(std::span<const std::byte> bytes);
+  // A cue as its row in k_cue_table says: at the effects or the music volume, once or until the
+  // sink is dropped, and, when guarded, not within k_cue_guard_s of the last guarded cue. None
+  // when that volume is 0, sound is off or the guard holds it back.
+  std::optional<audio::SinkHandle> play(Cue cue);
 
-  // A piece at the music volume, without the cue guard.
-  std::optional<audio::SinkHandle> play_at_music_volume(std::span<const std::byte> bytes);
+  // A cue that nobody stops: it plays to its end by itself. A looping cue here is a broken
+  // invariant, as it would never end.
+  void play_detached(Cue cue);
 
-  // A stream on a sink of its own at the effects volume, without the guard; with
-  // Repeat::Forever it loops until the sink is dropped (the panel loops, the audio menu sample).
-  std::optional<audio::SinkHandle> play_ogg(std::span<const std::byte> bytes,
-                                            audio::Repeat repeat = audio::Repeat::Once);
-
-  // A cue that starts after `delay` of silence and plays to its end by itself.
-  void play_delayed(std::span<const std::byte> bytes, std::chrono::nanoseconds delay);
+  // A cue that starts after `delay` of silence at its row's volume and plays once to its end by
+  // itself; the guard is for cues that start at once, so it neither holds this one back nor
+  // counts it.
+  void play_delayed(Cue cue, std::chrono::nanoseconds delay);
 
   // The music volume (the menu's slider): fades the current pair to it at 1.0 a second.
   void set_volume(float volume);
@@ -142,6 +142,9 @@ struct Sound {
   [[nodiscard]] bool has_output() const { return output != nullptr; }
 
  private:
+  // The volume a cue of `row` plays at now, 0 to 1.
+  [[nodiscard]] float cue_volume(const CueRow& row) const;
+
   // Starts the current pair afresh, both tracks on the same frame; false when a sink was refused
   // (the output is then gone).
   bool refill();
