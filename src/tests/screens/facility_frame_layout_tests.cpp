@@ -55,15 +55,20 @@ class FacilityFrameLayoutTest : public ::testing::Test {
     for (compute::common::Button& node : f.nodes) node.hidden = false;
   }
 
-  // The frame of a snapshot, as the view lays it out.
-  FacilityFrame frame(double time = k_frame_now) {
+  // Lays the frame of a snapshot out into `out`, as the view does.
+  void lay_out(FacilityFrame& out, double time = k_frame_now) {
     const compute::State snapshot = state_.snapshot();
     FacilityFrameInputs in;
     in.window = {k_frame_w, k_frame_h};
     in.time = time;
     in.pictures = frame_pictures();
-    FacilityFrame out;
     lay_out_facility_frame(facility_scene(snapshot, *snapshot.facility), in, measurer_, out);
+  }
+
+  // The frame of a snapshot.
+  FacilityFrame frame(double time = k_frame_now) {
+    FacilityFrame out;
+    lay_out(out, time);
     return out;
   }
 
@@ -322,15 +327,10 @@ TEST_F(FacilityFrameLayoutTest, ScrollingMovesTheNodesButNotTheText) {
 
 TEST_F(FacilityFrameLayoutTest, TheListsAreRefilledEachFrame) {
   first().hover = compute::common::PointerRest{k_frame_now - 5.0, 0.0F, 0.0F, 0};
-  const compute::State snapshot = state_.snapshot();
-  FacilityFrameInputs in;
-  in.window = {k_frame_w, k_frame_h};
-  in.time = k_frame_now;
-  in.pictures = frame_pictures();
   FacilityFrame out;
-  lay_out_facility_frame(facility_scene(snapshot, *snapshot.facility), in, measurer_, out);
+  lay_out(out);
   const FacilityFrame first_frame = out;
-  lay_out_facility_frame(facility_scene(snapshot, *snapshot.facility), in, measurer_, out);
+  lay_out(out);
   EXPECT_EQ(out.sprites, first_frame.sprites);
   EXPECT_EQ(out.texts, first_frame.texts);
 }
