@@ -1,5 +1,5 @@
 // The unlock notice's layout: the scan and its centred line with the shadow, the frame by the
-// notice's kind and the window's shape, the heading's decoding and reveal, the parts in drawing
+// notice's kind and the window's shape, the heading's decoding and reveal, the items in drawing
 // order with their covers and fades, the colours of revealed runs and the acknowledge mark, on a
 // fixed-pitch measurer. Test thread.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ namespace {
 
 namespace markup = compute::markup;
 namespace ref = compute::reference;
-using Parts = markup::MarkupElement::Parts;
+using Element = markup::MarkupElement::Parts;
 using compute::style::StyleColor;
 
 constexpr double k_notice_shown = 10.0;
@@ -75,19 +75,19 @@ markup::OwnedTextSection line_of(std::string text, font::Point at, float width) 
 // A notice of eleven characters of text, ten of code, a picture and a demo, and its coded twin.
 std::pair<ref::SharedElements, ref::SharedElements> mixed_notice() {
   const auto build = [](std::string text) {
-    Parts::CodeBlock block;
+    Element::CodeBlock block;
     block.pad_x = 10.0F;
     block.pad_y = 10.0F;
     block.height = 60.0F;
     block.code = "abcdefghij";
     block.lines.push_back(line_of("abcdefghij", {100.0F, 300.0F}, 200.0F));
-    Parts::Demo demo;
+    Element::Demo demo;
     demo.rect = {0, 600, 800, 800};
     return std::make_shared<const std::vector<markup::MarkupElement>>(
         std::vector<markup::MarkupElement>{
-            {Parts::Text{20.0F, line_of(std::move(text), {100.0F, 250.0F}, 1000.0F)}},
+            {Element::Text{20.0F, line_of(std::move(text), {100.0F, 250.0F}, 1000.0F)}},
             {block},
-            {Parts::Image{{0, 400, 100, 500}, "picture"}},
+            {Element::Image{{0, 400, 100, 500}, "picture"}},
             {demo}});
   };
   return {build("Hello world"), build("#%&@!?#%&@!")};
@@ -147,7 +147,7 @@ TEST_F(NoticeLayoutTest, TheScanShowsAloneUntilItEndsOrIsSkipped) {
     EXPECT_EQ(layout.scan.has_value(), c.scanning);
     EXPECT_EQ(layout.outcome.scanning, c.scanning);
     if (c.scanning) {
-      EXPECT_TRUE(layout.parts.empty());
+      EXPECT_TRUE(layout.items.empty());
       EXPECT_FALSE(layout.heading.has_value());
       EXPECT_TRUE(layout.check.text.empty()) << "the mark waits for the scan";
     } else {
@@ -265,7 +265,7 @@ TEST_F(NoticeLayoutTest, TheHeadingDecodesThenComesInCentredAsAWhole) {
   }
 }
 
-TEST_F(NoticeLayoutTest, PartsComeInTheNoticesOrderWithPicturesLast) {
+TEST_F(NoticeLayoutTest, ItemsComeInTheNoticesOrderWithPicturesLast) {
   const auto [notice, garbled] = mixed_notice();
   const struct {
     const char* name;
@@ -289,18 +289,18 @@ TEST_F(NoticeLayoutTest, PartsComeInTheNoticesOrderWithPicturesLast) {
     in.garbled = garbled;
     const NoticeLayout layout = lay_out(in);
     EXPECT_EQ(layout.outcome, c.outcome);
-    ASSERT_EQ(layout.parts.size(), 4U);
-    const std::array<NoticePart::Kind, 4> kinds{NoticePart::Kind::Text, NoticePart::Kind::CodeBlock,
-                                                NoticePart::Kind::Demo, NoticePart::Kind::Picture};
+    ASSERT_EQ(layout.items.size(), 4U);
+    const std::array<NoticeItem::Kind, 4> kinds{NoticeItem::Kind::Text, NoticeItem::Kind::CodeBlock,
+                                                NoticeItem::Kind::Demo, NoticeItem::Kind::Picture};
     const std::array<std::size_t, 4> elements{0, 1, 3, 2};
     for (std::size_t i = 0; i < kinds.size(); ++i) {
-      EXPECT_EQ(layout.parts[i].kind, kinds[i]) << i;
-      EXPECT_EQ(layout.parts[i].element, elements[i]) << i;
-      EXPECT_EQ(layout.reveal.elements[layout.parts[i].reveal].index, elements[i]) << i;
+      EXPECT_EQ(layout.items[i].kind, kinds[i]) << i;
+      EXPECT_EQ(layout.items[i].element, elements[i]) << i;
+      EXPECT_EQ(layout.reveal.elements[layout.items[i].reveal].index, elements[i]) << i;
     }
-    EXPECT_FALSE(layout.parts[0].image.has_value()) << "text has no picture";
+    EXPECT_FALSE(layout.items[0].image.has_value()) << "text has no picture";
 
-    const std::optional<NoticeImage>& cover = layout.parts[1].image;
+    const std::optional<NoticeImage>& cover = layout.items[1].image;
     ASSERT_EQ(cover.has_value(), c.code < 1.0F);
     if (cover) {
       // The code's frame from (100, 300) with pads of 10 and a one-pixel border, in device units.
@@ -311,7 +311,7 @@ TEST_F(NoticeLayoutTest, PartsComeInTheNoticesOrderWithPicturesLast) {
       EXPECT_FLOAT_EQ(cover->alpha, 1.0F - c.code);
     }
 
-    const std::optional<NoticeImage>& demo = layout.parts[2].image;
+    const std::optional<NoticeImage>& demo = layout.items[2].image;
     ASSERT_EQ(demo.has_value(), c.demo < 1.0F);
     if (demo) {
       EXPECT_EQ(demo->rect, (Box{-1.0F, -1.0F, 1.0F, 1.0F}));
@@ -319,7 +319,7 @@ TEST_F(NoticeLayoutTest, PartsComeInTheNoticesOrderWithPicturesLast) {
       EXPECT_FLOAT_EQ(demo->alpha, layout.fade);
     }
 
-    const std::optional<NoticeImage>& picture = layout.parts[3].image;
+    const std::optional<NoticeImage>& picture = layout.items[3].image;
     ASSERT_TRUE(picture.has_value());
     EXPECT_EQ(picture->rect, page_device_rect({0, 400, 100, 500}, 0.0F, k_notice_w, k_notice_h));
     EXPECT_FLOAT_EQ(picture->alpha, std::min(2.0F * c.picture + 0.1F, 1.0F));
@@ -336,13 +336,13 @@ TEST_F(NoticeLayoutTest, ScrollingMovesThePicturesAndCoversUp) {
   in.notice_scroll = 90;
   const NoticeLayout scrolled = lay_out(in);
   EXPECT_FLOAT_EQ(scrolled.scroll, 90.0F);
-  ASSERT_EQ(scrolled.parts.size(), still.parts.size());
+  ASSERT_EQ(scrolled.items.size(), still.items.size());
   for (const std::size_t i : {1U, 3U}) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(scrolled.parts[i].image && still.parts[i].image);
-    EXPECT_NEAR(scrolled.parts[i].image->rect[1] - still.parts[i].image->rect[1], 0.2F,
+    ASSERT_TRUE(scrolled.items[i].image && still.items[i].image);
+    EXPECT_NEAR(scrolled.items[i].image->rect[1] - still.items[i].image->rect[1], 0.2F,
                 k_notice_eps);
-    EXPECT_NEAR(scrolled.parts[i].image->rect[3] - still.parts[i].image->rect[3], 0.2F,
+    EXPECT_NEAR(scrolled.items[i].image->rect[3] - still.items[i].image->rect[3], 0.2F,
                 k_notice_eps);
   }
 }
@@ -354,7 +354,7 @@ TEST_F(NoticeLayoutTest, CutTextIsDecodingAndTheMarkWaits) {
   in.garbled = garbled;
   const NoticeLayout layout = lay_out(in);
   EXPECT_TRUE(layout.outcome.decoding);
-  const ref::ElementReveal& text = layout.reveal.elements[layout.parts[0].reveal];
+  const ref::ElementReveal& text = layout.reveal.elements[layout.items[0].reveal];
   ASSERT_EQ(text.runs.size(), 2U);
   EXPECT_EQ(text.runs[0].run.text, "Hello");
   EXPECT_EQ(text.runs[1].role, ref::RunRole::Coded);

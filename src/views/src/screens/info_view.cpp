@@ -349,11 +349,11 @@ void InfoView::queue_notice(draw::GfxContext& graphics, const FrameContext& fram
 
   const std::vector<markup::MarkupElement>& notice = *panel.notice();
   const float fade = layout.fade;
-  for (const NoticePart& part : layout.parts) {
-    const ref::ElementReveal& shown = layout.reveal.elements[part.reveal];
-    const auto& element = notice[part.element].value;
-    switch (part.kind) {
-      case NoticePart::Kind::Text: {
+  for (const NoticeItem& item : layout.items) {
+    const ref::ElementReveal& shown = layout.reveal.elements[item.reveal];
+    const auto& element = notice[item.element].value;
+    switch (item.kind) {
+      case NoticeItem::Kind::Text: {
         const auto& text = std::get<markup::MarkupElement::Parts::Text>(element);
         font::TextSection section = markup::section_view(text.section);
         section.position.y -= layout.scroll;
@@ -366,10 +366,10 @@ void InfoView::queue_notice(draw::GfxContext& graphics, const FrameContext& fram
         brush.queue(section);
         break;
       }
-      case NoticePart::Kind::CodeBlock: {
+      case NoticeItem::Kind::CodeBlock: {
         const auto& block = std::get<markup::MarkupElement::Parts::CodeBlock>(element);
         queue_code_frame(graphics, style, block, layout.scroll, fade);
-        if (const auto live = panel.demos().find(part.element); live != panel.demos().end()) {
+        if (const auto live = panel.demos().find(item.element); live != panel.demos().end()) {
           queue_live_code(graphics, style, block, live->second, layout.scroll, h);
         } else {
           for (const auto& line : block.lines) {
@@ -379,20 +379,20 @@ void InfoView::queue_notice(draw::GfxContext& graphics, const FrameContext& fram
             });
           }
         }
-        if (!part.image) break;
+        if (!item.image) break;
         graphics.quad_brush.flush(*graphics.device);
         draw::ImageDrawParams cover;
-        cover.rect = part.image->rect;
+        cover.rect = item.image->rect;
         cover.z = k_code_cover_depth;
-        cover.alpha = part.image->alpha;
+        cover.alpha = item.image->alpha;
         cover.noise_brightness = 1.0F;
         code_cover_->draw(graphics, cover);
         break;
       }
-      case NoticePart::Kind::Demo: {
+      case NoticeItem::Kind::Demo: {
         const auto& demo = std::get<markup::MarkupElement::Parts::Demo>(element);
         graphics.quad_brush.flush(*graphics.device);
-        if (!part.image) {
+        if (!item.image) {
           demos_->draw(graphics, frame, demo, panel.notice_scroll(), DemoPlace::Notice);
           break;
         }
@@ -402,25 +402,25 @@ void InfoView::queue_notice(draw::GfxContext& graphics, const FrameContext& fram
                                   k_demo_noise_seed, gpu::Filter::Nearest, gpu::Wrap::Clamp);
         }
         draw::ImageDrawParams over;
-        over.rect = part.image->rect;
+        over.rect = item.image->rect;
         over.z = k_panel_text_depth;
-        over.alpha = part.image->alpha;
-        over.noise = part.image->noise;
+        over.alpha = item.image->alpha;
+        over.noise = item.image->noise;
         over.noise_alpha = fade;
         over.noise_brightness = k_demo_noise_brightness;
         over.noise_grid = k_demo_noise_grid;
         offscreen_demo_->draw(graphics, over);
         break;
       }
-      case NoticePart::Kind::Picture: {
+      case NoticeItem::Kind::Picture: {
         const auto& image = std::get<markup::MarkupElement::Parts::Image>(element);
         draw::ImageBrush& picture = image_brush(graphics, image.name);
         graphics.quad_brush.flush(*graphics.device);
         draw::ImageDrawParams params;
-        params.rect = part.image->rect;
+        params.rect = item.image->rect;
         params.z = k_panel_text_depth;
-        params.alpha = part.image->alpha;
-        params.noise = part.image->noise;
+        params.alpha = item.image->alpha;
+        params.noise = item.image->noise;
         picture.draw(graphics, params);
         break;
       }

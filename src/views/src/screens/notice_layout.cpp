@@ -88,31 +88,31 @@ const StyleColor& notice_background(const compute::style::Style& style,
   return style.unlock_background;
 }
 
-// The revealed elements as parts, in drawing order: pictures after all the rest.
-void lay_out_parts(const NoticeInputs& in, const compute::style::Style& style, NoticeLayout& out) {
+// The revealed elements as items, in drawing order: pictures after all the rest.
+void lay_out_items(const NoticeInputs& in, const compute::style::Style& style, NoticeLayout& out) {
   const float w = in.window[0];
   const float h = in.window[1];
   const std::vector<markup::MarkupElement>& notice = *in.notice;
-  std::vector<NoticePart> pictures;
+  std::vector<NoticeItem> pictures;
   for (std::size_t r = 0; r < out.reveal.elements.size(); ++r) {
     const ref::ElementReveal& shown = out.reveal.elements[r];
     if (shown.index >= notice.size()) continue;
     const auto& element = notice[shown.index].value;
-    NoticePart part{
-        .kind = NoticePart::Kind::Text, .element = shown.index, .reveal = r, .image = {}};
+    NoticeItem item{
+        .kind = NoticeItem::Kind::Text, .element = shown.index, .reveal = r, .image = {}};
     if (shown.kind == ref::ElementReveal::Kind::Text) {
       if (!std::holds_alternative<markup::MarkupElement::Parts::Text>(element)) continue;
     } else if (shown.kind == ref::ElementReveal::Kind::CodeBlock) {
       const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(&element);
       if (block == nullptr || block->lines.empty()) continue;
-      part.kind = NoticePart::Kind::CodeBlock;
+      item.kind = NoticeItem::Kind::CodeBlock;
       if (shown.fraction < 1.0F) {
         // Code not yet decoded lies under a scrambled cover that clears as it is revealed.
         const font::Point first = block->lines.front().position;
         const CodeBlockFrame covered =
             code_block_frame(first.x, first.y, block->pad_x, block->pad_y, code_text_width(*block),
                              block->height, out.scroll, style.code_block_border);
-        part.image =
+        item.image =
             NoticeImage{{covered.border[0] * 2.0F / w - 1.0F, 1.0F - covered.border[1] * 2.0F / h,
                          covered.border[2] * 2.0F / w - 1.0F, 1.0F - covered.border[3] * 2.0F / h},
                         (1.0F - shown.fraction) * out.fade,
@@ -120,27 +120,27 @@ void lay_out_parts(const NoticeInputs& in, const compute::style::Style& style, N
       }
     } else if (shown.kind == ref::ElementReveal::Kind::Demo) {
       if (!std::holds_alternative<markup::MarkupElement::Parts::Demo>(element)) continue;
-      part.kind = NoticePart::Kind::Demo;
+      item.kind = NoticeItem::Kind::Demo;
       // Until its share of the reveal is spent the scene comes in through noise: drawn alone
       // into the copy target, then laid over the window (the copy's rows run from the bottom).
       if (shown.fraction < 1.0F) {
-        part.image = NoticeImage{{-1.0F, -1.0F, 1.0F, 1.0F}, out.fade, 1.0F - shown.fraction};
+        item.image = NoticeImage{{-1.0F, -1.0F, 1.0F, 1.0F}, out.fade, 1.0F - shown.fraction};
       }
     } else if (shown.kind == ref::ElementReveal::Kind::Image) {
       const auto* image = std::get_if<markup::MarkupElement::Parts::Image>(&element);
       if (image == nullptr) continue;
-      part.kind = NoticePart::Kind::Picture;
-      part.image = NoticeImage{page_device_rect(image->rect, out.scroll, w, h),
+      item.kind = NoticeItem::Kind::Picture;
+      item.image = NoticeImage{page_device_rect(image->rect, out.scroll, w, h),
                                std::min(2.0F * shown.fraction + 0.1F, 1.0F) * out.fade,
                                1.0F - shown.fraction};
-      pictures.push_back(part);
+      pictures.push_back(item);
       continue;
     } else {
       continue;
     }
-    out.parts.push_back(part);
+    out.items.push_back(item);
   }
-  out.parts.insert(out.parts.end(), pictures.begin(), pictures.end());
+  out.items.insert(out.items.end(), pictures.begin(), pictures.end());
 }
 
 NoticeLine check_mark(const NoticeInputs& in, const compute::style::Style& style, float fade,
@@ -276,7 +276,7 @@ NoticeLayout notice_layout(const NoticeInputs& in, const compute::style::Style& 
   out.reveal = ref::walk_notice(*in.notice, *in.garbled, budget, in.notice_scroll, h);
   out.quote = panel_rgba(faded_colour(style.unlock_message_quote_color, out.fade));
   out.coded = panel_rgba(faded_colour(style.coded_characters_color, out.fade));
-  lay_out_parts(in, style, out);
+  lay_out_items(in, style, out);
 
   if (head_bounds) {
     const float heading_y = content_top - heading_area / 2.0F - k_heading_lift * pad;

@@ -1,5 +1,5 @@
 // The unlock notice's layout for one frame: the mask, the scanning line and its shadow, or the
-// frame coloured by the notice's kind, the revealed parts with their covers and fades, the
+// frame coloured by the notice's kind, the revealed items with their covers and fades, the
 // heading or the decoding line, and the acknowledge mark; with the fade and frame numbers the
 // reference pages share. Pure values from the panel's numbers and the style, text measured with
 // the compute side's measurer, so every rule is checked without a GPU. Any thread.
@@ -135,7 +135,7 @@ struct NoticeScan {
   NoticeLine line;
 };
 
-// A picture over a part: its rectangle in device units, its alpha and how noisy it still is.
+// A picture over a item: its rectangle in device units, its alpha and how noisy it still is.
 struct NoticeImage {
   Box rect{};
   float alpha = 1.0F;
@@ -144,8 +144,8 @@ struct NoticeImage {
   friend bool operator==(const NoticeImage&, const NoticeImage&) = default;
 };
 
-// One revealed part of the notice, in drawing order.
-struct NoticePart {
+// One revealed item of the notice, in drawing order.
+struct NoticeItem {
   enum class Kind : std::uint8_t { Text, CodeBlock, Demo, Picture };
   Kind kind = Kind::Text;
   std::size_t element = 0;  // its position in the notice
@@ -168,7 +168,7 @@ struct NoticeLayout {
   font::Rgba quote{};
   font::Rgba coded{};
   compute::reference::NoticeReveal reveal;
-  std::vector<NoticePart> parts;      // text, code and demos in the notice's order, then pictures
+  std::vector<NoticeItem> items;      // text, code and demos in the notice's order, then pictures
   std::optional<NoticeLine> heading;  // none when the heading has no extent
   NoticeLine check;                   // the acknowledge mark, centred on its button
   compute::reference::UnlockPanelOutcome outcome;
