@@ -24,22 +24,12 @@
 #include "tessarine_compute/world/level.hpp"
 #include "views/component.hpp"
 #include "views/frame.hpp"
+#include "views/screens/facility_frame_layout.hpp"
 #include "views/screens/facility_layout.hpp"
 #include "views/screens/snow_mask.hpp"
 #include "views/world/snow_brush.hpp"
 
 namespace tessarine::views::screens {
-
-// What one frame of the facility screen is drawn from.
-struct FacilityScene {
-  const compute::facility::Facility& facility;
-  std::span<const compute::world::Level> levels;  // the world's levels, for names and progress
-  const compute::style::Style& style;
-  compute::progress::Snowfall snowfall = compute::progress::Snowfall::On;
-  std::string_view language = "en";  // the interface language's tag
-  float ui_scale = 1.0F;             // the state's UI scale (the snow's sizes)
-  bool title_showing = false;
-};
 
 // One node as a facility frame shows it, for telling two frames apart.
 struct NodeStill {
@@ -98,9 +88,9 @@ class FacilityView {
   void set_snow(FacilitySnowDraw snow) { snow_ = std::move(snow); }
 
  private:
-  void draw_node_label(draw::GfxContext& graphics, const FacilityScene& scene,
-                       const compute::common::Button& button, const compute::world::Level& level,
-                       float light);
+  // Queues and draws the frame as laid out.
+  void queue_frame(draw::GfxContext& graphics, const FrameContext& frame,
+                   const FacilityFrame& layout);
 
   draw::TextBrush text_;
   FacilitySnowDraw snow_;
@@ -109,7 +99,9 @@ class FacilityView {
   draw::ImageBrush right_strip_;
   draw::ImageBrush cover_;
   draw::ImageBrush map_;
-  std::array<std::unique_ptr<draw::ImageBrush>, 5> node_pictures_;
+  std::array<std::unique_ptr<draw::ImageBrush>, k_node_picture_count> node_pictures_;
+  // The last frame's layout, kept so that its lists keep their storage.
+  FacilityFrame layout_;
 };
 
 // Finds the facility in a snapshot; null while the state holds none.

@@ -25,39 +25,13 @@
 #include "views/component.hpp"
 #include "views/hud/code_lines.hpp"
 #include "views/screens/demo_block.hpp"
+#include "views/screens/notice_layout.hpp"
 #include "views/screens/panel_loops.hpp"
 
 namespace tessarine::views::screens {
 
 namespace font = compute::font;
 
-// How long every fade of the notice panel takes, in seconds.
-inline constexpr double k_panel_fade_s = 0.5;
-
-// A rectangle: left, top, right, bottom (device units y up, or pixels y down, as named).
-using Box = std::array<float, 4>;
-
-// The alpha factor of a fade that starts at `start`: 0 before it, rising with a quadratic
-// ease-out to 1 over k_panel_fade_s.
-[[nodiscard]] float fade_in(double now, double start);
-
-// `colour` with its alpha multiplied by `fade`; the noise factor is kept.
-[[nodiscard]] compute::style::StyleColor faded_colour(const compute::style::StyleColor& colour,
-                                                      float fade);
-
-// The frame of a code block in window pixels: the border (outer) and the background (inner).
-struct CodeBlockFrame {
-  Box border{};
-  Box background{};
-};
-
-// The frame around a block whose first line starts at (x, y) before scrolling, with the
-// block's horizontal and vertical pads, text width (without pads) and height (with pads): the
-// background spans the pads around the text, the border `border_factor` × pad_x further (at
-// least one pixel).
-[[nodiscard]] CodeBlockFrame code_block_frame(float x, float y, float pad_x, float pad_y,
-                                              float text_width, float height, float scroll,
-                                              float border_factor);
 
 // The scroll thumb of a reference page in device units, for a window of w × h pixels at UI
 // scale `ui_scale` whose button bar begins at device y `bar_top`; none when the page neither
@@ -68,19 +42,6 @@ struct CodeBlockFrame {
 // The device y where the reference's bottom button bar begins, for buttons of `button_size`
 // (a fraction of the shorter side) with a vertical pad `vpad`.
 [[nodiscard]] float button_bar_top(float button_size, float vpad, float w, float h);
-
-// The notice frame in device units around content of half width `half_width` that begins at
-// pixel `content_top`, for a heading area `heading_area` pixels tall, pads and border in
-// pixels, and a button whose bottom lies at device y `button_bottom`.
-struct NoticeFrame {
-  Box border{};
-  Box background{};
-  Box separator{};
-  float panel_top_px = 0.0F;
-};
-[[nodiscard]] NoticeFrame notice_frame(float half_width, float content_top, float heading_area,
-                                       float pad, float border, float button_bottom, float w,
-                                       float h);
 
 // The layout numbers of a live demo's program drawn over its code block: the block's first
 // line gives the origin and the glyph size, the code font's metrics (`units` its ascent minus
@@ -120,6 +81,9 @@ class InfoView final : public InfoComponent {
  private:
   compute::reference::UnlockPanelOutcome draw_unlock_panel(draw::GfxContext& graphics,
                                                            const FrameContext& frame);
+  // Queues and draws the notice as laid out; demos and pictures draw as they come.
+  void queue_notice(draw::GfxContext& graphics, const FrameContext& frame,
+                    const NoticeLayout& layout);
   void draw_reference_page(draw::GfxContext& graphics, const FrameContext& frame);
   // The brush of a markup picture, made on its first use; unknown names take "not-found".
   draw::ImageBrush& image_brush(draw::GfxContext& graphics, std::string_view name);
