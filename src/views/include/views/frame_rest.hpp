@@ -74,6 +74,7 @@ struct RestInputs {
   bool facility_still = false;  // the facility screen alone, its scroll, unveil and hovers still
   bool company_quiet = false;   // no mail, letter, cutaway or inbox shows or fades
   bool overlay = false;         // a tutorial overlay shows
+  bool panel = false;           // the information panel reads out notices or the reference shows
   bool pulses = false;          // a node marker or the first-node hint pulses
 };
 
