@@ -431,7 +431,7 @@ class RestingRendererTest : public RecordingRendererTest {
 };
 
 TEST_F(RestingRendererTest, TheTitleRestsOnceSettledAndAnyChangeOnItIsDrawn) {
-  ASSERT_TRUE(state_.title->showing);
+  state_.title->showing = true;
   draw_at(100.0);
   EXPECT_EQ(change_at(100.1), FrameChange::Changed) << "still settling";
   EXPECT_EQ(change_at(100.6), FrameChange::None);
@@ -439,7 +439,7 @@ TEST_F(RestingRendererTest, TheTitleRestsOnceSettledAndAnyChangeOnItIsDrawn) {
   const std::function<void()> changes[] = {
       [this] { state_.title->slots[1].select.hover = compute::common::PointerRest{100.0}; },
       [this] { state_.title->begin.active = !state_.title->begin.active; },
-      [this] { state_.menu_button.hover = compute::common::PointerRest{100.0}; },
+      [this] { state_.menu_button.rect.left += 0.01F; },
       [this] { state_.show_debug = true; },
       [this] { fps_ = 59; },
       [this] { state_.ui_scale = 1.25F; },
@@ -452,6 +452,13 @@ TEST_F(RestingRendererTest, TheTitleRestsOnceSettledAndAnyChangeOnItIsDrawn) {
     EXPECT_EQ(change_at(now + 0.6), FrameChange::None) << "change " << n;
     now += 1.0;
   }
+
+  // The menu button's tooltip waits and fades by the view's own clock.
+  state_.menu_button.hover = compute::common::PointerRest{now};
+  draw_at(now);
+  EXPECT_EQ(change_at(now + 5.0), FrameChange::Changed) << "a hover with a tooltip";
+  state_.menu_button.hover.reset();
+  now += 6.0;
 
   state_.set_screen(compute::MenuScreen::TitleMenu);
   state_.menus.switched_at = now;

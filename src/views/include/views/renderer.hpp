@@ -4,8 +4,10 @@
 // facility's full-screen sequences the first that applies is drawn. A game's window shows at
 // once: its renderer makes the splash first and the other components over the frames that
 // follow, showing only the splash over black until they and the pictures the title needs are
-// there. A slot left without a maker (as tests leave the ones they do not look at) holds a
-// component that draws nothing. Main thread.
+// there; the later screens' pictures load once the splash is over. It tells the frame loop when
+// a frame would show the picture already on screen (frame_rest.hpp). A slot left without a maker
+// (as tests leave the ones they do not look at) holds a component that draws nothing. Main
+// thread.
 #pragma once
 
 #include <array>
