@@ -412,6 +412,92 @@ TEST_F(RecordingRendererTest, AStillFacilityKeepsItsNumberAndAnyChangeOrMovement
   EXPECT_NE(company_->scenes[7], company_->scenes[6]) << "only the facility screen is known";
 }
 
+// A frame at `time` drawn by the renderer, and what one at `time` would change against it.
+class RestingRendererTest : public RecordingRendererTest {
+ protected:
+  void draw_at(double time) {
+    state_.refresh_front();
+    renderer_->draw(graphics_, context(time));
+  }
+  FrameChange change_at(double time) {
+    state_.refresh_front();
+    return renderer_->change_since_drawn(graphics_, context(time));
+  }
+  FrameContext context(double time) {
+    return FrameContext{state_, time, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, fps_};
+  }
+
+  std::uint32_t fps_ = 60;
+};
+
+TEST_F(RestingRendererTest, TheTitleRestsOnceSettledAndAnyChangeOnItIsDrawn) {
+  state_.title->showing = true;
+  draw_at(100.0);
+  EXPECT_EQ(change_at(100.1), FrameChange::Changed) << "still settling";
+  EXPECT_EQ(change_at(100.6), FrameChange::None);
+
+  const std::function<void()> changes[] = {
+      [this] { state_.title->slots[1].select.hover = compute::common::PointerRest{100.0}; },
+      [this] { state_.title->begin.active = !state_.title->begin.active; },
+      [this] { state_.menu_button.rect.left += 0.01F; },
+      [this] { state_.show_debug = true; },
+      [this] { fps_ = 59; },
+      [this] { state_.ui_scale = 1.25F; },
+  };
+  double now = 101.0;
+  for (std::size_t n = 0; n < std::size(changes); ++n) {
+    changes[n]();
+    EXPECT_EQ(change_at(now), FrameChange::Changed) << "change " << n;
+    draw_at(now);
+    EXPECT_EQ(change_at(now + 0.6), FrameChange::None) << "change " << n;
+    now += 1.0;
+  }
+
+  // The menu button's tooltip waits and fades by the view's own clock.
+  state_.menu_button.hover = compute::common::PointerRest{now};
+  draw_at(now);
+  EXPECT_EQ(change_at(now + 5.0), FrameChange::Changed) << "a hover with a tooltip";
+  state_.menu_button.hover.reset();
+  now += 6.0;
+
+  state_.set_screen(compute::MenuScreen::TitleMenu);
+  state_.menus.switched_at = now;
+  EXPECT_EQ(change_at(now), FrameChange::Changed) << "the menu opens";
+  draw_at(now);
+  EXPECT_EQ(change_at(now + 5.0), FrameChange::Changed) << "an open menu is not known to rest";
+}
+
+TEST_F(RestingRendererTest, ALoneFacilityPulsesSlowlyUntilAMailOrTheInboxShows) {
+  state_.apply_style();
+  state_.title->showing = false;
+  state_.menus.snowfall = compute::progress::Snowfall::Off;
+  compute::facility::Facility& facility = *state_.facility;
+  facility.viewing = true;
+  facility.unveiled = 3;
+  facility.unveil = compute::facility::Tween::fixed(3.0F);
+  draw_at(200.0);
+  EXPECT_EQ(change_at(200.6), FrameChange::SlowClock) << "the markers of open nodes pulse";
+
+  facility.inbox.button.active = true;
+  facility.inbox.button.click_time = 201.0;
+  EXPECT_EQ(change_at(201.0), FrameChange::Changed) << "the inbox opens";
+  draw_at(201.0);
+  EXPECT_EQ(change_at(210.0), FrameChange::Changed) << "the open inbox is not known to rest";
+
+  facility.inbox.button.active = false;
+  facility.inbox.button.click_time = 211.0;
+  draw_at(211.0);
+  EXPECT_EQ(change_at(211.2), FrameChange::Changed) << "the inbox fades out";
+  draw_at(212.0);
+  EXPECT_EQ(change_at(212.6), FrameChange::SlowClock);
+
+  facility.company.open(translation::CompanyId::Arrive, 213.0);
+  EXPECT_EQ(change_at(213.0), FrameChange::Changed) << "a mail arrives";
+
+  state_.menus.snowfall = compute::progress::Snowfall::On;
+  EXPECT_EQ(change_at(220.0), FrameChange::Changed) << "falling snow";
+}
+
 TEST_F(RecordingRendererTest, SplashFirstMakesTheSplashAloneThenTheRestBeforeTheFirstFullFrame) {
   log_.clear();
   Renderer renderer(graphics_, parts(), ComponentBuild::SplashFirst);
@@ -444,11 +530,16 @@ TEST_F(RecordingRendererTest, SplashFirstMakesTheSplashAloneThenTheRestBeforeThe
       << "the frame that made the last components draws them all";
 }
 
-TEST_F(RecordingRendererTest, WhileThePicturesTheTitleNeedsLoadOnlyTheSplashIsDrawn) {
-  graphics_.pictures = std::make_shared<draw::PictureLoader>(device_);
-  const auto banner = gpu::test_support::lz4_framed(gpu::test_support::ktx_file(
+// A 16 x 16 picture with its mip chain, LZ4-framed as the embedded ones are.
+std::vector<std::byte> small_picture() {
+  return gpu::test_support::lz4_framed(gpu::test_support::ktx_file(
       16, 16, gpu::test_support::k_gl_dxt5,
       gpu::test_support::solid_chain(16, 16, gpu::test_support::k_gl_dxt5, 5, {})));
+}
+
+TEST_F(RecordingRendererTest, WhileThePicturesTheTitleNeedsLoadOnlyTheSplashIsDrawn) {
+  graphics_.pictures = std::make_shared<draw::PictureLoader>(device_);
+  const auto banner = small_picture();
   RendererParts with_banner = parts();
   std::optional<draw::Picture> held;
   with_banner.profile = [&](draw::GfxContext& graphics) {
@@ -472,6 +563,38 @@ TEST_F(RecordingRendererTest, WhileThePicturesTheTitleNeedsLoadOnlyTheSplashIsDr
   EXPECT_FALSE(renderer.loading());
   EXPECT_EQ(drawn(log_),
             joined(k_world, {"inbox", "overlay", "profile", "menu", "tooltip", "splash"}));
+}
+
+TEST_F(RecordingRendererTest, TheLaterScreensPicturesWaitForTheEndOfTheSplash) {
+  graphics_.pictures = std::make_shared<draw::PictureLoader>(device_);
+  const auto map = small_picture();
+  RendererParts with_map = parts();
+  std::optional<draw::Picture> held;
+  with_map.facility = [&](draw::GfxContext& graphics) {
+    held = draw::load_picture(graphics, {map}, draw::PictureWhen::Background);
+    return std::make_unique<Recording>(log_, "facility");
+  };
+  Renderer renderer(graphics_, with_map, ComponentBuild::SplashFirst);
+  state_.splash_until = 20.0;
+  // Frames at `time` until the loader has nothing more to do or a minute has passed.
+  const auto frames_at = [&](double time) {
+    const FrameContext frame{state_, time, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, 256};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    do {
+      renderer.draw(graphics_, frame);
+      graphics_.pictures->upload_until(std::chrono::steady_clock::now() +
+                                       std::chrono::milliseconds(2));
+    } while ((renderer.loading() || !graphics_.pictures->idle()) &&
+             std::chrono::steady_clock::now() < deadline);
+  };
+  frames_at(10.0);
+  EXPECT_FALSE(renderer.loading());
+  ASSERT_TRUE(held.has_value());
+  EXPECT_FALSE(held->loaded()) << "the splash still shows";
+  frames_at(20.0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!held->loaded() && std::chrono::steady_clock::now() < deadline) frames_at(20.0);
+  EXPECT_TRUE(held->loaded());
 }
 
 TEST_F(RecordingRendererTest, AResizeGivesEveryComponentFreshTargetsBeforeAnythingIsDrawn) {

@@ -387,7 +387,11 @@ void PictureLoader::finish_upload() {
   ++uploaded_;
   if (upload.picture.buffer.capacity() > 0) {
     const std::scoped_lock lock(shared_->mutex);
-    shared_->spare_buffers.push_back(std::move(upload.picture.buffer));
+    // A buffer is kept only for a picture that may be read now: the largest pictures' buffers
+    // would otherwise stay resident for the rest of the run.
+    if (next_job(*shared_) != shared_->jobs.end()) {
+      shared_->spare_buffers.push_back(std::move(upload.picture.buffer));
+    }
   }
   upload_.reset();
   shared_->wake.notify_all();

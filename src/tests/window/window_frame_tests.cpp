@@ -154,6 +154,36 @@ TEST_F(RenderLoopTest, AGoneComputeThreadEndsTheLoopAfterItsFrame) {
   EXPECT_EQ(drawer_.draws, 1);
 }
 
+TEST_F(RenderLoopTest, APassLeavesAFrameAtRestUndrawnUntilAnEventOrAChangeComes) {
+  publish(k_size.width, k_size.height);
+  EXPECT_TRUE(loop_->next_frame(false));
+  EXPECT_EQ(drawer_.draws, 1);
+
+  drawer_.change = views::FrameChange::None;
+  EXPECT_TRUE(loop_->next_frame(false));
+  EXPECT_TRUE(loop_->next_frame(false));
+  EXPECT_EQ(drawer_.draws, 1) << "the picture on screen stays";
+  EXPECT_TRUE(loop_->next_frame(true));
+  EXPECT_EQ(drawer_.draws, 2) << "an event may have changed the window";
+
+  // A slow pulse is drawn again once its period has passed since the last frame.
+  drawer_.change = views::FrameChange::SlowClock;
+  EXPECT_TRUE(loop_->next_frame(false));
+  EXPECT_EQ(drawer_.draws, 2);
+  std::this_thread::sleep_for(k_slow_clock_period);
+  EXPECT_TRUE(loop_->next_frame(false));
+  EXPECT_EQ(drawer_.draws, 3);
+
+  // What the loop keeps in step itself goes through a frame whatever the drawer says.
+  drawer_.change = views::FrameChange::None;
+  window_.set_client_size({400, 300});
+  EXPECT_TRUE(loop_->next_frame(false));
+  EXPECT_EQ(sent_sizes().size(), 1U);
+  publish(400, 300, [](compute::State& state) { state.quit = true; });
+  EXPECT_FALSE(loop_->next_frame(false)) << "the quitting state's frame ends the loop";
+  EXPECT_EQ(drawer_.draws, 4);
+}
+
 TEST_F(RenderLoopTest, EventsAreForwardedUntilTheCloseRequest) {
   SDL_Event focus{};
   focus.type = SDL_WINDOWEVENT;

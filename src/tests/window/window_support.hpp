@@ -60,10 +60,15 @@ class CountingDrawer final : public views::FrameDrawer {
     last_window_size = frame.window_size;
     if (log_) log_->add("drawn");
   }
+  [[nodiscard]] views::FrameChange change_since_drawn(const draw::GfxContext&,
+                                                      const views::FrameContext&) override {
+    return change;
+  }
 
   int draws = 0;
   int updates = 0;
   std::array<float, 2> last_window_size{};
+  views::FrameChange change = views::FrameChange::Changed;  // what every frame would change
 
  private:
   std::shared_ptr<StepLog> log_;

@@ -8,12 +8,16 @@
 #include "draw/quad.hpp"
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "views/debug_text.hpp"
 #include "views/depth_layers.hpp"
 #include "views/hud/api_summary_view.hpp"
 #include "views/hud/buttons_view.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/overlay_view.hpp"
+#include "views/screens/company_rules.hpp"
 #include "views/screens/company_view.hpp"
 #include "views/screens/credits_view.hpp"
 #include "views/screens/facility_view.hpp"
@@ -21,6 +25,7 @@
 #include "views/screens/menu_view.hpp"
 #include "views/screens/profile_view.hpp"
 #include "views/screens/stats_view.hpp"
+#include "views/screens/tooltip_rules.hpp"
 #include "views/screens/tooltip_view.hpp"
 #include "views/splash_view.hpp"
 #include "views/world/background_view.hpp"
@@ -145,7 +150,9 @@ RendererParts game_renderer_parts() {
 }
 
 Renderer::Renderer(draw::GfxContext& graphics, const RendererParts& parts, ComponentBuild making)
-    : parts_(parts), last_window_size_(window_size(graphics)) {
+    : parts_(parts),
+      made_at_(platform::seconds_since_start()),
+      last_window_size_(window_size(graphics)) {
   if (making == ComponentBuild::SplashFirst) {
     build(Slot::Splash, graphics);
     loading_ = true;
@@ -279,9 +286,17 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       return;
     }
     loading_ = false;
-    // From the first full frame on, the other pictures load in the background.
-    if (graphics.pictures) graphics.pictures->let_background_load();
   }
+  // The other pictures load in the background once the splash is over: what the title needs
+  // is there by then, and the later screens' pictures would only weigh on the start.
+  const std::optional<double>& splash_until = frame.state.splash_until;
+  if (!background_loading_ && (!splash_until || frame.time >= *splash_until)) {
+    if (graphics.pictures) graphics.pictures->let_background_load();
+    background_loading_ = true;
+  }
+  const Rest rest = rest_of(graphics, frame);
+  note_rest(rest, frame.time);
+  drawn_key_ = rest.key;
   const compute::State& state = frame.state;
   FramePlanInputs inputs;
   inputs.covered = world_covered(menu_->holds_backdrop(), menu_->open_blur(frame),
@@ -300,6 +315,84 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   inputs.debug_text = state.show_debug;
   const FramePlan plan = plan_frame(inputs);
   for (const DrawStep step : plan.steps()) run(step, graphics, frame);
+}
+
+Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
+                                 const FrameContext& frame) const {
+  Rest rest;
+  if (loading_) return rest;
+  const compute::State& state = frame.state;
+  const double now = frame.time;
+  const compute::ScreensInFront& front = state.front;
+  RestInputs in;
+  in.splash_over = splash_over(frame);
+  in.credits = front.credits || credits_->running();
+  in.menu_settled = state.menus.screen == compute::MenuScreen::World &&
+                    !state.menus.ui_scale_drag_started &&
+                    now - state.menus.switched_at > screens::k_menu_open_seconds;
+  const screens::TooltipSources sources = screens::tooltip_sources(state);
+  for (std::uint8_t kind = 0; kind < screens::k_tooltip_kinds && !in.tooltip_hover; ++kind) {
+    in.tooltip_hover = screens::tooltip_hover(kind, sources).has_value();
+  }
+  const compute::title::Title& title = *state.title;
+  in.title_shown = front.title && title.showing;
+  in.title_gone = !title.showing &&
+                  !screens::title_fade(false, now, title.hidden_at, state.style.title_fade_out_s);
+  std::optional<StillScene> still = still_scene(graphics, frame);
+  in.facility_still = still && still->facility.shown;
+  const compute::facility::Facility& facility = *state.facility;
+  in.company_quiet =
+      !front.company_mail && !front.facility_transition && !front.ending && !front.inbox_open &&
+      company_->mode() == CompanyMode::None &&
+      !screens::inbox_fade(facility.inbox.open(), facility.inbox.button.click_time, now);
+  in.overlay = state.overlay.has_value();
+  in.panel = state.info_panel->reading() || front.reference_tab != compute::ReferenceTab::Closed;
+  in.pulses = in.facility_still && facility_pulses(still->facility);
+  rest.clock = frame_clock(in);
+  if (rest.clock == FrameClock::Moving) return rest;
+
+  RestKey key;
+  key.window = window_size(graphics);
+  key.effects = state.menus.effects;
+  key.pictures = graphics.pictures ? graphics.pictures->uploaded() : 0;
+  key.ui_scale = state.ui_scale;
+  key.graphics_ui_scale = graphics.ui_scale;
+  key.language = state.menus.language;
+  key.menu_button = state.menu_button;
+  if (state.show_debug) key.debug = {frame.fps, state.turns_per_second};
+  if (in.title_shown) {
+    TitleRest shown;
+    shown.begin = title.begin;
+    shown.slots = title.slots;
+    shown.label = title.label;
+    shown.held_notice = title.held_notice;
+    if (title.held_notice) shown.notice = title.notice_label;
+    key.screen = std::move(shown);
+  } else {
+    key.screen = FacilityRest{std::move(still->facility), facility.inbox.button};
+  }
+  rest.key = std::move(key);
+  return rest;
+}
+
+bool Renderer::splash_over(const FrameContext& frame) const {
+  const std::optional<double>& until = frame.state.splash_until;
+  return until ? frame.time >= *until : frame.time > made_at_ + k_splash_own_time;
+}
+
+void Renderer::note_rest(const Rest& rest, double now) {
+  // The debug text's rates start no fade: a new rate is drawn once, without settling.
+  std::optional<RestKey> seen = rest.key;
+  if (seen) seen->debug.reset();
+  if (rest.clock == FrameClock::Moving || seen != seen_key_) changed_at_ = now;
+  seen_key_ = std::move(seen);
+}
+
+FrameChange Renderer::change_since_drawn(const draw::GfxContext& graphics,
+                                         const FrameContext& frame) {
+  const Rest rest = rest_of(graphics, frame);
+  note_rest(rest, frame.time);
+  return frame_change(rest.clock, rest.key, drawn_key_, frame.time, changed_at_);
 }
 
 std::uint64_t Renderer::number_scene(const draw::GfxContext& graphics, const FrameContext& frame) {

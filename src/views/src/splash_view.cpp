@@ -13,8 +13,6 @@ namespace {
 
 namespace easing = compute::common;
 
-// How long the splash shows when nothing asks for more.
-constexpr double k_own_time = 5.0;
 // The picture starts fading in this long after the splash began.
 constexpr double k_fade_in_delay = 0.15;
 
@@ -52,7 +50,8 @@ std::array<float, 4> splash_rect(std::uint32_t picture_width, std::uint32_t pict
   return {-half_width, half_height, half_width, -half_height};
 }
 
-SplashView::SplashView(draw::GfxContext& graphics, double now) : end_time_(now + k_own_time) {
+SplashView::SplashView(draw::GfxContext& graphics, double now)
+    : end_time_(now + k_splash_own_time) {
   draw::KtxTexture texture =
       draw::load_embedded_texture(*graphics.device, pictures::picture_splash_bytes(),
                                   draw::Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb);

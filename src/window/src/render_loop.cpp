@@ -38,13 +38,73 @@ RenderLoop::RenderLoop(RenderLoopParts parts)
 
 void RenderLoop::run() {
   while (true) {
+    bool events = false;
     SDL_Event event;
     while (SDL_PollEvent(&event) == 1) {
       if (!handle_event(event)) return;
+      events = true;
     }
     parts_.clipboard.serve(system_clipboard_);
-    if (!draw_frame()) return;
+    if (!next_frame(events)) return;
   }
+}
+
+bool RenderLoop::next_frame(bool events) {
+  return events || frame_due() ? draw_frame() : rest_frame();
+}
+
+bool RenderLoop::frame_due() {
+  if (parts_.drawer == nullptr || !parts_.slot.publisher_alive()) return true;
+  const compute::State& state = parts_.slot.latest();
+  const draw::GfxContext& graphics = parts_.graphics;
+  const PixelSize size = parts_.window.client_size();
+  // A quitting state, a new size, a state not laid out for it and the settings the loop applies
+  // itself all go through a drawn frame.
+  if (state.quit || size != parts_.last_size || size.width != state.width ||
+      size.height != state.height || !state.has_size() ||
+      graphics.color_target->width() != size.width ||
+      graphics.color_target->height() != size.height ||
+      !draw::same_budget(fx_budget(state.menus.effects), parts_.fx_budget) ||
+      state.ui_scale != graphics.ui_scale || state.cursor_icon != last_cursor_ ||
+      state.menus.fullscreen != parts_.fullscreen) {
+    return true;
+  }
+  switch (parts_.drawer->change_since_drawn(graphics, frame_context(state, size))) {
+    case views::FrameChange::Changed:
+      return true;
+    case views::FrameChange::SlowClock:
+      return std::chrono::steady_clock::now() - last_drawn_ >= k_slow_clock_period;
+    case views::FrameChange::None:
+      break;
+  }
+  return false;
+}
+
+bool RenderLoop::rest_frame() {
+  if (const auto rate = limiter_.report()) fps_ = platform::whole_rate(*rate);
+  draw::GfxContext& graphics = parts_.graphics;
+  if (graphics.pictures) {
+    graphics.pictures->upload_until(
+        upload_deadline(std::chrono::steady_clock::now(), limiter_.period_end()));
+  }
+  limiter_.sleep();
+  limiter_.start_period_secs();
+  return true;
+}
+
+views::FrameContext RenderLoop::frame_context(const compute::State& state, PixelSize size) {
+  const gpu::Device& device = *parts_.graphics.device;
+  const auto width = static_cast<float>(size.width);
+  const auto height = static_cast<float>(size.height);
+  return views::FrameContext{
+      state,
+      platform::seconds_since_start(),
+      device.capabilities().vendor,
+      device.capabilities().renderer,
+      state.view,
+      views::world_projection(state.camera_x, state.camera_y, state.zoom, width, height),
+      {width, height},
+      fps_};
 }
 
 bool RenderLoop::handle_event(const SDL_Event& event) {
@@ -107,23 +167,14 @@ bool RenderLoop::draw_frame() {
       if (parts_.drawer != nullptr) parts_.drawer->update_targets(graphics);
     }
     if (const auto rate = limiter_.report()) fps_ = platform::whole_rate(*rate);
-    const auto width = static_cast<float>(size.width);
-    const auto height = static_cast<float>(size.height);
-    const views::FrameContext frame{
-        state,
-        platform::seconds_since_start(),
-        device.capabilities().vendor,
-        device.capabilities().renderer,
-        state.view,
-        views::world_projection(state.camera_x, state.camera_y, state.zoom, width, height),
-        {width, height},
-        fps_};
+    const views::FrameContext frame = frame_context(state, size);
     if (parts_.drawer != nullptr) parts_.drawer->draw(graphics, frame);
     graphics.quad_brush.flush(device);
   }
 
   device.submit();
   parts_.window.swap();
+  last_drawn_ = std::chrono::steady_clock::now();
   if (parts_.vsync) device.finish();
   // What is left of the frame goes to the pictures still loading.
   if (graphics.pictures) {

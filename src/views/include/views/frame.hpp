@@ -25,6 +25,13 @@ struct FrameContext {
   std::uint32_t fps = 0;
 };
 
+// What a frame would change on screen against the frame drawn last.
+enum class FrameChange : std::uint8_t {
+  Changed,    // it draws another picture, or nothing is known of it
+  SlowClock,  // only a slow pulse moved: drawing now and then keeps it smooth enough
+  None,       // it draws the same picture
+};
+
 // What draws the screen's components into a frame; a frame without one is only cleared.
 class FrameDrawer {
  public:
@@ -37,6 +44,12 @@ class FrameDrawer {
   virtual void update_targets(draw::GfxContext& graphics) = 0;
   // Draws the frame's components.
   virtual void draw(draw::GfxContext& graphics, const FrameContext& frame) = 0;
+  // What drawing `frame` would change against the frame drawn last; a drawer that cannot tell
+  // has it drawn.
+  [[nodiscard]] virtual FrameChange change_since_drawn(const draw::GfxContext& /*graphics*/,
+                                                       const FrameContext& /*frame*/) {
+    return FrameChange::Changed;
+  }
 };
 
 // The orthographic world projection: centred on (x, y), half height `zoom`, half width `zoom`

@@ -4,8 +4,10 @@
 // facility's full-screen sequences the first that applies is drawn. A game's window shows at
 // once: its renderer makes the splash first and the other components over the frames that
 // follow, showing only the splash over black until they and the pictures the title needs are
-// there. A slot left without a maker (as tests leave the ones they do not look at) holds a
-// component that draws nothing. Main thread.
+// there; the later screens' pictures load once the splash is over. It tells the frame loop when
+// a frame would show the picture already on screen (frame_rest.hpp). A slot left without a maker
+// (as tests leave the ones they do not look at) holds a component that draws nothing. Main
+// thread.
 #pragma once
 
 #include <array>
@@ -19,6 +21,7 @@
 #include "views/component.hpp"
 #include "views/draw_order.hpp"
 #include "views/frame.hpp"
+#include "views/frame_rest.hpp"
 #include "views/screens/facility_view.hpp"
 
 namespace tessarine::views {
@@ -89,6 +92,9 @@ class Renderer final : public FrameDrawer {
   // components or the pictures the title needs are missing, it makes more of them instead and
   // draws only the splash over black.
   void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
+  // Compares the frame's rest key with the one of the frame drawn last (see frame_change).
+  [[nodiscard]] FrameChange change_since_drawn(const draw::GfxContext& graphics,
+                                               const FrameContext& frame) override;
 
   // The window size at the last update of targets.
   [[nodiscard]] std::array<std::uint16_t, 2> last_window_size() const { return last_window_size_; }
@@ -121,7 +127,19 @@ class Renderer final : public FrameDrawer {
   };
   static constexpr std::size_t k_slot_count = 19;
 
+  // A frame's clock and, unless it moves, what it shows.
+  struct Rest {
+    FrameClock clock = FrameClock::Moving;
+    std::optional<RestKey> key;
+  };
+
   void build(Slot slot, draw::GfxContext& graphics);
+  [[nodiscard]] Rest rest_of(const draw::GfxContext& graphics, const FrameContext& frame) const;
+  // Whether the splash draws nothing any more at the frame: its time, or its own time since the
+  // renderer was made, is over.
+  [[nodiscard]] bool splash_over(const FrameContext& frame) const;
+  // Notes a frame's rest, moving the time of the last change when it moved or shows another key.
+  void note_rest(const Rest& rest, double now);
   // Numbers the frame's scene for the company screens: the number of the frame before while
   // the scene holds still, a new one whenever it changes or moves.
   std::uint64_t number_scene(const draw::GfxContext& graphics, const FrameContext& frame);
@@ -134,8 +152,13 @@ class Renderer final : public FrameDrawer {
   RendererParts parts_;
   std::size_t built_ = 0;  // slots made, in the order of making
   bool loading_ = false;
+  bool background_loading_ = false;  // the pictures asked for as Background were let load
   std::optional<StillScene> last_still_;
   std::uint64_t scene_number_ = 0;
+  double made_at_ = 0.0;              // seconds since the start instant, as the splash counts
+  std::optional<RestKey> drawn_key_;  // of the frame drawn last, when it was at rest
+  std::optional<RestKey> seen_key_;   // of the frame looked at last, without the debug rates
+  double changed_at_ = 0.0;
 
   std::unique_ptr<Component> debug_text_;
   std::unique_ptr<InfoComponent> info_;

@@ -28,6 +28,9 @@ namespace tessarine::views {
                                                std::uint32_t picture_height, float window_width,
                                                float window_height);
 
+// How long the splash shows when the snapshot asks for no time of its own, from its making.
+inline constexpr double k_splash_own_time = 5.0;
+
 // The splash component.
 class SplashView {
  public:

@@ -2,7 +2,9 @@
 // once the pending events are handled draws one frame from the newest published state (its
 // settings applied, the window's size and fullscreen mode kept in step with it), submits,
 // swaps, and sleeps out the rest of the frame period: 256 frames a second, 60 on a software
-// rasteriser without vsync. Nothing here changes the game state. Main thread.
+// rasteriser without vsync. A pass without events whose frame the drawer says would show the
+// picture already on screen draws nothing and only uploads pictures and sleeps. Nothing here
+// changes the game state. Main thread.
 #pragma once
 
 #include <SDL.h>
@@ -44,6 +46,10 @@ inline constexpr std::chrono::nanoseconds k_software_frame_period{16'666'667};
 inline constexpr std::chrono::seconds k_frame_report_interval{1};
 // The frame rate components see until the first report.
 inline constexpr std::uint32_t k_initial_fps = 256;
+
+// A screen whose only change is a slow pulse is drawn this often while it otherwise rests:
+// smooth enough for a pulse that takes seconds, a sixth of the frames of a software rasteriser.
+inline constexpr std::chrono::milliseconds k_slow_clock_period{100};
 
 // The least time each frame gives to uploading pictures, also when it overran its period, so
 // that pictures keep coming while frames are slow.
@@ -100,11 +106,23 @@ class RenderLoop {
   // thread ends it.
   void run();
 
+  // One pass after the events: draws the frame when `events` came or a frame is due, else
+  // rests; false once the loop must end.
+  bool next_frame(bool events);
+
   // Forwards one event; false once the loop must end.
   bool handle_event(const SDL_Event& event);
 
   // Draws one frame and paces; false once the loop must end (this frame was still drawn).
   bool draw_frame();
+
+  // Whether the newest state needs a frame drawn: anything the frame loop itself keeps in step
+  // changed, or the drawer says the frame would change the picture (a slow pulse every
+  // k_slow_clock_period).
+  [[nodiscard]] bool frame_due();
+
+  // Leaves the picture on screen: uploads pictures and paces as a frame does; always true.
+  bool rest_frame();
 
   // The graphics context, for checks.
   [[nodiscard]] draw::GfxContext& graphics() { return parts_.graphics; }
@@ -112,12 +130,16 @@ class RenderLoop {
   [[nodiscard]] std::uint32_t fps() const { return fps_; }
 
  private:
+  // What the drawer receives for `state` in a window of `size`.
+  [[nodiscard]] views::FrameContext frame_context(const compute::State& state, PixelSize size);
+
   RenderLoopParts parts_;
   EventConverter converter_;
   SdlClipboard system_clipboard_;
   platform::FrameLimiter limiter_;
   std::uint32_t fps_ = k_initial_fps;
   std::uint8_t last_cursor_ = 0;
+  std::chrono::steady_clock::time_point last_drawn_{};
 };
 
 }  // namespace tessarine::window
