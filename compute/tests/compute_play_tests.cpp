@@ -35,6 +35,7 @@
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/sound/cue_table.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"

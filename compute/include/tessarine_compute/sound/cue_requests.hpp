@@ -11,17 +11,18 @@
 #include <variant>
 #include <vector>
 
-#include "tessarine_compute/sound/cue_table.hpp"
-
 namespace tessarine::compute::sound {
 
 // The information panel's two looping sounds: the decoding loop while a notice's text is still
 // coded, the fade-in loop while a picture, code block or demo fades in.
 enum class PanelLoop : std::uint8_t { Decoding, FadeIn };
 
+// The interface cues, listed with their rows in cue_table.hpp.
+enum class Cue : std::uint8_t;
+
 // A cue that plays to its end by itself, as its row in k_cue_table says; never a looping one.
 struct PlayCue {
-  Cue cue = Cue::Chime;
+  Cue cue{};  // the first cue, Chime
   friend bool operator==(const PlayCue&, const PlayCue&) = default;
 };
 

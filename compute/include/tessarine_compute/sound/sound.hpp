@@ -20,6 +20,7 @@
 #include "tessarine_audio/mixer.hpp"
 #include "tessarine_audio/source.hpp"
 #include "tessarine_compute/sound/cue_requests.hpp"
+#include "tessarine_compute/sound/cue_table.hpp"
 
 namespace tessarine::audio {
 class Output;

@@ -12,6 +12,7 @@
 #include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
+#include "tessarine_compute/sound/cue_table.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/matrix.hpp"
 #include "tessarine_compute_font/fonts.hpp"
