@@ -80,9 +80,8 @@ font::TextSection text_section(const FacilityText& text) {
   font::TextSection section;
   section.position = text.position;
   section.layout.horizontal = font::HorizontalAlign::Center;
-  const float z = text.layer == FacilityText::Layer::Shadow
-                      ? k_facility_node_depth + k_shadow_step
-                      : k_facility_node_depth;
+  const float z = text.layer == FacilityText::Layer::Shadow ? k_facility_node_depth + k_shadow_step
+                                                            : k_facility_node_depth;
   section.texts.push_back({text.text, {text.size, text.size}, text.font, text.colour, z});
   return section;
 }

@@ -32,7 +32,6 @@ namespace tessarine::views::screens {
 
 namespace font = compute::font;
 
-
 // The scroll thumb of a reference page in device units, for a window of w × h pixels at UI
 // scale `ui_scale` whose button bar begins at device y `bar_top`; none when the page neither
 // scrolls nor can (both 0), so an unscrollable page never divides by zero.
