@@ -100,7 +100,7 @@ void BM_ReferenceFrameLlvmpipe(benchmark::State& state) {
   game.apply_style();
   game.title->showing = false;
   game.rebuild_reference();
-  game.reference->toggle(compute::ReferenceTab::CodeReference);
+  game.reference->toggle(tc::ReferenceTab::CodeReference);
   game.reference->open_at("robo_left()");
   const tc::State snapshot = game.snapshot();
   const tessarine::views::WorldComponents world{tiles, robots, probes};

@@ -13,6 +13,7 @@
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "views/depth_layers.hpp"
 #include "views/frame.hpp"
 #include "views/world/decals.hpp"
 #include "views/world/probe_sprites.hpp"
@@ -94,14 +95,16 @@ struct WorldScene {
         game, time,
         tessarine::views::world_projection(0, 0, 3, bench::k_bench_width, bench::k_bench_height));
     robot.draw(graphics, frame);
-    calls.draw_robot_call(graphics, frame, game.world->current().bot, vw::k_call_depth);
+    calls.draw_robot_call(graphics, frame, game.world->current().bot,
+                          tessarine::views::k_world_overlay_depth);
     for (int i = 0; i < 3; ++i) {
       cw::Probe moved = probe;
       moved.pos.x += 0.635F * static_cast<float>(i);
-      probes.draw_probe(graphics, frame, moved, vw::k_probe_depth, vw::k_probe_shadow_depth, false,
-                        std::nullopt);
+      probes.draw_probe(graphics, frame, moved, tessarine::views::k_probe_depth,
+                        tessarine::views::k_probe_shadow_depth, false, std::nullopt);
     }
-    vw::ProbeSprites::draw_api_call(calls, graphics, frame, probe, vw::k_call_depth);
+    vw::ProbeSprites::draw_api_call(calls, graphics, frame, probe,
+                                    tessarine::views::k_world_overlay_depth);
   }
 
   vw::RobotSprites robot;
