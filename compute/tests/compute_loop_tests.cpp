@@ -63,7 +63,7 @@ class RecordingSaveWriter final : public SaveWriter {
   void save(const progress::Profiles& profiles, std::uint64_t slot) override {
     log_->saved.push_back(profiles);
     log_->calls.emplace_back("save");
-    log_->outcomes.push_back({slot, progress::JobResult::Written, {}, {}});
+    log_->outcomes.push_back({slot, progress::JobResult::Written, {}, {}, {}});
   }
   std::vector<progress::JobOutcome> take_outcomes() override {
     return std::exchange(log_->outcomes, {});
