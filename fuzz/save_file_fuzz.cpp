@@ -34,12 +34,13 @@ void check(bool holds, std::string_view what) {
 
 // Reads `bytes` as the file's content, a buffer at a time, as the game reads the file.
 auto read_bytes(std::string_view bytes) {
-  return read_save([bytes](std::span<char> buffer) mutable -> std::expected<std::size_t, SaveError> {
-    const std::size_t taken = std::min(buffer.size(), bytes.size());
-    std::memcpy(buffer.data(), bytes.data(), taken);
-    bytes.remove_prefix(taken);
-    return taken;
-  });
+  return read_save(
+      [bytes](std::span<char> buffer) mutable -> std::expected<std::size_t, SaveError> {
+        const std::size_t taken = std::min(buffer.size(), bytes.size());
+        std::memcpy(buffer.data(), bytes.data(), taken);
+        bytes.remove_prefix(taken);
+        return taken;
+      });
 }
 
 }  // namespace
