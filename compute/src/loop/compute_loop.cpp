@@ -198,13 +198,13 @@ void ComputeLoop::start_splash() {
                                     settings.last_splash->nanos};
     if (!(due < now)) return;
   }
-  splash_due_ = true;
+  state_.splash_due = true;
   settings.last_splash = now;
 }
 
 void ComputeLoop::begin_splash() {
-  if (!splash_due_) return;
-  splash_due_ = false;
+  if (!state_.splash_due) return;
+  state_.splash_due = false;
   state_.splash_until = platform::seconds_since_start() + state_.style.splash_s;
   // The chime starts as the splash has faded in halfway: splash_fade_s x 500 ms, rounded.
   const float delay_ms =
