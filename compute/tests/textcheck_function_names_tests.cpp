@@ -41,8 +41,7 @@ TEST(TextCheck, FindsTheFunctionsATextNamesAndThoseItDocuments) {
   }
 }
 
-std::vector<std::string> found(std::string_view document,
-                               std::vector<std::string_view> languages) {
+std::vector<std::string> found(std::string_view document, std::vector<std::string_view> languages) {
   const auto levels = world::parse_levels(document);
   EXPECT_TRUE(levels.has_value());
   if (!levels) return {};
@@ -115,9 +114,9 @@ TEST(TextCheck, TheGamesTextsNameOnlyWhatThePlayerHasInEveryLanguage) {
 TEST(TextCheck, TheCurrentLanguageIsKeptAcrossTheCheck) {
   translation::set_language("de");
   (void)found("#!next id{t001} api{robo_left()}\ns\n", {"ru", "en"});
-  EXPECT_EQ(translation::with_current_language(
-                [](std::string_view tag) { return std::string(tag); }),
-            "de");
+  EXPECT_EQ(
+      translation::with_current_language([](std::string_view tag) { return std::string(tag); }),
+      "de");
   translation::set_language("");
 }
 

@@ -15,8 +15,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +22,7 @@
 
 #include "tessarine_translation/languages.hpp"
 #include "textcheck/function_names.hpp"
+#include "tool_input.hpp"
 #include "world/level_document.hpp"
 
 namespace {
@@ -37,12 +36,6 @@ constexpr int k_exit_findings = 1;
 constexpr int k_exit_bad_input = 2;
 
 constexpr std::string_view k_usage = "usage: text-check [--doc FILE] [LANGUAGE...]\n";
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream file{path, std::ios::binary};
-  if (!file) return std::nullopt;
-  return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 int usage() {
   fmt::print(stderr, "{}", k_usage);
@@ -73,18 +66,9 @@ int main(int argc, char** argv) {
     languages.assign(translation::k_language_tags.begin(), translation::k_language_tags.end());
   }
 
-  std::string document;
-  if (doc_path) {
-    auto text = read_file(*doc_path);
-    if (!text) {
-      fmt::print(stderr, "text-check: cannot read {}\n", *doc_path);
-      return k_exit_bad_input;
-    }
-    document = std::move(*text);
-  } else {
-    document = std::string(world::embedded_level_document());
-  }
-  const auto levels = world::parse_levels(document);
+  const auto document = tessarine::compute::tools::level_document("text-check", doc_path);
+  if (!document) return k_exit_bad_input;
+  const auto levels = world::parse_levels(*document);
   if (!levels) {
     fmt::print(stderr, "text-check: {}\n", levels.error().message);
     return k_exit_bad_input;

@@ -188,7 +188,8 @@ class Check {
   void only(std::string_view language, const world::Level& level, const std::string& what,
             std::string_view text, const Signatures& allowed) {
     for (const std::string_view signature : named_functions(text)) {
-      if (!allowed.contains(signature)) add(language, level, what, signature, std::string(k_named_early));
+      if (!allowed.contains(signature))
+        add(language, level, what, signature, std::string(k_named_early));
     }
   }
 
@@ -237,8 +238,8 @@ std::string to_string(const NameFinding& finding) {
 
 std::vector<NameFinding> misnamed_functions(std::span<const world::Level> levels,
                                             std::span<const std::string_view> languages) {
-  const std::string before = translation::with_current_language(
-      [](std::string_view tag) { return std::string(tag); });
+  const std::string before =
+      translation::with_current_language([](std::string_view tag) { return std::string(tag); });
   Check check(levels);
   check.function_lists();
   for (const std::string_view language : languages) {

@@ -46,7 +46,7 @@ struct NameFinding {
 //   - an interface text names only functions the first level offers, since every interface
 //     text can show there.
 // The current language is set for each language in turn and restored afterwards.
-[[nodiscard]] std::vector<NameFinding> misnamed_functions(std::span<const world::Level> levels,
-                                                          std::span<const std::string_view> languages);
+[[nodiscard]] std::vector<NameFinding> misnamed_functions(
+    std::span<const world::Level> levels, std::span<const std::string_view> languages);
 
 }  // namespace tessarine::compute::textcheck
