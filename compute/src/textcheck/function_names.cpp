@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <type_traits>
 #include <variant>
@@ -188,8 +189,9 @@ class Check {
   void only(std::string_view language, const world::Level& level, const std::string& what,
             std::string_view text, const Signatures& allowed) {
     for (const std::string_view signature : named_functions(text)) {
-      if (!allowed.contains(signature))
+      if (!allowed.contains(signature)) {
         add(language, level, what, signature, std::string(k_named_early));
+      }
     }
   }
 
