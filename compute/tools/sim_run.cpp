@@ -25,8 +25,6 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -35,6 +33,7 @@
 
 #include "runner/level_runner.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tool_input.hpp"
 #include "world/level_document.hpp"
 
 namespace {
@@ -53,11 +52,7 @@ constexpr std::string_view k_usage =
     "       sim-run [--doc FILE] --list\n"
     "       sim-run --help\n";
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream file{path, std::ios::binary};
-  if (!file) return std::nullopt;
-  return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using tessarine::compute::tools::read_file;
 
 int usage() {
   fmt::print(stderr, "{}", k_usage);
@@ -103,18 +98,9 @@ int main(int argc, char** argv) {
     return usage();
   }
 
-  std::string document;
-  if (doc_path) {
-    auto text = read_file(*doc_path);
-    if (!text) {
-      fmt::print(stderr, "sim-run: cannot read {}\n", *doc_path);
-      return k_exit_bad_input;
-    }
-    document = std::move(*text);
-  } else {
-    document = std::string(world::embedded_level_document());
-  }
-  auto levels = world::parse_levels(document);
+  const auto document = tessarine::compute::tools::level_document("sim-run", doc_path);
+  if (!document) return k_exit_bad_input;
+  auto levels = world::parse_levels(*document);
   if (!levels) {
     fmt::print(stderr, "sim-run: {}\n", levels.error().message);
     return k_exit_bad_input;
