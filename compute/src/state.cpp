@@ -79,7 +79,7 @@ State State::create(std::uint32_t width, std::uint32_t height, Fullscreen fullsc
   state.facility->viewing = false;
   state.zoomer = compute::common::ComputeOnlyBoxed<world::Zoomer>(world::Zoomer{});
   state.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(progress::Profiles{});
-  state.menus.fullscreen = fullscreen == Fullscreen::yes;
+  state.menus.settings.fullscreen = fullscreen == Fullscreen::yes;
   state.width = width;
   state.height = height;
   state.set_camera(world::initial_camera(state.camera_view(), state.level()));
@@ -293,8 +293,9 @@ void State::switch_level(double now) {
   // mail that waits (with the intro on a fresh profile).
   if (facility->laid_out()) (void)facility->update_nodes(profile, world->levels, now);
   // The sound takes the settings' volumes: cues directly, the music by its fade.
-  sound->effects_volume = sound::clamp_volume(menus.sound_volume);
-  sound->set_volume(menus.music_volume);
+  sound->effects_volume =
+      sound::clamp_volume(progress::from_thousandths(menus.settings.volumes.sound));
+  sound->set_volume(progress::from_thousandths(menus.settings.volumes.music));
 }
 
 void State::restore_overlays(double now) {

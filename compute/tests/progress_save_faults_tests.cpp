@@ -173,7 +173,7 @@ Progress profile(std::int32_t marker) {
 // Settings whose sound volume is `marker`, with every profile carrying it, current `slot`.
 Profiles settings(std::int32_t marker, std::uint64_t slot = 0) {
   Profiles made;
-  made.sound_vol = static_cast<std::uint32_t>(marker);
+  made.settings.volumes.sound = static_cast<std::uint32_t>(marker);
   made.current_profile = slot;
   for (int index = 0; index < 3; ++index) made.profiles.push_back(profile(marker));
   return made;
@@ -343,7 +343,7 @@ TEST_F(SaveFaultsTest, AFaultAtAnyStepOfAJobKeepsTheLastGoodFilesAndIsReportedOn
         // The new files are in place. A copy that failed, or a folder flush that failed after
         // the last rename, is one warning; a failed flush that a later one made good is none.
         EXPECT_EQ(slot_marker, 3);
-        EXPECT_EQ(settings_read->sound_vol, 3U);
+        EXPECT_EQ(settings_read->settings.volumes.sound, 3U);
         EXPECT_EQ(outcome.error, "");
         const bool copy_failed = old_marker == 1;
         if (log.empty()) {
@@ -607,7 +607,7 @@ TEST_F(SaveFaultsTest, AFolderFlushThatFailsLastIsTriedAgainWithoutWritingAnythi
   EXPECT_EQ(count_of(log, "\n"), 1U) << log;
   EXPECT_NE(log.find("Wrote profiles.json, but flushing the save folder failed"), std::string::npos)
       << log;
-  EXPECT_EQ(load_profiles()->sound_vol, 3U);
+  EXPECT_EQ(load_profiles()->settings.volumes.sound, 3U);
 }
 
 TEST_F(SaveFaultsTest, TemporaryFilesOfUnfinishedWritesAreRemovedAtStart) {
@@ -676,7 +676,7 @@ TEST_F(SaveFaultsTest, ARandomFaultSoakNeverLosesASuccessfulJob) {
       }
     }
     if (settings_written) {
-      EXPECT_GE(loaded.sound_vol, static_cast<std::uint32_t>(*settings_written));
+      EXPECT_GE(loaded.settings.volumes.sound, static_cast<std::uint32_t>(*settings_written));
     }
     if (HasFailure()) break;
   }
