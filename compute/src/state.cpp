@@ -156,7 +156,7 @@ void State::apply_style(const style::YamlValue& document) {
     reference->apply_style(panels, width, height, code_panel_edge, ui_scale);
     info_panel->apply_style(panels, width, height, ui_scale);
   }
-  credits_duration = credits_duration_or_default(document["credits"]["duration_s"].number());
+  credits_duration = style::overlay_style(document);
   if (width != 0 && height != 0) vault->apply_style(document, ui_scale, width, height);
   if (edge_moved(edge_before, code_panel_edge)) {
     camera_x = world::focus_centre_x(camera_view(), zoom);

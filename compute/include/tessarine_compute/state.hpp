@@ -128,14 +128,8 @@ struct Menus {
   [[nodiscard]] const common::MenuPage& page(MenuScreen screen) const;
 };
 
-// The credits' length when the style document gives none, or none that is positive.
+// The credits' length until the style document is applied.
 inline constexpr double k_default_credits_duration = 2.0;
-
-// The credits' length from the style document's value: a missing, non-positive or NaN length
-// would stop the credits at once or divide their progress by zero, so it takes the default.
-[[nodiscard]] constexpr double credits_duration_or_default(std::optional<double> seconds) {
-  return seconds && *seconds > 0.0 ? *seconds : k_default_credits_duration;
-}
 
 // Whether a new state's settings start with the window filling the screen.
 enum class Fullscreen : bool { no, yes };
