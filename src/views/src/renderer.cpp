@@ -243,7 +243,10 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     if (graphics.pictures) graphics.pictures->let_background_load();
     background_loading_ = true;
   }
-  const Rest rest = rest_of(graphics, frame);
+  // What the facility shows still is read once: the rest key and the company screens' scene
+  // number both compare it.
+  std::optional<StillScene> still = still_scene(graphics, frame);
+  const Rest rest = rest_of(graphics, frame, still);
   note_rest(rest, frame.time);
   drawn_key_ = rest.key;
   const compute::State& state = frame.state;
@@ -252,7 +255,7 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   auto& company = part<CompanyComponent>(Slot::Company);
   inputs.covered =
       world_covered(menu.holds_backdrop(), menu.open_blur(frame), state.style.menu_background_blur);
-  company.set_still_scene(number_scene(graphics, frame));
+  company.set_still_scene(number_scene(std::move(still)));
   if (!inputs.covered) {
     inputs.sequence = choose_full_screen_sequence(full_screen_inputs(state.front, company.mode()));
     if (inputs.sequence == FullScreenSequence::CompanyScreen) {
@@ -267,8 +270,8 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   for (const DrawStep step : plan.steps()) run(step, graphics, frame);
 }
 
-Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
-                                 const FrameContext& frame) const {
+Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics, const FrameContext& frame,
+                                 const std::optional<StillScene>& still) const {
   Rest rest;
   if (loading_) return rest;
   const compute::State& state = frame.state;
@@ -288,7 +291,6 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
   in.title_shown = front.title && title.showing;
   in.title_gone = !title.showing &&
                   !screens::title_fade(false, now, title.hidden_at, state.style.title_fade_out_s);
-  std::optional<StillScene> still = still_scene(graphics, frame);
   in.facility_still = still && still->facility.shown;
   const compute::facility::Facility& facility = *state.facility;
   in.company_quiet =
@@ -319,7 +321,7 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
     if (title.held_notice) shown.notice = title.notice_label;
     key.screen = std::move(shown);
   } else {
-    key.screen = FacilityRest{std::move(still->facility), facility.inbox.button};
+    key.screen = FacilityRest{still->facility, facility.inbox.button};
   }
   rest.key = std::move(key);
   return rest;
@@ -340,13 +342,13 @@ void Renderer::note_rest(const Rest& rest, double now) {
 
 FrameChange Renderer::change_since_drawn(const draw::GfxContext& graphics,
                                          const FrameContext& frame) {
-  const Rest rest = rest_of(graphics, frame);
+  const Rest rest =
+      rest_of(graphics, frame, loading_ ? std::nullopt : still_scene(graphics, frame));
   note_rest(rest, frame.time);
   return frame_change(rest.clock, rest.key, drawn_key_, frame.time, changed_at_);
 }
 
-std::uint64_t Renderer::number_scene(const draw::GfxContext& graphics, const FrameContext& frame) {
-  std::optional<StillScene> still = still_scene(graphics, frame);
+std::uint64_t Renderer::number_scene(std::optional<StillScene> still) {
   if (!still || still != last_still_) ++scene_number_;
   last_still_ = std::move(still);
   return scene_number_;

@@ -113,15 +113,17 @@ class Renderer final : public FrameDrawer {
   [[nodiscard]] Kind& part(Slot slot) const {
     return static_cast<Kind&>(component(slot));
   }
-  [[nodiscard]] Rest rest_of(const draw::GfxContext& graphics, const FrameContext& frame) const;
+  // The frame's rest, with `still` its still scene (still_scene of the same frame).
+  [[nodiscard]] Rest rest_of(const draw::GfxContext& graphics, const FrameContext& frame,
+                             const std::optional<StillScene>& still) const;
   // Whether the splash draws nothing any more at the frame: its time, or its own time since the
   // renderer was made, is over.
   [[nodiscard]] bool splash_over(const FrameContext& frame) const;
   // Notes a frame's rest, moving the time of the last change when it moved or shows another key.
   void note_rest(const Rest& rest, double now);
-  // Numbers the frame's scene for the company screens: the number of the frame before while
-  // the scene holds still, a new one whenever it changes or moves.
-  std::uint64_t number_scene(const draw::GfxContext& graphics, const FrameContext& frame);
+  // Numbers the frame's scene, whose still scene is `still`, for the company screens: the number
+  // of the frame before while the scene holds still, a new one whenever it changes or moves.
+  std::uint64_t number_scene(std::optional<StillScene> still);
   // Makes components until the budget is spent; true once every one is there and the pictures
   // the title needs are on the GPU.
   bool continue_loading(draw::GfxContext& graphics);
