@@ -57,7 +57,7 @@ std::string profile_json(std::int32_t marker, std::size_t levels = 0) {
 }
 
 // The settings file's text with the given volumes.
-std::string settings_json(std::uint32_t sound_vol, std::uint32_t music_vol = 400) {
+std::string settings_json(std::uint32_t sound_vol, std::uint32_t music_vol = Volumes{}.music) {
   Profiles settings;
   settings.settings.volumes.sound = sound_vol;
   settings.settings.volumes.music = music_vol;
@@ -223,7 +223,7 @@ struct LoadCase {
   std::array<std::int32_t, 3> speeds;                      // 1: a new profile
   std::array<bool, 3> backups;                             // a backup of the slot file exists
   std::array<bool, 3> warned;                              // a warn line names the slot
-  std::uint32_t sound_vol = 800;
+  std::uint32_t sound_vol = Volumes{}.sound;
 };
 
 class LoadAllProfilesTest : public SaveFilesTest, public testing::WithParamInterface<LoadCase> {};
@@ -315,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, LoadAllProfilesTest, testing::ValuesIn(load_ca
 
 TEST_F(SaveFilesTest, SettingsAloneAreReadByTheProgramEntry) {
   EXPECT_TRUE(load_profiles().error().not_found);
-  const std::string settings = settings_json(800, 5);
+  const std::string settings = settings_json(Volumes{}.sound, 5);
   write_bytes(folder_ / "profiles.json", settings + "\n ");
   EXPECT_EQ(load_profiles().value().settings.volumes.music, 5u);
   write_bytes(folder_ / "profiles.json", settings + " x");
@@ -420,9 +420,8 @@ TEST_F(SaveFilesTest, AKilledWriterLosesNothingButItsUnfinishedJob) {
         speed == 1 ? std::nullopt : std::optional<std::int32_t>(speed);
     if (completed) {
       EXPECT_TRUE(found == *completed || found == *completed + 1) << round << ": " << speed;
-      const std::uint32_t sound_vol = loaded.settings.volumes.sound;
-      EXPECT_TRUE(sound_vol == static_cast<std::uint32_t>(*completed) ||
-                  sound_vol == static_cast<std::uint32_t>(*completed + 1));
+      EXPECT_TRUE(loaded.settings.volumes.sound == static_cast<std::uint32_t>(*completed) ||
+                  loaded.settings.volumes.sound == static_cast<std::uint32_t>(*completed + 1));
     } else {
       EXPECT_TRUE(found == on_disk || found == first) << round << ": " << speed;
     }

@@ -29,13 +29,12 @@ struct SnowLayerStyle {
 // The style numbers of `layer`.
 [[nodiscard]] inline SnowLayerStyle snow_layer_style(const compute::style::Style& style,
                                                      SnowLayer layer) {
-#define TESSARINE_SNOW_LAYER_STYLE(name)                                          \
-  SnowLayerStyle {                                                                \
-    .speed_factor = style.snow_##name##_speed_factor,                            \
-    .adjust_factor = style.snow_##name##_adjust_factor,                          \
-    .size = style.snow_##name##_size, .spacing = style.snow_##name##_spacing,    \
-    .layers = style.snow_##name##_layers, .smoothness = style.snow_##name##_smoothness, \
-    .blur_samples = style.snow_##name##_blur_samples                             \
+#define TESSARINE_SNOW_LAYER_STYLE(name)                                                           \
+  SnowLayerStyle {                                                                                 \
+    .speed_factor = style.snow_##name##_speed_factor,                                              \
+    .adjust_factor = style.snow_##name##_adjust_factor, .size = style.snow_##name##_size,          \
+    .spacing = style.snow_##name##_spacing, .layers = style.snow_##name##_layers,                  \
+    .smoothness = style.snow_##name##_smoothness, .blur_samples = style.snow_##name##_blur_samples \
   }
   switch (layer) {
     case SnowLayer::Back:
