@@ -25,7 +25,7 @@ ProbeFunction probe_function(const robo_api::Api& api) {
       {"transmit(vv)", ProbeFunction::Transmit},
       {"receive(v)", ProbeFunction::Receive},
   });
-  return function_of(k_rows, api, "probe");
+  return function_of(k_rows, api, "Unknown probe api");
 }
 
 // A move of the probe: one straight leg of the function's price.

@@ -53,7 +53,7 @@ RobotFunction robot_function(const robo_api::Api& api) {
       {"robo_forward()", RobotFunction::Forward},
       {"robo_left()", RobotFunction::Left},
   });
-  return function_of(k_rows, api, "robot");
+  return function_of(k_rows, api, "Unknown external api id");
 }
 
 // Equal to zero within the relative comparison of doubles.

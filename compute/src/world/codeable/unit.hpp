@@ -212,14 +212,15 @@ template <class Function, std::size_t N>
 }
 
 // The unit's name of the function `api`; a function the unit does not serve is a broken
-// invariant (the editor offers only the unit's own functions).
+// invariant (the editor offers only the unit's own functions), reported as `unknown` followed by
+// the function's signature.
 template <class Function, std::size_t N>
 [[nodiscard]] Function function_of(const std::array<FunctionRow<Function>, N>& rows,
-                                   const robo_api::Api& api, std::string_view unit) {
+                                   const robo_api::Api& api, std::string_view unknown) {
   for (const FunctionRow<Function>& row : rows) {
     if (row.api == api) return row.function;
   }
-  platform::fatal(fmt::format("the {} has no game function {}", unit, api.signature));
+  platform::fatal(fmt::format("{} {}", unknown, api.signature));
 }
 
 }  // namespace tessarine::compute::world
