@@ -501,7 +501,9 @@ TEST(MenuButton, TheTargetFollowsWhatIsInFront) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(menu_button_target(c.from, c.facts), c.to);
+    ScreensInFront facts = c.facts;
+    facts.menu_open = c.from != MenuScreen::World;
+    EXPECT_EQ(facts.menu_target(), c.to);
   }
 }
 
