@@ -184,7 +184,7 @@ bool edge_moved(float before, float after) {
 
 ScreensInFront State::screens_in_front() const {
   ScreensInFront in_front;
-  in_front.menu_open = menus.screen != MenuScreen::World;
+  in_front.menu = menus.screen;
   in_front.title = title->showing;
   in_front.credits = credits_left > 0.0;
   const facility::Facility& map = *facility;

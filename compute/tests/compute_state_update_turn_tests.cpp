@@ -502,7 +502,7 @@ TEST(MenuButton, TheTargetFollowsWhatIsInFront) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScreensInFront facts = c.facts;
-    facts.menu_open = c.from != MenuScreen::World;
+    facts.menu = c.from;
     EXPECT_EQ(facts.menu_target(), c.to);
   }
 }
@@ -510,7 +510,7 @@ TEST(MenuButton, TheTargetFollowsWhatIsInFront) {
 TEST(ActivePlay, OnlyTheWorldScreenWithNothingInFrontPlays) {
   ScreensInFront none;
   EXPECT_TRUE(none.in_active_play());
-  EXPECT_FALSE(ScreensInFront{.menu_open = true}.in_active_play());
+  EXPECT_FALSE(ScreensInFront{.menu = MenuScreen::LevelMenu}.in_active_play());
   ScreensInFront each[5];
   each[0].title = true;
   each[1].facility = true;

@@ -46,10 +46,10 @@ struct FacilityTransition {
 
 // The screens in front of the world at one moment.
 struct ScreensInFront {
-  bool menu_open = false;  // a menu screen is open
-  bool title = false;      // the title screen with the profile slots shows
-  bool credits = false;    // the credits roll
-  bool facility = false;   // the facility map covers the world
+  MenuScreen menu = MenuScreen::World;  // the open menu screen; the world screen when none
+  bool title = false;                   // the title screen with the profile slots shows
+  bool credits = false;                 // the credits roll
+  bool facility = false;                // the facility map covers the world
   // The facility's intro cutaway; only while the facility is open.
   std::optional<FacilityTransition> facility_transition{};
   bool company_mail = false;    // the facility's company screen holds a mail
@@ -63,6 +63,9 @@ struct ScreensInFront {
   double notices_changed_at = 0.0;
   ReferenceTab reference_tab = ReferenceTab::Closed;
 
+  // Whether a menu screen is open over everything else.
+  [[nodiscard]] constexpr bool menu_open() const { return menu != MenuScreen::World; }
+
   // The screen beneath any open menu: the first of the ending mails, the title, the facility and
   // the unread notices that shows, else the world screen.
   [[nodiscard]] constexpr FrontScreen beneath_menu() const {
@@ -75,14 +78,14 @@ struct ScreensInFront {
 
   // The screen that takes the pointer and the keys: an open menu, else the one beneath it.
   [[nodiscard]] constexpr FrontScreen screen() const {
-    return menu_open ? FrontScreen::Menu : beneath_menu();
+    return menu_open() ? FrontScreen::Menu : beneath_menu();
   }
 
   // The screen the menu button and Escape switch to: back to the world from a menu or while the
   // credits roll; else the menu that belongs to the screen in front (none during the facility's
   // intro cutaway).
   [[nodiscard]] constexpr MenuScreen menu_target() const {
-    if (menu_open || credits) return MenuScreen::World;
+    if (menu_open() || credits) return MenuScreen::World;
     switch (beneath_menu()) {
       case FrontScreen::Menu:
       case FrontScreen::World:

@@ -36,7 +36,7 @@ void escape_key(State& state, FrontScreens& screens, double now) {
     screens.credits_ended(now);
     return;
   }
-  if (front.menu_open) {
+  if (front.menu_open()) {
     state.set_screen(MenuScreen::World);
     return;
   }

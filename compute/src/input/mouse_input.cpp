@@ -44,7 +44,7 @@ void pan(const MouseState& mouse, State& state, WindowPixel to) {
   input.press = narrow(*mouse.pressed);
   input.previous = narrow(mouse.pointer);
   input.current = narrow(to);
-  input.world_screen = !front.menu_open;
+  input.world_screen = !front.menu_open();
   input.outcome_known = state.level_open();
   input.unlock_scan_finished = !front.unread_notices;
   if (const auto centre = state.zoomer->drag_centre(state.camera_view(), state.level(), input,

@@ -14,7 +14,6 @@ namespace tessarine::compute::input {
 
 namespace {
 
-
 using compute::common::Modifier;
 using compute::common::Modifiers;
 using compute::common::VirtualKey;
@@ -28,7 +27,6 @@ bool moves_focus(const KeyPress& press) {
   return press.is(VirtualKey::Left) || press.is(VirtualKey::Up) || press.is(VirtualKey::Right) ||
          press.is(VirtualKey::Down) || press.is(VirtualKey::Tab);
 }
-
 
 // The open menu: its entries, sliders and keys.
 struct MenuInput : ScreenInput {

@@ -18,16 +18,7 @@ namespace tessarine::compute::input {
 // A semantic pointer call; x, y are window GL coordinates, the size the window's pixels. `Leave`
 // tells a screen that the pointer went elsewhere: whatever it lit under the pointer goes dark.
 struct PointerCall {
-  enum class Kind : std::uint8_t {
-    Hover,
-    Press,
-    Drag,
-    Release,
-    DoubleClick,
-    Click,
-    Wheel,
-    Leave
-  };
+  enum class Kind : std::uint8_t { Hover, Press, Drag, Release, DoubleClick, Click, Wheel, Leave };
   Kind kind = Kind::Hover;
   float x = 0.0F;
   float y = 0.0F;
@@ -42,8 +33,8 @@ struct PointerCall {
 struct KeyPress {
   compute::common::VirtualKey key = compute::common::VirtualKey::A;
   compute::common::Modifiers held{};  // shift, ctrl and alt only: a binding needs exactly its own
-  bool repeat = false;              // the key was already down: a system repeat
-  double now = 0.0;                 // seconds since the start instant
+  bool repeat = false;                // the key was already down: a system repeat
+  double now = 0.0;                   // seconds since the start instant
   compute::common::Clipboard* clipboard = nullptr;  // where the editor cuts, copies and pastes
 
   // Whether this is `bound` with exactly `modifiers`; repeats included.

@@ -8,12 +8,12 @@ namespace tessarine::compute::input {
 
 // Whether a menu screen is open over the world.
 [[nodiscard]] inline bool menu_open(const State& state) {
-  return state.screens_in_front().menu_open;
+  return state.screens_in_front().menu_open();
 }
 
 // The menu screen that is open; none open is a broken invariant.
 [[nodiscard]] inline common::MenuPage& open_menu(State& state) {
-  return state.menus.page(state.menus.screen);
+  return state.menus.page(state.screens_in_front().menu);
 }
 
 // Whether the credits roll; while they do, presses, drags, releases and clicks do nothing.

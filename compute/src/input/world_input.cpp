@@ -1,6 +1,8 @@
 // The world screen's input: the pointer over the code panel, the reference panel and the world's
 // buttons, the world screen's shortcuts by modifier class, and the hand-over of keys and typed
 // characters to the code editor. Compute thread.
+#include "input/world_input.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -8,7 +10,6 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "input/screen_gates.hpp"
-#include "input/world_input.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
 
@@ -288,10 +289,9 @@ void WorldInput::operator()(const TypedChar& typed) const {
   codeinput::CodeEntry* entry = focused_entry(state);
   if (!entry) return;
   entry->char_typed_tracked(
-      typed.character,
-      {.locked = code_locked(state),
-       .autocomplete =
-           state.menus.autocomplete ? codeinput::Autocomplete::yes : codeinput::Autocomplete::no});
+      typed.character, {.locked = code_locked(state),
+                        .autocomplete = state.menus.autocomplete ? codeinput::Autocomplete::yes
+                                                                 : codeinput::Autocomplete::no});
   panel.on_key();
 }
 

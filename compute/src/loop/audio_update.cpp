@@ -100,7 +100,7 @@ void State::update_audio(double dt) {
       menus.page(MenuScreen::AudioMenu)
           .slider(menu::entry_index(MenuScreen::AudioMenu, menu::MenuEntryId::Music))
           .grab.has_value(),
-      inputs.screens.menu_open);
+      inputs.screens.menu_open());
   const std::uint8_t heard = loop::pair_track(player.current_track, part);
   if (heard != player.current_track) {
     // The partner plays in step already: a quick cross-fade, which a request would refuse.

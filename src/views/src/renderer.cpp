@@ -327,7 +327,7 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
   RestInputs in;
   in.splash_over = splash_over(frame);
   in.credits = front.credits || credits_->running();
-  in.menu_settled = !front.menu_open && !state.menus.ui_scale_drag_started &&
+  in.menu_settled = !front.menu_open() && !state.menus.ui_scale_drag_started &&
                     now - state.menus.switched_at > screens::k_menu_open_seconds;
   const screens::TooltipSources sources = screens::tooltip_sources(state);
   for (std::uint8_t kind = 0; kind < screens::k_tooltip_kinds && !in.tooltip_hover; ++kind) {

@@ -57,7 +57,7 @@ bool hovered(const Button* button) {
 // Whether the common conditions let `kind` show.
 bool allowed(std::uint8_t kind, const compute::ScreensInFront& front) {
   if (kind == k_menu_tooltip) return true;
-  if (front.menu_open || front.unread_notices) return false;
+  if (front.menu_open() || front.unread_notices) return false;
   const bool title_kind = kind == k_delete_profile || kind == k_confirm_delete;
   if (front.title && !title_kind) return false;
   if (front.facility && kind != k_company_inbox) return false;

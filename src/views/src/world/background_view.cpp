@@ -109,7 +109,7 @@ double snow_speed(const SnowSpeedInputs& in, double factor) {
 SnowSpeedInputs snow_speed_inputs(const FrameContext& frame) {
   const compute::State& s = frame.state;
   SnowSpeedInputs in;
-  in.menu_open = s.screens_in_front().menu_open;
+  in.menu_open = s.screens_in_front().menu_open();
   in.window_empty = frame.window_size[0] == 0.0F || frame.window_size[1] == 0.0F;
   const cw::Level& level = s.world->current();
   in.stages = fold_stages(level.stages);
