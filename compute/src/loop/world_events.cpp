@@ -131,7 +131,7 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
     (void)start_vault_cutaway(state, links, now.seconds_since_start);
     return;
   }
-  if (!improved && !level.requirement && state.menus.music_volume > 0.0F) {
+  if (!improved && !level.requirement && state.menus.settings.volumes.music > 0) {
     play_completion_piece(state, links);
   } else if (state.screens_in_front().unread_notices) {
     play_cue(state, sound::Cue::ImprovedWithUnlocks, links);
