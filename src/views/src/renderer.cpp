@@ -263,8 +263,8 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       world_covered(menu.holds_backdrop(), menu.open_blur(frame), state.style.menu_background_blur);
   company.set_still_scene(number_scene(std::move(still)));
   if (!inputs.covered) {
-    inputs.sequence = choose_full_screen_sequence(
-        full_screen_inputs(state.screens_in_front(), company.mode()));
+    inputs.sequence =
+        choose_full_screen_sequence(full_screen_inputs(state.screens_in_front(), company.mode()));
     if (inputs.sequence == FullScreenSequence::CompanyScreen) {
       inputs.scene_kept = company.keeps_backdrop(frame, CompanyView::MailScreen);
     } else if (inputs.sequence == FullScreenSequence::Inbox) {
