@@ -83,7 +83,6 @@ State State::create(std::uint32_t width, std::uint32_t height, Fullscreen fullsc
   state.width = width;
   state.height = height;
   state.set_camera(world::initial_camera(state.camera_view(), state.level()));
-  state.refresh_front();
   return state;
 }
 
@@ -185,7 +184,7 @@ bool edge_moved(float before, float after) {
 
 ScreensInFront State::screens_in_front() const {
   ScreensInFront in_front;
-  in_front.menu_open = menus.screen != MenuScreen::World;
+  in_front.menu = menus.screen;
   in_front.title = title->showing;
   in_front.credits = credits_left > 0.0;
   const facility::Facility& map = *facility;
@@ -206,13 +205,12 @@ ScreensInFront State::screens_in_front() const {
   return in_front;
 }
 
-void State::refresh_front() {
-  front = screens_in_front();
+bool State::level_open() const {
+  return screens_in_front().world_in_play() && world->current_outcome().has_value();
 }
 
 State State::snapshot() const {
   State copy(*this);
-  copy.front = screens_in_front();
   if (editor.has_value()) *copy.code_input = code_inputs().display_copy();
   // The facility was copied with the state; copying it again as a clone would do it twice.
   copy.facility->drop_compute_parts();

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
+#include "input/keyboard_input.hpp"
 #include "input/mouse_input.hpp"
 #include "load_test_support.hpp"
 #include "loop/editor_runs.hpp"
@@ -37,6 +38,7 @@
 #include "tessarine_compute/sound/cue_table.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
 #include "world/level_document.hpp"
@@ -109,6 +111,18 @@ class PlayTest : public testing::Test {
                               {}, at);
   }
 
+  // A key pressed and released, or a character typed, through the key handler.
+  void send_key(const compute::common::WindowEvent& event) {
+    const auto at =
+        std::chrono::nanoseconds(static_cast<std::int64_t>(now_.seconds_since_start * 1e9));
+    input::handle_keyboard_input(held_, state_, front_, clipboard_, event, {}, at);
+  }
+  void tap(compute::common::VirtualKey key) {
+    send_key(compute::common::KeyboardInput{key});
+    send_key(compute::common::KeyboardInput{key, compute::common::ButtonState::Released});
+  }
+  void type(char32_t c) { send_key(compute::common::ReceivedCharacter{c}); }
+
   // The company mail of level `id` as read, and the inbox laid out with it.
   void level_mail_read(std::string_view id) {
     for (world::Level& each : state_.world->levels) {
@@ -153,6 +167,8 @@ class PlayTest : public testing::Test {
   std::unique_ptr<PanelRuns> runs_;
   TurnLinks links_;
   input::MouseState mouse_;
+  input::HeldKeys held_;
+  compute::common::MemoryClipboard clipboard_;
   GameFrontScreens front_{state_, [this] { return now_.seconds_since_start; }};
 };
 
@@ -188,6 +204,41 @@ TEST_F(PlayTest, TheReferenceProgramSolvesTheFirstLevelAndTheProfileRecordsIt) {
   ASSERT_TRUE(code->second);
   EXPECT_EQ(*code->second, program);
   EXPECT_EQ(state_.current_profile().current_level_id, "9ea0");
+}
+
+// A player back on a solved level to improve its score: its results show and its notices are
+// read; a click into the robot's code and a typed character change the code, and the next turn
+// resets the runs, so the results give way to the level, open to run again.
+TEST_F(PlayTest, TypingIntoASolvedLevelsCodeChangesItAndTheResultsGiveWay) {
+  const std::vector<std::string> program = reference_robot_program("9ea0");
+  type_robot_program(program);
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+  // Every notice read by key, each once it has been seen for the scanning time.
+  for (int i = 0; i < 20; ++i) {
+    turn(state_.style.unlock_scanning_duration + 0.1);
+    if (!state_.screens_in_front().unread_notices) break;
+    tap(compute::common::VirtualKey::Return);
+  }
+  turn();
+  ASSERT_FALSE(state_.screens_in_front().unread_notices);
+  ASSERT_TRUE(state_.level().completed_info.has_value()) << "the results show";
+  ASSERT_FALSE(state_.level_open()) << "a solved level is decided";
+
+  const codeinput::TextEntry& text = robot().text;
+  click_at(panel().panel_edge * state_.width / 2.0,
+           text.text_top_px + static_cast<double>(text.line_height_px()) / 2.0);
+  ASSERT_EQ(panel().focus, CodeableKind::Robot);
+  type(U'x');
+  EXPECT_NE(*robot().text.lines, program) << "the character went into the code";
+  EXPECT_TRUE(robot().edited);
+
+  turn();
+  EXPECT_FALSE(state_.level().completed_info.has_value()) << "the results gave way";
+  EXPECT_TRUE(state_.level_open()) << "the level is open to run again";
+  EXPECT_FALSE(robot().edited);
+  tap(compute::common::VirtualKey::Back);
+  EXPECT_EQ(*robot().text.lines, program) << "and deleting works on";
 }
 
 // Multi-stage plays for the game and the headless runner: two normal stages, a dark stage after

@@ -435,14 +435,16 @@ TEST(MenuButton, TheTargetFollowsWhatIsInFront) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(menu_button_target(c.from, c.facts), c.to);
+    ScreensInFront facts = c.facts;
+    facts.menu = c.from;
+    EXPECT_EQ(facts.menu_target(), c.to);
   }
 }
 
 TEST(ActivePlay, OnlyTheWorldScreenWithNothingInFrontPlays) {
   ScreensInFront none;
   EXPECT_TRUE(none.in_active_play());
-  EXPECT_FALSE(ScreensInFront{.menu_open = true}.in_active_play());
+  EXPECT_FALSE(ScreensInFront{.menu = MenuScreen::LevelMenu}.in_active_play());
   ScreensInFront each[5];
   each[0].title = true;
   each[1].facility = true;

@@ -239,7 +239,7 @@ TEST_F(TutorialTurnTest, TheFirstLevelTeachesTypingRunningAndLeavingAndRecordsEa
   EXPECT_EQ(shown(), TutorialOverlay::ExitLevel);
   tap(VirtualKey::Q, k_ctrl);
   settle();
-  EXPECT_TRUE(state_.front.facility) << "Ctrl+Q opened the map";
+  EXPECT_TRUE(state_.screens_in_front().facility) << "Ctrl+Q opened the map";
   EXPECT_TRUE(done(TutorialOverlay::ExitLevel)) << "leaving the level did what it asked";
   EXPECT_TRUE(saved_done(TutorialOverlay::ExitLevel));
 }
@@ -252,13 +252,13 @@ TEST_F(TutorialTurnTest, TheCodeReferenceLessonFollowsThePanelOpenAndClosed) {
   ASSERT_EQ(shown(), TutorialOverlay::CodeReference);
   tap(VirtualKey::F1);
   turn();
-  EXPECT_EQ(state_.front.reference_tab, ReferenceTab::CodeReference);
+  EXPECT_EQ(state_.screens_in_front().reference_tab, ReferenceTab::CodeReference);
   EXPECT_TRUE(done(TutorialOverlay::CodeReference)) << "opening the panel did what it asked";
   turn();
   ASSERT_EQ(shown(), TutorialOverlay::CloseCodeReference) << "how to scroll and close it";
   tap(VirtualKey::F1);
   turn();
-  EXPECT_EQ(state_.front.reference_tab, ReferenceTab::Closed);
+  EXPECT_EQ(state_.screens_in_front().reference_tab, ReferenceTab::Closed);
   EXPECT_TRUE(done(TutorialOverlay::CloseCodeReference));
   turn();
   ASSERT_EQ(shown(), TutorialOverlay::TryRunningIt);
@@ -276,7 +276,7 @@ TEST_F(TutorialTurnTest, TheArchiveLessonLeavesOnceTheArchiveOpens) {
   ASSERT_EQ(shown(), TutorialOverlay::MessageArchive);
   tap(VirtualKey::F2);
   turn();
-  EXPECT_EQ(state_.front.reference_tab, ReferenceTab::MessageArchive);
+  EXPECT_EQ(state_.screens_in_front().reference_tab, ReferenceTab::MessageArchive);
   EXPECT_TRUE(done(TutorialOverlay::MessageArchive));
   EXPECT_EQ(shown(), std::nullopt);
 }

@@ -134,7 +134,7 @@ TEST_F(FacilityTurnTest, AFreshProfileWaitsOnTheTitleThenOpensTheMapWithTheIntro
   ASSERT_TRUE(facts.facility_transition);
   EXPECT_EQ(facts.facility_transition->start, begin);
   EXPECT_DOUBLE_EQ(facts.facility_transition->duration, k_intro_s);
-  EXPECT_EQ(menu_button_target(MenuScreen::World, facts), MenuScreen::World)
+  EXPECT_EQ(facts.menu_target(), MenuScreen::World)
       << "the menu button does nothing during the intro";
   EXPECT_FALSE(facts.in_active_play());
 
@@ -143,8 +143,7 @@ TEST_F(FacilityTurnTest, AFreshProfileWaitsOnTheTitleThenOpensTheMapWithTheIntro
   turn(0.0);
   EXPECT_FALSE(map().intro_started_at);
   EXPECT_FALSE(state_.screens_in_front().facility_transition);
-  EXPECT_EQ(menu_button_target(MenuScreen::World, state_.screens_in_front()),
-            MenuScreen::FacilityMenu);
+  EXPECT_EQ(state_.screens_in_front().menu_target(), MenuScreen::FacilityMenu);
 }
 
 TEST_F(FacilityTurnTest, BeginOnTheTitleOpensTheMapInTheSameTurn) {
@@ -445,7 +444,7 @@ TEST_F(FacilityTurnTest, TheEndingMailsShowOneAfterTheOtherAndThenTheCreditsRoll
   const ScreensInFront showing = state_.screens_in_front();
   EXPECT_TRUE(showing.ending);
   EXPECT_FALSE(showing.in_active_play());
-  EXPECT_EQ(menu_button_target(MenuScreen::World, showing), MenuScreen::UnlockMenu);
+  EXPECT_EQ(showing.menu_target(), MenuScreen::UnlockMenu);
 
   // Nothing is revealed before the first mail has arrived and faded in.
   turn(2.0 * k_vault_fade_s - 0.5);
@@ -507,6 +506,33 @@ TEST_F(FacilityTurnTest, TheCreditsCountDownAndOpenTheMapWhenNothingElseIsInFron
     count_down_credits(state_, c.dt, now_.seconds_since_start);
     EXPECT_DOUBLE_EQ(state_.credits_left, c.left_after) << c.name;
     EXPECT_EQ(map().viewing, c.viewing_after) << c.name;
+  }
+}
+
+// After the ending the credits roll over the final level; however they end, the map opens.
+TEST_F(FacilityTurnTest, TheCreditsAfterTheEndingOpenTheMapWhetherTheyRunOutOrEscapeEndsThem) {
+  const struct {
+    const char* name;
+    bool escape;
+  } cases[] = {{"run out", false}, {"ended by Escape", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.title->showing = false;
+    map().set_open(false, now_.seconds_since_start);
+    start_credits_roll(state_);
+    turn();
+    ASSERT_TRUE(state_.screens_in_front().credits);
+    if (c.escape) {
+      send(compute::common::KeyboardInput{compute::common::VirtualKey::Escape});
+      send(compute::common::KeyboardInput{compute::common::VirtualKey::Escape,
+                                          compute::common::ButtonState::Released});
+    } else {
+      count_down_credits(state_, state_.credits_duration, now_.seconds_since_start);
+    }
+    turn();
+    EXPECT_FALSE(state_.screens_in_front().credits);
+    EXPECT_TRUE(map().viewing) << "the map, not the final level's results";
+    EXPECT_EQ(state_.menus.screen, MenuScreen::World) << "Escape opened no menu";
   }
 }
 

@@ -130,6 +130,15 @@ TEST_F(KeyTest, TypingWaitsForTheWorldScreenAndANamedBranchTakesIt) {
   panel().branch_select.open = false;
   input_.type(U'c');
   EXPECT_EQ(code(), "c");
+
+  // What covers the world screen takes the characters, a branch name being typed under it too.
+  panel().branch_select.open = true;
+  state_.set_screen(MenuScreen::LevelMenu);
+  input_.type(U'd');
+  state_.set_screen(MenuScreen::World);
+  state_.credits_left = 1.0;
+  input_.type(U'e');
+  EXPECT_EQ(panel().branch_select.name.view(), "b");
 }
 
 TEST_F(KeyTest, EscapeClosesTheInnermostThingFirst) {
@@ -171,7 +180,7 @@ TEST_F(KeyTest, EscapeOpensTheMenuThatFitsTheScreen) {
        [](S& s, F&) { s.code_inputs().branch_select.open = true; },
        MenuScreen::World,
        {}},
-      {"credits", [](S& s, F&) { s.credits_left = 3.0; }, MenuScreen::World, {}},
+      {"credits", [](S& s, F&) { s.credits_left = 3.0; }, MenuScreen::World, {"credits_ended"}},
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -493,16 +502,55 @@ TEST_F(KeyTest, AKeyThatSkipsTheSplashIsUsedUpAndNotHeld) {
   EXPECT_FALSE(common::highlight(state_.menus.page(MenuScreen::LevelMenu).items()[0]));
 }
 
-TEST_F(KeyTest, SelectAllAndCopyWorkOnASolvedLevel) {
+// A solved level's code is edited as a locked entry: the edit is made and marked, so that the
+// editor's next turn resets the runs.
+TEST_F(KeyTest, ASolvedLevelsCodeTakesEveryEditAsALockedOne) {
+  struct Case {
+    const char* name;
+    std::function<void(InputDriver&)> edit;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"typing", [](InputDriver& in) { in.type(U'x'); }, "robo_forward()x"},
+      {"deleting back", [](InputDriver& in) { in.tap(VirtualKey::Back); }, "robo_forward("},
+      {"selecting all and deleting",
+       [](InputDriver& in) {
+         in.modifiers = k_ctrl;
+         in.tap(VirtualKey::A);
+         in.modifiers = {};
+         in.tap(VirtualKey::Delete);
+       },
+       ""},
+      {"pasting",
+       [](InputDriver& in) {
+         in.clipboard.write_text("robo_left()\n").value();
+         in.modifiers = k_ctrl;
+         in.tap(VirtualKey::V);
+       },
+       "robo_forward()robo_left()"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = playing_state();
+    set_code({"robo_forward()"});
+    robot().text.cursor = {14, 0};
+    state_.world->current().mark_succeeded();
+    ASSERT_FALSE(state_.level_open()) << "the level is decided: its results show";
+    c.edit(input_);
+    EXPECT_EQ(code(), c.code);
+    EXPECT_TRUE(robot().edited) << "the next turn resets the runs";
+  }
+}
+
+TEST_F(KeyTest, SelectAllAndCopyOnASolvedLevelChangeNothing) {
   set_code({"robo_forward()"});
   state_.world->current().mark_succeeded();
   with(k_ctrl);
   input_.tap(VirtualKey::A);
   input_.tap(VirtualKey::C);
   EXPECT_EQ(input_.clipboard.text(), "robo_forward()");
-  with({});
-  input_.type(U'x');
-  EXPECT_EQ(code(), "robo_forward()") << "typing waits for an open level";
+  EXPECT_EQ(code(), "robo_forward()");
+  EXPECT_FALSE(robot().edited) << "nothing to reset";
 }
 
 TEST_F(KeyTest, CopyThenPasteRoundTripsWindowsLineEnds) {

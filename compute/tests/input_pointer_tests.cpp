@@ -263,6 +263,14 @@ TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
        {},
        false},
       {"vault", [](State& s, RecordingScreens&) { show_vault(s); }, WheelUnit::Lines, {}, false},
+      {"title over an open reference",
+       [](State& s, RecordingScreens&) {
+         open_reference(s, ReferenceTab::CodeReference);
+         s.title->showing = true;
+       },
+       WheelUnit::Lines,
+       {},
+       false},
       {"credits",
        [](State& s, RecordingScreens&) { s.credits_left = 1.0; },
        WheelUnit::Lines,
@@ -357,7 +365,6 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
     State state = playing_state();
     RecordingScreens screens;
     c.setup(state, screens);
-    state.refresh_front();  // as the handlers do before each event
     const float x =
         c.over_panel ? state.code_panel_edge - 1.0F : (state.code_panel_edge + 1.0F) / 2.0F;
     const float y = 0.0F;
@@ -404,7 +411,6 @@ TEST_F(MouseInputTest, AClickReachesTheButtonOfTheRecordInFront) {
     State state = playing_state();
     RecordingScreens screens;
     c.setup(state);
-    state.refresh_front();  // as the handlers do before each event
     common::Button& button = c.button(state);
     ASSERT_LT(button.rect.left, button.rect.right) << "the button is laid out";
     const world::Vec2 at = centre(button.rect);
@@ -418,7 +424,6 @@ TEST_F(MouseInputTest, AClickOnTheMenuButtonIsUsedUpBeforeTheMenu) {
   state_.set_screen(MenuScreen::LevelMenu);
   common::MenuPage& menu = state_.menus.page(MenuScreen::LevelMenu);
   menu.button(0).rect = state_.menu_button.rect;  // both under the pointer
-  state_.refresh_front();
   const world::Vec2 at = centre(state_.menu_button.rect);
   click(state_, screens_, at.x, at.y, state_.width, state_.height, {});
   EXPECT_TRUE(state_.menu_button.clicked.has_value());

@@ -80,6 +80,8 @@ class RecordingScreens final : public FrontScreens {
   void unlock_pointer(float, float) override { calls.emplace_back("unlock_pointer"); }
   void unlock_continue() override { calls.emplace_back("unlock_continue"); }
 
+  void credits_ended(double) override { calls.emplace_back("credits_ended"); }
+
   void set_reference_tab(ReferenceTab to) override { tab = to; }
   void reference_hover(float, float, Modifiers) override { calls.emplace_back("reference_hover"); }
   void reference_press(float, float, std::uint32_t, std::uint32_t) override {

@@ -149,17 +149,16 @@ TEST(WorldModel, AggregateOutcomesFoldToTheLastFailure) {
 TEST(WorldModel, TheCurrentOutcomeLooksAtNormalThenDarkStagesThenTheRequirement) {
   World world = world_with(test_level("24ee", {"s x"}, {"s x"}, {"robo_forward()"}));
   Level& level = world.current();
-  EXPECT_EQ(world.current_outcome(false), std::nullopt);
-  EXPECT_EQ(world.current_outcome(true), AggregateOutcome::Undecided);
+  EXPECT_EQ(world.current_outcome(), AggregateOutcome::Undecided);
   level.stages[0] = stage_with(StageOutcome::Success);
-  EXPECT_EQ(world.current_outcome(true), AggregateOutcome::Undecided);
+  EXPECT_EQ(world.current_outcome(), AggregateOutcome::Undecided);
   level.dark_stages[0] = stage_with(StageOutcome::Fell);
-  EXPECT_EQ(world.current_outcome(true), AggregateOutcome::Fell);
+  EXPECT_EQ(world.current_outcome(), AggregateOutcome::Fell);
   level.dark_stages[0] = stage_with(StageOutcome::Success);
   ASSERT_TRUE(level.requirement.has_value());
-  EXPECT_EQ(world.current_outcome(true), AggregateOutcome::Success);
+  EXPECT_EQ(world.current_outcome(), AggregateOutcome::Success);
   level.requirement.reset();
-  EXPECT_EQ(world.current_outcome(true), std::nullopt);
+  EXPECT_EQ(world.current_outcome(), std::nullopt);
 }
 
 TEST(WorldModel, SelectingTheFailedCurrentLevelResetsItWithoutAnArrival) {

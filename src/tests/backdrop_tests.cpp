@@ -531,7 +531,6 @@ TEST_F(RecordedScenery, TheStoppedDimmingDoesNotDependOnSnowfallAndTheTitleHides
   }
   state_.menus.settings.snowfall = Snowfall::On;
   state_.title->showing = true;
-  state_.refresh_front();  // as the turn does before the snapshot is published
   const Drawn drawn = draw();
   EXPECT_EQ(drawn.back_draws, 0U);
   EXPECT_EQ(drawn.front_draws, 0U);

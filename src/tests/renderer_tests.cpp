@@ -169,9 +169,9 @@ TEST(DrawOrder, TheSnapshotsIntroMailAndEndingChooseTheSequence) {
     compute::State state = compute::State::create(1920, 1080, compute::Fullscreen::no);
     state.title->showing = false;
     c.adjust(state);
-    EXPECT_EQ(
-        choose_full_screen_sequence(full_screen_inputs(state.snapshot().front, CompanyMode::None)),
-        c.expected);
+    EXPECT_EQ(choose_full_screen_sequence(
+                  full_screen_inputs(state.snapshot().screens_in_front(), CompanyMode::None)),
+              c.expected);
   }
 }
 
@@ -338,8 +338,7 @@ class RecordingRendererTest : public ::testing::Test {
 
   Log frame() {
     log_.clear();
-    // The views read the record of the screens in front a published snapshot carries.
-    state_.refresh_front();
+    // The views ask the state what is in front, from the records a snapshot carries.
     const FrameContext frame{state_, 10.0, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, 256};
     renderer_->draw(graphics_, frame);
     return log_;
@@ -417,12 +416,8 @@ TEST_F(RecordingRendererTest, AStillFacilityKeepsItsNumberAndAnyChangeOrMovement
 // A frame at `time` drawn by the renderer, and what one at `time` would change against it.
 class RestingRendererTest : public RecordingRendererTest {
  protected:
-  void draw_at(double time) {
-    state_.refresh_front();
-    renderer_->draw(graphics_, context(time));
-  }
+  void draw_at(double time) { renderer_->draw(graphics_, context(time)); }
   FrameChange change_at(double time) {
-    state_.refresh_front();
     return renderer_->change_since_drawn(graphics_, context(time));
   }
   FrameContext context(double time) {

@@ -381,7 +381,6 @@ TEST_F(SpriteSheetTest, ASolvedStageShowsItsRobotUntilTheUnlockScanEnds) {
       std::make_shared<const std::vector<compute::world::LevelUnlock>>(
           1, compute::world::LevelUnlock{});
   scanning.info_panel->set_scan_progress(notice, 0, false, 1, 320, 200, 1.0F, 0, 1.0);
-  scanning.refresh_front();  // as the turn does before the snapshot is published
   EXPECT_EQ(draws_at(scanning), 2U) << "shown while the scan runs";
 }
 
@@ -396,7 +395,6 @@ TEST_F(SpriteSheetTest, AFallKeepsItsStartWhileAFullScreenHidesIt) {
   robot.draw(graphics_, FrameContext{state, 2.0, {}, {}, {}, {}, {320, 200}, 256});
   ASSERT_EQ(robot.fall_start(), 2.0);
   state.title->showing = true;
-  state.refresh_front();
   device_->calls.clear();
   robot.draw(graphics_, FrameContext{state, 2.5, {}, {}, {}, {}, {320, 200}, 256});
   EXPECT_EQ(count(RecordedCall::Kind::Draw), 0U);

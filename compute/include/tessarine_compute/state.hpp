@@ -73,19 +73,6 @@ namespace tessarine::compute {
 using FriendNames = std::map<std::string, std::string>;
 using SharedFriendNames = std::shared_ptr<const FriendNames>;
 
-// The open screen: one of the seven menus, or the world with no menu open.
-// ORDER: the values are the screen numbers the menus are kept by.
-enum class MenuScreen : std::uint8_t {
-  LevelMenu = 0,
-  FacilityMenu = 1,
-  UnlockMenu = 2,
-  AudioMenu = 3,
-  VideoMenu = 4,
-  TitleMenu = 5,
-  GameMenu = 6,
-  World = 7,
-};
-
 // The placeholder state's window size. The placeholder is known by its flag, never by its size.
 inline constexpr std::uint32_t k_placeholder_width = 12;
 inline constexpr std::uint32_t k_placeholder_height = 13;
@@ -172,8 +159,6 @@ struct State {
   std::optional<std::string> editor_level;
   // Seconds since the start instant of the last copy of the game into the profile.
   double last_progress_sync = 0.0;
-  // The screens in front of the world as `refresh_front` last read them from their records.
-  ScreensInFront front;
   // The tutorial overlay on screen and the kinds already done.
   std::optional<overlay::CurrentOverlay> overlay;
   double last_key_time = -10.0;    // seconds since the start instant of the last key press
@@ -243,13 +228,14 @@ struct State {
   // a change between two menus changes only the screen.
   void set_screen(MenuScreen screen);
 
-  // Reads the screens in front of the world anew from their records into `front`. The turn
-  // does so before each of its steps reads them, the input handlers before each event, and
-  // every snapshot carries a fresh copy.
-  void refresh_front();
-
-  // The screens in front of the world as their records hold them now.
+  // The screens in front of the world as their records hold them now. Every reader asks here,
+  // the compute side and the views of a snapshot alike, so none is ever a step behind.
   [[nodiscard]] ScreensInFront screens_in_front() const;
+
+  // Whether the current level is open to play: the world screen takes the input and a stage (or
+  // the level's requirement) is still undecided. The run keys, the wheel zoom, the drag pan and
+  // the run button's face wait for it.
+  [[nodiscard]] bool level_open() const;
 
   // Starts the credits roll from its beginning.
   void start_credits() { credits_left = credits_duration; }

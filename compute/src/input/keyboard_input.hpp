@@ -1,6 +1,6 @@
-// The keyboard: the game's whole key map. A few global keys (mute, Escape, the debug text), the
-// keys of the menus, the vault cutaway, the title, the facility, the unlock screen and the world
-// screen, and the hand-over of every other key and of typed characters to the code editor. Many
+// The keyboard: a few global keys (mute, Escape, the debug text) on every screen; every other key
+// and every typed character goes through the one router to the screen in front (route.hpp), whose
+// handler holds its key map, the world screen's with the hand-over to the code editor. Many
 // shortcuts mark an on-screen button clicked, exactly as a pointer click would, and leave the
 // action to the button's owner. Compute thread, called by the compute loop for every window event
 // before the pointer handler.

@@ -1,4 +1,5 @@
-// The pointer's events and the routing of its semantic calls. Compute thread.
+// The pointer's events: the pan, the click and double click by distance and time, and the semantic
+// calls handed to the router. Compute thread.
 #include "input/mouse_input.hpp"
 
 #include <algorithm>
@@ -6,9 +7,9 @@
 #include <utility>
 #include <variant>
 
-#include "codeinput/code_inputs.hpp"
+#include "input/route.hpp"
 #include "input/screen_gates.hpp"
-#include "tessarine_compute/title/title.hpp"
+#include "input/world_input.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
 
@@ -38,13 +39,14 @@ world::Vec2 narrow(WindowPixel pixel) {
 // The camera follows a drag that began over the world while the level is open to play.
 void pan(const MouseState& mouse, State& state, WindowPixel to) {
   if (!mouse.pressed) return;
+  const ScreensInFront front = state.screens_in_front();
   world::DragInput input;
   input.press = narrow(*mouse.pressed);
   input.previous = narrow(mouse.pointer);
   input.current = narrow(to);
-  input.world_screen = state.menus.screen == MenuScreen::World;
-  input.outcome_known = level_open(state);
-  input.unlock_scan_finished = !state.front.unread_notices;
+  input.world_screen = !front.menu_open();
+  input.outcome_known = state.level_open();
+  input.unlock_scan_finished = !front.unread_notices;
   if (const auto centre = state.zoomer->drag_centre(state.camera_view(), state.level(), input,
                                                     drag_bounds(state))) {
     state.camera_x = centre->x;
@@ -52,15 +54,13 @@ void pan(const MouseState& mouse, State& state, WindowPixel to) {
   }
 }
 
-// A point off the window: every hover test misses it.
-constexpr world::Vec2 k_off_window{-2.0F, -2.0F};
-
-// The pointer's hovers go to `part` from now on; the part it hovered before loses its own.
-void hover_moves_to(MouseState& mouse, State& state, FrontScreens& screens, PointerScreen part) {
-  if (mouse.hovered_screen && *mouse.hovered_screen != part) {
-    leave(state, screens, *mouse.hovered_screen);
+// The pointer's events go to `target` from now on; the screen they went to before loses its
+// hovers.
+void hover_moves_to(MouseState& mouse, State& state, FrontScreens& screens, PointerTarget target) {
+  if (mouse.hovered && *mouse.hovered != target) {
+    route_to(mouse.hovered->screen, state, screens, PointerCall{.kind = PointerCall::Kind::Leave});
   }
-  mouse.hovered_screen = part;
+  mouse.hovered = target;
 }
 
 void moved(MouseState& mouse, State& state, FrontScreens& screens, WindowPixel to,
@@ -69,46 +69,27 @@ void moved(MouseState& mouse, State& state, FrontScreens& screens, WindowPixel t
   if (to == mouse.pointer) return;
   mouse.pointer = to;
   const world::Vec2 at = to_gl(state, to);
-  hover_moves_to(mouse, state, screens, pointer_screen(state, at.x));
+  hover_moves_to(mouse, state, screens, pointer_target(state, at.x));
   hover(state, screens, at.x, at.y, modifiers);
   drag(state, screens, at.x, at.y, state.width, state.height, modifiers);
 }
 
-// The world screen's buttons: every stage button, the two speed buttons, the stopped-reset
-// button and the exit-level button.
-void hover_world_buttons(world::World& world, float x, float y, std::uint32_t modifiers) {
-  for (common::Button& stage : world.variant_select.buttons) stage.on_hover(x, y, modifiers);
-  world.speed_switch.slower.on_hover(x, y, modifiers);
-  world.speed_switch.faster.on_hover(x, y, modifiers);
-  world.stopped_reset_button.on_hover(x, y, modifiers);
-  world.exit_level_button.on_hover(x, y, modifiers);
-}
-
-// One wheel step goes to the facility, the code entry under the pointer, the open reference or
-// the camera; menus never take it.
+// One wheel step goes to the screen in front, at the pointer; a touchpad's pixel steps do not
+// count.
 void wheel(const MouseState& mouse, State& state, FrontScreens& screens,
            const compute::common::MouseWheel& turned, double now) {
   state.last_wheel_time = now;
   const std::optional<bool> down = world::wheel_zoom_out(turned);
-  if (!down || menu_open(state)) return;
-  if (state.front.facility) {
-    screens.facility_wheel(*down);
-    return;
-  }
-  if (state.front.unread_notices || state.front.ending || credits_running(state)) return;
+  if (!down || credits_running(state)) return;
   const world::Vec2 at = to_gl(state, mouse.pointer);
-  if (over_code_panel(state, at.x)) {
-    codeinput::CodeInputs& panel = state.code_inputs();
-    if (*down) {
-      panel.scroll_down(at.x, at.y);
-    } else {
-      panel.scroll_up(at.x, at.y);
-    }
-  } else if (state.front.reference_tab != ReferenceTab::Closed) {
-    screens.reference_scroll(*down ? ScrollStep::LineDown : ScrollStep::LineUp);
-  } else if (level_open(state)) {
-    state.zoomer->wheel_zoom(state.camera_view(), state.level(), *down, at, now);
-  }
+  route(state, screens,
+        PointerCall{.kind = PointerCall::Kind::Wheel,
+                    .x = at.x,
+                    .y = at.y,
+                    .width = state.width,
+                    .height = state.height,
+                    .now = now,
+                    .down = *down});
 }
 
 void pressed(MouseState& mouse, State& state, FrontScreens& screens, Modifiers modifiers,
@@ -146,14 +127,6 @@ void released(MouseState& mouse, State& state, FrontScreens& screens, Modifiers 
   mouse.last_click = now;
 }
 
-// The text entry the panel's focus names, if there is one.
-codeinput::TextEntry* focused_text(State& state) {
-  codeinput::CodeInputs& panel = state.code_inputs();
-  if (!panel.focus) return nullptr;
-  const auto found = panel.entries.find(*panel.focus);
-  return found == panel.entries.end() ? nullptr : &found->second.text;
-}
-
 }  // namespace
 
 void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
@@ -180,47 +153,13 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
 
 void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens) {
   if (!state.has_size()) return;
-  state.refresh_front();
-  hover_moves_to(mouse, state, screens, pointer_screen(state, to_gl(state, mouse.pointer).x));
+  hover_moves_to(mouse, state, screens, pointer_target(state, to_gl(state, mouse.pointer).x));
 }
 
-PointerScreen pointer_screen(const State& state, float x) {
-  if (menu_open(state)) return PointerScreen::Menu;
-  const ScreensInFront& front = state.front;
-  if (front.ending) return PointerScreen::Vault;
-  if (front.title) return PointerScreen::Title;
-  if (front.facility) return PointerScreen::Facility;
-  if (front.unread_notices) return PointerScreen::Unlock;
-  if (over_code_panel(state, x)) return PointerScreen::CodePanel;
-  if (front.reference_tab != ReferenceTab::Closed) return PointerScreen::Reference;
-  return PointerScreen::World;
-}
-
-void leave(State& state, FrontScreens& screens, PointerScreen part) {
-  const float x = k_off_window.x;
-  const float y = k_off_window.y;
-  switch (part) {
-    case PointerScreen::Menu:
-      // The menu may have closed already: every page lets go.
-      for (std::size_t page = 0; page < common::k_menu_screen_count; ++page) {
-        state.menus.page(static_cast<MenuScreen>(page)).hover(x, y, 0);
-      }
-      return;
-    case PointerScreen::Vault:
-      return screens.vault_hover(x, y, {});
-    case PointerScreen::Title:
-      return state.title->hover(x, y, 0);
-    case PointerScreen::Facility:
-      return screens.facility_hover(x, y, {});
-    case PointerScreen::Unlock:
-      return screens.unlock_hover(x, y, {});
-    case PointerScreen::CodePanel:
-      return state.code_inputs().hover(x, y, {});
-    case PointerScreen::Reference:
-      return;  // nothing of the panel lights under the pointer
-    case PointerScreen::World:
-      return hover_world_buttons(*state.world, x, y, 0);
-  }
+PointerTarget pointer_target(const State& state, float x) {
+  const FrontScreen screen = state.screens_in_front().screen();
+  if (screen != FrontScreen::World) return {screen};
+  return {screen, world_part(state, x)};
 }
 
 double click_distance(const State& state) {
@@ -241,36 +180,25 @@ world::Vec2 to_gl(const State& state, WindowPixel pixel) {
 
 void hover(State& state, FrontScreens& screens, float x, float y, Modifiers modifiers) {
   state.menu_button.on_hover(x, y, modifiers.bits);
-  if (menu_open(state)) {
-    open_menu(state).hover(x, y, modifiers.bits);
-  } else if (state.front.ending) {
-    screens.vault_hover(x, y, modifiers);
-  } else if (state.front.title) {
-    state.title->hover(x, y, modifiers.bits);
-  } else if (state.front.facility) {
-    screens.facility_hover(x, y, modifiers);
-  } else if (state.front.unread_notices) {
-    screens.unlock_hover(x, y, modifiers);
-  } else if (over_code_panel(state, x)) {
-    state.code_inputs().hover(x, y, modifiers);
-  } else if (state.front.reference_tab != ReferenceTab::Closed) {
-    screens.reference_hover(x, y, modifiers);
-  } else {
-    hover_world_buttons(*state.world, x, y, modifiers.bits);
-  }
+  route(state, screens,
+        PointerCall{.kind = PointerCall::Kind::Hover,
+                    .x = x,
+                    .y = y,
+                    .width = state.width,
+                    .height = state.height,
+                    .modifiers = modifiers});
 }
 
 void press(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
            std::uint32_t height, Modifiers modifiers) {
   if (credits_running(state)) return;
-  if (menu_open(state)) {
-    (void)open_menu(state).grab_slider(x, y, modifiers.bits);
-  } else if (state.front.world_in_play()) {
-    state.code_inputs().press(x, y, width, height, modifiers);
-    screens.reference_press(x, y, width, height);
-  } else if (state.front.facility && !state.front.company_mail && !state.front.inbox_open) {
-    screens.facility_begin_drag(x, y, width, height);
-  }
+  route(state, screens,
+        PointerCall{.kind = PointerCall::Kind::Press,
+                    .x = x,
+                    .y = y,
+                    .width = width,
+                    .height = height,
+                    .modifiers = modifiers});
 }
 
 void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
@@ -278,70 +206,46 @@ void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t w
   state.last_pointer = {x, y};
   state.last_pointer_window = {width, height};
   if (credits_running(state)) return;
-  if (menu_open(state)) {
-    open_menu(state).drag_slider(x, y, modifiers.bits);
-  } else if (state.front.facility) {
-    screens.facility_drag(x, y, width, height);
-  } else if (state.front.ending || state.front.title) {
-    // The cutaway and the title have nothing to drag.
-  } else if (state.front.unread_notices) {
-    const auto w = static_cast<float>(width);
-    const auto h = static_cast<float>(height);
-    screens.unlock_pointer((x + 1.0F) * 0.5F * w, h - (y + 1.0F) * 0.5F * h);
-  } else {
-    if (codeinput::TextEntry* text = focused_text(state)) text->pointer_moved(x, y, width, height);
-    screens.reference_move(x, y, width, height);
-  }
+  route(state, screens,
+        PointerCall{.kind = PointerCall::Kind::Drag,
+                    .x = x,
+                    .y = y,
+                    .width = width,
+                    .height = height,
+                    .modifiers = modifiers});
 }
 
 void release(State& state, FrontScreens& screens) {
   if (credits_running(state)) return;
-  if (menu_open(state)) {
-    open_menu(state).release_slider();
-  } else if (state.front.facility) {
-    screens.facility_end_drag();
-  } else if (state.front.ending || state.front.title || state.front.unread_notices) {
-    // Nothing of these is held.
-  } else {
-    if (codeinput::TextEntry* text = focused_text(state)) {
-      text->drag_anchor.reset();
-      text->scrollbar_drag.reset();
-    }
-    screens.reference_release();
-  }
+  route(state, screens,
+        PointerCall{
+            .kind = PointerCall::Kind::Release, .width = state.width, .height = state.height});
 }
 
 void double_click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
                   std::uint32_t height, Modifiers modifiers, double now) {
-  if (state.front.world_in_play() && !credits_running(state)) {
-    state.code_inputs().click(x, y, width, height, modifiers);
-  } else if (state.menus.screen == MenuScreen::World && state.front.facility &&
-             state.front.inbox_open) {
-    screens.facility_request_inbox_toggle(now);
-  }
+  if (credits_running(state)) return;
+  route(state, screens,
+        PointerCall{.kind = PointerCall::Kind::DoubleClick,
+                    .x = x,
+                    .y = y,
+                    .width = width,
+                    .height = height,
+                    .modifiers = modifiers,
+                    .now = now});
 }
 
 void click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
            std::uint32_t height, Modifiers modifiers) {
   if (credits_running(state)) return;
   if (state.menu_button.click(x, y, modifiers.bits)) return;
-  if (menu_open(state)) {
-    open_menu(state).click(x, y, modifiers.bits);
-  } else if (state.front.ending) {
-    screens.vault_click(x, y, modifiers);
-  } else if (state.front.title) {
-    state.title->click(x, y, modifiers.bits);
-  } else if (state.front.facility) {
-    screens.facility_click(x, y, modifiers);
-  } else if (state.front.unread_notices) {
-    screens.unlock_click(x, y, modifiers);
-  } else if (over_code_panel(state, x)) {
-    state.code_inputs().release(x, y, width, height, modifiers);
-  } else if (state.front.reference_tab == ReferenceTab::Closed) {
-    state.world->handle_release(x, y, modifiers.bits);
-  } else {
-    screens.reference_click(x, y, modifiers);
-  }
+  route(state, screens,
+        PointerCall{.kind = PointerCall::Kind::Click,
+                    .x = x,
+                    .y = y,
+                    .width = width,
+                    .height = height,
+                    .modifiers = modifiers});
 }
 
 }  // namespace tessarine::compute::input

@@ -29,20 +29,6 @@ struct WindowPixel {
   friend bool operator==(const WindowPixel&, const WindowPixel&) = default;
 };
 
-// The part of the window a pointer move is routed to, in the order hover tests them: the open
-// menu, the vault cutaway, the title, the facility, the unlock screen, the code panel, the open
-// reference panel and the world's buttons.
-enum class PointerScreen : std::uint8_t {
-  Menu,
-  Vault,
-  Title,
-  Facility,
-  Unlock,
-  CodePanel,
-  Reference,
-  World
-};
-
 // The pointer as the compute loop keeps it between events; not part of the game state.
 struct MouseState {
   std::optional<WindowPixel> pressed;  // where the left button went down; empty while it is up
@@ -51,7 +37,7 @@ struct MouseState {
   // When the last click happened; far enough back that the first click is never a double one.
   InputInstant last_click = -std::chrono::seconds(2);
   // Where the pointer's hovers went last; what it leaves loses them.
-  std::optional<PointerScreen> hovered_screen;
+  std::optional<PointerTarget> hovered;
 };
 
 // Takes one window event with the modifiers the loop last received; `now` is the current time.
@@ -66,12 +52,9 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
 // pointer with its next move.
 void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens);
 
-// The part of the window a pointer at window GL x goes to, by the state's record of the screens
-// in front.
-[[nodiscard]] PointerScreen pointer_screen(const State& state, float x);
-
-// Clears every hover of `part`, as if the pointer had left the window.
-void leave(State& state, FrontScreens& screens, PointerScreen part);
+// Where a pointer at window GL x goes: the screen in front, and on the world screen the part of it
+// under the pointer.
+[[nodiscard]] PointerTarget pointer_target(const State& state, float x);
 
 // How far a release may lie from its press, in pixels on either axis, and still be a click:
 // a share of the shorter window side, never less than one pixel.
@@ -84,9 +67,9 @@ void leave(State& state, FrontScreens& screens, PointerScreen part);
 // Window GL coordinates of a pixel position in the state's window.
 [[nodiscard]] world::Vec2 to_gl(const State& state, WindowPixel pixel);
 
-// --- The semantic pointer calls and their routing; x, y are window GL coordinates. They route
-// by the screens in front as the state's record last read them (`State::refresh_front`, which
-// `handle_mouse_input` calls before each event) -------------------------------------------
+// --- The semantic pointer calls; x, y are window GL coordinates. Each does what every screen
+// shares (the menu button's hover and click, the credits' block) and goes through the one router
+// to the screen in front (route.hpp) ----------------------------------------------------------
 
 // The pointer moved.
 void hover(State& state, FrontScreens& screens, float x, float y,

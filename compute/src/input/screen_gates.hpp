@@ -1,33 +1,24 @@
-// Which screen is in front, as the pointer and key handlers ask it: the tests on the game state's
-// one record of the screens in front of the world (`State::front`, read anew before each event)
-// that decide where an input event goes. Compute thread.
+// The small questions the pointer and key handlers ask of the state, all answered from its one
+// record of what is in front (`State::screens_in_front`). Compute thread.
 #pragma once
 
 #include "tessarine_compute/state.hpp"
-#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::input {
 
 // Whether a menu screen is open over the world.
 [[nodiscard]] inline bool menu_open(const State& state) {
-  return state.front.menu_open;
+  return state.screens_in_front().menu_open();
 }
 
 // The menu screen that is open; none open is a broken invariant.
 [[nodiscard]] inline common::MenuPage& open_menu(State& state) {
-  return state.menus.page(state.menus.screen);
+  return state.menus.page(state.screens_in_front().menu);
 }
 
 // Whether the credits roll; while they do, presses, drags, releases and clicks do nothing.
 [[nodiscard]] inline bool credits_running(const State& state) {
-  return state.front.credits;
-}
-
-// Whether the current level is open to play: the world is in front and some stage (or the
-// level's requirement) is still undecided. Typing, the editor keys, the run keys, the wheel zoom
-// and the drag pan wait for it.
-[[nodiscard]] inline bool level_open(const State& state) {
-  return state.world->current_outcome(state.front.world_in_front()).has_value();
+  return state.screens_in_front().credits;
 }
 
 // Whether window GL x lies over the code panel, whose right edge is a fraction of the width.

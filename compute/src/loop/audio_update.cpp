@@ -75,7 +75,6 @@ namespace tessarine::compute {
 void State::update_audio(double dt) {
   sound::Sound& player = *sound;
   player.take_requests();
-  refresh_front();
   if (!has_size()) {
     player.request_music(sound::k_no_track, sound::k_fade_slow, 0.0F);
     player.update_music(dt);
@@ -85,7 +84,7 @@ void State::update_audio(double dt) {
 
   const world::Level& current = level();
   loop::MusicInputs inputs;
-  inputs.screens = front;
+  inputs.screens = screens_in_front();
   inputs.now = platform::seconds_since_start();
   inputs.cutaway_fade = style.cutaway_background_fade_s;
   inputs.piece_playing = player.piece.has_value();
@@ -101,7 +100,7 @@ void State::update_audio(double dt) {
       menus.page(MenuScreen::AudioMenu)
           .slider(menu::entry_index(MenuScreen::AudioMenu, menu::MenuEntryId::Music))
           .grab.has_value(),
-      front.menu_open);
+      inputs.screens.menu_open());
   const std::uint8_t heard = loop::pair_track(player.current_track, part);
   if (heard != player.current_track) {
     // The partner plays in step already: a quick cross-fade, which a request would refuse.

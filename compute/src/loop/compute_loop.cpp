@@ -215,7 +215,7 @@ void ComputeLoop::begin_splash() {
 
 std::optional<bool> ComputeLoop::turn() {
   turn_secs_ = limiter_.start_period_secs();
-  world_secs_ = state_.menus.screen == MenuScreen::World && state_.has_size() ? turn_secs_ : 0.0;
+  world_secs_ = !state_.screens_in_front().menu_open() && state_.has_size() ? turn_secs_ : 0.0;
 
   bool resized = false;
   bool channel_closed = false;
@@ -252,14 +252,14 @@ std::optional<bool> ComputeLoop::turn() {
     sync_sound_disabled();
     state_.update_audio(turn_secs_);
   }
-  play_time_.update(state_, state_.front, services_.clock->now());
+  play_time_.update(state_, state_.screens_in_front(), services_.clock->now());
   if (steam_) {
     const std::vector<world::Achievement> earned = world::earned_achievements(
         state_.world->levels, state_.world->current_level, /*unlock_scan_running=*/false);
     online::steam::sync_achievements(*steam_, earned, services_.clock->now());
   }
 
-  if (state_.menus.screen == MenuScreen::World && state_.menus.settings.vsync != launch_vsync_) {
+  if (!state_.screens_in_front().menu_open() && state_.menus.settings.vsync != launch_vsync_) {
     return true;
   }
   if (const auto rate = limiter_.report(platform::FrameLimiter::ReportDue::AfterInterval)) {
@@ -347,7 +347,7 @@ PaceInputs ComputeLoop::pace_inputs() const {
   const world::Level& level = state_.level();
   PaceInputs inputs;
   inputs.program_running = editor_->any_run();
-  inputs.world_screen = state_.menus.screen == MenuScreen::World;
+  inputs.world_screen = !state_.screens_in_front().menu_open();
   inputs.has_size = state_.has_size();
   inputs.dark_stage = std::ranges::find(level.stages, level.bot.level) == level.stages.end();
   inputs.level_has_probe = level.probe.has_value();

@@ -137,8 +137,13 @@ void count_down_credits(State& state, double dt, double now) {
   if (!(state.credits_left > 0.0)) return;
   state.credits_left -= dt;
   if (state.credits_left > 0.0) return;
-  if (state.title->showing || state.vault->showing || state.facility->viewing) return;
-  // The map is brought up to date as on every other way in: the level just finished shows done.
+  credits_ended(state, now);
+}
+
+void credits_ended(State& state, double now) {
+  const ScreensInFront front = state.screens_in_front();
+  if (front.title || front.ending || front.facility) return;
+  // The level just finished shows done on the map.
   (void)enter_facility(state, now);
 }
 

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "loop/facility_turn.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
@@ -109,6 +110,10 @@ void GameFrontScreens::unlock_pointer(float px, float py) {
 
 void GameFrontScreens::unlock_continue() {
   (void)state_.info_panel->acknowledge_key(now_(), state_.style.unlock_scanning_duration);
+}
+
+void GameFrontScreens::credits_ended(double now) {
+  loop::credits_ended(state_, now);
 }
 
 void GameFrontScreens::set_reference_tab(ReferenceTab tab) {

@@ -41,6 +41,8 @@ class GameFrontScreens final : public input::FrontScreens {
   void unlock_pointer(float px, float py) override;
   void unlock_continue() override;
 
+  void credits_ended(double now) override;
+
   void set_reference_tab(ReferenceTab tab) override;
   void reference_hover(float x, float y, common::Modifiers modifiers) override;
   void reference_press(float x, float y, std::uint32_t width, std::uint32_t height) override;

@@ -49,16 +49,13 @@ bool info_panel_turn(State& state, double now) {
 void reference_turn(State& state, double now) {
   reference::Reference& panel = *state.reference;
   // The notices cover the world; the panel would sit over them.
-  if (state.info_panel->reading() && panel.open()) panel.close();
+  if (state.screens_in_front().unread_notices && panel.open()) panel.close();
   panel.update_demo(now);
 }
 
 std::uint8_t turn_cursor_icon(const State& state, const std::optional<world::Vec2>& pointer) {
-  const ScreensInFront& front = state.front;
-  if (front.title || front.menu_open || front.facility || front.unread_notices || !pointer ||
-      !state.has_size()) {
-    return 0;
-  }
+  // Only the world screen shows the editor's pointers; whatever covers it has the arrow.
+  if (!state.screens_in_front().world_in_play() || !pointer || !state.has_size()) return 0;
   const double w = state.width;
   const double h = state.height;
   const auto x = static_cast<float>(2.0 * static_cast<double>(pointer->x) / w - 1.0);

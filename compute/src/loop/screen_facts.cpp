@@ -5,22 +5,10 @@
 
 namespace tessarine::compute::loop {
 
-MenuScreen menu_button_target(MenuScreen screen, const ScreensInFront& front) {
-  if (screen != MenuScreen::World) return MenuScreen::World;
-  if (front.credits) return MenuScreen::World;
-  if (front.title) return MenuScreen::TitleMenu;
-  if (front.facility) {
-    return front.facility_transition ? MenuScreen::World : MenuScreen::FacilityMenu;
-  }
-  if (front.ending || front.unread_notices) return MenuScreen::UnlockMenu;
-  return MenuScreen::LevelMenu;
-}
-
 bool play_time_counts(const ScreensInFront& front, bool at_exit, std::string_view level_id) {
   const bool hint_level =
       level_id == k_hint_level_without_flag || level_id == k_hint_level_with_flag;
-  return !front.unread_notices && (!at_exit || hint_level) && !front.title && !front.ending &&
-         !front.facility && !front.credits;
+  return front.beneath_menu() == FrontScreen::World && !front.credits && (!at_exit || hint_level);
 }
 
 bool robot_at_exit(const world::Level& level) {

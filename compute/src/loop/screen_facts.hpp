@@ -1,6 +1,5 @@
-// The turn's rules over the screens in front of the world (the state's one record of them): the
-// menu button's target and whether play time counts; and what the turn reads of the level for
-// them. Compute thread.
+// The turn's rules over the screens in front of the world that also read the level: whether play
+// time counts, and what the turn reads of the level for them. Compute thread.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +9,6 @@
 #include "tessarine_compute/world/level_unlock.hpp"
 
 namespace tessarine::compute::loop {
-
-// The screen a click of the menu button switches to from `screen`.
-[[nodiscard]] MenuScreen menu_button_target(MenuScreen screen, const ScreensInFront& front);
 
 // Whether the current level's play time counts this turn; an open menu does not stop it, and on
 // the hint levels reaching the exit does not either, as their requirement may still stand.

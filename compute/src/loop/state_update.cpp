@@ -140,7 +140,7 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
 
   EditorTurnInputs inputs;
   inputs.start_pending = state.start_pending;
-  inputs.world_ready = state.world->current_outcome(/*world_in_front=*/true).has_value();
+  inputs.world_ready = state.world->current_outcome().has_value();
   // Stepping comes with a revealed debugging entry among the reference's pages, as early as
   // the opening notices of the level that teaches it.
   inputs.step_allowed = state.reference->debugging_unlocked();
@@ -266,11 +266,9 @@ void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns&
 
 void update_state(State& state, double dt_world, TurnLinks& links, const world::Now& now) {
   if (state.editor_level != state.level().id.view()) state.load_editor_level();
-  state.refresh_front();
   // A click of the menu button switches screens and is all this turn does.
   if (state.menu_button.take_click()) {
-    state.set_screen(menu_button_target(state.menus.screen, state.front));
-    state.refresh_front();
+    state.set_screen(state.screens_in_front().menu_target());
     return;
   }
   if (const std::optional<menu::MenuAction> action =
@@ -279,18 +277,13 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
   }
   title_turn(state, now.seconds_since_start);
   facility_turn(state, now.seconds_since_start);
-  state.refresh_front();
-  if (state.front.in_active_play()) {
-    play_turn(state, dt_world, links, now);
-    state.refresh_front();
-  }
+  if (state.screens_in_front().in_active_play()) play_turn(state, dt_world, links, now);
   if (auto done =
           overlay::advance_overlay(state.overlay, overlay_inputs(state), now.seconds_since_start)) {
     state.done_overlays->insert(*done);
   }
   state.cursor_icon = turn_cursor_icon(state, links.pointer);
   vault_turn(state, now.seconds_since_start);
-  state.refresh_front();
   if (state.splash_until && now.seconds_since_start > *state.splash_until) {
     state.splash_until.reset();
   }
@@ -388,7 +381,7 @@ overlay::OverlayInputs overlay_inputs(const State& state) {
   editor.branch_selector.button_clicks = {selector.bar.click_time, selector.toggle.click_time};
 
   overlay::ScreenFacts screen;
-  screen.front = state.front;
+  screen.front = state.screens_in_front();
   screen.run_start_held = state.start_pending;
   screen.last_key_press = state.last_key_time;
   return overlay::OverlayInputs{*state.world, *state.done_overlays, std::move(editor), screen};

@@ -20,7 +20,6 @@
 #include "tessarine_compute/online/dark_fail.hpp"
 #include "tessarine_compute/online/score_upload.hpp"
 #include "tessarine_compute/online/solve_upload.hpp"
-#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
@@ -134,7 +133,7 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
   }
   if (!improved && !level.requirement && state.menus.settings.volumes.music > 0) {
     play_completion_piece(state, links);
-  } else if (state.info_panel->reading()) {
+  } else if (state.screens_in_front().unread_notices) {
     play_cue(state, sound::Cue::ImprovedWithUnlocks, links);
   } else {
     play_cue(state, sound::Cue::Chime, links);

@@ -42,10 +42,7 @@ class Rules {
 
   // The world is at rest for a hint: nothing else covers or animates over the level. (The
   // facility opens at once when asked, so no countdown to it ever runs.)
-  [[nodiscard]] bool quiet() const {
-    const ScreensInFront& front = in_.screen.front;
-    return !front.title && !front.facility && !front.unread_notices && !front.ending;
-  }
+  [[nodiscard]] bool quiet() const { return in_.screen.front.beneath_menu() == FrontScreen::World; }
 
   // A quiet world on a level not yet solved.
   [[nodiscard]] bool gate() const { return !level_.succeeded && quiet(); }

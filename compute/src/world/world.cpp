@@ -257,10 +257,7 @@ void World::layout_buttons(std::uint32_t width, std::uint32_t height) {
   stopped_reset_button.rect = {left, top, left + reset_button_scale, top - reset_button_scale};
 }
 
-std::optional<AggregateOutcome> World::current_outcome(bool world_in_front) const {
-  if (!world_in_front) {
-    return std::nullopt;
-  }
+std::optional<AggregateOutcome> World::current_outcome() const {
   const Level& level = current();
   if (const AggregateOutcome normal = aggregate_outcome(level.stages);
       normal != AggregateOutcome::Success) {

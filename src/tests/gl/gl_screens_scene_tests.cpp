@@ -3,11 +3,13 @@
 // menu with and without an audio output), the frozen menu backdrop against the live one, the
 // title screen with its three slots, a tooltip over the run button, the credits at two moments of
 // the roll and the results of a finished level, each matched against its goldens: the whole frame
-// shrunk and the parts with text at full or half resolution. Test thread.
+// shrunk and the parts with text at full or half resolution; and by pixel counts, the roll's last
+// lines at its end and nothing of the results through what covers the world. Test thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -19,7 +21,10 @@
 #include "golden.hpp"
 #include "scene_screenshot.hpp"
 #include "tessarine_audio/output.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
@@ -324,6 +329,36 @@ INSTANTIATE_TEST_SUITE_P(Table, GlCredits,
                                          CreditsCase{"mid_roll", 40.0, {0, 280, 1920, 200}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// Rows of `image` from `top` to `bottom` (ends excluded) with a pixel lighter than `level` in every
+// colour channel: the white credits text on its black backdrop.
+std::size_t light_pixels(const RgbaImage& image, std::uint32_t top, std::uint32_t bottom,
+                         int level) {
+  std::size_t count = 0;
+  for (std::uint32_t y = top; y < std::min(bottom, image.height); ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const std::size_t i = (std::size_t{y} * image.width + x) * 4;
+      count += image.rgba[i] > level && image.rgba[i + 1] > level && image.rgba[i + 2] > level;
+    }
+  }
+  return count;
+}
+
+// The roll ends on its last lines: in its last moment the text's end stands at the window's
+// middle with the lines before it above, never scrolled off to leave an empty black screen.
+TEST(GlCreditsRoll, ItsLastLinesStayOnScreenToTheEnd) {
+  SceneOptions options;
+  options.time = k_now;
+  options.adjust = [](compute::State& state) {
+    state.apply_style();
+    state.credits_duration = 80.0;
+    state.credits_left = 0.25;
+  };
+  const RgbaImage image = scene_screenshot(gl_device(), options);
+  const std::uint32_t h = image.height;
+  EXPECT_GT(light_pixels(image, h / 4, h / 2, 200), 1000U) << "the last lines show";
+  EXPECT_EQ(light_pixels(image, h * 11 / 20, h, 200), 0U) << "nothing follows below the middle";
+}
+
 namespace cw = compute::world;
 
 // A completion of the first level at `when`: `forwards` steps forward and a turn, with the given
@@ -460,6 +495,67 @@ TEST(GlStatistics, TheRetryMessageHangsBelowTheResetButtonInsideTheWindow) {
     EXPECT_GE(static_cast<float>(top), button_bottom) << "below the reset button";
     EXPECT_LT(bottom, window.height);
     EXPECT_GE(static_cast<float>(left), panel_edge * window.width) << "in the world area";
+  }
+}
+
+// What covers the world hides the results with it: each cover is drawn over the finished level
+// and over the same level unfinished, which shows no results at all, and the world area comes out
+// the same in both, pixel for pixel, so nothing of the results shows through the cover.
+TEST(GlStatistics, NothingOfTheResultsShowsThroughWhatCoversTheWorld) {
+  const struct {
+    const char* name;
+    std::function<void(compute::State&)> cover;
+  } cases[] = {
+      {"the code reference",
+       [](compute::State& state) {
+         state.reference->toggle(compute::ReferenceTab::CodeReference);
+       }},
+      {"the level's notices",
+       [](compute::State& state) {
+         const cw::Level& level = state.world->current();
+         state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
+                                             level.pre_scan_unlocks->size(), state.width,
+                                             state.height, state.ui_scale, 0, k_now - 5.0);
+       }},
+      {"the credits fading in", [](compute::State& state) { state.credits_left = 79.5; }},
+      {"the ending mails", [](compute::State& state) { state.vault->showing = true; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    float panel_edge = 0.0F;
+    SceneOptions finished = finished_scene(false);
+    finished.adjust = [&, results = finished.adjust](compute::State& state) {
+      results(state);
+      state.credits_duration = 80.0;
+      c.cover(state);
+      panel_edge = state.code_panel_edge;
+    };
+    SceneOptions unfinished;
+    unfinished.level = finished.level;
+    unfinished.time = k_now;
+    unfinished.adjust = [&](compute::State& state) {
+      state.apply_style();
+      state.credits_duration = 80.0;
+      c.cover(state);
+    };
+    const RgbaImage covered_results = scene_screenshot(gl_device(), finished);
+    const RgbaImage covered_level = scene_screenshot(gl_device(), unfinished);
+    ASSERT_EQ(covered_results.rgba.size(), covered_level.rgba.size());
+    const auto first_column = static_cast<std::uint32_t>(panel_edge * covered_level.width) + 2;
+    std::size_t differing = 0;
+    for (std::uint32_t y = 0; y < covered_level.height; ++y) {
+      for (std::uint32_t x = first_column; x < covered_level.width; ++x) {
+        const std::size_t i = (std::size_t{y} * covered_level.width + x) * 4;
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+          if (std::abs(int{covered_results.rgba[i + channel]} -
+                       int{covered_level.rgba[i + channel]}) > 2) {
+            ++differing;
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0U) << "pixels of the world area where the results show through";
   }
 }
 

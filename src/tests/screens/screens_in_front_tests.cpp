@@ -37,7 +37,7 @@ TEST(ScreensInFront, ASnapshotReadsEachScreenFromItsRecord) {
       {"nothing in front", [](compute::State&) {}, {}},
       {"a menu",
        [](compute::State& s) { s.menus.screen = compute::MenuScreen::GameMenu; },
-       {.menu_open = true}},
+       {.menu = compute::MenuScreen::GameMenu}},
       {"the title screen", [](compute::State& s) { s.title->showing = true; }, {.title = true}},
       {"the facility", [](compute::State& s) { s.facility->viewing = true; }, {.facility = true}},
       {"the facility's intro",
@@ -84,8 +84,9 @@ TEST(ScreensInFront, ASnapshotReadsEachScreenFromItsRecord) {
     c.change(state);
     ScreensInFront expected = c.expected;
     // Before any notice the panel's times lie far back.
-    if (!expected.unread_notices) expected.notices_changed_at = state.front.notices_changed_at;
-    EXPECT_EQ(state.snapshot().front, expected);
+    if (!expected.unread_notices)
+      expected.notices_changed_at = state.screens_in_front().notices_changed_at;
+    EXPECT_EQ(state.snapshot().screens_in_front(), expected);
   }
 }
 
@@ -96,22 +97,77 @@ TEST(ScreensInFront, FullScreensHideTheWorldScreenAndTheReferenceHidesTheLevelTo
     bool world_screen;  // backdrop, snow, editor, buttons
     bool level;         // floor, robot, probe
     bool guidance;      // tutorial overlays and the coding hint
+    bool results;       // the statistics screen
   } cases[] = {
-      {"nothing in front", {}, false, false, false},
-      {"title", {.title = true}, true, true, true},
-      {"facility", {.facility = true}, true, true, true},
-      {"code reference", {.reference_tab = ReferenceTab::CodeReference}, false, true, false},
-      {"message archive", {.reference_tab = ReferenceTab::MessageArchive}, false, true, false},
-      {"a menu over the world", {.menu_open = true}, false, false, false},
-      {"the credits", {.credits = true}, false, false, true},
-      {"an unlock scan", {.unread_notices = true}, false, false, true},
-      {"the ending mails", {.ending = true}, false, false, true},
+      {"nothing in front", {}, false, false, false, false},
+      {"title", {.title = true}, true, true, true, true},
+      {"facility", {.facility = true}, true, true, true, true},
+      {"code reference", {.reference_tab = ReferenceTab::CodeReference}, false, true, false, true},
+      {"message archive",
+       {.reference_tab = ReferenceTab::MessageArchive},
+       false,
+       true,
+       false,
+       true},
+      {"a menu over the world",
+       {.menu = compute::MenuScreen::LevelMenu},
+       false,
+       false,
+       false,
+       false},
+      {"the credits", {.credits = true}, false, false, true, true},
+      {"an unlock scan", {.unread_notices = true}, false, false, true, true},
+      {"the ending mails", {.ending = true}, false, false, true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.front.world_screen_hidden(), c.world_screen);
     EXPECT_EQ(c.front.level_hidden(), c.level);
     EXPECT_EQ(c.front.guidance_hidden(), c.guidance);
+    EXPECT_EQ(c.front.results_hidden(), c.results);
+  }
+}
+
+// The screen that takes the input is the first of the covering order that shows; a menu covers
+// them all, and the menu button and Escape open the menu of the screen beneath.
+TEST(ScreensInFront, TheInputGoesToTheFirstScreenOfTheCoveringOrder) {
+  using compute::FrontScreen;
+  using compute::MenuScreen;
+  const struct {
+    const char* name;
+    ScreensInFront front;
+    FrontScreen screen;
+    MenuScreen menu;
+  } cases[] = {
+      {"the world", {}, FrontScreen::World, compute::MenuScreen::LevelMenu},
+      {"notices", {.unread_notices = true}, FrontScreen::Notices, MenuScreen::UnlockMenu},
+      {"the facility over notices",
+       {.facility = true, .unread_notices = true},
+       FrontScreen::Facility,
+       MenuScreen::FacilityMenu},
+      {"the facility's intro",
+       {.facility = true, .facility_transition = compute::FacilityTransition{1.0, 2.0}},
+       FrontScreen::Facility,
+       MenuScreen::World},
+      {"the title over the facility",
+       {.title = true, .facility = true},
+       FrontScreen::Title,
+       MenuScreen::TitleMenu},
+      {"the ending over the title",
+       {.title = true, .ending = true},
+       FrontScreen::Ending,
+       MenuScreen::UnlockMenu},
+      {"a menu over the ending",
+       {.menu = compute::MenuScreen::LevelMenu, .ending = true},
+       FrontScreen::Menu,
+       MenuScreen::World},
+      {"the credits over the world", {.credits = true}, FrontScreen::World, MenuScreen::World},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.front.screen(), c.screen);
+    EXPECT_EQ(c.front.menu_target(), c.menu);
+    EXPECT_EQ(c.front.world_in_play(), c.screen == FrontScreen::World);
   }
 }
 

@@ -69,7 +69,7 @@ TEST_P(TooltipScreens, LetOnlyTheirKindsShow) {
 INSTANTIATE_TEST_SUITE_P(
     Table, TooltipScreens,
     testing::Values(ScreenCase{"world", {}, {0, 1, 2, 3, 6, 7, 8, 9, 14, 18, 23, 25, 26, 27, 29}},
-                    ScreenCase{"menu_open", {.menu_open = true}, {6}},
+                    ScreenCase{"menu_open", {.menu = MenuScreen::LevelMenu}, {6}},
                     ScreenCase{"facility", {.facility = true}, {6, 29}},
                     ScreenCase{"title", {.title = true}, {6, 25, 26}},
                     ScreenCase{"scan_running", {.unread_notices = true}, {6}}),

@@ -9,7 +9,6 @@
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute/facility/facility.hpp"
-#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "views/debug_text.hpp"
 #include "views/depth_layers.hpp"
@@ -142,7 +141,8 @@ const SlotRow& slot_row_of(Slot slot) {
 std::optional<StillScene> still_scene(const draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   // Only the facility screen is known to hold its depth behind every company screen's tint.
-  if (!state.front.facility || state.front.title) return std::nullopt;
+  const compute::ScreensInFront front = state.screens_in_front();
+  if (!front.facility || front.title) return std::nullopt;
   auto facility =
       screens::facility_still(screens::facility_scene(state, *state.facility), frame.time);
   if (!facility) return std::nullopt;
@@ -263,14 +263,16 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       world_covered(menu.holds_backdrop(), menu.open_blur(frame), state.style.menu_background_blur);
   company.set_still_scene(number_scene(std::move(still)));
   if (!inputs.covered) {
-    inputs.sequence = choose_full_screen_sequence(full_screen_inputs(state.front, company.mode()));
+    inputs.sequence =
+        choose_full_screen_sequence(full_screen_inputs(state.screens_in_front(), company.mode()));
     if (inputs.sequence == FullScreenSequence::CompanyScreen) {
       inputs.scene_kept = company.keeps_backdrop(frame, CompanyView::MailScreen);
     } else if (inputs.sequence == FullScreenSequence::Inbox) {
       inputs.scene_kept = company.keeps_backdrop(frame, CompanyView::Inbox);
     }
   }
-  inputs.credits = state.front.credits || part<CreditsComponent>(Slot::Credits).running();
+  inputs.credits =
+      state.screens_in_front().credits || part<CreditsComponent>(Slot::Credits).running();
   inputs.debug_text = state.show_debug;
   const FramePlan plan = plan_frame(inputs);
   for (const DrawStep step : plan.steps()) run(step, graphics, frame);
@@ -282,12 +284,11 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics, const FrameCo
   if (loading_) return rest;
   const compute::State& state = frame.state;
   const double now = frame.time;
-  const compute::ScreensInFront& front = state.front;
+  const compute::ScreensInFront front = state.screens_in_front();
   RestInputs in;
   in.splash_over = splash_over(frame);
   in.credits = front.credits || part<CreditsComponent>(Slot::Credits).running();
-  in.menu_settled = state.menus.screen == compute::MenuScreen::World &&
-                    !state.menus.ui_scale_drag_started &&
+  in.menu_settled = !front.menu_open() && !state.menus.ui_scale_drag_started &&
                     now - state.menus.switched_at > screens::k_menu_open_seconds;
   const screens::TooltipSources sources = screens::tooltip_sources(state);
   for (std::uint8_t kind = 0; kind < screens::k_tooltip_kinds && !in.tooltip_hover; ++kind) {
@@ -304,7 +305,7 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics, const FrameCo
       part<CompanyComponent>(Slot::Company).mode() == CompanyMode::None &&
       !screens::inbox_fade(facility.inbox.open(), facility.inbox.button.click_time, now);
   in.overlay = state.overlay.has_value();
-  in.panel = state.info_panel->reading() || front.reference_tab != compute::ReferenceTab::Closed;
+  in.panel = front.unread_notices || front.reference_tab != compute::ReferenceTab::Closed;
   in.pulses = in.facility_still && facility_pulses(still->facility);
   rest.clock = frame_clock(in);
   if (rest.clock == FrameClock::Moving) return rest;

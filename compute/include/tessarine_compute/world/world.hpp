@@ -252,10 +252,11 @@ struct World {
   // Lays out the stage buttons for the current level, the speed switch and the reset button.
   void layout_buttons(std::uint32_t width, std::uint32_t height);
 
-  // The current level's outcome as the editor and the input see it, when the world screen is
-  // in front: the normal stages' aggregate unless it is success, else the dark stages' unless
-  // it is success, else success while a syntax requirement is pending; else nothing.
-  [[nodiscard]] std::optional<AggregateOutcome> current_outcome(bool world_in_front) const;
+  // The current level's outcome as the editor and the input see it: the normal stages'
+  // aggregate unless it is success, else the dark stages' unless it is success, else success
+  // while a syntax requirement is pending; else nothing (the level is decided). Whether the
+  // world screen is in front to play it is the screens' question (`State::level_open`).
+  [[nodiscard]] std::optional<AggregateOutcome> current_outcome() const;
 
   // The world area behind the current level: as wide as its widest stage, from the lowest
   // stage bottom to the highest top, centred where the code panel leaves the world's middle at

@@ -46,7 +46,7 @@ ApiSummaryView::ApiSummaryView(draw::GfxContext& graphics)
 
 void ApiSummaryView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
-  if (state.front.world_screen_hidden()) return;
+  if (state.screens_in_front().world_screen_hidden()) return;
   const compute::style::Style& style = state.style;
   const font::Rgba text_color = rgba(style.api_summary_text_color);
   const font::Rgba mix = rgba(style.api_summary_code_mix_color);

@@ -191,7 +191,7 @@ void ButtonsView::queue_with_shadow(const Frame& f, const font::TextSection& sec
 
 void ButtonsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
-  if (state.front.world_screen_hidden()) {
+  if (state.screens_in_front().world_screen_hidden()) {
     graphics.draw_queued_text(brush_);
     return;
   }
@@ -258,7 +258,7 @@ void ButtonsView::draw_panel_icon(const Frame& f, const common::Button& button,
                                   compute::ReferenceTab tab, std::string_view glyph,
                                   float glyph_scale) {
   font::Rgba color;
-  if (f.state.front.reference_tab == tab) {
+  if (f.state.screens_in_front().reference_tab == tab) {
     color = f.hovered(rgba(f.style.button_normal), button);
   } else {
     color = rgba(button.hover ? f.style.button_normal : f.style.button_disabled);
@@ -273,7 +273,7 @@ void ButtonsView::draw_panel_icon(const Frame& f, const common::Button& button,
 void ButtonsView::draw_run_and_step(const Frame& f) {
   const auto& inputs = *f.state.code_input;
   const common::Button& run = inputs.run_button;
-  if (!f.state.world->current_outcome(f.state.menus.screen == compute::MenuScreen::World)) {
+  if (!f.state.level_open()) {
     const float v = run.hover ? 0.9F : 0.6F;
     brush_.queue(
         icon_section(f, icon::reset, run, run.active ? k_reset_active : font::Rgba{v, v, v, 1.0F}));

@@ -99,7 +99,7 @@ CodeInputView::CodeInputView(draw::GfxContext& graphics)
 
 void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
-  if (state.front.world_screen_hidden()) {
+  if (state.screens_in_front().world_screen_hidden()) {
     key_help_shown_.reset();
     return;
   }
@@ -344,12 +344,10 @@ void CodeInputView::draw_key_help(const FrameContext& frame, AreaFrame& area) {
 void CodeInputView::draw_caret(const FrameContext& frame, AreaFrame& area) {
   const compute::State& state = frame.state;
   const auto& inputs = *state.code_input;
-  const CaretConditions conditions{
-      .stats_shown = stats_shown(state),
-      .has_outcome = state.world->current_outcome(state.menus.screen == compute::MenuScreen::World)
-                         .has_value(),
-      .focused = inputs.focus == area.kind,
-      .branch_list_open = inputs.branch_select.open};
+  const CaretConditions conditions{.stats_shown = stats_shown(state),
+                                   .has_outcome = state.level_open(),
+                                   .focused = inputs.focus == area.kind,
+                                   .branch_list_open = inputs.branch_select.open};
   if (!caret_allowed(conditions)) return;
   const bool any_run = std::ranges::any_of(
       inputs.entries, [](const auto& entry) { return entry.second.phase.has_value(); });

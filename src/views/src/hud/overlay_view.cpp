@@ -80,7 +80,8 @@ OverlayAlphas current_overlay_alphas(const compute::State& state, double now) {
   if (!state.overlay) return {};
   const K kind = state.overlay->kind;
   const double since = state.overlay->since;
-  const double delay = overlay_start_delay(kind, since, state.front.notices_changed_at);
+  const double delay =
+      overlay_start_delay(kind, since, state.screens_in_front().notices_changed_at);
   return {overlay_fade_in(now, since, delay),
           overlay_fade_in(now, since, delay + k_close_reference_second_delay_seconds)};
 }
@@ -181,7 +182,7 @@ void OverlayView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const cw::Level& level = state.world->current();
   const auto hint = level_hint(level);
   if (level.succeeded && cw::level_outcome(level) == cw::AggregateOutcome::Success &&
-      !state.front.guidance_hidden() && hint) {
+      !state.screens_in_front().guidance_hidden() && hint) {
     draw_hint(f, *hint);
   } else if (state.overlay) {
     const OverlayAlphas alphas = current_overlay_alphas(state, f.now);
@@ -341,24 +342,25 @@ void OverlayView::draw_hint(const Frame& f, std::uint8_t hint) {
 OverlayAnchors OverlayView::overlay_anchors(const Frame& f, TutorialOverlay kind) const {
   const auto& inputs = *f.state.code_input;
   const auto& world = *f.state.world;
-  OverlayAnchors in{.width = f.width,
-                    .height = f.height,
-                    .guidance_hidden = f.state.front.guidance_hidden(),
-                    .reference_open = f.state.front.reference_tab != compute::ReferenceTab::Closed,
-                    .run_button = inputs.run_button.rect,
-                    .step_button = inputs.step_button.rect,
-                    .reference_button = inputs.reference_button.rect,
-                    .archive_button = inputs.archive_button.rect,
-                    .exit_level_button = world.exit_level_button.rect,
-                    .reference_close = f.state.reference->close_button().rect,
-                    .stages = world.variant_select.buttons,
-                    .branch_bar = inputs.branch_select.bar.rect,
-                    .branch_bottom = inputs.branch_select.bar.rect.bottom,
-                    .panel_edge = inputs.panel_edge,
-                    .code_gap = f.cgap(),
-                    .menu_gap = f.mgap(),
-                    .reference_gap = f.igap(),
-                    .camera = f.camera()};
+  OverlayAnchors in{
+      .width = f.width,
+      .height = f.height,
+      .guidance_hidden = f.state.screens_in_front().guidance_hidden(),
+      .reference_open = f.state.screens_in_front().reference_tab != compute::ReferenceTab::Closed,
+      .run_button = inputs.run_button.rect,
+      .step_button = inputs.step_button.rect,
+      .reference_button = inputs.reference_button.rect,
+      .archive_button = inputs.archive_button.rect,
+      .exit_level_button = world.exit_level_button.rect,
+      .reference_close = f.state.reference->close_button().rect,
+      .stages = world.variant_select.buttons,
+      .branch_bar = inputs.branch_select.bar.rect,
+      .branch_bottom = inputs.branch_select.bar.rect.bottom,
+      .panel_edge = inputs.panel_edge,
+      .code_gap = f.cgap(),
+      .menu_gap = f.mgap(),
+      .reference_gap = f.igap(),
+      .camera = f.camera()};
   if (f.has_robot()) {
     in.code = f.code_anchor();
     in.lines_done = add_lines_done(*f.robot().text.lines);

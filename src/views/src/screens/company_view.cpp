@@ -20,6 +20,7 @@
 #include "views/depth_layers.hpp"
 #include "views/hud/button_rules.hpp"
 #include "views/screens/company_rules.hpp"
+#include "views/screens/facility_frame_layout.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -177,7 +178,8 @@ std::optional<CompanyBackdrop> CompanyRenderer::mail_backdrop(const FrameContext
 std::optional<CompanyBackdrop> CompanyRenderer::inbox_backdrop(const FrameContext& frame) const {
   const cf::Facility* facility = facility_of_ ? facility_of_(frame.state) : nullptr;
   const compute::State& state = frame.state;
-  if (facility == nullptr || !facility->viewing || state.front.title || state.front.ending) {
+  const compute::ScreensInFront front = state.screens_in_front();
+  if (facility == nullptr || !facility_on_screen(front, *facility) || front.ending) {
     return std::nullopt;
   }
   const cf::Inbox& inbox = facility->inbox;
@@ -474,7 +476,8 @@ void CompanyRenderer::draw_inbox(draw::GfxContext& graphics, const FrameContext&
   // Nothing shows any more: the ending picture can go.
   vault_picture_.reset();
   // The ending's mails cover the facility: the inbox waits behind them.
-  if (facility == nullptr || !facility->viewing || state.front.title || state.front.ending) {
+  const compute::ScreensInFront front = state.screens_in_front();
+  if (facility == nullptr || !facility_on_screen(front, *facility) || front.ending) {
     return;
   }
   const compute::style::Style& style = state.style;

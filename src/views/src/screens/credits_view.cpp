@@ -43,8 +43,7 @@ CreditsView::CreditsView(draw::GfxContext& graphics)
 void CreditsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   const credits::CreditsTimes times = credits::credits_times(state.style);
-  const double left = state.credits_left;
-  if (!(left > 0.0)) {
+  if (!state.screens_in_front().credits) {
     if (!last_running_at_) return;
     const double alpha = credits::fade_out_alpha(frame.time - *last_running_at_, times);
     queue_credits_backdrop(graphics, alpha);
@@ -52,6 +51,7 @@ void CreditsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     return;
   }
   last_running_at_ = frame.time;
+  const double left = state.credits_left;
   const double total = state.credits_duration;
   const double elapsed = total - left;
   const double progress = elapsed / total;

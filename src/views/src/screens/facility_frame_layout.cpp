@@ -222,7 +222,7 @@ void lay_out_facility_frame(const FacilityScene& scene, const FacilityFrameInput
   out.texts.clear();
   out.unknown_levels.clear();
   const cf::Facility& facility = scene.facility;
-  out.shown = facility.viewing && !scene.title_showing && facility.rows;
+  out.shown = scene.shown && facility.rows;
   if (!out.shown) return;
   lay_out_map(scene, in, out);
   lay_out_nodes(scene, in, measurer, out);

@@ -228,7 +228,7 @@ bool moving(const cf::Tween& tween, double time) {
 std::optional<FacilityStill> facility_still(const FacilityScene& scene, double time) {
   const cf::Facility& facility = scene.facility;
   FacilityStill still;
-  if (!facility.viewing || scene.title_showing || !facility.rows) return still;
+  if (!scene.shown || !facility.rows) return still;
   if (scene.snowfall != compute::progress::Snowfall::Off) return std::nullopt;
   if (moving(facility.scroll, time) || moving(facility.unveil, time)) return std::nullopt;
   still.shown = true;
@@ -271,7 +271,7 @@ FacilityScene facility_scene(const compute::State& state, const cf::Facility& fa
                        state.menus.settings.snowfall,
                        translation::language_tag(language),
                        state.ui_scale,
-                       state.front.title};
+                       facility_on_screen(state.screens_in_front(), facility)};
 }
 
 const cf::Facility* facility_of_state(const compute::State& state) {

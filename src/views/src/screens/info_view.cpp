@@ -278,15 +278,16 @@ void InfoView::queue_live_code(draw::GfxContext& graphics, const compute::style:
 void InfoView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   last_outcome_.reset();
-  const bool panel_open = state.info_panel->reading();
+  const compute::ScreensInFront front = state.screens_in_front();
+  const bool panel_open = front.unread_notices;
   if (!panel_open) loops_.stop_all(state.cue_requests);
   // Over the title screen the panel is hidden, but its loops play on as they were.
-  if (state.front.title) return;
+  if (front.title) return;
   if (panel_open) {
     last_outcome_ = draw_unlock_panel(graphics, frame);
     loops_.follow(*last_outcome_, state.cue_requests);
   }
-  if (state.front.reference_tab != compute::ReferenceTab::Closed) {
+  if (front.reference_tab != compute::ReferenceTab::Closed) {
     draw_reference_page(graphics, frame);
   }
 }

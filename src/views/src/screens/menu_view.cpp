@@ -108,7 +108,7 @@ void MenuView::update_targets(draw::GfxContext& graphics) {
 
 MenuOpenAmount MenuView::open_amount(const FrameContext& frame) {
   const compute::State& state = frame.state;
-  return menu_open_amount(state.menus.screen != MenuScreen::World, state.menus.switched_at,
+  return menu_open_amount(state.screens_in_front().menu_open(), state.menus.switched_at,
                           state.menus.ui_scale_drag_started, state.style.menu_background_blur,
                           frame.time);
 }
@@ -121,7 +121,8 @@ void MenuView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   const MenuOpenAmount amount = open_amount(frame);
   last_blur_ = static_cast<float>(amount.blur);
-  const bool menu_open = state.menus.screen != MenuScreen::World;
+  const compute::ScreensInFront front = state.screens_in_front();
+  const bool menu_open = front.menu_open();
   if (menu_open || frame.time - state.menus.switched_at <= k_menu_open_seconds) {
     draw_backdrop(graphics, frame, amount);
   } else {
@@ -136,7 +137,6 @@ void MenuView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       preview_band_.reset();
     }
   }
-  const compute::ScreensInFront& front = state.front;
   if (!menu_button_hidden(front.credits, front.title, front.facility,
                           front.facility_transition.has_value())) {
     queue_menu_button(frame);
@@ -171,7 +171,7 @@ void MenuView::draw_backdrop(draw::GfxContext& graphics, const FrameContext& fra
 
 void MenuView::queue_rows(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
-  const MenuScreen screen = state.menus.screen;
+  const MenuScreen screen = state.screens_in_front().menu;
   const common::MenuPage& page = state.menus.page(screen);
   const bool previewing =
       screen == MenuScreen::VideoMenu && state.menus.ui_scale_drag_started.has_value();

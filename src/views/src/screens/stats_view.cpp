@@ -192,8 +192,9 @@ StatsView::StatsView(draw::GfxContext& graphics)
 void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   toggle_bounds_.reset();
-  // The title screen hides the world and its statistics.
-  if (state.front.title) {
+  // Whatever hides the world's results (a full screen, the reference, the notices, the ending
+  // mails, the credits) hides the statistics with them: none of it shows through.
+  if (state.screens_in_front().results_hidden()) {
     last_click_time_ = state.last_click_time;
     return;
   }

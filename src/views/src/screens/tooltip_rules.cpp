@@ -57,7 +57,7 @@ bool hovered(const Button* button) {
 // Whether the common conditions let `kind` show.
 bool allowed(std::uint8_t kind, const compute::ScreensInFront& front) {
   if (kind == k_menu_tooltip) return true;
-  if (front.menu_open || front.unread_notices) return false;
+  if (front.menu_open() || front.unread_notices) return false;
   const bool title_kind = kind == k_delete_profile || kind == k_confirm_delete;
   if (front.title && !title_kind) return false;
   if (front.facility && kind != k_company_inbox) return false;
@@ -144,10 +144,10 @@ TooltipText tooltip_text(std::uint8_t kind) {
 
 TooltipSources tooltip_sources(const compute::State& state) {
   TooltipSources s;
-  s.front = state.front;
+  s.front = state.screens_in_front();
   s.alt_held = state.modifiers.has(compute::common::Modifier::Alt);
   const compute::world::World& world = *state.world;
-  s.has_outcome = world.current_outcome(!s.front.menu_open).has_value();
+  s.has_outcome = state.level_open();
   s.normal_stages = state.level().stages.size();
   const compute::codeinput::CodeInputsView& panel = *state.code_input;
   s.rate_above_zero = panel.rate != 0;

@@ -100,7 +100,7 @@ double snow_speed(const SnowSpeedInputs& in, double factor) {
 SnowSpeedInputs snow_speed_inputs(const FrameContext& frame) {
   const compute::State& s = frame.state;
   SnowSpeedInputs in;
-  in.menu_open = s.menus.screen != compute::MenuScreen::World;
+  in.menu_open = s.screens_in_front().menu_open();
   in.window_empty = frame.window_size[0] == 0.0F || frame.window_size[1] == 0.0F;
   const cw::Level& level = s.world->current();
   in.stages = cw::aggregate_outcome(level.stages);
@@ -255,7 +255,7 @@ void BackgroundView::draw(draw::GfxContext& graphics, const FrameContext& frame)
   const compute::State& s = frame.state;
   const cw::Level& level = s.world->current();
   const AreaScenery scenery = area_scenery(level.area, s.menus.settings.snowfall);
-  if (s.front.world_screen_hidden()) {
+  if (s.screens_in_front().world_screen_hidden()) {
     // The current level's backdrop is the one the world will show next.
     prefetch(scenery.backdrop);
     return;
@@ -295,7 +295,7 @@ void BackgroundView::prefetch(Backdrop backdrop) const {
 void BackgroundView::draw_foreground(draw::GfxContext& graphics, const FrameContext& frame,
                                      Component& foreground) {
   const compute::State& s = frame.state;
-  if (s.front.world_screen_hidden()) return;
+  if (s.screens_in_front().world_screen_hidden()) return;
   const AreaScenery scenery = area_scenery(s.world->current().area, s.menus.settings.snowfall);
   if (scenery.front_snow) {
     if (auto* front = dynamic_cast<FrontSnow*>(&foreground)) {

@@ -141,7 +141,7 @@ bool probe_still(const compute::State& state) {
 }
 
 void ProbeSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
-  if (frame.state.front.level_hidden()) return;
+  if (frame.state.screens_in_front().level_hidden()) return;
   const compute::world::Level& level = frame.state.world->current();
   if (!level.probe) return;
   if (std::ranges::find(level.stages, level.bot.level) == level.stages.end()) return;

@@ -67,7 +67,7 @@ void RobotSprites::draw_list(draw::GfxContext& graphics, const FrameContext& fra
 void RobotSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   // Behind the facility, the title screen or the reference panel nothing is drawn, and a fall
   // in progress keeps the time it was first seen.
-  if (frame.state.front.level_hidden()) return;
+  if (frame.state.screens_in_front().level_hidden()) return;
   const compute::world::Level& level = frame.state.world->current();
   const compute::world::Bot& bot = level.bot;
   const LevelArea area = level_area(level.area);
@@ -83,7 +83,7 @@ void RobotSprites::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   if (stage == level.stages.end() || !*stage) return;
   // A solved stage shows no robot once the unlock scan has finished.
   if ((*stage)->outcome == compute::world::StageOutcome::Success &&
-      !frame.state.front.unread_notices) {
+      !frame.state.screens_in_front().unread_notices) {
     return;
   }
   draw_robot(graphics, frame, area, bot, k_robot_depth);

@@ -90,7 +90,7 @@ SpriteSheet& TileView::sheet(TileSheet id) {
 
 void TileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
-  if (state.front.level_hidden()) return;
+  if (state.screens_in_front().level_hidden()) return;
   if (state.world->levels.empty()) platform::fatal("World has no levels");
   const cw::Level& level = state.world->current();
   const WorldRect rect = visible_world(frame.window_size[0], frame.window_size[1], state.camera_x,

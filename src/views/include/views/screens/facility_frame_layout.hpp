@@ -15,6 +15,7 @@
 
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
@@ -33,8 +34,15 @@ struct FacilityScene {
   compute::progress::Snowfall snowfall = compute::progress::Snowfall::On;
   std::string_view language = "en";  // the interface language's tag
   float ui_scale = 1.0F;             // the state's UI scale (the snow's sizes)
-  bool title_showing = false;
+  bool shown = false;                // the map is on screen (`facility_on_screen`)
 };
+
+// Whether `facility`, the map a view is handed to draw, is on screen: open, with the title not
+// over it. Everything else about what is in front comes from the state's one record of it.
+[[nodiscard]] inline bool facility_on_screen(const compute::ScreensInFront& front,
+                                             const compute::facility::Facility& facility) {
+  return facility.viewing && !front.title;
+}
 
 // The node pictures. ORDER: the facility view loads its node pictures in this order.
 enum class NodePicture : std::uint8_t { Plain, Locked, Marker, Optional, Highlight };

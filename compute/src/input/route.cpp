@@ -1,0 +1,289 @@
+// The router's one switch, with the input of the screens that cover the world: the open menu,
+// the ending mails, the title, the facility and the unread notices. The world screen's input is
+// in world_input.cpp. A screen that comes to cover the world adds its handler here and its case
+// to the switch. Compute thread.
+#include "input/route.hpp"
+
+#include <cstddef>
+
+#include "input/screen_gates.hpp"
+#include "input/world_input.hpp"
+#include "tessarine_compute/title/title.hpp"
+
+namespace tessarine::compute::input {
+
+namespace {
+
+using compute::common::Modifier;
+using compute::common::Modifiers;
+using compute::common::VirtualKey;
+using Kind = PointerCall::Kind;
+
+// A point off the window, where every hover test misses: what lets go of the pointer hovers it.
+constexpr float k_off_window = -2.0F;
+
+// Left, Up, Right, Down and Tab: the keys that move a focus around.
+bool moves_focus(const KeyPress& press) {
+  return press.is(VirtualKey::Left) || press.is(VirtualKey::Up) || press.is(VirtualKey::Right) ||
+         press.is(VirtualKey::Down) || press.is(VirtualKey::Tab);
+}
+
+// The open menu: its entries, sliders and keys.
+struct MenuInput : ScreenInput {
+  void operator()(const PointerCall& call) const;
+  void operator()(const KeyPress& press) const;
+  void operator()(const TypedChar& /*typed*/) const {}
+};
+
+// The ending mails, revealed word by word.
+struct EndingInput : ScreenInput {
+  void operator()(const PointerCall& call) const;
+  void operator()(const KeyPress& press) const;
+  void operator()(const TypedChar& /*typed*/) const {}
+};
+
+// The title screen with the profile slots.
+struct TitleInput : ScreenInput {
+  void operator()(const PointerCall& call) const;
+  void operator()(const KeyPress& press) const;
+  void operator()(const TypedChar& /*typed*/) const {}
+};
+
+// The facility map with its company mail and inbox.
+struct FacilityInput : ScreenInput {
+  void operator()(const PointerCall& call) const;
+  void operator()(const KeyPress& press) const;
+  void operator()(const TypedChar& /*typed*/) const {}
+};
+
+// The information panel's unread notices.
+struct NoticesInput : ScreenInput {
+  void operator()(const PointerCall& call) const;
+  void operator()(const KeyPress& press) const;
+  void operator()(const TypedChar& /*typed*/) const {}
+};
+
+}  // namespace
+
+void MenuInput::operator()(const PointerCall& call) const {
+  if (call.kind == Kind::Leave) {
+    // The menu may have closed already: every page lets go.
+    for (std::size_t page = 0; page < common::k_menu_screen_count; ++page) {
+      state.menus.page(static_cast<MenuScreen>(page)).hover(k_off_window, k_off_window, 0);
+    }
+    return;
+  }
+  common::MenuPage& menu = open_menu(state);
+  switch (call.kind) {
+    case Kind::Hover:
+      return menu.hover(call.x, call.y, call.modifiers.bits);
+    case Kind::Press:
+      (void)menu.grab_slider(call.x, call.y, call.modifiers.bits);
+      return;
+    case Kind::Drag:
+      return menu.drag_slider(call.x, call.y, call.modifiers.bits);
+    case Kind::Release:
+      return menu.release_slider();
+    case Kind::Click:
+      return menu.click(call.x, call.y, call.modifiers.bits);
+    case Kind::DoubleClick:
+    case Kind::Wheel:
+    case Kind::Leave:
+      return;  // menus take neither wheel nor double click
+  }
+}
+
+void MenuInput::operator()(const KeyPress& press) const {
+  common::MenuPage& menu = open_menu(state);
+  if (press.is(VirtualKey::Up)) {
+    menu.focus_previous();
+  } else if (press.is(VirtualKey::Down) || press.is(VirtualKey::Tab)) {
+    menu.focus_next();
+  } else if (press.is(VirtualKey::Left)) {
+    menu.decrease();
+  } else if (press.is(VirtualKey::Right)) {
+    menu.increase();
+  } else if (press.once(VirtualKey::Return) || press.once(VirtualKey::Space)) {
+    menu.activate();
+  }
+}
+
+void EndingInput::operator()(const PointerCall& call) const {
+  switch (call.kind) {
+    case Kind::Hover:
+      return screens.vault_hover(call.x, call.y, call.modifiers);
+    case Kind::Leave:
+      return screens.vault_hover(k_off_window, k_off_window, {});
+    case Kind::Click:
+      return screens.vault_click(call.x, call.y, call.modifiers);
+    case Kind::Press:
+    case Kind::Drag:
+    case Kind::Release:
+    case Kind::DoubleClick:
+    case Kind::Wheel:
+      return;  // the mails have nothing to hold or scroll
+  }
+}
+
+void EndingInput::operator()(const KeyPress& press) const {
+  if (press.confirms_once()) {
+    screens.vault_key();
+  } else if (moves_focus(press)) {
+    screens.vault_focus_back();
+  }
+}
+
+void TitleInput::operator()(const PointerCall& call) const {
+  switch (call.kind) {
+    case Kind::Hover:
+      return state.title->hover(call.x, call.y, call.modifiers.bits);
+    case Kind::Leave:
+      return state.title->hover(k_off_window, k_off_window, 0);
+    case Kind::Click:
+      return state.title->click(call.x, call.y, call.modifiers.bits);
+    case Kind::Press:
+    case Kind::Drag:
+    case Kind::Release:
+    case Kind::DoubleClick:
+    case Kind::Wheel:
+      return;  // the title has nothing to hold or scroll
+  }
+}
+
+void TitleInput::operator()(const KeyPress& press) const {
+  title::Title& title = *state.title;
+  // Unlike Return and Space, ctrl+R is not held back for the system's repeats here.
+  if (press.is(VirtualKey::R, Modifiers{Modifier::Ctrl}) || press.once(VirtualKey::Return) ||
+      press.once(VirtualKey::Space)) {
+    title.activate_focused();
+  } else if (press.is(VirtualKey::Delete)) {
+    title.press_delete();
+  } else if (press.is(VirtualKey::Left) || press.is(VirtualKey::Up)) {
+    title.focus_previous();
+  } else if (press.is(VirtualKey::Right) || press.is(VirtualKey::Down) ||
+             press.is(VirtualKey::Tab)) {
+    title.focus_next();
+  }
+}
+
+void FacilityInput::operator()(const PointerCall& call) const {
+  const ScreensInFront front = state.screens_in_front();
+  switch (call.kind) {
+    case Kind::Hover:
+      return screens.facility_hover(call.x, call.y, call.modifiers);
+    case Kind::Leave:
+      return screens.facility_hover(k_off_window, k_off_window, {});
+    case Kind::Press:
+      // The map is dragged only with neither the mail nor the inbox over it.
+      if (!front.company_mail && !front.inbox_open) {
+        screens.facility_begin_drag(call.x, call.y, call.width, call.height);
+      }
+      return;
+    case Kind::Drag:
+      return screens.facility_drag(call.x, call.y, call.width, call.height);
+    case Kind::Release:
+      return screens.facility_end_drag();
+    case Kind::Click:
+      return screens.facility_click(call.x, call.y, call.modifiers);
+    case Kind::DoubleClick:
+      if (front.inbox_open) screens.facility_request_inbox_toggle(call.now);
+      return;
+    case Kind::Wheel:
+      return screens.facility_wheel(call.down);
+  }
+}
+
+void FacilityInput::operator()(const KeyPress& press) const {
+  const ScreensInFront front = state.screens_in_front();
+  const bool message = front.company_mail;
+  const bool inbox = !message && front.inbox_open;
+  if (press.confirms_once()) {
+    if (message) {
+      screens.facility_message_key();
+    } else if (!inbox) {
+      screens.facility_select_node();
+    }
+  } else if (press.once(VirtualKey::F1)) {
+    if (!message) screens.facility_request_inbox_toggle(press.now);
+  } else if (press.is(VirtualKey::PageUp)) {
+    if (inbox) screens.facility_scroll_inbox(ScrollStep::PageUp);
+  } else if (press.is(VirtualKey::PageDown)) {
+    if (inbox) screens.facility_scroll_inbox(ScrollStep::PageDown);
+  } else if (press.is(VirtualKey::Up)) {
+    if (inbox) {
+      screens.facility_scroll_inbox(ScrollStep::LineUp);
+    } else {
+      screens.facility_focus_previous();
+    }
+  } else if (press.is(VirtualKey::Down)) {
+    if (inbox) {
+      screens.facility_scroll_inbox(ScrollStep::LineDown);
+    } else {
+      screens.facility_focus_next();
+    }
+  } else if (press.is(VirtualKey::Left)) {
+    screens.facility_focus_previous();
+  } else if (press.is(VirtualKey::Right) || press.is(VirtualKey::Tab)) {
+    screens.facility_focus_next();
+  }
+}
+
+void NoticesInput::operator()(const PointerCall& call) const {
+  switch (call.kind) {
+    case Kind::Hover:
+      return screens.unlock_hover(call.x, call.y, call.modifiers);
+    case Kind::Leave:
+      return screens.unlock_hover(k_off_window, k_off_window, {});
+    case Kind::Drag: {
+      // The panel follows the pointer in pixels from the window's top left.
+      const auto w = static_cast<float>(call.width);
+      const auto h = static_cast<float>(call.height);
+      return screens.unlock_pointer((call.x + 1.0F) * 0.5F * w, h - (call.y + 1.0F) * 0.5F * h);
+    }
+    case Kind::Click:
+      return screens.unlock_click(call.x, call.y, call.modifiers);
+    case Kind::Press:
+    case Kind::Release:
+    case Kind::DoubleClick:
+    case Kind::Wheel:
+      return;  // a notice has nothing to hold or scroll
+  }
+}
+
+void NoticesInput::operator()(const KeyPress& press) const {
+  // The notice must have been seen for a moment before a key can dismiss it.
+  const bool ready = screens.unlock_scanning() ||
+                     press.now - screens.unlock_shown_at() >= state.style.unlock_scanning_duration;
+  if (ready && press.confirms_once()) screens.unlock_continue();
+}
+
+bool KeyPress::confirms_once() const {
+  using compute::common::Modifier;
+  using compute::common::VirtualKey;
+  return once(VirtualKey::Return) || once(VirtualKey::Space) ||
+         once(VirtualKey::R, compute::common::Modifiers{Modifier::Ctrl});
+}
+
+void route_to(FrontScreen screen, State& state, FrontScreens& screens, const InputEvent& event) {
+  const ScreenInput links{state, screens};
+  switch (screen) {
+    case FrontScreen::Menu:
+      return std::visit(MenuInput{links}, event);
+    case FrontScreen::Ending:
+      return std::visit(EndingInput{links}, event);
+    case FrontScreen::Title:
+      return std::visit(TitleInput{links}, event);
+    case FrontScreen::Facility:
+      return std::visit(FacilityInput{links}, event);
+    case FrontScreen::Notices:
+      return std::visit(NoticesInput{links}, event);
+    case FrontScreen::World:
+      return std::visit(WorldInput{links}, event);
+  }
+}
+
+void route(State& state, FrontScreens& screens, const InputEvent& event) {
+  route_to(state.screens_in_front().screen(), state, screens, event);
+}
+
+}  // namespace tessarine::compute::input
