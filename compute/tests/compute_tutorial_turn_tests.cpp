@@ -25,6 +25,7 @@
 #include "platform/clock.hpp"
 #include "play_test_support.hpp"
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
@@ -304,6 +305,21 @@ TEST_F(TutorialTurnTest, SteppingIsOfferedOnTheLevelThatTeachesItBeforeItIsSolve
     settle();
   }
   EXPECT_TRUE(done(TutorialOverlay::StepThroughCode));
+}
+
+TEST_F(TutorialTurnTest, TheSpeedLessonLeavesOnceLeftUnansweredOnAFewLevels) {
+  solve("9ea0");
+  solve("24ee");
+  EXPECT_EQ(shown(), TutorialOverlay::ChangeSpeed) << "on the results of the level teaching it";
+  // The player solves the next levels without touching the speed switch; the lesson comes back
+  // on their results a few times, then no more.
+  for (const std::string_view id : {"c434", "8017", "psw1"}) solve(id);
+  solve("key1");
+  ASSERT_TRUE(state_.level().succeeded);
+  ASSERT_TRUE(overlay::two_stages_solved(overlay_inputs(state_)))
+      << "the results of a run that solved two stages, where the lesson used to show";
+  EXPECT_NE(shown(), TutorialOverlay::ChangeSpeed) << "left after a few levels";
+  EXPECT_FALSE(done(TutorialOverlay::ChangeSpeed)) << "it never was answered";
 }
 
 }  // namespace

@@ -71,12 +71,15 @@ struct ButtonsView::Frame {
   [[nodiscard]] font::Rgba hovered(const font::Rgba& color, const common::Button& button) const {
     return button.hover ? hover_color(color, hover_factor) : color;
   }
-  [[nodiscard]] font::Rgba level_color() const {
-    return rgba(world::level_area(level.area) == world::LevelArea::Scaffold
-                    ? style.button_scaffold_normal
-                    : style.button_normal);
-  }
+  [[nodiscard]] font::Rgba level_color() const { return level_button_colour(style, level); }
 };
+
+font::Rgba level_button_colour(const compute::style::Style& style,
+                               const compute::world::Level& level) {
+  return rgba(world::level_area(level.area) == world::LevelArea::Scaffold
+                  ? style.button_scaffold_normal
+                  : style.button_normal);
+}
 
 font::FontList button_fonts() {
   return {font::FONT_AWESOME.get(), font::OPEN_SANS_LIGHT.get(),
