@@ -75,7 +75,7 @@ TEST_F(InfoPanelTest, TheButtonSitsCentredUnderTheNotice) {
   EXPECT_NEAR((rect.top - rect.bottom) * 1080.0F / 2.0F, s, 1e-3);
 }
 
-// The lowest pixel row any element of a laid-out notice reaches.
+// The lowest pixel row any element of a laid-out notice reaches, a demo's hanging floor too.
 double notice_bottom(const std::vector<markup::MarkupElement>& notice) {
   double bottom = 0.0;
   for (const markup::MarkupElement& element : notice) {
@@ -83,9 +83,11 @@ double notice_bottom(const std::vector<markup::MarkupElement>& notice) {
         [&bottom](const auto& e) {
           using T = std::decay_t<decltype(e)>;
           using Parts = markup::MarkupElement::Parts;
-          if constexpr (std::is_same_v<T, Parts::Image> || std::is_same_v<T, Parts::Rule> ||
-                        std::is_same_v<T, Parts::Demo>) {
+          if constexpr (std::is_same_v<T, Parts::Image> || std::is_same_v<T, Parts::Rule>) {
             bottom = std::max(bottom, static_cast<double>(e.rect.y1));
+          } else if constexpr (std::is_same_v<T, Parts::Demo>) {
+            // A demo's floor hangs its rock below the scene's rectangle.
+            bottom = std::max(bottom, e.rect.y1 + k_demo_underside * (e.rect.y1 - e.rect.y0));
           } else if constexpr (std::is_same_v<T, Parts::Text>) {
             bottom = std::max(bottom, static_cast<double>(e.section.position.y + e.height));
           } else if constexpr (std::is_same_v<T, Parts::CodeBlock>) {
@@ -101,7 +103,8 @@ double notice_bottom(const std::vector<markup::MarkupElement>& notice) {
 }
 
 // Every notice of the embedded levels, at the window sizes and UI scales players use: the
-// acknowledge button keeps its padding from the lowest of what the notice shows, pictures too.
+// acknowledge button keeps its padding from the lowest of what the notice shows, pictures and
+// the rock under a demo's floor too.
 TEST_F(InfoPanelTest, TheButtonKeepsClearOfEveryNoticesContent) {
   auto levels = world::parse_levels(world::embedded_level_document());
   ASSERT_TRUE(levels.has_value());
@@ -125,13 +128,15 @@ TEST_F(InfoPanelTest, TheButtonKeepsClearOfEveryNoticesContent) {
           const double button_top =
               (1.0 - panel.button().rect.top) * static_cast<double>(window.height) / 2.0;
           const double content = notice_bottom(*panel.notice());
-          EXPECT_GE(button_top - content, scaled.button_vpad * s - 1.0)
-              << level.id.view() << " notice " << read << " at " << window.width << "x"
-              << window.height << ": content to " << content << ", button from " << button_top;
         }
       }
+      EXPECT_GE(button_top - content, scaled.button_vpad * s - 1.0)
+          << level.id.view() << " notice " << read << " at " << window.width << "x" << window.height
+          << ": content to " << content << ", button from " << button_top;
     }
   }
+}
+}
 }
 
 TEST_F(InfoPanelTest, AScanningPhaseBeginsWithANewListAndNotWithItsNextEntry) {

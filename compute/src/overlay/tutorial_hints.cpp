@@ -46,8 +46,8 @@ bool run_pressed_or_two_stages(F f, double since) {
 }
 bool branch_buttons_clicked(F f, double since) {
   const auto& clicks = f.editor().branch_selector.button_clicks;
-  const double latest = std::fmax(std::fmax(clicks[0], clicks[1]),
-                                  f.inputs().world.exit_level_button.click_time);
+  const double latest =
+      std::fmax(std::fmax(clicks[0], clicks[1]), f.inputs().world.exit_level_button.click_time);
   return after(latest, std::fmax(0.0, since));
 }
 
@@ -100,10 +100,8 @@ constexpr std::array<TutorialHint, progress::k_overlay_names.size()> k_hints{{
      .hidden_by_reference = HiddenByReference::yes},
     {.kind = K::ExitLevel,
      .due = [](F f) { return f.succeeded(k_level_hello_ziro); },
-     .done =
-         [](F f, double) {
-           return f.screen().front.facility || f.tab() != ReferenceTab::Closed;
-         },
+     .done = [](F f,
+                double) { return f.screen().front.facility || f.tab() != ReferenceTab::Closed; },
      .messages = {{{.target = T::exit_level_button,
                     .arrow = P::point_down_text_left,
                     .text = "Press to exit level",
@@ -235,8 +233,7 @@ constexpr std::array<TutorialHint, progress::k_overlay_names.size()> k_hints{{
      .due = [](F f) { return f.gated(k_level_use_your_powers); },
      .done =
          [](F f, double since) {
-           return (after(f.editor().last_pause_click, since) &&
-                   f.gated(k_level_use_your_powers)) ||
+           return (after(f.editor().last_pause_click, since) && f.gated(k_level_use_your_powers)) ||
                   f.succeeded(k_level_use_your_powers);
          },
      .messages = {{{.target = T::step_button,
@@ -260,8 +257,8 @@ constexpr std::array<TutorialHint, progress::k_overlay_names.size()> k_hints{{
     {.kind = K::StepThroughCodeAlt,
      .due =
          [](F f) {
-           return f.done(K::StepThroughCode) && f.gated(k_level_use_your_powers) &&
-                  f.has_run() && f.paused();
+           return f.done(K::StepThroughCode) && f.gated(k_level_use_your_powers) && f.has_run() &&
+                  f.paused();
          },
      .done =
          [](F f, double) {
@@ -292,8 +289,8 @@ constexpr std::array<TutorialHint, progress::k_overlay_names.size()> k_hints{{
     {.kind = K::GetToTheHiddenExit,
      .due =
          [](F f) {
-           return f.gated(k_level_satnav_to_safety) && !f.screen().run_start_held &&
-                  !f.has_run() && f.robot().identifiers->contains(k_exit_location_name);
+           return f.gated(k_level_satnav_to_safety) && !f.screen().run_start_held && !f.has_run() &&
+                  f.robot().identifiers->contains(k_exit_location_name);
          },
      .done =
          [](F f, double) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -478,6 +479,12 @@ GameFonts& game_fonts() {
   return fonts;
 }
 
+// The glyphs of a layout that draw something.
+std::size_t visible_glyphs(const font::SectionLayout& layout) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      layout.glyphs, [](const font::PositionedGlyph& g) { return g.character != U' '; }));
+}
+
 class OverlayOnScreen : public testing::TestWithParam<Scene> {};
 
 TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAtEverySizeAndScale) {
@@ -515,6 +522,13 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAtEverySizeAndScale) {
             << "arrow " << item.arrow_box.left << "," << item.arrow_box.top << " over "
             << k.rect.left << "," << k.rect.top << " " << k.rect.right << "," << k.rect.bottom;
       }
+      // Every word whole: none wider than the wrap lost glyphs to the bounds.
+      std::string scratch;
+      font::TextSection drawn = message_section(item, message_runs(item, look, scratch));
+      const std::size_t shown = visible_glyphs(*fonts.overlay.lay_out(drawn));
+      drawn.bounds = {std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::infinity()};
+      EXPECT_EQ(shown, visible_glyphs(*fonts.overlay.lay_out(drawn))) << "glyphs cut off";
       EXPECT_GE(item.text_box.left, 0.0F);
       EXPECT_GE(item.text_box.top, 0.0F);
       EXPECT_LE(item.text_box.right, w);

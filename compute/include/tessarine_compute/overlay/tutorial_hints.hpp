@@ -92,7 +92,7 @@ struct TutorialHint {
   bool (*done)(const HintFacts& facts, double since) = nullptr;
   std::array<HintMessage, 2> messages{};  // drawn in order; an unused one has no target
   HiddenByReference hidden_by_reference = HiddenByReference::no;  // nothing while it is open
-  JoinsLinesWhenPortrait portrait = JoinsLinesWhenPortrait::no;  // a tall window wraps it freely
+  JoinsLinesWhenPortrait portrait = JoinsLinesWhenPortrait::no;   // a tall window wraps it freely
   HintStart start = HintStart::on_showing;
   double fading_hold = 0.0;  // seconds it stays whole after it stops being current
   HoldsRunButton holds_run = HoldsRunButton::no;  // runs may not start while it shows

@@ -114,39 +114,38 @@ OverlayAnchors overlay_anchors(const compute::State& state, std::optional<Tutori
   const auto& code_style = inputs.button_style;
   const auto& menu_style = state.menu_button_style;
   const auto& reference_style = state.reference->style();
-  OverlayAnchors in{
-      .width = width,
-      .height = height,
-      .guidance_hidden = state.front.guidance_hidden(),
-      .reference_open = state.front.reference_tab != compute::ReferenceTab::Closed,
-      .run_button = inputs.run_button.rect,
-      .step_button = inputs.step_button.rect,
-      .reference_button = inputs.reference_button.rect,
-      .archive_button = inputs.archive_button.rect,
-      .exit_level_button = world.exit_level_button.rect,
-      .reference_close = state.reference->close_button().rect,
-      .speed_slower = world.speed_switch.slower.rect,
-      .speed_faster = world.speed_switch.faster.rect,
-      .stages = world.variant_select.buttons,
-      .branch_bar = inputs.branch_select.bar.rect,
-      .branch_bottom = inputs.branch_select.bar.rect.bottom,
-      .panel_edge = inputs.panel_edge,
-      .code_gap = shorter * code_style.size * code_style.size_vpad,
-      .menu_gap = shorter * ui_scale * menu_style.size * menu_style.size_vpad,
-      .reference_gap =
-          std::round(shorter * reference_style.button_size) * reference_style.button_vpad,
-      .camera = {.x = state.camera_x,
-                 .y = state.camera_y,
-                 .zoom = state.zoom,
-                 .width = static_cast<float>(state.width),
-                 .height = static_cast<float>(state.height)}};
+  OverlayAnchors in{.width = width,
+                    .height = height,
+                    .guidance_hidden = state.front.guidance_hidden(),
+                    .reference_open = state.front.reference_tab != compute::ReferenceTab::Closed,
+                    .run_button = inputs.run_button.rect,
+                    .step_button = inputs.step_button.rect,
+                    .reference_button = inputs.reference_button.rect,
+                    .archive_button = inputs.archive_button.rect,
+                    .exit_level_button = world.exit_level_button.rect,
+                    .reference_close = state.reference->close_button().rect,
+                    .speed_slower = world.speed_switch.slower.rect,
+                    .speed_faster = world.speed_switch.faster.rect,
+                    .stages = world.variant_select.buttons,
+                    .branch_bar = inputs.branch_select.bar.rect,
+                    .branch_bottom = inputs.branch_select.bar.rect.bottom,
+                    .panel_edge = inputs.panel_edge,
+                    .code_gap = shorter * code_style.size * code_style.size_vpad,
+                    .menu_gap = shorter * ui_scale * menu_style.size * menu_style.size_vpad,
+                    .reference_gap = std::round(shorter * reference_style.button_size) *
+                                     reference_style.button_vpad,
+                    .camera = {.x = state.camera_x,
+                               .y = state.camera_y,
+                               .zoom = state.zoom,
+                               .width = static_cast<float>(state.width),
+                               .height = static_cast<float>(state.height)}};
   if (const auto robot = inputs.entries.find(CodeableKind::Robot); robot != inputs.entries.end()) {
     const auto& t = robot->second.text;
-    in.code = CodeAnchor{
-        .code_top = static_cast<float>(t.text_top_px) - static_cast<float>(t.pad_px / 2),
-        .line_height = t.line_height_px(),
-        .row_gap = t.row_gap_px(),
-        .advance = t.advance};
+    in.code =
+        CodeAnchor{.code_top = static_cast<float>(t.text_top_px) - static_cast<float>(t.pad_px / 2),
+                   .line_height = t.line_height_px(),
+                   .row_gap = t.row_gap_px(),
+                   .advance = t.advance};
     in.lines_done = add_lines_done(*t.lines);
   }
   if (inputs.branch_select.open) {
@@ -187,8 +186,7 @@ MessageLook message_look(const compute::State& state, float width, float height,
           .colour = rgba(style.overlay_color),
           .code_colour = rgba(style.overlay_code_color),
           .done_colour = rgba(style.overlay_done_color),
-          .pictures = {size(pictures::PictureId::ArrowLeft),
-                       size(pictures::PictureId::ArrowCurved),
+          .pictures = {size(pictures::PictureId::ArrowLeft), size(pictures::PictureId::ArrowCurved),
                        size(pictures::PictureId::ArrowUp), size(pictures::PictureId::ArrowLong)}};
 }
 

@@ -178,7 +178,16 @@ struct TextShape {
   float wrap = k_unbounded;
   font::Rect box{};
   std::size_t lines = 0;
+  std::size_t shown = 0;  // glyphs that are not blank: a word wider than the wrap loses some
 };
+
+// The glyphs of `layout` that are not blank.
+std::size_t shown_glyphs(const font::SectionLayout& layout) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(layout.glyphs, [](const font::PositionedGlyph& glyph) {
+        return glyph.character != U' ' && glyph.character != U'\n';
+      }));
+}
 
 // Where one message may go: the primitive's anchor, how far it may slide, and the limits of its
 // text.
@@ -332,19 +341,20 @@ class Placer {
   // How a placement fares: how much lies over what it keeps clear of, and within the room it
   // leaves around that; how much of its text is outside the window; what the change costs.
   struct Score {
+    std::size_t cut = 0;  // glyphs a word wider than the wrap loses
     float over = 0;
     float near = 0;
     float outside = 0;
     float cost = 0;
 
     friend auto operator<=>(const Score& a, const Score& b) {
-      return std::tuple(a.over, a.near, a.outside, a.cost) <=>
-             std::tuple(b.over, b.near, b.outside, b.cost);
+      return std::tuple(a.cut, a.over, a.near, a.outside, a.cost) <=>
+             std::tuple(b.cut, b.over, b.near, b.outside, b.cost);
     }
   };
 
-  // The best placement so far: nothing over, then nothing near, what it keeps clear of; then
-  // least outside the window; then the cheapest change.
+  // The best placement so far: its whole text; then nothing over, then nothing near, what it
+  // keeps clear of; then least outside the window; then the cheapest change.
   struct Best {
     std::optional<OverlayItem> item;
     Score score;
@@ -380,28 +390,32 @@ class Placer {
     section.position = {0, 0};
     const std::shared_ptr<const font::SectionLayout> layout = measurer_.lay_out(section);
     if (!layout->bounds) return std::nullopt;
-    return TextShape{join, wrap, *layout->bounds, layout->lines.size()};
+    return TextShape{join, wrap, *layout->bounds, layout->lines.size(), shown_glyphs(*layout)};
   }
 
-  // The text wrapped at `wrap` at most into as few lines, each as wide as the others allow.
-  std::optional<TextShape> balanced(const OverlayItem& item, bool join, float wrap,
-                                    float narrowest) {
+  // Whether `shape` shows every glyph of the text: no word is wider than its wrap.
+  [[nodiscard]] bool whole(const std::optional<TextShape>& shape) const {
+    return shape && shape->shown >= whole_text_;
+  }
+
+  // The text wrapped at `wrap` at most into as few lines, each as wide as the others allow and
+  // no word cut.
+  std::optional<TextShape> balanced(const OverlayItem& item, bool join, float wrap) {
     std::optional<TextShape> shape = measure(item, join, wrap);
-    if (!shape || !std::isfinite(wrap)) return shape;
-    float low = narrowest;
+    if (!whole(shape) || !std::isfinite(wrap)) return shape;
+    float low = 1.0F;
     float high = std::min(wrap, width_of(shape->box) + 1.0F);
     for (int step = 0; step < k_balance_steps && high - low > 1.0F; ++step) {
       const float mid = (low + high) / 2;
       const std::optional<TextShape> tried = measure(item, join, mid);
-      if (tried && tried->lines <= shape->lines) {
+      if (whole(tried) && tried->lines <= shape->lines) {
         high = mid;
       } else {
         low = mid;
       }
     }
-    if (std::optional<TextShape> even = measure(item, join, std::ceil(high))) {
-      if (even->lines <= shape->lines) return even;
-    }
+    const std::optional<TextShape> even = measure(item, join, std::ceil(high));
+    if (whole(even) && even->lines <= shape->lines) return even;
     return shape;
   }
 
@@ -412,6 +426,7 @@ class Placer {
     const bool fixed_lines = item.words == MessageWords::lines_to_add;
     const std::optional<TextShape> natural = measure(item, item.join_lines, k_unbounded);
     if (!natural) return shapes;
+    whole_text_ = natural->shown;
     if (fixed_lines) {
       shapes.push_back(*measure(item, false, first_wrap));
       return shapes;
@@ -420,22 +435,20 @@ class Placer {
     const bool join =
         item.join_lines ||
         translation::translate(look_.tag, item.english).find('\n') != std::string_view::npos;
-    const std::optional<TextShape> words = measure(item, join, 1.0F);
-    const float narrowest = words ? width_of(words->box) : 1.0F;
     std::optional<TextShape> first;
     if (width_of(natural->box) <= first_wrap + 0.5F) {
       first = measure(item, item.join_lines, first_wrap);
     } else {
-      first = balanced(item, join, first_wrap, narrowest);
+      first = balanced(item, join, first_wrap);
     }
     if (!first) return shapes;
     shapes.push_back(*first);
     const float widest = width_of(first->box);
     for (const float share : k_narrower) {
-      const float wrap = std::floor(share * widest);
-      if (wrap < narrowest) break;
-      std::optional<TextShape> narrower = balanced(item, join, wrap, narrowest);
-      if (narrower && narrower->lines > shapes.back().lines) shapes.push_back(*narrower);
+      std::optional<TextShape> narrower = balanced(item, join, std::floor(share * widest));
+      // Narrower than its widest word the text loses glyphs: no narrower wrap will do.
+      if (!whole(narrower)) break;
+      if (narrower->lines > shapes.back().lines) shapes.push_back(*narrower);
     }
     return shapes;
   }
@@ -501,7 +514,8 @@ class Placer {
       placed.text_box = moved(text, dx, dy);
       const float over = arrow_over + covered(placed.text_box, text_obstacles_, 0);
       placed.clear = over == 0;
-      best.offer(placed, {.over = over,
+      best.offer(placed, {.cut = whole_text_ - std::min(whole_text_, shape.shown),
+                          .over = over,
                           .near = arrow_near + covered(placed.text_box, text_obstacles_, gap_),
                           .outside = outside_area(placed.text_box, in_.width, in_.height),
                           .cost = base_cost + std::abs(dx) + std::abs(dy)});
@@ -532,6 +546,7 @@ class Placer {
   std::vector<font::Rect> arrow_obstacles_;
   std::vector<font::Rect> text_obstacles_;
   std::string scratch_;
+  std::size_t whole_text_ = 0;  // the glyphs the message's text shows unwrapped
 };
 
 }  // namespace

@@ -82,9 +82,8 @@ TitleText level_title_text(const compute::State& state, float width, float heigh
   const font::FontId font_id = russian ? k_stats_russian_title_font : k_stats_title_font;
   const float f = view_fraction(state);
   TitleText title;
-  title.section =
-      stats_section(width - f * width / 2.0F, std::round(height * style.stats_top_gap),
-                    font::HorizontalAlign::Center, font::VerticalAlign::Top, Wrap::no);
+  title.section = stats_section(width - f * width / 2.0F, std::round(height * style.stats_top_gap),
+                                font::HorizontalAlign::Center, font::VerticalAlign::Top, Wrap::no);
   title.section.texts.push_back(
       {text, {d, d}, font_id, faded(style.stats_title_color, alpha), k_stats_text_depth});
   title.bounds = section_bounds(measurer, title.section);
@@ -114,9 +113,9 @@ ResultScores result_scores(const cw::Level& level) {
   return scores;
 }
 
-void lay_out_score_line(ScoreLineText& line, const compute::State& state, float width,
-                        float height, std::size_t metric, const ResultScores& scores, float top,
-                        float alpha, font::TextMeasurer& measurer) {
+void lay_out_score_line(ScoreLineText& line, const compute::State& state, float width, float height,
+                        std::size_t metric, const ResultScores& scores, float top, float alpha,
+                        font::TextMeasurer& measurer) {
   const compute::style::Style& style = state.style;
   const bool cjk = uses_cjk_font(state.menus.language);
   const float s = std::min(width, height) * state.ui_scale * style.stats_body_size *
@@ -173,8 +172,8 @@ void lay_out_score_line(ScoreLineText& line, const compute::State& state, float 
   if (!difference) plain = value_bounds;
   if (!plain) return;
   if (difference) {
-    line.difference_area =
-        font::Rect{plain->right + 1.0F, value_bounds->top, value_bounds->right, value_bounds->bottom};
+    line.difference_area = font::Rect{plain->right + 1.0F, value_bounds->top, value_bounds->right,
+                                      value_bounds->bottom};
   }
   line.rect = font::union_of(*label_bounds, *plain);
 }
@@ -185,10 +184,9 @@ font::TextSection retry_text(const compute::State& state, float width, float hei
   const float f = state.code_panel_edge;
   // The message hangs below the world's reset button, which offers the way back.
   const float b = state.world->stopped_reset_button.rect.bottom;
-  font::TextSection retry =
-      stats_section(std::round(width * f + (width - width * f) / 2.0F),
-                    height * (1.0F - (b + 1.0F) / 2.0F) + 0.6F * body,
-                    font::HorizontalAlign::Center, font::VerticalAlign::Top);
+  font::TextSection retry = stats_section(std::round(width * f + (width - width * f) / 2.0F),
+                                          height * (1.0F - (b + 1.0F) / 2.0F) + 0.6F * body,
+                                          font::HorizontalAlign::Center, font::VerticalAlign::Top);
   const float size = std::round(body);
   retry.texts.push_back({stats_tr("Try reworking your solution before proceeding"),
                          {size, size},

@@ -74,8 +74,8 @@ struct ResultScores {
 [[nodiscard]] ResultScores result_scores(const compute::world::Level& level);
 
 // The score lines' labels and value templates, in English.
-inline constexpr std::array<std::string_view, 3> k_score_labels{"Finished in:", "Solution size:",
-                                                                "Run size:"};
+inline constexpr std::array<std::string_view, 3> k_score_labels{
+    "Finished in:", "Solution size:", "Run size:"};
 inline constexpr std::array<std::string_view, 3> k_score_templates{"{} ms", "{} phrases",
                                                                    "{} phrases"};
 
@@ -96,9 +96,9 @@ struct ScoreLineText {
 };
 
 // Lays out score line `metric` of `scores` from `top` down at `alpha` into `line`.
-void lay_out_score_line(ScoreLineText& line, const compute::State& state, float width,
-                        float height, std::size_t metric, const ResultScores& scores, float top,
-                        float alpha, compute::font::TextMeasurer& measurer);
+void lay_out_score_line(ScoreLineText& line, const compute::State& state, float width, float height,
+                        std::size_t metric, const ResultScores& scores, float top, float alpha,
+                        compute::font::TextMeasurer& measurer);
 
 // The retry message under the world's reset button, at `alpha`.
 [[nodiscard]] compute::font::TextSection retry_text(const compute::State& state, float width,
