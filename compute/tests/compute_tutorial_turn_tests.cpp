@@ -314,11 +314,22 @@ TEST_F(TutorialTurnTest, TheSpeedLessonLeavesOnceLeftUnansweredOnAFewLevels) {
   // The player solves the next levels without touching the speed switch; the lesson comes back
   // on their results a few times, then no more.
   for (const std::string_view id : {"c434", "8017", "psw1"}) solve(id);
-  solve("key1");
-  ASSERT_TRUE(state_.level().succeeded);
-  ASSERT_TRUE(overlay::two_stages_solved(overlay_inputs(state_)))
-      << "the results of a run that solved two stages, where the lesson used to show";
-  EXPECT_NE(shown(), TutorialOverlay::ChangeSpeed) << "left after a few levels";
+  // The lesson used to come while a run solves its second stage.
+  enter("key1");
+  state_.code_inputs()
+      .entries.at(CodeableKind::Robot)
+      .text.set_lines(codetext::SharedLines(kept_program("key1")));
+  tap(VirtualKey::R, k_ctrl);
+  bool lesson_seen = false;
+  ASSERT_TRUE(turn_until([&] {
+    lesson_seen = lesson_seen || shown() == TutorialOverlay::ChangeSpeed;
+    return overlay::two_stages_solved(overlay_inputs(state_));
+  })) << "a run solving two stages";
+  ASSERT_TRUE(turn_until([&] {
+    lesson_seen = lesson_seen || shown() == TutorialOverlay::ChangeSpeed;
+    return state_.level().succeeded;
+  }));
+  EXPECT_FALSE(lesson_seen) << "left after a few levels";
   EXPECT_FALSE(done(TutorialOverlay::ChangeSpeed)) << "it never was answered";
 }
 

@@ -128,15 +128,13 @@ TEST_F(InfoPanelTest, TheButtonKeepsClearOfEveryNoticesContent) {
           const double button_top =
               (1.0 - panel.button().rect.top) * static_cast<double>(window.height) / 2.0;
           const double content = notice_bottom(*panel.notice());
+          EXPECT_GE(button_top - content, scaled.button_vpad * s - 1.0)
+              << level.id.view() << " notice " << read << " at " << window.width << "x"
+              << window.height << ": content to " << content << ", button from " << button_top;
         }
       }
-      EXPECT_GE(button_top - content, scaled.button_vpad * s - 1.0)
-          << level.id.view() << " notice " << read << " at " << window.width << "x" << window.height
-          << ": content to " << content << ", button from " << button_top;
     }
   }
-}
-}
 }
 
 TEST_F(InfoPanelTest, AScanningPhaseBeginsWithANewListAndNotWithItsNextEntry) {

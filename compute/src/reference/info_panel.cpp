@@ -160,8 +160,8 @@ void InfoPanel::place_button(std::uint32_t width, std::uint32_t height) {
     notice_height += element.height();
     // The button keeps clear of the rock a demo's floor hangs below its rectangle.
     if (const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&element.value)) {
-      const double height = demo->rect.y1 - demo->rect.y0;
-      content_bottom = std::max(content_bottom, demo->rect.y1 + k_demo_underside * height);
+      const double scene = demo->rect.y1 - demo->rect.y0;
+      content_bottom = std::max(content_bottom, demo->rect.y1 + k_demo_underside * scene);
     }
   }
   const double total = std::ceil(std::max(notice_height, content_bottom - notice_top_));

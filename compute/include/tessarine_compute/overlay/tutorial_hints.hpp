@@ -101,6 +101,11 @@ struct TutorialHint {
   [[nodiscard]] std::span<const HintMessage> shown_messages() const {
     return {messages.data(), messages[1].target == HintTarget::none ? std::size_t{1} : 2};
   }
+
+  // Whether a message of the row points at `target`.
+  [[nodiscard]] bool points_at(HintTarget target) const {
+    return messages[0].target == target || messages[1].target == target;
+  }
 };
 
 // Every hint, in kind order.

@@ -153,9 +153,14 @@ OverlayAnchors overlay_anchors(const compute::State& state, std::optional<Tutori
       in.branch_bottom = std::min(in.branch_bottom, entry.button.rect.bottom);
     }
   }
-  // Only the exit lessons look for an exit, so the others skip the scan of the tiles.
-  if (kind == TutorialOverlay::GetToTheExit) in.exit_path = exit_path(world.current(), in.camera);
-  if (kind == TutorialOverlay::GetToTheHiddenExit) {
+  // Only the lessons pointing at an exit look for one, so the others skip the scan of the tiles.
+  const auto points_at = [&kind](compute::overlay::HintTarget target) {
+    return kind && compute::overlay::tutorial_hint(*kind).points_at(target);
+  };
+  if (points_at(compute::overlay::HintTarget::exit_path)) {
+    in.exit_path = exit_path(world.current(), in.camera);
+  }
+  if (points_at(compute::overlay::HintTarget::hidden_exit)) {
     const auto& stage = world.current().bot.level;
     if (stage) {
       if (const cw::TriangleTile* exit = first_exit(*stage)) in.hidden_exit = tile_world(*exit);
