@@ -1,8 +1,9 @@
-// JSON form of the settings record and the thousandths of its fractional settings. Any thread
-// that owns the record.
+// JSON form of the settings record, the settings that differ between two records, and the
+// thousandths of its fractional settings. Any thread that owns the record.
 #include "tessarine_compute/progress/profiles.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "progress/save_json.hpp"
 
@@ -11,20 +12,21 @@ namespace tessarine::compute::progress {
 namespace {
 
 // ORDER: the stored members of the settings as "profiles.json" holds them.
-#define TESSARINE_PROFILES_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
-  FIELD(fullscreen, Required)                                \
-  FIELD(sound_vol, Optional)                                 \
-  FIELD(music_vol, Optional)                                 \
-  FIELD(ui_scale, Optional)                                  \
-  FIELD(current_profile, Required)                           \
-  FIELD(in_title_screen, Optional)                           \
-  FIELD(fx_resolution, Optional)                             \
-  FIELD(snowfall, Optional)                                  \
-  FIELD(last_splash, Optional)                               \
-  FIELD(vsync, Optional)                                     \
-  FIELD(steam_id, Omittable)
-
-constexpr auto k_profiles_fields = TESSARINE_JSON_FIELDS(Profiles, TESSARINE_PROFILES_FIELDS);
+constexpr auto k_profiles_fields = std::to_array<JsonField<Profiles>>({
+    field<&Profiles::settings, &Settings::fullscreen>("fullscreen", Presence::Required),
+    field<&Profiles::settings, &Settings::volumes, &Volumes::sound>("sound_vol",
+                                                                    Presence::Optional),
+    field<&Profiles::settings, &Settings::volumes, &Volumes::music>("music_vol",
+                                                                    Presence::Optional),
+    field<&Profiles::ui_scale>("ui_scale", Presence::Optional),
+    field<&Profiles::current_profile>("current_profile", Presence::Required),
+    field<&Profiles::in_title_screen>("in_title_screen", Presence::Optional),
+    field<&Profiles::settings, &Settings::effects>("fx_resolution", Presence::Optional),
+    field<&Profiles::settings, &Settings::snowfall>("snowfall", Presence::Optional),
+    field<&Profiles::last_splash>("last_splash", Presence::Optional),
+    field<&Profiles::settings, &Settings::vsync>("vsync", Presence::Optional),
+    field<&Profiles::steam_id>("steam_id", Presence::Omittable),
+});
 
 }  // namespace
 
@@ -37,6 +39,21 @@ std::uint32_t to_thousandths(float value) {
 
 float from_thousandths(std::uint32_t thousandths) {
   return static_cast<float>(thousandths) / 1000.0f;
+}
+
+std::vector<std::string_view> changed_settings(const Profiles& before, const Profiles& after) {
+  std::vector<std::string_view> changed;
+  for (const JsonField<Profiles>& field : k_profiles_fields) {
+    // Compared as stored: what the file would hold differs, not the form in memory.
+    std::string was;
+    std::string is;
+    JsonWriter was_out(was);
+    JsonWriter is_out(is);
+    field.write(was_out, before);
+    field.write(is_out, after);
+    if (was != is) changed.push_back(field.key);
+  }
+  return changed;
 }
 
 void write_json(JsonWriter& out, FxResolution resolution) {
