@@ -25,6 +25,7 @@
 #include "platform/clock.hpp"
 #include "play_test_support.hpp"
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
@@ -304,6 +305,32 @@ TEST_F(TutorialTurnTest, SteppingIsOfferedOnTheLevelThatTeachesItBeforeItIsSolve
     settle();
   }
   EXPECT_TRUE(done(TutorialOverlay::StepThroughCode));
+}
+
+TEST_F(TutorialTurnTest, TheSpeedLessonLeavesOnceLeftUnansweredOnAFewLevels) {
+  solve("9ea0");
+  solve("24ee");
+  EXPECT_EQ(shown(), TutorialOverlay::ChangeSpeed) << "on the results of the level teaching it";
+  // The player solves the next levels without touching the speed switch; the lesson comes back
+  // on their results a few times, then no more.
+  for (const std::string_view id : {"c434", "8017", "psw1"}) solve(id);
+  // The lesson used to come while a run solves its second stage.
+  enter("key1");
+  state_.code_inputs()
+      .entries.at(CodeableKind::Robot)
+      .text.set_lines(codetext::SharedLines(kept_program("key1")));
+  tap(VirtualKey::R, k_ctrl);
+  bool lesson_seen = false;
+  ASSERT_TRUE(turn_until([&] {
+    lesson_seen = lesson_seen || shown() == TutorialOverlay::ChangeSpeed;
+    return overlay::two_stages_solved(overlay_inputs(state_));
+  })) << "a run solving two stages";
+  ASSERT_TRUE(turn_until([&] {
+    lesson_seen = lesson_seen || shown() == TutorialOverlay::ChangeSpeed;
+    return state_.level().succeeded;
+  }));
+  EXPECT_FALSE(lesson_seen) << "left after a few levels";
+  EXPECT_FALSE(done(TutorialOverlay::ChangeSpeed)) << "it never was answered";
 }
 
 }  // namespace

@@ -240,6 +240,29 @@ std::vector<DueCase> due_cases() {
          s.editor.entries.push_back(EntryFacts{.kind = CodeableKind::Probe, .phase_id = 0});
        },
        ChangeSpeed},
+      // Left unanswered on the results of three more levels of several stages, it stops coming.
+      {"ChangeSpeedStillAfterTwoMoreSolvedLevels",
+       "aaaa",
+       {},
+       [](Scene& s) {
+         for (const std::string_view id : {"24ee", "c434", "psw1"}) {
+           s.world.find_level(id)->succeeded = true;
+         }
+         s.outcomes({StageOutcome::Success, StageOutcome::Success});
+         s.robot_run(7);
+       },
+       ChangeSpeed},
+      {"ChangeSpeedLeavesAfterThreeMoreSolvedLevels",
+       "aaaa",
+       {},
+       [](Scene& s) {
+         for (const std::string_view id : {"24ee", "c434", "psw1", "key1"}) {
+           s.world.find_level(id)->succeeded = true;
+         }
+         s.outcomes({StageOutcome::Success, StageOutcome::Success});
+         s.robot_run(7);
+       },
+       std::nullopt},
       {"ChangeSpeedElsewhereNeedsKeepGoingSucceeded",
        "aaaa",
        {},

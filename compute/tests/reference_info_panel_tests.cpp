@@ -4,9 +4,11 @@
 // style's caps and the published copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "reference/code_demo.hpp"
@@ -15,6 +17,7 @@
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "world/level_document.hpp"
 
 namespace tessarine::compute::reference {
 namespace {
@@ -70,6 +73,68 @@ TEST_F(InfoPanelTest, TheButtonSitsCentredUnderTheNotice) {
   EXPECT_FLOAT_EQ(rect.left, -rect.right);
   EXPECT_FLOAT_EQ(rect.top, static_cast<float>(top));
   EXPECT_NEAR((rect.top - rect.bottom) * 1080.0F / 2.0F, s, 1e-3);
+}
+
+// The lowest pixel row any element of a laid-out notice reaches, a demo's hanging floor too.
+double notice_bottom(const std::vector<markup::MarkupElement>& notice) {
+  double bottom = 0.0;
+  for (const markup::MarkupElement& element : notice) {
+    std::visit(
+        [&bottom](const auto& e) {
+          using T = std::decay_t<decltype(e)>;
+          using Parts = markup::MarkupElement::Parts;
+          if constexpr (std::is_same_v<T, Parts::Image> || std::is_same_v<T, Parts::Rule>) {
+            bottom = std::max(bottom, static_cast<double>(e.rect.y1));
+          } else if constexpr (std::is_same_v<T, Parts::Demo>) {
+            // A demo's floor hangs its rock below the scene's rectangle.
+            bottom = std::max(bottom, e.rect.y1 + k_demo_underside * (e.rect.y1 - e.rect.y0));
+          } else if constexpr (std::is_same_v<T, Parts::Text>) {
+            bottom = std::max(bottom, static_cast<double>(e.section.position.y + e.height));
+          } else if constexpr (std::is_same_v<T, Parts::CodeBlock>) {
+            if (!e.lines.empty()) {
+              bottom = std::max(
+                  bottom, static_cast<double>(e.lines.front().position.y - e.pad_y + e.height));
+            }
+          }
+        },
+        element.value);
+  }
+  return bottom;
+}
+
+// Every notice of the embedded levels, at the window sizes and UI scales players use: the
+// acknowledge button keeps its padding from the lowest of what the notice shows, pictures and
+// the rock under a demo's floor too.
+TEST_F(InfoPanelTest, TheButtonKeepsClearOfEveryNoticesContent) {
+  auto levels = world::parse_levels(world::embedded_level_document());
+  ASSERT_TRUE(levels.has_value());
+  struct Window {
+    std::uint32_t width;
+    std::uint32_t height;
+    float ui_scale;
+  };
+  for (const Window window :
+       {Window{1280, 720, 0.8F}, Window{1920, 1080, 1.15F}, Window{3840, 2160, 1.5F}}) {
+    const ReferenceStyle scaled =
+        read_reference_style(style::style_document(), window.ui_scale, ReferenceStyle{});
+    panel.apply_style(scaled, window.width, window.height, window.ui_scale);
+    const double s = std::round(std::min(window.width, window.height) * scaled.button_size);
+    for (const world::Level& level : *levels) {
+      for (const world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
+        for (std::size_t read = 0; read < list->size(); ++read) {
+          panel.set_scan_progress(list, read, false, list->size(), window.width, window.height,
+                                  window.ui_scale, 0, 5.0);
+          if (panel.notice()->empty()) continue;
+          const double button_top =
+              (1.0 - panel.button().rect.top) * static_cast<double>(window.height) / 2.0;
+          const double content = notice_bottom(*panel.notice());
+          EXPECT_GE(button_top - content, scaled.button_vpad * s - 1.0)
+              << level.id.view() << " notice " << read << " at " << window.width << "x"
+              << window.height << ": content to " << content << ", button from " << button_top;
+        }
+      }
+    }
+  }
 }
 
 TEST_F(InfoPanelTest, AScanningPhaseBeginsWithANewListAndNotWithItsNextEntry) {

@@ -25,6 +25,7 @@
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/online/score_summary_fetch.hpp"
 #include "tessarine_compute/online/score_upload.hpp"
+#include "tessarine_compute/overlay/tutorial_hints.hpp"
 #include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/sync.hpp"
@@ -132,20 +133,29 @@ void note_level_entry(State& state, double now) {
   clear_live_scores(state);
 }
 
-// The part of a turn that plays the level: the editor's turn and what it asks for, the start of
-// the runs, the world step, the camera and the network answers.
-void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now& now) {
-  EditorRuns& editor = *links.editor;
-  const double t = now.seconds_since_start;
+}  // namespace
 
+EditorTurnInputs editor_turn_inputs(const State& state) {
   EditorTurnInputs inputs;
   inputs.start_pending = state.start_pending;
   inputs.world_ready = state.world->current_outcome().has_value();
   // Stepping comes with a revealed debugging entry among the reference's pages, as early as
   // the opening notices of the level that teaches it.
   inputs.step_allowed = state.reference->debugging_unlocked();
-  inputs.run_allowed =
-      !state.overlay || state.overlay->kind != overlay::TutorialOverlay::StepThroughCode;
+  inputs.run_allowed = !state.overlay || overlay::tutorial_hint(state.overlay->kind).holds_run ==
+                                             overlay::HoldsRunButton::no;
+  return inputs;
+}
+
+namespace {
+
+// The part of a turn that plays the level: the editor's turn and what it asks for, the start of
+// the runs, the world step, the camera and the network answers.
+void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now& now) {
+  EditorRuns& editor = *links.editor;
+  const double t = now.seconds_since_start;
+
+  const EditorTurnInputs inputs = editor_turn_inputs(state);
   const bool level_decided =
       world::level_outcome(state.level()) != world::AggregateOutcome::Undecided;
   codeinput::EditorUpdate turn = editor.update(inputs);

@@ -41,6 +41,7 @@ struct Now;
 
 namespace tessarine::compute::loop {
 
+struct EditorTurnInputs;
 class EditorRuns;
 
 // The level ids whose completion meets the level's syntax requirement when the robot's program
@@ -87,6 +88,10 @@ inline constexpr float k_max_ui_scale = 1.5F;
 
 // The profile is brought in line with the game at most this often.
 inline constexpr double k_progress_sync_interval_s = 0.001;
+
+// What the turn hands the editor panel: whether a start waits, whether the level may run, and
+// whether stepping and runs are offered (a lesson may hold runs back).
+[[nodiscard]] EditorTurnInputs editor_turn_inputs(const State& state);
 
 // One turn of the state; `dt_world` is how far the world advances (0 while a menu is open or the
 // window has no size) and `now` the turn's time.

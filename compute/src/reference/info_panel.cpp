@@ -144,8 +144,16 @@ void InfoPanel::place_button(std::uint32_t width, std::uint32_t height) {
   const double h = height;
   const double s = std::round(std::min(w, h) * style_.button_size);
   double notice_height = 0.0;
-  for (const markup::MarkupElement& element : *notice_) notice_height += element.height();
-  const double total = std::ceil(notice_height);
+  double content_bottom = 0.0;
+  for (const markup::MarkupElement& element : *notice_) {
+    notice_height += element.height();
+    // The button keeps clear of the rock a demo's floor hangs below its rectangle.
+    if (const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&element.value)) {
+      const double scene = demo->rect.y1 - demo->rect.y0;
+      content_bottom = std::max(content_bottom, demo->rect.y1 + k_demo_underside * scene);
+    }
+  }
+  const double total = std::ceil(std::max(notice_height, content_bottom - notice_top_));
   const double top = 1.0 - 2.0 * (total + notice_top_) / h - style_.button_vpad * 2.0 * s / h;
   button_.rect.top = static_cast<float>(top);
   button_.rect.bottom = static_cast<float>(top - 2.0 * s / h);

@@ -107,9 +107,9 @@ SceneOptions opening_notice(double since_scan_end) {
   return options;
 }
 
-// The button's rectangle in pixels.
-PixelBox button_box(const compute::State& state) {
-  const auto& rect = state.info_panel->button().rect;
+// A button's rectangle in pixels.
+PixelBox button_box(const compute::State& state, const compute::common::Button& button) {
+  const auto& rect = button.rect;
   const auto w = static_cast<float>(state.width);
   const auto h = static_cast<float>(state.height);
   return {static_cast<std::uint32_t>((rect.left + 1.0F) * w / 2.0F),
@@ -192,7 +192,8 @@ TEST(GlInfoScene, TheOpeningNoticeHalfDecodedShowsCodedCharacters) {
   // The last paragraph is still wholly coded: dim coded characters, no plain white text.
   EXPECT_GT(bright_pixels(image, k_last_paragraph, 80), 20U);
   EXPECT_EQ(bright_pixels(image, k_last_paragraph, 200), 0U);
-  EXPECT_GT(pixels_near(image, button_box(state), stored_style(state.style.button_disabled), 10),
+  EXPECT_GT(pixels_near(image, button_box(state, state.info_panel->button()),
+                        stored_style(state.style.button_disabled), 10),
             4U)
       << "the check mark waits";
 }
@@ -202,7 +203,8 @@ TEST(GlInfoScene, TheOpeningNoticeRevealedTurnsTheCheckMarkGreen) {
   const compute::State state = test_support::scene_state(options);
   const RgbaImage image = scene_screenshot(gl_device(), options);
   EXPECT_TRUE(matches_golden(image, "scene_notice_revealed", k_notice_regions));
-  EXPECT_GT(pixels_near(image, button_box(state), stored_style(state.style.button_success), 10),
+  EXPECT_GT(pixels_near(image, button_box(state, state.info_panel->button()),
+                        stored_style(state.style.button_success), 10),
             4U);
   EXPECT_GT(bright_pixels(image, k_last_paragraph, 200), 100U) << "the last paragraph reads";
 }
@@ -282,6 +284,8 @@ TEST(GlInfoScene, TheCodeReferenceOpensAtTheLeftTurn) {
   const auto rx = static_cast<std::uint32_t>((*robot)[0]);
   const auto ry = static_cast<std::uint32_t>((*robot)[1]);
   EXPECT_GT(bright_pixels(image, {rx - 30, ry - 60, rx + 30, ry + 10}, 150), 30U);
+  // The close button in the bottom strip shows its icon, bright on the dark panel.
+  EXPECT_GT(bright_pixels(image, button_box(state, state.reference->close_button()), 120), 20U);
 }
 
 TEST(GlInfoScene, TheMessageArchiveAndAGermanPageDraw) {

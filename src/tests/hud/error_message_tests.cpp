@@ -1,13 +1,29 @@
-// The editor's rewording of program errors: every known form and the texts left alone.
+// The editor's rewording of program errors: every known form and the texts left alone; the
+// box's place, and, on the first level as the game lays it out, a fall's box kept off the code
+// lines under it.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "codeinput/code_inputs.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
+#include "views/hud/code_input_view.hpp"
+#include "views/hud/editor_layout.hpp"
 #include "views/hud/error_message.hpp"
+#include "world/level_document.hpp"
 
 namespace tessarine::views::hud {
 namespace {
+
+namespace font = compute::font;
 
 struct RewriteCase {
   const char* name;
@@ -161,6 +177,88 @@ INSTANTIATE_TEST_SUITE_P(
                 PixelRect{199, 126, 399, 294}},
         BoxCase{"below_the_clip", "division by 0!", 50, 295, std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// The first level's code area as the game lays it out for a window, with `lines` typed in.
+struct FirstLevelCode {
+  compute::State state;
+  compute::codetext::ConstrainedLines lines{};
+  CodeMetrics metrics{};
+  float right = 0;
+  float top = 0;
+};
+
+FirstLevelCode first_level_code(std::uint32_t width, std::uint32_t height, float ui_scale,
+                                std::vector<std::string> lines) {
+  compute::State state = compute::State::create(width, height, compute::Fullscreen::no);
+  auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
+  EXPECT_TRUE(levels.has_value());
+  state.world->set_levels(std::move(*levels), width, height);
+  state.world->select_level("9ea0", width, height);
+  state.ui_scale = ui_scale;
+  state.profiles->profiles.push_back(compute::progress::Progress::create());
+  state.apply_style();
+  state.load_editor_level();
+  state.code_inputs()
+      .entries.at(compute::robo_api::CodeableKind::Robot)
+      .text.set_lines(compute::codetext::SharedLines(std::move(lines)));
+  compute::State shown = state.snapshot();
+  const auto& entry = shown.code_input->entries.at(compute::robo_api::CodeableKind::Robot);
+  FirstLevelCode code{.state = std::move(shown)};
+  const auto& text = code.state.code_input->entries.at(compute::robo_api::CodeableKind::Robot).text;
+  code.lines = compute::codetext::constrain_lines(*text.lines, *text.annotations, text.columns);
+  code.metrics = entry_metrics(text, static_cast<float>(height), entry.bottom_y);
+  code.right = static_cast<float>(width) * code.state.code_input->panel_edge;
+  code.top = static_cast<float>(text.text_top_px) - static_cast<float>(text.pad_px / 2);
+  return code;
+}
+
+// A robot that turned and stepped off the edge on its second step: the box under the failing
+// call is moved right of the next calls, which stay readable.
+TEST(ErrorBoxClear, AFallsBoxLeavesTheNextLinesReadable) {
+  font::GlyphCalculator glyphs({font::DEJAVU_SANS_MONO.get(), font::DEJAVU_SANS_MONO_OBLIQUE.get(),
+                                font::WENQUANYI_MICRO_HEI.get()});
+  for (const auto& [width, height, ui_scale] :
+       {std::tuple{1280U, 720U, 0.8F}, std::tuple{1920U, 1080U, 1.15F},
+        std::tuple{3840U, 2160U, 1.5F}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height << " at " << ui_scale);
+    const FirstLevelCode code =
+        first_level_code(width, height, ui_scale,
+                         {"robo_left()", "robo_forward()", "robo_forward()", "robo_forward()"});
+    const CodeMetrics& m = code.metrics;
+    // The call's parentheses on the second line, as the language marks a fall.
+    const kestrel::SourceSpan span{
+        .start_line = 2, .start_column = 13, .end_line = 2, .end_column = 15};
+    const ErrorUnderline underline = error_underline(span, 2, code.right, m, code.lines);
+    ASSERT_TRUE(underline.box_anchor);
+    const std::string text = "Robot fell";
+    const auto placed = place_error_box_clear(
+        text.size(), (*underline.box_anchor)[0], (*underline.box_anchor)[1], code.right, m,
+        {.padding = code.state.style.code_error_reason_padding,
+         .top_margin = code.state.style.code_error_reason_top_margin},
+        false, row_text_boxes(code.lines, m, code.top),
+        [&](const ErrorBoxPlacement& p) -> std::optional<std::array<float, 2>> {
+          font::TextSection section;
+          section.position = {p.text_x, p.text_y};
+          section.bounds = {p.bounds_width, p.bounds_height};
+          section.texts.push_back({.text = text, .scale = {m.font_scale_x, m.font_scale_y}});
+          const auto bounds = glyphs.lay_out(section)->bounds;
+          if (!bounds) return std::nullopt;
+          return std::array<float, 2>{bounds->right - bounds->left, bounds->bottom - bounds->top};
+        });
+    ASSERT_TRUE(placed);
+    ASSERT_TRUE(placed->box);
+    const PixelRect& box = *placed->box;
+    const auto rows = row_text_boxes(code.lines, m, code.top);
+    ASSERT_EQ(rows.size(), 4U);
+    EXPECT_GE(box.top, rows[1].bottom) << "under the failing call";
+    EXPECT_LT(box.top, rows[2].bottom) << "beside the next call";
+    for (const PixelRect& row : rows) {
+      const bool over = row.left < box.right && row.right > box.left && row.top < box.bottom &&
+                        row.bottom > box.top;
+      EXPECT_FALSE(over) << "row " << row.top << " to " << row.right;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace tessarine::views::hud

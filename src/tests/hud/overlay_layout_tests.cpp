@@ -1,20 +1,41 @@
-// The tutorial overlays' placement: for every kind, which items show, where each message's arrow
-// points, what it says and at which alpha; and the cases that hide or change them (a screen in
-// front, no code area, the open reference, too few stages, a portrait window, the open branch
-// list).
+// The tutorial overlays' placement. Where each kind's arrow points, what it says and at which
+// alpha, and the cases that hide or change it (a screen in front, no code area, the open
+// reference, too few stages, a portrait window, the open branch list), on plain anchors. Then
+// every hint on the level and screen it shows on, laid out by the game for three window sizes at
+// three UI scales and measured in the game's fonts: neither arrow nor text lies over the level
+// title, the results, the code lines in view or the open reference, and a text too wide for its
+// room wraps into even lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "codeinput/code_inputs.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/camera.hpp"
+#include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "views/hud/overlay_anchors.hpp"
 #include "views/hud/overlay_layout.hpp"
+#include "views/hud/stats_texts.hpp"
+#include "world/level_document.hpp"
 
 namespace tessarine::views::hud {
 namespace {
 
+namespace font = compute::font;
 using K = TutorialOverlay;
 using P = MessagePrimitive;
 using W = MessageWords;
@@ -35,7 +56,8 @@ const std::array<Button, 3> k_stages{button({0.0F, 0.5F, 0.125F, 0.25F}),
                                      button({0.25F, 0.5F, 0.375F, 0.25F}),
                                      button({0.5F, 0.5F, 0.625F, 0.25F})};
 
-// A landscape window of 1000 x 500 with every anchor at a round pixel position.
+// A landscape window of 1000 x 500 with every anchor at a round pixel position and nothing to
+// keep clear of.
 OverlayAnchors landscape() {
   return {.width = 1000,
           .height = 500,
@@ -47,6 +69,8 @@ OverlayAnchors landscape() {
           .archive_button = {0.25F, 1.0F, 0.5F, 0.75F},
           .exit_level_button = {0.5F, -0.5F, 0.75F, -0.75F},
           .reference_close = {0.75F, 0.5F, 1.0F, 0.25F},
+          .speed_slower = {0.75F, 1.0F, 0.875F, 0.9F},
+          .speed_faster = {0.875F, 1.0F, 1.0F, 0.9F},
           .stages = k_stages,
           .branch_bar = {-0.5F, 1.0F, 0.0F, 0.875F},
           .branch_bottom = 0.875F,
@@ -55,24 +79,41 @@ OverlayAnchors landscape() {
           .menu_gap = 12,
           .reference_gap = 8,
           .hidden_exit = std::array<float, 2>{1.0F, 2.0F},
+          .exit_path = ExitPath{.x = 600, .y = 200, .climb = 100},
           .camera = {.x = 1.0F, .y = 2.0F, .zoom = 1.0F, .width = 1000.0F, .height = 500.0F}};
 }
 
-// One expected item: a drawing of its own, or a message's arrow anchor, words and alpha.
+// Messages measured without fonts: every character half as wide as the text is high.
+struct PlainLook {
+  font::FixedPitchMeasurer measurer{4};
+  MessageLook look{.frame = {.width = 1000, .height = 500},
+                   .pictures = {PictureSize{84, 39}, PictureSize{65, 61}, PictureSize{78, 138},
+                                PictureSize{111, 485}}};
+
+  OverlayPlan plan(K kind, const OverlayAnchors& in) {
+    look.frame.width = in.width;
+    look.frame.height = in.height;
+    return overlay_plan(kind, in, look, measurer, k_alpha, k_second_alpha);
+  }
+};
+
+// One expected message: its arrow, the point it shows, its words and alpha.
 struct Item {
-  OverlayItemKind kind = OverlayItemKind::message;
   P primitive = P::point_left;
   float x = 0;
   float y = 0;
   W words = W::plain;
   float alpha = k_alpha;
+  bool joined = false;
 };
 
-Item own_drawing(OverlayItemKind kind) {
-  return {.kind = kind};
-}
-Item arrow_message(P primitive, float x, float y, W words = W::plain, float alpha = k_alpha) {
+Item message(P primitive, float x, float y, W words = W::plain, float alpha = k_alpha) {
   return {.primitive = primitive, .x = x, .y = y, .words = words, .alpha = alpha};
+}
+
+Item joined(Item item) {
+  item.joined = true;
+  return item;
 }
 
 void expect_items(const OverlayPlan& plan, const std::vector<Item>& expected) {
@@ -80,13 +121,12 @@ void expect_items(const OverlayPlan& plan, const std::vector<Item>& expected) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const OverlayItem& got = plan.shown()[i];
     const Item& want = expected[i];
-    EXPECT_EQ(got.kind, want.kind) << i;
     EXPECT_EQ(got.alpha, want.alpha) << i;
-    if (want.kind != OverlayItemKind::message) continue;
     EXPECT_EQ(got.primitive, want.primitive) << i;
     EXPECT_NEAR(got.x, want.x, 1e-3F) << i;
     EXPECT_NEAR(got.y, want.y, 1e-3F) << i;
     EXPECT_EQ(got.words, want.words) << i;
+    EXPECT_EQ(got.join_lines, want.joined) << i;
     EXPECT_FALSE(got.english.empty()) << i;
   }
 }
@@ -100,58 +140,52 @@ struct KindCase {
 class OverlayKinds : public testing::TestWithParam<KindCase> {};
 
 TEST_P(OverlayKinds, PointAtTheirAnchors) {
-  expect_items(overlay_plan(GetParam().kind, landscape(), k_alpha, k_second_alpha),
-               GetParam().items);
+  PlainLook plain;
+  expect_items(plain.plan(GetParam().kind, landscape()), GetParam().items);
 }
 
 // Rows 1, 2 and 3 of the code are at 125, 145 and 170 px; column 23 at 230 px.
 const std::vector<KindCase> k_kinds{
-    {"type_here", K::TypeHere, {arrow_message(P::point_left, 230, 125)}},
-    {"add_some_lines",
-     K::AddSomeLines,
-     {arrow_message(P::point_left_runs, 230, 125, W::lines_to_add)}},
-    {"press_play", K::PressPlay, {arrow_message(P::point_down_text_left, 187.5F, 375)}},
-    {"get_to_the_exit", K::GetToTheExit, {own_drawing(OverlayItemKind::exit_path)}},
-    {"exit_level", K::ExitLevel, {arrow_message(P::point_down_text_left, 812.5F, 375)}},
+    {"type_here", K::TypeHere, {message(P::point_left, 230, 125)}},
+    {"add_some_lines", K::AddSomeLines, {message(P::point_left_runs, 230, 125, W::lines_to_add)}},
+    {"press_play", K::PressPlay, {message(P::point_down_text_left, 187.5F, 375)}},
+    {"get_to_the_exit", K::GetToTheExit, {message(P::point_up_from_below, 600, 200)}},
+    {"exit_level", K::ExitLevel, {message(P::point_down_text_left, 812.5F, 375)}},
     // Between the first stage's left and the last one's right.
-    {"use_pips", K::UsePips, {arrow_message(P::point_down_text_left, 656.25F, 125)}},
-    {"one_code_many_pips",
-     K::OneCodeManyPips,
-     {arrow_message(P::point_down_text_left, 531.25F, 125)}},
-    {"solve_first_stage", K::SolveFirstStage, {arrow_message(P::point_left, 230, 145)}},
-    {"solve_all_stages", K::SolveAllStages, {arrow_message(P::point_left, 230, 145)}},
-    {"code_reference", K::CodeReference, {arrow_message(P::point_up_text_right, 562.5F, 72.5F)}},
+    {"use_pips", K::UsePips, {message(P::point_down_text_left, 656.25F, 125)}},
+    {"one_code_many_pips", K::OneCodeManyPips, {message(P::point_down_text_left, 531.25F, 125)}},
+    {"solve_first_stage", K::SolveFirstStage, {message(P::point_left, 230, 145)}},
+    {"solve_all_stages", K::SolveAllStages, {message(P::point_left, 230, 145)}},
+    // Too wide for the room right of its arrow: its two lines are evened out.
+    {"code_reference", K::CodeReference, {joined(message(P::point_up_text_right, 562.5F, 72.5F))}},
     // With the reference closed only the second message shows, at its own alpha.
     {"close_code_reference",
      K::CloseCodeReference,
-     {arrow_message(P::point_down_text_left, 937.5F, 117, W::plain, k_second_alpha)}},
-    {"try_running_it", K::TryRunningIt, {arrow_message(P::point_left, 250, 145)}},
-    {"message_archive", K::MessageArchive, {arrow_message(P::point_up_text_right, 687.5F, 72.5F)}},
-    {"change_speed", K::ChangeSpeed, {own_drawing(OverlayItemKind::speed_switch)}},
-    {"pause_button", K::PauseButton, {arrow_message(P::point_down_text_left, 312.5F, 375)}},
+     {message(P::point_down_text_left, 937.5F, 117, W::plain, k_second_alpha)}},
+    {"try_running_it", K::TryRunningIt, {message(P::point_left, 250, 145)}},
+    {"message_archive", K::MessageArchive, {message(P::point_up_text_right, 687.5F, 72.5F)}},
+    // Under the middle of the speed switch, a code button's padding down.
+    {"change_speed", K::ChangeSpeed, {message(P::point_up_text_left, 937.5F, 35)}},
+    {"pause_button", K::PauseButton, {message(P::point_down_text_left, 312.5F, 375)}},
     // Column 60 lies past the panel's edge at 375 px.
     {"step_through_code",
      K::StepThroughCode,
-     {arrow_message(P::point_left, 375, 170),
-      arrow_message(P::point_down_text_right, 312.5F, 375, W::step_key)}},
-    {"step_through_code_alt",
-     K::StepThroughCodeAlt,
-     {arrow_message(P::point_down_text_right, 250, 375)}},
+     {message(P::point_left, 375, 170),
+      message(P::point_down_text_right, 312.5F, 375, W::step_key, k_second_alpha)}},
+    {"step_through_code_alt", K::StepThroughCodeAlt, {message(P::point_down_text_right, 250, 375)}},
     {"read_comparison",
      K::ReadComparison,
-     {arrow_message(P::point_up_text_right, 562.5F, 72.5F, W::code_marks)}},
+     {message(P::point_up_text_right, 562.5F, 72.5F, W::code_marks)}},
     // The camera is centred on the exit tile: the tip half a tile pitch above the middle.
     {"get_to_the_hidden_exit",
      K::GetToTheHiddenExit,
-     {arrow_message(P::point_down_text_right, 500, 250 - 0.498F * 250)}},
-    {"branch_select", K::BranchSelect, {arrow_message(P::point_up_long, 375, 37.25F)}},
-    {"branch_select_2", K::BranchSelect2, {arrow_message(P::point_up_long, 375, 37.25F)}},
-    {"dark_stage", K::DarkStage, {arrow_message(P::point_down_text_left, 781.25F, 125)}},
-    {"dark_stage_2", K::DarkStage2, {arrow_message(P::point_down_text_left, 781.25F, 125)}},
-    {"fail_dark_stage", K::FailDarkStage, {arrow_message(P::point_down_text_left, 781.25F, 125)}},
-    {"fail_dark_stage_2",
-     K::FailDarkStage2,
-     {arrow_message(P::point_down_text_left, 781.25F, 125)}},
+     {message(P::point_down_text_right, 500, 250 - 0.498F * 250)}},
+    {"branch_select", K::BranchSelect, {message(P::point_up_long, 375, 37.25F)}},
+    {"branch_select_2", K::BranchSelect2, {message(P::point_up_long, 375, 37.25F)}},
+    {"dark_stage", K::DarkStage, {message(P::point_down_text_left, 781.25F, 125)}},
+    {"dark_stage_2", K::DarkStage2, {message(P::point_down_text_left, 781.25F, 125)}},
+    {"fail_dark_stage", K::FailDarkStage, {message(P::point_down_text_left, 781.25F, 125)}},
+    {"fail_dark_stage_2", K::FailDarkStage2, {message(P::point_down_text_left, 781.25F, 125)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OverlayKinds, testing::ValuesIn(k_kinds),
@@ -164,10 +198,10 @@ TEST(OverlayKinds, TheTableHasEveryKind) {
 }
 
 TEST(OverlayKinds, TheDarkStagesSayDifferentThings) {
-  const OverlayAnchors in = landscape();
+  PlainLook plain;
   std::vector<std::string_view> texts;
   for (const K kind : {K::DarkStage, K::DarkStage2, K::FailDarkStage, K::FailDarkStage2}) {
-    texts.push_back(overlay_plan(kind, in, 1, 1).shown()[0].english);
+    texts.push_back(plain.plan(kind, landscape()).shown()[0].english);
   }
   std::ranges::sort(texts);
   EXPECT_EQ(std::ranges::adjacent_find(texts), texts.end());
@@ -185,7 +219,8 @@ class OverlayChanges : public testing::TestWithParam<ChangeCase> {};
 TEST_P(OverlayChanges, HideOrMoveTheirItems) {
   OverlayAnchors in = landscape();
   GetParam().change(in);
-  expect_items(overlay_plan(GetParam().kind, in, k_alpha, k_second_alpha), GetParam().items);
+  PlainLook plain;
+  expect_items(plain.plan(GetParam().kind, in), GetParam().items);
 }
 
 const auto k_hidden = [](OverlayAnchors& in) { in.guidance_hidden = true; };
@@ -209,51 +244,55 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"no_code_area_button",
                    k_no_code,
                    K::PressPlay,
-                   {arrow_message(P::point_down_text_left, 187.5F, 375)}},
+                   {message(P::point_down_text_left, 187.5F, 375)}},
         ChangeCase{"open_reference_exit", k_open, K::GetToTheExit, {}},
         ChangeCase{"open_reference_speed", k_open, K::ChangeSpeed, {}},
         ChangeCase{"open_reference_pips", k_open, K::UsePips, {}},
         ChangeCase{"open_reference_dark", k_open, K::DarkStage, {}},
         ChangeCase{"open_reference_hidden_exit", k_open, K::GetToTheHiddenExit, {}},
-        // The scroll help first, at the first alpha, then the close message at the second.
+        // The scroll help first, at the first alpha, pointing into the panel a quarter down,
+        // then the close message at the second.
         ChangeCase{"open_reference_close",
                    k_open,
                    K::CloseCodeReference,
-                   {own_drawing(OverlayItemKind::scroll_help),
-                    arrow_message(P::point_down_text_left, 937.5F, 117, W::plain, k_second_alpha)}},
+                   {message(P::point_right, 445, 125, W::scroll_keys),
+                    message(P::point_down_text_left, 937.5F, 117, W::plain, k_second_alpha)}},
         ChangeCase{"one_stage_pips", k_one_stage, K::UsePips, {}},
         ChangeCase{"one_stage_return",
                    k_one_stage,
                    K::OneCodeManyPips,
-                   {arrow_message(P::point_down_text_left, 531.25F, 125)}},
+                   {message(P::point_down_text_left, 531.25F, 125)}},
         ChangeCase{"no_stage_return", k_no_stage, K::OneCodeManyPips, {}},
         ChangeCase{"no_stage_dark", k_no_stage, K::FailDarkStage2, {}},
         ChangeCase{"no_exit_tile",
                    [](OverlayAnchors& in) { in.hidden_exit.reset(); },
                    K::GetToTheHiddenExit,
                    {}},
+        ChangeCase{
+            "no_exit_path", [](OverlayAnchors& in) { in.exit_path.reset(); }, K::GetToTheExit, {}},
         // A portrait window joins the lines of the long texts; px and py follow its size.
         ChangeCase{"portrait_return",
                    k_portrait,
                    K::OneCodeManyPips,
-                   {arrow_message(P::point_down_text_left, 212.5F, 200, W::joined_lines)}},
+                   {joined(message(P::point_down_text_left, 212.5F, 200))}},
         ChangeCase{"portrait_branches",
                    k_portrait,
                    K::BranchSelect,
-                   {arrow_message(P::point_up_long, 150, 56, W::joined_lines)}},
+                   {joined(message(P::point_up_long, 150, 56))}},
         ChangeCase{"portrait_keeps_short_texts",
                    k_portrait,
                    K::PressPlay,
-                   {arrow_message(P::point_down_text_left, 75, 600)}},
+                   {message(P::point_down_text_left, 75, 600)}},
         // The open branch list moves the arrow below its lowest row.
         ChangeCase{"open_branch_list",
                    [](OverlayAnchors& in) { in.branch_bottom = 0.5F; },
                    K::BranchSelect2,
-                   {arrow_message(P::point_up_long, 375, 131)}}),
+                   {message(P::point_up_long, 375, 131)}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(OverlayAddLines, CarriesTheDoneMarks) {
-  const OverlayPlan plan = overlay_plan(K::AddSomeLines, landscape(), 1, 1);
+  PlainLook plain;
+  const OverlayPlan plan = plain.plan(K::AddSomeLines, landscape());
   ASSERT_EQ(plan.count, 1U);
   EXPECT_EQ(plan.shown()[0].lines_done, (std::array<bool, 3>{true, false, false}));
 }
@@ -270,6 +309,261 @@ TEST(CodeAnchors, RowsAndColumnsFollowTheTextPitch) {
   }
   EXPECT_EQ(code_column(code, 23), 173);
   EXPECT_EQ(code_column(code, 0), 0);
+}
+
+bool overlaps(const font::Rect& a, const font::Rect& b) {
+  return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+}
+
+// With plain anchors: what lies in a message's way moves it the least it can, along its side.
+TEST(OverlayKeepClear, ATextInTheWayWrapsOrMovesAlongItsSideAndTheArrowStays) {
+  PlainLook plain;
+  const OverlayItem free = plain.plan(K::ChangeSpeed, landscape()).shown()[0];
+  // A title right where the speed lesson's text would go.
+  OverlayAnchors in = landscape();
+  in.keep_clear.push_back({{free.text_box.left - 5, free.text_box.top - 5, free.text_box.left + 40,
+                            free.text_box.bottom + 5},
+                           ClearOf::all});
+  const OverlayItem placed = plain.plan(K::ChangeSpeed, in).shown()[0];
+  EXPECT_TRUE(placed.clear);
+  EXPECT_FALSE(overlaps(placed.text_box, in.keep_clear[0].rect));
+  EXPECT_EQ(placed.arrow_box, free.arrow_box) << "the arrow still points at the switch";
+  EXPECT_GE(placed.text_box.left, free.text_box.left) << "the text stays left of its arrow";
+
+  // Code lines right of a code cell push the whole message right along its row.
+  const OverlayItem type_here = plain.plan(K::TypeHere, landscape()).shown()[0];
+  in = landscape();
+  in.keep_clear.push_back({{0, 100, type_here.x + 60, 150}, ClearOf::all});
+  const OverlayItem moved = plain.plan(K::TypeHere, in).shown()[0];
+  EXPECT_TRUE(moved.clear);
+  EXPECT_GT(moved.x, type_here.x + 60) << "the arrow points past the line";
+  EXPECT_EQ(moved.y, type_here.y);
+  EXPECT_FALSE(overlaps(moved.arrow_box, in.keep_clear[0].rect));
+
+  // What only the text keeps clear of may lie under the arrow.
+  const OverlayItem archive = plain.plan(K::MessageArchive, landscape()).shown()[0];
+  in = landscape();
+  in.keep_clear.push_back({archive.arrow_box, ClearOf::text});
+  const OverlayItem beside = plain.plan(K::MessageArchive, in).shown()[0];
+  EXPECT_EQ(beside.arrow_box, archive.arrow_box);
+  EXPECT_TRUE(beside.clear);
+}
+
+// The embedded levels, read once.
+const std::vector<compute::world::Level>& embedded_levels() {
+  static const std::vector<compute::world::Level> levels = [] {
+    auto parsed = compute::world::parse_levels(compute::world::embedded_level_document());
+    EXPECT_TRUE(parsed.has_value());
+    return parsed ? std::move(*parsed) : std::vector<compute::world::Level>{};
+  }();
+  return levels;
+}
+
+// The kept reference program of a level's robot.
+std::vector<std::string> kept_program(std::string_view level) {
+  std::ifstream file(std::string(TESSARINE_SOLUTIONS_DIR) + "/" + std::string(level) + "/robot.k");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  EXPECT_FALSE(lines.empty()) << level;
+  return lines;
+}
+
+// What the robot's code holds when the hint shows.
+enum class Program : std::uint8_t { starting, kept, first_line, three_lines, fall };
+// Which face of the statistics the level shows: the live title, the results, the retry message.
+enum class Face : std::uint8_t { live, results, retry };
+
+struct Scene {
+  const char* name;
+  K kind;
+  std::string_view level;
+  Program program = Program::starting;
+  Face face = Face::live;
+  bool reference_open = false;
+};
+
+// A level in play as the game lays it out for a window of `width` x `height` at `ui_scale`.
+compute::State scene_state(const Scene& scene, std::uint32_t width, std::uint32_t height,
+                           float ui_scale) {
+  compute::State state = compute::State::create(width, height, compute::Fullscreen::no);
+  state.world->set_levels(embedded_levels(), width, height);
+  state.world->select_level(scene.level, width, height);
+  state.ui_scale = ui_scale;
+  state.profiles->profiles.push_back(compute::progress::Progress::create());
+  state.apply_style();
+  state.load_editor_level();
+  state.set_camera(compute::world::initial_camera(state.camera_view(), state.level()));
+  state.title->showing = false;
+  std::vector<std::string> lines;
+  switch (scene.program) {
+    case Program::starting:
+      break;
+    case Program::kept:
+      lines = kept_program(scene.level);
+      break;
+    case Program::first_line:
+      lines = {"robo_forward()"};
+      break;
+    case Program::three_lines:
+      lines = {"robo_forward()", "robo_forward()", "robo_left()"};
+      break;
+    case Program::fall:
+      lines = {"robo_left()", "robo_forward()", "robo_forward()", "robo_forward()"};
+      break;
+  }
+  if (!lines.empty()) {
+    state.code_inputs()
+        .entries.at(compute::robo_api::CodeableKind::Robot)
+        .text.set_lines(compute::codetext::SharedLines(std::move(lines)));
+  }
+  compute::world::Level& level = state.world->current();
+  if (scene.face != Face::live) {
+    level.succeeded = true;
+    level.completed_info = compute::world::CompletedInfo{
+        .completed = 1.0,
+        .stats = std::make_shared<const compute::world::CompletedStats>(
+            compute::world::CompletedStats{{compute::robo_api::CodeableKind::Robot, {}}})};
+    if (scene.face == Face::results) level.requirement.reset();
+    if (scene.face == Face::retry && !level.requirement) level.requirement = false;
+  }
+  if (scene.reference_open) state.reference->toggle(compute::ReferenceTab::CodeReference);
+  return state.snapshot();
+}
+
+// Where each hint shows, with what the player has on screen then.
+const std::vector<Scene> k_scenes{
+    {"type_here", K::TypeHere, "9ea0"},
+    {"add_some_lines", K::AddSomeLines, "9ea0", Program::first_line},
+    {"press_play", K::PressPlay, "9ea0", Program::three_lines},
+    {"get_to_the_exit", K::GetToTheExit, "9ea0", Program::fall},
+    {"exit_level", K::ExitLevel, "9ea0", Program::kept, Face::results},
+    {"use_pips", K::UsePips, "24ee"},
+    {"one_code_many_pips", K::OneCodeManyPips, "24ee"},
+    {"solve_first_stage", K::SolveFirstStage, "24ee", Program::kept},
+    {"solve_all_stages", K::SolveAllStages, "24ee", Program::kept},
+    {"code_reference", K::CodeReference, "c434"},
+    {"close_code_reference", K::CloseCodeReference, "c434", Program::starting, Face::live, true},
+    {"try_running_it", K::TryRunningIt, "c434"},
+    {"message_archive", K::MessageArchive, "8017"},
+    {"change_speed", K::ChangeSpeed, "24ee", Program::kept, Face::results},
+    {"change_speed_later", K::ChangeSpeed, "def4", Program::kept, Face::results},
+    {"change_speed_in_play", K::ChangeSpeed, "8017", Program::kept},
+    {"pause_button", K::PauseButton, "psw1"},
+    {"step_through_code", K::StepThroughCode, "psw1", Program::kept},
+    {"step_through_code_alt", K::StepThroughCodeAlt, "psw1", Program::kept},
+    {"read_comparison", K::ReadComparison, "8017", Program::kept, Face::retry},
+    {"get_to_the_hidden_exit", K::GetToTheHiddenExit, "key1"},
+    {"branch_select", K::BranchSelect, "psw1", Program::kept},
+    {"branch_select_2", K::BranchSelect2, "key1", Program::kept},
+    {"dark_stage", K::DarkStage, "5f54"},
+    {"dark_stage_2", K::DarkStage2, "5f54"},
+    {"fail_dark_stage", K::FailDarkStage, "5f54", Program::kept},
+    {"fail_dark_stage_2", K::FailDarkStage2, "5f54", Program::kept},
+};
+
+struct WindowCase {
+  std::uint32_t width;
+  std::uint32_t height;
+  float ui_scale;
+};
+
+// The game's fonts, measured as the views measure them.
+struct GameFonts {
+  font::GlyphCalculator overlay{overlay_fonts()};
+  font::GlyphCalculator stats{stats_fonts()};
+  font::GlyphCalculator summary{font::markup_text_fonts()};
+};
+
+GameFonts& game_fonts() {
+  static GameFonts fonts;
+  return fonts;
+}
+
+// The glyphs of a layout that draw something.
+std::size_t visible_glyphs(const font::SectionLayout& layout) {
+  return static_cast<std::size_t>(std::ranges::count_if(
+      layout.glyphs, [](const font::PositionedGlyph& g) { return g.character != U' '; }));
+}
+
+class OverlayOnScreen : public testing::TestWithParam<Scene> {};
+
+TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAtEverySizeAndScale) {
+  const Scene& scene = GetParam();
+  GameFonts& fonts = game_fonts();
+  for (const WindowCase& window :
+       {WindowCase{1280, 720, 0.8F}, WindowCase{1280, 720, 1.15F}, WindowCase{1280, 720, 1.5F},
+        WindowCase{1920, 1080, 0.8F}, WindowCase{1920, 1080, 1.15F}, WindowCase{1920, 1080, 1.5F},
+        WindowCase{3840, 2160, 0.8F}, WindowCase{3840, 2160, 1.15F},
+        WindowCase{3840, 2160, 1.5F}}) {
+    SCOPED_TRACE(testing::Message()
+                 << window.width << "x" << window.height << " at " << window.ui_scale);
+    const compute::State state = scene_state(scene, window.width, window.height, window.ui_scale);
+    const auto w = static_cast<float>(window.width);
+    const auto h = static_cast<float>(window.height);
+    const OverlayAnchors in = overlay_anchors(state, scene.kind, w, h, window.ui_scale,
+                                              {.stats = fonts.stats, .summary = fonts.summary});
+    ASSERT_FALSE(in.keep_clear.empty()) << "the title at least";
+    const MessageLook look =
+        message_look(state, w, h, window.ui_scale, fonts.overlay.font_metrics(0));
+    const OverlayPlan plan = overlay_plan(scene.kind, in, look, fonts.overlay, 1.0F, 1.0F);
+    ASSERT_GE(plan.count, 1U) << "the hint shows";
+    for (const OverlayItem& item : plan.shown()) {
+      SCOPED_TRACE(item.english);
+      EXPECT_TRUE(item.clear);
+      for (const KeepClear& k : in.keep_clear) {
+        // The close lesson points into the open reference.
+        if (k.what == ClearOf::open_panel && scene.kind == K::CloseCodeReference) continue;
+        EXPECT_FALSE(overlaps(item.text_box, k.rect))
+            << "text " << item.text_box.left << "," << item.text_box.top << " "
+            << item.text_box.right << "," << item.text_box.bottom << " over " << k.rect.left << ","
+            << k.rect.top << " " << k.rect.right << "," << k.rect.bottom;
+        if (k.what == ClearOf::text) continue;
+        EXPECT_FALSE(overlaps(item.arrow_box, k.rect))
+            << "arrow " << item.arrow_box.left << "," << item.arrow_box.top << " over "
+            << k.rect.left << "," << k.rect.top << " " << k.rect.right << "," << k.rect.bottom;
+      }
+      // Every word whole: none wider than the wrap lost glyphs to the bounds.
+      std::string scratch;
+      font::TextSection drawn = message_section(item, message_runs(item, look, scratch));
+      const std::size_t shown = visible_glyphs(*fonts.overlay.lay_out(drawn));
+      drawn.bounds = {std::numeric_limits<float>::infinity(),
+                      std::numeric_limits<float>::infinity()};
+      EXPECT_EQ(shown, visible_glyphs(*fonts.overlay.lay_out(drawn))) << "glyphs cut off";
+      EXPECT_GE(item.text_box.left, 0.0F);
+      EXPECT_GE(item.text_box.top, 0.0F);
+      EXPECT_LE(item.text_box.right, w);
+      EXPECT_LE(item.text_box.bottom, h);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hints, OverlayOnScreen, testing::ValuesIn(k_scenes),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A text wider than its room with its own line breaks wraps into lines of about one width, not
+// into a long line broken by a short one.
+TEST(OverlayOnScreen, ATextTooWideForItsRoomWrapsIntoEvenLines) {
+  GameFonts& fonts = game_fonts();
+  const Scene scene{"try_running_it", K::TryRunningIt, "c434"};
+  const compute::State state = scene_state(scene, 1920, 1080, 1.15F);
+  const OverlayAnchors in = overlay_anchors(state, scene.kind, 1920, 1080, 1.15F,
+                                            {.stats = fonts.stats, .summary = fonts.summary});
+  const MessageLook look = message_look(state, 1920, 1080, 1.15F, fonts.overlay.font_metrics(0));
+  const OverlayPlan plan = overlay_plan(scene.kind, in, look, fonts.overlay, 1.0F, 1.0F);
+  ASSERT_EQ(plan.count, 1U);
+  const OverlayItem& item = plan.shown()[0];
+  std::string scratch;
+  const auto layout =
+      fonts.overlay.lay_out(message_section(item, message_runs(item, look, scratch)));
+  ASSERT_GE(layout->lines.size(), 2U);
+  float widest = 0;
+  float narrowest = 1e9F;
+  for (std::size_t i = 0; i + 1 < layout->lines.size(); ++i) {
+    const float width = layout->lines[i].box.right - layout->lines[i].box.left;
+    widest = std::max(widest, width);
+    narrowest = std::min(narrowest, width);
+  }
+  EXPECT_GT(narrowest, 0.6F * widest) << "every line but the last about as wide as the widest";
 }
 
 }  // namespace

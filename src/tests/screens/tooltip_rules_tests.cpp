@@ -1,18 +1,33 @@
-// The tooltips' rules: which kind applies on each screen and with which modifiers, the wait and
-// fades of the current and the fading tooltips, and the placement towards the window's middle.
+// The tooltips' rules: which kind applies on each screen and with which modifiers (none for a
+// run button a lesson holds back), the wait and fades of the current and the fading tooltips,
+// and the placement towards the window's middle or, on a level as the game lays it out, off the
+// text the player reads.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
+#include "loop/editor_runs.hpp"
+#include "loop/state_update.hpp"
+#include "tessarine_compute/codeinput/branch_select.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "views/hud/overlay_anchors.hpp"
+#include "views/hud/stats_texts.hpp"
 #include "views/screens/tooltip_rules.hpp"
+#include "views/screens/tooltip_view.hpp"
+#include "world/level_document.hpp"
 
 namespace tessarine::views::screens {
 namespace {
+
+namespace font = compute::font;
 
 using compute::common::PointerRest;
 
@@ -140,6 +155,98 @@ TEST(TooltipKinds, AHiddenStepButtonHasNoTooltip) {
   EXPECT_TRUE(run_paused()) << "Run (paused) on the offered step button";
   panel.step_button.hidden = true;
   EXPECT_FALSE(run_paused()) << "nothing on a step button that is not drawn";
+}
+
+// A level in play as the game lays it out for a window of 1920 x 1080 at UI scale 1.15.
+compute::State level_in_play(std::string_view id) {
+  compute::State state = compute::State::create(1920, 1080, compute::Fullscreen::no);
+  auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
+  EXPECT_TRUE(levels.has_value());
+  state.world->set_levels(std::move(*levels), 1920, 1080);
+  state.world->select_level(id, 1920, 1080);
+  state.ui_scale = 1.15F;
+  state.profiles->profiles.push_back(compute::progress::Progress::create());
+  state.apply_style();
+  state.load_editor_level();
+  state.title->showing = false;
+  return state;
+}
+
+// The editor panel's part of a turn, with what the turn hands it.
+void editor_turn(compute::State& state) {
+  const compute::loop::EditorTurnInputs inputs = compute::loop::editor_turn_inputs(state);
+  (void)state.code_inputs().update(inputs.start_pending, inputs.world_ready, inputs.step_allowed,
+                                   inputs.run_allowed);
+}
+
+// While the stepping lesson holds runs back, the run button, hovered with or without Alt, names
+// no action: neither Run nor Stop with their keys, which it ignores.
+TEST(TooltipKinds, ARunButtonTheSteppingLessonHoldsBackOffersNoAction) {
+  compute::State state = level_in_play("psw1");
+  const auto run_tooltips = [&](bool alt) {
+    state.code_inputs().run_button.hover = PointerRest{1.0, 0.0F, 0.0F, 0};
+    compute::State shown = state.snapshot();
+    if (alt) shown.modifiers = compute::common::Modifiers{compute::common::Modifier::Alt};
+    std::vector<int> kinds;
+    const TooltipSources sources = tooltip_sources(shown);
+    for (const int kind : {18, 20, 22}) {
+      if (tooltip_hover(static_cast<std::uint8_t>(kind), sources)) kinds.push_back(kind);
+    }
+    return kinds;
+  };
+  editor_turn(state);
+  ASSERT_FALSE(run_tooltips(false).empty()) << "a free run button names its action";
+  state.overlay = compute::overlay::CurrentOverlay{
+      .kind = compute::progress::Overlay::StepThroughCode, .since = 1.0, .level_id = "psw1"};
+  editor_turn(state);
+  ASSERT_TRUE(state.code_inputs().run_button.hidden) << "the lesson holds the button back";
+  EXPECT_EQ(run_tooltips(false), std::vector<int>{});
+  EXPECT_EQ(run_tooltips(true), std::vector<int>{});
+}
+
+// The saved-solution bar's tooltip, with the list open under it, keeps off the function summary
+// it would lie over towards the window's middle.
+TEST(TooltipLayoutClear, TheBranchTooltipKeepsOffTheSummary) {
+  compute::State state = level_in_play("key1");
+  editor_turn(state);
+  compute::codeinput::BranchSelect& branches = state.code_inputs().branch_select;
+  branches.open = true;
+  branches.relayout();
+  const compute::State shown = state.snapshot();
+  const compute::common::Rect& bar = shown.code_input->branch_select.bar.rect;
+  const ShownTooltip tooltip{.kind = 27,
+                             .x = (bar.left + bar.right) / 2.0F,
+                             .y = (bar.top + bar.bottom) / 2.0F,
+                             .alpha = 1.0F};
+  font::GlyphCalculator glyphs(tooltip_fonts());
+  font::GlyphCalculator stats(hud::stats_fonts());
+  font::GlyphCalculator summary(font::markup_text_fonts());
+  const hud::KeepClearMeasurers measurers{.stats = stats, .summary = summary};
+  std::vector<font::Rect> summary_lines;
+  for (const hud::KeepClear& k : hud::overlay_keep_clear(shown, 1920, 1080, measurers)) {
+    if (k.what == hud::ClearOf::text) summary_lines.push_back(k.rect);
+  }
+  ASSERT_FALSE(summary_lines.empty());
+  const auto over_summary = [&](const font::Rect& box) {
+    return std::ranges::any_of(summary_lines, [&box](const font::Rect& r) {
+      return box.left < r.right && box.right > r.left && box.top < r.bottom && box.bottom > r.top;
+    });
+  };
+  // Towards the window's middle it lies over the summary's end.
+  const TooltipLayout layout = tooltip_layout(shown, tooltip, 1920, 1080, 1.15F, glyphs, measurers);
+  ASSERT_TRUE(layout.box);
+  const float width = layout.box->right - layout.box->left;
+  const float height = layout.box->bottom - layout.box->top;
+  const TooltipPlacement middle = tooltip_placement(tooltip.x, tooltip.y, 1920, 1080,
+                                                    shown.style.tooltip_distance * 1080 * 1.15F);
+  const float pad = layout.padding;
+  const font::Rect toward_middle{middle.position.x - pad, middle.position.y - pad,
+                                 middle.position.x - pad + width, middle.position.y - pad + height};
+  ASSERT_TRUE(over_summary(toward_middle)) << "where it went";
+  EXPECT_FALSE(over_summary(*layout.box));
+  EXPECT_GE(layout.box->left, 0.0F);
+  EXPECT_LE(layout.box->right, 1920.0F);
+  EXPECT_LE(layout.box->bottom, 1080.0F);
 }
 
 TEST(TooltipKinds, StageButtonsSplitIntoNormalAndDark) {

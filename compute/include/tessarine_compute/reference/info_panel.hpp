@@ -25,6 +25,10 @@ struct LiveDemos;
 // Where the panel's times lie before its first use: far enough back that every fade is over.
 inline constexpr double k_info_panel_unused_time = -100.0;
 
+// How far below its rectangle a demo's scene reaches, as a share of the rectangle's height: the
+// floor's tiles hang their rock under the stage the camera fits into the rectangle.
+inline constexpr double k_demo_underside = 0.25;
+
 // The notice lists of a panel: shared, never changed once made.
 using SharedElements = std::shared_ptr<const std::vector<markup::MarkupElement>>;
 

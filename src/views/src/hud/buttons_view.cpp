@@ -9,6 +9,7 @@
 #include "platform/fatal.hpp"
 #include "tessarine_compute/codeinput/branch_select.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/overlay/tutorial_hints.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/transition.hpp"
 #include "views/depth_layers.hpp"
@@ -71,12 +72,15 @@ struct ButtonsView::Frame {
   [[nodiscard]] font::Rgba hovered(const font::Rgba& color, const common::Button& button) const {
     return button.hover ? hover_color(color, hover_factor) : color;
   }
-  [[nodiscard]] font::Rgba level_color() const {
-    return rgba(world::level_area(level.area) == world::LevelArea::Scaffold
-                    ? style.button_scaffold_normal
-                    : style.button_normal);
-  }
+  [[nodiscard]] font::Rgba level_color() const { return level_button_colour(style, level); }
 };
+
+font::Rgba level_button_colour(const compute::style::Style& style,
+                               const compute::world::Level& level) {
+  return rgba(world::level_area(level.area) == world::LevelArea::Scaffold
+                  ? style.button_scaffold_normal
+                  : style.button_normal);
+}
 
 font::FontList button_fonts() {
   return {font::FONT_AWESOME.get(), font::OPEN_SANS_LIGHT.get(),
@@ -221,8 +225,10 @@ void ButtonsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
 
 void ButtonsView::draw_middle_reset(const Frame& f) {
   const common::Button& button = f.state.world->stopped_reset_button;
+  // The lesson showing the way to the exit puts its words where the button would be.
   const bool exit_overlay =
-      f.state.overlay && f.state.overlay->kind == compute::progress::Overlay::GetToTheExit;
+      f.state.overlay && compute::overlay::tutorial_hint(f.state.overlay->kind)
+                             .points_at(compute::overlay::HintTarget::exit_path);
   if (button.hidden || exit_overlay) {
     if (!in_dark_stage(f.level)) return;
     const bool any_run = std::ranges::any_of(f.state.code_input->entries, [](const auto& entry) {

@@ -247,25 +247,32 @@ void CodeInputView::draw_error_reason(draw::GfxContext& graphics, const FrameCon
       message, {.sequence_functions_known = level_completed(*state.world, k_sequence_level),
                 .all_loop_forms_known = level_completed(*state.world, k_loop_forms_level),
                 .dark_stage = area.dark});
-  const auto placement = place_error_box(error_text_.size(), left, top, area.right, m,
-                                         {.padding = style.code_error_reason_padding,
-                                          .top_margin = style.code_error_reason_top_margin},
-                                         error_box_skips_line(message));
-  if (!placement) return;
-  font::TextSection section;
-  section.position = {placement->text_x, placement->text_y};
-  section.bounds = {placement->bounds_width, placement->bounds_height};
-  section.layout = {.wrap = true, .breaks = font::LineBreaks::Unicode};
-  section.texts.push_back({.text = error_text_,
-                           .scale = {m.font_scale_x, m.font_scale_y},
-                           .font = k_editor_code_font,
-                           .colour = rgba(style.code_error_reason_text_color),
-                           .z = area.depths.error_box});
-  glyphs_.queue(section);
-  const auto bounds = glyphs_.measure(section);
-  if (!bounds) return;
-  const PixelRect box = error_box_rect(*placement, area.right, m.clip_bottom,
-                                       bounds->right - bounds->left, bounds->bottom - bounds->top);
+  const auto section_at = [&](const ErrorBoxPlacement& placement) {
+    font::TextSection section;
+    section.position = {placement.text_x, placement.text_y};
+    section.bounds = {placement.bounds_width, placement.bounds_height};
+    section.layout = {.wrap = true, .breaks = font::LineBreaks::Unicode};
+    section.texts.push_back({.text = error_text_,
+                             .scale = {m.font_scale_x, m.font_scale_y},
+                             .font = k_editor_code_font,
+                             .colour = rgba(style.code_error_reason_text_color),
+                             .z = area.depths.error_box});
+    return section;
+  };
+  const auto placed = place_error_box_clear(
+      error_text_.size(), left, top, area.right, m,
+      {.padding = style.code_error_reason_padding,
+       .top_margin = style.code_error_reason_top_margin},
+      error_box_skips_line(message), row_text_boxes(area.lines, m, area.track_top),
+      [&](const ErrorBoxPlacement& placement) -> std::optional<std::array<float, 2>> {
+        const auto bounds = glyphs_.measure(section_at(placement));
+        if (!bounds) return std::nullopt;
+        return std::array<float, 2>{bounds->right - bounds->left, bounds->bottom - bounds->top};
+      });
+  if (!placed) return;
+  glyphs_.queue(section_at(placed->placement));
+  if (!placed->box) return;
+  const PixelRect& box = *placed->box;
   draw::Quad quad =
       solid({box.left, box.top, box.right, box.bottom}, rgba(style.code_error_reason_background),
             style.code_error_reason_background.noise_factor, area.depths.error_box, Coords::pixels);

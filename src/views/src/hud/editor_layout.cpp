@@ -129,4 +129,24 @@ ErrorUnderline error_underline(const kestrel::SourceSpan& span, float thickness,
   return out;
 }
 
+std::vector<PixelRect> row_text_boxes(const compute::codetext::ConstrainedLines& lines,
+                                      const CodeMetrics& m, float top) {
+  std::vector<PixelRect> boxes;
+  const auto first = static_cast<std::uint64_t>(std::max(0.0F, m.scroll));
+  for (std::uint64_t v = first; v < lines.rows.size(); ++v) {
+    const float row_top = static_cast<float>(v - first) * m.pitch() + m.origin_y;
+    if (row_top >= m.clip_bottom) break;
+    if (row_top < top) continue;
+    const compute::codetext::ConstrainedRow& row = lines.rows[v];
+    const std::size_t blanks = std::min(row.text.find_first_not_of(' '), row.text.size());
+    std::uint64_t end = row.indent + char_count(row.text);
+    if (row.annotation && !row.annotation->empty()) end += 2 + char_count(*row.annotation);
+    const std::uint64_t start = row.indent + blanks;
+    if (end <= start) continue;
+    boxes.push_back({m.origin_x + static_cast<float>(start) * m.char_width, row_top,
+                     m.origin_x + static_cast<float>(end) * m.char_width, row_top + m.line_height});
+  }
+  return boxes;
+}
+
 }  // namespace tessarine::views::hud

@@ -141,4 +141,37 @@ PixelRect error_box_rect(const ErrorBoxPlacement& p, float right, float clip_bot
           std::min(clip_bottom, std::ceil(text_height + p.box_top + 2 * p.padding))};
 }
 
+std::optional<PlacedErrorBox> place_error_box_clear(std::size_t text_bytes, float left, float top,
+                                                    float right, const CodeMetrics& metrics,
+                                                    const ErrorBoxStyle& style, bool skips_line,
+                                                    std::span<const PixelRect> rows,
+                                                    const ErrorTextSize& text_size) {
+  const auto place = [&](float from) -> std::optional<PlacedErrorBox> {
+    const auto placement =
+        place_error_box(text_bytes, from, top, right, metrics, style, skips_line);
+    if (!placement) return std::nullopt;
+    PlacedErrorBox placed{*placement, std::nullopt};
+    if (const auto size = text_size(*placement)) {
+      placed.box = error_box_rect(*placement, right, metrics.clip_bottom, (*size)[0], (*size)[1]);
+    }
+    return placed;
+  };
+  std::optional<PlacedErrorBox> placed = place(left);
+  for (int step = 0; step < k_error_box_moves && placed && placed->box; ++step) {
+    const PixelRect& box = *placed->box;
+    float past = box.left;
+    for (const PixelRect& row : rows) {
+      const bool covered = row.top < box.bottom && row.bottom > box.top && row.left < box.right &&
+                           row.right > box.left;
+      if (covered) past = std::max(past, row.right + placed->placement.padding);
+    }
+    if (past <= box.left) break;
+    std::optional<PlacedErrorBox> moved = place(std::ceil(past));
+    // A box that would have to lean back over the rows for room stays where it was.
+    if (!moved || moved->placement.moved_left) break;
+    placed = moved;
+  }
+  return placed;
+}
+
 }  // namespace tessarine::views::hud

@@ -13,6 +13,12 @@ constexpr std::string_view k_white_space = " \t\r\n\v\f";
 // Where the text sits against the arrow, in units of the handwriting size or of the arrow.
 constexpr float k_text_raise = 0.175F;
 constexpr float k_ascent_share = 0.667F;
+// The right-pointing arrow sits with its middle this much of its height above its anchor, its
+// text this far left of it.
+constexpr float k_point_right_lift = 0.7F;
+constexpr float k_point_right_gap = 0.15F;
+// The text beside an arrow up from below sits this far left of it and this far down it.
+constexpr float k_below_text_gap = 0.2F;
 
 std::string_view trim_right(std::string_view text) {
   const auto end = text.find_last_not_of(k_white_space);
@@ -33,18 +39,19 @@ float overlay_fade_in(double now, double start, double delay) {
   return static_cast<float>(compute::common::ease_quad_in(e, 0, 1, k_overlay_fade_seconds));
 }
 
-double overlay_start_delay(TutorialOverlay kind, double start, double scan_changed_at) {
-  switch (kind) {
-    case TutorialOverlay::AddSomeLines:
-      return k_add_lines_delay_seconds;
-    case TutorialOverlay::ExitLevel: {
-      // The exit overlay waits for the later of its start and the scan's last change.
-      const double from = std::isnan(scan_changed_at) ? start : std::max(start, scan_changed_at);
-      return from - start + k_exit_level_delay_seconds;
-    }
-    default:
-      return 0;
+double overlay_message_delay(TutorialOverlay kind, std::size_t index, double start,
+                             double scan_changed_at) {
+  const compute::overlay::TutorialHint& hint = compute::overlay::tutorial_hint(kind);
+  double from = start;
+  // Such a hint waits for the later of its start and the notices' last change.
+  if (hint.start == compute::overlay::HintStart::after_notices && !std::isnan(scan_changed_at)) {
+    from = std::max(start, scan_changed_at);
   }
+  return from - start + hint.messages[std::min(index, hint.messages.size() - 1)].delay;
+}
+
+double overlay_start_delay(TutorialOverlay kind, double start, double scan_changed_at) {
+  return overlay_message_delay(kind, 0, start, scan_changed_at);
 }
 
 float overlay_fade_out(double now, double stopped) {
@@ -61,16 +68,15 @@ void note_overlay_change(std::vector<FadingOverlay>& fading,
 }
 
 float fading_overlay_alpha(const FadingOverlay& overlay, double now) {
-  const double hold =
-      overlay.kind == TutorialOverlay::ReadComparison ? k_read_comparison_hold_seconds : 0;
+  const double hold = compute::overlay::tutorial_hint(overlay.kind).fading_hold;
   return overlay_fade_out(now, overlay.stopped + hold);
 }
 
 void drop_faded_overlays(std::vector<FadingOverlay>& fading, double frame_time, double now) {
   std::erase_if(fading, [&](const FadingOverlay& o) {
-    if (o.kind == TutorialOverlay::ReadComparison) {
-      return !(o.stopped > now - k_overlay_fade_seconds - k_read_comparison_hold_seconds);
-    }
+    const double hold = compute::overlay::tutorial_hint(o.kind).fading_hold;
+    // A held hint counts on the clock, the others on the frame's time.
+    if (hold > 0) return !(o.stopped > now - k_overlay_fade_seconds - hold);
     return !(o.stopped > frame_time - k_overlay_fade_seconds);
   });
 }
@@ -80,10 +86,10 @@ float message_text_size(const MessageFrame& frame) {
 }
 
 MessageGeometry message_geometry(MessagePrimitive primitive, float x, float y, PictureSize picture,
-                                 const MessageFrame& frame, bool width_bounded) {
+                                 const MessageFrame& frame, bool width_bounded, float arrow_width) {
   const float s = message_text_size(frame);
   const float k = primitive == MessagePrimitive::point_up_long ? 0.5F : 1.0F;
-  const float iw = k * s * picture.width * k_arrow_texel_scale;
+  const float iw = arrow_width > 0 ? arrow_width : k * s * picture.width * k_arrow_texel_scale;
   const float ih = picture.width > 0 ? iw * picture.height / picture.width : 0;
   const float ascent = s * frame.font_ascent / (frame.font_ascent - frame.font_descent);
   const float w = frame.width;
@@ -140,6 +146,36 @@ MessageGeometry message_geometry(MessagePrimitive primitive, float x, float y, P
       g.align = TextAlign::right;
       g.vertical = TextVerticalAlign::bottom;
       g.bounds_width = std::max(g.text_x, 0.0F);
+      break;
+    case MessagePrimitive::point_up_text_left:
+      g.mirror = ArrowMirror::half_turn;
+      g.icon_left = x - 0.75F * iw;
+      g.icon_top = y - 0.2F * ih;
+      g.text_x = g.icon_left;
+      g.text_y = g.icon_top + ih - k_ascent_share * ascent;
+      g.align = TextAlign::right;
+      g.bounds_width = g.icon_left;
+      break;
+    case MessagePrimitive::point_right:
+      // The anchor is the height the arrow is centred on a little above, and its tip.
+      g.mirror = ArrowMirror::left_to_right;
+      g.icon_left = x - iw;
+      g.icon_top = std::round(y - k_point_right_lift * ih);
+      g.text_x = g.icon_left - k_point_right_gap * s;
+      g.text_y = g.icon_top - k_text_raise * s;
+      g.align = TextAlign::right;
+      g.bounds_width = g.text_x - 5;
+      break;
+    case MessagePrimitive::point_up_from_below:
+      g.icon_left = x;
+      g.icon_top = y;
+      g.text_x = x - k_below_text_gap * s;
+      g.text_y = y + k_below_text_gap * ih;
+      g.align = TextAlign::right;
+      g.vertical = TextVerticalAlign::centre;
+      g.bounds_width = x;
+      g.arrow_shadow = false;
+      g.over_world = true;
       break;
   }
   return g;

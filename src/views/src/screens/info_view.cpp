@@ -437,6 +437,15 @@ void InfoView::queue_notice(draw::GfxContext& graphics, const FrameContext& fram
   graphics.draw_queued_text(brush);
 }
 
+font::TextSection reference_close_icon(draw::TextBrush& brush, hud::IconScales& cache,
+                                       const compute::State& state, float width, float height) {
+  return hud::button_text_sections(brush, cache, hud::icon::close, state.reference->close_button(),
+                                   hud::level_button_colour(state.style, state.world->current()),
+                                   static_cast<std::uint16_t>(width),
+                                   static_cast<std::uint16_t>(height), k_panel_text_depth,
+                                   k_notice_icon_font);
+}
+
 void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
@@ -454,6 +463,10 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
   queue_quad(graphics, style.reference_background, {left, 1.0F, 1.0F, -1.0F}, k_panel_back_depth,
              QuadUnits::Device);
   graphics.quad_brush.flush(*graphics.device);
+  // The close button lies in the button bar, which the mask below keeps the page's text out of:
+  // its icon is drawn before the mask.
+  brush.queue(reference_close_icon(brush, icon_scales_, state, w, h));
+  graphics.draw_queued_text(brush);
 
   const float bar_top =
       button_bar_top(reference.style().button_size, reference.style().button_vpad, w, h);

@@ -135,10 +135,6 @@ Rgba hover_color(const compute::style::StyleColor& color, float factor) {
           std::clamp(color.blue * factor, 0.0F, 1.0F), color.alpha};
 }
 
-Rgba faded(const compute::style::StyleColor& color, float alpha) {
-  return {color.red, color.green, color.blue, color.alpha * alpha};
-}
-
 Rgba menu_label_color(const compute::style::StyleColor& normal,
                       const compute::style::StyleColor& disabled, float hover_factor,
                       bool highlighted, bool is_disabled) {

@@ -19,17 +19,6 @@ constexpr float k_graph_unbounded = std::numeric_limits<float>::infinity();
 constexpr float k_time_first_tick = 1000.0F;
 constexpr float k_size_first_tick = 1.0F;
 
-// The pixel bounds of the section's glyphs, as the text brush measures them: none for a section
-// without runs or without a finite place.
-std::optional<font::Rect> graph_text_bounds(font::TextMeasurer& measurer,
-                                            const font::TextSection& section) {
-  if (!std::isfinite(section.position.x) || !std::isfinite(section.position.y) ||
-      section.texts.empty()) {
-    return std::nullopt;
-  }
-  return measurer.lay_out(section)->bounds;
-}
-
 // The three style colours of a metric's bars and line.
 struct GraphMetricColours {
   const StyleColor& bar_top;
@@ -106,7 +95,7 @@ class GraphPlanner {
         stats_section(left, bottom + g, font::HorizontalAlign::Center, font::VerticalAlign::Top);
     zero.bounds = {k_graph_unbounded, k_graph_unbounded};
     zero.texts.push_back(run("0", label_size_, label_colour_));
-    if (const std::optional<font::Rect> zb = graph_text_bounds(measurer_, zero)) {
+    if (const std::optional<font::Rect> zb = hud::section_bounds(measurer_, zero)) {
       return bottom - (zb->bottom - zb->top) - g;
     }
     return bottom;
@@ -121,7 +110,7 @@ class GraphPlanner {
     title.texts.push_back(run(in_.words.title, title_size, colour(style_.graph_title)));
     plot_top_ = title.position.y;
     text_limit_ = title.position.x;
-    if (const std::optional<font::Rect> tb = graph_text_bounds(measurer_, title)) {
+    if (const std::optional<font::Rect> tb = hud::section_bounds(measurer_, title)) {
       plot_top_ = std::round(tb->bottom + p * style_.graph_title_bar_gap);
       text_limit_ = std::round(tb->right + p * style_.graph_title_text_gap);
     }
@@ -146,10 +135,10 @@ class GraphPlanner {
       score_column.texts.push_back(run(keep(stats::format_grouped(row.score) + "\n"), size, c));
       name_column.texts.push_back(run(keep(row.name + "\n"), size, c));
     }
-    const std::optional<font::Rect> sb = graph_text_bounds(measurer_, score_column);
+    const std::optional<font::Rect> sb = hud::section_bounds(measurer_, score_column);
     if (!sb) return;
     name_column.position.x = sb->right + q;
-    const std::optional<font::Rect> nb = graph_text_bounds(measurer_, name_column);
+    const std::optional<font::Rect> nb = hud::section_bounds(measurer_, name_column);
     if (!nb) return;
     const float block = nb->right - sb->left;
     const float available = right - in_.anchor - 2.0F * q;
@@ -275,7 +264,7 @@ class GraphPlanner {
     font::TextSection label =
         stats_section(std::round(xb), top, font::HorizontalAlign::Center, font::VerticalAlign::Top);
     label.texts.push_back(run(text, size, colour(style_.graph_best)));
-    const std::optional<font::Rect> lb = graph_text_bounds(measurer_, label);
+    const std::optional<font::Rect> lb = hud::section_bounds(measurer_, label);
     if (!lb) return;
     const float pad = std::max(std::round(width_ * style_.graph_text_pad), 0.0F);
     const float plot_right = out_.plot_right;
@@ -305,17 +294,6 @@ class GraphPlanner {
 };
 
 }  // namespace
-
-font::TextSection stats_section(float x, float y, font::HorizontalAlign h, font::VerticalAlign v,
-                                Wrap wrap) {
-  font::TextSection section;
-  section.position = {x, y};
-  section.layout = {.wrap = wrap == Wrap::yes,
-                    .breaks = font::LineBreaks::Unicode,
-                    .horizontal = h,
-                    .vertical = v};
-  return section;
-}
 
 GraphLayout graph_layout(const GraphInputs& in, font::TextMeasurer& measurer) {
   return GraphPlanner(in, measurer).run();

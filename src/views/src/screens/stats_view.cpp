@@ -26,13 +26,9 @@ namespace stats = compute::stats;
 namespace cw = compute::world;
 using compute::style::StyleColor;
 
-// Font ids. ORDER: the brush's font list.
-constexpr font::FontId k_body_font = 0;
-constexpr font::FontId k_title_font = 1;
-constexpr font::FontId k_stats_cjk_font = 2;
-constexpr font::FontId k_diff_font = 4;
-constexpr font::FontId k_russian_title_font = 5;
-constexpr std::uint8_t k_stats_russian = 1;
+using hud::k_stats_body_font;
+using hud::k_stats_cjk_font;
+using hud::stats_tr;
 
 constexpr float k_background_z = k_stats_back_depth;
 constexpr float k_text_z = k_stats_text_depth;
@@ -43,11 +39,6 @@ constexpr float k_stats_unbounded = std::numeric_limits<float>::infinity();
 constexpr double k_graph_delay = 1.0;
 // Appear delays of the three score lines.
 constexpr std::array<double, 3> k_line_delays{0.25, 0.5, 0.75};
-
-std::string_view stats_tr(std::string_view text) {
-  return translation::with_current_language(
-      [text](std::string_view tag) { return translation::translate(tag, text); });
-}
 
 Rgba stats_colour(const StyleColor& colour, float f) {
   return faded(colour, f);
@@ -95,15 +86,6 @@ std::string stats_time_breakdown(const cw::CompletedStats& sources, std::string_
     entries.push_back(entry);
   }
   return stats::time_breakdown(entries, ms_template);
-}
-
-float stats_scaled(const compute::State& state, float width, float height, float factor) {
-  return std::round(std::min(width, height) * state.ui_scale * factor);
-}
-
-// The share of the window right of the code editor.
-float view_fraction(const compute::State& state) {
-  return 1.0F - state.code_panel_edge;
 }
 
 }  // namespace
@@ -183,11 +165,7 @@ GraphArea graph_area(float top, float limit, float world_left, float window_widt
 }
 
 StatsView::StatsView(draw::GfxContext& graphics)
-    : brush_(*graphics.device,
-             font::FontList{font::OPEN_SANS_LIGHT.get(), font::EXO_BOLD_ITALIC.get(),
-                            font::WENQUANYI_MICRO_HEI.get(), font::DEJAVU_SANS_MONO.get(),
-                            font::OPEN_SANS_LIGHT_ITALIC.get(), font::EXO2_BOLD_ITALIC.get()},
-             draw::TextBrushSettings{.cache_side = 512}) {}
+    : brush_(*graphics.device, hud::stats_fonts(), draw::TextBrushSettings{.cache_side = 512}) {}
 
 void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
@@ -224,21 +202,7 @@ void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     draw_results(graphics, frame, start);
   } else {
     draw_title(frame, start);
-    const float body = std::min(w, h) * state.ui_scale * state.style.stats_body_size;
-    const float f = state.code_panel_edge;
-    // The message hangs below the world's reset button, which offers the way back.
-    const float b = state.world->stopped_reset_button.rect.bottom;
-    font::TextSection retry = stats_section(
-        std::round(w * f + (w - w * f) / 2.0F), h * (1.0F - (b + 1.0F) / 2.0F) + 0.6F * body,
-        font::HorizontalAlign::Center, font::VerticalAlign::Top);
-    const float size = std::round(body);
-    retry.texts.push_back(
-        {stats_tr("Try reworking your solution before proceeding"),
-         {size, size},
-         k_body_font,
-         stats_colour(state.style.stats_body_color, stats_fade(frame.time, start, 0.5)),
-         k_text_z});
-    brush_.queue(retry);
+    brush_.queue(hud::retry_text(state, w, h, stats_fade(frame.time, start, 0.5)));
   }
   graphics.draw_queued_text(brush_);
   last_click_time_ = state.last_click_time;
@@ -293,120 +257,40 @@ std::optional<font::Rect> StatsView::draw_title(const FrameContext& frame,
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
-  const std::uint8_t language = state.menus.language;
-  const std::string_view tag =
-      translation::k_language_tags[language < translation::k_language_count ? language : 0];
-  const cw::Level& level = state.level();
-  const std::string_view name = level.name.view();
-  const std::string_view text = translation::translate(tag, name);
-  const bool russian = language == k_stats_russian;
-  float d =
-      stats_scaled(state, w, h, russian ? style.stats_title_alt_size : style.stats_title_size);
-  const font::FontId font_id = russian ? k_russian_title_font : k_title_font;
-  const float f = view_fraction(state);
-  font::TextSection title =
-      stats_section(w - f * w / 2.0F, std::round(h * style.stats_top_gap),
-                    font::HorizontalAlign::Center, font::VerticalAlign::Top, Wrap::no);
   const float alpha =
       results_start
           ? stats_fade(frame.time, *results_start, 0.0)
           : title_load_fade(frame.time,
                             stats_fade_start(state.title_time, state.info_panel->dismissed_at()),
                             style);
-  title.texts.push_back(
-      {text, {d, d}, font_id, stats_colour(style.stats_title_color, alpha), k_text_z});
-  std::optional<font::Rect> bounds = brush_.measure(title);
-  if (bounds && bounds->right - bounds->left > f * w) {
-    d = std::floor(f * w / (bounds->right - bounds->left) * d);
-    title.texts[0].scale = {d, d};
-    bounds = brush_.measure(title);
-  }
+  const hud::TitleText title = hud::level_title_text(state, w, h, alpha, brush_.calculator());
   if (alpha > 0.0F) {
-    const float o = std::max(d * style.overlay_shadow_gap, 1.0F);
-    font::TextSection shadow = title;
+    const float o = std::max(title.size * style.overlay_shadow_gap, 1.0F);
+    font::TextSection shadow = title.section;
     shadow.position.x += o;
     shadow.position.y += o;
     shadow.texts[0].colour = stats_colour(style.stats_title_shadow, alpha);
     shadow.texts[0].z = k_shadow_z;
     brush_.queue(shadow);
-    brush_.queue(title);
+    brush_.queue(title.section);
   }
-  return bounds;
+  return title.bounds;
 }
 
-ScoreLineBounds StatsView::draw_score_line(const FrameContext& frame, std::string_view label,
-                                           std::uint64_t value, std::string_view value_template,
-                                           std::uint64_t best,
-                                           std::optional<std::uint64_t> previous_best,
-                                           bool highlight, float top, double start, double delay) {
-  const compute::State& state = frame.state;
-  const compute::style::Style& style = state.style;
+void StatsView::draw_score_line(const FrameContext& frame, hud::ScoreLineText& line,
+                                std::size_t metric, const hud::ResultScores& scores, float top,
+                                double start, ScoreLineBounds& out) {
   const auto [w, h] = frame.window_size;
-  const bool cjk = uses_cjk_font(state.menus.language);
-  const float s =
-      std::min(w, h) * state.ui_scale * style.stats_body_size * (cjk ? style.cjk_scale : 1.0F);
-  const float scale = std::round(s);
-  const font::FontId font_id = cjk ? k_stats_cjk_font : k_body_font;
-  const float f = view_fraction(state);
-  const float c = w - f * w / 2.0F;
-  const float alpha = stats_fade(frame.time, start, delay);
-  const Rgba body = stats_colour(style.stats_body_color, alpha);
-  const Rgba number = stats::shows_best_colour(highlight, value, best)
-                          ? stats_colour(style.stats_best, alpha)
-                          : stats_colour(style.stats_title_color, alpha);
-
-  font::TextSection label_section =
-      stats_section(c, std::round(style.stats_vgap * s + top), font::HorizontalAlign::Right,
-                    font::VerticalAlign::Top);
-  label_section.texts.push_back({label, {scale, scale}, font_id, body, k_text_z});
-  if (const std::optional<font::Rect> wide = brush_.measure(label_section)) {
-    const float width = wide->right - wide->left;
-    if (width > f * w / 2.0F) label_section.texts[0].scale.x *= (f * w / 2.0F) / width;
-  }
-
-  const stats::TemplateParts parts = stats::split_template(value_template);
-  const std::string digits = stats::format_grouped(value);
-  font::TextSection value_section =
-      stats_section(c + style.stats_hgap * s, style.stats_vgap * s + top,
-                    font::HorizontalAlign::Left, font::VerticalAlign::Top);
-  value_section.texts.push_back({parts.before, {scale, scale}, font_id, body, k_text_z});
-  value_section.texts.push_back({digits, {scale, scale}, font_id, number, k_text_z});
-  value_section.texts.push_back({parts.after, {scale, scale}, font_id, body, k_text_z});
-  const std::optional<stats::ScoreDifference> difference =
-      stats::score_difference(value, best, previous_best);
-  std::string difference_text;
-  if (difference) {
-    difference_text = stats::difference_text(*difference);
-    const float size = stats_scaled(state, w, h, style.stats_diff_size);
-    value_section.texts.push_back(
-        {difference_text,
-         {size, size},
-         k_diff_font,
-         stats_colour(difference->worse ? style.stats_diff_worse : style.stats_diff_better, alpha),
-         k_text_z});
-  }
-  brush_.queue(label_section);
-  brush_.queue(value_section);
-
-  ScoreLineBounds out;
-  const std::optional<font::Rect> label_bounds = brush_.measure(label_section);
-  const std::optional<font::Rect> value_bounds = brush_.measure(value_section);
-  if (!label_bounds || !value_bounds) return out;
-  font::Rect plain = *value_bounds;
-  if (difference) {
-    value_section.texts.pop_back();
-    const std::optional<font::Rect> without = brush_.measure(value_section);
-    if (!without) return out;
-    plain = *without;
-    out.kind = 1;
-    out.diff = {without->right + 1.0F, value_bounds->top, value_bounds->right,
-                value_bounds->bottom};
-  } else {
-    out.kind = 0;
-  }
-  const font::Rect joined = font::union_of(*label_bounds, plain);
-  out.rect = {joined.left, joined.top, joined.right, joined.bottom};
-  return out;
+  hud::lay_out_score_line(line, frame.state, w, h, metric, scores, top,
+                          stats_fade(frame.time, start, k_line_delays[metric]),
+                          brush_.calculator());
+  brush_.queue(line.label);
+  brush_.queue(line.value);
+  out = {};
+  if (!line.rect) return;
+  out.kind = line.difference_area ? 1 : 0;
+  out.rect = {line.rect->left, line.rect->top, line.rect->right, line.rect->bottom};
+  if (const auto& d = line.difference_area) out.diff = {d->left, d->top, d->right, d->bottom};
 }
 
 void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& frame, double start) {
@@ -417,27 +301,14 @@ void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& fra
   const std::optional<font::Rect> title = draw_title(frame, start);
   if (!title) return;
 
-  const cw::CompletedInfo& latest = *level.completed_info;
-  const stats::Scores current{cw::tu_score(latest), cw::solution_score(latest),
-                              cw::run_score(latest)};
-  stats::Scores best = current;
-  std::array<std::optional<std::uint64_t>, 3> previous{};
-  if (level.best_scores) {
-    const cw::BestScores& b = *level.best_scores;
-    best = {cw::tu_score(b.tu.info), cw::solution_score(b.solution.info),
-            cw::run_score(b.run.info)};
-    if (b.last_best_time) previous[0] = cw::tu_score(*b.last_best_time);
-    if (b.last_best_solution) previous[1] = cw::solution_score(*b.last_best_solution);
-    if (b.last_best_run) previous[2] = cw::run_score(*b.last_best_run);
-  }
-  const bool highlight = current != best;
-  constexpr std::array<std::string_view, 3> k_labels{"Finished in:", "Solution size:", "Run size:"};
-  constexpr std::array<std::string_view, 3> k_templates{"{} ms", "{} phrases", "{} phrases"};
+  const hud::ResultScores scores = hud::result_scores(level);
+  const stats::Scores& current = scores.current;
+  const stats::Scores& best = scores.best;
+  const std::array<std::optional<std::uint64_t>, 3>& previous = scores.previous;
   float top = title->bottom;
   std::array<ScoreLineBounds, 3> lines{};
   for (std::size_t m = 0; m < 3; ++m) {
-    lines[m] = draw_score_line(frame, stats_tr(k_labels[m]), current[m], stats_tr(k_templates[m]),
-                               best[m], previous[m], highlight, top, start, k_line_delays[m]);
+    draw_score_line(frame, score_lines_[m], m, scores, top, start, lines[m]);
     if (lines[m].kind == 2) return;
     top = lines[m].rect[3];
   }
@@ -589,7 +460,7 @@ void StatsView::draw_tooltip(draw::GfxContext& graphics, const FrameContext& fra
   const float s =
       std::min(w, h) * state.ui_scale * style.tooltip_scale * (cjk ? style.cjk_scale : 1.0F);
   const float pad = std::round(style.tooltip_padding * s);
-  const font::FontId font_id = cjk ? k_stats_cjk_font : k_body_font;
+  const font::FontId font_id = cjk ? k_stats_cjk_font : k_stats_body_font;
   font::TextSection section;
   float box_left = 0.0F;
   float box_right = 0.0F;

@@ -2,6 +2,9 @@
 #include "views/screens/tooltip_rules.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
 
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/title/title.hpp"
@@ -9,6 +12,8 @@
 
 namespace tessarine::views::screens {
 namespace {
+
+namespace font = compute::font;
 
 // ORDER: the kinds, as they are searched.
 constexpr std::array<TooltipText, k_tooltip_kinds> k_texts{{
@@ -170,7 +175,8 @@ TooltipSources tooltip_sources(const compute::State& state) {
   s.menu = &state.menu_button;
   s.exit_level = &world.exit_level_button;
   s.stage_buttons = world.variant_select.buttons;
-  s.run = &panel.run_button;
+  // A run button the lesson holds back ignores clicks and keys, so it offers no action either.
+  if (!panel.run_button.hidden) s.run = &panel.run_button;
   // Hidden step buttons are not drawn, so they have no tooltip either.
   if (!panel.step_button.hidden) {
     s.step = &panel.step_button;
@@ -260,6 +266,59 @@ TooltipPlacement tooltip_placement(float x, float y, float width, float height, 
   placement.horizontal = right_half ? font::HorizontalAlign::Right : font::HorizontalAlign::Left;
   placement.vertical = lower_half ? font::VerticalAlign::Bottom : font::VerticalAlign::Top;
   return placement;
+}
+
+TooltipPlacement tooltip_placement_clear(float x, float y, float width, float height,
+                                         float distance, const TooltipBox& box,
+                                         std::span<const font::Rect> keep_clear) {
+  const TooltipPlacement toward_middle = tooltip_placement(x, y, width, height, distance);
+  const auto hits = [](const font::Rect& a, const font::Rect& b) {
+    return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+  };
+  const auto covers = [&](const font::Rect& at) {
+    return std::ranges::any_of(keep_clear, [&](const font::Rect& r) { return hits(at, r); });
+  };
+  const auto in_window = [&](const font::Rect& at) {
+    return at.left >= 0 && at.top >= 0 && at.right <= width && at.bottom <= height;
+  };
+  const std::optional<font::Rect> first = box(toward_middle);
+  if (!first || !covers(*first)) return toward_middle;
+
+  // The same distance from the pointer on its other side.
+  TooltipPlacement mirrored = toward_middle;
+  const float px = (x + 1.0F) / 2.0F * width;
+  mirrored.position.x = 2.0F * px - toward_middle.position.x;
+  mirrored.horizontal = toward_middle.horizontal == font::HorizontalAlign::Right
+                            ? font::HorizontalAlign::Left
+                            : font::HorizontalAlign::Right;
+  std::optional<TooltipPlacement> best;
+  float best_move = std::numeric_limits<float>::infinity();
+  for (const TooltipPlacement& start : {toward_middle, mirrored}) {
+    const float side_move = std::abs(start.position.x - toward_middle.position.x);
+    // On along its way from the pointer, one step past each box it covers.
+    const bool down = start.vertical == font::VerticalAlign::Top;
+    TooltipPlacement at = start;
+    for (std::size_t step = 0; step <= keep_clear.size(); ++step) {
+      const std::optional<font::Rect> placed = box(at);
+      if (!placed || !in_window(*placed)) break;
+      if (!covers(*placed)) {
+        const float move = side_move + std::abs(at.position.y - start.position.y);
+        if (move < best_move) {
+          best = at;
+          best_move = move;
+        }
+        break;
+      }
+      float next = at.position.y;
+      for (const font::Rect& r : keep_clear) {
+        if (!hits(*placed, r)) continue;
+        next = down ? std::max(next, at.position.y + (r.bottom - placed->top))
+                    : std::min(next, at.position.y - (placed->bottom - r.top));
+      }
+      at.position.y = next;
+    }
+  }
+  return best.value_or(toward_middle);
 }
 
 }  // namespace tessarine::views::screens

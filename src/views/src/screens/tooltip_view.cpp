@@ -7,6 +7,7 @@
 #include "draw/quad.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/depth_layers.hpp"
+#include "views/hud/stats_texts.hpp"
 #include "views/screens/menu_rules.hpp"
 
 namespace tessarine::views::screens {
@@ -21,11 +22,16 @@ constexpr std::uint16_t k_tooltip_cache_side = 512;
 
 }  // namespace
 
+font::FontList tooltip_fonts() {
+  return {font::OPEN_SANS_LIGHT.get(), font::OPEN_SANS_LIGHT_ITALIC.get(),
+          font::WENQUANYI_MICRO_HEI.get()};
+}
+
 TooltipView::TooltipView(draw::GfxContext& graphics)
-    : glyphs_(*graphics.device,
-              font::FontList{font::OPEN_SANS_LIGHT.get(), font::OPEN_SANS_LIGHT_ITALIC.get(),
-                             font::WENQUANYI_MICRO_HEI.get()},
-              draw::TextBrushSettings{.cache_side = k_tooltip_cache_side}) {}
+    : glyphs_(*graphics.device, tooltip_fonts(),
+              draw::TextBrushSettings{.cache_side = k_tooltip_cache_side}),
+      stats_measurer_(hud::stats_fonts()),
+      summary_measurer_(font::markup_text_fonts()) {}
 
 void TooltipView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const TooltipSources sources = tooltip_sources(frame.state);
@@ -35,16 +41,13 @@ void TooltipView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   for (const ShownTooltip& tooltip : shown) draw_one(graphics, frame, tooltip);
 }
 
-void TooltipView::draw_one(draw::GfxContext& graphics, const FrameContext& frame,
-                           const ShownTooltip& shown) {
-  if (shown.alpha <= 0.0F) return;
-  const compute::State& state = frame.state;
+TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& shown, float width,
+                             float height, float ui_scale, font::TextMeasurer& glyphs,
+                             const hud::KeepClearMeasurers& measurers) {
   const compute::style::Style& style = state.style;
-  const auto [w, h] = frame.window_size;
-  const float s = std::min(w, h) * graphics.ui_scale;
+  const float s = std::min(width, height) * ui_scale;
   const float g = style.tooltip_scale * s;
   const float q = style.tooltip_distance * s;
-  const float padding = g * style.tooltip_padding;
   const bool cjk = uses_cjk_font(state.menus.language);
   const float label_size = cjk ? g * style.cjk_scale : g;
 
@@ -52,13 +55,10 @@ void TooltipView::draw_one(draw::GfxContext& graphics, const FrameContext& frame
   const std::string_view label = translation::with_current_language(
       [&text](std::string_view tag) { return translation::translate(tag, text.label); });
   const Rgba colour = faded(style.tooltip_text, shown.alpha);
-  const TooltipPlacement place = tooltip_placement(shown.x, shown.y, w, h, q);
-  font::TextSection section;
-  section.position = place.position;
-  section.layout = {.wrap = false,
-                    .breaks = font::LineBreaks::Unicode,
-                    .horizontal = place.horizontal,
-                    .vertical = place.vertical};
+  TooltipLayout layout;
+  layout.padding = g * style.tooltip_padding;
+  font::TextSection& section = layout.section;
+  section.layout = {.wrap = false, .breaks = font::LineBreaks::Unicode};
   section.texts.push_back({label,
                            {label_size, label_size},
                            cjk ? k_tooltip_cjk_font : k_label_font,
@@ -68,18 +68,50 @@ void TooltipView::draw_one(draw::GfxContext& graphics, const FrameContext& frame
     section.texts.push_back({" ", {g, g}, k_shortcut_font, colour, k_tooltip_depth});
     section.texts.push_back({text.shortcut, {g, g}, k_shortcut_font, colour, k_tooltip_depth});
   }
-  const std::optional<font::Rect> bounds = glyphs_.measure(section);
-  if (bounds) {
+  const auto placed = [&](const TooltipPlacement& place) {
+    font::TextSection at = section;
+    at.position = place.position;
+    at.layout.horizontal = place.horizontal;
+    at.layout.vertical = place.vertical;
+    return at;
+  };
+  const TooltipBox box = [&](const TooltipPlacement& place) -> std::optional<font::Rect> {
+    const std::optional<font::Rect> bounds = hud::section_bounds(glyphs, placed(place));
+    if (!bounds) return std::nullopt;
+    return font::Rect{bounds->left - layout.padding, bounds->top - layout.padding,
+                      bounds->right + layout.padding, bounds->bottom + layout.padding};
+  };
+  // Off the text the player reads, where there is room.
+  std::vector<font::Rect> keep_clear;
+  for (const hud::KeepClear& k : hud::overlay_keep_clear(state, width, height, measurers)) {
+    if (k.what != hud::ClearOf::open_panel) keep_clear.push_back(k.rect);
+  }
+  const TooltipPlacement place =
+      tooltip_placement_clear(shown.x, shown.y, width, height, q, box, keep_clear);
+  section = placed(place);
+  layout.box = box(place);
+  return layout;
+}
+
+void TooltipView::draw_one(draw::GfxContext& graphics, const FrameContext& frame,
+                           const ShownTooltip& shown) {
+  if (shown.alpha <= 0.0F) return;
+  const compute::State& state = frame.state;
+  const auto [w, h] = frame.window_size;
+  const TooltipLayout layout =
+      tooltip_layout(state, shown, w, h, graphics.ui_scale, glyphs_.calculator(),
+                     {.stats = stats_measurer_, .summary = summary_measurer_});
+  if (layout.box) {
     draw::Quad back;
-    back.top_color = faded(style.tooltip_background, shown.alpha);
-    back.rect = {std::floor(bounds->left - padding), std::floor(bounds->top - padding),
-                 std::ceil(bounds->right + padding), std::ceil(bounds->bottom + padding)};
+    back.top_color = faded(state.style.tooltip_background, shown.alpha);
+    back.rect = {std::floor(layout.box->left), std::floor(layout.box->top),
+                 std::ceil(layout.box->right), std::ceil(layout.box->bottom)};
     back.z = k_tooltip_depth;
     back.pixel_coords = true;
     back.cut_corners = true;
     back.queue(graphics.quad_brush);
     graphics.quad_brush.flush(*graphics.device);
-    glyphs_.queue(section);
+    glyphs_.queue(layout.section);
   }
   graphics.draw_queued_text(glyphs_);
 }

@@ -39,6 +39,7 @@ inline constexpr std::string_view speed_step = "\uf0da";
 inline constexpr std::string_view branches = "\uf126";
 inline constexpr std::string_view bin = "\uf014";
 inline constexpr std::string_view builtin_branch = "\uf021";
+inline constexpr std::string_view close = "\uf00d";
 }  // namespace icon
 
 // The size the reference glyph is measured at, in pixels.

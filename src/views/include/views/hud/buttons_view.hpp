@@ -15,6 +15,10 @@
 #include "views/component.hpp"
 #include "views/hud/button_rules.hpp"
 
+namespace tessarine::compute::world {
+struct Level;
+}  // namespace tessarine::compute::world
+
 namespace tessarine::views::hud {
 
 // The icon scales measured so far, by rectangle and window size; only grows.
@@ -41,6 +45,10 @@ using IconScales = std::unordered_map<IconScaleKey, float, IconScaleKeyHash>;
     draw::TextBrush& brush, IconScales& cache, std::string_view text,
     const compute::common::Button& button, const compute::font::Rgba& color,
     std::uint16_t window_width, std::uint16_t window_height, float z, compute::font::FontId font);
+
+// The colour of a button at rest on `level`: the scaffold's levels take their own.
+[[nodiscard]] compute::font::Rgba level_button_colour(const compute::style::Style& style,
+                                                      const compute::world::Level& level);
 
 // The buttons component.
 class ButtonsView final : public Component {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kestrel_lang/source_span.hpp"
+#include "tessarine_compute/codetext/constrain.hpp"
 #include "tessarine_compute/codetext/text_position.hpp"
 #include "views/hud/code_lines.hpp"
 
@@ -75,5 +76,11 @@ struct ErrorUnderline {
 [[nodiscard]] ErrorUnderline error_underline(const kestrel::SourceSpan& span, float thickness,
                                              float right, const CodeMetrics& m,
                                              const compute::codetext::ConstrainedLines& lines);
+
+// Where the text of each display row in view lies: from its first character that is not a blank
+// to the end of its note, for the rows from the scroll position whose tops lie from `top` to the
+// clip. Rows with nothing to read give none.
+[[nodiscard]] std::vector<PixelRect> row_text_boxes(
+    const compute::codetext::ConstrainedLines& lines, const CodeMetrics& m, float top);
 
 }  // namespace tessarine::views::hud

@@ -72,4 +72,9 @@ extern const std::string_view k_editor_key_help;
 // The code `translate` takes for the state's language number; English for unknown numbers.
 [[nodiscard]] std::string_view language_code(std::uint8_t language);
 
+// Whether the language is drawn with the CJK font (Simplified or Traditional Chinese).
+[[nodiscard]] constexpr bool uses_cjk_font(std::uint8_t language) {
+  return language == 4 || language == 5;
+}
+
 }  // namespace tessarine::views::hud

@@ -3,8 +3,11 @@
 // advice a player can act on. Pure; main thread.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,6 +53,9 @@ struct ErrorBoxPlacement {
 
 // Fewest characters the box keeps room for before it moves left.
 inline constexpr std::size_t k_error_box_min_chars = 20;
+// How often the box moves right past the rows it covers before it settles: a wrapped text grows
+// taller and may meet a longer row below.
+inline constexpr int k_error_box_moves = 4;
 
 // The placement of a `text_bytes`-byte explanation under an underline whose left end is `left`
 // and whose bottom is `top`, in a panel whose right limit is `right`; none when it would start
@@ -63,5 +69,23 @@ inline constexpr std::size_t k_error_box_min_chars = 20;
 // The box around a placed text of the measured `text_width` x `text_height`.
 [[nodiscard]] PixelRect error_box_rect(const ErrorBoxPlacement& placement, float right,
                                        float clip_bottom, float text_width, float text_height);
+
+// The width and height of the explanation's text laid out as `placement` places it; none when it
+// has no glyphs.
+using ErrorTextSize = std::function<std::optional<std::array<float, 2>>(const ErrorBoxPlacement&)>;
+
+// An explanation placed with its box; no box when the text has no glyphs.
+struct PlacedErrorBox {
+  ErrorBoxPlacement placement;
+  std::optional<PixelRect> box;
+};
+
+// The explanation placed as `place_error_box` places it, then moved right past the text of the
+// code rows it would cover (`rows`, as `row_text_boxes` gives them) while its text keeps its
+// room there; where no such place is, it stays under the error.
+[[nodiscard]] std::optional<PlacedErrorBox> place_error_box_clear(
+    std::size_t text_bytes, float left, float top, float right, const CodeMetrics& metrics,
+    const ErrorBoxStyle& style, bool skips_line, std::span<const PixelRect> rows,
+    const ErrorTextSize& text_size);
 
 }  // namespace tessarine::views::hud

@@ -14,6 +14,12 @@ namespace tessarine::views::hud {
   return {c.red, c.green, c.blue, c.alpha};
 }
 
+// The colour of a style colour as drawn, with its alpha multiplied by `alpha`.
+[[nodiscard]] constexpr compute::font::Rgba faded(const compute::style::StyleColor& c,
+                                                  float alpha) {
+  return {c.red, c.green, c.blue, c.alpha * alpha};
+}
+
 // `c` with red, green and blue multiplied by `factor` and kept within 0 ... 1; alpha unchanged.
 [[nodiscard]] constexpr compute::font::Rgba scaled_rgb(const compute::font::Rgba& c, float factor) {
   return {std::clamp(c[0] * factor, 0.0F, 1.0F), std::clamp(c[1] * factor, 0.0F, 1.0F),

@@ -1,8 +1,10 @@
-// Where each tutorial overlay puts its messages: which element of the interface a message points
-// at, with which arrow primitive, what it says (before translation) and at which alpha, or which of
-// the drawings of their own (the path to the exit, the speed switch, the scroll help) it shows.
-// Plain values read from the snapshot, so every kind is checked without a GPU; the view only
-// builds the texts and queues them with their arrows. Main thread.
+// Where each tutorial overlay puts its messages: the hint's row says what each message points at,
+// with which arrow and what it says (before translation); this places arrow and text around the
+// point, keeping both clear of the text the player needs (the level title, the results, the
+// code lines in view, the open panels). A text in the way is wrapped narrower, moved along its
+// side of the arrow, or the arrow slides along what it points at, whichever changes least. Plain
+// values read from the snapshot and text measured with the compute side's measurer, so every
+// kind is checked without a GPU; the view only builds the runs and queues them. Main thread.
 #pragma once
 
 #include <array>
@@ -10,12 +12,28 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tessarine_compute_common/button.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "tessarine_compute_font/text_measurer.hpp"
+#include "tessarine_compute_font/text_section.hpp"
 #include "views/hud/overlay_rules.hpp"
 
 namespace tessarine::views::hud {
+
+// The overlay's fonts. ORDER: the ids below.
+[[nodiscard]] compute::font::FontList overlay_fonts();
+inline constexpr compute::font::FontId k_overlay_hand_font = 0;
+inline constexpr compute::font::FontId k_overlay_icon_font = 1;
+inline constexpr compute::font::FontId k_overlay_alt_font = 2;
+inline constexpr compute::font::FontId k_overlay_cjk_font = 3;
+
+// The font a handwriting run takes in `language`: the handwriting face in English, the CJK face
+// in Chinese, the light italic face in every other language.
+[[nodiscard]] compute::font::FontId message_font(std::uint8_t language);
 
 // The robot's text area as the lessons anchored in code measure it, in window pixels.
 struct CodeAnchor {
@@ -46,6 +64,48 @@ struct OverlayCamera {
 [[nodiscard]] std::array<float, 2> camera_window_point(const OverlayCamera& camera, float wx,
                                                        float wy);
 
+// The arrow pictures: their order in `MessageLook::pictures`.
+enum class ArrowPicture : std::uint8_t { left, curved, up, long_wavy };
+inline constexpr std::size_t k_arrow_pictures = 4;
+
+// The picture a primitive draws its arrow with.
+[[nodiscard]] ArrowPicture arrow_picture(MessagePrimitive primitive);
+
+// How a message's text looks: its sizes, faces and colours, and the arrow pictures' sizes.
+struct MessageLook {
+  MessageFrame frame;
+  float icon_scale = 0.026F;  // the icon font's size, a share of the scaled smaller side
+  float alt_scale = 0.04F;    // the light italic face's size, the same way
+  float cjk_scale = 0.8F;     // the CJK face's size, a share of the handwriting size
+  std::uint8_t language = 0;  // the state's language number; 0 is English
+  std::string_view tag = "en";
+  compute::font::Rgba colour{1, 1, 1, 1};
+  compute::font::Rgba code_colour{1, 1, 1, 1};
+  compute::font::Rgba done_colour{1, 1, 1, 1};
+  std::array<PictureSize, k_arrow_pictures> pictures{};
+};
+
+// What a message must not be drawn over.
+enum class ClearOf : std::uint8_t {
+  all,        // neither arrow nor text: the title, the results, the code, the branch list
+  text,       // the text only: what sits right under the buttons an arrow points at
+  open_panel  // the open reference, except for the messages that point into it
+};
+struct KeepClear {
+  compute::font::Rect rect;
+  ClearOf what = ClearOf::all;
+
+  friend bool operator==(const KeepClear&, const KeepClear&) = default;
+};
+
+// The first stage's exit as the exit lesson points at it: the arrow's top left, and the height
+// of the climb from the start to the exit the arrow is sized by, window pixels.
+struct ExitPath {
+  float x = 0;
+  float y = 0;
+  float climb = 0;
+};
+
 // What an overlay's placement reads of the snapshot. Rectangles are in device units (y up).
 struct OverlayAnchors {
   float width = 1;               // window pixels
@@ -60,6 +120,8 @@ struct OverlayAnchors {
   compute::common::Rect archive_button{};
   compute::common::Rect exit_level_button{};
   compute::common::Rect reference_close{};
+  compute::common::Rect speed_slower{};
+  compute::common::Rect speed_faster{};
   std::span<const compute::common::Button> stages{};  // the stage buttons, left to right
   compute::common::Rect branch_bar{};
   float branch_bottom = 0;  // the selector's lowest edge: its bar's, or its open list's
@@ -68,32 +130,30 @@ struct OverlayAnchors {
   float menu_gap = 0;       // the menu buttons' vertical padding, pixels
   float reference_gap = 0;  // the reference buttons' vertical padding, pixels
   std::optional<std::array<float, 2>> hidden_exit{};  // the stage's first exit tile, world units
+  std::optional<ExitPath> exit_path{};                // window pixels
   OverlayCamera camera{};
+  std::vector<KeepClear> keep_clear{};  // window pixels
 };
 
-// What a message says once translated: the text as it is, its line breaks turned to spaces (a
-// portrait window wraps it at its bounds only), cut at backticks into plain and code, the
-// "add the lines" list after it, or the step key's arrow turned to the icon font's.
-enum class MessageWords : std::uint8_t { plain, joined_lines, code_marks, lines_to_add, step_key };
-
-// What one item of an overlay draws.
-enum class OverlayItemKind : std::uint8_t { message, exit_path, speed_switch, scroll_help };
-
-// One item of an overlay; the placement fields only matter for a message.
+// One message of an overlay, placed.
 struct OverlayItem {
-  OverlayItemKind kind = OverlayItemKind::message;
   MessagePrimitive primitive = MessagePrimitive::point_left;
-  float x = 0;  // the anchor the arrow points at, window pixels
+  float x = 0;  // the point the arrow shows, window pixels
   float y = 0;
   std::string_view english{};
   MessageWords words = MessageWords::plain;
+  bool join_lines = false;           // the text's own line breaks become spaces
   std::array<bool, 3> lines_done{};  // with lines_to_add: which lines show as done
   float alpha = 0;
+  MessageGeometry geometry{};       // the arrow and the text as drawn
+  compute::font::Rect text_box{};   // where the text's glyphs land
+  compute::font::Rect arrow_box{};  // where the arrow lands
+  bool clear = true;                // nothing it must keep clear of lies under it
 
   friend bool operator==(const OverlayItem&, const OverlayItem&) = default;
 };
 
-// An overlay's items in drawing order: none, one, or two.
+// An overlay's messages in drawing order: none, one, or two.
 struct OverlayPlan {
   std::array<OverlayItem, 2> items{};
   std::size_t count = 0;
@@ -101,10 +161,31 @@ struct OverlayPlan {
   [[nodiscard]] std::span<const OverlayItem> shown() const { return {items.data(), count}; }
 };
 
-// The items of `kind` at `alpha`, the second message of a two-message kind at `second_alpha`.
-// Nothing shows behind a screen in front, for a lesson anchored in code on a level without the
-// robot's text area, or for a lesson pointing at what is missing or hidden by the reference.
-[[nodiscard]] OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, float alpha,
+// The runs of `item`'s text as drawn, without its alpha: translated into `look`'s language, its
+// line breaks joined, cut at backticks or at the key arrows, the lines to add after it, each
+// run in its face, size and colour, with the leading space the placement asks for. Joined texts
+// are built in `scratch`, which the runs borrow.
+[[nodiscard]] std::vector<compute::font::TextRun> message_runs(const OverlayItem& item,
+                                                               const MessageLook& look,
+                                                               std::string& scratch);
+
+// The section of `item` over `runs`, as placed.
+[[nodiscard]] compute::font::TextSection message_section(const OverlayItem& item,
+                                                         std::vector<compute::font::TextRun> runs);
+
+// The messages of `kind` at `alpha`, the second of a two-message kind at `second_alpha`, placed
+// clear of `in.keep_clear` where any placement is. Nothing shows behind a screen in front, for a
+// lesson anchored in code on a level without the robot's text area, or for a lesson pointing at
+// what is missing or hidden by the reference.
+[[nodiscard]] OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in,
+                                       const MessageLook& look,
+                                       compute::font::TextMeasurer& measurer, float alpha,
                                        float second_alpha);
+
+// The coding hint `english` (cut at backticks) beside the robot's code, placed as the lessons
+// are; nothing behind a screen in front or without the robot's text area.
+[[nodiscard]] OverlayPlan coding_hint_plan(std::string_view english, const OverlayAnchors& in,
+                                           const MessageLook& look,
+                                           compute::font::TextMeasurer& measurer);
 
 }  // namespace tessarine::views::hud

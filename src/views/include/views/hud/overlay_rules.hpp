@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_compute/overlay/tutorial_hints.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
 
 namespace tessarine::views::hud {
@@ -20,15 +21,6 @@ using TutorialOverlay = compute::progress::Overlay;
 
 // How long an overlay takes to fade in or out, in seconds.
 inline constexpr double k_overlay_fade_seconds = 0.666;
-// How long the "add the lines" overlay waits before fading in.
-inline constexpr double k_add_lines_delay_seconds = 0.666;
-// How long the exit overlay waits after the unlock scan last changed.
-inline constexpr double k_exit_level_delay_seconds = 1.333;
-// How long the comparison overlay stays fully visible after it stops being current, so the
-// player can finish reading it.
-inline constexpr double k_read_comparison_hold_seconds = 2.0;
-// How long the close-reference overlay waits before showing its second message.
-inline constexpr double k_close_reference_second_delay_seconds = 2.0;
 
 // Size of an arrow picture's texel on screen, in units of the handwriting size.
 inline constexpr float k_arrow_texel_scale = 0.0125F;
@@ -37,8 +29,13 @@ inline constexpr float k_arrow_texel_scale = 0.0125F;
 // seconds: quadratic in over the fade time.
 [[nodiscard]] float overlay_fade_in(double now, double start, double delay);
 
-// The delay of an overlay's (first) message; `scan_changed_at` is when the unlock scan last
-// changed (NaN when never), which holds back the exit overlay.
+// The delay of message `index` of an overlay that became current at `start`, counted from
+// `start`; `scan_changed_at` is when the unlock notices last changed (NaN when never), which
+// holds back the hints that wait for them.
+[[nodiscard]] double overlay_message_delay(TutorialOverlay kind, std::size_t index, double start,
+                                           double scan_changed_at);
+
+// The delay of an overlay's first message.
 [[nodiscard]] double overlay_start_delay(TutorialOverlay kind, double start,
                                          double scan_changed_at);
 
@@ -59,28 +56,22 @@ void note_overlay_change(std::vector<FadingOverlay>& fading,
                          std::optional<TutorialOverlay> previous,
                          std::optional<TutorialOverlay> current, double frame_time);
 
-// The alpha of a fading overlay at `now`; the comparison overlay is held before it fades.
+// The alpha of a fading overlay at `now`; a hint that holds stays whole first.
 [[nodiscard]] float fading_overlay_alpha(const FadingOverlay& overlay, double now);
 
 // Drops the overlays that have faded out, keeping the order of the others.
 void drop_faded_overlays(std::vector<FadingOverlay>& fading, double frame_time, double now);
 
-// The six ways a message places its arrow and text around its anchor.
-enum class MessagePrimitive : std::uint8_t {
-  point_left,
-  point_left_runs,
-  point_up_long,
-  point_up_text_right,
-  point_down_text_right,
-  point_down_text_left,
-};
+// The ways a message places its arrow and text around its anchor, and makes its words.
+using compute::overlay::MessagePrimitive;
+using compute::overlay::MessageWords;
 
 // How an arrow picture is mirrored; a half turn mirrors it both ways.
 enum class ArrowMirror : std::uint8_t { none, upside_down, left_to_right, half_turn };
 
 // Horizontal and vertical text alignment.
 enum class TextAlign : std::uint8_t { left, centre, right };
-enum class TextVerticalAlign : std::uint8_t { top, bottom };
+enum class TextVerticalAlign : std::uint8_t { top, centre, bottom };
 
 // What the primitives share: window size, UI scale and the handwriting face's metrics.
 struct MessageFrame {
@@ -111,16 +102,20 @@ struct MessageGeometry {
   TextVerticalAlign vertical = TextVerticalAlign::top;
   std::optional<float> bounds_width;  // none keeps the caller's width
   bool leading_space = false;
+  bool arrow_shadow = true;  // the arrow drawn on the world has none
+  bool over_world = false;   // the arrow lies among the world's pictures, not over the panels
 };
 
 // The handwriting size of a frame: the window's smaller side, scaled.
 [[nodiscard]] float message_text_size(const MessageFrame& frame);
 
 // The placement of `primitive` anchored at (x, y) with arrow `picture`; `width_bounded` tells
-// whether the caller already limited the text's width.
+// whether the caller already limited the text's width. An `arrow_width` above 0 sizes the arrow;
+// without one it follows the handwriting size (the arrow up from below always takes one).
 [[nodiscard]] MessageGeometry message_geometry(MessagePrimitive primitive, float x, float y,
                                                PictureSize picture, const MessageFrame& frame,
-                                               bool width_bounded = false);
+                                               bool width_bounded = false,
+                                               float arrow_width = 0.0F);
 
 // Which of the three lines the "add the lines" overlay asks for are typed in, in order.
 [[nodiscard]] std::array<bool, 3> add_lines_done(std::span<const std::string> lines);

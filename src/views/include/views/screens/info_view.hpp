@@ -23,6 +23,7 @@
 #include "tessarine_compute/reference/unlock_panel.hpp"
 #include "tessarine_compute/style/style_color.hpp"
 #include "views/component.hpp"
+#include "views/hud/buttons_view.hpp"
 #include "views/hud/code_lines.hpp"
 #include "views/screens/demo_block.hpp"
 #include "views/screens/notice_layout.hpp"
@@ -54,6 +55,13 @@ namespace font = compute::font;
 // `window_height` tall when the page is scrolled by `scroll`.
 [[nodiscard]] bool page_image_visible(const compute::markup::PixelRect& rect, std::int32_t scroll,
                                       float window_height);
+
+// The open reference's close button: its icon in the buttons' style, centred on the button, as
+// queued on the panel's `brush` (whose icon font it takes) with the icon scales of `cache`.
+[[nodiscard]] compute::font::TextSection reference_close_icon(draw::TextBrush& brush,
+                                                              hud::IconScales& cache,
+                                                              const compute::State& state,
+                                                              float width, float height);
 
 // The information panel in the renderer's info slot.
 class InfoView final : public InfoComponent {
@@ -100,6 +108,7 @@ class InfoView final : public InfoComponent {
   std::optional<draw::ImageBrush> offscreen_demo_;
   PanelLoops loops_;
   std::optional<compute::reference::UnlockPanelOutcome> last_outcome_;
+  hud::IconScales icon_scales_;  // of the close button's icon
 };
 
 }  // namespace tessarine::views::screens

@@ -15,6 +15,8 @@
 #include "tessarine_compute/style/style_color.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_common/rgba.hpp"
+#include "views/hud/editor_rules.hpp"
+#include "views/hud/hud_colors.hpp"
 
 namespace tessarine::views::screens {
 
@@ -92,8 +94,7 @@ inline constexpr std::array<std::string_view, 13> k_language_own_names{
 // A colour brightened by `factor` (each of red, green and blue clamped to 0 ... 1, alpha kept).
 [[nodiscard]] Rgba hover_color(const compute::style::StyleColor& color, float factor);
 
-// The colour of a style colour as drawn, with its alpha multiplied by `alpha`.
-[[nodiscard]] Rgba faded(const compute::style::StyleColor& color, float alpha);
+using hud::faded;
 
 // The label colour of a row: normal, brightened while highlighted, disabled (winning over the
 // highlight) for a disabled button.
@@ -134,9 +135,6 @@ inline constexpr std::string_view k_translation_help_link = "tessarine.org/trans
 [[nodiscard]] bool menu_button_hidden(bool credits_running, bool title_open, bool facility_open,
                                       bool cutaway_running);
 
-// Whether the language is drawn with the CJK font (Simplified or Traditional Chinese).
-[[nodiscard]] constexpr bool uses_cjk_font(std::uint8_t language) {
-  return language == 4 || language == 5;
-}
+using hud::uses_cjk_font;
 
 }  // namespace tessarine::views::screens

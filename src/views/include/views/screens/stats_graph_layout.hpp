@@ -21,21 +21,15 @@
 #include "tessarine_compute_common/rgba.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "tessarine_compute_font/text_section.hpp"
+#include "views/hud/stats_texts.hpp"
 
 namespace tessarine::views::screens {
 
 // A pixel rectangle: left, top, right, bottom (y down).
 using PixelBox = std::array<float, 4>;
 
-// Whether a text section wraps at its bounds.
-enum class Wrap : std::uint8_t { no, yes };
-
-// A section at (x, y) in window pixels with the given alignment, breaking at Unicode
-// opportunities, without runs yet.
-[[nodiscard]] compute::font::TextSection stats_section(float x, float y,
-                                                       compute::font::HorizontalAlign h,
-                                                       compute::font::VerticalAlign v,
-                                                       Wrap wrap = Wrap::yes);
+using hud::stats_section;
+using hud::Wrap;
 
 // How a graph box is shaded: flat, or as a line's soft glow, open at the bottom or closed.
 enum class BoxShade : std::uint8_t { flat, glow, glow_open_bottom };

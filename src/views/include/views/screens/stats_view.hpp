@@ -19,6 +19,7 @@
 #include "tessarine_compute/style/style_color.hpp"
 #include "tessarine_compute_common/rgba.hpp"
 #include "views/component.hpp"
+#include "views/hud/stats_texts.hpp"
 #include "views/screens/stats_graph_layout.hpp"
 
 namespace tessarine::views::screens {
@@ -97,10 +98,10 @@ class StatsView final : public Component {
                     std::span<const ScoreLineBounds> lines, const compute::stats::Scores& current,
                     const compute::stats::Scores& best,
                     const std::array<std::optional<std::uint64_t>, 3>& previous);
-  ScoreLineBounds draw_score_line(const FrameContext& frame, std::string_view label,
-                                  std::uint64_t value, std::string_view value_template,
-                                  std::uint64_t best, std::optional<std::uint64_t> previous_best,
-                                  bool highlight, float top, double start, double delay);
+  // Score line `metric`, laid out into `line` and queued; what it covers into `out`.
+  void draw_score_line(const FrameContext& frame, hud::ScoreLineText& line, std::size_t metric,
+                       const hud::ResultScores& scores, float top, double start,
+                       ScoreLineBounds& out);
   void draw_results(draw::GfxContext& graphics, const FrameContext& frame, double start);
   // One graph, laid out then queued; where its plot ends, left of its scoreboard.
   float draw_graph(draw::GfxContext& graphics, const GraphInputs& in);
@@ -111,6 +112,7 @@ class StatsView final : public Component {
   std::string outlier_level_ = "24ee";  // the level the outlier toggle belongs to
   bool show_outliers_ = false;
   std::optional<compute::font::Rect> toggle_bounds_;
+  std::array<hud::ScoreLineText, 3> score_lines_;  // the frame's lines, whose texts they own
 };
 
 }  // namespace tessarine::views::screens

@@ -143,4 +143,15 @@ struct TooltipPlacement {
 [[nodiscard]] TooltipPlacement tooltip_placement(float x, float y, float width, float height,
                                                  float distance);
 
+// The box a tooltip takes when placed so; none when it shows nothing.
+using TooltipBox = std::function<std::optional<compute::font::Rect>(const TooltipPlacement&)>;
+
+// Where a tooltip goes: towards the window's middle as `tooltip_placement` puts it, or, when its
+// box covers one of `keep_clear`, the nearest place that covers none: on the pointer's other
+// side, or moved on along its way past what it covers. Where every place covers something, or
+// the box goes out of the window, it stays towards the middle.
+[[nodiscard]] TooltipPlacement tooltip_placement_clear(
+    float x, float y, float width, float height, float distance, const TooltipBox& box,
+    std::span<const compute::font::Rect> keep_clear);
+
 }  // namespace tessarine::views::screens

@@ -1,0 +1,227 @@
+// The statistics texts' layout. Main thread.
+#include "views/hud/stats_texts.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rgba.hpp"
+#include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
+#include "views/depth_layers.hpp"
+#include "views/hud/editor_rules.hpp"
+#include "views/hud/hud_colors.hpp"
+
+namespace tessarine::views::hud {
+namespace {
+
+namespace font = compute::font;
+namespace stats = compute::stats;
+namespace cw = compute::world;
+
+constexpr std::uint8_t k_stats_russian = 1;
+
+float stats_scaled(const compute::State& state, float width, float height, float factor) {
+  return std::round(std::min(width, height) * state.ui_scale * factor);
+}
+
+// The share of the window right of the code editor.
+float view_fraction(const compute::State& state) {
+  return 1.0F - state.code_panel_edge;
+}
+
+}  // namespace
+
+font::FontList stats_fonts() {
+  return {font::OPEN_SANS_LIGHT.get(),        font::EXO_BOLD_ITALIC.get(),
+          font::WENQUANYI_MICRO_HEI.get(),    font::DEJAVU_SANS_MONO.get(),
+          font::OPEN_SANS_LIGHT_ITALIC.get(), font::EXO2_BOLD_ITALIC.get()};
+}
+
+float stats_text_depth() {
+  return k_stats_text_depth;
+}
+
+font::TextSection stats_section(float x, float y, font::HorizontalAlign h, font::VerticalAlign v,
+                                Wrap wrap) {
+  font::TextSection section;
+  section.position = {x, y};
+  section.layout = {.wrap = wrap == Wrap::yes,
+                    .breaks = font::LineBreaks::Unicode,
+                    .horizontal = h,
+                    .vertical = v};
+  return section;
+}
+
+std::optional<font::Rect> section_bounds(font::TextMeasurer& measurer,
+                                         const font::TextSection& section) {
+  if (!std::isfinite(section.position.x) || !std::isfinite(section.position.y) ||
+      section.texts.empty()) {
+    return std::nullopt;
+  }
+  return measurer.lay_out(section)->bounds;
+}
+
+std::string_view stats_tr(std::string_view text) {
+  return translation::with_current_language(
+      [text](std::string_view tag) { return translation::translate(tag, text); });
+}
+
+TitleText level_title_text(const compute::State& state, float width, float height, float alpha,
+                           font::TextMeasurer& measurer) {
+  const compute::style::Style& style = state.style;
+  const std::uint8_t language = state.menus.language;
+  const std::string_view tag =
+      translation::k_language_tags[language < translation::k_language_count ? language : 0];
+  const std::string_view text = translation::translate(tag, state.level().name.view());
+  const bool russian = language == k_stats_russian;
+  float d = stats_scaled(state, width, height,
+                         russian ? style.stats_title_alt_size : style.stats_title_size);
+  const font::FontId font_id = russian ? k_stats_russian_title_font : k_stats_title_font;
+  const float f = view_fraction(state);
+  TitleText title;
+  title.section = stats_section(width - f * width / 2.0F, std::round(height * style.stats_top_gap),
+                                font::HorizontalAlign::Center, font::VerticalAlign::Top, Wrap::no);
+  title.section.texts.push_back(
+      {text, {d, d}, font_id, faded(style.stats_title_color, alpha), k_stats_text_depth});
+  title.bounds = section_bounds(measurer, title.section);
+  if (title.bounds && title.bounds->right - title.bounds->left > f * width) {
+    d = std::floor(f * width / (title.bounds->right - title.bounds->left) * d);
+    title.section.texts[0].scale = {d, d};
+    title.bounds = section_bounds(measurer, title.section);
+  }
+  title.size = d;
+  return title;
+}
+
+ResultScores result_scores(const cw::Level& level) {
+  ResultScores scores;
+  const cw::CompletedInfo& latest = *level.completed_info;
+  scores.current = {cw::tu_score(latest), cw::solution_score(latest), cw::run_score(latest)};
+  scores.best = scores.current;
+  if (level.best_scores) {
+    const cw::BestScores& b = *level.best_scores;
+    scores.best = {cw::tu_score(b.tu.info), cw::solution_score(b.solution.info),
+                   cw::run_score(b.run.info)};
+    if (b.last_best_time) scores.previous[0] = cw::tu_score(*b.last_best_time);
+    if (b.last_best_solution) scores.previous[1] = cw::solution_score(*b.last_best_solution);
+    if (b.last_best_run) scores.previous[2] = cw::run_score(*b.last_best_run);
+  }
+  scores.highlight = scores.current != scores.best;
+  return scores;
+}
+
+void lay_out_score_line(ScoreLineText& line, const compute::State& state, float width, float height,
+                        std::size_t metric, const ResultScores& scores, float top, float alpha,
+                        font::TextMeasurer& measurer) {
+  const compute::style::Style& style = state.style;
+  const bool cjk = uses_cjk_font(state.menus.language);
+  const float s = std::min(width, height) * state.ui_scale * style.stats_body_size *
+                  (cjk ? style.cjk_scale : 1.0F);
+  const float scale = std::round(s);
+  const font::FontId font_id = cjk ? k_stats_cjk_font : k_stats_body_font;
+  const float f = view_fraction(state);
+  const float c = width - f * width / 2.0F;
+  const std::uint64_t value = scores.current[metric];
+  const std::uint64_t best = scores.best[metric];
+  const font::Rgba body = faded(style.stats_body_color, alpha);
+  const font::Rgba number = stats::shows_best_colour(scores.highlight, value, best)
+                                ? faded(style.stats_best, alpha)
+                                : faded(style.stats_title_color, alpha);
+
+  line.label = stats_section(c, std::round(style.stats_vgap * s + top),
+                             font::HorizontalAlign::Right, font::VerticalAlign::Top);
+  line.label.texts.push_back(
+      {stats_tr(k_score_labels[metric]), {scale, scale}, font_id, body, k_stats_text_depth});
+  if (const std::optional<font::Rect> wide = section_bounds(measurer, line.label)) {
+    const float label_width = wide->right - wide->left;
+    if (label_width > f * width / 2.0F) {
+      line.label.texts[0].scale.x *= (f * width / 2.0F) / label_width;
+    }
+  }
+
+  const stats::TemplateParts parts = stats::split_template(stats_tr(k_score_templates[metric]));
+  line.digits = stats::format_grouped(value);
+  line.value = stats_section(c + style.stats_hgap * s, style.stats_vgap * s + top,
+                             font::HorizontalAlign::Left, font::VerticalAlign::Top);
+  line.value.texts.push_back({parts.before, {scale, scale}, font_id, body, k_stats_text_depth});
+  line.value.texts.push_back({line.digits, {scale, scale}, font_id, number, k_stats_text_depth});
+  line.value.texts.push_back({parts.after, {scale, scale}, font_id, body, k_stats_text_depth});
+  const std::optional<stats::ScoreDifference> difference =
+      stats::score_difference(value, best, scores.previous[metric]);
+  line.difference.clear();
+  line.rect.reset();
+  line.difference_area.reset();
+  std::optional<font::Rect> plain;
+  if (difference) {
+    plain = section_bounds(measurer, line.value);
+    line.difference = stats::difference_text(*difference);
+    const float size = stats_scaled(state, width, height, style.stats_diff_size);
+    line.value.texts.push_back(
+        {line.difference,
+         {size, size},
+         k_stats_diff_font,
+         faded(difference->worse ? style.stats_diff_worse : style.stats_diff_better, alpha),
+         k_stats_text_depth});
+  }
+  const std::optional<font::Rect> label_bounds = section_bounds(measurer, line.label);
+  const std::optional<font::Rect> value_bounds = section_bounds(measurer, line.value);
+  if (!label_bounds || !value_bounds) return;
+  if (!difference) plain = value_bounds;
+  if (!plain) return;
+  if (difference) {
+    line.difference_area = font::Rect{plain->right + 1.0F, value_bounds->top, value_bounds->right,
+                                      value_bounds->bottom};
+  }
+  line.rect = font::union_of(*label_bounds, *plain);
+}
+
+font::TextSection retry_text(const compute::State& state, float width, float height, float alpha) {
+  const compute::style::Style& style = state.style;
+  const float body = std::min(width, height) * state.ui_scale * style.stats_body_size;
+  const float f = state.code_panel_edge;
+  // The message hangs below the world's reset button, which offers the way back.
+  const float b = state.world->stopped_reset_button.rect.bottom;
+  font::TextSection retry = stats_section(std::round(width * f + (width - width * f) / 2.0F),
+                                          height * (1.0F - (b + 1.0F) / 2.0F) + 0.6F * body,
+                                          font::HorizontalAlign::Center, font::VerticalAlign::Top);
+  const float size = std::round(body);
+  retry.texts.push_back({stats_tr("Try reworking your solution before proceeding"),
+                         {size, size},
+                         k_stats_body_font,
+                         faded(style.stats_body_color, alpha),
+                         k_stats_text_depth});
+  return retry;
+}
+
+std::vector<font::Rect> stats_text_boxes(const compute::State& state, float width, float height,
+                                         font::TextMeasurer& measurer) {
+  std::vector<font::Rect> boxes;
+  if (state.screens_in_front().title) return boxes;
+  const TitleText title = level_title_text(state, width, height, 1.0F, measurer);
+  if (title.bounds) boxes.push_back(*title.bounds);
+  const cw::Level& level = state.level();
+  if (!level.completed_info) return boxes;
+  if (level.requirement.has_value()) {
+    if (const auto retry = section_bounds(measurer, retry_text(state, width, height, 1.0F))) {
+      boxes.push_back(*retry);
+    }
+    return boxes;
+  }
+  if (!title.bounds) return boxes;
+  const ResultScores scores = result_scores(level);
+  float top = title.bounds->bottom;
+  for (std::size_t metric = 0; metric < k_score_labels.size(); ++metric) {
+    ScoreLineText line;
+    lay_out_score_line(line, state, width, height, metric, scores, top, 1.0F, measurer);
+    if (!line.rect) break;
+    boxes.push_back(line.difference_area ? font::union_of(*line.rect, *line.difference_area)
+                                         : *line.rect);
+    top = line.rect->bottom;
+  }
+  return boxes;
+}
+
+}  // namespace tessarine::views::hud
