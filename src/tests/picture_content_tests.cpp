@@ -591,5 +591,234 @@ TEST(PictureContent, TheFacilityLidEndsNowhereInTheWindow) {
   }
 }
 
+// ---- The finish of the lights and the decals
+// ------------------------------------------------------
+
+// One cell of a sheet, decoded.
+Pixels cell_pixels(const Level& level, const PictureInfo& picture, std::uint32_t index) {
+  const SheetGeometry& grid = picture.geometry;
+  const std::uint32_t w = picture.width / grid.cols;
+  const std::uint32_t h = picture.height / grid.rows;
+  const std::uint32_t x0 = index % grid.cols * w;
+  const std::uint32_t y0 = index / grid.cols * h;
+  const Pixels rows = level.block_rows(y0 / 4, (y0 % 4 + h + 3) / 4);
+  Pixels out{w, h, std::vector<std::byte>(std::size_t{w} * h * 4)};
+  for (std::uint32_t y = 0; y < h; ++y) {
+    const auto from = rows.rgba.begin() +
+                      static_cast<std::ptrdiff_t>((std::size_t{y + y0 % 4} * rows.width + x0) * 4);
+    std::copy_n(from, std::size_t{w} * 4,
+                out.rgba.begin() + static_cast<std::ptrdiff_t>(std::size_t{y} * w * 4));
+  }
+  return out;
+}
+
+// The alpha below which `fraction` of a cell's texels with any alpha lie.
+double alpha_percentile(const Pixels& cell, double fraction) {
+  std::vector<std::uint8_t> alphas;
+  for (std::uint32_t y = 0; y < cell.height; ++y) {
+    for (std::uint32_t x = 0; x < cell.width; ++x) {
+      if (cell.channel(x, y, 3) > 0) alphas.push_back(cell.channel(x, y, 3));
+    }
+  }
+  if (alphas.empty()) return 0.0;
+  const auto at = alphas.begin() + static_cast<std::ptrdiff_t>(fraction * (alphas.size() - 1));
+  std::nth_element(alphas.begin(), at, alphas.end());
+  return *at;
+}
+
+// How abruptly a light ends at its outline: the mean alpha of the texels on its outline (shown,
+// beside one that is not) as a share of its brightest alpha (the top percent). A light counts as
+// shown from a sixteenth of that brightness, so that faint frames are judged as bright ones.
+double outline_hardness(const Pixels& cell) {
+  const double peak = alpha_percentile(cell, 0.99);
+  if (peak <= 0) return 0.0;
+  const double shown = std::max(4.0, peak / 16.0);
+  const auto alpha = [&](std::uint32_t x, std::uint32_t y) {
+    return static_cast<double>(cell.channel(x, y, 3));
+  };
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::uint32_t y = 1; y + 1 < cell.height; ++y) {
+    for (std::uint32_t x = 1; x + 1 < cell.width; ++x) {
+      const double a = alpha(x, y);
+      if (a <= shown) continue;
+      if (alpha(x - 1, y) <= shown || alpha(x + 1, y) <= shown || alpha(x, y - 1) <= shown ||
+          alpha(x, y + 1) <= shown) {
+        sum += a;
+        ++count;
+      }
+    }
+  }
+  return count == 0 ? 0.0 : sum / static_cast<double>(count) / peak;
+}
+
+// The share of a cell's texels that are white-hot: nearly opaque and nearly white.
+double white_hot_share(const Pixels& cell) {
+  std::size_t hot = 0;
+  std::size_t shown = 0;
+  for (std::uint32_t y = 0; y < cell.height; ++y) {
+    for (std::uint32_t x = 0; x < cell.width; ++x) {
+      if (cell.channel(x, y, 3) <= k_visible_alpha) continue;
+      ++shown;
+      const auto least =
+          std::min({cell.channel(x, y, 0), cell.channel(x, y, 1), cell.channel(x, y, 2)});
+      if (cell.channel(x, y, 3) >= 200 && least >= 230) ++hot;
+    }
+  }
+  return shown == 0 ? 0.0 : static_cast<double>(hot) / static_cast<double>(shown);
+}
+
+// The most a light's outline may hold of its brightness: soft lights come to about a tenth, a
+// shape cut out with a hard edge to a fifth and more.
+constexpr double k_hardest_outline = 0.16;
+// The least share of white-hot texels in a burst's first frame, its flash: a core of a hundred
+// texels or so.
+constexpr double k_least_white_hot = 0.001;
+
+// The launcher's bursts are light, not shapes: in every frame they fade out towards their outline
+// rather than end at an edge, and their first frame flashes white-hot at its core.
+TEST(PictureContent, TheLauncherBurstsFadeOutAndFlashWhiteHot) {
+  for (const PictureId id : {PictureId::LauncherBurstUp, PictureId::LauncherBurstSide}) {
+    const PictureInfo& picture = picture_info(id);
+    SCOPED_TRACE(std::string(picture.name));
+    const Level level(picture);
+    ASSERT_FALSE(level.empty());
+    // Frame 0 is never shown.
+    for (std::uint32_t frame = 1; frame < 8; ++frame) {
+      const Pixels cell = cell_pixels(level, picture, frame);
+      EXPECT_LE(outline_hardness(cell), k_hardest_outline) << "frame " << frame;
+      if (frame == 1) {
+        EXPECT_GE(white_hot_share(cell), k_least_white_hot) << "the flash";
+      }
+    }
+  }
+}
+
+// The steepest step between neighbouring columns of a cell's alpha, each column averaged over the
+// cell's rows, as a share of the highest column: how hard a beam's sides are.
+double steepest_column_step(const Pixels& cell) {
+  std::vector<double> columns(cell.width);
+  for (std::uint32_t x = 0; x < cell.width; ++x) {
+    for (std::uint32_t y = 0; y < cell.height; ++y) columns[x] += cell.channel(x, y, 3);
+  }
+  const double peak = *std::ranges::max_element(columns);
+  double steepest = 0;
+  for (std::uint32_t x = 0; x + 1 < cell.width; ++x) {
+    steepest = std::max(steepest, std::abs(columns[x + 1] - columns[x]));
+  }
+  return peak > 0 ? steepest / peak : 0.0;
+}
+
+// The steepest a beam's columns may step: a soft beam's come to a twentieth of its height, bands
+// laid side by side to a fifth.
+constexpr double k_steepest_beam_step = 0.12;
+
+// The teleport beams swell and fade across their width without steps, in the frames that show
+// the beam alone (before the unit forms in it, after it has gone).
+TEST(PictureContent, TheTeleportBeamsHaveNoSteps) {
+  const struct {
+    PictureId id;
+    std::uint32_t first;
+    std::uint32_t last;
+  } beams[] = {{PictureId::RobotTeleportIn, 1, 5},
+               {PictureId::RobotTeleportOut, 19, 25},
+               {PictureId::ProbeTeleportIn, 1, 5},
+               {PictureId::ProbeTeleportOut, 19, 25}};
+  for (const auto& beam : beams) {
+    const PictureInfo& picture = picture_info(beam.id);
+    SCOPED_TRACE(std::string(picture.name));
+    const Level level(picture);
+    ASSERT_FALSE(level.empty());
+    for (std::uint32_t frame = beam.first; frame <= beam.last; ++frame) {
+      EXPECT_LE(steepest_column_step(cell_pixels(level, picture, frame)), k_steepest_beam_step)
+          << "frame " << frame;
+    }
+  }
+}
+
+// The luminance of the opaque texels of a cell (alpha from 200), by position.
+struct Opaque {
+  std::uint32_t width = 0;
+  std::vector<std::optional<double>> luminance;
+
+  explicit Opaque(const Pixels& cell) : width(cell.width), luminance(cell.rgba.size() / 4) {
+    for (std::uint32_t y = 0; y < cell.height; ++y) {
+      for (std::uint32_t x = 0; x < cell.width; ++x) {
+        if (cell.channel(x, y, 3) < 200) continue;
+        luminance[std::size_t{y} * width + x] = 0.2126 * cell.channel(x, y, 0) +
+                                                0.7152 * cell.channel(x, y, 1) +
+                                                0.0722 * cell.channel(x, y, 2);
+      }
+    }
+  }
+};
+
+// The share of a cell's opaque texels (with four opaque neighbours) that are flat: the same
+// luminance as each neighbour, to within a level.
+double flat_share(const Pixels& cell) {
+  const Opaque opaque(cell);
+  std::size_t inner = 0;
+  std::size_t flat = 0;
+  for (std::uint32_t y = 1; y + 1 < cell.height; ++y) {
+    for (std::uint32_t x = 1; x + 1 < cell.width; ++x) {
+      const auto& at = opaque.luminance[std::size_t{y} * cell.width + x];
+      if (!at) continue;
+      const std::array<std::optional<double>, 4> around{
+          opaque.luminance[std::size_t{y} * cell.width + x - 1],
+          opaque.luminance[std::size_t{y} * cell.width + x + 1],
+          opaque.luminance[std::size_t{y - 1} * cell.width + x],
+          opaque.luminance[std::size_t{y + 1} * cell.width + x]};
+      if (!std::ranges::all_of(around, [](const auto& l) { return l.has_value(); })) continue;
+      ++inner;
+      if (std::ranges::all_of(around, [&](const auto& l) { return std::abs(*l - *at) < 0.75; })) {
+        ++flat;
+      }
+    }
+  }
+  return inner == 0 ? 0.0 : static_cast<double>(flat) / static_cast<double>(inner);
+}
+
+// The spread of a cell's opaque luminance: from its darkest twentieth to its brightest.
+double tonal_range(const Pixels& cell) {
+  std::vector<double> values;
+  for (const auto& l : Opaque(cell).luminance) {
+    if (l) values.push_back(*l);
+  }
+  if (values.empty()) return 0.0;
+  std::ranges::sort(values);
+  return values[values.size() * 19 / 20] - values[values.size() / 20];
+}
+
+// The most of a decal's opaque texels that may be flat: the tiles under them come to a tenth,
+// shapes filled with one colour to more than half.
+constexpr double k_flattest_decal = 0.25;
+// The least a snow drift's shading spans, from its lit slope to its shade, in levels.
+constexpr double k_least_snow_range = 80.0;
+
+// The snow drifts and the boxes on the scaffold's tiles are finished like the tiles: shaded and
+// grained, not filled flat, and the drifts lit on one slope and in shade on the other.
+TEST(PictureContent, TheDriftsAndBoxesAreShadedLikeTheTiles) {
+  const PictureInfo& picture = picture_info(PictureId::DecalSheet);
+  const Level level(picture);
+  ASSERT_FALSE(level.empty());
+  const std::uint32_t cols = picture.geometry.cols;
+  const struct {
+    const char* name;
+    std::uint32_t row;
+    std::uint32_t col;
+    bool snow;
+  } decals[] = {{"drift and steel case", 0, 3, false},
+                {"two drifts", 1, 2, true},
+                {"wooden crate and steel case", 1, 3, false}};
+  for (const auto& decal : decals) {
+    SCOPED_TRACE(decal.name);
+    const Pixels cell = cell_pixels(level, picture, decal.row * cols + decal.col);
+    EXPECT_LE(flat_share(cell), k_flattest_decal);
+    if (decal.snow) {
+      EXPECT_GE(tonal_range(cell), k_least_snow_range);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tessarine::pictures
