@@ -40,15 +40,16 @@ font::FontList facility_view_fonts() {
 
 // The facility shows after the title and the mail: its pictures load in the background.
 draw::BrushImage upload(draw::GfxContext& graphics, std::span<const std::byte> bytes,
-                        draw::Mipmaps mipmaps, gpu::Format format) {
-  return draw::brush_image(
-      draw::load_picture(graphics, {bytes, mipmaps, format}, draw::PictureWhen::Background));
+                        draw::Mipmaps mipmaps, gpu::Format format,
+                        draw::PictureWhen when = draw::PictureWhen::Background) {
+  return draw::brush_image(draw::load_picture(graphics, {bytes, mipmaps, format}, when));
 }
 
 draw::ImageBrush picture(draw::GfxContext& graphics, std::span<const std::byte> bytes,
-                         gpu::Format format, gpu::Filter filter, gpu::Wrap wrap) {
-  return draw::ImageBrush(graphics, upload(graphics, bytes, draw::Mipmaps::BaseOnly, format), 1.0F,
-                          filter, wrap);
+                         gpu::Format format, gpu::Filter filter, gpu::Wrap wrap,
+                         draw::PictureWhen when = draw::PictureWhen::Background) {
+  return draw::ImageBrush(graphics, upload(graphics, bytes, draw::Mipmaps::BaseOnly, format, when),
+                          1.0F, filter, wrap);
 }
 
 std::unique_ptr<draw::ImageBrush> node_picture(draw::GfxContext& graphics,
@@ -92,10 +93,13 @@ font::TextSection text_section(const FacilityText& text) {
 FacilityView::FacilityView(draw::GfxContext& graphics)
     : text_(*graphics.device, facility_view_fonts(), draw::TextBrushSettings{512}),
       mask_(graphics),
+      // Only windows wider than the map show the strips: they load once drawn.
       left_strip_(picture(graphics, pictures::picture_facility_strip_left_bytes(),
-                          gpu::Format::Bc1RgbaSrgb, gpu::Filter::Bilinear, k_facility_scene_wrap)),
+                          gpu::Format::Bc1RgbaSrgb, gpu::Filter::Bilinear, k_facility_scene_wrap,
+                          draw::PictureWhen::WhenDrawn)),
       right_strip_(picture(graphics, pictures::picture_facility_strip_right_bytes(),
-                           gpu::Format::Bc1RgbaSrgb, gpu::Filter::Bilinear, k_facility_scene_wrap)),
+                           gpu::Format::Bc1RgbaSrgb, gpu::Filter::Bilinear, k_facility_scene_wrap,
+                           draw::PictureWhen::WhenDrawn)),
       sky_(picture(graphics, pictures::picture_facility_sky_bytes(), gpu::Format::Bc1RgbaSrgb,
                    gpu::Filter::Bilinear, k_facility_scene_wrap)),
       cover_(picture(graphics, pictures::picture_facility_cover_bytes(), gpu::Format::Bc3RgbaSrgb,
