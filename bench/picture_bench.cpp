@@ -38,6 +38,7 @@ bool base_only(PictureId id) {
     case PictureId::FacilityCover:
     case PictureId::FacilityStripLeft:
     case PictureId::FacilityStripRight:
+    case PictureId::FacilitySky:
     case PictureId::FacilityNodeMarker:
     case PictureId::FacilityNodeHighlight:
     case PictureId::FacilitySnowMask:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <optional>
+#include <variant>
 
 #include "views/screens/facility_layout.hpp"
 
@@ -55,7 +56,7 @@ TEST(FacilityMapBand, TheLidGivesWayToFogAndMaskAtTheEleventhNode) {
     SCOPED_TRACE(c.revealed);
     EXPECT_EQ(cover_placement(band, c.revealed, {2336, 1072}, 0.1F, 1080.0F).has_value(), c.cover);
     EXPECT_EQ(fog_placement(c.revealed, 1.0F, next, 0.5F, 1.0F).has_value(), c.fog);
-    EXPECT_EQ(snow_mask_rect(band, c.revealed, false, {2336, 520}, 0.0F, 1080.0F).has_value(),
+    EXPECT_EQ(snow_mask_placement(band, c.revealed, false, {2336, 520}, 0.0F, 1080.0F).has_value(),
               c.mask);
   }
 }
@@ -64,14 +65,15 @@ TEST(FacilityMapBand, TheLidSitsOnTheGroundWithBlackBelowIt) {
   MapInputs in = inputs_1080p();
   in.ground_y = -0.25F;
   const MapBand band = map_band(in);
-  const auto cover = cover_placement(band, 5, {2336.0F, 1072.0F}, 0.5F, 1080.0F);
+  const auto cover = cover_placement(band, 5, {4640.0F, 1072.0F}, 0.5F, 1080.0F);
   ASSERT_TRUE(cover);
-  const float ch = band.width_px / (2336.0F / 1072.0F) / 1080.0F;
+  // The lid's pixels are the map's size on screen.
+  const float ch = 1072.0F * band.scale / 1080.0F;
   const float cy = 0.5F * ch - 0.25F;
-  EXPECT_NEAR(cover->cover[0], -band.half_width, k_eps);
-  EXPECT_NEAR(cover->cover[1], cy + ch, k_eps);
-  EXPECT_NEAR(cover->cover[2], band.half_width, k_eps);
-  EXPECT_NEAR(cover->cover[3], cy - ch, k_eps);
+  EXPECT_EQ(cover->cover.rect[0], -1.0F);
+  EXPECT_NEAR(cover->cover.rect[1], cy + ch, k_eps);
+  EXPECT_EQ(cover->cover.rect[2], 1.0F);
+  EXPECT_NEAR(cover->cover.rect[3], cy - ch, k_eps);
   EXPECT_NEAR(cover->black[1], cy - 0.5F * ch, k_eps);
   EXPECT_EQ(cover->black[3], -1.0F);
   EXPECT_EQ(cover->black[0], -1.0F);
@@ -98,13 +100,112 @@ TEST(FacilityMapBand, StripsOnlyBesideANarrowerMap) {
     const auto strips = strip_placement(band);
     ASSERT_EQ(strips.has_value(), c.strips) << band.half_width;
     if (!strips) continue;
-    EXPECT_EQ(strips->left[0], -1.0F);
-    EXPECT_NEAR(strips->left[2], -band.half_width, k_eps);
-    EXPECT_NEAR(strips->right[0], band.half_width, k_eps);
-    EXPECT_EQ(strips->right[2], 1.0F);
-    // They run the map's full height: 2 / band device units.
-    EXPECT_NEAR(strips->left[1] - strips->left[3], 2.0F / band.band, 1e-4F);
+    const DeviceRect& left = strips->left.rect;
+    const DeviceRect& right = strips->right.rect;
+    EXPECT_EQ(left[0], -1.0F);
+    EXPECT_NEAR(left[2], -band.half_width, k_eps);
+    EXPECT_NEAR(right[0], band.half_width, k_eps);
+    EXPECT_EQ(right[2], 1.0F);
+    // They run the map's full height, 2 / band device units, from its top.
+    EXPECT_NEAR(left[1] - left[3], 2.0F / band.band, 1e-4F);
+    EXPECT_NEAR(left[1], band.top, k_eps);
+    EXPECT_TRUE(std::holds_alternative<draw::ImageFit::Right>(strips->left.fit.mode));
+    EXPECT_TRUE(std::holds_alternative<draw::ImageFit::Left>(strips->right.fit.mode));
   }
+}
+
+// A window as wide as two maps, the map scrolled so that its top shows.
+MapInputs wide_window() {
+  MapInputs in = inputs_1080p();
+  in.width = 2.0F * (2336.0F / 4288.0F) * 1080.0F / 5.0F;
+  in.ground_y = 0.2F;
+  in.scroll = -5.0F;
+  return in;
+}
+
+// Window pixels per picture pixel across a placement, from the part of the picture it shows.
+float shown_scale(const PicturePlacement& placement, PictureSize picture, float width,
+                  float height) {
+  const float w = std::abs(placement.rect[2] - placement.rect[0]) * width * 0.5F;
+  const float h = std::abs(placement.rect[1] - placement.rect[3]) * height * 0.5F;
+  const std::array<float, 4> tex = placement.fit.tex_rect(
+      w, h, static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height));
+  return w / ((tex[2] - tex[0]) * picture.width);
+}
+
+TEST(FacilityMapBand, TheSceneAroundTheMapSharesItsScaleAndCentre) {
+  const MapInputs in = wide_window();
+  const MapBand band = map_band(in);
+  ASSERT_LT(band.half_width, 1.0F);
+  ASSERT_LT(band.top, 1.0F);
+  const PictureSize panorama{4672.0F, 1072.0F};
+  const struct {
+    const char* name;
+    std::optional<PicturePlacement> placement;
+    PictureSize picture;
+  } cases[] = {
+      {"map", map_placement(band), in.map},
+      {"lid", cover_placement(band, 5, panorama, 0.5F, in.height)->cover, panorama},
+      {"sky", sky_placement(band, {4672.0F, 700.0F}, in.height), {4672.0F, 700.0F}},
+      {"mask",
+       snow_mask_placement(band, 12, false, {2336.0F, 520.0F}, 0.0F, in.height),
+       {2336.0F, 520.0F}},
+      {"left strip", strip_placement(band)->left, {1168.0F, 4288.0F}},
+      {"right strip", strip_placement(band)->right, {1168.0F, 4288.0F}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.placement);
+    EXPECT_NEAR(shown_scale(*c.placement, c.picture, in.width, in.height), band.scale, 1e-4F);
+  }
+  // Those across the window are centred on the map: the panorama's middle column is the
+  // window's.
+  for (const auto& c : {cases[1], cases[2], cases[3]}) {
+    SCOPED_TRACE(c.name);
+    const std::array<float, 4> tex =
+        c.placement->fit.tex_rect(in.width, 100.0F, static_cast<std::uint32_t>(c.picture.width),
+                                  static_cast<std::uint32_t>(c.picture.height));
+    EXPECT_NEAR((tex[0] + tex[2]) * 0.5F, 0.5F, 1e-5F);
+    EXPECT_EQ(c.placement->rect[0], -1.0F);
+    EXPECT_EQ(c.placement->rect[2], 1.0F);
+  }
+}
+
+TEST(FacilityMapBand, TheSkyRisesFromTheMapsTopToTheWindowsTop) {
+  const PictureSize sky{4672.0F, 700.0F};
+  // Without a ground offset the map's top is its ground line: 0.2 + the scroll.
+  const struct {
+    const char* name;
+    float scroll;
+    bool past_the_top;  // the picture's rows reach past the window's top
+  } cases[] = {{"map top just below the window's", 0.79F, true},
+               {"map top low in the window", -0.7F, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MapInputs in = wide_window();
+    in.scroll = c.scroll;
+    const MapBand band = map_band(in);
+    EXPECT_NEAR(band.top, 0.2F + c.scroll, k_eps);
+    const auto placed = sky_placement(band, sky, in.height);
+    ASSERT_TRUE(placed);
+    EXPECT_NEAR(placed->rect[3], band.top, k_eps);
+    const float rows = 2.0F * 700.0F * band.scale / in.height;
+    ASSERT_EQ(band.top + rows > 1.0F, c.past_the_top);
+    const auto& fit = std::get<draw::ImageFit::Band>(placed->fit.mode);
+    EXPECT_EQ(fit.bottom_margin, 0.0F);
+    if (c.past_the_top) {
+      EXPECT_NEAR(placed->rect[1], band.top + rows, k_eps);
+      EXPECT_EQ(fit.height, 1.0F);
+    } else {
+      // More shows than the picture holds: it reaches the top, its rows above it mirrored.
+      EXPECT_EQ(placed->rect[1], 1.0F);
+      EXPECT_NEAR(fit.height, (1.0F - band.top) / rows, 1e-4F);
+    }
+  }
+  // Scrolled down until the map's top leaves the window: no sky.
+  MapInputs in = wide_window();
+  in.scroll = 0.8F;
+  EXPECT_FALSE(sky_placement(map_band(in), sky, in.height));
 }
 
 TEST(FacilityFog, FadesBelowTheLastRevealedNode) {
@@ -146,7 +247,7 @@ TEST(FacilitySnow, OffHidesMaskAndSnowBackgroundOnlyKeepsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(facility_snow(band, c.off, style, 1.0F).has_value(), !c.off);
-    EXPECT_EQ(snow_mask_rect(band, 12, c.off, {2336, 520}, 0.0F, 1080.0F).has_value(), !c.off);
+    EXPECT_EQ(snow_mask_placement(band, 12, c.off, {2336, 520}, 0.0F, 1080.0F).has_value(), !c.off);
   }
 }
 

@@ -82,12 +82,14 @@ inline constexpr std::uint16_t k_odd_rows = 0xAA;
   X(BackdropShallow, "backdrop_shallow", 3840, 3840, Dxt1, k_flat)                                 \
   X(BackdropUnderground, "backdrop_underground", 3840, 3840, Dxt1, k_flat)                         \
   X(BackdropDeep, "backdrop_deep", 3845, 3843, Dxt1, k_flat)                                       \
-  /* The facility screen: the cutaway map, its surface lid, the edge strips, the nodes. */         \
+  /* The facility screen: the cutaway map, its surface lid, the edge strips, the sky over them, */ \
+  /* the nodes. The lid and the sky span the map and both strips.                               */ \
   X(FacilityMap, "facility_map", 2336, 4288, Dxt1, k_flat)                                         \
-  X(FacilityCover, "facility_cover", 2336, 1072, Dxt5,                                             \
+  X(FacilityCover, "facility_cover", 4640, 1072, Dxt5,                                             \
     flat(k_edge_bottom | k_edge_left | k_edge_right))                                              \
-  X(FacilityStripLeft, "facility_strip_left", 256, 4288, Dxt1, k_flat)                             \
-  X(FacilityStripRight, "facility_strip_right", 256, 4288, Dxt1, k_flat)                           \
+  X(FacilityStripLeft, "facility_strip_left", 1152, 4288, Dxt1, k_flat)                            \
+  X(FacilityStripRight, "facility_strip_right", 1152, 4288, Dxt1, k_flat)                          \
+  X(FacilitySky, "facility_sky", 4640, 768, Dxt1, k_flat)                                          \
   X(FacilityNode, "facility_node", 270, 204, Dxt5, k_flat)                                         \
   X(FacilityNodeLocked, "facility_node_locked", 270, 204, Dxt5, k_flat)                            \
   X(FacilityNodeMarker, "facility_node_marker", 190, 274, Dxt5, k_flat)                            \

@@ -28,6 +28,8 @@ Image facility_cover(const PictureInfo& picture);
 Image facility_strip_left(const PictureInfo& picture);
 // Paints the facility strip right picture.
 Image facility_strip_right(const PictureInfo& picture);
+// Paints the facility sky picture.
+Image facility_sky(const PictureInfo& picture);
 // Paints the facility node picture.
 Image facility_node(const PictureInfo& picture);
 // Paints the facility node locked picture.

@@ -1,7 +1,7 @@
 // The facility screen: a tall cutaway of the facility under the snow (the map), the strips that
-// continue it to the window's edges, the surface lid that hides the underground while few levels
-// are open, the mask that keeps the snow out of the ground, and the level nodes standing on the
-// map with their highlight and marker.
+// continue it to the window's edges and the night sky above all three, the surface lid that hides
+// the underground while few levels are open, the mask that keeps the snow out of the ground, and
+// the level nodes standing on the map with their highlight and marker.
 //
 // The screen places the pictures by its style numbers: the map's ground line lies a third of the
 // way down it (facility_map_ground_offset), the lid starts a little above that line
@@ -30,13 +30,22 @@ using namespace kit::palette;
 using namespace scenery;
 constexpr double k_pi = std::numbers::pi;
 
-// The panorama the map and its two strips are cut from: the map in the middle, a strip's width
-// on either side. The rock's noise repeats every strip width and no star crosses a strip's
-// edge, so the strips tile when the screen repeats them.
+// The panorama the map, its two strips and the sky are cut from: the map in the middle, a strip
+// on either side, wide enough to reach the edges of the widest windows the screen is made for,
+// and the sky across all three above them, tall enough for a window scrolled to the map's top.
+// Nothing in it repeats, so wherever the screen shows it, it is one scene. Map pixels, y down
+// from the map's top; the sky lies at negative y.
 constexpr int k_map_width = 2336;
 constexpr int k_map_height = 4288;
-constexpr int k_strip = 256;
+constexpr int k_strip = picture_info(PictureId::FacilityStripLeft).width;
+constexpr int k_sky = picture_info(PictureId::FacilitySky).height;
 constexpr int k_panorama_width = k_map_width + 2 * k_strip;
+static_assert(picture_info(PictureId::FacilityMap).width == k_map_width &&
+                  picture_info(PictureId::FacilityMap).height == k_map_height &&
+                  picture_info(PictureId::FacilityStripRight).width == k_strip &&
+                  picture_info(PictureId::FacilitySky).width == k_panorama_width &&
+                  picture_info(PictureId::FacilityCover).width == k_panorama_width,
+              "the facility's pictures are cut from one panorama");
 constexpr double k_ground = 0.33 * k_map_height;     // the ground line, in map pixels from the top
 constexpr double k_centre = k_panorama_width / 2.0;  // the shaft's axis
 // The open pit at the surface: its half width at the ground and where it narrows into the shaft.
@@ -99,33 +108,32 @@ Rgb zone_light(double y) {
   return k_magma;
 }
 
-// The rows at the map's top hold nothing but the sky's gradient: the screen shows the sky above
-// the map by repeating the top row, and a star there would become a streak.
-constexpr double k_clear_sky = 32.0;
-// Stars per pixel of the panorama's width.
-constexpr double k_stars_per_pixel = 40.0 / 256.0;
+// Stars per pixel of the sky where they are thickest, at the zenith; they thin out towards the
+// haze over the horizon.
+constexpr double k_star_density = 2.6e-4;
 
-// The background: sky above the ground, strata of rock below, with noise that repeats every
-// strip width.
+// The background: the sky from the zenith down to the ground, strata of rock below. The rock's
+// noise has no period within the panorama. The canvas's origin is the map's top-left corner.
 void paint_background(Canvas& canvas) {
   const int w = canvas.width();
   const int h = canvas.height();
   canvas.flush();
   tbb::parallel_for(tbb::blocked_range<int>(0, h), [&](const tbb::blocked_range<int>& rows) {
-    for (int y = rows.begin(); y < rows.end(); ++y) {
-      std::uint32_t* row = canvas.row(y);
+    for (int row_index = rows.begin(); row_index < rows.end(); ++row_index) {
+      std::uint32_t* row = canvas.row(row_index);
+      const double y = row_index - k_sky;
       for (int x = 0; x < w; ++x) {
         Rgb c;
-        // 8 noise periods across a strip: the noise repeats every strip width.
-        const float nx = static_cast<float>(x % k_strip) / k_strip * 8.0F;
         if (y < k_ground) {
-          const double t = static_cast<double>(y) / k_ground;
-          c = mix(hex(0x070b14), hex(0x33465f), std::pow(t, 1.6));
+          const double t = (y + k_sky) / (k_ground + k_sky);
+          c = mix(hex(0x05080f), hex(0x33465f), std::pow(t, 1.6));
         } else {
+          // The lattice of the noise repeats every 256 units, far beyond the panorama's width.
+          const float nx = static_cast<float>(x) / 32.0F;
           const float strata =
-              stb_perlin_noise3_wrap_nonpow2(nx, static_cast<float>(y) / 24.0F, 0.5F, 8, 0, 0, 3);
-          const float lumps = stb_perlin_noise3_wrap_nonpow2(
-              nx * 0.5F, static_cast<float>(y) / 90.0F, 2.5F, 4, 0, 0, 5);
+              stb_perlin_noise3_seed(nx, static_cast<float>(y) / 24.0F, 0.5F, 0, 0, 0, 3);
+          const float lumps =
+              stb_perlin_noise3_seed(nx * 0.5F, static_cast<float>(y) / 90.0F, 2.5F, 0, 0, 0, 5);
           c = shade(rock_at(y), 1.0 + 0.18 * strata + 0.14 * lumps);
           // The snow cover and frozen soil just under the surface.
           const double d = y - k_ground;
@@ -142,25 +150,161 @@ void paint_background(Canvas& canvas) {
     }
   });
   canvas.mark_dirty();
-  // Stars: scattered over the map without any period, and over each strip wholly inside it, so
-  // that a strip repeated beside the map meets itself and the map without a cut star.
+  // Stars over the whole sky, scattered without any period: fewer and fainter towards the
+  // horizon, a few tinted warm, and the brightest with a faint halo.
   cairo_t* cr = canvas.cr();
-  const auto stars = [&](double x0, double x1, std::uint64_t seed) {
-    Random random(seed);
-    const int count = static_cast<int>(std::lround((x1 - x0) * k_stars_per_pixel));
-    for (int i = 0; i < count; ++i) {
-      const double r = random.range(0.7, 1.8);
-      const double x = random.range(x0 + r + 1, x1 - r - 1);
-      const double y = k_clear_sky + r + 1 +
-                       std::pow(random.uniform(), 1.3) * (k_ground * 0.8 - k_clear_sky - r - 1);
-      source(cr, hex(0xdfe8ff), random.range(0.2, 0.8));
-      cairo_arc(cr, x, y, r, 0, 2 * k_pi);
-      cairo_fill(cr);
+  Random random(5101);
+  const double top = -k_sky;
+  const double bottom = k_ground * 0.85;
+  const auto count = static_cast<int>(std::lround(w * (bottom - top) * k_star_density));
+  for (int i = 0; i < count; ++i) {
+    const double x = random.range(0, w);
+    const double y = random.range(top, bottom);
+    const double depth = (y - top) / (bottom - top);
+    const double keep = random.uniform();
+    const double r = 0.6 + 1.3 * std::pow(random.uniform(), 2.2);
+    const double alpha = random.range(0.3, 0.9) * (1.0 - 0.4 * depth);
+    const bool warm = random.uniform() < 0.12;
+    const bool halo = random.uniform() < 0.04;
+    if (keep > 1.0 - 0.7 * depth * depth) continue;
+    const Rgb colour = warm ? hex(0xffe6c4) : hex(0xdfe8ff);
+    if (halo) glow(cr, x, y, r * 6, colour, 0.2 * alpha);
+    source(cr, colour, alpha);
+    cairo_arc(cr, x, y, r, 0, 2 * k_pi);
+    cairo_fill(cr);
+  }
+}
+
+// A power pylon standing on the ground at x, `height` tall: two legs narrowing to a cross-arm
+// with three insulators, braced, lit from the top left. Returns the cables' three hanging points.
+std::array<Point, 3> pylon(cairo_t* cr, double x, double height) {
+  const double base = k_ground + 2;
+  const double top = base - height;
+  const double foot = height * 0.14;
+  const double neck = height * 0.05;
+  const Rgb steel = hex(0x161e2a);
+  source(cr, steel);
+  cairo_set_line_width(cr, 3.0);
+  for (const double side : {-1.0, 1.0}) {
+    cairo_move_to(cr, x + side * foot, base);
+    cairo_line_to(cr, x + side * neck, top + height * 0.12);
+  }
+  cairo_stroke(cr);
+  cairo_set_line_width(cr, 1.4);
+  const int storeys = 5;
+  for (int i = 0; i < storeys; ++i) {
+    const double y0 = base - (height * 0.88) * i / storeys;
+    const double y1 = base - (height * 0.88) * (i + 1) / storeys;
+    const double w0 = foot + (neck - foot) * i / storeys;
+    const double w1 = foot + (neck - foot) * (i + 1) / storeys;
+    cairo_move_to(cr, x - w0, y0);
+    cairo_line_to(cr, x + w1, y1);
+    cairo_move_to(cr, x + w0, y0);
+    cairo_line_to(cr, x - w1, y1);
+  }
+  cairo_stroke(cr);
+  // The cross-arm and its insulators.
+  const double arm = height * 0.32;
+  const double arm_y = top + height * 0.12;
+  cairo_set_line_width(cr, 3.0);
+  cairo_move_to(cr, x - arm, arm_y);
+  cairo_line_to(cr, x + arm, arm_y);
+  cairo_move_to(cr, x - neck, top);
+  cairo_line_to(cr, x - arm * 0.55, arm_y);
+  cairo_move_to(cr, x + neck, top);
+  cairo_line_to(cr, x + arm * 0.55, arm_y);
+  cairo_stroke(cr);
+  // The moonlit edges.
+  source(cr, hex(0x8aa0bd), 0.35);
+  cairo_set_line_width(cr, 1.0);
+  cairo_move_to(cr, x - foot - 1, base);
+  cairo_line_to(cr, x - neck - 1, arm_y);
+  cairo_move_to(cr, x - arm, arm_y - 1.5);
+  cairo_line_to(cr, x + arm, arm_y - 1.5);
+  cairo_stroke(cr);
+  // Snow on the arm.
+  source(cr, hex(0xdfe8f2), 0.8);
+  cairo_rectangle(cr, x - arm, arm_y - 3.5, arm * 2, 2);
+  cairo_fill(cr);
+  std::array<Point, 3> hangers{};
+  for (int i = 0; i < 3; ++i) {
+    const double hx = x + arm * (i - 1) * 0.9;
+    source(cr, hex(0x3d4b5f));
+    cairo_rectangle(cr, hx - 1.5, arm_y, 3, 9);
+    cairo_fill(cr);
+    hangers[static_cast<std::size_t>(i)] = {hx, arm_y + 9};
+  }
+  return hangers;
+}
+
+// The land around the facility, across the whole panorama: two mountain ranges on the horizon
+// in the haze, a line of pylons carrying power to the facility from both sides, and drifts of
+// snow along the ground.
+void paint_land(cairo_t* cr) {
+  const double w = k_panorama_width;
+  const struct {
+    double amplitude, scale;
+    Rgb top, bottom;
+    double snow;
+  } ranges[] = {{460, 820, hex(0x2c3c55), hex(0x223047), 0.16},
+                {230, 460, hex(0x1c2637), hex(0x161e2b), 0.24}};
+  int seed = 5501;
+  for (const auto& range : ranges) {
+    const auto line = peaks(-10, w + 10, k_ground, range.amplitude, range.scale, seed++, 900);
+    below(cr, line, k_ground);
+    fill_vertical(cr, k_ground - range.amplitude, range.top, k_ground, range.bottom);
+    ridge_snow(cr, line, 2.0, range.amplitude * 0.12, k_snow, range.snow);
+    // The haze in front of the range's foot.
+    cairo_rectangle(cr, -10, k_ground - range.amplitude * 0.5, w + 20, range.amplitude * 0.5);
+    cairo_pattern_t* haze =
+        cairo_pattern_create_linear(0, k_ground - range.amplitude * 0.5, 0, k_ground);
+    stop(haze, 0.0, hex(0x5d7291), 0.0);
+    stop(haze, 1.0, hex(0x5d7291), 0.22);
+    cairo_set_source(cr, haze);
+    cairo_fill(cr);
+    cairo_pattern_destroy(haze);
+  }
+  // Pylons from the facility out to the edges and beyond, their cables sagging between them.
+  for (const double side : {-1.0, 1.0}) {
+    std::array<Point, 3> last{};
+    bool first = true;
+    for (double d = 1060; d < w / 2 + 600; d += 470) {
+      const double height = 190 - 0.012 * (d - 1060);
+      const std::array<Point, 3> hangers = pylon(cr, k_centre + side * d, height);
+      if (!first) {
+        for (std::size_t i = 0; i < 3; ++i) {
+          const Point a = last[i];
+          const Point b = hangers[side < 0 ? 2 - i : i];
+          cairo_move_to(cr, a.x, a.y);
+          cairo_curve_to(cr, a.x + (b.x - a.x) / 3, a.y + 34, a.x + (b.x - a.x) * 2 / 3, b.y + 34,
+                         b.x, b.y);
+        }
+        cairo_set_line_width(cr, 1.6);
+        source(cr, hex(0x0d131c), 0.85);
+        cairo_stroke(cr);
+      }
+      last = side < 0 ? std::array<Point, 3>{hangers[2], hangers[1], hangers[0]} : hangers;
+      first = false;
     }
-  };
-  stars(0, k_strip, 5101);
-  stars(k_strip, k_strip + k_map_width, 5102);
-  stars(k_strip + k_map_width, w, 5103);
+  }
+  // Drifts along the ground, left clear of the pit.
+  Random random(5510);
+  for (double x = -40; x < w + 40; x += random.range(90, 220)) {
+    const double width = random.range(50, 140);
+    if (std::abs(x - k_centre) < k_pit_top + width + 40) continue;
+    const double height = width * random.range(0.08, 0.16);
+    cairo_move_to(cr, x - width, k_ground + 2);
+    cairo_curve_to(cr, x - width * 0.5, k_ground - height, x + width * 0.2, k_ground - height * 1.1,
+                   x + width, k_ground + 2);
+    cairo_close_path(cr);
+    cairo_pattern_t* fill =
+        cairo_pattern_create_linear(x - width * 0.4, k_ground - height, x + width * 0.4, k_ground);
+    stop(fill, 0.0, hex(0xeef3f9));
+    stop(fill, 1.0, hex(0xb4c4d9));
+    cairo_set_source(cr, fill);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fill);
+  }
 }
 
 // The facility itself, in the middle of the panorama: the headframe over the pit, the shaft with
@@ -257,10 +401,10 @@ void paint_facility(Canvas& canvas) {
     });
   };
   Random marks(5203);
-  for (int i = 0; i < 90; ++i) {
+  for (int i = 0; i < 300; ++i) {
     const double y = marks.range(k_ground + 120, k_map_height - 20);
     const double side = marks.uniform() < 0.5 ? -1.0 : 1.0;
-    const double x = c + side * marks.range(k_shaft + 60, k_map_width * 0.5 - 150);
+    const double x = c + side * marks.range(k_shaft + 60, k_panorama_width * 0.5 - 40);
     if (y < k_underground) {
       const double size = marks.range(8, 20);
       if (!in_rock({x - size * 3, y - size * 3, x + size * 3, y + size * 3})) continue;
@@ -351,25 +495,30 @@ void paint_facility(Canvas& canvas) {
   }
 }
 
-// The whole panorama, painted once and cut into the map and the two strips. Its painting runs
-// parallel loops while other pictures' tasks wait for it: isolated, a thread waiting inside it
-// takes only its own loops' work, never another picture that would wait for the panorama too.
+// The whole panorama, painted once and cut into the map, the two strips and the sky. Its
+// painting runs parallel loops while other pictures' tasks wait for it: isolated, a thread
+// waiting inside it takes only its own loops' work, never another picture that would wait for the
+// panorama too.
 const Image& panorama() {
   static const Image image = tbb::this_task_arena::isolate([] {
-    Canvas canvas(k_panorama_width, k_map_height);
+    Canvas canvas(k_panorama_width, k_sky + k_map_height);
+    cairo_translate(canvas.cr(), 0, k_sky);
     paint_background(canvas);
+    paint_land(canvas.cr());
     paint_facility(canvas);
-    motes(canvas.cr(), k_strip, k_clear_sky, k_strip + k_map_width, k_ground, 300, k_snow, 0.35,
-          2.5, 5303);
+    motes(canvas.cr(), 0, -k_sky, k_panorama_width, k_ground, 1000, k_snow, 0.35, 2.5, 5303);
     return canvas.to_image();
   });
   return image;
 }
 
-Image cut(const Image& from, std::uint32_t x0, std::uint32_t width) {
-  Image out(width, from.height);
-  for (std::uint32_t y = 0; y < from.height; ++y) {
-    std::copy_n(from.at(x0, y), std::size_t{width} * 4, out.at(0, y));
+// The part of the panorama from map pixel (x0, y0), `width` x `height`.
+Image cut(std::uint32_t x0, int y0, std::uint32_t width, std::uint32_t height) {
+  const Image& from = panorama();
+  Image out(width, height);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const auto row = static_cast<std::uint32_t>(y0 + k_sky) + y;
+    std::copy_n(from.at(x0, row), std::size_t{width} * 4, out.at(0, y));
   }
   return out;
 }
@@ -433,21 +582,27 @@ void node_platform(cairo_t* cr, double w, double h, Rgb top, Rgb light, double l
 
 Image facility_map(const PictureInfo& picture) {
   (void)picture;
-  return cut(panorama(), k_strip, k_map_width);
+  return cut(k_strip, 0, k_map_width, k_map_height);
 }
 
 Image facility_strip_left(const PictureInfo& picture) {
   (void)picture;
-  return cut(panorama(), 0, k_strip);
+  return cut(0, 0, k_strip, k_map_height);
 }
 
 Image facility_strip_right(const PictureInfo& picture) {
   (void)picture;
-  return cut(panorama(), k_strip + k_map_width, k_strip);
+  return cut(k_strip + k_map_width, 0, k_strip, k_map_height);
+}
+
+Image facility_sky(const PictureInfo& picture) {
+  (void)picture;
+  return cut(0, -k_sky, k_panorama_width, k_sky);
 }
 
 Image facility_cover(const PictureInfo& picture) {
-  // The lid spans the map's width; its top lies 0.04375 of its height above the ground line.
+  // The lid spans the panorama's width, the map's in its middle; its top lies 0.04375 of its
+  // height above the ground line.
   Canvas canvas(picture.width, picture.height);
   cairo_t* cr = canvas.cr();
   const double w = picture.width;

@@ -432,52 +432,205 @@ void damage(cairo_t* cr, Tip tip, Rgb scorch, int seed) {
   }
 }
 
-// A snow drift: a soft white mound with a shaded underside.
+// The soft shadow a snow drift of `width` at (x, y) lies on, thrown to the lower right. Shadows
+// go down before the things that cast them, so none falls on a neighbour.
+void drift_shadow(cairo_t* cr, double x, double y, double width) {
+  glow_ellipse(cr, x + width * 0.25, y + width * 0.02, width * 1.1, width * 0.2, hex(0x121a26),
+               0.55);
+}
+
+// A snow drift: a mound heaped by the wind, a long slope up to its crest and a steeper lee,
+// lit from the top left and blue in its shade, with powder blown out round its foot, ripples
+// and glints of ice on its face.
 void snow_drift(cairo_t* cr, double x, double y, double width) {
-  const double h = width * 0.3;
-  cairo_move_to(cr, x - width, y);
-  cairo_curve_to(cr, x - width * 0.6, y + h * 1.1, x + width * 0.3, y + h * 1.2, x + width, y);
-  cairo_curve_to(cr, x + width * 0.4, y - h * 0.3, x - width * 0.4, y - h * 0.3, x - width, y);
-  cairo_close_path(cr);
-  cairo_pattern_t* fill = cairo_pattern_create_linear(x - width, y + h, x + width, y - h * 0.3);
-  stop(fill, 0.0, hex(0xffffff));
-  stop(fill, 1.0, hex(0xaebfd6));
+  const double h = width * 0.34;
+  glow_ellipse(cr, x - width * 0.05, y + h * 0.12, width * 1.15, h * 0.42, hex(0xe4ecf5), 0.45);
+  const auto outline = [&] {
+    cairo_move_to(cr, x - width, y + h * 0.02);
+    cairo_curve_to(cr, x - width * 0.55, y + h * 0.55, x - width * 0.35, y + h * 1.05,
+                   x + width * 0.05, y + h);
+    cairo_curve_to(cr, x + width * 0.45, y + h * 0.95, x + width * 0.6, y + h * 0.3, x + width,
+                   y + h * 0.04);
+    cairo_curve_to(cr, x + width * 0.5, y - h * 0.12, x - width * 0.5, y - h * 0.1, x - width,
+                   y + h * 0.02);
+    cairo_close_path(cr);
+  };
+  outline();
+  cairo_pattern_t* fill =
+      cairo_pattern_create_linear(x - width * 0.4, y + h, x + width * 0.55, y - h * 0.1);
+  stop(fill, 0.0, hex(0xf7fbff));
+  stop(fill, 0.5, hex(0xd7e2ef));
+  stop(fill, 1.0, hex(0x8196b4));
   cairo_set_source(cr, fill);
   cairo_fill(cr);
   cairo_pattern_destroy(fill);
+  cairo_save(cr);
+  outline();
+  cairo_clip(cr);
+  // The light on the windward slope and the shade of the lee, away from the light.
+  glow_ellipse(cr, x - width * 0.3, y + h * 0.75, width * 0.55, h * 0.5, k_white, 0.7);
+  glow_ellipse(cr, x + width * 0.45, y + h * 0.2, width * 0.5, h * 0.55, hex(0x5b7193), 0.5);
+  glow_ellipse(cr, x, y - h * 0.05, width * 0.95, h * 0.22, hex(0x6a80a2), 0.35);
+  // Ripples the wind left on the slope: short ridges, lit above and shaded below.
+  Random random(static_cast<std::uint64_t>(std::lround(std::abs(x) * 1000 + width * 100)));
+  for (int i = 0; i < 5; ++i) {
+    const double rx = x + width * random.range(-0.85, 0.1);
+    const double ry = y + h * random.range(0.2, 0.7);
+    const double length = width * random.range(0.2, 0.4);
+    for (int pass = 0; pass < 2; ++pass) {
+      const double lift = pass == 0 ? -width * 0.01 : 0.0;
+      cairo_move_to(cr, rx - length * 0.5, ry + lift - length * 0.05);
+      cairo_curve_to(cr, rx - length * 0.15, ry + lift + length * 0.08, rx + length * 0.15,
+                     ry + lift - length * 0.04, rx + length * 0.5, ry + lift + length * 0.06);
+      cairo_set_line_width(cr, width * 0.012);
+      source(cr, pass == 0 ? hex(0x7d93b3) : k_white, pass == 0 ? 0.28 : 0.5);
+      cairo_stroke(cr);
+    }
+  }
+  // Glints of ice.
+  for (int i = 0; i < 18; ++i) {
+    const double gx = x + random.range(-width * 0.8, width * 0.6);
+    const double gy = y + random.range(0.15, 0.85) * h;
+    glow(cr, gx, gy, width * random.range(0.012, 0.022), k_white, random.range(0.6, 1.0));
+  }
+  cairo_restore(cr);
 }
 
 // Whether a box's top is white with snow or its own colour lit.
 enum class Snowcap : bool { no, yes };
 
-// A box: a crate or a barrel-sized block, lit from the top left, standing at (x, y).
+// The soft shadow a box of `size` standing at (x, y) throws to the lower right.
+void crate_shadow(cairo_t* cr, double x, double y, double size) {
+  glow_ellipse(cr, x + size * 0.3, y + size * 0.05, size * 0.95, size * 0.32, hex(0x0c1119), 0.55);
+  glow_ellipse(cr, x + size * 0.11, y + size * 0.04, size * 0.62, size * 0.12, hex(0x0c1119), 0.5);
+}
+
+// A box: a wooden crate or a steel case (by its colour), lit from the top left, standing at
+// (x, y): its faces shaded, boards or ribs across its front, its lit edges picked out, and snow
+// on its top that hangs over the front.
 void crate(cairo_t* cr, double x, double y, double size, Rgb colour, Snowcap snowcap) {
   const double depth = size * 0.45;
-  const std::array<Point, 4> front{Point{x - size / 2, y}, Point{x + size / 2, y},
-                                   Point{x + size / 2, y + size}, Point{x - size / 2, y + size}};
-  const std::array<Point, 4> top{Point{x - size / 2, y + size}, Point{x + size / 2, y + size},
-                                 Point{x + size / 2 + depth * 0.5, y + size + depth * 0.6},
-                                 Point{x - size / 2 + depth * 0.5, y + size + depth * 0.6}};
-  const std::array<Point, 4> side{
-      Point{x + size / 2, y}, Point{x + size / 2 + depth * 0.5, y + depth * 0.6},
-      Point{x + size / 2 + depth * 0.5, y + size + depth * 0.6}, Point{x + size / 2, y + size}};
+  const double dx = depth * 0.5;
+  const double dy = depth * 0.6;
+  const double left = x - size / 2;
+  const double right = x + size / 2;
+  const double top_y = y + size;
+  const bool wood = colour.r > colour.b;
+  Random random(static_cast<std::uint64_t>(std::lround(std::abs(x) * 1000 + size * 100)));
+
+  const std::array<Point, 4> front{Point{left, y}, Point{right, y}, Point{right, top_y},
+                                   Point{left, top_y}};
+  const std::array<Point, 4> top{Point{left, top_y}, Point{right, top_y},
+                                 Point{right + dx, top_y + dy}, Point{left + dx, top_y + dy}};
+  const std::array<Point, 4> side{Point{right, y}, Point{right + dx, y + dy},
+                                  Point{right + dx, top_y + dy}, Point{right, top_y}};
+  // The side, in shade, darker towards its back.
   polygon(cr, side);
-  source(cr, shade(colour, 0.6));
+  cairo_pattern_t* side_fill = cairo_pattern_create_linear(right, 0, right + dx, 0);
+  stop(side_fill, 0.0, shade(colour, 0.6));
+  stop(side_fill, 1.0, shade(colour, 0.45));
+  cairo_set_source(cr, side_fill);
   cairo_fill(cr);
+  cairo_pattern_destroy(side_fill);
+  // The front, lit from above.
   polygon(cr, front);
-  source(cr, colour);
+  cairo_pattern_t* front_fill = cairo_pattern_create_linear(0, top_y, 0, y);
+  stop(front_fill, 0.0, shade(colour, 1.15));
+  stop(front_fill, 1.0, shade(colour, 0.82));
+  cairo_set_source(cr, front_fill);
   cairo_fill(cr);
-  polygon(cr, top);
-  source(cr, snowcap == Snowcap::yes ? hex(0xe9eff6) : shade(colour, 1.3));
-  cairo_fill(cr);
-  // Boards or bands across the front.
-  cairo_set_line_width(cr, size * 0.06);
-  source(cr, shade(colour, 0.7));
-  cairo_move_to(cr, x - size / 2, y + size * 0.33);
-  cairo_line_to(cr, x + size / 2, y + size * 0.33);
-  cairo_move_to(cr, x - size / 2, y + size * 0.66);
-  cairo_line_to(cr, x + size / 2, y + size * 0.66);
+  cairo_pattern_destroy(front_fill);
+  cairo_save(cr);
+  polygon(cr, front);
+  cairo_clip(cr);
+  if (wood) {
+    // Three boards, each a little different, with gaps, grain and nails.
+    for (int i = 0; i < 3; ++i) {
+      const double b0 = y + size * i / 3.0;
+      cairo_rectangle(cr, left, b0, size, size / 3.0);
+      source(cr, shade(colour, random.range(0.9, 1.1)), 0.35);
+      cairo_fill(cr);
+      cairo_set_line_width(cr, size * 0.008);
+      for (int g = 0; g < 3; ++g) {
+        const double gy = b0 + size / 3.0 * random.range(0.2, 0.8);
+        cairo_move_to(cr, left, gy);
+        cairo_curve_to(cr, left + size * 0.3, gy + size * 0.015, left + size * 0.6,
+                       gy - size * 0.015, right, gy + size * random.range(-0.01, 0.01));
+        source(cr, shade(colour, 0.62), 0.35);
+        cairo_stroke(cr);
+      }
+      for (const double nx : {left + size * 0.08, right - size * 0.08}) {
+        source(cr, hex(0x2a2622), 0.8);
+        cairo_arc(cr, nx, b0 + size / 6.0, size * 0.018, 0, 2 * k_pi);
+        cairo_fill(cr);
+      }
+    }
+    cairo_set_line_width(cr, size * 0.03);
+    source(cr, shade(colour, 0.45), 0.9);
+    for (int i = 1; i < 3; ++i) {
+      cairo_move_to(cr, left, y + size * i / 3.0);
+      cairo_line_to(cr, right, y + size * i / 3.0);
+    }
+    cairo_stroke(cr);
+  } else {
+    // Two ribs pressed into the steel, lit on their upper edges, and rivets at the corners.
+    for (const double f : {0.33, 0.66}) {
+      const double ry = y + size * f;
+      cairo_rectangle(cr, left, ry - size * 0.04, size, size * 0.08);
+      source(cr, shade(colour, 0.7), 0.9);
+      cairo_fill(cr);
+      cairo_rectangle(cr, left, ry + size * 0.03, size, size * 0.015);
+      source(cr, mix(colour, k_white, 0.45), 0.7);
+      cairo_fill(cr);
+    }
+    for (const double rx : {left + size * 0.08, right - size * 0.08}) {
+      for (const double ry : {y + size * 0.1, top_y - size * 0.1}) {
+        glow(cr, rx, ry, size * 0.04, mix(colour, k_white, 0.5), 0.9);
+      }
+    }
+  }
+  cairo_restore(cr);
+  // The edges: lit along the top and the left, dark along the foot.
+  cairo_set_line_width(cr, size * 0.025);
+  cairo_move_to(cr, left, y);
+  cairo_line_to(cr, left, top_y);
+  cairo_line_to(cr, right, top_y);
+  source(cr, mix(colour, k_white, 0.55), 0.8);
   cairo_stroke(cr);
+  cairo_move_to(cr, left, y);
+  cairo_line_to(cr, right, y);
+  cairo_line_to(cr, right + dx, y + dy);
+  source(cr, hex(0x0c1119), 0.6);
+  cairo_stroke(cr);
+  // The top: snow, brightest at its front edge and hanging over it, or the box's own face.
+  polygon(cr, top);
+  cairo_pattern_t* top_fill = cairo_pattern_create_linear(0, top_y, 0, top_y + dy);
+  if (snowcap == Snowcap::yes) {
+    stop(top_fill, 0.0, hex(0xf6f9fd));
+    stop(top_fill, 1.0, hex(0xc6d3e4));
+  } else {
+    stop(top_fill, 0.0, shade(colour, 1.35));
+    stop(top_fill, 1.0, shade(colour, 1.1));
+  }
+  cairo_set_source(cr, top_fill);
+  cairo_fill(cr);
+  cairo_pattern_destroy(top_fill);
+  if (snowcap == Snowcap::yes) {
+    for (int i = 0; i < 4; ++i) {
+      const double lx = left + size * (0.12 + 0.25 * i + random.range(-0.05, 0.05));
+      const double lr = size * random.range(0.06, 0.1);
+      ellipse(cr, lx, top_y - lr * 0.15, lr, lr * 0.55);
+      source(cr, hex(0x8ea3c0), 0.5);
+      cairo_fill(cr);
+      ellipse(cr, lx - lr * 0.1, top_y + lr * 0.05, lr, lr * 0.5);
+      source(cr, hex(0xf3f7fc));
+      cairo_fill(cr);
+    }
+    for (int i = 0; i < 6; ++i) {
+      glow(cr, left + dx * 0.5 + random.range(0, size), top_y + random.range(0.2, 0.8) * dy,
+           size * 0.02, k_white, 0.9);
+    }
+  }
 }
 
 // A small lamp on a post, its light pooled on the floor.
@@ -780,19 +933,30 @@ void decal_sheet(Canvas& canvas, const Cell& cell) {
       break;
   }
   if (steel) {
+    // The drifts and the boxes take the grain of the tiles they lie on.
+    const auto textured = [&] { world_texture(canvas, cell, 0.05, 0.07, seed); };
     if (cell.row == 0 && cell.col == 2) {
       railing(cr);
     } else if (cell.row == 0 && cell.col == 3) {
+      drift_shadow(cr, c.x - 0.3, 0.62, 0.26);
+      crate_shadow(cr, c.x + 0.14, 0.4, 0.2);
       snow_drift(cr, c.x - 0.3, 0.62, 0.26);
       crate(cr, c.x + 0.14, 0.4, 0.2, hex(0x5a6a80), Snowcap::yes);
+      textured();
     } else if (cell.row == 0) {
       lamp_post(cr, c.x + 0.22, 0.4, 0.36, k_amber);
     } else if (cell.col == 2) {
+      drift_shadow(cr, c.x - 0.28, 0.08, 0.3);
+      drift_shadow(cr, c.x + 0.27, 0.07, 0.2);
       snow_drift(cr, c.x - 0.28, 0.08, 0.3);
       snow_drift(cr, c.x + 0.27, 0.07, 0.2);
+      textured();
     } else if (cell.col == 3) {
+      crate_shadow(cr, c.x - 0.3, 0.06, 0.21);
+      crate_shadow(cr, c.x - 0.06, 0.05, 0.15);
       crate(cr, c.x - 0.3, 0.06, 0.21, hex(0x6b5a44), Snowcap::yes);
       crate(cr, c.x - 0.06, 0.05, 0.15, hex(0x5a6a80), Snowcap::yes);
+      textured();
     } else {
       // Beside a pad: a coil of cable in a corner.
       for (int i = 0; i < 3; ++i) {

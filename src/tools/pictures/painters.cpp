@@ -27,6 +27,8 @@ Art art_for(PictureId id) {
       return {art::facility_strip_left, {}};
     case PictureId::FacilityStripRight:
       return {art::facility_strip_right, {}};
+    case PictureId::FacilitySky:
+      return {art::facility_sky, {}};
     case PictureId::FacilityNode:
       return {art::facility_node, {}};
     case PictureId::FacilityNodeLocked:

@@ -101,12 +101,14 @@ void lay_out_map(const FacilityScene& scene, const FacilityFrameInputs& in, Faci
   inputs.map_ground_offset = style.facility_map_ground_offset;
   inputs.map = in.pictures.map;
   out.band = map_band(inputs);
+  out.map = map_placement(out.band);
   out.scroll = inputs.scroll;
 
   const std::uint64_t revealed = facility.unveiled;
   out.cover = cover_placement(out.band, revealed, in.pictures.cover,
                               style.facility_map_cover_ground_offset, height);
   out.strips = strip_placement(out.band);
+  out.sky = sky_placement(out.band, in.pictures.sky, height);
   std::optional<std::array<float, 2>> next;
   if (revealed >= 1 && revealed <= facility.nodes.size()) {
     const auto& rect = facility.nodes[revealed - 1].rect;
@@ -117,8 +119,8 @@ void lay_out_map(const FacilityScene& scene, const FacilityFrameInputs& in, Faci
   out.fog_noise = style.facility_fog_noise;
 
   const bool snowfall_off = scene.snowfall == compute::progress::Snowfall::Off;
-  out.snow_mask = snow_mask_rect(out.band, revealed, snowfall_off, in.pictures.mask,
-                                 style.facility_snow_mask_offset, height);
+  out.snow_mask = snow_mask_placement(out.band, revealed, snowfall_off, in.pictures.mask,
+                                      style.facility_snow_mask_offset, height);
   const FacilitySnowStyle snow_style{
       .layer = world::snow_layer_style(style, world::SnowLayer::Facility),
       .alpha = style.snow_facility_alpha,

@@ -36,28 +36,55 @@ MapBand map_band(const MapInputs& in) {
       1.0F - out.band + ((out.ground + 1.0F) * -0.5F + 1.0F) * out.band + in.map_ground_offset;
   out.width_px = (in.map.width / in.map.height) * in.height / out.band;
   out.half_width = out.width_px / in.width;
+  out.scale = out.width_px / in.map.width;
+  out.top = -1.0F + (1.0F - out.margin) * (2.0F / out.band);
   return out;
+}
+
+namespace {
+
+// The whole window: the pictures of the scene are cropped to it about their middle.
+constexpr DeviceRect k_window{-1.0F, 1.0F, 1.0F, -1.0F};
+
+// A picture's full height, cropped about its middle to the width of `rect` at the scene's scale.
+PicturePlacement across(DeviceRect rect) {
+  return {rect, draw::ImageFit{draw::ImageFit::Band{1.0F, 0.0F}}};
+}
+
+}  // namespace
+
+PicturePlacement map_placement(const MapBand& band) {
+  return {k_window, draw::ImageFit{draw::ImageFit::Band{band.band, band.margin}}};
 }
 
 std::optional<CoverPlacement> cover_placement(const MapBand& band, std::uint64_t revealed,
                                               PictureSize cover, float cover_ground_offset,
                                               float window_height) {
   if (revealed >= k_underground_revealed) return std::nullopt;
-  const float ch = band.width_px / (cover.width / cover.height) / window_height;
+  const float ch = cover.height * band.scale / window_height;
   const float cy = cover_ground_offset * ch + band.ground;
   CoverPlacement out;
   out.black = {-1.0F, cy - 0.5F * ch, 1.0F, -1.0F};
-  out.cover = {-band.half_width, cy + ch, band.half_width, cy - ch};
+  out.cover = across({-1.0F, cy + ch, 1.0F, cy - ch});
   return out;
 }
 
 std::optional<StripPlacement> strip_placement(const MapBand& band) {
   if (!(band.half_width < 1.0F)) return std::nullopt;
-  const float full = 2.0F / band.band;
-  const float top = -1.0F + (1.0F - band.margin) * full;
-  const float bottom = -1.0F - band.margin * full;
-  return StripPlacement{{-1.0F, top, -band.half_width, bottom},
-                        {band.half_width, top, 1.0F, bottom}};
+  const float bottom = -1.0F - band.margin * (2.0F / band.band);
+  return StripPlacement{
+      {{-1.0F, band.top, -band.half_width, bottom}, draw::ImageFit{draw::ImageFit::Right{}}},
+      {{band.half_width, band.top, 1.0F, bottom}, draw::ImageFit{draw::ImageFit::Left{}}}};
+}
+
+std::optional<PicturePlacement> sky_placement(const MapBand& band, PictureSize sky,
+                                              float window_height) {
+  if (!(band.top < 1.0F)) return std::nullopt;
+  // The sky's rows in device units; a window showing more than them sees them mirrored.
+  const float rows = 2.0F * sky.height * band.scale / window_height;
+  if (band.top + rows >= 1.0F) return across({-1.0F, band.top + rows, 1.0F, band.top});
+  return PicturePlacement{{-1.0F, 1.0F, 1.0F, band.top},
+                          draw::ImageFit{draw::ImageFit::Band{(1.0F - band.top) / rows, 0.0F}}};
 }
 
 std::optional<FogPlacement> fog_placement(std::uint64_t revealed, float scroll,
@@ -75,13 +102,13 @@ std::optional<FogPlacement> fog_placement(std::uint64_t revealed, float scroll,
   return out;
 }
 
-std::optional<DeviceRect> snow_mask_rect(const MapBand& band, std::uint64_t revealed,
-                                         bool snowfall_off, PictureSize mask, float mask_offset,
-                                         float window_height) {
+std::optional<PicturePlacement> snow_mask_placement(const MapBand& band, std::uint64_t revealed,
+                                                    bool snowfall_off, PictureSize mask,
+                                                    float mask_offset, float window_height) {
   if (snowfall_off || revealed < k_underground_revealed) return std::nullopt;
-  const float mh = band.width_px / (mask.width / mask.height) / window_height;
+  const float mh = mask.height * band.scale / window_height;
   const float top = mask_offset * mh + band.ground;
-  return DeviceRect{-band.half_width, top, band.half_width, top - 2.0F * mh};
+  return across({-1.0F, top, 1.0F, top - 2.0F * mh});
 }
 
 std::optional<FacilitySnowParams> facility_snow(const MapBand& band, bool snowfall_off,

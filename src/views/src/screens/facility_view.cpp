@@ -14,6 +14,7 @@
 #include "embedded/picture_facility_node_locked.hpp"
 #include "embedded/picture_facility_node_marker.hpp"
 #include "embedded/picture_facility_node_optional.hpp"
+#include "embedded/picture_facility_sky.hpp"
 #include "embedded/picture_facility_strip_left.hpp"
 #include "embedded/picture_facility_strip_right.hpp"
 #include "platform/log.hpp"
@@ -39,15 +40,16 @@ font::FontList facility_view_fonts() {
 
 // The facility shows after the title and the mail: its pictures load in the background.
 draw::BrushImage upload(draw::GfxContext& graphics, std::span<const std::byte> bytes,
-                        draw::Mipmaps mipmaps, gpu::Format format) {
-  return draw::brush_image(
-      draw::load_picture(graphics, {bytes, mipmaps, format}, draw::PictureWhen::Background));
+                        draw::Mipmaps mipmaps, gpu::Format format,
+                        draw::PictureWhen when = draw::PictureWhen::Background) {
+  return draw::brush_image(draw::load_picture(graphics, {bytes, mipmaps, format}, when));
 }
 
 draw::ImageBrush picture(draw::GfxContext& graphics, std::span<const std::byte> bytes,
-                         gpu::Format format, gpu::Filter filter, gpu::Wrap wrap) {
-  return draw::ImageBrush(graphics, upload(graphics, bytes, draw::Mipmaps::BaseOnly, format), 1.0F,
-                          filter, wrap);
+                         gpu::Format format, gpu::Filter filter, gpu::Wrap wrap,
+                         draw::PictureWhen when = draw::PictureWhen::Background) {
+  return draw::ImageBrush(graphics, upload(graphics, bytes, draw::Mipmaps::BaseOnly, format, when),
+                          1.0F, filter, wrap);
 }
 
 std::unique_ptr<draw::ImageBrush> node_picture(draw::GfxContext& graphics,
@@ -91,12 +93,17 @@ font::TextSection text_section(const FacilityText& text) {
 FacilityView::FacilityView(draw::GfxContext& graphics)
     : text_(*graphics.device, facility_view_fonts(), draw::TextBrushSettings{512}),
       mask_(graphics),
+      // Only windows wider than the map show the strips: they load once drawn.
       left_strip_(picture(graphics, pictures::picture_facility_strip_left_bytes(),
-                          gpu::Format::Bc1RgbaSrgb, gpu::Filter::Nearest, gpu::Wrap::Repeat)),
+                          gpu::Format::Bc1RgbaSrgb, gpu::Filter::Bilinear, k_facility_scene_wrap,
+                          draw::PictureWhen::WhenDrawn)),
       right_strip_(picture(graphics, pictures::picture_facility_strip_right_bytes(),
-                           gpu::Format::Bc1RgbaSrgb, gpu::Filter::Nearest, gpu::Wrap::Repeat)),
+                           gpu::Format::Bc1RgbaSrgb, gpu::Filter::Bilinear, k_facility_scene_wrap,
+                           draw::PictureWhen::WhenDrawn)),
+      sky_(picture(graphics, pictures::picture_facility_sky_bytes(), gpu::Format::Bc1RgbaSrgb,
+                   gpu::Filter::Bilinear, k_facility_scene_wrap)),
       cover_(picture(graphics, pictures::picture_facility_cover_bytes(), gpu::Format::Bc3RgbaSrgb,
-                     gpu::Filter::Bilinear, gpu::Wrap::Clamp)),
+                     gpu::Filter::Bilinear, k_facility_scene_wrap)),
       map_(picture(graphics, pictures::picture_facility_map_bytes(), gpu::Format::Bc1RgbaSrgb,
                    gpu::Filter::Bilinear, gpu::Wrap::Clamp)) {
   const auto load = [&](NodePicture which, std::span<const std::byte> bytes,
@@ -117,6 +124,7 @@ void FacilityView::update_targets(const draw::GfxContext& graphics) {
   mask_.update_targets(graphics);
   left_strip_.update_targets(graphics);
   right_strip_.update_targets(graphics);
+  sky_.update_targets(graphics);
   cover_.update_targets(graphics);
   map_.update_targets(graphics);
   for (auto& brush : node_pictures_) brush->update_targets(graphics);
@@ -131,6 +139,7 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene,
   in.time = frame.time;
   in.pictures.map = size_of(map_);
   in.pictures.cover = size_of(cover_);
+  in.pictures.sky = size_of(sky_);
   in.pictures.mask = {static_cast<float>(mask_.width()), static_cast<float>(mask_.height())};
   for (std::size_t i = 0; i < k_node_picture_count; ++i) {
     in.pictures.nodes[i] = size_of(*node_pictures_[i]);
@@ -142,11 +151,21 @@ void FacilityView::draw(draw::GfxContext& graphics, const FacilityScene& scene,
 
 void FacilityView::queue_frame(draw::GfxContext& graphics, const FrameContext& frame,
                                const FacilityFrame& layout) {
-  draw::ImageDrawParams map;
-  map.z = k_facility_map_depth;
-  map.fit.mode = draw::ImageFit::Band{layout.band.band, layout.band.margin};
-  map_.draw(graphics, map);
+  const auto draw_at = [&](draw::ImageBrush& brush, const PicturePlacement& placement, float z) {
+    draw::ImageDrawParams params;
+    params.rect = placement.rect;
+    params.fit = placement.fit;
+    params.z = z;
+    brush.draw(graphics, params);
+  };
+  draw_at(map_, layout.map, k_facility_map_depth);
+  if (const auto& strips = layout.strips) {
+    draw_at(left_strip_, strips->left, k_facility_map_depth);
+    draw_at(right_strip_, strips->right, k_facility_map_depth);
+  }
+  if (layout.sky) draw_at(sky_, *layout.sky, k_facility_map_depth);
 
+  // The lid comes after the pictures behind it: its clear rows write depth too.
   if (const auto& cover = layout.cover) {
     draw::Quad black;
     black.top_color = {0.0F, 0.0F, 0.0F, 1.0F};
@@ -154,22 +173,7 @@ void FacilityView::queue_frame(draw::GfxContext& graphics, const FrameContext& f
     black.z = k_facility_cover_depth;
     black.queue(graphics.quad_brush);
     graphics.quad_brush.flush(*graphics.device);
-    draw::ImageDrawParams lid;
-    lid.rect = cover->cover;
-    lid.z = k_facility_cover_depth;
-    cover_.draw(graphics, lid);
-  }
-
-  if (const auto& strips = layout.strips) {
-    draw::ImageDrawParams left;
-    left.rect = strips->left;
-    left.z = k_facility_map_depth;
-    left.fit.mode = draw::ImageFit::Right{};
-    left_strip_.draw(graphics, left);
-    draw::ImageDrawParams right = left;
-    right.rect = strips->right;
-    right.fit.mode = draw::ImageFit::Left{};
-    right_strip_.draw(graphics, right);
+    draw_at(cover_, cover->cover, k_facility_cover_depth);
   }
 
   if (const auto& fog = layout.fog) {
@@ -189,9 +193,10 @@ void FacilityView::queue_frame(draw::GfxContext& graphics, const FrameContext& f
     }
   }
 
-  if (layout.snow_mask) {
+  if (const auto& snow_mask = layout.snow_mask) {
     draw::ImageDrawParams mask;
-    mask.rect = *layout.snow_mask;
+    mask.rect = snow_mask->rect;
+    mask.fit = snow_mask->fit;
     mask.z = k_facility_mask_depth;
     mask_.draw(graphics, mask);
   }

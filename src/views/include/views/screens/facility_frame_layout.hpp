@@ -1,5 +1,5 @@
-// The layout of one facility frame: which of the map's lid, strips, fog, snow mask and snow are
-// drawn and where, each node's pictures with their fades and brightness, and the labels and
+// The layout of one facility frame: which of the map's lid, strips, sky, fog, snow mask and snow
+// are drawn and where, each node's pictures with their fades and brightness, and the labels and
 // exclamation marks as text lines, from the facility record it is given. Pure values, text
 // measured with the compute side's measurer, so every rule is checked without a GPU. Any
 // thread.
@@ -52,6 +52,7 @@ inline constexpr std::size_t k_node_picture_count = 5;
 struct FacilityPictures {
   PictureSize map{2336.0F, 4288.0F};
   PictureSize cover;
+  PictureSize sky;
   PictureSize mask;
   std::array<PictureSize, k_node_picture_count> nodes{};
 };
@@ -92,11 +93,13 @@ struct FacilityFrame {
   bool shown = false;   // nothing else is set when not
   float scroll = 0.0F;  // the scroll's value now (device units); the text moves with it
   MapBand band;
+  PicturePlacement map;
   std::optional<CoverPlacement> cover;
   std::optional<StripPlacement> strips;
+  std::optional<PicturePlacement> sky;
   std::optional<FogPlacement> fog;
   float fog_noise = 0.0F;  // the noise factor of the fog's gradient
-  std::optional<DeviceRect> snow_mask;
+  std::optional<PicturePlacement> snow_mask;
   std::optional<FacilitySnowParams> snow;
   std::vector<NodeSprite> sprites;               // in drawing order
   std::vector<FacilityText> texts;               // in queueing order

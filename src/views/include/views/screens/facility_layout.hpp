@@ -1,7 +1,8 @@
 // The numbers of the facility screen: where the map band sits for the scroll, when the surface
-// lid, the edge strips, the fog and the snow mask are drawn and where, how large a node picture
-// is, how much of a node is unveiled, how a hovered label fades and stays inside the window. Pure
-// values from the snapshot's numbers, so every rule is checked without a GPU. Any thread.
+// lid, the edge strips, the sky above them, the fog and the snow mask are drawn, where and which
+// part of each picture shows, how large a node picture is, how much of a node is unveiled, how a
+// hovered label fades and stays inside the window. Pure values from the snapshot's numbers, so
+// every rule is checked without a GPU. Any thread.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string_view>
 
+#include "draw/image_fit.hpp"
 #include "views/depth_layers.hpp"
 #include "views/world/snow_layers.hpp"
 
@@ -48,6 +50,14 @@ struct MapBand {
   float margin = 0.0F;      // the band's bottom margin as a fraction of the map's height
   float width_px = 0.0F;    // the map's width on screen in pixels
   float half_width = 0.0F;  // that width as a device half-width
+  float scale = 1.0F;       // window pixels per map pixel
+  float top = 1.0F;         // the map's top edge (device y)
+};
+
+// Where a picture is drawn and which part of it fills that rectangle.
+struct PicturePlacement {
+  DeviceRect rect{};
+  draw::ImageFit fit{};
 };
 
 // A device x as window pixels from the left edge.
@@ -59,27 +69,41 @@ struct MapBand {
 // The map band for the frame.
 [[nodiscard]] MapBand map_band(const MapInputs& in);
 
+// The map over the whole window, its band of rows cropped to the window's shape.
+[[nodiscard]] PicturePlacement map_placement(const MapBand& band);
+
+// The pictures around the map (the strips, the sky, the lid and the snow mask) share the map's
+// scale and centre: they are placed as parts of one scene, whose columns meet the map's at its
+// edges. Beyond their painted ends they are sampled mirrored (clamped for the mask), so a window
+// wider or taller than the scene sees it go on without a seam or a short repeat.
+
 // The surface lid and the opaque black under it while few nodes are revealed.
 struct CoverPlacement {
   DeviceRect black{};  // from just above the lid's middle to the window's bottom
-  DeviceRect cover{};
+  PicturePlacement cover;
 };
 
-// The lid for `revealed` nodes; none from k_underground_revealed on.
+// The lid for `revealed` nodes, across the whole window; none from k_underground_revealed on.
 [[nodiscard]] std::optional<CoverPlacement> cover_placement(const MapBand& band,
                                                             std::uint64_t revealed,
                                                             PictureSize cover,
                                                             float cover_ground_offset,
                                                             float window_height);
 
-// The two edge strips beside the map.
+// The two edge strips beside the map, each showing its part next to the map.
 struct StripPlacement {
-  DeviceRect left{};
-  DeviceRect right{};
+  PicturePlacement left;
+  PicturePlacement right;
 };
 
 // The strips when the map is narrower than the window; none otherwise.
 [[nodiscard]] std::optional<StripPlacement> strip_placement(const MapBand& band);
+
+// The sky above the map and the strips, from the map's top to the window's, across the whole
+// window, for a sky picture `sky` whose columns span the map and both strips; none while the map
+// reaches the window's top.
+[[nodiscard]] std::optional<PicturePlacement> sky_placement(const MapBand& band, PictureSize sky,
+                                                            float window_height);
 
 // The fog below the last revealed node: a gradient from clear to black and, when that ends above
 // the window's bottom, a black quad under it.
@@ -95,11 +119,11 @@ struct FogPlacement {
                                                         std::optional<std::array<float, 2>> next,
                                                         float fog_pad, float fog_fade);
 
-// The snow mask's rectangle for `revealed` nodes; none below k_underground_revealed or while
-// snowfall is off.
-[[nodiscard]] std::optional<DeviceRect> snow_mask_rect(const MapBand& band, std::uint64_t revealed,
-                                                       bool snowfall_off, PictureSize mask,
-                                                       float mask_offset, float window_height);
+// The snow mask for `revealed` nodes, across the whole window; none below k_underground_revealed
+// or while snowfall is off.
+[[nodiscard]] std::optional<PicturePlacement> snow_mask_placement(
+    const MapBand& band, std::uint64_t revealed, bool snowfall_off, PictureSize mask,
+    float mask_offset, float window_height);
 
 // What the facility's snow is drawn with (the snow brush's parameters).
 struct FacilitySnowParams {

@@ -1,8 +1,8 @@
 // The facility screen on the render side: the tall cutaway map scrolled with the facility, its
-// edge strips, the surface lid while few levels are open, the fog below the last revealed node,
-// the snow mask and the facility's snow, and one node per level with its unveil, marker,
-// exclamation mark, hover highlight and name label. It only draws the facility record it is
-// given. Main thread.
+// edge strips and the sky above them, the surface lid while few levels are open, the fog below the
+// last revealed node, the snow mask and the facility's snow, and one node per level with its
+// unveil, marker, exclamation mark, hover highlight and name label. It only draws the facility
+// record it is given. Main thread.
 #pragma once
 
 #include <array>
@@ -70,11 +70,15 @@ using FacilitySnowDraw =
 // The snow brush's parameters of the facility's snow.
 [[nodiscard]] world::SnowParams facility_snow_layer(const FacilitySnowParams& snow);
 
+// How the pictures around the map (strips, sky, lid) are sampled beyond their painted ends:
+// mirrored, so that the scene goes on without a seam or a short repeat.
+inline constexpr gpu::Wrap k_facility_scene_wrap = gpu::Wrap::Mirror;
+
 // The facility screen.
 class FacilityView {
  public:
-  // Uploads the map, the lid, the strips, the mask and the node pictures and builds the text
-  // brush; the GPU refusing any of them stops the program.
+  // Uploads the map, the lid, the strips, the sky, the mask and the node pictures and builds the
+  // text brush; the GPU refusing any of them stops the program.
   explicit FacilityView(draw::GfxContext& graphics);
 
   // Draws the frame, nothing unless the facility is being viewed and the title screen is not
@@ -97,6 +101,7 @@ class FacilityView {
   SnowMask mask_;
   draw::ImageBrush left_strip_;
   draw::ImageBrush right_strip_;
+  draw::ImageBrush sky_;
   draw::ImageBrush cover_;
   draw::ImageBrush map_;
   std::array<std::unique_ptr<draw::ImageBrush>, k_node_picture_count> node_pictures_;
