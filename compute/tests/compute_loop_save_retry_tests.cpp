@@ -47,9 +47,11 @@ struct HandedOver {
 };
 
 // What the scripted writer does and saw. Each job takes the next result of `script` (the last
-// one once the script runs out); its outcome is there at the loop's next look.
+// one once the script runs out) for its slot file, and fails its settings while
+// `settings_fail` is set; its outcome is there at the loop's next look.
 struct Script {
   std::deque<JobResult> results;
+  bool settings_fail = false;
   std::vector<HandedOver> jobs;
   std::vector<JobOutcome> outcomes;
   const RetryClock* clock = nullptr;
@@ -62,11 +64,11 @@ class ScriptedSaveWriter final : public SaveWriter {
     script_->jobs.push_back({script_->clock->now(), slot, profiles.steam_id.value_or(0)});
     const JobResult result = script_->results.front();
     if (script_->results.size() > 1) script_->results.pop_front();
-    script_->outcomes.push_back({slot, result,
-                                 result == JobResult::Written
-                                     ? ""
-                                     : "Error writing save (" + std::to_string(slot) + "): full",
-                                 ""});
+    script_->outcomes.push_back(
+        {slot, result,
+         result == JobResult::Written ? ""
+                                      : "Error writing save (" + std::to_string(slot) + "): full",
+         "", script_->settings_fail ? "Error writing profiles.json: full" : ""});
   }
   std::vector<JobOutcome> take_outcomes() override { return std::exchange(script_->outcomes, {}); }
   void shutdown() override {}
@@ -259,6 +261,38 @@ TEST_F(SaveRetryTest, QuittingTriesAgainAtOnceAndSaysWhenThatFailsToo) {
                      ": profile 0 was not saved: Error writing save (0): full"),
             std::string::npos)
       << log;
+}
+
+TEST_F(SaveRetryTest, SettingsThatFailedAloneAreHandedOverAgainAndNamedAloneAtQuit) {
+  script_->results = {JobResult::Written};
+  script_->settings_fail = true;
+  change();
+  run_until_jobs(2, 1s + 2 * k_check_slack);
+  ASSERT_EQ(script_->jobs.size(), 2U);
+  EXPECT_EQ(script_->jobs[1].steam_id, script_->jobs[0].steam_id);
+  turn();
+  EXPECT_FALSE(loop_->unsaved_slots()[0]);
+  EXPECT_TRUE(loop_->settings_unsaved());
+  loop_->shut_down(false);
+  const std::string log = error_log();
+  EXPECT_NE(log.find(std::string(k_unsaved_at_quit) +
+                     ": the settings were not saved (steam_id): Error writing profiles.json: full"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("profile 0"), std::string::npos) << log;
+}
+
+TEST_F(SaveRetryTest, SettingsThatFailedButMatchTheFileLoseNothingAtQuit) {
+  script_->results = {JobResult::Written};
+  script_->settings_fail = true;
+  // A profile that is not current changes; the settings stay as the file holds them.
+  loop_->state().profiles->profiles[1].preferred_world_speed += 1;
+  run_until_jobs(1, k_check_slack);
+  ASSERT_EQ(script_->jobs.size(), 1U);
+  turn();
+  EXPECT_TRUE(loop_->settings_unsaved());
+  loop_->shut_down(false);
+  EXPECT_EQ(error_log(), "");
 }
 
 TEST_F(SaveRetryTest, QuittingAfterASuccessfulLastAttemptSaysNothing) {

@@ -63,7 +63,7 @@ class RecordingSaveWriter final : public SaveWriter {
   void save(const progress::Profiles& profiles, std::uint64_t slot) override {
     log_->saved.push_back(profiles);
     log_->calls.emplace_back("save");
-    log_->outcomes.push_back({slot, progress::JobResult::Written, {}, {}});
+    log_->outcomes.push_back({slot, progress::JobResult::Written, {}, {}, {}});
   }
   std::vector<progress::JobOutcome> take_outcomes() override {
     return std::exchange(log_->outcomes, {});
@@ -275,12 +275,20 @@ TEST_F(ComputeLoopTest, TheSplashShowsWhenTheLastIsUnsetOrMoreThanTwoHoursOld) {
     ComputeLoop& loop = start();
     EXPECT_EQ(loop.state().profiles->last_splash, c.shows ? k_now : c.last);
     EXPECT_FALSE(loop.state().splash_until.has_value()) << "no window shows yet";
-    // The window sends its graphics information as it shows its first frame: the splash's
-    // time runs from then.
+    // Published as due, so that the window's frames show the splash's black first moment
+    // until its time has begun.
+    ASSERT_FALSE(loop.turn());
+    const auto before = published();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->splash_due, c.shows);
+    EXPECT_FALSE(before->splash_until.has_value());
+    // The window sends its graphics information once it has presented its first frame: the
+    // splash's time runs from then.
     const double shown = platform::seconds_since_start();
     send(GraphicsInfo{true});
     ASSERT_FALSE(loop.turn());
     const State& state = loop.state();
+    EXPECT_FALSE(state.splash_due);
     ASSERT_EQ(state.splash_until.has_value(), c.shows);
     if (c.shows) {
       EXPECT_GE(*state.splash_until, shown + state.style.splash_s);

@@ -8,6 +8,8 @@
 // Chosen by environment variables, read when the library loads and again at every call of
 // tessarine_fault_shim_configure():
 //   TESSARINE_FAULT_PATH   only calls on paths that begin with this are counted (unset: none)
+//   TESSARINE_FAULT_ENDING of those, only calls on paths that end with this (unset: all), such
+//                          as the folder's own name to count its flushes and not its files'
 //   TESSARINE_FAULT_CALLS  the calls counted, by name, comma-separated (unset: all of them)
 //   TESSARINE_FAULT_NTH    the counted call (1 is the first) that fails (unset or 0: none)
 //   TESSARINE_FAULT_ERRNO  how it fails: an errno name (ENOSPC, EIO, EDQUOT, EACCES, EROFS) or
@@ -48,6 +50,8 @@ constexpr size_t k_trace_bytes = 1 << 16;  // the record of counted calls
 struct Config {
   char path[k_max_path] = {};
   size_t path_length = 0;
+  char ending[k_max_path] = {};
+  size_t ending_length = 0;
   unsigned calls = 0;
   long nth = 0;
   int modes[k_max_errnos] = {};
@@ -135,6 +139,11 @@ void read_config() {
     strcpy(config.path, path);
     config.path_length = strlen(path);
   }
+  if (const char* ending = getenv("TESSARINE_FAULT_ENDING");
+      ending && strlen(ending) < k_max_path) {
+    strcpy(config.ending, ending);
+    config.ending_length = strlen(ending);
+  }
   const char* calls = getenv("TESSARINE_FAULT_CALLS");
   if (calls == nullptr) {
     config.calls = (1u << CallKinds) - 1;
@@ -173,6 +182,13 @@ bool under_folder(const char* path) {
          strncmp(path, g_config.path, g_config.path_length) == 0;
 }
 
+bool counted_path(const char* path) {
+  if (!under_folder(path)) return false;
+  const size_t length = strlen(path);
+  return length >= g_config.ending_length &&
+         strcmp(path + length - g_config.ending_length, g_config.ending) == 0;
+}
+
 uint64_t next_random() {
   uint64_t& x = g_config.random;
   x ^= x << 13;
@@ -183,7 +199,7 @@ uint64_t next_random() {
 
 // With the mutex held: counts the call and says how it fails (0: it does not).
 int decide_locked(Call call, const char* path) {
-  if ((g_config.calls & (1u << call)) == 0 || !under_folder(path)) return 0;
+  if ((g_config.calls & (1u << call)) == 0 || !counted_path(path)) return 0;
   ++g_counted;
   const int written = snprintf(g_trace + g_trace_length, k_trace_bytes - g_trace_length, "%s %s\n",
                                k_call_names[call], path);
@@ -207,10 +223,10 @@ int decide(Call call, const char* path) {
   return mode;
 }
 
-// A call on two paths counts once, under the first of them in the folder.
+// A call on two paths counts once, under the first of them that is counted.
 int decide_either(Call call, const char* from, const char* to) {
   pthread_mutex_lock(&g_mutex);
-  const int mode = decide_locked(call, under_folder(from) ? from : to);
+  const int mode = decide_locked(call, counted_path(from) ? from : to);
   pthread_mutex_unlock(&g_mutex);
   return mode;
 }

@@ -1,11 +1,13 @@
 // The settings file: its default text, the reading rules for each key, the lenient effects
-// level, the strict snowfall, times, the current-profile reset and the thousandths.
+// level, the strict snowfall, times, the current-profile reset, the thousandths and which
+// settings differ between two records.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "progress/save_json.hpp"
 
@@ -149,6 +151,23 @@ TEST(Profiles, ThousandthsRoundHalfAwayFromZeroAndSaturate) {
   for (const Case& test : cases) EXPECT_EQ(to_thousandths(test.value), test.stored) << test.value;
   EXPECT_EQ(from_thousandths(63), 0.063f);
   EXPECT_EQ(from_thousandths(1150), 1.15f);
+}
+
+TEST(Profiles, ChangedSettingsAreNamedByTheirKeysInFileOrder) {
+  const Profiles before;
+  EXPECT_TRUE(changed_settings(before, before).empty());
+  Profiles after = before;
+  after.steam_id = 7;
+  after.last_splash = UtcDateTime{1'700'000'000, 5};
+  after.sound_vol = 1;
+  after.profiles.push_back(Progress::create());  // the loaded profiles are no setting
+  EXPECT_EQ(changed_settings(before, after),
+            (std::vector<std::string_view>{"sound_vol", "last_splash", "steam_id"}));
+  after = before;
+  after.snowfall = Snowfall::Off;
+  after.fullscreen = false;
+  EXPECT_EQ(changed_settings(after, before),
+            (std::vector<std::string_view>{"fullscreen", "snowfall"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <random>
@@ -49,6 +50,7 @@ class FaultShim {
   // How the calls under a folder fail; see fault_shim.cpp for the words.
   struct Fault {
     std::string calls{};   // empty: every kind of call
+    std::string ending{};  // empty: calls on every path under the folder
     long nth = 0;          // the counted call that fails
     std::string errnos{};  // ENOSPC, EIO, short, zero ...
     double rate = 0.0;     // the share that fails at random
@@ -67,6 +69,7 @@ class FaultShim {
   void arm(const fs::path& folder, const Fault& fault) {
     ::setenv("TESSARINE_FAULT_PATH", folder.c_str(), 1);
     set_or_unset("TESSARINE_FAULT_CALLS", fault.calls);
+    set_or_unset("TESSARINE_FAULT_ENDING", fault.ending);
     ::setenv("TESSARINE_FAULT_NTH", std::to_string(fault.nth).c_str(), 1);
     set_or_unset("TESSARINE_FAULT_ERRNO", fault.errnos);
     ::setenv("TESSARINE_FAULT_RATE", std::to_string(fault.rate).c_str(), 1);
@@ -77,8 +80,9 @@ class FaultShim {
   // Lets every call pass again.
   void disarm() {
     for (const char* name :
-         {"TESSARINE_FAULT_PATH", "TESSARINE_FAULT_CALLS", "TESSARINE_FAULT_NTH",
-          "TESSARINE_FAULT_ERRNO", "TESSARINE_FAULT_RATE", "TESSARINE_FAULT_SEED"}) {
+         {"TESSARINE_FAULT_PATH", "TESSARINE_FAULT_ENDING", "TESSARINE_FAULT_CALLS",
+          "TESSARINE_FAULT_NTH", "TESSARINE_FAULT_ERRNO", "TESSARINE_FAULT_RATE",
+          "TESSARINE_FAULT_SEED"}) {
       ::unsetenv(name);
     }
     configure_();
@@ -235,6 +239,19 @@ class SaveFaultsTest : public testing::Test {
 
   [[nodiscard]] std::string error_log() const { return read_file(home_.path() / "error.log"); }
 
+  // Waits until `holds` is true, for at most `limit`; whether it came true.
+  static bool wait_until(const std::function<bool()>& holds, std::chrono::seconds limit) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!holds()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  // The ending that singles out the save folder itself among the paths under it.
+  [[nodiscard]] std::string folder_itself() const { return "/" + folder_.filename().string(); }
+
   // How many calls of the trace are `call` on a path ending in `file`.
   [[nodiscard]] std::size_t calls_on(std::string_view call, std::string_view file) const {
     return static_cast<std::size_t>(std::ranges::count_if(shim_.trace(), [&](const auto& step) {
@@ -316,7 +333,8 @@ TEST_F(SaveFaultsTest, AFaultAtAnyStepOfAJobKeepsTheLastGoodFilesAndIsReportedOn
 
   std::size_t cases = 0;
   std::size_t copy_warnings = 0;   // faults that left only the previous copy behind
-  std::size_t flush_warnings = 0;  // faults of the last folder flush of a file
+  std::size_t flush_warnings = 0;  // faults of the folder flush after a rename
+  std::size_t close_warnings = 0;  // faults of closing the folder after a good flush
   for (std::size_t step = 0; step < steps.size(); ++step) {
     for (const FaultKind& kind : k_fault_kinds) {
       if (kind.writes_only && !steps[step].starts_with("write ")) continue;
@@ -339,40 +357,55 @@ TEST_F(SaveFaultsTest, AFaultAtAnyStepOfAJobKeepsTheLastGoodFilesAndIsReportedOn
       EXPECT_TRUE(old_marker == 1 || old_marker == 2) << old_marker;
 
       const std::string log = error_log();
-      if (outcome.result == JobResult::Written) {
-        // The new files are in place. A copy that failed, or a folder flush that failed after
-        // the last rename, is one warning; a failed flush that a later one made good is none.
-        EXPECT_EQ(slot_marker, 3);
-        EXPECT_EQ(settings_read->sound_vol, 3U);
+      // Each file of the job says on its own whether it is in place.
+      EXPECT_NE(outcome.result, JobResult::Held);
+      EXPECT_EQ(outcome.result == JobResult::Written, slot_marker == 3);
+      EXPECT_EQ(outcome.settings_error.empty(), settings_read->sound_vol == 3U);
+      if (outcome.written()) {
+        // The new files are in place. A copy that failed, or closing the folder after a good
+        // flush, is one warning; a folder flush that failed after a rename is one warning and,
+        // once a later flush works (the job's next one, or the writer's own before it ends),
+        // one line saying so.
         EXPECT_EQ(outcome.error, "");
         const bool copy_failed = old_marker == 1;
         if (log.empty()) {
           EXPECT_FALSE(copy_failed);
           EXPECT_EQ(outcome.warning, "");
         } else {
-          EXPECT_EQ(count_of(log, "\n"), 1U) << log;
           EXPECT_NE(log.find(kind.words), std::string::npos) << log;
           EXPECT_NE(log.find(folder_.string()), std::string::npos) << log;
           EXPECT_NE(outcome.warning.find(kind.words), std::string::npos) << outcome.warning;
           if (copy_failed) {
             ++copy_warnings;
+            EXPECT_EQ(count_of(log, "\n"), 1U) << log;
             EXPECT_NE(log.find("Error replacing the previous copy of save (0), the save itself "
                                "was written: "),
                       std::string::npos)
                 << log;
+          } else if (log.find("but closing it failed") != std::string::npos) {
+            ++close_warnings;
+            EXPECT_EQ(count_of(log, "\n"), 1U) << log;
+            EXPECT_NE(log.find("(save-writer) Flushed the save folder, but closing it failed; "
+                               "nothing is tried again: "),
+                      std::string::npos)
+                << log;
           } else {
             ++flush_warnings;
+            EXPECT_EQ(count_of(log, "\n"), 2U) << log;
             EXPECT_NE(log.find("but flushing the save folder failed"), std::string::npos) << log;
+            EXPECT_TRUE(log.ends_with(
+                "(save-writer) the save folder is flushed again after 1 failed attempt\n"))
+                << log;
           }
         }
       } else {
         EXPECT_EQ(old_marker, slot_marker == 3 ? 2 : old_marker);
-        EXPECT_EQ(outcome.result, JobResult::Failed);
         EXPECT_EQ(count_of(log, "\n"), 1U) << log;
         EXPECT_EQ(count_of(log, "(save-writer) Error writing "), 1U) << log;
         EXPECT_NE(log.find(kind.words), std::string::npos) << log;
         EXPECT_NE(log.find(folder_.string()), std::string::npos) << log;
-        EXPECT_NE(outcome.error.find(kind.words), std::string::npos) << outcome.error;
+        EXPECT_NE((outcome.error + outcome.settings_error).find(kind.words), std::string::npos)
+            << outcome.error << outcome.settings_error;
       }
       // The next start reads the slot file itself.
       EXPECT_EQ(load_all_profiles().profiles[0].preferred_world_speed, slot_marker);
@@ -381,6 +414,7 @@ TEST_F(SaveFaultsTest, AFaultAtAnyStepOfAJobKeepsTheLastGoodFilesAndIsReportedOn
   EXPECT_GE(cases, steps.size() * 2);
   EXPECT_GT(copy_warnings, 0U);
   EXPECT_GT(flush_warnings, 0U);
+  EXPECT_GT(close_warnings, 0U);
 }
 
 TEST_F(SaveFaultsTest, ADamagedSlotFileIsNeverCopiedOverTheGoodPreviousCopy) {
@@ -570,11 +604,16 @@ TEST_F(SaveFaultsTest, AFailedFolderFlushAfterTheRenameIsAWrittenJobThatClearsTh
       << outcome.warning;
   EXPECT_EQ(marker_in(slot_path(0)), 3);
   EXPECT_EQ(read_file(old_slot_path(0)), good);
+  // The settings' flush right after makes it good, and says so.
   const std::string log = error_log();
-  EXPECT_EQ(count_of(log, "\n"), 1U) << log;
+  EXPECT_EQ(count_of(log, "\n"), 2U) << log;
   EXPECT_NE(log.find("(save-writer) Wrote 0.save, but flushing the save folder failed; the flush "
                      "is tried again: Input/output error (os error 5)"),
             std::string::npos)
+      << log;
+  EXPECT_TRUE(
+      log.ends_with("(save-writer) the save folder is flushed again after 1 failed "
+                    "attempt\n"))
       << log;
 
   // The slot file written, its damage is over: the next job rotates it as usual.
@@ -604,10 +643,105 @@ TEST_F(SaveFaultsTest, AFolderFlushThatFailsLastIsTriedAgainWithoutWritingAnythi
   ASSERT_EQ(seen.size(), flushes.size() + 1);
   EXPECT_TRUE(seen.back().ends_with("/tessarine")) << seen.back();
   const std::string log = error_log();
-  EXPECT_EQ(count_of(log, "\n"), 1U) << log;
+  EXPECT_EQ(count_of(log, "\n"), 2U) << log;
   EXPECT_NE(log.find("Wrote profiles.json, but flushing the save folder failed"), std::string::npos)
       << log;
+  EXPECT_TRUE(log.ends_with("the save folder is flushed again after 1 failed attempt\n")) << log;
   EXPECT_EQ(load_profiles()->sound_vol, 3U);
+}
+
+TEST_F(SaveFaultsTest, AnOwedFolderFlushThatWorksAgainSaysSoAtOnceAndLeavesNothingForTheEnd) {
+  // Every flush of the folder itself fails while its files' flushes work: each job's two
+  // renames leave a warning each, the second job's held back as repeats.
+  shim_.arm(folder_, {.calls = "fsync", .ending = folder_itself(), .errnos = "EIO", .rate = 1.0});
+  Saver saver;
+  saver.save(settings(1), 0);
+  saver.save(settings(2), 0);
+  for (const JobOutcome& outcome : wait_for_outcomes(saver, 2)) {
+    EXPECT_EQ(outcome.result, JobResult::Written) << outcome.error;
+  }
+  EXPECT_EQ(count_of(error_log(), "\n"), 2U) << error_log();
+
+  // The folder flushes again: the writer's own retry, with no job to write, does it and says so
+  // then, after the repeats held back since.
+  shim_.arm(folder_, {.calls = "fsync", .ending = folder_itself()});
+  ASSERT_TRUE(wait_until([&] { return calls_on("fsync", folder_itself()) > 0; }, 60s));
+  const std::string again =
+      "(save-writer) the save folder is flushed again after 4 failed attempts\n";
+  EXPECT_TRUE(wait_until([&] { return error_log().ends_with(again); }, 10s)) << error_log();
+  const std::string log = error_log();
+  const std::string path = std::string("; flushing the folder \"") + folder_.string() + "\"";
+  for (const char* name : {"0.save", "profiles.json"}) {
+    EXPECT_EQ(count_of(log, std::string("(save-writer) Wrote ") + name +
+                                ", but flushing the save folder failed; the flush is tried "
+                                "again: Input/output error (os error 5)" +
+                                path + " (and 1 more time since it was last reported)\n"),
+              1U)
+        << log;
+  }
+  EXPECT_EQ(count_of(log, "\n"), 5U) << log;
+
+  // The failure is over: the writer's end adds nothing about it.
+  saver.shutdown();
+  EXPECT_EQ(error_log(), log);
+}
+
+TEST_F(SaveFaultsTest, ClosingTheFolderAfterAGoodFlushFailsWithoutOwingAFlush) {
+  // The folder is flushed and closed after each of the job's two renames; the last close fails.
+  shim_.arm(folder_,
+            {.calls = "fsync,close", .ending = folder_itself(), .nth = 4, .errnos = "EIO"});
+  const JobOutcome outcome = run_job(settings(3), 0);
+  const std::vector<std::string> seen = shim_.trace();
+  shim_.disarm();
+  EXPECT_EQ(outcome.result, JobResult::Written) << outcome.error;
+  EXPECT_EQ(load_profiles()->sound_vol, 3U);
+  // The flush had worked: nothing is flushed again, not even when the writer ends.
+  const std::string flush = "fsync " + folder_.string();
+  const std::string close = "close " + folder_.string();
+  EXPECT_EQ(seen, (std::vector<std::string>{flush, close, flush, close}));
+  const std::string log = error_log();
+  EXPECT_EQ(log.find("flushing the save folder failed"), std::string::npos) << log;
+  EXPECT_EQ(count_of(log, "\n"), 1U) << log;
+  EXPECT_TRUE(
+      log.ends_with("(save-writer) Flushed the save folder, but closing it failed; nothing "
+                    "is tried again: Input/output error (os error 5); closing the folder "
+                    "\"" +
+                    folder_.string() + "\"\n"))
+      << log;
+}
+
+TEST_F(SaveFaultsTest, APreviousCopyThatCanBeReplacedAgainSaysSo) {
+  ASSERT_TRUE(write_save(0, progress_to_json(profile(1))));
+  // The previous copy cannot be written: two jobs save the slot file without it, told once.
+  shim_.arm(old_slot_path(0), {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  Saver saver;
+  saver.save(settings(2), 0);
+  saver.save(settings(3), 0);
+  for (const JobOutcome& outcome : wait_for_outcomes(saver, 2)) {
+    EXPECT_EQ(outcome.result, JobResult::Written) << outcome.error;
+  }
+  EXPECT_FALSE(fs::exists(old_slot_path(0)));
+  EXPECT_EQ(count_of(error_log(), "\n"), 1U) << error_log();
+  EXPECT_NE(error_log().find("(save-writer) Error replacing the previous copy of save (0), the "
+                             "save itself was written: No space left on device (os error 28); "
+                             "writing \"" +
+                             old_slot_path(0).string() + ".tmp\"\n"),
+            std::string::npos)
+      << error_log();
+
+  // Room again: the next job makes the copy, and the error log's last line says so.
+  shim_.disarm();
+  saver.save(settings(4), 0);
+  ASSERT_EQ(wait_for_outcomes(saver, 1).size(), 1U);
+  saver.shutdown();
+  EXPECT_EQ(marker_in(old_slot_path(0)), 3);
+  EXPECT_EQ(marker_in(slot_path(0)), 4);
+  const std::string log = error_log();
+  EXPECT_EQ(count_of(log, "\n"), 2U) << log;
+  EXPECT_TRUE(
+      log.ends_with("(save-writer) replaced the previous copy of save (0) again after 2 failed "
+                    "attempts\n"))
+      << log;
 }
 
 TEST_F(SaveFaultsTest, TemporaryFilesOfUnfinishedWritesAreRemovedAtStart) {
@@ -655,10 +789,10 @@ TEST_F(SaveFaultsTest, ARandomFaultSoakNeverLosesASuccessfulJob) {
       const JobOutcome& outcome = outcomes[index];
       if (outcome.result == JobResult::Written) {
         written[outcome.slot] = marker;
-        settings_written = marker;
       } else {
         ++(outcome.result == JobResult::Held ? held : failed);
       }
+      if (outcome.settings_error.empty()) settings_written = marker;
     }
 
     const Profiles loaded = load_all_profiles();
@@ -852,6 +986,46 @@ TEST_F(SaveFaultsLoopTest, QuittingOnAFullDiskTriesOnceMoreAndSaysTheProgressIsU
             std::string::npos)
       << log;
 }
+
+// Which files of the save folder a case keeps from being written, and what quitting then names.
+struct UnsavedAtQuit {
+  const char* name;
+  const char* failing;  // the start of the names under the folder that cannot be written
+  bool profile_named;
+  bool settings_named;
+};
+
+class QuittingWithUnsavedFilesTest : public SaveFaultsLoopTest,
+                                     public testing::WithParamInterface<UnsavedAtQuit> {};
+
+TEST_P(QuittingWithUnsavedFilesTest, NamesOnlyWhatWasNotWritten) {
+  const UnsavedAtQuit& item = GetParam();
+  run_for(1500ms);
+  shim_.arm(folder_ / item.failing, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  loop_->state().profiles->steam_id = 31;  // a setting changes, the profile does not
+  loop_->shut_down(false);
+  const std::string log = error_log();
+  const std::string full = "No space left on device (os error 28); writing ";
+  const std::string profile = std::string(k_unsaved_at_quit) +
+                              ": profile 0 was not saved: Error writing save (0): " + full +
+                              quoted(folder_ / "0.save.tmp") + "\n";
+  const std::string settings = std::string(k_unsaved_at_quit) +
+                               ": the settings were not saved (steam_id): Error writing "
+                               "profiles.json: " +
+                               full + quoted(folder_ / "profiles.json.tmp") + "\n";
+  EXPECT_EQ(log.find(profile) != std::string::npos, item.profile_named) << log;
+  EXPECT_EQ(log.find(settings) != std::string::npos, item.settings_named) << log;
+  EXPECT_EQ(count_of(log, std::string(k_unsaved_at_quit)),
+            std::size_t{item.profile_named} + std::size_t{item.settings_named})
+      << log;
+  EXPECT_EQ(steam_id_on_disk() == std::optional<std::uint64_t>(31), !item.settings_named);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, QuittingWithUnsavedFilesTest,
+                         testing::Values(UnsavedAtQuit{"Settings", "profiles.json", false, true},
+                                         UnsavedAtQuit{"SlotFile", "0.save", true, false},
+                                         UnsavedAtQuit{"Both", "", true, true}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace tessarine::compute::progress

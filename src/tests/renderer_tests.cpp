@@ -530,6 +530,21 @@ TEST_F(RecordingRendererTest, SplashFirstMakesTheSplashAloneThenTheRestBeforeThe
       << "the frame that made the last components draws them all";
 }
 
+TEST_F(RecordingRendererTest, WhileTheSplashIsDueOnlyItsBlackFirstMomentIsDrawn) {
+  // Every component is made: without the due splash this frame would show the scene.
+  state_.splash_due = true;
+  EXPECT_EQ(drawn(frame()), (Log{"splash"}));
+  EXPECT_EQ(renderer_->change_since_drawn(
+                graphics_,
+                FrameContext{state_, 10.0, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, 256}),
+            FrameChange::Changed)
+      << "frames go on while the splash waits for its time";
+  state_.splash_due = false;
+  state_.splash_until = 15.0;
+  EXPECT_EQ(drawn(frame()),
+            joined(k_world, {"inbox", "overlay", "profile", "menu", "tooltip", "splash"}));
+}
+
 // A 16 x 16 picture with its mip chain, LZ4-framed as the embedded ones are.
 std::vector<std::byte> small_picture() {
   return gpu::test_support::lz4_framed(gpu::test_support::ktx_file(

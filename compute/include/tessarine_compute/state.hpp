@@ -195,6 +195,9 @@ struct State {
   std::pair<std::uint32_t, std::uint32_t> last_pointer_window{400, 300};
   compute::common::ComputeOnly<std::set<progress::Overlay>> done_overlays;
   std::optional<double> splash_until;  // seconds since the start instant the splash ends at
+  // The splash is to show and its time has not begun: it begins with the window's first
+  // presented frame, which is black as the splash's first moment is.
+  bool splash_due = false;
   // The audio state: only the compute thread's own state holds it.
   compute::common::ComputeOnlyBoxed<sound::Sound> sound;
   // Where the views ask for their cues: the live state and every snapshot share the queue, and

@@ -3,6 +3,7 @@
 #include "loop/compute_loop.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "platform/error_reporter.hpp"
 #include "platform/log.hpp"
 #include "progress/io.hpp"
+#include "progress/save_json.hpp"
 #include "progress/saver.hpp"
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/online/friend_names.hpp"
@@ -130,6 +132,8 @@ void ComputeLoop::start_up() {
 
   state_.profiles =
       compute::common::ComputeOnlyBoxed<progress::Profiles>(services_.load_profiles());
+  // As read, before the start-up adds anything of its own.
+  settings_on_disk_ = progress::profiles_to_json(*state_.profiles);
   // The saved settings and the profile's language hold from the first published frame.
   menu::load_settings(state_, *state_.profiles, services_.set_language);
   state_.switch_level(platform::seconds_since_start());
@@ -194,13 +198,13 @@ void ComputeLoop::start_splash() {
                                     settings.last_splash->nanos};
     if (!(due < now)) return;
   }
-  splash_due_ = true;
+  state_.splash_due = true;
   settings.last_splash = now;
 }
 
 void ComputeLoop::begin_splash() {
-  if (!splash_due_) return;
-  splash_due_ = false;
+  if (!state_.splash_due) return;
+  state_.splash_due = false;
   state_.splash_until = platform::seconds_since_start() + state_.style.splash_s;
   // The chime starts as the splash has faded in halfway: splash_fade_s x 500 ms, rounded.
   const float delay_ms =
@@ -361,7 +365,7 @@ bool ComputeLoop::publish() {
 void ComputeLoop::save_if_changed(SaveUrgency urgency) {
   if (!last_saved_) return;
   const bool changed = *state_.profiles != *last_saved_;
-  if (!changed && unsaved_slots_.none()) return;
+  if (!changed && unsaved_slots_.none() && !settings_unsaved_) return;
   if (urgency == SaveUrgency::Autosave) {
     if (next_save_after_failure_ && services_.clock->now() < *next_save_after_failure_) return;
     // Unchanged data is tried again only once the jobs already queued have reported back.
@@ -371,42 +375,56 @@ void ComputeLoop::save_if_changed(SaveUrgency urgency) {
   const std::uint64_t current = last_saved_->current_profile;
   for (std::uint64_t slot = 0; slot < unsaved_slots_.size(); ++slot) {
     if (!unsaved_slots_[slot] || slot == current || slot >= last_saved_->profiles.size()) continue;
-    save_writer_->save(*last_saved_, slot);
-    ++saves_in_flight_;
+    hand_over_save(slot);
   }
-  save_writer_->save(*last_saved_, current);
-  ++saves_in_flight_;
+  hand_over_save(current);
   // Queued again: an outcome marks them once more if this attempt fails too.
   unsaved_slots_.reset();
+  settings_unsaved_ = false;
+}
+
+void ComputeLoop::hand_over_save(std::uint64_t slot) {
+  save_writer_->save(*last_saved_, slot);
+  ++saves_in_flight_;
+  settings_in_flight_.push_back(progress::profiles_to_json(*last_saved_));
 }
 
 void ComputeLoop::take_save_outcomes() {
   if (!save_writer_) return;
   for (progress::JobOutcome& outcome : save_writer_->take_outcomes()) {
     if (saves_in_flight_ > 0) --saves_in_flight_;
-    if (outcome.slot >= progress::k_profile_slots) continue;
-    switch (outcome.result) {
-      case progress::JobResult::Written:
-        unsaved_slots_.reset(outcome.slot);
-        held_slots_.reset(outcome.slot);
-        save_errors_[outcome.slot].clear();
-        failed_saves_in_a_row_ = 0;
-        next_save_after_failure_.reset();
-        break;
-      case progress::JobResult::Failed:
-      case progress::JobResult::Held: {
-        // A held slot is tried again too: its next job tries the backup it waits for again.
-        unsaved_slots_.set(outcome.slot);
-        held_slots_.set(outcome.slot, outcome.result == progress::JobResult::Held);
-        save_errors_[outcome.slot] = std::move(outcome.error);
-        ++failed_saves_in_a_row_;
-        const unsigned doublings = std::min(failed_saves_in_a_row_ - 1, 6u);
-        const auto wait = std::min<std::chrono::nanoseconds>(k_first_save_retry * (1u << doublings),
-                                                             k_longest_save_retry);
-        next_save_after_failure_ = services_.clock->now() + wait;
-        break;
-      }
+    std::string settings;
+    if (!settings_in_flight_.empty()) {
+      settings = std::move(settings_in_flight_.front());
+      settings_in_flight_.pop_front();
     }
+    if (outcome.slot >= progress::k_profile_slots) continue;
+    settings_unsaved_ = !outcome.settings_error.empty();
+    if (settings_unsaved_) {
+      settings_error_ = std::move(outcome.settings_error);
+    } else if (!settings.empty()) {
+      settings_on_disk_ = std::move(settings);
+    }
+    if (outcome.result == progress::JobResult::Written) {
+      unsaved_slots_.reset(outcome.slot);
+      held_slots_.reset(outcome.slot);
+      save_errors_[outcome.slot].clear();
+    } else {
+      // A held slot is tried again too: its next job tries the backup it waits for again.
+      unsaved_slots_.set(outcome.slot);
+      held_slots_.set(outcome.slot, outcome.result == progress::JobResult::Held);
+      save_errors_[outcome.slot] = std::move(outcome.error);
+    }
+    if (outcome.result == progress::JobResult::Written && !settings_unsaved_) {
+      failed_saves_in_a_row_ = 0;
+      next_save_after_failure_.reset();
+      continue;
+    }
+    ++failed_saves_in_a_row_;
+    const unsigned doublings = std::min(failed_saves_in_a_row_ - 1, 6u);
+    const auto wait = std::min<std::chrono::nanoseconds>(k_first_save_retry * (1u << doublings),
+                                                         k_longest_save_retry);
+    next_save_after_failure_ = services_.clock->now() + wait;
   }
 }
 
@@ -420,6 +438,15 @@ void ComputeLoop::report_unsaved_at_quit() {
                                          slot, save_errors_[slot]));
     }
   }
+  if (!settings_unsaved_) return;
+  // What the next start reads in place of the settings now: those on disk, or the defaults when
+  // the file does not read (as the start itself does).
+  const progress::Profiles on_disk =
+      progress::profiles_from_json(settings_on_disk_).value_or(progress::Profiles{});
+  const std::vector<std::string_view> lost = progress::changed_settings(on_disk, *state_.profiles);
+  if (lost.empty()) return;
+  platform::report_error(fmt::format("{}: the settings were not saved ({}): {}", k_unsaved_at_quit,
+                                     fmt::join(lost, ", "), settings_error_));
 }
 
 bool ComputeLoop::shut_down(bool result) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <bitset>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -53,8 +54,8 @@ inline constexpr std::chrono::seconds k_autosave_interval{1};
 inline constexpr std::chrono::seconds k_first_save_retry{1};
 inline constexpr std::chrono::seconds k_longest_save_retry{60};
 
-// How the report begins, for each profile, when the game ends with progress that its last save
-// could not write.
+// How the report begins, for each profile and for the settings, when the game ends with
+// progress that its last save could not write.
 inline constexpr std::string_view k_unsaved_at_quit = "Quitting with unsaved progress";
 
 // The measured turn rate is stored this often.
@@ -154,6 +155,8 @@ class ComputeLoop {
   [[nodiscard]] std::bitset<progress::k_profile_slots> unsaved_slots() const {
     return unsaved_slots_;
   }
+  // Whether the settings of the last save job could not be written and will be tried again.
+  [[nodiscard]] bool settings_unsaved() const { return settings_unsaved_; }
   // The Steam layer, once started.
   [[nodiscard]] const online::steam::Steam* steam() const { return steam_ ? &*steam_ : nullptr; }
 
@@ -174,15 +177,19 @@ class ComputeLoop {
   // earlier job failed (then the profiles whose jobs failed go too); while saves keep failing,
   // an autosave waits out the back-off first.
   void save_if_changed(SaveUrgency urgency);
-  // Takes the writer's reports of finished jobs: a failure marks the profile unsaved and
-  // lengthens the back-off, a success clears both.
+  // Hands one job to the save writer, keeping its settings until its outcome comes back.
+  void hand_over_save(std::uint64_t slot);
+  // Takes the writer's reports of finished jobs: a failure marks the profile or the settings
+  // unsaved and lengthens the back-off, a success clears both.
   void take_save_outcomes();
-  // Reports every profile still unsaved once the writer has ended.
+  // Reports every profile, and the settings, still unsaved once the writer has ended, each only
+  // when its own file was not written.
   void report_unsaved_at_quit();
   // Decides whether the start-up splash shows: when the last one is unset or old enough.
   void start_splash();
-  // Starts the splash that start_splash decided on, with its chime: the window shows its first
-  // frame when it sends the graphics information, and the splash's time runs from there.
+  // Starts the splash that start_splash decided on, with its chime: the window sends the
+  // graphics information once it has presented its first frame, and the splash's time runs
+  // from there.
   void begin_splash();
   // Starts Steam and takes the player's id, name, friends and game language from it.
   void start_steam();
@@ -204,12 +211,18 @@ class ComputeLoop {
   std::bitset<progress::k_profile_slots> unsaved_slots_;  // their last job failed
   std::bitset<progress::k_profile_slots> held_slots_;     // held until their backup is made
   std::array<std::string, progress::k_profile_slots> save_errors_;  // the last failure's text
+  bool settings_unsaved_ = false;  // the last job's settings were not written
+  std::string settings_error_;     // why, as reported
+  // The settings text of each job handed over whose outcome has not come back, oldest first,
+  // and the settings "profiles.json" holds as far as the loop knows: those loaded at start-up
+  // or the last ones written.
+  std::deque<std::string> settings_in_flight_;
+  std::string settings_on_disk_;
   unsigned failed_saves_in_a_row_ = 0;
   std::optional<platform::PacingInstant> next_save_after_failure_;
   double turn_secs_ = 0.0;
   double world_secs_ = 0.0;
   bool graphics_info_seen_ = false;
-  bool splash_due_ = false;  // the splash starts when the graphics information comes
   bool published_while_minimised_ = false;
   std::optional<platform::PacingInstant> last_fast_publish_;
   input::MouseState mouse_;

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "embedded/picture_debugging_icon.hpp"
+#include "embedded/picture_launch_landings.hpp"
 #include "embedded/picture_not_found.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/codetext/constrain.hpp"
@@ -315,10 +316,14 @@ double markup_image_scale(double shortest, double image_reference) {
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> markup_image_size(std::string_view name) {
-  // The two pictures markup may show, each measured once from the picture embedded in the game.
+  // The pictures markup may show, each measured once from the picture embedded in the game.
   if (name == "debugging-bc3.ktx") {
     static const PictureSize debugging = picture_size(pictures::picture_debugging_icon_bytes());
     return debugging;
+  }
+  if (name == "launch-landings-bc3.ktx") {
+    static const PictureSize landings = picture_size(pictures::picture_launch_landings_bytes());
+    return landings;
   }
   if (name == k_not_found_image) {
     static const PictureSize not_found = picture_size(pictures::picture_not_found_bytes());

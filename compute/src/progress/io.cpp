@@ -22,8 +22,6 @@
 #include "platform/error_reporter.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
-#include "progress/gzip.hpp"
-#include "progress/migrate/migrate.hpp"
 #include "progress/save_json.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/progress/settings_file.hpp"
@@ -129,17 +127,19 @@ std::expected<void, SaveError> create_parent(const std::filesystem::path& path) 
   return {};
 }
 
-// Flushes a folder so that a rename inside it lasts.
-std::expected<void, SaveError> sync_folder(const std::filesystem::path& folder) {
+// Flushes a folder so that a rename inside it lasts. Once the flush is done, a failed close
+// loses nothing: it is handed back beside the success, not as a failure to try again.
+std::expected<FolderFlushed, SaveError> sync_folder(const std::filesystem::path& folder) {
   const std::filesystem::path name = folder.empty() ? "." : folder;
   const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return failed("opening the folder", name);
   File file(fd);
   if (::fsync(fd) != 0) return failed("flushing the folder", name);
+  FolderFlushed flushed;
   if (auto closed = file.close(); !closed) {
-    return std::unexpected(std::move(closed.error()).at("closing the folder", name));
+    flushed.close_failure = std::move(closed.error()).at("closing the folder", name);
   }
-  return {};
+  return flushed;
 }
 
 // Writes the content of one file beside its target and puts it in the target's place.
@@ -187,6 +187,8 @@ class TemporaryFile {
     Written written;
     if (auto flushed = sync_folder(target_.parent_path()); !flushed) {
       written.unflushed = std::move(flushed.error());
+    } else {
+      written.folder_close = std::move(flushed->close_failure);
     }
     return written;
   }
@@ -345,24 +347,26 @@ std::expected<void, SaveError> backup_save(std::uint64_t slot) {
   return {};
 }
 
+std::expected<migrate::MigratedSave, SaveError> read_save(const ByteSource& source) {
+  auto text = gzip_decompress(source);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!is_utf8(*text)) {
+    return std::unexpected(
+        SaveError::other(SaveErrorKind::Text, "stream did not contain valid UTF-8"));
+  }
+  auto save = migrate::migrate_save(*text);
+  if (!save) return std::unexpected(SaveError::other(SaveErrorKind::Document, save.error()));
+  return std::move(*save);
+}
+
 std::expected<Progress, SaveError> load_save(std::uint64_t slot,
                                              const std::filesystem::path& path) {
   check_slot(slot);
   File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd() < 0) return failed("opening", path);
-  auto text = gzip_decompress([&](std::span<char> buffer) { return read_some(file.fd(), buffer); });
-  if (!text) return std::unexpected(std::move(text.error()).at("reading", path));
+  auto save = read_save([&](std::span<char> buffer) { return read_some(file.fd(), buffer); });
+  if (!save) return std::unexpected(std::move(save.error()).at("reading", path));
   (void)file.close();
-  if (!is_utf8(*text)) {
-    return std::unexpected(
-        SaveError::other(SaveErrorKind::Text, "stream did not contain valid UTF-8")
-            .at("reading", path));
-  }
-  auto save = migrate::migrate_save(*text);
-  if (!save) {
-    return std::unexpected(
-        SaveError::other(SaveErrorKind::Document, save.error()).at("reading", path));
-  }
   if (save->migrated) {
     if (auto backup = backup_save(slot); !backup) {
       // The old-version file is the only copy of what the player had before migration: keep
@@ -438,12 +442,17 @@ std::expected<Written, SaveError> write_save(std::uint64_t slot, std::string_vie
     // file from its place: the previous copy then stays one save older.
     if (auto copied = copy_replacing(path, old_slot_path(slot)); !copied) {
       written.previous_copy = std::move(copied.error());
+    } else {
+      // The slot file's own flush below covers the copy's rename as well.
+      written.previous_copied = true;
+      written.folder_close = std::move(copied->folder_close);
     }
   }
   auto renamed = next.commit();
   if (!renamed) return std::unexpected(std::move(renamed.error()));
   g_damaged_slots.fetch_and(~(1u << slot));
   written.unflushed = std::move(renamed->unflushed);
+  if (renamed->folder_close) written.folder_close = std::move(renamed->folder_close);
   return written;
 }
 
@@ -452,7 +461,7 @@ std::expected<Written, SaveError> write_profiles(std::string_view data) {
                       [&](int fd) { return write_all(fd, data); });
 }
 
-std::expected<void, SaveError> flush_save_dir() {
+std::expected<FolderFlushed, SaveError> flush_save_dir() {
   return sync_folder(save_dir());
 }
 

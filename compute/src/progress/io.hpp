@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "progress/gzip.hpp"
+#include "progress/migrate/migrate.hpp"
 #include "progress/save_error.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
@@ -46,6 +48,11 @@ inline constexpr std::string_view k_profiles_file_name = "profiles.json";
 // paths. Only while no writer runs: a running writer's temporary file would go too.
 std::vector<std::filesystem::path> remove_leftover_temporaries();
 
+// A profile file's bytes as the game reads them from `source`: the gzip member inflated, checked
+// to be UTF-8, and read as a save document, migrated first when it is of an older version.
+// Touches no file; errors name no file either.
+[[nodiscard]] std::expected<migrate::MigratedSave, SaveError> read_save(const ByteSource& source);
+
 // Reads one compressed profile file (a slot file or its previous copy). A profile that had to
 // be migrated gets a backup of the slot file of `slot` first; when that backup fails the
 // profile is still returned, and the slot is held (see is_slot_held).
@@ -56,14 +63,24 @@ std::vector<std::filesystem::path> remove_leftover_temporaries();
 // slot file.
 [[nodiscard]] std::expected<void, SaveError> backup_save(std::uint64_t slot);
 
+// A flush of the save folder that worked. Closing the folder afterwards can still fail, which
+// takes nothing back from the flush.
+struct FolderFlushed {
+  std::optional<SaveError> close_failure;
+};
+
 // A file put in place: its new content is whole on disk under its name. What went wrong on the
 // way without undoing that is told here, for the writer to report.
 struct Written {
   // Flushing the folder after the rename failed: the new name may not outlast a power loss
   // until a later flush of the folder succeeds.
   std::optional<SaveError> unflushed;
+  // The folder was flushed, but closing it afterwards failed: nothing is owed.
+  std::optional<SaveError> folder_close;
   // The slot file could not be copied to the previous copy; the previous copy is as it was.
   std::optional<SaveError> previous_copy;
+  // The slot file was copied to the previous copy.
+  bool previous_copied = false;
 };
 
 // Writes `data`, the JSON text of a profile, compressed to the slot file of `slot`. The new file
@@ -79,7 +96,7 @@ struct Written {
 [[nodiscard]] std::expected<Written, SaveError> write_profiles(std::string_view data);
 
 // Flushes the save folder, so that the renames made in it last.
-[[nodiscard]] std::expected<void, SaveError> flush_save_dir();
+[[nodiscard]] std::expected<FolderFlushed, SaveError> flush_save_dir();
 
 // Whether the slot file of `slot` must stay as it is until a backup it needed has been made:
 // rewriting it before could lose what the player had. The next write of the slot tries the

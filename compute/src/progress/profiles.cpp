@@ -1,8 +1,9 @@
-// JSON form of the settings record and the thousandths of its fractional settings. Any thread
-// that owns the record.
+// JSON form of the settings record, the settings that differ between two records, and the
+// thousandths of its fractional settings. Any thread that owns the record.
 #include "tessarine_compute/progress/profiles.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "progress/save_json.hpp"
 
@@ -37,6 +38,21 @@ std::uint32_t to_thousandths(float value) {
 
 float from_thousandths(std::uint32_t thousandths) {
   return static_cast<float>(thousandths) / 1000.0f;
+}
+
+std::vector<std::string_view> changed_settings(const Profiles& before, const Profiles& after) {
+  std::vector<std::string_view> changed;
+  for (const JsonField<Profiles>& field : k_profiles_fields) {
+    // Compared as stored: what the file would hold differs, not the form in memory.
+    std::string was;
+    std::string is;
+    JsonWriter was_out(was);
+    JsonWriter is_out(is);
+    field.write(was_out, before);
+    field.write(is_out, after);
+    if (was != is) changed.push_back(field.key);
+  }
+  return changed;
 }
 
 void write_json(JsonWriter& out, FxResolution resolution) {

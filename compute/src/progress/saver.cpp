@@ -45,10 +45,17 @@ constexpr std::size_t k_job_files = k_profile_slots + 1;
 // While the save folder could not be flushed, the writer tries again this often between jobs.
 constexpr std::chrono::seconds k_folder_flush_retry{10};
 
+// "1 failed attempt", "3 failed attempts".
+std::string failed_attempts(std::size_t count) {
+  return fmt::format("{} failed {}", count, count == 1 ? "attempt" : "attempts");
+}
+
 // Reports what the writer meets, each file on its own: a failure at once, the same failure again
 // at most once per interval with a count of the repeats held back in between; a held slot once;
 // and when a file is written after failed attempts, the repeats still held back and one line
-// saying that it is saved again. Warnings about writes that took place are reported alike.
+// saying that it is saved again. Warnings about writes that took place are reported alike, and
+// so is the end of each failure they tell of: the last lines of the error log say where things
+// stand.
 class WriterReports {
  public:
   // A failed attempt at writing the file `file`.
@@ -71,32 +78,34 @@ class WriterReports {
     if (file < k_profile_slots) held_reported_[file] = false;
     const std::size_t attempts = std::exchange(failed_attempts_[file], 0);
     if (attempts == 0) return;
-    for (std::string& text : repeated_[file].take_held_back()) {
-      platform::report_error(std::move(text));
-    }
-    platform::report_entry(fmt::format("saved {} again after {} failed {}", name, attempts,
-                                       attempts == 1 ? "attempt" : "attempts"),
+    tell_held_back(repeated_[file], platform::ReportLevel::Error);
+    platform::report_entry(fmt::format("saved {} again after {}", name, failed_attempts(attempts)),
                            platform::ReportLevel::Info);
   }
 
-  // The previous copy of `slot` could not be replaced, though the slot file was: told once
-  // until a copy succeeds again.
-  void previous_copy(std::uint64_t slot, const std::optional<SaveError>& failure) {
-    if (!failure) {
-      copy_reported_[slot] = false;
+  // How replacing the previous copy of `slot` went, when the slot file was written: a failure
+  // is told once until a copy is made again, and then that it works again.
+  void previous_copy(std::uint64_t slot, const Written& written) {
+    if (written.previous_copied) {
+      const std::size_t attempts = std::exchange(failed_copies_[slot], 0);
+      if (attempts == 0) return;
+      platform::report_entry(fmt::format("replaced the previous copy of save ({}) again after {}",
+                                         slot, failed_attempts(attempts)),
+                             platform::ReportLevel::Info);
       return;
     }
-    if (copy_reported_[slot]) return;
-    copy_reported_[slot] = true;
+    if (!written.previous_copy) return;
+    if (failed_copies_[slot]++ > 0) return;
     platform::report_entry(
         fmt::format("Error replacing the previous copy of save ({}), the save itself was "
                     "written: {}",
-                    slot, failure->located()),
+                    slot, written.previous_copy->located()),
         platform::ReportLevel::Warning);
   }
 
   // A file was put in place but the folder could not be flushed after it.
   void unflushed(std::string_view name, const SaveError& failure) {
+    ++failed_flushes_;
     admit(folder_,
           fmt::format("Wrote {}, but flushing the save folder failed; the flush is tried again: {}",
                       name, failure.located()),
@@ -105,18 +114,37 @@ class WriterReports {
 
   // A flush tried again on its own failed too.
   void flush_failed_again(const SaveError& failure) {
+    ++failed_flushes_;
     admit(folder_, fmt::format("Flushing the save folder failed again: {}", failure.located()),
           platform::ReportLevel::Warning);
+  }
+
+  // The folder was flushed. After failed flushes the repeats held back are told now, followed
+  // by the line that the flush works again, so nothing about a failure that is over waits for
+  // the writer's end. A close that failed after the flush costs nothing and is only told.
+  void flushed(const std::optional<SaveError>& close_failure) {
+    if (const std::size_t attempts = std::exchange(failed_flushes_, 0); attempts > 0) {
+      tell_held_back(folder_, platform::ReportLevel::Warning);
+      platform::report_entry(
+          fmt::format("the save folder is flushed again after {}", failed_attempts(attempts)),
+          platform::ReportLevel::Info);
+    }
+    if (close_failure) {
+      admit(folder_close_,
+            fmt::format("Flushed the save folder, but closing it failed; nothing is tried "
+                        "again: {}",
+                        close_failure->located()),
+            platform::ReportLevel::Warning);
+    }
   }
 
   // Reports the repeats still held back, so none goes unmentioned when the writer ends.
   void finish() {
     for (platform::RepeatedReports& file : repeated_) {
-      for (std::string& text : file.take_held_back()) platform::report_error(std::move(text));
+      tell_held_back(file, platform::ReportLevel::Error);
     }
-    for (std::string& text : folder_.take_held_back()) {
-      platform::report_entry(std::move(text), platform::ReportLevel::Warning);
-    }
+    tell_held_back(folder_, platform::ReportLevel::Warning);
+    tell_held_back(folder_close_, platform::ReportLevel::Warning);
   }
 
  private:
@@ -127,11 +155,19 @@ class WriterReports {
     }
   }
 
+  static void tell_held_back(platform::RepeatedReports& reports, platform::ReportLevel level) {
+    for (std::string& text : reports.take_held_back()) {
+      platform::report_entry(std::move(text), level);
+    }
+  }
+
   std::array<platform::RepeatedReports, k_job_files> repeated_;
   std::array<std::size_t, k_job_files> failed_attempts_{};
   platform::RepeatedReports folder_;
+  std::size_t failed_flushes_ = 0;  // since the folder was last flushed
+  platform::RepeatedReports folder_close_;
   std::bitset<k_profile_slots> held_reported_;
-  std::bitset<k_profile_slots> copy_reported_;
+  std::array<std::size_t, k_profile_slots> failed_copies_{};  // since the last copy was made
 };
 
 // The text a job's outcome carries for a warning: the first one is enough for the loop.
@@ -142,12 +178,16 @@ void note_warning(JobOutcome& outcome, std::string text) {
 // Writes one job, reporting as it goes; `flush_pending` says afterwards whether the folder still
 // owes a flush.
 JobOutcome write_job(const SaveJob& job, WriterReports& reports, bool& flush_pending) {
-  JobOutcome outcome{job.slot, JobResult::Written, {}, {}};
+  JobOutcome outcome{job.slot, JobResult::Written, {}, {}, {}};
   // A flush that works covers every rename before it, an earlier job's included: the last one
   // decides whether a flush is still owed.
   const auto note_flush = [&](std::string_view name, const Written& written) {
     flush_pending = written.unflushed.has_value();
-    if (!written.unflushed) return;
+    if (!written.unflushed) {
+      reports.flushed(written.folder_close);
+      if (written.folder_close) note_warning(outcome, written.folder_close->located());
+      return;
+    }
     reports.unflushed(name, *written.unflushed);
     note_warning(outcome, written.unflushed->located());
   };
@@ -165,19 +205,17 @@ JobOutcome write_job(const SaveJob& job, WriterReports& reports, bool& flush_pen
     }
     outcome.error = std::move(message);
   } else {
-    reports.previous_copy(job.slot, written->previous_copy);
+    reports.previous_copy(job.slot, *written);
     if (written->previous_copy) note_warning(outcome, written->previous_copy->located());
     note_flush(slot_name, *written);
     reports.written(job.slot, slot_name);
   }
 
+  // The settings are written whatever became of the slot file, even for a held slot.
   if (auto written = write_profiles(job.profiles_json); !written) {
-    std::string message =
+    outcome.settings_error =
         fmt::format("Error writing {}: {}", k_profiles_file_name, written.error().located());
-    reports.failed(k_settings_file, message);
-    // The settings can still be written by a later job, even for a held slot.
-    if (outcome.result == JobResult::Written) outcome.result = JobResult::Failed;
-    if (outcome.error.empty()) outcome.error = std::move(message);
+    reports.failed(k_settings_file, outcome.settings_error);
   } else {
     note_flush(k_profiles_file_name, *written);
     reports.written(k_settings_file, k_profiles_file_name);
@@ -187,10 +225,12 @@ JobOutcome write_job(const SaveJob& job, WriterReports& reports, bool& flush_pen
 
 // Flushes the folder again after a failed flush; whether it is still owed.
 bool retry_folder_flush(WriterReports& reports) {
-  if (auto flushed = flush_save_dir(); !flushed) {
+  auto flushed = flush_save_dir();
+  if (!flushed) {
     reports.flush_failed_again(flushed.error());
     return true;
   }
+  reports.flushed(flushed->close_failure);
   return false;
 }
 

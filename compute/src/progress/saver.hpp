@@ -25,19 +25,26 @@ struct SaveJob {
 // The message type of the completion channel: nothing is ever sent, it only closes.
 struct WriterDone {};
 
-// How one job ended.
+// How the slot file of one job fared.
 enum class JobResult : std::uint8_t {
-  Written,  // the slot file and "profiles.json" are both in place
-  Failed,   // a write failed; the files it was to replace are as the last good job left them
+  Written,  // the slot file is in place
+  Failed,   // its write failed; the slot file is as the last good job left it
   Held,     // the slot file is held until its backup can be made, which failed again
 };
 
-// What the writer tells the compute thread after each job, in the order of the jobs.
+// What the writer tells the compute thread after each job, in the order of the jobs. The slot
+// file and "profiles.json" fare each on their own: either can be written while the other fails.
 struct JobOutcome {
   std::uint64_t slot = 0;
   JobResult result = JobResult::Written;
-  std::string error;    // what failed, as reported, when the job did not succeed
-  std::string warning;  // what went wrong without undoing a write, as reported
+  std::string error;           // why the slot file was not written, as reported
+  std::string warning;         // what went wrong without undoing a write, as reported
+  std::string settings_error;  // why "profiles.json" was not written, as reported; empty: it was
+
+  // Whether both files of the job are in place.
+  [[nodiscard]] bool written() const {
+    return result == JobResult::Written && settings_error.empty();
+  }
 };
 
 // The compute thread's handle of the save writer; at most one exists at a time.

@@ -89,7 +89,7 @@ TEST(WindowInput, KeysAndTextPushedIntoTheWindowDriveTheGameFromTheTitleToTheEdi
   RecordProperty("retries", script.retries());
 
   EXPECT_EQ(script.stalled_at(), std::nullopt)
-      << "no step was seen through within " << InputScript::k_patience.count() << " s";
+      << "the game made no progress for " << InputScript::k_patience.count() << " s";
   EXPECT_EQ(log->steps(), (std::vector<std::string>{"begin focused", "begun", "level entered",
                                                     "level menu opened", "level menu closed",
                                                     "text typed", "debug text shown", "quit"}));

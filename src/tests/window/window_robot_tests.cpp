@@ -442,7 +442,7 @@ TEST(WindowRobot, StandsWhereTheWorldPutsIt) {
   SDL_FlushEvent(SDL_QUIT);
 
   ASSERT_EQ(script.stalled_at(), std::nullopt)
-      << "no step was seen through within " << InputScript::k_patience.count() << " s";
+      << "the game made no progress for " << InputScript::k_patience.count() << " s";
   ASSERT_TRUE(seen->has_value());
   const RobotSeen& robot = **seen;
   ASSERT_EQ(robot.window, k_window);

@@ -287,6 +287,12 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     }
     loading_ = false;
   }
+  // A splash that is due begins with the window's first presented frame: until the compute
+  // thread has started its time, the frames show its first moment, black.
+  if (frame.state.splash_due) {
+    draw_loading(graphics, frame);
+    return;
+  }
   // The other pictures load in the background once the splash is over: what the title needs
   // is there by then, and the later screens' pictures would only weigh on the start.
   const std::optional<double>& splash_until = frame.state.splash_until;
@@ -377,6 +383,7 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
 
 bool Renderer::splash_over(const FrameContext& frame) const {
   const std::optional<double>& until = frame.state.splash_until;
+  if (frame.state.splash_due) return false;
   return until ? frame.time >= *until : frame.time > made_at_ + k_splash_own_time;
 }
 

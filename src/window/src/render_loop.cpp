@@ -156,7 +156,9 @@ bool RenderLoop::draw_frame() {
   graphics.clear();
   // Only a state laid out for exactly this size is drawn; until the compute thread has caught
   // up with a new size (or while the window has no area) the frame stays cleared.
-  if (size.width == state.width && size.height == state.height && state.has_size()) {
+  const bool laid_out =
+      size.width == state.width && size.height == state.height && state.has_size();
+  if (laid_out) {
     if (graphics.color_target->width() != size.width ||
         graphics.color_target->height() != size.height) {
       gpu::WindowTargets views =
@@ -175,6 +177,12 @@ bool RenderLoop::draw_frame() {
   device.submit();
   parts_.window.swap();
   last_drawn_ = std::chrono::steady_clock::now();
+  // The first frame may take seconds on a loaded machine; a splash timed from before it would
+  // be cut short by as much.
+  if (laid_out && !presented_) {
+    presented_ = true;
+    (void)parts_.sender.send(compute::loop::GraphicsInfo{parts_.hardware_accelerated});
+  }
   if (parts_.vsync) device.finish();
   // What is left of the frame goes to the pictures still loading.
   if (graphics.pictures) {

@@ -115,13 +115,13 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
       window.show();
       if (seams.on_shown) seams.on_shown();
       const PixelSize shown_size = window.client_size();
-      (void)sender->send(compute::loop::GraphicsInfo{accelerated});
       (void)sender->send(compute::loop::Resize{shown_size.width, shown_size.height});
 
+      // The graphics information follows the first presented frame (the render loop sends it).
       RenderLoop loop(RenderLoopParts{std::move(slot), budget, std::move(graphics), drawer.get(),
                                       window, std::move(*sender), std::move(clipboard_relay),
                                       shown_size, settings.fullscreen, settings.vsync,
-                                      frame_period(accelerated, settings.vsync)});
+                                      frame_period(accelerated, settings.vsync), accelerated});
       loop.run();
     }
   }

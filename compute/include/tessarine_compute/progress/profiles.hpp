@@ -38,6 +38,11 @@ struct Profiles {
   friend bool operator==(const Profiles&, const Profiles&) = default;
 };
 
+// The keys of the stored settings whose values differ between the two records, in the order
+// "profiles.json" holds them; the loaded profiles are not compared.
+[[nodiscard]] std::vector<std::string_view> changed_settings(const Profiles& before,
+                                                             const Profiles& after);
+
 // A fraction stored in thousandths: times 1000, rounded half away from zero, saturated to the
 // unsigned 32-bit range (negative and NaN give 0).
 [[nodiscard]] std::uint32_t to_thousandths(float value);
