@@ -78,7 +78,7 @@ TEST(WindowInput, KeysAndTextPushedIntoTheWindowDriveTheGameFromTheTitleToTheEdi
   auto log = std::make_shared<test_support::StepLog>();
   InputScript script(first_level_script(), log);
   compute::progress::Profiles settings;
-  settings.fullscreen = false;
+  settings.settings.fullscreen = false;
   RunSeams seams;  // the game's own compute thread
   seams.build_window = test_support::patient_sdl_window;
   seams.make_drawer = test_support::borrowed(script);

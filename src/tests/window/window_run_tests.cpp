@@ -30,7 +30,7 @@ using test_support::StepLog;
 // A maximised window: without a window manager its size then stays as it was built.
 compute::progress::Profiles windowed() {
   compute::progress::Profiles settings;
-  settings.fullscreen = false;
+  settings.settings.fullscreen = false;
   return settings;
 }
 

@@ -32,9 +32,9 @@ struct SplashSeen {
   std::optional<double> first_frame_done;  // seconds since the start instant
   std::optional<double> splash_until;      // the first splash end a drawn state carried
   double splash_s = 0.0;
-  int frames_before = 0;     // frames drawn from a state whose splash had not begun
-  int bright_before = 0;     // of these, frames with a pixel that was not black
-  bool due_before = true;    // every one of these states had the splash due
+  int frames_before = 0;   // frames drawn from a state whose splash had not begun
+  int bright_before = 0;   // of these, frames with a pixel that was not black
+  bool due_before = true;  // every one of these states had the splash due
 };
 
 // The game's renderer, whose first frame takes k_slow_first_frame; it notes when that frame was
@@ -92,7 +92,7 @@ TEST(WindowSplash, ItsTimeStartsWithTheFirstPresentedFrameHoweverLateThatCame) {
   platform::test_support::ScopedDataHome data_home;  // no settings: the splash is due
   SplashSeen seen;
   compute::progress::Profiles settings;
-  settings.fullscreen = false;
+  settings.settings.fullscreen = false;
   RunSeams seams;  // the game's own compute thread
   seams.build_window = test_support::patient_sdl_window;
   seams.make_drawer = [&](draw::GfxContext& graphics) {

@@ -15,7 +15,7 @@ double fx_budget(compute::progress::FxResolution resolution) {
 }
 
 draw::GraphicsSettings graphics_settings(const compute::progress::Profiles& settings) {
-  return {fx_budget(settings.fx_resolution),
+  return {fx_budget(settings.settings.effects),
           compute::progress::from_thousandths(settings.ui_scale)};
 }
 
@@ -64,9 +64,9 @@ bool RenderLoop::frame_due() {
       size.height != state.height || !state.has_size() ||
       graphics.color_target->width() != size.width ||
       graphics.color_target->height() != size.height ||
-      !draw::same_budget(fx_budget(state.menus.effects), parts_.fx_budget) ||
+      !draw::same_budget(fx_budget(state.menus.settings.effects), parts_.fx_budget) ||
       state.ui_scale != graphics.ui_scale || state.cursor_icon != last_cursor_ ||
-      state.menus.fullscreen != parts_.fullscreen) {
+      state.menus.settings.fullscreen != parts_.fullscreen) {
     return true;
   }
   switch (parts_.drawer->change_since_drawn(graphics, frame_context(state, size))) {
@@ -131,7 +131,7 @@ bool RenderLoop::draw_frame() {
   const compute::State& state = parts_.slot.latest();
   const bool keep_going = publisher && !state.quit;
 
-  const double budget = fx_budget(state.menus.effects);
+  const double budget = fx_budget(state.menus.settings.effects);
   if (!draw::same_budget(budget, parts_.fx_budget)) {
     graphics.resize_fx_targets(budget);
     if (parts_.drawer != nullptr) parts_.drawer->update_targets(graphics);
@@ -148,8 +148,8 @@ bool RenderLoop::draw_frame() {
     parts_.last_size = size;
     (void)parts_.sender.send(compute::loop::Resize{size.width, size.height});
   }
-  if (state.menus.fullscreen != parts_.fullscreen) {
-    parts_.fullscreen = state.menus.fullscreen;
+  if (state.menus.settings.fullscreen != parts_.fullscreen) {
+    parts_.fullscreen = state.menus.settings.fullscreen;
     parts_.window.set_fullscreen(parts_.fullscreen);
   }
 
