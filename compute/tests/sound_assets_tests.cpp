@@ -1,7 +1,8 @@
 // The embedded music and cues, decoded as the game plays them: pairs of equal length, loop
 // lengths, loudness and its range, seamless loops, music that does not repeat itself within a
-// minute, cues heard alike, an error cue in the range small speakers play, bells that ring out,
-// and the total size.
+// minute, sections that swell into each other instead of jumping, a mix that carries in the
+// presence band, areas that sound apart, cues heard alike, an error cue in the range small
+// speakers play, bells and cues that ring out instead of being cut, and the total size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <complex>
+#include <map>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -252,6 +254,143 @@ Repeat worst_repeat(const Chroma& chroma) {
   return worst;
 }
 
+// The short-term level (RMS of both channels over 3 s) every 10 ms round the loop, and its
+// steepest rise within a second: a section that comes in at once rises by as much as it is
+// louder, one that swells in by little. `track` holds at least 4 s past the loop's end.
+struct LevelRise {
+  double db = 0.0;
+  double at_s = 0.0;
+};
+constexpr double k_short_term_s = 3.0;
+constexpr double k_rise_span_s = 1.0;
+
+LevelRise steepest_rise(const Native& track) {
+  std::vector<double> running(track.left.size() + 1, 0.0);
+  for (std::size_t i = 0; i < track.left.size(); ++i) {
+    running[i + 1] = running[i] + 0.5 * (static_cast<double>(track.left[i]) * track.left[i] +
+                                         static_cast<double>(track.right[i]) * track.right[i]);
+  }
+  const auto window = static_cast<std::size_t>(k_short_term_s * track.rate);
+  const auto step = static_cast<std::size_t>(0.01 * track.rate);
+  const auto lag = static_cast<std::size_t>(std::lround(k_rise_span_s / 0.01));
+  std::vector<double> levels;
+  for (std::size_t start = 0; start + window < running.size(); start += step) {
+    const double mean = (running[start + window] - running[start]) / static_cast<double>(window);
+    levels.push_back(10.0 * std::log10(std::max(mean, 1e-20)));
+  }
+  LevelRise steepest{-1000.0, 0.0};
+  for (std::size_t i = 0; i + lag < levels.size() && i * step < track.frames; ++i) {
+    const double rise = levels[i + lag] - levels[i];
+    if (rise > steepest.db) steepest = {rise, static_cast<double>(i * step) / track.rate};
+  }
+  return steepest;
+}
+
+// What a track's spectrum says about its mix: the share of its energy from 2 to 6 kHz, where
+// small speakers and ears carry percussion and melody, and its brightness, the mean over 2048-frame
+// windows of each window's spectral centroid (of the magnitudes of both channels together).
+struct Colour {
+  double presence_share = 0.0;
+  double low_share = 0.0;  // below 250 Hz
+  double centroid_hz = 0.0;
+};
+
+Colour colour_of(const Native& track) {
+  constexpr std::size_t k_size = 2048;
+  std::vector<double> window(k_size);
+  for (std::size_t i = 0; i < k_size; ++i) {
+    window[i] =
+        0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(i) / (k_size - 1));
+  }
+  const double bin_hz = track.rate / static_cast<double>(k_size);
+  std::vector<std::complex<double>> frame(k_size);
+  double total = 0.0;
+  double presence = 0.0;
+  double low = 0.0;
+  double centroids = 0.0;
+  std::size_t counted = 0;
+  for (std::size_t start = 0; start + k_size <= track.frames; start += k_size) {
+    // Both channels in one transform: the left as its real part, the right as its imaginary.
+    for (std::size_t i = 0; i < k_size; ++i) {
+      frame[i] = {track.left[start + i] * window[i], track.right[start + i] * window[i]};
+    }
+    fft(frame);
+    double weighted = 0.0;
+    double magnitudes = 0.0;
+    for (std::size_t bin = 1; bin < k_size / 2; ++bin) {
+      const std::complex<double> z = frame[bin];
+      const std::complex<double> mirrored = std::conj(frame[k_size - bin]);
+      const std::complex<double> left = 0.5 * (z + mirrored);
+      const std::complex<double> right = std::complex<double>(0.0, -0.5) * (z - mirrored);
+      const double hz = static_cast<double>(bin) * bin_hz;
+      const double power = std::norm(left) + std::norm(right);
+      if (hz >= 20.0) total += power;
+      if (hz >= 20.0 && hz < 250.0) low += power;
+      if (hz >= 2000.0 && hz < 6000.0) presence += power;
+      const double magnitude = std::abs(left + right);
+      weighted += hz * magnitude;
+      magnitudes += magnitude;
+    }
+    // Near-silent windows have no colour to speak of.
+    if (magnitudes > 1e-3) {
+      centroids += weighted / magnitudes;
+      ++counted;
+    }
+  }
+  Colour colour;
+  colour.presence_share = presence / std::max(total, 1e-30);
+  colour.low_share = low / std::max(total, 1e-30);
+  colour.centroid_hz = centroids / static_cast<double>(std::max<std::size_t>(counted, 1));
+  return colour;
+}
+
+// How a cue dies away: its level every 10 ms against its loudest 10 ms, the highest level from
+// which it falls by 10 dB within 100 ms (a note cut short, or the file faded while it still
+// rings; a bell or a room dies away far more slowly), and the loudest of its last 300 ms.
+struct Tail {
+  double steep_fall_from_db = -1000.0;
+  double last_db = 0.0;
+};
+
+Tail tail_of(const Native& cue) {
+  const auto step = static_cast<std::size_t>(0.01 * cue.rate);
+  std::vector<double> levels;
+  for (std::size_t at = 0; at + step <= cue.frames; at += step) {
+    double sum = 0.0;
+    for (std::size_t i = at; i < at + step; ++i) {
+      sum += cue.left[i] * cue.left[i] + cue.right[i] * cue.right[i];
+    }
+    levels.push_back(10.0 * std::log10(std::max(sum / (2.0 * static_cast<double>(step)), 1e-20)));
+  }
+  const double loudest = std::ranges::max(levels);
+  for (double& level : levels) level -= loudest;
+  Tail tail;
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (levels[i] <= -60.0) continue;
+    for (std::size_t j = i + 1; j <= i + 10 && j < levels.size(); ++j) {
+      if (levels[j] < levels[i] - 10.0)
+        tail.steep_fall_from_db = std::max(tail.steep_fall_from_db, levels[i]);
+    }
+  }
+  const auto last = static_cast<std::ptrdiff_t>(std::min<std::size_t>(30, levels.size()));
+  tail.last_db = *std::max_element(levels.end() - last, levels.end());
+  return tail;
+}
+
+// A track's level rise and colour, measured from one decoding and kept for the tests that ask
+// again (decoding is most of the work).
+struct TrackFigures {
+  LevelRise rise;
+  Colour colour;
+};
+
+const TrackFigures& figures_of(std::uint8_t code) {
+  static std::map<std::uint8_t, TrackFigures> measured;
+  if (const auto found = measured.find(code); found != measured.end()) return found->second;
+  const Native track = decode_native(music_track_bytes(code), k_short_term_s + k_rise_span_s);
+  return measured[code] = {steepest_rise(track), colour_of(track)};
+}
+
 Decoded decode(std::span<const std::byte> bytes) {
   auto opened = audio::VorbisSource::open(bytes);
   EXPECT_TRUE(opened.has_value());
@@ -319,10 +458,48 @@ TEST_P(MusicPair, MainTrackPlaysNoTwentySecondsAgainWithinAMinute) {
       << "the 20 s from " << worst.at_s << " s come again " << worst.lag_s << " s later";
 }
 
+TEST_P(MusicPair, SectionsSwellInsteadOfJumping) {
+  const auto full = static_cast<std::uint8_t>(GetParam());
+  for (const std::uint8_t code : {full, static_cast<std::uint8_t>(full + 1)}) {
+    const LevelRise rise = figures_of(code).rise;
+    RecordProperty("rise_db_" + std::to_string(code), std::to_string(rise.db));
+    EXPECT_LE(rise.db, 3.0) << "track " << int{code} << " rises " << rise.db
+                            << " dB in a second from " << rise.at_s << " s";
+  }
+}
+
+TEST_P(MusicPair, PercussionAndMelodyCarryInThePresenceBand) {
+  const auto full = static_cast<std::uint8_t>(GetParam());
+  for (const std::uint8_t code : {full, static_cast<std::uint8_t>(full + 1)}) {
+    const Colour colour = figures_of(code).colour;
+    RecordProperty("presence_share_" + std::to_string(code), std::to_string(colour.presence_share));
+    RecordProperty("low_share_" + std::to_string(code), std::to_string(colour.low_share));
+    EXPECT_GE(colour.presence_share, 0.02)
+        << "track " << int{code} << ": " << 100.0 * colour.presence_share << " % from 2 to 6 kHz, "
+        << 100.0 * colour.low_share << " % below 250 Hz";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sound, MusicPair, testing::Values(1, 3, 5, 7, 9, 11),
                          [](const testing::TestParamInfo<int>& pair) {
                            return "track_" + std::to_string(pair.param);
                          });
+
+// The four areas of levels (music numbers 0 to 3) each have an instrument set of their own: the
+// brightest sounds clearly brighter than the darkest.
+TEST(SoundMusic, EachAreaOfLevelsHasAColourOfItsOwn) {
+  std::vector<double> centroids;
+  for (const std::uint8_t code : {3, 5, 7, 9}) {
+    centroids.push_back(figures_of(code).colour.centroid_hz);
+  }
+  std::string figures;
+  for (const double hz : centroids) figures += std::to_string(std::lround(hz)) + " ";
+  RecordProperty("centroids_hz", figures);
+  const auto [darkest, brightest] = std::ranges::minmax(centroids);
+  EXPECT_GE(brightest, 1.3 * darkest)
+      << "centroids of tracks 3, 5, 7, 9: " << centroids[0] << ", " << centroids[1] << ", "
+      << centroids[2] << ", " << centroids[3] << " Hz";
+}
 
 TEST(SoundCues, EveryCueDecodesToItsLengthUnderTheCeiling) {
   struct Case {
@@ -408,23 +585,14 @@ TEST(SoundCues, ErrorCueSitsWhereSmallSpeakersPlay) {
   EXPECT_GT(band / total, 0.6);
 }
 
-TEST(SoundCues, BellsRingOutBeforeTheFileEnds) {
-  for (const Cue cue : {Cue::Chime, Cue::ImprovedWithUnlocks, Cue::NewMail}) {
-    const Native bell = decode_native(cue_bytes(cue), 0.0);
-    // The level every 10 ms; the last 300 ms must lie 40 dB under the loudest.
-    const auto step = static_cast<std::size_t>(0.01 * bell.rate);
-    std::vector<double> levels;
-    for (std::size_t at = 0; at + step <= bell.frames; at += step) {
-      double sum = 0.0;
-      for (std::size_t i = at; i < at + step; ++i) {
-        sum += bell.left[i] * bell.left[i] + bell.right[i] * bell.right[i];
-      }
-      levels.push_back(10.0 * std::log10(std::max(sum / (2.0 * step), 1e-20)));
-    }
-    const double loudest = std::ranges::max(levels);
-    const auto tail = static_cast<std::ptrdiff_t>(std::min<std::size_t>(30, levels.size()));
-    const double ringing = *std::max_element(levels.end() - tail, levels.end());
-    EXPECT_LT(ringing, loudest - 40.0) << static_cast<int>(cue);
+TEST(SoundCues, BellsAndRingingCuesDieAwayBeforeTheFileEnds) {
+  for (const Cue cue : {Cue::Chime, Cue::ImprovedWithUnlocks, Cue::NewMail, Cue::Facility,
+                        Cue::VaultPiece, Cue::CompletionPiece}) {
+    const Tail tail = tail_of(decode_native(cue_bytes(cue), 0.0));
+    // Nothing is cut or faded while it still rings above -60 dB.
+    EXPECT_LE(tail.steep_fall_from_db, -60.0) << cue_row(cue).file;
+    // The last 300 ms lie 40 dB under the loudest.
+    EXPECT_LT(tail.last_db, -40.0) << cue_row(cue).file;
   }
 }
 

@@ -74,6 +74,42 @@ Part scaled(Part part, float by) {
   return part;
 }
 
+// A melody keeps its shape above the accompaniment: it follows half of each swell.
+Part melodic(Part part) {
+  part.follow = 0.5F;
+  return part;
+}
+
+// A louder section is swelled into at no more than this, over whole bars before it.
+constexpr double k_swell_db_per_s = 1.5;
+
+// The marks of a piece whose sections start at `starts` (in beats, the loop's end last) and play
+// at `levels_db`: each section holds its level and eases down into a softer one over its last
+// bar. A louder one is swelled into over the bars before it and its own first bar, since the
+// parts that enter with it make it louder still; the last section leads into the first, round
+// the loop, and reaches it by the loop's end.
+std::vector<LevelMark> section_dynamics(const std::vector<double>& starts,
+                                        const std::array<double, 6>& levels_db, int beats_per_bar,
+                                        double beat_s) {
+  const std::size_t sections = starts.size() - 1;
+  std::vector<LevelMark> marks{{0.0, levels_db[0]}};
+  for (std::size_t s = 0; s < sections; ++s) {
+    const double here = levels_db[s];
+    const double next = levels_db[(s + 1) % sections];
+    const double bar_s = beats_per_bar * beat_s;
+    const bool rises = next > here;
+    const double bars =
+        rises ? std::max(1.0, std::ceil((next - here) / k_swell_db_per_s / bar_s)) : 1.0;
+    const double end = starts[s + 1];
+    const bool crosses = rises && s + 1 < sections;
+    const double begin =
+        std::max(starts[s] + beats_per_bar, end - (crosses ? bars - 1.0 : bars) * beats_per_bar);
+    marks.push_back({begin, here});
+    marks.push_back({crosses ? end + beats_per_bar : end, next});
+  }
+  return marks;
+}
+
 void play_groove(Arrangement& arrangement, const std::vector<DrumPart>& groove, double from_beat,
                  double to_beat, float level) {
   for (const DrumPart& d : groove) {
@@ -220,62 +256,72 @@ Mixes play_form(const Form& form, const Band& band, double full_lufs, double thi
   // The ending's first half still moves; its second half thins out into the opening.
   const double ending_half = from(ending) + std::floor((to(ending) - from(ending)) / 8.0) * 4.0;
 
-  // How hard each section plays: the dynamics that carry the piece.
-  constexpr std::array<float, 6> k_level{0.45F, 0.8F, 0.95F, 0.38F, 1.0F, 0.6F};
+  // How hard each section plays: the dynamics that carry the piece, swelled from one section
+  // into the next.
+  constexpr std::array<double, 6> k_level_db{-7.0, -2.0, -0.5, -8.5, 0.0, -4.5};
+  a.set_dynamics(section_dynamics(starts, k_level_db, k_beats_per_bar, a.beat_s()));
   for (const Section s : {opening, statement, development, bridge, recall, ending}) {
-    play_held(a, slice(s), band.pad_part, band.pad, band.pad_velocity * k_level[s]);
+    play_held(a, slice(s), band.pad_part, band.pad, band.pad_velocity);
   }
   // The bass holds whole bars where the music rests, and walks its pattern elsewhere.
   const std::vector<BassStep> held{{0.0, 4.0, 0, 1.0F}};
   for (const Section s : {opening, statement, development, bridge, recall, ending}) {
     const bool rests = s == opening || s == bridge;
-    play_bass(a, slice(s), scaled(band.bass_part, k_level[s]), rests ? held : band.bass_pattern,
+    play_bass(a, slice(s), band.bass_part, rests ? held : band.bass_pattern,
               rests ? 4.0 : band.bass_pattern_beats, band.bass_low, 0.85F, band.bass_brightness);
   }
   for (const Section s : {opening, statement, development, recall}) {
-    play_arpeggio(a, slice(s), scaled(band.arp_part, k_level[s]), band.arp, band.arp_step_beats,
-                  band.arp_order, band.arp_velocity, band.arp_transpose);
+    play_arpeggio(a, slice(s), band.arp_part, band.arp, band.arp_step_beats, band.arp_order,
+                  band.arp_velocity, band.arp_transpose);
   }
-  play_arpeggio(a, chords_between(chords, from(ending), ending_half),
-                scaled(band.arp_part, k_level[ending]), band.arp, band.arp_step_beats,
-                band.arp_order, band.arp_velocity, band.arp_transpose);
+  play_arpeggio(a, chords_between(chords, from(ending), ending_half), band.arp_part, band.arp,
+                band.arp_step_beats, band.arp_order, band.arp_velocity, band.arp_transpose);
+  // The pulse comes back under the swell of the bridge's last two bars.
+  const double pulse_returns = to(bridge) - 2.0 * k_beats_per_bar;
+  play_arpeggio(a, chords_between(chords, pulse_returns, to(bridge)), band.arp_part, band.arp,
+                band.arp_step_beats, band.arp_order, band.arp_velocity, band.arp_transpose);
+  if (band.thin_keeps_pulse) {
+    const Part thin_only{0.0F, band.arp_part.thin, band.arp_part.send, band.arp_part.follow};
+    play_arpeggio(a, chords_between(chords, from(bridge), pulse_returns), thin_only, band.arp,
+                  band.arp_step_beats, band.arp_order, band.arp_velocity, band.arp_transpose);
+  }
 
   // The statement: the theme, doubled in its second half.
   const std::vector<ScoreNote> theme = moved(form.theme, from(statement));
-  play_line(a, theme, band.theme_part, band.theme, 0.85F);
+  play_line(a, theme, melodic(band.theme_part), band.theme, 0.85F);
   const double statement_half = from(statement) + (to(statement) - from(statement)) / 2.0;
   std::vector<ScoreNote> doubled;
   for (const ScoreNote& note : theme) {
     if (note.beat >= statement_half) doubled.push_back(note);
   }
-  play_line(a, doubled, band.theme_double_part, band.theme_double, 0.7F,
+  play_line(a, doubled, melodic(band.theme_double_part), band.theme_double, 0.7F,
             band.theme_double_transpose);
 
   // The development: another lead, another register, a line of its own.
   play_line(a,
             compose_line(chords, from(development), to(development), k_beats_per_bar,
                          band.lead_style, form.seed ^ 0xDE7E'10BEULL),
-            band.lead_part, band.lead, 0.85F);
+            melodic(band.lead_part), band.lead, 0.85F);
 
   // The bridge: a few long notes over the held chords.
   play_line(a,
             compose_line(chords, from(bridge), to(bridge), k_beats_per_bar, band.bridge_style,
                          form.seed ^ 0xB21D'6E00ULL),
-            band.bridge_part, band.bridge, 0.6F);
+            melodic(band.bridge_part), band.bridge, 0.6F);
 
   // The return: the theme doubled throughout, with a counter-line a third below.
   const std::vector<ScoreNote> recalled = moved(form.recall_theme, from(recall));
-  play_line(a, recalled, band.theme_part, band.theme, 0.9F);
-  play_line(a, recalled, band.theme_double_part, band.theme_double, 0.75F,
+  play_line(a, recalled, melodic(band.theme_part), band.theme, 0.9F);
+  play_line(a, recalled, melodic(band.theme_double_part), band.theme_double, 0.75F,
             band.theme_double_transpose);
-  play_line(a, diatonic_shift(recalled, -2, form.tonic, form.minor), band.counter_part,
+  play_line(a, diatonic_shift(recalled, -2, form.tonic, form.minor), melodic(band.counter_part),
             band.counter, 0.6F, band.counter_transpose);
 
   // The ending: the bridge's voice once more, softly, over the first half.
   play_line(a,
             compose_line(chords, from(ending), ending_half, k_beats_per_bar, band.bridge_style,
                          form.seed ^ 0xE4D1'4600ULL),
-            scaled(band.bridge_part, 0.8F), band.bridge, 0.55F);
+            scaled(melodic(band.bridge_part), 0.8F), band.bridge, 0.55F);
 
   play_groove(a, band.light_groove, from(statement), to(statement), 1.0F);
   play_groove(a, band.full_groove, from(development), to(development), 1.0F);

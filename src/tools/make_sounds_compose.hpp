@@ -99,7 +99,10 @@ struct Band {
   std::vector<DrumPart> light_groove;
   std::vector<DrumPart> full_groove;
   ReverbTone reverb;
-  double thin_cutoff_hz = 2600.0;
+  // Whether the thinned mix keeps the arpeggio through the bridge: where it carries that mix
+  // alone, the bridge would otherwise sink to a held chord.
+  bool thin_keeps_pulse = false;
+  double thin_cutoff_hz = 5000.0;  // the thinned mix keeps its arpeggio's glint, softened
 };
 
 // A piece in the shared form: tempo, key, the chords of each section (one bar per entry, as

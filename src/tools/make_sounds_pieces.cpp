@@ -1,5 +1,8 @@
 // The game's six pieces and ten cues: chords, lines, instruments and mixes. Each area has an
-// instrument set of its own. Build-time tool; each piece or cue on one worker thread.
+// instrument set of its own, from the dark, warm strings of the pensive levels to the bright synth
+// and kit of the driving ones. Every mix keeps its bass under its melody, arpeggio and percussion,
+// which carry it a few kilohertz up where small speakers and ears are keenest. Build-time tool;
+// each piece or cue on one worker thread.
 #include "make_sounds_pieces.hpp"
 
 #include <cstdio>
@@ -18,6 +21,8 @@ namespace {
 constexpr double k_full_lufs = -15.0;
 constexpr double k_thin_lufs = -17.0;
 constexpr double k_ceiling_db = -2.0;
+// The full kit's strokes, dense on top of that limit, make the encoder overshoot by more.
+constexpr double k_kit_ceiling_db = -4.5;
 // Cues: their loudest 400 ms sit here, the loops a little under the one-shot cues.
 constexpr double k_cue_lufs = -12.0;
 constexpr double k_cue_loop_lufs = -14.0;
@@ -32,18 +37,21 @@ constexpr int k_a = 9;
 
 // The instruments.
 const BellTone k_warm_bell{1.0, 1.1, 1.5, 0.08};   // a soft electric-piano bell
+const BellTone k_tine{1.0, 1.8, 1.5, 0.1};         // the same struck harder, its tines singing
 const BellTone k_glass_bell{3.5, 0.7, 1.9, 0.12};  // a glassy, slightly inharmonic bell
 const BellTone k_celesta{2.0, 0.6, 1.2, 0.18};     // a bright, short celesta
+const BellTone k_chime_bar{2.0, 1.4, 1.1, 0.25};   // a celesta struck harder: glinting
 const BellTone k_marimba{4.0, 0.9, 0.45, 0.03};    // a woody bar, quick to die
-const PluckTone k_harp{1.8, 0.45, 2.6};
-const PluckTone k_guitar{1.2, 0.65, 1.8};
-const PluckTone k_tick{0.55, 0.55, 0.9};
-const PluckTone k_pizzicato{0.35, 0.35, 0.7};
+const PluckTone k_harp{1.8, 0.45};
+const PluckTone k_soft_harp{1.8, 0.25};  // plucked with the flesh of the finger
+const PluckTone k_guitar{1.2, 0.65};
+const PluckTone k_tick{0.55, 0.55};
+const PluckTone k_pizzicato{0.35, 0.35};
 const PadTone k_strings{1900.0, 0.9, 1.4, 9.0, 0.2, 12.0};
-const PadTone k_violin{3200.0, 0.12, 0.45, 4.0, 0.15, 16.0};
+const PadTone k_violin{2600.0, 0.12, 0.45, 4.0, 0.15, 16.0};
 const PadTone k_cello{1400.0, 0.15, 0.5, 4.0, 0.15, 12.0};
 const PadTone k_saw_lead{2600.0, 0.015, 0.25, 5.0, 0.45};
-const PadTone k_synth_pluck{3000.0, 0.004, 0.12, 4.0, 0.5};
+const PadTone k_synth_pluck{4800.0, 0.004, 0.12, 4.0, 0.5};
 const PadTone k_horn{900.0, 0.08, 0.4, 3.0, 0.1, 6.0};
 const ReedTone k_flute{0.1, 0.15, 0.08, 0.3, 14.0};
 const ReedTone k_clarinet{0.05, 0.85, 0.05, 0.2, 10.0};
@@ -101,8 +109,9 @@ std::vector<std::string_view> bars(
   return all;
 }
 
-// Facility: calm ambient in F major, 60 bpm, 54 bars (216 s): warm pad, celesta and harp, a
-// flute in the development, glass bells in the bridge, no drums.
+// Facility: calm ambient in F major, 60 bpm, 54 bars (216 s): warm pad, a glinting celesta theme
+// over its arpeggio two octaves up, harp, a flute in the development, glass bells in the bridge,
+// no drums.
 TrackPair facility() {
   Form form;
   form.bpm = 60.0;
@@ -124,35 +133,36 @@ TrackPair facility() {
       "A5:2 C6:2 G5:3 r:1 E5:2 G5:2 C6:4 D6:2 C6:1 A5:1 F5:4 G5:2 Bb5:2 C6:4", 0.0, 32.0);
   Band band;
   band.pad = held({1100.0, 2.5, 3.0, 8.0, 0.15});
-  band.pad_part = {0.55F, 0.75F, 0.5F};
+  band.pad_part = {0.379F, 0.65F, 0.5F};
   band.pad_velocity = 0.9F;
   band.pad_low = 53;
   band.pad_high = 74;
   band.bass_pattern = {{0.0, 4.0, 0, 1.0F}};
   band.bass_low = 36;
   band.bass_brightness = 0.2;
-  band.bass_part = {0.45F, 0.45F, 0.1F};
-  band.arp = pluck(k_harp);
-  band.arp_part = {0.16F, 0.12F, 0.6F};
+  band.bass_part = {0.217F, 0.6F, 0.1F};
+  band.arp = bell(k_chime_bar);
+  band.arp_part = {0.65F, 1.7F, 0.6F};
+  band.arp_transpose = 24;
   band.arp_step_beats = 1.0;
   band.arp_order = {0, 2, 1, 3, 4, 2, 3, 1};
   band.arp_velocity = 0.6F;
-  band.theme = bell(k_celesta, 0.2F);
-  band.theme_part = {0.3F, 0.0F, 0.7F};
+  band.theme = bell(k_chime_bar, 0.2F);
+  band.theme_part = {0.474F, 0.0F, 0.7F};
   band.theme_double = pluck(k_harp, -0.4F);
-  band.theme_double_part = {0.12F, 0.0F, 0.8F};
+  band.theme_double_part = {0.48F, 0.0F, 0.8F};
   band.theme_double_transpose = -12;
   band.counter = reed(k_flute, -0.3F);
-  band.counter_part = {0.12F, 0.0F, 0.6F};
+  band.counter_part = {0.287F, 0.0F, 0.6F};
   band.counter_transpose = -12;
   band.lead = reed(k_flute, 0.15F);
-  band.lead_part = {0.2F, 0.0F, 0.6F};
+  band.lead_part = {0.267F, 0.0F, 0.6F};
   band.lead_style = {65, 81, k_f, false, {"2 2", "3 1", "1 1 2", "2 1 1"}, 4};
   band.bridge = bell(k_glass_bell, 0.3F);
-  band.bridge_part = {0.22F, 0.0F, 0.8F};
+  band.bridge_part = {0.644F, 0.0F, 0.8F};
   band.bridge_style = {74, 89, k_f, false, {"4", "2 2", "3 1"}, 4};
   band.reverb = {0.88, 0.4, 1.0, 0.03};
-  band.thin_cutoff_hz = 2600.0;
+  band.thin_keeps_pulse = true;
   auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
@@ -188,7 +198,7 @@ TrackPair level_calm() {
                              32.0}});
   Band band;
   band.pad = held({1500.0, 0.6, 1.2, 7.0, 0.2});
-  band.pad_part = {0.3F, 0.7F, 0.4F};
+  band.pad_part = {0.231F, 0.41F, 0.4F};
   band.pad_velocity = 0.8F;
   band.pad_low = 52;
   band.pad_high = 72;
@@ -196,38 +206,38 @@ TrackPair level_calm() {
       {0.0, 1.5, 0, 1.0F}, {1.5, 0.5, 0, 0.55F}, {2.0, 1.5, 7, 0.8F}, {3.5, 0.5, 12, 0.5F}};
   band.bass_low = 38;
   band.bass_brightness = 0.45;
-  band.bass_part = {0.6F, 0.45F, 0.05F};
+  band.bass_part = {0.243F, 0.285F, 0.05F};
   band.arp = pluck(k_guitar);
-  band.arp_part = {0.2F, 0.16F, 0.35F};
+  band.arp_part = {0.8F, 1.6F, 0.35F};
   band.arp_step_beats = 0.5;
   band.arp_order = {0, 2, 1, 3, 2, 4, 3, 1};
   band.arp_velocity = 0.5F;
   band.theme = bell(k_marimba, 0.1F);
-  band.theme_part = {0.5F, 0.0F, 0.4F};
+  band.theme_part = {0.524F, 0.0F, 0.4F};
   band.theme_double = pluck(k_guitar, -0.25F);
-  band.theme_double_part = {0.16F, 0.0F, 0.4F};
+  band.theme_double_part = {0.64F, 0.0F, 0.4F};
   band.counter = reed(k_clarinet, -0.2F);
-  band.counter_part = {0.16F, 0.0F, 0.45F};
+  band.counter_part = {0.202F, 0.0F, 0.45F};
   band.lead = reed(k_clarinet, 0.1F);
-  band.lead_part = {0.3F, 0.0F, 0.45F};
+  band.lead_part = {0.284F, 0.0F, 0.45F};
   band.lead_style = {55, 72, k_d, false, {"1 1 2", "1.5 0.5 2", "2 1 1", "1 0.5 0.5 2"}, 4};
   band.bridge = bell(k_warm_bell, 0.25F);
-  band.bridge_part = {0.3F, 0.0F, 0.6F};
+  band.bridge_part = {0.632F, 0.0F, 0.6F};
   band.bridge_style = {74, 88, k_d, false, {"4", "2 2", "3 1"}, 4};
-  band.light_groove = {{Drum::Shaker, "--o---o---o---o-", 4, 0.16F, 0.2F, 0.8F, 0.3F},
-                       {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.08F, 0.15F, 0.8F, -0.25F}};
-  band.full_groove = {{Drum::Shaker, "--o---o---o---o-", 4, 0.16F, 0.2F, 0.8F, 0.3F},
-                      {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.1F, 0.15F, 0.8F, -0.25F},
-                      {Drum::Kick, "x-------o-------", 4, 0.45F, 0.05F, 0.9F, 0.0F},
-                      {Drum::Rim, "------------o---", 4, 0.14F, 0.3F, 0.8F, 0.1F}};
+  band.light_groove = {{Drum::Shaker, "--o---o---o---o-", 4, 0.96F, 0.2F, 0.8F, 0.3F},
+                       {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.48F, 0.15F, 0.8F, -0.25F}};
+  band.full_groove = {{Drum::Shaker, "--o---o---o---o-", 4, 0.96F, 0.2F, 0.8F, 0.3F},
+                      {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.6F, 0.15F, 0.8F, -0.25F},
+                      {Drum::Kick, "x-------o-------", 4, 0.3F, 0.05F, 0.9F, 0.0F},
+                      {Drum::Rim, "------------o---", 4, 0.72F, 0.3F, 0.8F, 0.1F}};
   band.reverb = {0.78, 0.35, 1.0, 0.02};
-  band.thin_cutoff_hz = 2800.0;
   auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
-// Levels, music 1: pensive in A minor, 72 bpm, 64 bars (213 s): electric piano over strings,
-// harp, a solo violin in the development, brushes.
+// Levels, music 1: pensive in A minor, 72 bpm, 64 bars (213 s): the darkest of the areas:
+// electric piano over strings, a softly plucked harp, a solo violin in the development, brushes,
+// a dark room.
 TrackPair level_pensive() {
   Form form;
   form.bpm = 72.0;
@@ -253,45 +263,45 @@ TrackPair level_pensive() {
   form.recall_theme = join({{first, 32.0}, {"A5:2 C6:2 B5:2 D6:2 E6:3 r:1 C6:2 B5:2", 16.0}});
   Band band;
   band.pad = held(k_strings);
-  band.pad_part = {0.45F, 0.75F, 0.55F};
+  band.pad_part = {0.344F, 0.42F, 0.55F};
   band.pad_velocity = 0.85F;
   band.pad_low = 52;
   band.pad_high = 72;
   band.bass_pattern = {{0.0, 2.5, 0, 1.0F}, {2.5, 1.5, 7, 0.7F}};
   band.bass_low = 33;
   band.bass_brightness = 0.25;
-  band.bass_part = {0.55F, 0.45F, 0.08F};
-  band.arp = pluck(k_harp);
-  band.arp_part = {0.2F, 0.14F, 0.5F};
+  band.bass_part = {0.271F, 0.344F, 0.08F};
+  band.arp = pluck(k_soft_harp);
+  band.arp_part = {0.8F, 1.4F, 0.5F};
   band.arp_step_beats = 0.5;
   band.arp_order = {0, 3, 1, 2, 4, 2, 3, 1};
   band.arp_velocity = 0.5F;
   band.theme = bell(k_warm_bell, -0.1F);
-  band.theme_part = {0.45F, 0.0F, 0.6F};
+  band.theme_part = {0.396F, 0.0F, 0.6F};
   band.theme_double = bell(k_glass_bell, 0.3F);
-  band.theme_double_part = {0.1F, 0.0F, 0.6F};
+  band.theme_double_part = {0.32F, 0.0F, 0.6F};
   band.theme_double_transpose = 12;
   band.counter = held(k_cello);
-  band.counter_part = {0.2F, 0.0F, 0.5F};
+  band.counter_part = {0.73F, 0.0F, 0.5F};
   band.counter_transpose = -12;
   band.lead = held(k_violin);
-  band.lead_part = {0.3F, 0.0F, 0.55F};
+  band.lead_part = {0.688F, 0.0F, 0.55F};
   band.lead_style = {64, 81, k_a, true, {"2 2", "1.5 0.5 2", "2 1 1", "3 1"}, 4};
-  band.bridge = pluck(k_harp, 0.2F);
-  band.bridge_part = {0.35F, 0.0F, 0.7F};
+  band.bridge = pluck(k_soft_harp, 0.2F);
+  band.bridge_part = {0.9F, 0.0F, 0.7F};
   band.bridge_style = {69, 84, k_a, true, {"2 2", "3 1", "1 1 2"}, 4};
-  band.light_groove = {{Drum::Shaker, "-o", 2, 0.1F, 0.3F, 0.7F, 0.35F, 0.1}};
-  band.full_groove = {{Drum::Shaker, "-o", 2, 0.12F, 0.3F, 0.7F, 0.35F, 0.1},
-                      {Drum::Rim, "--------o-------", 4, 0.1F, 0.5F, 0.6F, -0.2F},
-                      {Drum::Kick, "o---------------", 4, 0.35F, 0.05F, 0.7F, 0.0F}};
-  band.reverb = {0.9, 0.45, 1.0, 0.03};
-  band.thin_cutoff_hz = 2400.0;
+  band.light_groove = {{Drum::Brush, "o-.-", 2, 0.88F, 0.3F, 0.7F, 0.35F, 0.1}};
+  band.full_groove = {{Drum::Brush, "o-.-", 2, 0.96F, 0.3F, 0.7F, 0.35F, 0.1},
+                      {Drum::Brush, "--------x-------", 4, 0.8F, 0.4F, 0.7F, -0.2F},
+                      {Drum::Kick, "o---------------", 4, 0.25F, 0.05F, 0.7F, 0.0F}};
+  band.reverb = {0.9, 0.7, 1.0, 0.03};
   auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
-// Levels, music 2: focused and driving in E minor, 96 bpm, 76 bars (190 s): a pulsing synth
-// over a picked bass, guitar and a saw lead, a full kit.
+// Levels, music 2: focused and driving in E minor, 96 bpm, 76 bars (190 s): the brightest of the
+// areas: a pulsing synth over a picked bass, guitar and a saw lead, a full kit with snare and
+// busy hats.
 TrackPair level_driving() {
   Form form;
   form.bpm = 96.0;
@@ -323,7 +333,7 @@ TrackPair level_driving() {
                              32.0}});
   Band band;
   band.pad = held({1700.0, 0.4, 1.0, 6.0, 0.25});
-  band.pad_part = {0.25F, 0.7F, 0.4F};
+  band.pad_part = {0.176F, 0.42F, 0.4F};
   band.pad_velocity = 0.75F;
   band.pad_low = 52;
   band.pad_high = 71;
@@ -332,40 +342,39 @@ TrackPair level_driving() {
   band.bass_pattern_beats = 2.0;
   band.bass_low = 40;
   band.bass_brightness = 0.7;
-  band.bass_part = {0.6F, 0.5F, 0.04F};
+  band.bass_part = {0.201F, 0.264F, 0.04F};
   band.arp = held(k_synth_pluck);
-  band.arp_part = {0.12F, 0.12F, 0.3F};
+  band.arp_part = {0.48F, 1.2F, 0.3F};
   band.arp_step_beats = 0.25;
   band.arp_order = {0, 1, 2, 3, 4, 3, 2, 1};
   band.arp_transpose = 12;
   band.arp_velocity = 0.5F;
   band.theme = pluck(k_guitar, 0.15F);
-  band.theme_part = {0.36F, 0.0F, 0.35F};
+  band.theme_part = {1.44F, 0.0F, 0.35F};
   band.theme_double = held(k_saw_lead);
-  band.theme_double_part = {0.08F, 0.0F, 0.45F};
+  band.theme_double_part = {0.32F, 0.0F, 0.45F};
   band.theme_double_transpose = 12;
   band.counter = organ(k_organ);
-  band.counter_part = {0.1F, 0.0F, 0.4F};
+  band.counter_part = {0.224F, 0.0F, 0.4F};
   band.lead = held(k_saw_lead);
-  band.lead_part = {0.16F, 0.0F, 0.4F};
+  band.lead_part = {0.482F, 0.0F, 0.4F};
   band.lead_style = {64, 83, k_e, true, {"1 0.5 0.5 2", "0.5 0.5 1 2", "1.5 0.5 1 1", "1 1 2"}, 4};
   band.bridge = bell(k_glass_bell, -0.2F);
-  band.bridge_part = {0.25F, 0.0F, 0.7F};
+  band.bridge_part = {0.383F, 0.0F, 0.7F};
   band.bridge_style = {71, 88, k_e, true, {"4", "2 2", "3 1"}, 4};
-  band.light_groove = {{Drum::Kick, "x-------x-------", 4, 0.4F, 0.05F, 0.85F, 0.0F},
-                       {Drum::Hat, "x.o.x.o.x.o.x.o.", 4, 0.09F, 0.12F, 0.8F, -0.3F}};
-  band.full_groove = {{Drum::Kick, "x-----o-x-------", 4, 0.5F, 0.05F, 0.9F, 0.0F},
-                      {Drum::Rim, "----x-------x---", 4, 0.18F, 0.25F, 0.85F, 0.1F},
-                      {Drum::Hat, "x.o.x.o.x.o.x.o.", 4, 0.11F, 0.12F, 0.8F, -0.3F},
-                      {Drum::OpenHat, "--------------o-", 4, 0.07F, 0.3F, 0.7F, 0.3F}};
+  band.light_groove = {{Drum::Kick, "x-------x-------", 4, 0.28F, 0.05F, 0.85F, 0.0F},
+                       {Drum::Hat, "x.o.x.o.x.o.x.o.", 4, 0.7F, 0.12F, 0.8F, -0.3F}};
+  band.full_groove = {{Drum::Kick, "x-----o-x-------", 4, 0.35F, 0.05F, 0.9F, 0.0F},
+                      {Drum::Snare, "----x-------x---", 4, 0.75F, 0.25F, 0.85F, 0.1F},
+                      {Drum::Hat, "x.o.x.o.x.o.x.o.", 4, 0.75F, 0.12F, 0.8F, -0.3F},
+                      {Drum::OpenHat, "--------------o-", 4, 0.45F, 0.3F, 0.7F, 0.3F}};
   band.reverb = {0.7, 0.3, 1.0, 0.015};
-  band.thin_cutoff_hz = 2600.0;
-  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
+  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_kit_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
 // Levels, music 3: tense and determined in C minor, 80 bpm, 68 bars (204 s): organ chords,
-// pizzicato, bells, a muted horn in the development, a heavier kit.
+// pizzicato, bells, a muted horn in the development, a heavier kit with a snare on three.
 TrackPair level_tense() {
   Form form;
   form.bpm = 80.0;
@@ -396,48 +405,48 @@ TrackPair level_tense() {
                              32.0}});
   Band band;
   band.pad = organ(k_organ);
-  band.pad_part = {0.3F, 0.7F, 0.4F};
+  band.pad_part = {0.247F, 0.39F, 0.4F};
   band.pad_velocity = 0.7F;
   band.pad_low = 51;
   band.pad_high = 71;
   band.bass_pattern = {{0.0, 1.5, 0, 1.0F}, {1.5, 1.0, 0, 0.6F}, {2.5, 1.5, 7, 0.8F}};
   band.bass_low = 36;
   band.bass_brightness = 0.4;
-  band.bass_part = {0.6F, 0.5F, 0.05F};
+  band.bass_part = {0.277F, 0.394F, 0.05F};
   band.arp = pluck(k_pizzicato);
-  band.arp_part = {0.3F, 0.2F, 0.35F};
+  band.arp_part = {1.5F, 2.0F, 0.35F};
   band.arp_step_beats = 0.5;
   band.arp_order = {0, 1, 2, 1, 3, 1, 2, 1};
   band.arp_transpose = -12;
   band.arp_velocity = 0.6F;
   band.theme = bell(k_glass_bell, 0.1F);
-  band.theme_part = {0.38F, 0.0F, 0.5F};
+  band.theme_part = {0.31F, 0.0F, 0.5F};
   band.theme_double = bell(k_warm_bell, -0.3F);
-  band.theme_double_part = {0.16F, 0.0F, 0.6F};
+  band.theme_double_part = {0.247F, 0.0F, 0.6F};
   band.theme_double_transpose = -12;
   band.counter = reed(k_clarinet, 0.3F);
-  band.counter_part = {0.16F, 0.0F, 0.5F};
+  band.counter_part = {0.245F, 0.0F, 0.5F};
   band.counter_transpose = -12;
   band.lead = held(k_horn);
-  band.lead_part = {0.35F, 0.0F, 0.5F};
+  band.lead_part = {0.808F, 0.0F, 0.5F};
   band.lead_style = {55, 72, k_c, true, {"2 2", "1.5 0.5 2", "1 1 2", "3 1"}, 4};
   band.bridge = bell(k_glass_bell, 0.3F);
-  band.bridge_part = {0.22F, 0.0F, 0.8F};
+  band.bridge_part = {0.568F, 0.0F, 0.8F};
   band.bridge_style = {72, 87, k_c, true, {"4", "2 2", "3 1"}, 4};
-  band.light_groove = {{Drum::Kick, "x-----x---x-----", 4, 0.4F, 0.05F, 0.8F, 0.0F},
-                       {Drum::Rim, "--------x-------", 4, 0.14F, 0.35F, 0.8F, -0.1F}};
-  band.full_groove = {{Drum::Kick, "x-----x---x-----", 4, 0.5F, 0.05F, 0.9F, 0.0F},
-                      {Drum::Rim, "--------x-------", 4, 0.18F, 0.35F, 0.85F, -0.1F},
-                      {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.1F, 0.15F, 0.8F, 0.3F},
-                      {Drum::Shaker, "-.-o", 4, 0.08F, 0.2F, 0.7F, -0.35F}};
+  band.light_groove = {{Drum::Kick, "x-----x---x-----", 4, 0.28F, 0.05F, 0.8F, 0.0F},
+                       {Drum::Rim, "--------x-------", 4, 0.88F, 0.35F, 0.8F, -0.1F},
+                       {Drum::Shaker, "-.-o", 4, 0.56F, 0.2F, 0.7F, -0.35F}};
+  band.full_groove = {{Drum::Kick, "x-----x---x-----", 4, 0.35F, 0.05F, 0.9F, 0.0F},
+                      {Drum::Snare, "--------x-------", 4, 1.04F, 0.35F, 0.85F, -0.1F},
+                      {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.72F, 0.15F, 0.8F, 0.3F},
+                      {Drum::Shaker, "-.-o", 4, 0.56F, 0.2F, 0.7F, -0.35F}};
   band.reverb = {0.8, 0.4, 1.0, 0.02};
-  band.thin_cutoff_hz = 2400.0;
   auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
-// Title and credits: a warm theme in Eb major, 80 bpm, 68 bars (204 s): piano-like bells over
-// strings, celesta and harp, a flute in the development.
+// Title and credits: a warm theme in Eb major, 80 bpm, 68 bars (204 s): an electric piano with
+// singing tines over strings, celesta and harp, a flute in the development.
 TrackPair title() {
   Form form;
   form.bpm = 80.0;
@@ -470,39 +479,38 @@ TrackPair title() {
                              32.0}});
   Band band;
   band.pad = held(k_strings);
-  band.pad_part = {0.4F, 0.75F, 0.45F};
+  band.pad_part = {0.335F, 0.43F, 0.45F};
   band.pad_velocity = 0.85F;
   band.pad_low = 51;
   band.pad_high = 72;
   band.bass_pattern = {{0.0, 2.0, 0, 1.0F}, {2.0, 2.0, 7, 0.75F}};
   band.bass_low = 39;
   band.bass_brightness = 0.3;
-  band.bass_part = {0.55F, 0.5F, 0.06F};
+  band.bass_part = {0.269F, 0.327F, 0.06F};
   band.arp = pluck(k_harp);
-  band.arp_part = {0.2F, 0.2F, 0.4F};
+  band.arp_part = {0.8F, 2.0F, 0.4F};
   band.arp_step_beats = 0.5;
   band.arp_order = {0, 1, 2, 3, 4, 3, 2, 1};
   band.arp_velocity = 0.55F;
-  band.theme = bell(k_warm_bell, 0.05F);
-  band.theme_part = {0.45F, 0.0F, 0.5F};
+  band.theme = bell(k_tine, 0.05F);
+  band.theme_part = {0.383F, 0.0F, 0.5F};
   band.theme_double = bell(k_celesta, 0.35F);
-  band.theme_double_part = {0.12F, 0.0F, 0.6F};
+  band.theme_double_part = {0.268F, 0.0F, 0.6F};
   band.theme_double_transpose = 12;
   band.counter = held(k_cello);
-  band.counter_part = {0.2F, 0.0F, 0.5F};
+  band.counter_part = {0.548F, 0.0F, 0.5F};
   band.counter_transpose = -12;
   band.lead = reed(k_flute, -0.1F);
-  band.lead_part = {0.3F, 0.0F, 0.55F};
+  band.lead_part = {0.294F, 0.0F, 0.55F};
   band.lead_style = {67, 84, k_eb, false, {"1 1 2", "1.5 0.5 2", "2 1 1", "2 2"}, 4};
   band.bridge = bell(k_celesta, 0.3F);
-  band.bridge_part = {0.22F, 0.0F, 0.7F};
+  band.bridge_part = {0.696F, 0.0F, 0.7F};
   band.bridge_style = {72, 87, k_eb, false, {"4", "2 2", "3 1"}, 4};
-  band.light_groove = {{Drum::Shaker, "-o", 2, 0.13F, 0.25F, 0.75F, 0.3F}};
-  band.full_groove = {{Drum::Shaker, "-o", 2, 0.13F, 0.25F, 0.75F, 0.3F},
-                      {Drum::Kick, "o-------o-------", 4, 0.4F, 0.05F, 0.8F, 0.0F},
-                      {Drum::Rim, "--------o-------", 4, 0.12F, 0.35F, 0.7F, -0.15F}};
+  band.light_groove = {{Drum::Shaker, "-o", 2, 0.96F, 0.25F, 0.75F, 0.3F}};
+  band.full_groove = {{Drum::Shaker, "-o", 2, 0.96F, 0.25F, 0.75F, 0.3F},
+                      {Drum::Kick, "o-------o-------", 4, 0.28F, 0.05F, 0.8F, 0.0F},
+                      {Drum::Rim, "--------o-------", 4, 0.88F, 0.35F, 0.7F, -0.15F}};
   band.reverb = {0.85, 0.4, 1.0, 0.025};
-  band.thin_cutoff_hz = 2600.0;
   auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
@@ -538,19 +546,21 @@ Stereo error() {
   return a.finish_once({0.5, 0.6, 0.6, 0.01}, 0.3, k_cue_lufs, k_ceiling_db);
 }
 
-// A rising arpeggio for new places in the facility.
+// A rising arpeggio for new places in the facility, its celesta shorter than the pieces' so
+// that the whole rings out within the cue.
 Stereo facility_nodes() {
   Arrangement a(120.0, 4, 1, 0xC0E0'0003, 3.0);
+  const BellTone celesta{2.0, 0.6, 0.3, 0.18};
   const char* notes[] = {"C5", "E5", "G5", "B5", "D6", "G6"};
   double beat = 0.0;
   for (const char* name : notes) {
     const double hz = midi_hz(note_number(name));
     a.place({0.55F, 0.0F, 0.4F}, beat,
             pluck_note(hz, 0.9F, static_cast<float>(beat - 0.4), k_harp, a.seed()));
-    a.place({0.3F, 0.0F, 0.5F}, beat, bell_note(hz * 2.0, 0.6F, 0.2F, k_celesta, a.seed()));
+    a.place({0.3F, 0.0F, 0.5F}, beat, bell_note(hz * 2.0, 0.6F, 0.2F, celesta, a.seed()));
     beat += 0.14;
   }
-  return a.finish_once({0.8, 0.4, 1.0, 0.02}, 1.8, k_cue_lufs, k_ceiling_db);
+  return a.finish_once({0.6, 0.45, 1.0, 0.02}, 2.6, k_cue_lufs, k_ceiling_db);
 }
 
 // A whoosh as the robot is launched.
@@ -558,14 +568,14 @@ Stereo launch() {
   Arrangement a(120.0, 4, 1, 0xC0E0'0004, 2.0);
   a.place({0.9F, 0.0F, 0.25F}, 0.0, whoosh(1.0, 260.0, 2600.0, 500.0, a.seed()));
   a.place({0.35F, 0.0F, 0.1F}, 0.0, drum_hit(Drum::Kick, 0.8F, 0.0F, a.seed()));
-  return a.finish_once({0.6, 0.4, 1.0, 0.01}, 1.2, k_cue_lufs, k_ceiling_db);
+  return a.finish_once({0.5, 0.4, 1.0, 0.01}, 1.9, k_cue_lufs, k_ceiling_db);
 }
 
 // A sparkle of high bells that rings out, for a better score that unlocked something.
 Stereo sparkle() {
   Arrangement a(120.0, 4, 1, 0xC0E0'0005, 3.0);
-  const BellTone glass{3.5, 0.7, 0.5, 0.12};
-  const BellTone warm{1.0, 1.1, 0.45, 0.08};
+  const BellTone glass{3.5, 0.7, 0.4, 0.12};
+  const BellTone warm{1.0, 1.1, 0.38, 0.08};
   const char* notes[] = {"E6", "G#6", "B6", "E7", "B6", "E7"};
   double beat = 0.0;
   float pan = -0.5F;
@@ -577,43 +587,48 @@ Stereo sparkle() {
   }
   a.place({0.35F, 0.0F, 0.3F}, 0.0,
           bell_note(midi_hz(note_number("E5")), 0.8F, 0.0F, warm, a.seed()));
-  return a.finish_once({0.6, 0.45, 1.0, 0.02}, 2.4, k_cue_lufs, k_ceiling_db);
+  return a.finish_once({0.6, 0.45, 1.0, 0.02}, 2.9, k_cue_lufs, k_ceiling_db);
 }
 
-// The completion piece: five bars of a small, proud tune in C major, 96 bpm (about 13.5 s).
+// The completion piece: five bars of a small, proud tune in C major, 96 bpm, whose last chord
+// rings out (about 14.8 s). Its bells and pads die away sooner than the pieces' do, within it.
 Stereo finale() {
   Arrangement a(96.0, 4, 5, 0xC0E0'0006, 4.0);
+  const BellTone warm{1.0, 1.1, 0.8, 0.08};
+  const BellTone celesta{2.0, 0.6, 0.7, 0.18};
   const auto chords = voice_lead({"C", "Am7", "Fmaj7", "G7sus4 G", "C"}, 4, 52, 72);
   const auto melody = parse_line(
       "E5:1 G5:1 C6:1.5 B5:0.5 A5:2 E5:1 G5:1 A5:1 C6:1 F6:1.5 E6:0.5 D6:2 B5:2 C6:4", 0.0, 20.0);
-  play_pads(a, chords, {0.4F, 0.0F, 0.45F}, {1600.0, 0.5, 2.0, 7.0, 0.15}, 0.85F);
+  play_pads(a, chords, {0.4F, 0.0F, 0.45F}, {1600.0, 0.5, 1.0, 7.0, 0.15}, 0.85F);
   play_bass(a, chords, {0.5F, 0.0F, 0.05F}, {{0.0, 2.0, 0, 1.0F}, {2.0, 2.0, 7, 0.8F}}, 4.0, 36,
             0.85F, 0.35);
   play_arpeggio(a, chords, {0.22F, 0.0F, 0.4F}, pluck(k_harp), 0.5, {0, 1, 2, 3, 4, 3, 2, 1}, 0.6F);
-  play_line(a, melody, {0.5F, 0.0F, 0.5F}, bell(k_warm_bell), 0.9F);
-  play_line(a, melody, {0.15F, 0.0F, 0.6F}, bell(k_celesta, 0.3F), 0.6F, 12);
+  play_line(a, melody, {0.5F, 0.0F, 0.5F}, bell(warm), 0.9F);
+  play_line(a, melody, {0.15F, 0.0F, 0.6F}, bell(celesta, 0.3F), 0.6F, 12);
   play_drum(a, Drum::Shaker, "-o", 2, {0.12F, 0.0F, 0.25F}, 0.7F, 0.3F, 0.0, 16.0);
   play_drum(a, Drum::Kick, "o-------o-------", 4, {0.35F, 0.0F, 0.05F}, 0.8F, 0.0F, 0.0, 16.0);
   a.place({0.35F, 0.0F, 0.5F}, 16.0, drum_hit(Drum::OpenHat, 0.6F, 0.2F, a.seed()));
-  return a.finish_once({0.85, 0.35, 1.0, 0.02}, 14.0, k_cue_lufs, k_ceiling_db);
+  return a.finish_once({0.75, 0.4, 1.0, 0.02}, 14.8, k_cue_lufs, k_ceiling_db);
 }
 
-// The vault: a pad that swells open for eight seconds and settles on a bright chord.
+// The vault: a pad that swells open for four seconds and settles on a bright chord, whose bells
+// ring out within the eight seconds of the cue.
 Stereo vault() {
   Arrangement a(60.0, 4, 2, 0xC0E0'0007, 4.0);
-  const PadTone swell{2600.0, 5.0, 2.5, 9.0, 0.3};
+  const PadTone swell{2600.0, 4.0, 1.4, 9.0, 0.3};
+  const BellTone bell{1.0, 1.1, 0.55, 0.08};
   for (const char* name : {"D3", "A3", "E4", "F#4", "C#5", "E5"}) {
     a.place({0.45F, 0.0F, 0.5F}, 0.0,
-            pad_note(midi_hz(note_number(name)), 5.4, 0.9F, swell, a.seed()));
+            pad_note(midi_hz(note_number(name)), 4.4, 0.9F, swell, a.seed()));
   }
-  a.place({0.5F, 0.0F, 0.1F}, 0.0, bass_note(midi_hz(note_number("D2")), 5.6, 0.8F, 0.2));
-  double beat = 5.1;
+  a.place({0.5F, 0.0F, 0.1F}, 0.0, bass_note(midi_hz(note_number("D2")), 4.6, 0.8F, 0.2));
+  double beat = 4.0;
   for (const char* name : {"A5", "D6", "F#6", "A6"}) {
     a.place({0.4F, 0.0F, 0.6F}, beat,
-            bell_note(midi_hz(note_number(name)), 0.8F, 0.0F, k_warm_bell, a.seed()));
+            bell_note(midi_hz(note_number(name)), 0.8F, 0.0F, bell, a.seed()));
     beat += 0.12;
   }
-  return a.finish_once({0.9, 0.35, 1.0, 0.03}, 8.0, k_cue_lufs, k_ceiling_db);
+  return a.finish_once({0.72, 0.45, 1.0, 0.03}, 8.0, k_cue_lufs, k_ceiling_db);
 }
 
 // The audio menu's sample and the panel's decoding loop: a bubbling arpeggio over a pad, 96 bpm,
@@ -650,12 +665,12 @@ Stereo info_panel() {
 // Two quick bells that ring out: a mail has come.
 Stereo mail() {
   Arrangement a(120.0, 4, 1, 0xC0E0'000A, 1.0);
-  const BellTone quick{1.0, 1.2, 0.22, 0.1};
+  const BellTone quick{1.0, 1.2, 0.18, 0.1};
   a.place({0.8F, 0.0F, 0.15F}, 0.0,
           bell_note(midi_hz(note_number("A5")), 0.9F, -0.2F, quick, a.seed()));
   a.place({0.8F, 0.0F, 0.15F}, 0.16,
           bell_note(midi_hz(note_number("E6")), 0.9F, 0.2F, quick, a.seed()));
-  return a.finish_once({0.4, 0.5, 1.0, 0.005}, 1.1, k_cue_lufs, k_ceiling_db);
+  return a.finish_once({0.3, 0.5, 1.0, 0.005}, 1.28, k_cue_lufs, k_ceiling_db);
 }
 
 }  // namespace

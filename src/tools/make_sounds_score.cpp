@@ -194,20 +194,89 @@ std::size_t Arrangement::loop_frames() const {
   return static_cast<std::size_t>(std::llround(total_beats() * beat_s() * k_rate));
 }
 
+namespace {
+
+// Frames per step of the dynamics; a swell moves too slowly to need more.
+constexpr std::size_t k_dynamics_block = 64;
+// The thinned mix plays under menus and messages, where a quiet passage would sink out of hearing:
+// it follows the swells by this much of their depth.
+constexpr float k_thin_follow = 0.8F;
+
+}  // namespace
+
+void Arrangement::set_dynamics(const std::vector<LevelMark>& marks) {
+  follow_gains_.clear();
+  dynamics_db_.clear();
+  if (marks.empty()) return;
+  const std::size_t blocks = full_dry_.frames() / k_dynamics_block + 2;
+  dynamics_db_.resize(blocks);
+  std::size_t next = 0;  // the first mark after the block's beat
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const double beat = static_cast<double>(b * k_dynamics_block) / k_rate / beat_s();
+    while (next < marks.size() && marks[next].beat <= beat) ++next;
+    double db = 0.0;
+    if (next == 0) {
+      db = marks.front().db;
+    } else if (next == marks.size()) {
+      db = marks.back().db;
+    } else {
+      const LevelMark& from = marks[next - 1];
+      const LevelMark& to = marks[next];
+      const double x = (beat - from.beat) / std::max(to.beat - from.beat, 1e-9);
+      db = from.db + (to.db - from.db) * x;
+    }
+    dynamics_db_[b] = static_cast<float>(db);
+  }
+}
+
+const std::vector<float>& Arrangement::gains_for(float follow) {
+  for (const auto& [f, gains] : follow_gains_) {
+    if (f == follow) return gains;
+  }
+  std::vector<float> gains(dynamics_db_.size());
+  for (std::size_t b = 0; b < gains.size(); ++b) {
+    gains[b] = static_cast<float>(std::pow(10.0, follow * dynamics_db_[b] / 20.0));
+  }
+  follow_gains_.emplace_back(follow, std::move(gains));
+  return follow_gains_.back().second;
+}
+
+const Stereo& Arrangement::shaped(const Stereo& note, std::size_t at, float follow, Stereo& into) {
+  if (dynamics_db_.empty() || follow == 0.0F || at >= full_dry_.frames()) return note;
+  const std::vector<float>& gains = gains_for(follow);
+  const std::size_t n = std::min(note.frames(), full_dry_.frames() - at);
+  into.left.resize(n);
+  into.right.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t frame = at + i;
+    const std::size_t b = frame / k_dynamics_block;
+    const float x = static_cast<float>(frame % k_dynamics_block) / k_dynamics_block;
+    const float gain = gains[b] + (gains[b + 1] - gains[b]) * x;
+    into.left[i] = note.left[i] * gain;
+    into.right[i] = note.right[i] * gain;
+  }
+  return into;
+}
+
 void Arrangement::place(const Part& part, double beat, const Stereo& note, double offset_s) {
   const double at_s = std::max(0.0, beat * beat_s() + offset_s);
   const auto at = static_cast<std::size_t>(std::llround(at_s * k_rate));
   if (part.full != 0.0F) {
-    full_dry_.add(note, at, part.full);
-    full_send_.add(note, at, part.full * part.send);
+    const Stereo& placed = shaped(note, at, part.follow, shaped_);
+    full_dry_.add(placed, at, part.full);
+    full_send_.add(placed, at, part.full * part.send);
   }
   if (part.thin != 0.0F) {
-    thin_dry_.add(note, at, part.thin);
-    thin_send_.add(note, at, part.thin * part.send);
+    const Stereo& placed = shaped(note, at, part.follow * k_thin_follow, shaped_);
+    thin_dry_.add(placed, at, part.thin);
+    thin_send_.add(placed, at, part.thin * part.send);
   }
 }
 
 namespace {
+
+// How fast the short-term level of a piece may rise: a section that comes in louder swells in.
+constexpr double k_most_rise_db_per_s = 2.5;
 
 // Dry plus the reverb of the send, over the dry bus's length.
 Stereo with_reverb(const Stereo& dry, const Stereo& send, const ReverbTone& tone) {
@@ -229,6 +298,8 @@ Arrangement::Result Arrangement::finish(const ReverbTone& reverb_tone, double th
   result.thin = with_reverb(thin_dry_, thin_send_, reverb_tone);
   fold_loop(result.full, loop_frames());
   fold_loop(result.thin, loop_frames());
+  ease_level_rises(result.full, k_most_rise_db_per_s);
+  ease_level_rises(result.thin, k_most_rise_db_per_s);
   level_loudness(result.full, full_lufs, ceiling_db);
   level_loudness(result.thin, thin_lufs, ceiling_db);
   return result;

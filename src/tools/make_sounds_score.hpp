@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "make_sounds_synth.hpp"
@@ -48,11 +49,20 @@ struct ScoreNote {
 [[nodiscard]] std::vector<ScoreNote> parse_line(std::string_view text, double beat = 0.0,
                                                 double expect_beats = -1.0);
 
-// How loud a part sits in each mix, and how much of it goes to the reverb.
+// How loud a part sits in each mix, how much of it goes to the reverb, and how far it follows
+// the piece's dynamics (1: all of each swell, 0.5: half of it in decibels, 0: none).
 struct Part {
   float full = 1.0F;
   float thin = 0.0F;
   float send = 0.3F;
+  float follow = 1.0F;
+};
+
+// A level the piece plays at from a beat on; between two marks the level moves evenly in
+// decibels, so that a swell sounds even.
+struct LevelMark {
+  double beat = 0.0;
+  double db = 0.0;
 };
 
 // A piece being rendered: its tempo and length and its two mixes, each a dry bus and a reverb
@@ -71,12 +81,17 @@ class Arrangement {
   // A small random deviation in [-amount, amount], for humanising.
   [[nodiscard]] double jitter(double amount) { return (rng_.uniform() * 2.0 - 1.0) * amount; }
 
+  // How loud the piece plays over time, for every note placed after it: a note follows the
+  // marks sample by sample, by its part's `follow`, so that a chord held into a swell swells with
+  // the rest; the thinned mix follows less of each swell. Past the last mark the level holds.
+  void set_dynamics(const std::vector<LevelMark>& marks);
+
   // Places `note` at `beat` (plus `offset_s` seconds) on both mixes by `part`.
   void place(const Part& part, double beat, const Stereo& note, double offset_s = 0.0);
 
-  // The full mix and the thinned one, each with its reverb added, folded into the loop and
-  // levelled to an integrated loudness (LUFS); the thin mix is low-passed at `thin_cutoff_hz`
-  // first.
+  // The full mix and the thinned one, each with its reverb added, folded into the loop, its
+  // short-term level kept from rising faster than a swell (see ease_level_rises) and levelled to
+  // an integrated loudness (LUFS); the thin mix is low-passed at `thin_cutoff_hz` first.
   struct Result {
     Stereo full;
     Stereo thin;
@@ -99,6 +114,15 @@ class Arrangement {
   Stereo full_send_;
   Stereo thin_dry_;
   Stereo thin_send_;
+  // The dynamics in decibels every k_dynamics_block frames (empty: none), the gains a part's
+  // `follow` makes of them, and a note shaped by them before it is placed.
+  std::vector<float> dynamics_db_;
+  std::vector<std::pair<float, std::vector<float>>> follow_gains_;
+  Stereo shaped_;
+  const std::vector<float>& gains_for(float follow);
+  // `note` placed at frame `at` shaped by the dynamics times `follow`, in `into`, or `note`
+  // itself when it follows none.
+  const Stereo& shaped(const Stereo& note, std::size_t at, float follow, Stereo& into);
 };
 
 // Rendering helpers over the chord spans.

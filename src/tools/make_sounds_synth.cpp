@@ -16,6 +16,15 @@ namespace {
 
 constexpr double k_two_pi = 2.0 * std::numbers::pi;
 
+// How far a note dies away before its buffer ends: below this it is lost under anything else,
+// and a note that ends above it is heard being cut.
+constexpr double k_ring_db = 70.0;
+// Decibels per neper: an envelope multiplied by 1/e falls by this.
+constexpr double k_neper_db = 8.685889638;
+// The longest a struck bell is rendered: a low bell with a long decay would ring on for tens of
+// seconds under the music.
+constexpr double k_longest_ring_s = 6.0;
+
 // One cycle of a sine in a table, read with linear interpolation: the instruments call it tens of
 // millions of times per piece.
 constexpr std::size_t k_table_size = 4096;
@@ -139,9 +148,12 @@ int note_number(std::string_view name) {
 }
 
 Stereo bell_note(double hz, float velocity, float pan, const BellTone& tone, std::uint64_t seed) {
-  // Higher notes ring shorter, as a struck bar does.
+  // Higher notes ring shorter, as a struck bar does. The note rings until it has fallen by
+  // k_ring_db, or for k_longest_ring_s when that is longer, its last stretch then fading out as a
+  // hand damps the bar.
   const double decay = tone.decay_s * std::clamp(std::pow(440.0 / hz, 0.35), 0.5, 1.6);
-  const double length = std::min(decay * 4.0, 5.0);
+  const double rings_s = decay * k_ring_db / k_neper_db;
+  const double length = std::min(rings_s, k_longest_ring_s);
   const std::size_t n = frames_of(length);
   Stereo out = Stereo::unset(n);
   const auto [gl, gr] = pan_gains(pan);
@@ -174,12 +186,16 @@ Stereo bell_note(double hz, float velocity, float pan, const BellTone& tone, std
     index *= k_index;
     upper_amp *= k_upper;
   }
-  fade_out(out, 0.05);
+  fade_out(out, rings_s > length ? length * 0.4 : 0.05);
   return out;
 }
 
 Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone, std::uint64_t seed) {
-  const std::size_t n = frames_of(tone.length_s);
+  // Loss per trip so that a 220 Hz note falls 60 dB in decay_s; higher notes fall faster. The
+  // string rings until then.
+  const double decay = tone.decay_s * std::clamp(std::pow(220.0 / hz, 0.5), 0.3, 1.5);
+  const double loss = std::pow(10.0, -3.0 / (decay * hz));
+  const std::size_t n = frames_of(decay * k_ring_db / 60.0 + 0.05);
   Stereo out = Stereo::unset(n);
   // Loop delay: the integer line, half a sample of the averaging filter, and the all-pass's
   // fractional part, which tunes the string exactly.
@@ -205,9 +221,6 @@ Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone, s
     peak = std::max(peak, std::abs(d));
   }
   for (double& d : delay) d /= peak;
-  // Loss per trip so that a 220 Hz note falls 60 dB in decay_s; higher notes fall faster.
-  const double decay = tone.decay_s * std::clamp(std::pow(220.0 / hz, 0.5), 0.3, 1.5);
-  const double loss = std::pow(10.0, -3.0 / (decay * hz));
   const auto [gl, gr] = pan_gains(pan);
   double previous = 0.0;
   double ap_in = 0.0;
@@ -226,12 +239,13 @@ Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone, s
     out.left[i] = v * gl;
     out.right[i] = v * gr;
   }
-  fade_out(out, 0.08);
+  fade_out(out, 0.05);
   return out;
 }
 
 Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone, std::uint64_t seed) {
-  const double length = gate_s + tone.release_s;
+  // The release falls 40 dB in release_s and goes on until it has fallen by k_ring_db.
+  const double length = gate_s + tone.release_s * k_ring_db / 40.0;
   const std::size_t n = frames_of(length);
   Stereo out = Stereo::unset(n);
   Rng rng(seed);
@@ -293,7 +307,7 @@ Stereo pad_note(double hz, double gate_s, float velocity, const PadTone& tone, s
 
 Stereo reed_note(double hz, double gate_s, float velocity, float pan, const ReedTone& tone,
                  std::uint64_t seed) {
-  const std::size_t n = frames_of(gate_s + tone.release_s * 3.0);
+  const std::size_t n = frames_of(gate_s + tone.release_s * k_ring_db / k_neper_db);
   Stereo out = Stereo::unset(n);
   const auto [gl, gr] = pan_gains(pan);
   Rng rng(seed);
@@ -335,7 +349,7 @@ Stereo reed_note(double hz, double gate_s, float velocity, float pan, const Reed
 
 Stereo organ_note(double hz, double gate_s, float velocity, const OrganTone& tone,
                   std::uint64_t seed) {
-  const std::size_t n = frames_of(gate_s + tone.release_s * 3.0);
+  const std::size_t n = frames_of(gate_s + tone.release_s * k_ring_db / k_neper_db);
   Stereo out = Stereo::unset(n);
   Rng rng(seed);
   std::array<double, 4> phase{};
@@ -370,7 +384,7 @@ Stereo organ_note(double hz, double gate_s, float velocity, const OrganTone& ton
 
 Stereo bass_note(double hz, double gate_s, float velocity, double brightness) {
   const double release = 0.12;
-  const std::size_t n = frames_of(gate_s + release * 4.0);
+  const std::size_t n = frames_of(gate_s + release * k_ring_db / k_neper_db);
   Stereo out = Stereo::unset(n);
   double phase = 0.0;
   const double step = hz / k_rate;
@@ -417,6 +431,12 @@ Stereo drum_hit(Drum drum, float velocity, float pan, std::uint64_t seed) {
     case Drum::Rim:
       length = 0.3;
       break;
+    case Drum::Snare:
+      length = 0.45;
+      break;
+    case Drum::Brush:
+      length = 0.4;
+      break;
   }
   const std::size_t n = frames_of(length);
   Stereo out = Stereo::unset(n);
@@ -426,16 +446,22 @@ Stereo drum_hit(Drum drum, float velocity, float pan, std::uint64_t seed) {
   switch (drum) {
     case Drum::Hat:
     case Drum::OpenHat:
-      band.set(8500.0, 0.3);
+      band.set(7000.0, 0.3);
       break;
     case Drum::Shaker:
-      band.set(6000.0, 0.5);
+      band.set(5000.0, 0.5);
       break;
     case Drum::Rim:
       band.set(1900.0, 0.4);
       break;
     case Drum::Kick:
       band.set(3000.0, 0.0);
+      break;
+    case Drum::Snare:
+      band.set(3400.0, 0.15);
+      break;
+    case Drum::Brush:
+      band.set(4200.0, 0.35);
       break;
   }
   for (std::size_t i = 0; i < n; ++i) {
@@ -454,7 +480,7 @@ Stereo drum_hit(Drum drum, float velocity, float pan, std::uint64_t seed) {
       case Drum::OpenHat: {
         const double high = noise - previous;  // first difference: a gentle high-pass
         previous = noise;
-        const double decay = drum == Drum::Hat ? 0.025 : 0.16;
+        const double decay = drum == Drum::Hat ? 0.035 : 0.16;
         v = 0.6 * band.step(high).second * std::exp(-t / decay) * std::min(1.0, t / 0.001);
         break;
       }
@@ -467,6 +493,22 @@ Stereo drum_hit(Drum drum, float velocity, float pan, std::uint64_t seed) {
         phase += 185.0 / k_rate;
         v = 0.9 * band.step(noise).second * std::exp(-t / 0.07) +
             0.35 * sine(phase) * std::exp(-t / 0.04);
+        break;
+      }
+      case Drum::Snare: {
+        // A skin that drops in pitch under the wires' wide band of noise.
+        phase += (175.0 + 60.0 * std::exp(-t / 0.02)) / k_rate;
+        const double high = noise - previous;
+        previous = noise;
+        v = (0.8 * band.step(high).second * std::exp(-t / 0.09) +
+             0.45 * sine(phase) * std::exp(-t / 0.045)) *
+            std::min(1.0, t / 0.0015);
+        break;
+      }
+      case Drum::Brush: {
+        // Bristles drawn across the skin: a swish that swells in and sighs away.
+        const double env = std::min(1.0, t / 0.02) * std::exp(-std::max(0.0, t - 0.02) / 0.1);
+        v = 0.9 * band.step(noise).second * env;
         break;
       }
     }
@@ -622,6 +664,88 @@ void fold_loop(Stereo& signal, std::size_t loop_frames) {
   }
   signal.left.resize(loop_frames);
   signal.right.resize(loop_frames);
+}
+
+namespace {
+
+// The short-term level the music is held to: RMS over this long, every k_level_step_s. The ride
+// itself follows the level over k_ride_window_s: when that rises by no more than the limit
+// within a second, so does any longer level, which sums such windows.
+constexpr double k_short_term_s = 3.0;
+constexpr double k_ride_window_s = 1.0;
+constexpr double k_level_step_s = 0.01;
+// Passes of the level ride: each one takes off most of what the last left over, since a gain
+// that moves within a window moves its level by less than itself.
+constexpr int k_level_ride_passes = 6;
+// The ride aims a little under the limit, which the passes then reach from below.
+constexpr double k_ride_margin = 0.85;
+
+// The level (dB) of the windows of `window` frames starting every `step` frames round the loop.
+std::vector<double> window_levels(const Stereo& loop, std::size_t step, std::size_t window) {
+  const std::size_t n = loop.frames();
+  std::vector<double> running(n + window + 1, 0.0);
+  for (std::size_t i = 0; i < n + window; ++i) {
+    const std::size_t at = i % n;
+    running[i + 1] = running[i] + 0.5 * (static_cast<double>(loop.left[at]) * loop.left[at] +
+                                         static_cast<double>(loop.right[at]) * loop.right[at]);
+  }
+  std::vector<double> levels((n + step - 1) / step);
+  for (std::size_t p = 0; p < levels.size(); ++p) {
+    const double mean = (running[p * step + window] - running[p * step]) / window;
+    levels[p] = 10.0 * std::log10(std::max(mean, 1e-20));
+  }
+  return levels;
+}
+
+// The steepest rise of `levels` (a point every k_level_step_s round the loop) within a second.
+double steepest_rise(const std::vector<double>& levels) {
+  const auto lag = static_cast<std::size_t>(std::lround(1.0 / k_level_step_s));
+  double steepest = 0.0;
+  for (std::size_t p = 0; p < levels.size(); ++p) {
+    steepest = std::max(steepest, levels[(p + lag) % levels.size()] - levels[p]);
+  }
+  return steepest;
+}
+
+}  // namespace
+
+void ease_level_rises(Stereo& loop, double most_db_per_s) {
+  const std::size_t step = frames_of(k_level_step_s);
+  const std::size_t short_term = frames_of(k_short_term_s);
+  const std::size_t ride = frames_of(k_ride_window_s);
+  const auto lag = static_cast<std::size_t>(std::lround(1.0 / k_level_step_s));
+  for (int pass = 0; pass < k_level_ride_passes; ++pass) {
+    if (steepest_rise(window_levels(loop, step, short_term)) <= most_db_per_s) return;
+    // The highest level each window may have: no more than the limit above the window a second
+    // before it, round the loop (twice, so that the seam settles too).
+    const std::vector<double> levels = window_levels(loop, step, ride);
+    const std::size_t points = levels.size();
+    std::vector<double> allowed = levels;
+    for (std::size_t k = lag; k < 2 * points; ++k) {
+      const std::size_t p = k % points;
+      allowed[p] =
+          std::min(allowed[p], allowed[(k - lag) % points] + k_ride_margin * most_db_per_s);
+    }
+    // The gain that holds each window there, at its middle, smoothed over a tenth of a second.
+    const std::size_t middle = ride / 2 / step;
+    constexpr std::size_t k_smooth = 10;
+    std::vector<float> gains(points);
+    for (std::size_t p = 0; p < points; ++p) {
+      double db = 0.0;
+      for (std::size_t k = 0; k < k_smooth; ++k) {
+        const std::size_t q = (p + 2 * points - middle - k_smooth / 2 + k) % points;
+        db += (allowed[q] - levels[q]) / k_smooth;
+      }
+      gains[p] = static_cast<float>(std::pow(10.0, db / 20.0));
+    }
+    for (std::size_t i = 0; i < loop.frames(); ++i) {
+      const std::size_t p = i / step;
+      const float x = static_cast<float>(i % step) / static_cast<float>(step);
+      const float gain = gains[p] + (gains[(p + 1) % points] - gains[p]) * x;
+      loop.left[i] *= gain;
+      loop.right[i] *= gain;
+    }
+  }
 }
 
 Stereo half_rate_loop(const Stereo& signal) {

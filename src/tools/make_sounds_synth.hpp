@@ -74,11 +74,11 @@ struct BellTone {
 [[nodiscard]] Stereo bell_note(double hz, float velocity, float pan, const BellTone& tone,
                                std::uint64_t seed);
 
-// The plucked string (Karplus-Strong with an all-pass tuned delay).
+// The plucked string (Karplus-Strong with an all-pass tuned delay), rendered until it has died
+// away.
 struct PluckTone {
   double decay_s = 1.6;     // time to fall 60 dB at 220 Hz; shorter for higher notes
   double brightness = 0.5;  // 0 dull to 1 bright excitation
-  double length_s = 2.5;    // rendered length
 };
 [[nodiscard]] Stereo pluck_note(double hz, float velocity, float pan, const PluckTone& tone,
                                 std::uint64_t seed);
@@ -119,8 +119,9 @@ struct OrganTone {
 // The soft bass: a rounded sine with a little second and third harmonic.
 [[nodiscard]] Stereo bass_note(double hz, double gate_s, float velocity, double brightness);
 
-// Noise percussion.
-enum class Drum : std::uint8_t { Kick, Hat, OpenHat, Shaker, Rim };
+// Noise percussion: the snare's crack and the brush's swish sit where ears are keenest, a few
+// kilohertz up, so that a soft stroke still carries.
+enum class Drum : std::uint8_t { Kick, Hat, OpenHat, Shaker, Rim, Snare, Brush };
 [[nodiscard]] Stereo drum_hit(Drum drum, float velocity, float pan, std::uint64_t seed);
 
 // A filtered-noise sweep: a band that rises from `from_hz` to `peak_hz` and falls to `to_hz`
@@ -147,6 +148,11 @@ void high_pass(Stereo& signal, double cutoff_hz);
 // Adds the frames past `loop_frames` onto the start, so the loop repeats with its tails, and
 // cuts the signal to `loop_frames`.
 void fold_loop(Stereo& signal, std::size_t loop_frames);
+
+// Rides the level of a loop down where its short-term level (RMS over 3 s) would rise faster
+// than `most_db_per_s`, so that what comes in at once swells in instead, round the loop's seam
+// too. What rises slowly enough, and every fall, is left as it is.
+void ease_level_rises(Stereo& loop, double most_db_per_s);
 
 // The loop at half the rate (every second frame after a low-pass at 10 kHz that wraps around the
 // loop's ends, so it stays seamless): a softened track loses nothing by it and encodes in half
