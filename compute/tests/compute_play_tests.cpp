@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
+#include "input/keyboard_input.hpp"
 #include "input/mouse_input.hpp"
 #include "load_test_support.hpp"
 #include "loop/editor_runs.hpp"
@@ -37,6 +38,7 @@
 #include "tessarine_compute/sound/cue_table.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
 #include "world/level_document.hpp"
@@ -109,6 +111,13 @@ class PlayTest : public testing::Test {
                               {}, at);
   }
 
+  // A window event through the key handler, with `held` as the modifiers.
+  void key_event(const compute::common::WindowEvent& event, compute::common::Modifiers held = {}) {
+    const auto at =
+        std::chrono::nanoseconds(static_cast<std::int64_t>(now_.seconds_since_start * 1e9));
+    input::handle_keyboard_input(held_keys_, state_, front_, clipboard_, event, held, at);
+  }
+
   // The company mail of level `id` as read, and the inbox laid out with it.
   void level_mail_read(std::string_view id) {
     for (world::Level& each : state_.world->levels) {
@@ -153,6 +162,8 @@ class PlayTest : public testing::Test {
   std::unique_ptr<PanelRuns> runs_;
   TurnLinks links_;
   input::MouseState mouse_;
+  input::HeldKeys held_keys_;
+  compute::common::MemoryClipboard clipboard_;
   GameFrontScreens front_{state_, [this] { return now_.seconds_since_start; }};
 };
 
@@ -305,6 +316,75 @@ TEST_F(PlayTest, ClickingAFunctionOfTheSummaryOpensTheReferenceAtItsSection) {
   EXPECT_EQ(reference.reference_page().scroll,
             std::min(section->second, reference.reference_page().max_scroll))
       << "the page stands at the function's section";
+}
+
+// An edit through the key handler: its events, each with the modifiers held.
+struct KeyedEdit {
+  const char* name;
+  std::vector<std::pair<compute::common::WindowEvent, compute::common::Modifiers>> events;
+};
+
+TEST_F(PlayTest, AnEditOfASolvedLevelsCodeTakesItsResultsDownAndResetsTheRuns) {
+  using compute::common::ButtonState;
+  using compute::common::KeyboardInput;
+  using compute::common::Modifier;
+  using compute::common::Modifiers;
+  using compute::common::ReceivedCharacter;
+  using compute::common::VirtualKey;
+  const std::vector<std::string> program = reference_robot_program("9ea0");
+  type_robot_program(program);
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+  turn();
+  // The solved level as the profile keeps it, its notices acknowledged.
+  progress::LevelProgress solved = record();
+  ASSERT_TRUE(solved.completed_info.has_value());
+  solved.pre_scans_read = solved.total_pre_scans;
+  solved.scans_read = solved.total_scans;
+
+  const Modifiers ctrl{Modifier::Ctrl};
+  const KeyedEdit edits[] = {
+      {"typing", {{ReceivedCharacter{U'x'}, {}}, {ReceivedCharacter{U'y'}, {}}}},
+      {"BackSpace",
+       {{KeyboardInput{VirtualKey::Back}, {}},
+        {KeyboardInput{VirtualKey::Back, ButtonState::Released}, {}}}},
+      {"Delete after Home",
+       {{KeyboardInput{VirtualKey::Home}, {}}, {KeyboardInput{VirtualKey::Delete}, {}}}},
+      {"pasting", {{KeyboardInput{VirtualKey::V}, ctrl}}},
+  };
+  clipboard_.write_text("robo_left()").value();
+  for (const KeyedEdit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    // The player opens the solved level again: its results show.
+    state_.current_profile().level_mut("9ea0") = solved;
+    state_.switch_level(now_.seconds_since_start);
+    turn();
+    ASSERT_TRUE(state_.level().completed_info.has_value()) << "the results show";
+    ASSERT_FALSE(state_.world->current_outcome(true).has_value());
+    ASSERT_FALSE(state_.front.unread_notices);
+    ASSERT_EQ(*robot().text.lines, program);
+
+    // A click into the robot's code, below its last line.
+    panel().focus.reset();
+    const double x = robot().right_edge * 0.5 * state_.width;
+    const double y = (1.0 - (robot().top_y + 3.0 * robot().bottom_y) / 4.0) / 2.0 * state_.height;
+    click_at(x, y);
+    ASSERT_EQ(panel().focus, CodeableKind::Robot);
+    for (const auto& [event, held] : edit.events) key_event(event, held);
+    held_keys_.clear();
+    EXPECT_NE(*robot().text.lines, program) << "the edit is made";
+    EXPECT_TRUE(robot().edited);
+
+    turn();
+    EXPECT_FALSE(robot().edited);
+    EXPECT_FALSE(state_.level().completed_info.has_value()) << "the results gave way";
+    EXPECT_TRUE(state_.world->current_outcome(true).has_value()) << "the level is open again";
+    EXPECT_TRUE(std::ranges::none_of(state_.level().stages, [](const auto& stage) {
+      return stage->outcome.has_value();
+    })) << "the runs were reset";
+    EXPECT_TRUE(state_.level().succeeded) << "the level stays solved";
+    EXPECT_NE(*robot().text.lines, program) << "the edit stays";
+  }
 }
 
 TEST_F(PlayTest, SwitchingBranchesDropsTheSelectionMadeInTheCodeLeft) {

@@ -495,16 +495,82 @@ TEST_F(KeyTest, AKeyThatSkipsTheSplashIsUsedUpAndNotHeld) {
   EXPECT_FALSE(common::highlight(state_.menus.page(MenuScreen::LevelMenu).items()[0]));
 }
 
-TEST_F(KeyTest, SelectAllAndCopyWorkOnASolvedLevel) {
+TEST_F(KeyTest, SelectAllAndCopyWorkOnASolvedLevelAndLeaveItSolved) {
   set_code({"robo_forward()"});
   state_.world->current().mark_succeeded();
   with(k_ctrl);
   input_.tap(VirtualKey::A);
   input_.tap(VirtualKey::C);
   EXPECT_EQ(input_.clipboard.text(), "robo_forward()");
-  with({});
-  input_.type(U'x');
-  EXPECT_EQ(code(), "robo_forward()") << "typing waits for an open level";
+  EXPECT_FALSE(robot().edited) << "selecting and copying change no text";
+}
+
+// An edit on a solved level, whose results show: what it is and the first line it leaves.
+struct SolvedEditCase {
+  const char* name;
+  std::function<void(InputDriver&)> edit;
+  std::string code;
+};
+
+TEST_F(KeyTest, OnASolvedLevelTypingDeletingAndPastingEditTheCodeAndMarkItEdited) {
+  const auto keys = [](Modifiers held, VirtualKey key) {
+    return [held, key](InputDriver& input) {
+      input.modifiers = held;
+      input.tap(key);
+      input.modifiers = {};
+    };
+  };
+  const SolvedEditCase cases[] = {
+      {"a typed character", [](InputDriver& input) { input.type(U'x'); }, "xrobo_forward()"},
+      {"Delete", keys({}, VirtualKey::Delete), "obo_forward()"},
+      {"BackSpace at the end",
+       [](InputDriver& input) {
+         input.tap(VirtualKey::End);
+         input.tap(VirtualKey::Back);
+       },
+       "robo_forward("},
+      {"ctrl+V", keys(k_ctrl, VirtualKey::V), "robo_left()robo_forward()"},
+      {"ctrl+A then a typed character",
+       [](InputDriver& input) {
+         input.modifiers = k_ctrl;
+         input.tap(VirtualKey::A);
+         input.modifiers = {};
+         input.type(U'y');
+       },
+       "y"},
+  };
+  for (const SolvedEditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_code({"robo_forward()"});
+    robot().edited = false;
+    state_.world->current().mark_succeeded();
+    ASSERT_FALSE(state_.world->current_outcome(true).has_value()) << "the level is closed";
+    input_.clipboard.write_text("robo_left()").value();
+    c.edit(input_);
+    EXPECT_EQ(code(), c.code);
+    EXPECT_TRUE(robot().edited) << "the next poll resets the runs";
+  }
+}
+
+TEST_F(KeyTest, ASolvedLevelsCodeTakesNoKeysUnderTheScreensInFront) {
+  const std::pair<const char*, std::function<void()>> fronts[] = {
+      {"a menu", [&] { state_.set_screen(MenuScreen::LevelMenu); }},
+      {"the map", [&] { open_facility(state_); }},
+      {"an unread notice", [&] { show_unlock_notice(state_); }},
+      {"the ending mails", [&] { show_vault(state_); }},
+      {"the credits", [&] { state_.credits_left = 10.0; }},
+  };
+  for (const auto& [name, put_in_front] : fronts) {
+    SCOPED_TRACE(name);
+    state_ = playing_state();
+    set_code({"robo_forward()"});
+    state_.world->current().mark_succeeded();
+    put_in_front();
+    input_.type(U'x');
+    input_.tap(VirtualKey::Delete);
+    EXPECT_EQ(code(), "robo_forward()");
+    EXPECT_FALSE(robot().edited);
+  }
 }
 
 TEST_F(KeyTest, CopyThenPasteRoundTripsWindowsLineEnds) {

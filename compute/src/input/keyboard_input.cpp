@@ -57,10 +57,15 @@ struct KeyLinks {
   compute::common::Clipboard& clipboard;
 };
 
-// Whether a change to the code now counts as made during a run: a run goes, a start waits for
-// the world, or the level is already solved.
+// Whether an edit of the code made now is locked (and so resets the runs at the next poll).
 bool code_locked(State& state) {
-  return state.code_inputs().any_run() || state.start_pending || state.level().succeeded;
+  return state.code_inputs().edits_locked(state.start_pending, state.level().succeeded);
+}
+
+// Whether the world screen takes the keys: no menu, title, map, notice, ending mail or credits
+// in front. Its editor takes them on a solved level too, where an edit is locked.
+bool world_takes_keys(const State& state) {
+  return state.front.world_in_play() && !credits_running(state);
 }
 
 // The code entry that has the keyboard focus, if there is one.
@@ -311,9 +316,6 @@ void world_keys(const KeyPress& press, const KeyLinks& links) {
   } else if (press.held == k_ctrl) {
     if (const std::optional<std::size_t> digit = stage_digit(press.key)) {
       click_stage(state, digit);
-    } else if (press.once(VirtualKey::A, k_ctrl) || press.once(VirtualKey::C, k_ctrl)) {
-      // Select all and copy work while the level is closed to editing too.
-      if (!open) key_to_entry(press, links);
     } else if (press.is(VirtualKey::Q, k_ctrl)) {
       state.world->exit_level_button.mark_clicked(press.held.bits);
     } else if (press.once(VirtualKey::R, k_ctrl)) {
@@ -355,7 +357,7 @@ void world_keys(const KeyPress& press, const KeyLinks& links) {
     }
   }
 
-  if (then_editor && (open || panel.branch_select.open)) hand_to_editor(press, links);
+  if (then_editor) hand_to_editor(press, links);
 }
 
 void key_pressed(HeldKeys& held, const KeyLinks& links, VirtualKey key, Modifiers modifiers,
@@ -399,7 +401,7 @@ void char_typed(const KeyLinks& links, char32_t c, Modifiers modifiers) {
     panel.branch_select.type_char(c);
     return;
   }
-  if (!level_open(state)) return;
+  if (!world_takes_keys(state)) return;
   codeinput::CodeEntry* entry = focused_entry(state);
   if (!entry) return;
   entry->char_typed_tracked(
