@@ -336,11 +336,9 @@ TEST_F(PlayTest, AnEditOfASolvedLevelsCodeTakesItsResultsDownAndResetsTheRuns) {
   click_run();
   ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
   turn();
-  // The solved level as the profile keeps it, its notices acknowledged.
-  progress::LevelProgress solved = record();
+  // The solved level as the profile keeps it.
+  const progress::LevelProgress solved = record();
   ASSERT_TRUE(solved.completed_info.has_value());
-  solved.pre_scans_read = solved.total_pre_scans;
-  solved.scans_read = solved.total_scans;
 
   const Modifiers ctrl{Modifier::Ctrl};
   const KeyedEdit edits[] = {
@@ -355,19 +353,31 @@ TEST_F(PlayTest, AnEditOfASolvedLevelsCodeTakesItsResultsDownAndResetsTheRuns) {
   clipboard_.write_text("robo_left()").value();
   for (const KeyedEdit& edit : edits) {
     SCOPED_TRACE(edit.name);
-    // The player opens the solved level again: its results show.
-    state_.current_profile().level_mut("9ea0") = solved;
+    // The player comes back to the solved level, its notices read: its results show.
+    runs_->reset_runs();
+    runs_.reset();
+    state_ = State::create(1280, 720, Fullscreen::yes);
+    test_support::start_fresh_profile(state_, now_.seconds_since_start);
+    runs_ = std::make_unique<PanelRuns>(*state_.editor);
+    links_.editor = runs_.get();
+    progress::LevelProgress& kept = state_.current_profile().level_mut("9ea0");
+    kept = solved;
+    constexpr std::uint64_t k_every_notice = 1000;  // past any list: cut to the list on restore
+    kept.pre_scans_read = kept.total_pre_scans = k_every_notice;
+    kept.scans_read = kept.total_scans = k_every_notice;
     state_.switch_level(now_.seconds_since_start);
+    state_.title->showing = false;
+    state_.splash_until.reset();  // the splash has gone: keys and clicks reach the screens
     turn();
     ASSERT_TRUE(state_.level().completed_info.has_value()) << "the results show";
     ASSERT_FALSE(state_.world->current_outcome(true).has_value());
-    ASSERT_FALSE(state_.front.unread_notices);
+    ASSERT_FALSE(state_.screens_in_front().unread_notices);
     ASSERT_EQ(*robot().text.lines, program);
 
-    // A click into the robot's code, below its last line.
+    // A click into the robot's code.
     panel().focus.reset();
-    const double x = robot().right_edge * 0.5 * state_.width;
-    const double y = (1.0 - (robot().top_y + 3.0 * robot().bottom_y) / 4.0) / 2.0 * state_.height;
+    const double x = robot().right_edge * 0.25 * state_.width;
+    const double y = (1.0 - (robot().top_y + robot().bottom_y) / 2.0) / 2.0 * state_.height;
     click_at(x, y);
     ASSERT_EQ(panel().focus, CodeableKind::Robot);
     for (const auto& [event, held] : edit.events) key_event(event, held);
