@@ -27,7 +27,8 @@ void draw_frames(benchmark::State& state, std::unique_ptr<bench::BenchCanvas> ca
                  tessarine::compute::progress::Snowfall snowfall) {
   if (!canvas) return;
   const tessarine::compute::State snapshot = bench::bench_snapshot(
-      "9ea0", [snowfall](tessarine::compute::State& game) { game.menus.snowfall = snowfall; });
+      "9ea0",
+      [snowfall](tessarine::compute::State& game) { game.menus.settings.snowfall = snowfall; });
   vw::BackgroundView background(canvas->graphics());
   vw::FrontSnow front(canvas->graphics());
   double time = 10.0;

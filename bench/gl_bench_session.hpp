@@ -139,8 +139,8 @@ inline compute::State bench_snapshot(const std::string& level,
 
 // The settings the game takes when it finds a software rasterizer: effects at Low, no snow.
 inline void software_rasterizer_settings(compute::State& state) {
-  state.menus.effects = compute::progress::FxResolution::Low;
-  state.menus.snowfall = compute::progress::Snowfall::Off;
+  state.menus.settings.effects = compute::progress::FxResolution::Low;
+  state.menus.settings.snowfall = compute::progress::Snowfall::Off;
 }
 
 // A frame of `snapshot` at `time` seen through `proj`, 256 frames a second.

@@ -89,7 +89,7 @@ std::function<void(compute::State&)> menu_at(MenuScreen screen, double at) {
 }
 
 void snow_on(compute::State& s) {
-  s.menus.snowfall = compute::progress::Snowfall::On;
+  s.menus.settings.snowfall = compute::progress::Snowfall::On;
 }
 
 // The world frame with snow at the Low budget, for reference.
@@ -110,13 +110,13 @@ struct DroppedPart {
   void (*drop)(views::RendererParts& parts);
 };
 constexpr DroppedPart k_dropped_parts[] = {
-    {"without background", [](views::RendererParts& p) { p.background = {}; }},
-    {"without foreground", [](views::RendererParts& p) { p.foreground = {}; }},
-    {"without tiles", [](views::RendererParts& p) { p.tiles = {}; }},
-    {"without robots", [](views::RendererParts& p) { p.robots = {}; }},
-    {"without code input", [](views::RendererParts& p) { p.code_input = {}; }},
-    {"without buttons", [](views::RendererParts& p) { p.buttons = {}; }},
-    {"without overlay", [](views::RendererParts& p) { p.overlay = {}; }},
+    {"without background", [](views::RendererParts& p) { p[views::Slot::Background] = {}; }},
+    {"without foreground", [](views::RendererParts& p) { p[views::Slot::Foreground] = {}; }},
+    {"without tiles", [](views::RendererParts& p) { p[views::Slot::Tiles] = {}; }},
+    {"without robots", [](views::RendererParts& p) { p[views::Slot::Robots] = {}; }},
+    {"without code input", [](views::RendererParts& p) { p[views::Slot::CodeInput] = {}; }},
+    {"without buttons", [](views::RendererParts& p) { p[views::Slot::Buttons] = {}; }},
+    {"without overlay", [](views::RendererParts& p) { p[views::Slot::Overlay] = {}; }},
 };
 
 void BM_WorldFrameWithout(benchmark::State& state) {
@@ -187,7 +187,7 @@ void BM_UnlockNoticeFrame(benchmark::State& state) {
   views::RendererParts parts = views::game_renderer_parts();
   if (state.range(0) == 0) {
     parts = views::RendererParts{};
-    parts.info = views::game_renderer_parts().info;
+    parts[views::Slot::Info] = views::game_renderer_parts()[views::Slot::Info];
   }
   renderer_frames(state, "9ea0", opening_notice, false, parts);
   state.SetLabel(state.range(0) == 0 ? "the panel alone" : "whole frame");

@@ -54,7 +54,7 @@ unlocks::NoticeStyle notice_style() {
           .section_gap = 0.5F,
           .cjk_scale = 1.2F,
           .button_size = 0.064F,
-          .button_size_vpad = 0.5F};
+          .button_vpad = 0.5F};
 }
 
 unlocks::NoticeSource notice_source() {

@@ -73,7 +73,8 @@ bool inside_any(std::string_view part, std::span<const DocSection> sections) {
 void check_section(const tessarine::compute::font::TextSection& section,
                    std::span<const DocSection> docs) {
   for (const auto& run : section.texts) {
-    check(inside_any(run.text, docs) || run.text == "\n" || run.text == "\n > " || run.text == "↳",
+    check(inside_any(run.text, docs) || run.text == "\n" || run.text == "\n > " ||
+              run.text == "↳" || run.text == "\u2022 ",
           "run text outside the document");
   }
 }

@@ -79,7 +79,7 @@ State State::create(std::uint32_t width, std::uint32_t height, Fullscreen fullsc
   state.facility->viewing = false;
   state.zoomer = compute::common::ComputeOnlyBoxed<world::Zoomer>(world::Zoomer{});
   state.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(progress::Profiles{});
-  state.menus.fullscreen = fullscreen == Fullscreen::yes;
+  state.menus.settings.fullscreen = fullscreen == Fullscreen::yes;
   state.width = width;
   state.height = height;
   state.set_camera(world::initial_camera(state.camera_view(), state.level()));
@@ -156,7 +156,7 @@ void State::apply_style(const style::YamlValue& document) {
     reference->apply_style(panels, width, height, code_panel_edge, ui_scale);
     info_panel->apply_style(panels, width, height, ui_scale);
   }
-  credits_duration = credits_duration_or_default(document["credits"]["duration_s"].number());
+  credits_duration = style::overlay_style(document);
   if (width != 0 && height != 0) vault->apply_style(document, ui_scale, width, height);
   if (edge_moved(edge_before, code_panel_edge)) {
     camera_x = world::focus_centre_x(camera_view(), zoom);
@@ -293,8 +293,9 @@ void State::switch_level(double now) {
   // mail that waits (with the intro on a fresh profile).
   if (facility->laid_out()) (void)facility->update_nodes(profile, world->levels, now);
   // The sound takes the settings' volumes: cues directly, the music by its fade.
-  sound->effects_volume = sound::clamp_volume(menus.sound_volume);
-  sound->set_volume(menus.music_volume);
+  sound->effects_volume =
+      sound::clamp_volume(progress::from_thousandths(menus.settings.volumes.sound));
+  sound->set_volume(progress::from_thousandths(menus.settings.volumes.music));
 }
 
 void State::restore_overlays(double now) {

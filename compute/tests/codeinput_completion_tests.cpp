@@ -59,7 +59,7 @@ TEST(Completion, JaroWinklerOnHandComputedPairs) {
 }
 
 TEST(Completion, MatchScoreParts) {
-  const auto shorthand = match_score("rf", "robo_forward");
+  const auto shorthand = TokenScorer("rf").score("robo_forward");
   EXPECT_EQ(shorthand.exact, 1.0);
   EXPECT_EQ(shorthand.parts, 0.0);  // no "_" in the token
   // The whole name (0.75) beats its parts "robo" (0.625) and "forward" (0.595238).
@@ -67,16 +67,17 @@ TEST(Completion, MatchScoreParts) {
   EXPECT_NEAR(shorthand.whole, 0.75, k_tolerance);
 
   // ro ~ robo 0.866667, fo ~ forward 0.809524.
-  const auto parts = match_score("ro_fo", "robo_forward");
+  const auto parts = TokenScorer("ro_fo").score("robo_forward");
   EXPECT_NEAR(parts.parts, (0.866667 + 0.809524) / 2, k_tolerance);
   EXPECT_EQ(parts.exact, 0.0);
 
-  EXPECT_EQ(match_score("ro_fo", "robofo").parts, 0.0) << "fewer '_' in the text than the token";
-  EXPECT_EQ(match_score("a_b_c", "a_bc").parts, 0.0);
-  EXPECT_EQ(match_score("rf", "rfx").exact, 0.0) << "only a game function's own name";
-  EXPECT_EQ(match_score("", "robo_forward"), MatchScore{}) << "empty token";
-  EXPECT_EQ(match_score("abcd", "abc"), MatchScore{}) << "text shorter than the token";
-  EXPECT_EQ(match_score("ää", "abc"), MatchScore{}) << "four bytes against three";
+  EXPECT_EQ(TokenScorer("ro_fo").score("robofo").parts, 0.0)
+      << "fewer '_' in the text than the token";
+  EXPECT_EQ(TokenScorer("a_b_c").score("a_bc").parts, 0.0);
+  EXPECT_EQ(TokenScorer("rf").score("rfx").exact, 0.0) << "only a game function's own name";
+  EXPECT_EQ(TokenScorer("").score("robo_forward"), MatchScore{}) << "empty token";
+  EXPECT_EQ(TokenScorer("abcd").score("abc"), MatchScore{}) << "text shorter than the token";
+  EXPECT_EQ(TokenScorer("ää").score("abc"), MatchScore{}) << "four bytes against three";
 }
 
 // An entry of a level where the robot may call three functions, on a manual clock.

@@ -160,8 +160,8 @@ class ComputeLoopTest : public testing::Test {
 };
 
 TEST_F(ComputeLoopTest, StartUpReadsTheLevelsStyleAndSettings) {
-  settings_.vsync = true;
-  settings_.fx_resolution = progress::FxResolution::High;
+  settings_.settings.vsync = true;
+  settings_.settings.effects = progress::FxResolution::High;
   settings_.ui_scale = 2000;
   const State& state = start().state();
   ASSERT_EQ(state.world->levels.size(), 1U);
@@ -171,8 +171,8 @@ TEST_F(ComputeLoopTest, StartUpReadsTheLevelsStyleAndSettings) {
     styled.apply_style();
     return styled.style;
   }());
-  EXPECT_TRUE(state.menus.vsync);
-  EXPECT_EQ(state.menus.effects, progress::FxResolution::High);
+  EXPECT_TRUE(state.menus.settings.vsync);
+  EXPECT_EQ(state.menus.settings.effects, progress::FxResolution::High);
   EXPECT_FLOAT_EQ(state.ui_scale, 1.5F) << "a scale beyond the usable range is clamped";
   EXPECT_EQ(state.turns_per_second, 256U);
   EXPECT_TRUE(state.sound_disabled);
@@ -275,12 +275,20 @@ TEST_F(ComputeLoopTest, TheSplashShowsWhenTheLastIsUnsetOrMoreThanTwoHoursOld) {
     ComputeLoop& loop = start();
     EXPECT_EQ(loop.state().profiles->last_splash, c.shows ? k_now : c.last);
     EXPECT_FALSE(loop.state().splash_until.has_value()) << "no window shows yet";
-    // The window sends its graphics information as it shows its first frame: the splash's
-    // time runs from then.
+    // Published as due, so that the window's frames show the splash's black first moment
+    // until its time has begun.
+    ASSERT_FALSE(loop.turn());
+    const auto before = published();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->splash_due, c.shows);
+    EXPECT_FALSE(before->splash_until.has_value());
+    // The window sends its graphics information once it has presented its first frame: the
+    // splash's time runs from then.
     const double shown = platform::seconds_since_start();
     send(GraphicsInfo{true});
     ASSERT_FALSE(loop.turn());
     const State& state = loop.state();
+    EXPECT_FALSE(state.splash_due);
     ASSERT_EQ(state.splash_until.has_value(), c.shows);
     if (c.shows) {
       EXPECT_GE(*state.splash_until, shown + state.style.splash_s);
@@ -302,7 +310,7 @@ TEST_F(ComputeLoopTest, MessagesAreHandledInTheTurnTheyArrive) {
   send(Resize{1024, 768});
   ASSERT_FALSE(loop.turn());
   EXPECT_TRUE(loop.graphics_info_seen());
-  EXPECT_EQ(loop.state().menus.effects, progress::FxResolution::Medium);
+  EXPECT_EQ(loop.state().menus.settings.effects, progress::FxResolution::Medium);
   EXPECT_EQ(loop.state().modifiers, compute::common::Modifiers{compute::common::Modifier::Ctrl});
   const auto state = published();
   ASSERT_TRUE(state);
@@ -313,11 +321,11 @@ TEST_F(ComputeLoopTest, MessagesAreHandledInTheTurnTheyArrive) {
 
   // Without acceleration the effects go down, every time the information arrives.
   for (int round = 0; round < 2; ++round) {
-    loop.state().menus.effects = progress::FxResolution::Max;
+    loop.state().menus.settings.effects = progress::FxResolution::Max;
     send(GraphicsInfo{false});
     ASSERT_FALSE(loop.turn());
-    EXPECT_EQ(loop.state().menus.effects, progress::FxResolution::Low);
-    EXPECT_EQ(loop.state().menus.snowfall, progress::Snowfall::Off);
+    EXPECT_EQ(loop.state().menus.settings.effects, progress::FxResolution::Low);
+    EXPECT_EQ(loop.state().menus.settings.snowfall, progress::Snowfall::Off);
   }
   ASSERT_EQ(log.messages().size(), 2U);
   EXPECT_NE(log.messages()[0].find(k_no_acceleration_warning), std::string::npos);
@@ -388,7 +396,7 @@ TEST_F(ComputeLoopTest, TheLoopEndsWithoutRestartOnceNobodyTakesTheSnapshots) {
 TEST_F(ComputeLoopTest, AChangedVsyncRestartsOnlyOnceTheMenuIsClosed) {
   ComputeLoop& loop = start(/*launch_vsync=*/false);
   loop.state().set_screen(MenuScreen::VideoMenu);
-  loop.state().menus.vsync = true;
+  loop.state().menus.settings.vsync = true;
   ASSERT_FALSE(loop.turn());
   ASSERT_TRUE(published());
   loop.state().set_screen(MenuScreen::World);
@@ -437,10 +445,10 @@ TEST_F(ComputeLoopTest, PlayTimeGrowsWhileTheLevelIsInPlayAndIsSaved) {
 TEST_F(ComputeLoopTest, ShutDownSavesWhatChangedThenWaitsForTheWriter) {
   ComputeLoop& loop = start();
   ASSERT_FALSE(loop.turn());
-  loop.state().profiles->music_vol = 7;
+  loop.state().profiles->settings.volumes.music = 7;
   EXPECT_TRUE(loop.shut_down(true));
   EXPECT_EQ(saves_->calls, (std::vector<std::string>{"save", "shutdown"}));
-  EXPECT_EQ(saves_->saved.back().music_vol, 7U);
+  EXPECT_EQ(saves_->saved.back().settings.volumes.music, 7U);
   EXPECT_FALSE(loop.shut_down(false));  // once only
   EXPECT_EQ(saves_->calls.size(), 2U);
 }
@@ -538,7 +546,7 @@ TEST_F(ComputeLoopTest, SteamGivesThePlayerTheFriendsAndTheLanguageAtStartUp) {
 TEST_F(ComputeLoopTest, TheProfilesSavedSettingsHoldFromTheFirstPublishedState) {
   settings_.profiles.front().language = translation::Language::Fr;
   settings_.profiles.front().autocomplete_while_typing = false;
-  settings_.snowfall = progress::Snowfall::Off;
+  settings_.settings.snowfall = progress::Snowfall::Off;
   std::vector<std::string> languages;
   customise_ = [&](ComputeServices& services) {
     services.set_language = [&](std::string_view tag) { languages.emplace_back(tag); };
@@ -549,7 +557,7 @@ TEST_F(ComputeLoopTest, TheProfilesSavedSettingsHoldFromTheFirstPublishedState) 
   ASSERT_TRUE(first);
   EXPECT_EQ(first->menus.language, static_cast<std::uint8_t>(translation::Language::Fr));
   EXPECT_FALSE(first->menus.autocomplete);
-  EXPECT_EQ(first->menus.snowfall, progress::Snowfall::Off);
+  EXPECT_EQ(first->menus.settings.snowfall, progress::Snowfall::Off);
   EXPECT_EQ(languages, std::vector<std::string>{"fr"}) << "the texts switch once, at start-up";
 }
 

@@ -633,13 +633,14 @@ TEST_F(PlayTest, TheProfileIsSyncedAtMostOnceAMillisecond) {
   const double synced = state_.last_progress_sync;
   EXPECT_EQ(synced, now_.seconds_since_start);
 
-  state_.menus.music_volume = 0.25F;
+  state_.menus.settings.volumes.music = 250;
   turn(0.0005);
   EXPECT_EQ(state_.last_progress_sync, synced);
-  EXPECT_EQ(state_.profiles->music_vol, 400U) << "half a millisecond later nothing is copied";
+  EXPECT_EQ(state_.profiles->settings.volumes.music, 400U)
+      << "half a millisecond later nothing is copied";
   turn(0.001);
   EXPECT_EQ(state_.last_progress_sync, now_.seconds_since_start);
-  EXPECT_EQ(state_.profiles->music_vol, 250U);
+  EXPECT_EQ(state_.profiles->settings.volumes.music, 250U);
 }
 
 // The facility view as far as the play needs it: how often it was asked to open.

@@ -18,7 +18,7 @@ namespace {
 TEST(State, CreateHoldsAPlaceholderWorldAndDefaultSettings) {
   const State placeholder = State::make_placeholder();
   EXPECT_TRUE(placeholder.is_placeholder());
-  EXPECT_FALSE(placeholder.menus.fullscreen);
+  EXPECT_FALSE(placeholder.menus.settings.fullscreen);
   // A real window of the placeholder's size is not the placeholder.
   EXPECT_FALSE(
       State::create(k_placeholder_width, k_placeholder_height, Fullscreen::no).is_placeholder());
@@ -26,7 +26,7 @@ TEST(State, CreateHoldsAPlaceholderWorldAndDefaultSettings) {
   const State state = State::create(1920, 1080, Fullscreen::yes);
   EXPECT_FALSE(state.is_placeholder());
   EXPECT_TRUE(state.has_size());
-  EXPECT_TRUE(state.menus.fullscreen);
+  EXPECT_TRUE(state.menus.settings.fullscreen);
   EXPECT_EQ(state.menus.screen, MenuScreen::World);
   ASSERT_EQ(state.world->levels.size(), 1U);
   EXPECT_EQ(state.level().id.view(), world::k_placeholder_level_id);
@@ -97,21 +97,19 @@ TEST(State, OnlyLeavingOrReachingTheWorldScreenStampsTheSwitch) {
 TEST(State, ApplySettingsTakesTheLoadedSettingsIntoTheMenus) {
   State state = State::create(800, 600, Fullscreen::yes);
   progress::Profiles& settings = *state.profiles;
-  settings.fullscreen = false;
-  settings.sound_vol = 250;
-  settings.music_vol = 1000;
+  settings.settings = {.fullscreen = false,
+                       .volumes = {.sound = 250, .music = 1000},
+                       .effects = progress::FxResolution::Max,
+                       .snowfall = progress::Snowfall::BackgroundOnly,
+                       .vsync = true};
   settings.ui_scale = 1500;
-  settings.fx_resolution = progress::FxResolution::Max;
-  settings.snowfall = progress::Snowfall::BackgroundOnly;
-  settings.vsync = true;
   state.apply_settings();
-  EXPECT_FALSE(state.menus.fullscreen);
-  EXPECT_FLOAT_EQ(state.menus.sound_volume, 0.25F);
-  EXPECT_FLOAT_EQ(state.menus.music_volume, 1.0F);
+  EXPECT_FALSE(state.menus.settings.fullscreen);
+  EXPECT_EQ(state.menus.settings.volumes, (progress::Volumes{.sound = 250, .music = 1000}));
   EXPECT_FLOAT_EQ(state.ui_scale, 1.5F);
-  EXPECT_EQ(state.menus.effects, progress::FxResolution::Max);
-  EXPECT_EQ(state.menus.snowfall, progress::Snowfall::BackgroundOnly);
-  EXPECT_TRUE(state.menus.vsync);
+  EXPECT_EQ(state.menus.settings.effects, progress::FxResolution::Max);
+  EXPECT_EQ(state.menus.settings.snowfall, progress::Snowfall::BackgroundOnly);
+  EXPECT_TRUE(state.menus.settings.vsync);
 }
 
 TEST(State, TheSavedUiScaleIsClampedToTheUsableRange) {

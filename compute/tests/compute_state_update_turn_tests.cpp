@@ -142,131 +142,65 @@ class TurnTest : public testing::Test {
 // One completion: the level before it and what it must cause.
 struct CompletionCase {
   const char* name;
-  const char* level_id;
-  std::optional<std::uint64_t> earlier_nodes;  // a completion before, with this run size
-  std::uint64_t nodes;                         // the run size of this completion
-  bool first_time;
-  float music_volume;
-  std::optional<bool> requirement;  // the level's syntax requirement before
-  std::vector<std::string> program;
-  bool vault_seen;
+  const char* level_id = "aaaa";
+  std::optional<std::uint64_t> earlier_nodes{};  // a completion before, with this run size
+  std::uint64_t nodes = 3;                       // the run size of this completion
+  bool first_time = false;
+  std::uint32_t music_volume = 400;   // thousandths
+  std::optional<bool> requirement{};  // the level's syntax requirement before
+  std::vector<std::string> program{"robo_forward()"};
+  bool vault_seen = false;
   // Expected:
-  std::vector<Cue> cues;
-  std::size_t solves;
-  bool requirement_after;
-  bool vault_showing;
+  std::vector<Cue> cues{};
+  std::size_t solves = 0;
+  bool requirement_after = false;
+  bool vault_showing = false;
 };
 
 TEST_F(TurnTest, EachCompletionRecordsUploadsAndSoundsAsItsPathSays) {
-  const std::vector<std::string> plain{"robo_forward()"};
   const std::vector<std::string> looped{"loop", "    robo_forward()"};
   const std::vector<CompletionCase> cases = {
-      {"first",
-       "aaaa",
-       {},
-       3,
-       true,
-       0.4F,
-       {},
-       plain,
-       false,
-       {Cue::CompletionPiece},
-       1,
-       false,
-       false},
-      {"improved", "aaaa", 5, 1, false, 0.4F, {}, plain, false, {Cue::Chime}, 0, false, false},
-      {"not improved",
-       "aaaa",
-       1,
-       1,
-       false,
-       0.4F,
-       {},
-       plain,
-       false,
-       {Cue::CompletionPiece},
-       0,
-       false,
-       false},
-      {"worse",
-       "aaaa",
-       1,
-       4,
-       false,
-       0.4F,
-       {},
-       plain,
-       false,
-       {Cue::CompletionPiece},
-       0,
-       false,
-       false},
-      {"music silent", "aaaa", {}, 3, true, 0.0F, {}, plain, false, {Cue::Chime}, 1, false, false},
-      {"vault first",
-       "8234",
-       {},
-       3,
-       true,
-       0.4F,
-       {},
-       plain,
-       false,
-       {Cue::VaultPiece},
-       1,
-       false,
-       true},
-      {"vault again",
-       "8234",
-       3,
-       3,
-       false,
-       0.4F,
-       {},
-       plain,
-       true,
-       {Cue::CompletionPiece},
-       0,
-       false,
-       false},
-      {"hint met",
-       "24ee",
-       3,
-       3,
-       false,
-       0.4F,
-       false,
-       looped,
-       false,
-       {Cue::CompletionPiece},
-       1,
-       false,
-       false},
-      {"hint not met",
-       "24ee",
-       {},
-       3,
-       true,
-       0.4F,
-       false,
-       plain,
-       false,
-       {Cue::Chime},
-       1,
-       true,
-       false},
-      {"hint level, other flag",
-       "8017",
-       3,
-       3,
-       false,
-       0.4F,
-       true,
-       looped,
-       false,
-       {Cue::Chime},
-       0,
-       true,
-       false},
+      {.name = "first", .first_time = true, .cues = {Cue::CompletionPiece}, .solves = 1},
+      {.name = "improved", .earlier_nodes = 5, .nodes = 1, .cues = {Cue::Chime}},
+      {.name = "not improved", .earlier_nodes = 1, .nodes = 1, .cues = {Cue::CompletionPiece}},
+      {.name = "worse", .earlier_nodes = 1, .nodes = 4, .cues = {Cue::CompletionPiece}},
+      {.name = "music silent",
+       .first_time = true,
+       .music_volume = 0,
+       .cues = {Cue::Chime},
+       .solves = 1},
+      {.name = "vault first",
+       .level_id = "8234",
+       .first_time = true,
+       .cues = {Cue::VaultPiece},
+       .solves = 1,
+       .vault_showing = true},
+      {.name = "vault again",
+       .level_id = "8234",
+       .earlier_nodes = 3,
+       .vault_seen = true,
+       .cues = {Cue::CompletionPiece}},
+      {.name = "hint met",
+       .level_id = "24ee",
+       .earlier_nodes = 3,
+       .requirement = false,
+       .program = looped,
+       .cues = {Cue::CompletionPiece},
+       .solves = 1},
+      {.name = "hint not met",
+       .level_id = "24ee",
+       .first_time = true,
+       .requirement = false,
+       .cues = {Cue::Chime},
+       .solves = 1,
+       .requirement_after = true},
+      {.name = "hint level, other flag",
+       .level_id = "8017",
+       .earlier_nodes = 3,
+       .requirement = true,
+       .program = looped,
+       .cues = {Cue::Chime},
+       .requirement_after = true},
   };
   for (const CompletionCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,7 +211,7 @@ TEST_F(TurnTest, EachCompletionRecordsUploadsAndSoundsAsItsPathSays) {
     play(std::move(level));
     ScreenRecorder screens;
     links_.screens = &screens;
-    state_.menus.music_volume = c.music_volume;
+    state_.menus.settings.volumes.music = c.music_volume;
     state_.current_profile().seen_vault_cutaway = c.vault_seen;
     editor_.program = c.program;
     if (c.earlier_nodes) {

@@ -59,7 +59,7 @@ TEST_F(ComputeThreadTest, PublishesTakesMessagesAndSavesOnItsWayOut) {
   ASSERT_TRUE(sender.send(Resize{300, 200}));
   const auto resized = wait_for(reader, [](const State& state) { return state.width == 300; });
   ASSERT_TRUE(resized);
-  EXPECT_EQ(resized->menus.effects, progress::FxResolution::Low);
+  EXPECT_EQ(resized->menus.settings.effects, progress::FxResolution::Low);
   EXPECT_FALSE(resized->profiles.has_value());
 
   // The render side goes: the thread ends without restart, after writing the first splash.
@@ -71,7 +71,7 @@ TEST_F(ComputeThreadTest, PublishesTakesMessagesAndSavesOnItsWayOut) {
 
 TEST_F(ComputeThreadTest, ASavedVsyncOtherThanTheWindowsAsksForARestart) {
   progress::Profiles settings;
-  settings.vsync = true;
+  settings.settings.vsync = true;
   std::string text;
   progress::JsonWriter writer(text);
   progress::write_json(writer, settings);

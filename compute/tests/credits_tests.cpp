@@ -94,18 +94,7 @@ TEST(CreditsTiming, ScrollGrowsInWholePixels) {
   EXPECT_EQ(scroll_offset(1.0, 3001.0F, 1080.0F), 3541.0F);
 }
 
-TEST(CreditsState, DurationFallsBackToTwoSeconds) {
-  const struct {
-    std::optional<double> document;
-    double expected;
-  } cases[] = {{80.0, 80.0},
-               {std::nullopt, 2.0},
-               {0.0, 2.0},
-               {-5.0, 2.0},
-               {std::numeric_limits<double>::quiet_NaN(), 2.0}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(credits_duration_or_default(c.document), c.expected);
-  }
+TEST(CreditsState, DurationComesFromTheStyleDocument) {
   State state = State::create(1920, 1080, Fullscreen::no);
   state.apply_style();
   EXPECT_EQ(state.credits_duration, 80.0);

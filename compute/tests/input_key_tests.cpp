@@ -468,15 +468,13 @@ TEST_F(KeyTest, GlobalKeysActOnEveryScreen) {
   state_.credits_left = 2.0;
   input_.tap(VirtualKey::F10);
   EXPECT_TRUE(state_.show_debug);
-  state_.menus.sound_volume = 0.6F;
-  state_.menus.music_volume = 0.3F;
+  state_.menus.settings.volumes = {.sound = 600, .music = 300};
   with(k_ctrl);
   input_.tap(VirtualKey::M);
-  EXPECT_EQ(state_.menus.sound_volume, 0.0F);
-  EXPECT_EQ(state_.menus.music_volume, 0.0F);
+  EXPECT_EQ(state_.menus.settings.volumes, (compute::progress::Volumes{.sound = 0, .music = 0}));
   EXPECT_EQ(state_.sound->effects_volume, 0.0F) << "the cues fall silent with the mute";
   input_.tap(VirtualKey::M);
-  EXPECT_EQ(state_.menus.sound_volume, 0.6F);
+  EXPECT_EQ(state_.menus.settings.volumes.sound, 600U);
   EXPECT_EQ(state_.sound->effects_volume, 0.6F);
   EXPECT_EQ(state_.credits_left, 2.0) << "the credits still run";
   with({});

@@ -63,6 +63,20 @@ TEST(MarkupText, InlineGrammarGivesTheseRuns) {
        {"B:said", "Q:\n > ", "Q:one\n > two"}},
       {"quote before a heading stays body", {{"x\n > q\n# H\ny"}}, {"B:x\n > q\n", "H:H", "B:\ny"}},
       {"a heading right after a code span", {{"`a`# H"}}, {"C:a", "H:H"}},
+      {"list items are drawn with bullets",
+       {{"items:\n- `x`: one\n- two"}},
+       {"B:items:\n", "B:\u2022 ", "C:x", "B:: one\n", "B:\u2022 ", "B:two"}},
+      {"a list item first in a piece", {{"- one"}}, {"B:\u2022 ", "B:one"}},
+      {"a minus inside a line or without its blank is no item",
+       {{"a - b\n-1 is no item"}},
+       {"B:a - b\n-1 is no item"}},
+      {"no item right after a code span", {{"`a`- b"}}, {"C:a", "B:- b"}},
+      {"no item in a piece that goes on a line; one in a piece on a new line",
+       {{"x"}, {"- y"}, {"- z", true}},
+       {"B:x", "B:- y", "B:\n", "B:\u2022 ", "B:z"}},
+      {"a list item between a heading and a quote",
+       {{"# H\n- a\n > - q"}},
+       {"H:H", "B:\n", "B:\u2022 ", "B:a", "Q:\n > ", "Q:- q"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,6 +85,15 @@ TEST(MarkupText, InlineGrammarGivesTheseRuns) {
     EXPECT_EQ(runs_of(section), c.runs);
     EXPECT_TRUE(section.layout.wrap);
   }
+}
+
+// A scan's answers as its page lists them: the item that begins with a negative number shows
+// that number's minus sign once, after the bullet.
+TEST(MarkupText, AListItemThatBeginsWithANegativeNumberShowsOneMinus) {
+  const auto section = markup_text_sections(styled({{"- `-1`: a gap\n- `-999`: unreadable"}}));
+  std::string drawn;
+  for (const auto& run : section.texts) drawn += run.text;
+  EXPECT_EQ(drawn, "\u2022 -1: a gap\n\u2022 -999: unreadable");
 }
 
 TEST(MarkupText, CodeRunsTakeTheirTokenColours) {

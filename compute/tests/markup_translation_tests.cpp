@@ -50,8 +50,9 @@ TEST(MarkupTranslation, TablesHoldTheseReplacements) {
       {doc_time_units(), 19, "$tu{robo_use_direction}", "50"},
       {doc_time_units(), 19, "$tu{probo_left()}", "95"},
       {doc_time_units(), 19, "$tu{transmit(vv)}", "25"},
-      {colony_render_blocks(), 6, "$render{power}", "¬¬¬height_factor=8\np1a\n¬¬¬"},
-      {colony_render_blocks(), 6, "$render{pause}", "![](debugging-bc3.ktx)"},
+      {colony_render_blocks(), 7, "$render{power}", "¬¬¬height_factor=8\np1a\n¬¬¬"},
+      {colony_render_blocks(), 7, "$render{pause}", "![](debugging-bc3.ktx)"},
+      {colony_render_blocks(), 7, "$render{launch-landings}", "![](launch-landings-bc3.ktx)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.placeholder));

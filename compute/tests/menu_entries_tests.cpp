@@ -86,7 +86,9 @@ TEST(MenuTable, EachKindTakesOnlyTheActionsThatFitIt) {
     if (opener) {
       EXPECT_NE(entry.opens, entry.screen);
     }
-    EXPECT_EQ(entry.setting != nullptr, entry.kind == K::Toggle);
+    const int switches =
+        (entry.setting.saved != nullptr ? 1 : 0) + (entry.setting.own != nullptr ? 1 : 0);
+    EXPECT_EQ(switches, entry.kind == K::Toggle ? 1 : 0);
     if (entry.kind == K::Slider) {
       EXPECT_GT(entry.step, 0.0);
       EXPECT_LE(entry.step, 1.0);
@@ -132,7 +134,8 @@ TEST(MenuTable, EveryPressDoesWhatItsRowSays) {
     State state = State::create(1920, 1080, Fullscreen::no);
     state.menus.back_screen = MenuScreen::LevelMenu;
     state.menus.screen = entry.screen;
-    const bool before = entry.setting != nullptr && state.menus.*entry.setting;
+    const bool toggle = entry.kind == K::Toggle;
+    const bool before = toggle && switch_value(state.menus, entry.setting);
     std::vector<std::string> tags;
     state.menus.page(entry.screen).button(entry_index(entry.screen, entry.id)).mark_clicked(0);
     const std::optional<MenuAction> result =
@@ -155,8 +158,8 @@ TEST(MenuTable, EveryPressDoesWhatItsRowSays) {
         EXPECT_EQ(state.menus.screen, entry.kind == K::Button ? MenuScreen::World : entry.screen);
         break;
     }
-    if (entry.setting != nullptr) {
-      EXPECT_NE(state.menus.*entry.setting, before);
+    if (toggle) {
+      EXPECT_NE(switch_value(state.menus, entry.setting), before);
     }
     EXPECT_EQ(tags.size(), entry.action == A::LanguageChanged ? 1U : 0U);
   }

@@ -261,13 +261,13 @@ TEST(MenuUpdate, EffectsReachMaximumOnlyAboveFullHd) {
   for (const auto& c : cases) {
     State state = menu_state();
     state.menus.screen = MenuScreen::VideoMenu;
-    state.menus.effects = c.from;
+    state.menus.settings.effects = c.from;
     LanguageLog log;
     const auto result = c.forward ? press(state, 3, log, c.width, c.height)
                                   : press_back(state, 3, log, c.width, c.height);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, (MenuAction{.kind = MenuActionKind::Effects, .forward = c.forward}));
-    EXPECT_EQ(state.menus.effects, c.to) << c.width << " " << static_cast<int>(c.from);
+    EXPECT_EQ(state.menus.settings.effects, c.to) << c.width << " " << static_cast<int>(c.from);
   }
 }
 
@@ -275,16 +275,16 @@ TEST(MenuUpdate, VideoTogglesAndSnowfallSteps) {
   State state = menu_state();
   state.menus.screen = MenuScreen::VideoMenu;
   LanguageLog log;
-  const bool fullscreen = state.menus.fullscreen;
+  const bool fullscreen = state.menus.settings.fullscreen;
   EXPECT_EQ(press_back(state, 0, log)->kind, MenuActionKind::Fullscreen);
-  EXPECT_NE(state.menus.fullscreen, fullscreen);
+  EXPECT_NE(state.menus.settings.fullscreen, fullscreen);
   EXPECT_EQ(press(state, 1, log)->kind, MenuActionKind::Vsync);
-  EXPECT_TRUE(state.menus.vsync);
+  EXPECT_TRUE(state.menus.settings.vsync);
   EXPECT_EQ(press(state, 2, log)->kind, MenuActionKind::Snowfall);
-  EXPECT_EQ(state.menus.snowfall, progress::Snowfall::BackgroundOnly);
+  EXPECT_EQ(state.menus.settings.snowfall, progress::Snowfall::BackgroundOnly);
   EXPECT_FALSE(press_back(state, 2, log)->forward);
   EXPECT_FALSE(press_back(state, 2, log)->forward);
-  EXPECT_EQ(state.menus.snowfall, progress::Snowfall::Off);
+  EXPECT_EQ(state.menus.settings.snowfall, progress::Snowfall::Off);
 }
 
 TEST(MenuUpdate, UiScaleMovesInStepsOfOneFortieth) {
@@ -335,24 +335,22 @@ TEST(MenuUpdate, VolumeSlidersSetTheVolumesAndEndTheMute) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->kind, MenuActionKind::MusicVolume);
   EXPECT_NEAR(result->value, 0.05, 1e-6);
-  EXPECT_FLOAT_EQ(state.menus.music_volume, 0.05F);
+  EXPECT_EQ(state.menus.settings.volumes.music, 50U);
   EXPECT_FALSE(state.menus.muted_volumes);
   // The pair was dropped by the slider, so Ctrl+M mutes again.
   toggle_mute(state);
-  EXPECT_EQ(state.menus.music_volume, 0.0F);
+  EXPECT_EQ(state.menus.settings.volumes.music, 0U);
   EXPECT_TRUE(state.menus.muted_volumes);
 }
 
 TEST(MenuMute, TwiceGivesBackTheSameVolumes) {
   State state = menu_state();
-  state.menus.sound_volume = 0.35F;
-  state.menus.music_volume = 0.7F;
+  state.menus.settings.volumes = {.sound = 350, .music = 700};
   toggle_mute(state);
-  EXPECT_EQ(state.menus.sound_volume, 0.0F);
+  EXPECT_EQ(state.menus.settings.volumes.sound, 0U);
   EXPECT_EQ(state.menus.page(MenuScreen::AudioMenu).slider(1).value, 0.0);
   toggle_mute(state);
-  EXPECT_EQ(state.menus.sound_volume, 0.35F);
-  EXPECT_EQ(state.menus.music_volume, 0.7F);
+  EXPECT_EQ(state.menus.settings.volumes, (progress::Volumes{.sound = 350, .music = 700}));
   EXPECT_EQ(state.menus.page(MenuScreen::AudioMenu).slider(0).value, static_cast<double>(0.35F));
   EXPECT_FALSE(state.menus.muted_volumes);
 }
@@ -405,18 +403,18 @@ TEST(MenuLanguage, SettingsThenLanguagePublishesGermanLabels) {
 TEST(MenuSettings, LoadClampsVolumesAndSetsTheLanguageOnlyOnChange) {
   const struct {
     std::uint32_t sound_vol;
-    float expected;
-  } volumes[] = {{800, 0.8F}, {1500, 1.0F}, {0, 0.0F}};
+    std::uint32_t expected;
+  } volumes[] = {{800, 800}, {1500, 1000}, {0, 0}};
   for (const auto& v : volumes) {
     State state = menu_state();
     progress::Profiles settings;
-    settings.sound_vol = v.sound_vol;
+    settings.settings.volumes.sound = v.sound_vol;
     settings.profiles.emplace_back();
     LanguageLog log;
     load_settings(state, settings, log.setter());
-    EXPECT_FLOAT_EQ(state.menus.sound_volume, v.expected) << v.sound_vol;
+    EXPECT_EQ(state.menus.settings.volumes.sound, v.expected) << v.sound_vol;
     EXPECT_FLOAT_EQ(static_cast<float>(state.menus.page(MenuScreen::AudioMenu).slider(0).value),
-                    v.expected);
+                    progress::from_thousandths(v.expected));
     EXPECT_TRUE(log.tags.empty());  // the profile is in English, like the state
   }
   State state = menu_state();
@@ -437,11 +435,12 @@ TEST(MenuSettings, AppliedSettingsClampHandEditedVolumes) {
   } cases[] = {{1500, 1.0F}, {1000, 1.0F}, {400, 0.4F}, {0, 0.0F}};
   for (const auto& c : cases) {
     State state = menu_state();
-    state.profiles->sound_vol = c.thousandths;
-    state.profiles->music_vol = c.thousandths;
+    state.profiles->settings.volumes = {.sound = c.thousandths, .music = c.thousandths};
     state.apply_settings();
-    EXPECT_FLOAT_EQ(state.menus.sound_volume, c.volume) << c.thousandths;
-    EXPECT_FLOAT_EQ(state.menus.music_volume, c.volume) << c.thousandths;
+    EXPECT_FLOAT_EQ(progress::from_thousandths(state.menus.settings.volumes.sound), c.volume)
+        << c.thousandths;
+    EXPECT_FLOAT_EQ(progress::from_thousandths(state.menus.settings.volumes.music), c.volume)
+        << c.thousandths;
     EXPECT_FLOAT_EQ(static_cast<float>(state.menus.page(MenuScreen::AudioMenu).slider(1).value),
                     c.volume);
   }
@@ -463,14 +462,12 @@ TEST(MenuScreens, ShowingAMenuClearsItsHighlightsButMovesWithinTheMenusKeepThem)
 TEST(MenuMute, TheSavedSettingsKeepTheVolumesFromBeforeTheMute) {
   State state = menu_state();
   state.profiles->profiles.emplace_back();
-  state.menus.sound_volume = 0.6F;
-  state.menus.music_volume = 0.3F;
+  state.menus.settings.volumes = {.sound = 600, .music = 300};
   toggle_mute(state);
   world::Now now = world::Now::current();
   now.seconds_since_start = state.last_progress_sync + 1.0;
   loop::sync_progress(state, now);
-  EXPECT_EQ(state.profiles->sound_vol, 600U);
-  EXPECT_EQ(state.profiles->music_vol, 300U);
+  EXPECT_EQ(state.profiles->settings.volumes, (progress::Volumes{.sound = 600, .music = 300}));
 }
 
 }  // namespace

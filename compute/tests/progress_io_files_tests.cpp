@@ -57,10 +57,10 @@ std::string profile_json(std::int32_t marker, std::size_t levels = 0) {
 }
 
 // The settings file's text with the given volumes.
-std::string settings_json(std::uint32_t sound_vol, std::uint32_t music_vol = Profiles{}.music_vol) {
+std::string settings_json(std::uint32_t sound_vol, std::uint32_t music_vol = Volumes{}.music) {
   Profiles settings;
-  settings.sound_vol = sound_vol;
-  settings.music_vol = music_vol;
+  settings.settings.volumes.sound = sound_vol;
+  settings.settings.volumes.music = music_vol;
   return profiles_to_json(settings);
 }
 
@@ -223,7 +223,7 @@ struct LoadCase {
   std::array<std::int32_t, 3> speeds;                      // 1: a new profile
   std::array<bool, 3> backups;                             // a backup of the slot file exists
   std::array<bool, 3> warned;                              // a warn line names the slot
-  std::uint32_t sound_vol = Profiles{}.sound_vol;
+  std::uint32_t sound_vol = Volumes{}.sound;
 };
 
 class LoadAllProfilesTest : public SaveFilesTest, public testing::WithParamInterface<LoadCase> {};
@@ -232,7 +232,7 @@ TEST_P(LoadAllProfilesTest, FallsBackSlotBySlot) {
   const LoadCase& item = GetParam();
   for (const auto& [name, bytes] : item.files) write_bytes(folder_ / name, bytes);
   const Profiles loaded = load_all_profiles();
-  EXPECT_EQ(loaded.sound_vol, item.sound_vol);
+  EXPECT_EQ(loaded.settings.volumes.sound, item.sound_vol);
   ASSERT_EQ(loaded.profiles.size(), 3u);
   const auto backups = backups_in(folder_);
   const auto lines = log_lines();
@@ -315,9 +315,9 @@ INSTANTIATE_TEST_SUITE_P(Folders, LoadAllProfilesTest, testing::ValuesIn(load_ca
 
 TEST_F(SaveFilesTest, SettingsAloneAreReadByTheProgramEntry) {
   EXPECT_TRUE(load_profiles().error().not_found);
-  const std::string settings = settings_json(Profiles{}.sound_vol, 5);
+  const std::string settings = settings_json(Volumes{}.sound, 5);
   write_bytes(folder_ / "profiles.json", settings + "\n ");
-  EXPECT_EQ(load_profiles().value().music_vol, 5u);
+  EXPECT_EQ(load_profiles().value().settings.volumes.music, 5u);
   write_bytes(folder_ / "profiles.json", settings + " x");
   EXPECT_FALSE(load_profiles().has_value());
 }
@@ -420,8 +420,8 @@ TEST_F(SaveFilesTest, AKilledWriterLosesNothingButItsUnfinishedJob) {
         speed == 1 ? std::nullopt : std::optional<std::int32_t>(speed);
     if (completed) {
       EXPECT_TRUE(found == *completed || found == *completed + 1) << round << ": " << speed;
-      EXPECT_TRUE(loaded.sound_vol == static_cast<std::uint32_t>(*completed) ||
-                  loaded.sound_vol == static_cast<std::uint32_t>(*completed + 1));
+      EXPECT_TRUE(loaded.settings.volumes.sound == static_cast<std::uint32_t>(*completed) ||
+                  loaded.settings.volumes.sound == static_cast<std::uint32_t>(*completed + 1));
     } else {
       EXPECT_TRUE(found == on_disk || found == first) << round << ": " << speed;
     }

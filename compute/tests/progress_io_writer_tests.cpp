@@ -44,7 +44,7 @@ class SaveWriterTest : public testing::Test {
   // Queues a job for `slot` whose profile and settings carry `marker`.
   void queue(Saver& saver, std::uint64_t slot, std::int32_t marker) {
     profiles_.current_profile = slot;
-    profiles_.sound_vol = static_cast<std::uint32_t>(marker);
+    profiles_.settings.volumes.sound = static_cast<std::uint32_t>(marker);
     profiles_.profiles[slot].preferred_world_speed = marker;
     saver.save(profiles_);
   }
@@ -70,7 +70,7 @@ class SaveWriterTest : public testing::Test {
   [[nodiscard]] static std::uint32_t settings_marker() {
     const auto settings = load_profiles();
     EXPECT_TRUE(settings.has_value());
-    return settings ? settings->sound_vol : 0;
+    return settings ? settings->settings.volumes.sound : 0;
   }
 
   platform::test_support::ScopedDataHome data_home_;

@@ -159,13 +159,13 @@ TEST(Profiles, ChangedSettingsAreNamedByTheirKeysInFileOrder) {
   Profiles after = before;
   after.steam_id = 7;
   after.last_splash = UtcDateTime{1'700'000'000, 5};
-  after.sound_vol = 1;
+  after.settings.volumes.sound = 1;
   after.profiles.push_back(Progress::create());  // the loaded profiles are no setting
   EXPECT_EQ(changed_settings(before, after),
             (std::vector<std::string_view>{"sound_vol", "last_splash", "steam_id"}));
   after = before;
-  after.snowfall = Snowfall::Off;
-  after.fullscreen = false;
+  after.settings.snowfall = Snowfall::Off;
+  after.settings.fullscreen = false;
   EXPECT_EQ(changed_settings(after, before),
             (std::vector<std::string_view>{"fullscreen", "snowfall"}));
 }

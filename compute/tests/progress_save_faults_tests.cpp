@@ -177,7 +177,7 @@ Progress profile(std::int32_t marker) {
 // Settings whose sound volume is `marker`, with every profile carrying it, current `slot`.
 Profiles settings(std::int32_t marker, std::uint64_t slot = 0) {
   Profiles made;
-  made.sound_vol = static_cast<std::uint32_t>(marker);
+  made.settings.volumes.sound = static_cast<std::uint32_t>(marker);
   made.current_profile = slot;
   for (int index = 0; index < 3; ++index) made.profiles.push_back(profile(marker));
   return made;
@@ -360,7 +360,7 @@ TEST_F(SaveFaultsTest, AFaultAtAnyStepOfAJobKeepsTheLastGoodFilesAndIsReportedOn
       // Each file of the job says on its own whether it is in place.
       EXPECT_NE(outcome.result, JobResult::Held);
       EXPECT_EQ(outcome.result == JobResult::Written, slot_marker == 3);
-      EXPECT_EQ(outcome.settings_error.empty(), settings_read->sound_vol == 3U);
+      EXPECT_EQ(outcome.settings_error.empty(), settings_read->settings.volumes.sound == 3U);
       if (outcome.written()) {
         // The new files are in place. A copy that failed, or closing the folder after a good
         // flush, is one warning; a folder flush that failed after a rename is one warning and,
@@ -647,7 +647,7 @@ TEST_F(SaveFaultsTest, AFolderFlushThatFailsLastIsTriedAgainWithoutWritingAnythi
   EXPECT_NE(log.find("Wrote profiles.json, but flushing the save folder failed"), std::string::npos)
       << log;
   EXPECT_TRUE(log.ends_with("the save folder is flushed again after 1 failed attempt\n")) << log;
-  EXPECT_EQ(load_profiles()->sound_vol, 3U);
+  EXPECT_EQ(load_profiles()->settings.volumes.sound, 3U);
 }
 
 TEST_F(SaveFaultsTest, AnOwedFolderFlushThatWorksAgainSaysSoAtOnceAndLeavesNothingForTheEnd) {
@@ -694,7 +694,7 @@ TEST_F(SaveFaultsTest, ClosingTheFolderAfterAGoodFlushFailsWithoutOwingAFlush) {
   const std::vector<std::string> seen = shim_.trace();
   shim_.disarm();
   EXPECT_EQ(outcome.result, JobResult::Written) << outcome.error;
-  EXPECT_EQ(load_profiles()->sound_vol, 3U);
+  EXPECT_EQ(load_profiles()->settings.volumes.sound, 3U);
   // The flush had worked: nothing is flushed again, not even when the writer ends.
   const std::string flush = "fsync " + folder_.string();
   const std::string close = "close " + folder_.string();
@@ -810,7 +810,7 @@ TEST_F(SaveFaultsTest, ARandomFaultSoakNeverLosesASuccessfulJob) {
       }
     }
     if (settings_written) {
-      EXPECT_GE(loaded.sound_vol, static_cast<std::uint32_t>(*settings_written));
+      EXPECT_GE(loaded.settings.volumes.sound, static_cast<std::uint32_t>(*settings_written));
     }
     if (HasFailure()) break;
   }

@@ -84,7 +84,7 @@ TEST_F(SyncRoundTripTest, APlayedProfileComesBackFromDisk) {
   const world::CodeMap live = *second;
 
   LiveGame game;
-  game.settings.volumes = {0.25F, 0.75F};
+  game.settings.saved.volumes = {250, 750};
   game.levels = levels;
   game.current_level = 1;
   for (const codeinput::BranchEntry& entry : select.entries) {
@@ -107,8 +107,8 @@ TEST_F(SyncRoundTripTest, APlayedProfileComesBackFromDisk) {
   ASSERT_EQ(loaded.profiles.size(), 3u);
   const Progress& profile = loaded.profiles[1];
   EXPECT_EQ(profile, profiles.profiles[1]);
-  EXPECT_EQ(loaded.sound_vol, 250u);
-  EXPECT_EQ(loaded.music_vol, 750u);
+  EXPECT_EQ(loaded.settings.volumes.sound, 250u);
+  EXPECT_EQ(loaded.settings.volumes.music, 750u);
   EXPECT_EQ(loaded.current_profile, 1u);
   EXPECT_EQ(profile.current_level_id, "c434");
   ASSERT_EQ(profile.levels.size(), 1u);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/fatal.hpp"
+#include "progress/save_json.hpp"
 #include "tessarine_compute/codeinput/branch_select.hpp"
 #include "tessarine_compute/progress/completions.hpp"
 #include "tessarine_compute/progress/default_code.hpp"
@@ -223,35 +224,40 @@ TEST_F(SyncTest, BrokenInvariantsStopTheThread) {
 TEST_F(SyncTest, VolumesAndScaleAreSavedInThousandths) {
   constexpr float k_nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
-    LiveVolumes volumes;
-    std::optional<LiveVolumes> before_mute;
+    Volumes volumes;
+    std::optional<Volumes> before_mute;
     float ui_scale;
     std::uint32_t sound, music, scale;
   };
   const Case cases[] = {
-      {{0.8F, 0.4F}, std::nullopt, 1.15F, 800, 400, 1150},
-      {{0.0F, 0.0F}, LiveVolumes{0.8F, 0.4F}, 1.0F, 800, 400, 1000},  // muted: not zero
-      {{0.5F, 0.0625F}, std::nullopt, 0.5F, 500, 63, 500},            // 62.5 rounds away from zero
-      {{-0.3F, k_nan}, std::nullopt, -1.0F, 0, 0, 0},
-      {{1e10F, 4294967.5F}, std::nullopt, 4294967.0F, 4294967295u, 4294967295u, 4294967040u},
+      {{800, 400}, std::nullopt, 1.15F, 800, 400, 1150},
+      {{0, 0}, Volumes{800, 400}, 1.0F, 800, 400, 1000},  // muted: not zero
+      {{500, 63}, std::nullopt, 0.0625F, 500, 63, 63},    // 62.5 rounds away from zero
+      {{0, 0}, std::nullopt, -1.0F, 0, 0, 0},
+      {{1, 2}, std::nullopt, k_nan, 1, 2, 0},
+      {{7, 8}, std::nullopt, 1e10F, 7, 8, 4294967295u},  // saturated
+      {{4294967295u, 4294967295u}, std::nullopt, 4294967.0F, 4294967295u, 4294967295u, 4294967040u},
   };
   for (const Case& c : cases) {
-    settings.volumes = c.volumes;
+    settings.saved.volumes = c.volumes;
     settings.volumes_before_mute = c.before_mute;
     settings.ui_scale = c.ui_scale;
     sync();
-    EXPECT_EQ(profiles.sound_vol, c.sound) << c.volumes.sound;
-    EXPECT_EQ(profiles.music_vol, c.music) << c.volumes.music;
-    EXPECT_EQ(profiles.ui_scale, c.scale) << c.ui_scale;
+    const std::string stored = "\"sound_vol\":" + std::to_string(c.sound) +
+                               ",\"music_vol\":" + std::to_string(c.music) +
+                               ",\"ui_scale\":" + std::to_string(c.scale);
+    EXPECT_NE(profiles_to_json(profiles).find(stored), std::string::npos)
+        << c.sound << " " << c.music << " " << c.ui_scale;
   }
 }
 
 TEST_F(SyncTest, SettingsAndPreferencesFollowTheLiveGame) {
-  settings.fullscreen = false;
-  settings.effects = FxResolution::High;
-  settings.snowfall = Snowfall::BackgroundOnly;
+  settings.saved = {.fullscreen = false,
+                    .volumes = {.sound = 250, .music = 750},
+                    .effects = FxResolution::High,
+                    .snowfall = Snowfall::BackgroundOnly,
+                    .vsync = true};
   settings.in_title_screen = true;
-  settings.vsync = true;
   settings.language = translation::Language::De;
   profile.autocomplete_while_typing = false;
   profile.current_overlay = Overlay::PressPlay;
@@ -262,11 +268,8 @@ TEST_F(SyncTest, SettingsAndPreferencesFollowTheLiveGame) {
   profiles.current_profile = 1;
   sync();
 
-  EXPECT_FALSE(profiles.fullscreen);
-  EXPECT_EQ(profiles.fx_resolution, FxResolution::High);
-  EXPECT_EQ(profiles.snowfall, Snowfall::BackgroundOnly);
+  EXPECT_EQ(profiles.settings, settings.saved);
   EXPECT_TRUE(profiles.in_title_screen);
-  EXPECT_TRUE(profiles.vsync);
   for (const Progress& each : profiles.profiles) {
     EXPECT_EQ(each.language, translation::Language::De);  // every profile, not only the current
   }

@@ -3,6 +3,7 @@
 // the walk that spends the budget over a notice's elements.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -45,6 +46,18 @@ TEST(UnlockPanel, TheRevealStartsAtTheLaterOfScanEndAndAcknowledgement) {
   const float halfway = reveal_fade(12.0, 11.75);
   EXPECT_GT(halfway, 0.5F) << "eased out: fast first";
   EXPECT_LT(halfway, 1.0F);
+}
+
+TEST(UnlockPanel, TheFadeRisesWithAQuadraticEaseOutOverHalfASecond) {
+  const struct {
+    double now;
+    float alpha;
+  } cases[] = {{9.0, 0.0F}, {10.0, 0.0F}, {10.25, 0.75F}, {10.5, 1.0F}, {12.0, 1.0F}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.now);
+    EXPECT_FLOAT_EQ(reveal_fade(c.now, 10.0), c.alpha);
+  }
+  EXPECT_EQ(reveal_fade(10.2, std::nan("")), 0.0F) << "a start that is not a number never shows";
 }
 
 TEST(UnlockPanel, TheScanningDotsAppearOneThirdAtATime) {

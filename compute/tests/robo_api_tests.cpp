@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -229,6 +231,61 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{{"robo_scan()", "robo_left()"},
                                "24ee",
                                {"Available:", " ", "doc:s-scan", "doc:s-left"}}));
+
+// The answers a text lists: its code spans that hold a whole number.
+std::set<std::string, std::less<>> listed_answers(std::string_view text) {
+  std::set<std::string, std::less<>> answers;
+  for (std::size_t open = text.find('`'); open != std::string_view::npos;) {
+    const std::size_t close = text.find('`', open + 1);
+    if (close == std::string_view::npos) break;
+    const std::string_view span = text.substr(open + 1, close - open - 1);
+    const std::string_view digits = span.starts_with('-') ? span.substr(1) : span;
+    if (!digits.empty() &&
+        std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) {
+      answers.emplace(span);
+    }
+    open = text.find('`', close + 1);
+  }
+  return answers;
+}
+
+// A function's summary on a level and the page the player reads about it there.
+struct SummaryCase {
+  std::string signature;
+  std::string level;
+  translation::FunctionDocId page;
+};
+
+TEST(RoboApi, ASummaryListsEveryAnswerItsPageListsOneByOne) {
+  using translation::FunctionDocId;
+  const std::vector<SummaryCase> cases = {
+      {"robo_scan()", "8017", FunctionDocId::Scan},
+      {"robo_scan()", "psw1", FunctionDocId::ScanU1},
+      {"robo_scan()", "key1", FunctionDocId::ScanU2},
+      {"robo_scan()", "dir1", FunctionDocId::ScanU3},
+      {"robo_scan()", "cab9", FunctionDocId::ScanU4},
+      {"robo_use()", "psw1", FunctionDocId::UseU1},
+      {"robo_use()", "key1", FunctionDocId::UseU2},
+      {"robo_use()", "dir1", FunctionDocId::UseU3},
+      {"robo_use()", "dir2", FunctionDocId::UseU4},
+  };
+  for (const std::string_view language : {"en", "de", "ru"}) {
+    translation::set_language(language);
+    for (const SummaryCase& c : cases) {
+      const MarkupPiece summary =
+          api_short_doc(api(c.signature), LevelOrder{c.level, &positions()});
+      ASSERT_TRUE(summary.is_doc) << c.level;
+      for (const std::string& answer :
+           listed_answers(translation::function_doc(language, c.page))) {
+        EXPECT_NE(summary.text.find("`" + answer + "`"), std::string::npos)
+            << language << " " << c.level << " " << c.signature << " lacks " << answer;
+      }
+      // Answers side by side with nothing but a blank between read as one number.
+      EXPECT_EQ(summary.text.find("` `"), std::string::npos) << language << " " << summary.text;
+    }
+  }
+  translation::set_language("");
+}
 
 TEST(RoboApi, TextForms) {
   EXPECT_EQ(kind_text(CodeableKind::Robot), "Robot");

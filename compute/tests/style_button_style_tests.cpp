@@ -51,6 +51,10 @@ TEST(ButtonStyleReader, TheCreditsDurationDefaultsToTwoSeconds) {
   EXPECT_EQ(overlay_style(yaml("credits:\n  duration_s: 12")), 12.0);
   EXPECT_EQ(overlay_style(yaml("credits:\n  duration_s: long")), 2.0);
   EXPECT_EQ(overlay_style(yaml("other: 1")), 2.0);
+  EXPECT_EQ(overlay_style(yaml("credits:\n  duration_s: 0")), 2.0)
+      << "the credits would stop at once";
+  EXPECT_EQ(overlay_style(yaml("credits:\n  duration_s: -5")), 2.0);
+  EXPECT_EQ(overlay_style(yaml("credits:\n  duration_s: .nan")), 2.0);
 }
 
 }  // namespace

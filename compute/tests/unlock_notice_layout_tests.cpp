@@ -33,7 +33,7 @@ NoticeStyle test_style(float vpad) {
           .section_gap = 0.5F,
           .cjk_scale = 1.2F,
           .button_size = 0.064F,
-          .button_size_vpad = vpad};
+          .button_vpad = vpad};
 }
 
 // A notice with a heading, prose, a rule, a code block and an image.

@@ -34,7 +34,8 @@ std::string starting_program(const std::string& level_id) {
 
 // Plays only the first stage: the runner stops at the first stage that does not succeed, and a
 // starting program is not meant to succeed. A program that never ends (a loop that stops moving)
-// is cut short by a small turn budget, as the player would stop it.
+// is cut short by a small turn budget, as the player would stop it: the world and the programs
+// go in lockstep, so that is some twenty thousand calls on any machine.
 StageRunReport first_stage_run(const std::string& level_id) {
   auto levels = parse_levels(embedded_level_document());
   EXPECT_TRUE(levels.has_value());
@@ -44,7 +45,7 @@ StageRunReport first_stage_run(const std::string& level_id) {
   world.select_level(level_id, 1920, 1080);
   world.speed = k_max_world_speed;
   const LevelRunResult result = run_level(
-      world, {{CodeableKind::Robot, starting_program(level_id)}}, {.turn_budget = 200'000});
+      world, {{CodeableKind::Robot, starting_program(level_id)}}, {.turn_budget = 20'000});
   EXPECT_FALSE(result.stages.empty());
   return result.stages.empty() ? StageRunReport{} : result.stages.front();
 }

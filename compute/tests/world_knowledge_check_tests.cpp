@@ -51,6 +51,9 @@ constexpr std::string_view k_unreadable_ahead = "?\ns";
 // The start west of a north launcher; the launcher throws onto the second of two floor tiles
 // beyond a gap north of the start.
 constexpr std::string_view k_launcher_east = ". n\n. n\ns ^";
+// The start east of a north launcher, which throws onto the second of two floor tiles beyond a
+// gap; west of the launcher two floor tiles.
+constexpr std::string_view k_launcher_between = ". . n\n. . n\nn n ^ s";
 // A row: the start, a location store, and the unreadable tile the store names.
 constexpr std::string_view k_named_tile = "s ka ?a";
 // Waits on a launcher until it has thrown the robot.
@@ -93,6 +96,21 @@ TEST(KnowledgeCheck, FindsEveryMoveOntoGroundTheAnswersHadNotProvedFloor) {
        k_launcher_east,
        "robo_scan()\nrobo_detect_3()\nrobo_left()\nrobo_left()\nrobo_scan()\nrobo_forward()\n" +
            std::string(k_ride),
+       {}},
+      // Stepping onto a launcher with neither its landing nor a side to leave by proved: the
+      // scan on it and the step off land on proved floor, but had the scan shown a gap the robot
+      // could only have stayed and been thrown.
+      {"APeekFromALauncher",
+       k_launcher_between,
+       "robo_left()\nrobo_scan()\nrobo_forward()\nif robo_scan() > 0\n    robo_forward()\n",
+       {"step from (1, -1) onto the launcher (0, -1) with neither its landing (0, 1) nor a way "
+        "off proved after 2 answers"}},
+      // The detector's count of three proves the side the robot leaves the launcher by floor
+      // before it steps on.
+      {"ACrossingOverALauncher",
+       k_launcher_between,
+       "robo_left()\nrobo_scan()\nif robo_detect_3() is 3\n    robo_forward()\n    "
+       "robo_forward()\n",
        {}},
       {"AStepOntoTheTileAStoreNamed",
        k_named_tile,

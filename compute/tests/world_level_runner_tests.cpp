@@ -3,6 +3,7 @@
 // Test thread and runtime threads.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <iostream>
@@ -74,18 +75,49 @@ const std::map<CodeableKind, std::string> k_busy_probe_programs = {
      "loop\n    var i = 0\n    while i < 300\n        i += 1\n    probo_location()\n"},
 };
 
-TEST(LevelRunner, AProbeComputingAcrossTheStageEndsScoresTheSameOnEveryRunUnderLoad) {
+// What a play did, stage by stage: its turns, calls and evaluation steps, and its scores.
+std::vector<std::string> figures_of(const LevelRunResult& result) {
+  std::vector<std::string> figures;
+  for (const StageRunReport& stage : result.stages) {
+    figures.push_back(stage_line(stage) + " turns " + std::to_string(stage.turns) + " calls " +
+                      std::to_string(stage.barriers) + " steps " + std::to_string(stage.steps));
+  }
+  figures.push_back(closing_line(result));
+  return figures;
+}
+
+TEST(LevelRunner, AProbeComputingAcrossTheStageEndsPlaysTheSameOnEveryRunUnderLoad) {
   const test_support::CpuBurners load;
-  std::vector<std::string> scores;
+  std::vector<std::vector<std::string>> plays;
   for (int run = 0; run < 20; ++run) {
     World world = fast_world(
         test_level("aaaa", {"x\ns", "x\ns"}, {"x\ns"}, {"robo_forward()", "probo_location()"}));
     const LevelRunResult result = run_level(world, k_busy_probe_programs);
     ASSERT_TRUE(result.solved) << closing_line(result);
-    scores.push_back(closing_line(result));
+    plays.push_back(figures_of(result));
   }
-  std::cout << "20 runs: " << scores.front() << "\n";
-  for (const std::string& score : scores) EXPECT_EQ(score, scores.front());
+  std::cout << "20 runs: " << plays.front().back() << "\n";
+  // Turns too: the world only moves on once the programs have made their calls.
+  for (const auto& play : plays) EXPECT_EQ(play, plays.front());
+}
+
+TEST(LevelRunner, TurnsCountGameTimeWhateverTheProgramsComputeBetweenCalls) {
+  // The same calls, once straight away and once after many thousand evaluation steps each: the
+  // world waits for the programs, so both take the same turns.
+  const std::string straight = "robo_scan()\nrobo_forward()\n";
+  const std::string busy =
+      "var i = 0\nwhile i < 20000\n    i += 1\nrobo_scan()\ni = 0\nwhile i < 20000\n    i += 1\n"
+      "robo_forward()\n";
+  std::vector<LevelRunResult> results;
+  for (const std::string& program : {straight, busy}) {
+    World world = fast_world(test_level("aaaa", {"x\ns"}, {}, {"robo_scan()", "robo_forward()"}));
+    results.push_back(run_level(world, {{CodeableKind::Robot, program}}));
+    ASSERT_TRUE(results.back().solved) << closing_line(results.back());
+  }
+  EXPECT_EQ(results[0].turns, results[1].turns);
+  EXPECT_EQ(results[0].barriers, results[1].barriers);
+  EXPECT_EQ(results[0].solved->time, results[1].solved->time);
+  EXPECT_GT(results[1].stages.front().steps, 60000U);
 }
 
 TEST(LevelRunner, AStageLeftUndecidedByEveryProgramIsStopped) {
@@ -95,13 +127,51 @@ TEST(LevelRunner, AStageLeftUndecidedByEveryProgramIsStopped) {
   EXPECT_EQ(lines_of(result), (std::vector<std::string>{"stage 1: Stopped", "not solved"}));
 }
 
-TEST(LevelRunner, ARunThatNeverEndsRunsOutOfTurns) {
+TEST(LevelRunner, ARunThatNeverEndsRunsOutOfTheBudgetOfWhatItDoes) {
+  const struct {
+    const char* name;
+    std::string program;
+    runner::LevelRunOptions options;
+    std::string line;
+  } cases[] = {
+      {"calling for ever",
+       "loop\n    robo_left()\n",
+       {.turn_budget = 2000},
+       "stage 1: Stopped (turn budget: 2,000 turns)"},
+      {"calling for ever, with a call budget",
+       "loop\n    robo_left()\n",
+       {.barrier_budget = 1500},
+       "stage 1: Stopped (call budget: 1,500 calls)"},
+      {"computing for ever",
+       "var i = 0\nloop\n    i += 1\n",
+       {.step_budget = 50'000},
+       "stage 1: Stopped (step budget: 50,000 evaluation steps)"},
+      {"computing for ever after a call",
+       "robo_left()\nvar i = 0\nloop\n    i += 1\n",
+       {.step_budget = 50'000},
+       "stage 1: Stopped (step budget: 50,000 evaluation steps)"},
+      // Declarations are no steps a run score counts: a loop of them never ends, and only the
+      // stall guard stops it.
+      {"a loop of nothing counted",
+       "loop\n    var x = 1\n",
+       {.stall_patience = std::chrono::seconds(1)},
+       "stage 1: Stopped (stalled: no evaluation step in 1 s)"},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    World world = fast_world(test_level("aaaa", {"n s n"}, {}, {"robo_left()"}));
+    const LevelRunResult result =
+        run_level(world, {{CodeableKind::Robot, each.program}}, each.options);
+    EXPECT_EQ(lines_of(result), (std::vector<std::string>{each.line, "not solved"}));
+  }
+}
+
+TEST(LevelRunner, TheTurnBudgetEndsAPlayAfterExactlyItsTurns) {
   World world = fast_world(test_level("aaaa", {"n s n"}, {}, {"robo_left()"}));
   const LevelRunResult result =
       run_level(world, {{CodeableKind::Robot, "loop\n    robo_left()\n"}}, {.turn_budget = 2000});
-  EXPECT_EQ(lines_of(result),
-            (std::vector<std::string>{"stage 1: Stopped (turn budget)", "not solved"}));
   EXPECT_EQ(result.turns, 2000U);
+  EXPECT_EQ(result.stages.front().limit, 2000U);
 }
 
 // A play's scores count every stage: the calls from the level's start, the evaluation counts

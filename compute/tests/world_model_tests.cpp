@@ -204,7 +204,7 @@ TEST(WorldModel, ReferenceLevelsAreTheSolvedThenTheOpenOnes) {
   EXPECT_EQ(ids, (std::vector<std::string_view>{"bbbb", "aaaa"}));
 }
 
-TEST(WorldModel, HandOffsCarryTheCurrentLevel) {
+TEST(WorldModel, ADarkFailReportCarriesTheCurrentLevel) {
   World world = world_with(test_level("aaaa", {"s"}, {}, {"robo_left()"}));
   std::vector<DarkFailReport> reports;
   world.spawn_dark_fail_report("p1", nullptr,
@@ -212,25 +212,6 @@ TEST(WorldModel, HandOffsCarryTheCurrentLevel) {
   ASSERT_EQ(reports.size(), 1U);
   EXPECT_EQ(reports[0].level_id, "aaaa");
   EXPECT_EQ(reports[0].design_hash, world.current().design_hash.view());
-
-  bool requested = false;
-  int sent = 0;
-  request_stat_summary(world.current(), requested, [&](const StatSummaryRequest&) {
-    ++sent;
-    return false;
-  });
-  EXPECT_FALSE(requested);
-  request_stat_summary(world.current(), requested, [&](const StatSummaryRequest& request) {
-    ++sent;
-    EXPECT_TRUE(request.friends.empty());
-    return true;
-  });
-  request_stat_summary(world.current(), requested, [&](const StatSummaryRequest&) {
-    ++sent;
-    return true;
-  });
-  EXPECT_TRUE(requested);
-  EXPECT_EQ(sent, 2);
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 //     names as allowed. A general program (DIR/ID-NAME.k, a robot program) is one a player who
 //     has learnt level ID might write without solving any one level: the primer's scan-turn loop,
 //     a wall follower, an explorer that guesses. It is played on every level after ID.
-// Plays use the headless level runner; they run in parallel on worker threads, each with its
-// programs' runtime threads. Main thread and workers.
+// Plays use the headless level runner, whose programs and world go in lockstep; they run in
+// parallel on worker threads, each with its programs' runtime threads. Every budget counts what
+// the programs did (turns of game time, evaluation steps, calls), so a verdict does not depend
+// on the machine or its load. Main thread and workers.
 //
 //   level-check [--doc FILE] --solutions DIR --notes FILE [--general DIR] [--jobs N]
 //               [LEVEL_ID...]
@@ -25,8 +27,9 @@
 // ids every level with a kept solution is checked.
 //
 // Standard output: one line per play, "ID what: ok ..." or "ID what: FAILED ...", in the order
-// the plays were listed. Exit status 0 when every check holds, 1 when one fails, 2 for a usage
-// error or an unreadable input.
+// the plays were listed. Standard error: each play's time and its busiest stage's use of each
+// budget, then the largest use of each budget over all plays. Exit status 0 when every check
+// holds, 1 when one fails, 2 for a usage error or an unreadable input.
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -72,12 +75,17 @@ constexpr std::string_view k_usage =
 
 // A play of an earlier level's solution may wander for ever; each of its stages is given this
 // many times the barriers of calls the level's own solution needs in its longest stage, and at
-// least k_min_barrier_budget. Turns are no measure here: they run on while a program computes,
-// more of them the busier the machine.
+// least k_min_barrier_budget.
 constexpr std::uint64_t k_barrier_budget_factor = 2;
 constexpr std::uint64_t k_min_barrier_budget = 200;
-// Turns any play may take per stage, for programs that compute without calling.
+// Turns any play may take per stage: in lockstep a turn is 1/11,520 s of game time at the
+// fastest world speed, in which any call but a launch's flight ends, so this bounds a kept
+// solution that calls for ever.
 constexpr std::uint64_t k_play_turn_budget = 2'000'000;
+// Evaluation steps one program's run may take per stage, for programs that compute without
+// calling: some sixty times the busiest stage of any kept solution (about 82,000), five times
+// that of any play of the levels so far.
+constexpr std::uint64_t k_play_step_budget = 5'000'000;
 
 std::optional<std::string> read_file(const fs::path& path) {
   std::ifstream file{path, std::ios::binary};
@@ -204,6 +212,9 @@ struct Play {
   bool knowledge_ok = true;
   std::string knowledge_report;              // the unproven moves, stage by stage
   std::uint64_t longest_stage_barriers = 0;  // sizes the budgets of the plays after it
+  // The largest use of each budget by one stage of the play.
+  std::uint64_t most_turns = 0;
+  std::uint64_t most_steps = 0;
 };
 
 std::string describe(const runner::LevelRunResult& result) {
@@ -255,6 +266,7 @@ void run_play(std::string_view document, Play& play) {
   w.speed = world::k_max_world_speed;
   runner::LevelRunOptions options;
   options.turn_budget = k_play_turn_budget;
+  options.step_budget = k_play_step_budget;
   options.barrier_budget = play.barrier_budget;
   options.trace = play.knowledge_checked;
 
@@ -262,6 +274,8 @@ void run_play(std::string_view document, Play& play) {
   if (play.knowledge_checked) check_knowledge(w.current(), result, play);
   for (const runner::StageRunReport& stage : result.stages) {
     play.longest_stage_barriers = std::max(play.longest_stage_barriers, stage.barriers);
+    play.most_turns = std::max(play.most_turns, stage.turns);
+    play.most_steps = std::max(play.most_steps, stage.steps);
   }
   const bool normal_succeeded =
       result.stages.size() > normal_stages &&
@@ -286,6 +300,48 @@ void run_play(std::string_view document, Play& play) {
   }
 }
 
+// "USE of LIMIT UNIT", or "USE UNIT" without a limit.
+std::string use_of(std::uint64_t use, std::uint64_t limit, std::string_view unit) {
+  if (limit == 0) return fmt::format("{} {}", runner::grouped(use), unit);
+  return fmt::format("{} of {} {}", runner::grouped(use), runner::grouped(limit), unit);
+}
+
+// A play's busiest stage against each budget.
+std::string budget_use(const Play& play) {
+  return fmt::format("busiest stage: {}, {}, {}",
+                     use_of(play.most_turns, k_play_turn_budget, "turns"),
+                     use_of(play.most_steps, k_play_step_budget, "steps"),
+                     use_of(play.longest_stage_barriers, play.barrier_budget, "calls"));
+}
+
+// The largest use of each budget over all plays, with the play that made it; for the calls the
+// largest share of a play's own budget.
+void print_largest_use(const std::vector<const Play*>& plays) {
+  const Play* turns = nullptr;
+  const Play* steps = nullptr;
+  const Play* calls = nullptr;
+  for (const Play* play : plays) {
+    if (turns == nullptr || play->most_turns > turns->most_turns) turns = play;
+    if (steps == nullptr || play->most_steps > steps->most_steps) steps = play;
+    if (play->barrier_budget == 0) continue;
+    // Compared as fractions without rounding: a / b > c / d exactly when a * d > c * b.
+    if (calls == nullptr || play->longest_stage_barriers * calls->barrier_budget >
+                                calls->longest_stage_barriers * play->barrier_budget) {
+      calls = play;
+    }
+  }
+  if (turns == nullptr) return;
+  fmt::print(stderr, "largest use: {} ({} {}); {} ({} {})",
+             use_of(turns->most_turns, k_play_turn_budget, "turns"), turns->level, turns->what,
+             use_of(steps->most_steps, k_play_step_budget, "steps"), steps->level, steps->what);
+  if (calls != nullptr) {
+    fmt::print(stderr, "; {} ({} {})",
+               use_of(calls->longest_stage_barriers, calls->barrier_budget, "calls"), calls->level,
+               calls->what);
+  }
+  fmt::print(stderr, "\n");
+}
+
 // Runs the plays on `jobs` threads.
 void run_plays(std::string_view document, std::vector<Play>& plays, unsigned jobs) {
   std::atomic<std::size_t> next{0};
@@ -297,7 +353,8 @@ void run_plays(std::string_view document, std::vector<Play>& plays, unsigned job
         run_play(document, plays[at]);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        fmt::print(stderr, "{} {}: {:.2f} s\n", plays[at].level, plays[at].what, seconds);
+        fmt::print(stderr, "{} {}: {:.2f} s, {}\n", plays[at].level, plays[at].what, seconds,
+                   budget_use(plays[at]));
       }
     });
   }
@@ -419,7 +476,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  // First the levels' own solutions, whose turns size the budgets of the other plays.
+  // First the levels' own solutions, whose calls size the budgets of the other plays.
   std::vector<Play> first;
   for (const std::string& id : wanted) {
     first.emplace_back(id, "solution", solutions.at(id), Expect::Solved, 0, Mirror::No,
@@ -456,6 +513,12 @@ int main(int argc, char** argv) {
     }
   }
   run_plays(document, rest, jobs);
+
+  std::vector<const Play*> all;
+  for (const std::vector<Play>* plays : {&first, &rest}) {
+    for (const Play& play : *plays) all.push_back(&play);
+  }
+  print_largest_use(all);
 
   bool failed = false;
   for (const std::vector<Play>* plays : {&first, &rest}) {

@@ -1,29 +1,30 @@
 // sim-run: a developer tool that plays a level headless with the game's own run protocol: the
 // programs on their runtime threads, the editor's pending calls and barriers, and the world step
-// at a fixed turn length with the world at its fastest speed, so scores count time units, not
-// real time. Main thread, with the programs' runtime threads.
+// at a fixed turn length with the world at its fastest speed, in lockstep with the programs, so
+// scores and turns count what the programs did, not real time. Main thread, with the programs'
+// runtime threads.
 //
 //   sim-run [--doc FILE] [--trace] [--calls N] LEVEL_ID ROBOT.k [PROBE.k]
 //   sim-run [--doc FILE] --list
 //   sim-run --help
 //
 // Standard output: one line per stage run, "stage N: ..." or "dark N: ..." (Success, Fell,
-// error {span} {Stage}: {message}, Stopped, Stopped (turn budget)), then "solved: time T
-// solution S run R" or "not solved"; with --list one line per level, "ID normal+dark NAME".
+// error {span} {Stage}: {message}, Stopped, or Stopped with the budget that ran out and its
+// figure: "Stopped (turn budget: 10,000,000 turns)", "Stopped (step budget: 100,000,000
+// evaluation steps)"), then "solved: time T solution S run R" or "not solved"; with --list one
+// line per level, "ID normal+dark NAME".
 // With --trace each stage line is followed by the calls its run answered, in order, one a line
 // and indented: "  Robot robo_scan() = 1". With --calls a stage run stops after N barriers of
-// calls ("Stopped (call budget)"), for programs that may walk for ever.
-// Standard error: statistics (turns, barriers, seconds, the turns of each stage run) and the
-// reasons for exit status 2. --help prints the usage to standard output and exits 0.
-// Exit status 0 when solved (and for --list), 1 when not solved, 2 for a usage error, an
-// unreadable file, an unknown level id or a level document that does not parse.
+// calls ("Stopped (call budget: N calls)"), for programs that may walk for ever.
+// Standard error: statistics (turns, barriers, seconds, the turns and the busiest run's
+// evaluation steps of each stage run) and the reasons for exit status 2. --help prints the usage to
+// standard output and exits 0. Exit status 0 when solved (and for --list), 1 when not solved, 2 for
+// a usage error, an unreadable file, an unknown level id or a level document that does not parse.
 #include <fmt/format.h>
 
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -32,6 +33,7 @@
 
 #include "runner/level_runner.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tool_input.hpp"
 #include "world/level_document.hpp"
 
 namespace {
@@ -50,11 +52,7 @@ constexpr std::string_view k_usage =
     "       sim-run [--doc FILE] --list\n"
     "       sim-run --help\n";
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream file{path, std::ios::binary};
-  if (!file) return std::nullopt;
-  return std::string{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
+using tessarine::compute::tools::read_file;
 
 int usage() {
   fmt::print(stderr, "{}", k_usage);
@@ -100,18 +98,9 @@ int main(int argc, char** argv) {
     return usage();
   }
 
-  std::string document;
-  if (doc_path) {
-    auto text = read_file(*doc_path);
-    if (!text) {
-      fmt::print(stderr, "sim-run: cannot read {}\n", *doc_path);
-      return k_exit_bad_input;
-    }
-    document = std::move(*text);
-  } else {
-    document = std::string(world::embedded_level_document());
-  }
-  auto levels = world::parse_levels(document);
+  const auto document = tessarine::compute::tools::level_document("sim-run", doc_path);
+  if (!document) return k_exit_bad_input;
+  auto levels = world::parse_levels(*document);
   if (!levels) {
     fmt::print(stderr, "sim-run: {}\n", levels.error().message);
     return k_exit_bad_input;
@@ -164,9 +153,12 @@ int main(int argc, char** argv) {
   fmt::print(stderr, "turns: {} barriers: {} seconds: {:.6f}\n", result.turns, result.barriers,
              seconds);
   std::string stage_turns;
+  std::string stage_steps;
   for (const runner::StageRunReport& stage : result.stages) {
     stage_turns += fmt::format(" {}", stage.turns);
+    stage_steps += fmt::format(" {}", stage.steps);
   }
   fmt::print(stderr, "turns by stage:{}\n", stage_turns);
+  fmt::print(stderr, "steps by stage:{}\n", stage_steps);
   return result.solved ? k_exit_solved : k_exit_not_solved;
 }

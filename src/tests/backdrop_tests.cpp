@@ -25,7 +25,7 @@ namespace tessarine::views::world {
 namespace {
 
 using compute::progress::Snowfall;
-using compute::world::StageOutcome;
+using compute::world::AggregateOutcome;
 using draw::GaussPass;
 using draw::GaussTarget;
 
@@ -280,7 +280,7 @@ TEST(SnowSpeed, TheDecisionTable) {
   constexpr double k_factor = 80.0;
   const auto base = [] {
     SnowSpeedInputs in;
-    in.stages = StagesFold::None;
+    in.stages = AggregateOutcome::Undecided;
     in.rate = 2;
     in.world_speed = 1;
     return in;
@@ -302,29 +302,29 @@ TEST(SnowSpeed, TheDecisionTable) {
        600.0},
       {"a menu open", [](SnowSpeedInputs& in) { in.menu_open = true; }, 1.0},
       {"no window", [](SnowSpeedInputs& in) { in.window_empty = true; }, 1.0},
-      {"a stage fell", [](SnowSpeedInputs& in) { in.stages = StagesFold::Fell; }, 1.0},
-      {"a stage stopped", [](SnowSpeedInputs& in) { in.stages = StagesFold::Stopped; }, 1.0},
-      {"solved without dark stages", [](SnowSpeedInputs& in) { in.stages = StagesFold::Success; },
-       1.0},
+      {"a stage fell", [](SnowSpeedInputs& in) { in.stages = AggregateOutcome::Fell; }, 1.0},
+      {"a stage stopped", [](SnowSpeedInputs& in) { in.stages = AggregateOutcome::Stopped; }, 1.0},
+      {"solved without dark stages",
+       [](SnowSpeedInputs& in) { in.stages = AggregateOutcome::Success; }, 1.0},
       {"solved with a dark stage open",
        [](SnowSpeedInputs& in) {
-         in.stages = StagesFold::Success;
+         in.stages = AggregateOutcome::Success;
          in.has_dark_stages = true;
-         in.dark_stages = StagesFold::None;
+         in.dark_stages = AggregateOutcome::Undecided;
        },
        80.0},
       {"solved with the dark stages solved",
        [](SnowSpeedInputs& in) {
-         in.stages = StagesFold::Success;
+         in.stages = AggregateOutcome::Success;
          in.has_dark_stages = true;
-         in.dark_stages = StagesFold::Success;
+         in.dark_stages = AggregateOutcome::Success;
        },
        1.0},
       {"solved with a dark stage failed",
        [](SnowSpeedInputs& in) {
-         in.stages = StagesFold::Success;
+         in.stages = AggregateOutcome::Success;
          in.has_dark_stages = true;
-         in.dark_stages = StagesFold::Fell;
+         in.dark_stages = AggregateOutcome::Fell;
        },
        1.0},
       {"a run ended with the robot idle",
@@ -358,23 +358,6 @@ TEST(SnowSpeed, TheDecisionTable) {
   SnowSpeedInputs in = base();
   EXPECT_EQ(snow_speed(in, std::nan("")), 1.0) << "a product that is not a number";
   EXPECT_EQ(snow_speed(in, 0.0), 1.0) << "below the minimum";
-}
-
-TEST(SnowSpeed, StageOutcomesFoldFailureFirstThenOpen) {
-  using O = std::optional<StageOutcome>;
-  const struct {
-    const char* name;
-    std::vector<O> outcomes;
-    StagesFold fold;
-  } cases[] = {
-      {"none", {}, StagesFold::Success},
-      {"all solved", {StageOutcome::Success, StageOutcome::Success}, StagesFold::Success},
-      {"one open", {StageOutcome::Success, std::nullopt}, StagesFold::None},
-      {"a fall before an open stage", {StageOutcome::Fell, std::nullopt}, StagesFold::Fell},
-      {"an open stage before a stop", {std::nullopt, StageOutcome::Stopped}, StagesFold::Stopped},
-      {"the last failure counts", {StageOutcome::Fell, StageOutcome::Stopped}, StagesFold::Stopped},
-  };
-  for (const auto& c : cases) EXPECT_EQ(fold_outcomes(c.outcomes), c.fold) << c.name;
 }
 
 TEST(FrontSnow, AlphaFallsFromHalfToFifteenHundredthsBetweenThreeAndSixHundred) {
@@ -531,7 +514,7 @@ TEST_F(RecordedScenery, EachAreaAndSnowfallDrawsItsBackdropAndSnowLayers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     state_.world->current().area = c.area;
-    state_.menus.snowfall = c.snowfall;
+    state_.menus.settings.snowfall = c.snowfall;
     const Drawn drawn = draw();
     EXPECT_EQ(drawn.back_draws, c.back_draws);
     EXPECT_EQ(drawn.front_draws, c.front_draws);
@@ -543,10 +526,10 @@ TEST_F(RecordedScenery, TheStoppedDimmingDoesNotDependOnSnowfallAndTheTitleHides
   state_.world->current().area = 0;
   state_.world->stopped_reset_button.hidden = false;
   for (const Snowfall snowfall : {Snowfall::On, Snowfall::Off}) {
-    state_.menus.snowfall = snowfall;
+    state_.menus.settings.snowfall = snowfall;
     EXPECT_EQ(draw().quads, 1U) << static_cast<int>(snowfall);
   }
-  state_.menus.snowfall = Snowfall::On;
+  state_.menus.settings.snowfall = Snowfall::On;
   state_.title->showing = true;
   state_.refresh_front();  // as the turn does before the snapshot is published
   const Drawn drawn = draw();

@@ -137,8 +137,8 @@ TEST_F(GameMainTest, EveryRunReadsTheSettingsAfreshAndFallsBackToTheDefaults) {
     switch (seen.size()) {
       case 1: {  // no file yet: the defaults
         Profiles changed;
-        changed.vsync = true;
-        changed.fx_resolution = compute::progress::FxResolution::Max;
+        changed.settings.vsync = true;
+        changed.settings.effects = compute::progress::FxResolution::Max;
         write_settings(changed);
         return true;
       }
@@ -152,8 +152,8 @@ TEST_F(GameMainTest, EveryRunReadsTheSettingsAfreshAndFallsBackToTheDefaults) {
   EXPECT_EQ(status, k_exit_normal);
   ASSERT_EQ(seen.size(), 3U);
   EXPECT_EQ(seen[0], Profiles{});
-  EXPECT_TRUE(seen[1].vsync);
-  EXPECT_EQ(seen[1].fx_resolution, compute::progress::FxResolution::Max);
+  EXPECT_TRUE(seen[1].settings.vsync);
+  EXPECT_EQ(seen[1].settings.effects, compute::progress::FxResolution::Max);
   EXPECT_EQ(seen[2], Profiles{});  // damaged: the defaults, silently
 }
 

@@ -73,7 +73,7 @@ class GfxContextTest : public ::testing::Test {
  protected:
   GfxContext make(std::uint16_t width, std::uint16_t height, FxResolution resolution) {
     compute::progress::Profiles settings;
-    settings.fx_resolution = resolution;
+    settings.settings.effects = resolution;
     settings.ui_scale = 1250;
     const auto views = device_->window_targets(width, height);
     return GfxContext(device_, views.color, views.depth, window::graphics_settings(settings));

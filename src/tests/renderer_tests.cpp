@@ -302,35 +302,37 @@ class RecordingRendererTest : public ::testing::Test {
         return std::make_unique<Recording>(log_, name);
       };
     };
-    parts.debug_text = recording("debug_text");
-    parts.info = [this](draw::GfxContext&) { return std::make_unique<RecordingInfo>(log_); };
-    parts.background = [this](draw::GfxContext&) {
+    parts[Slot::DebugText] = recording("debug_text");
+    parts[Slot::Info] = [this](draw::GfxContext&) { return std::make_unique<RecordingInfo>(log_); };
+    parts[Slot::Background] = [this](draw::GfxContext&) {
       return std::make_unique<RecordingBackground>(log_);
     };
-    parts.facility = recording("facility");
-    parts.code_input = recording("code_input");
-    parts.tiles = recording("tiles");
-    parts.robots = recording("robots");
-    parts.probes = recording("probes");
-    parts.foreground = recording("foreground");
-    parts.stats = recording("stats");
-    parts.api_summary = recording("api_summary");
-    parts.buttons = recording("buttons");
-    parts.company = [this](draw::GfxContext&) {
+    parts[Slot::Facility] = recording("facility");
+    parts[Slot::CodeInput] = recording("code_input");
+    parts[Slot::Tiles] = recording("tiles");
+    parts[Slot::Robots] = recording("robots");
+    parts[Slot::Probes] = recording("probes");
+    parts[Slot::Foreground] = recording("foreground");
+    parts[Slot::Stats] = recording("stats");
+    parts[Slot::ApiSummary] = recording("api_summary");
+    parts[Slot::Buttons] = recording("buttons");
+    parts[Slot::Company] = [this](draw::GfxContext&) {
       auto company = std::make_unique<RecordingCompany>(log_);
       company_ = company.get();
       return company;
     };
-    parts.overlay = recording("overlay");
-    parts.profile = recording("profile");
-    parts.menu = [this](draw::GfxContext&) {
+    parts[Slot::Overlay] = recording("overlay");
+    parts[Slot::Profile] = recording("profile");
+    parts[Slot::Menu] = [this](draw::GfxContext&) {
       auto menu = std::make_unique<RecordingMenu>(log_);
       menu_ = menu.get();
       return menu;
     };
-    parts.tooltip = recording("tooltip");
-    parts.credits = [this](draw::GfxContext&) { return std::make_unique<RecordingCredits>(log_); };
-    parts.splash = recording("splash");
+    parts[Slot::Tooltip] = recording("tooltip");
+    parts[Slot::Credits] = [this](draw::GfxContext&) {
+      return std::make_unique<RecordingCredits>(log_);
+    };
+    parts[Slot::Splash] = recording("splash");
     return parts;
   }
 
@@ -390,7 +392,7 @@ TEST_F(RecordingRendererTest, AScreenOverItsKeptBackdropLeavesTheSceneOut) {
 TEST_F(RecordingRendererTest, AStillFacilityKeepsItsNumberAndAnyChangeOrMovementGivesANewOne) {
   state_.title->showing = false;
   state_.facility->viewing = true;
-  state_.menus.snowfall = compute::progress::Snowfall::Off;
+  state_.menus.settings.snowfall = compute::progress::Snowfall::Off;
   frame();
   frame();
   ASSERT_EQ(company_->scenes.size(), 2U);
@@ -401,11 +403,11 @@ TEST_F(RecordingRendererTest, AStillFacilityKeepsItsNumberAndAnyChangeOrMovement
   EXPECT_NE(company_->scenes[2], company_->scenes[1]) << "the map moved";
   frame();
   EXPECT_EQ(company_->scenes[3], company_->scenes[2]);
-  state_.menus.snowfall = compute::progress::Snowfall::On;
+  state_.menus.settings.snowfall = compute::progress::Snowfall::On;
   frame();
   frame();
   EXPECT_NE(company_->scenes[5], company_->scenes[4]) << "falling snow is never still";
-  state_.menus.snowfall = compute::progress::Snowfall::Off;
+  state_.menus.settings.snowfall = compute::progress::Snowfall::Off;
   state_.title->showing = true;
   frame();
   frame();
@@ -470,7 +472,7 @@ TEST_F(RestingRendererTest, TheTitleRestsOnceSettledAndAnyChangeOnItIsDrawn) {
 TEST_F(RestingRendererTest, ALoneFacilityPulsesSlowlyUntilAMailOrTheInboxShows) {
   state_.apply_style();
   state_.title->showing = false;
-  state_.menus.snowfall = compute::progress::Snowfall::Off;
+  state_.menus.settings.snowfall = compute::progress::Snowfall::Off;
   compute::facility::Facility& facility = *state_.facility;
   facility.viewing = true;
   facility.unveiled = 3;
@@ -494,7 +496,7 @@ TEST_F(RestingRendererTest, ALoneFacilityPulsesSlowlyUntilAMailOrTheInboxShows) 
   facility.company.open(translation::CompanyId::Arrive, 213.0);
   EXPECT_EQ(change_at(213.0), FrameChange::Changed) << "a mail arrives";
 
-  state_.menus.snowfall = compute::progress::Snowfall::On;
+  state_.menus.settings.snowfall = compute::progress::Snowfall::On;
   EXPECT_EQ(change_at(220.0), FrameChange::Changed) << "falling snow";
 }
 
@@ -530,6 +532,21 @@ TEST_F(RecordingRendererTest, SplashFirstMakesTheSplashAloneThenTheRestBeforeThe
       << "the frame that made the last components draws them all";
 }
 
+TEST_F(RecordingRendererTest, WhileTheSplashIsDueOnlyItsBlackFirstMomentIsDrawn) {
+  // Every component is made: without the due splash this frame would show the scene.
+  state_.splash_due = true;
+  EXPECT_EQ(drawn(frame()), (Log{"splash"}));
+  EXPECT_EQ(renderer_->change_since_drawn(
+                graphics_,
+                FrameContext{state_, 10.0, "vendor", "renderer", {}, {}, {1920.0F, 1080.0F}, 256}),
+            FrameChange::Changed)
+      << "frames go on while the splash waits for its time";
+  state_.splash_due = false;
+  state_.splash_until = 15.0;
+  EXPECT_EQ(drawn(frame()),
+            joined(k_world, {"inbox", "overlay", "profile", "menu", "tooltip", "splash"}));
+}
+
 // A 16 x 16 picture with its mip chain, LZ4-framed as the embedded ones are.
 std::vector<std::byte> small_picture() {
   return gpu::test_support::lz4_framed(gpu::test_support::ktx_file(
@@ -542,7 +559,7 @@ TEST_F(RecordingRendererTest, WhileThePicturesTheTitleNeedsLoadOnlyTheSplashIsDr
   const auto banner = small_picture();
   RendererParts with_banner = parts();
   std::optional<draw::Picture> held;
-  with_banner.profile = [&](draw::GfxContext& graphics) {
+  with_banner[Slot::Profile] = [&](draw::GfxContext& graphics) {
     held = draw::load_picture(graphics, {banner}, draw::PictureWhen::Start);
     return std::make_unique<Recording>(log_, "profile");
   };
@@ -570,7 +587,7 @@ TEST_F(RecordingRendererTest, TheLaterScreensPicturesWaitForTheEndOfTheSplash) {
   const auto map = small_picture();
   RendererParts with_map = parts();
   std::optional<draw::Picture> held;
-  with_map.facility = [&](draw::GfxContext& graphics) {
+  with_map[Slot::Facility] = [&](draw::GfxContext& graphics) {
     held = draw::load_picture(graphics, {map}, draw::PictureWhen::Background);
     return std::make_unique<Recording>(log_, "facility");
   };
@@ -664,7 +681,7 @@ TEST_F(RecordingRendererTest, TheGameDebugTextReadsTheFirstSecondsRateAndBuildsO
   draw::GfxContext& graphics = graphics_;
   RendererParts parts = game_renderer_parts();
   DebugText* debug = nullptr;
-  parts.debug_text = [&debug](draw::GfxContext&) {
+  parts[Slot::DebugText] = [&debug](draw::GfxContext&) {
     auto text = std::make_unique<DebugText>();
     debug = text.get();
     return text;

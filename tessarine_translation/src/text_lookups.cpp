@@ -166,6 +166,10 @@ std::string_view translate(std::string_view language, std::string_view text) noe
   return translation.data() != nullptr ? translation : text;
 }
 
+std::span<const std::string_view> interface_texts() noexcept {
+  return data::interface_keys();
+}
+
 std::string_view function_doc(std::string_view language, FunctionDocId id) {
   return find_document(function_docs(), language, id);
 }

@@ -270,18 +270,34 @@ TEST(FunctionDocs, PagesCarryTheirPlaceholdersAndSummariesAreOneLine) {
       });
 }
 
-TEST(FunctionDocs, UpdatedSummariesRepeatTheEarlierOne) {
+// An updated summary still gives every answer the earlier one gave (the backticked values), and
+// says something more or something truer.
+TEST(FunctionDocs, UpdatedSummariesKeepEveryEarlierAnswer) {
   using F = FunctionDocId;
   const std::vector<std::vector<F>> chains{
       {F::ShortScan, F::ShortScanU1, F::ShortScanU2, F::ShortScanU3, F::ShortScanU4},
       {F::ShortUse, F::ShortUseU2, F::ShortUseU3, F::ShortUseU4}};
+  const auto answers = [](std::string_view text) {
+    std::vector<std::string_view> values;
+    for (std::size_t open = text.find('`'); open != std::string_view::npos;) {
+      const std::size_t close = text.find('`', open + 1);
+      if (close == std::string_view::npos) break;
+      values.push_back(text.substr(open, close + 1 - open));
+      open = text.find('`', close + 1);
+    }
+    return values;
+  };
   for (std::string_view tag : tags_of(function_docs())) {
     for (const auto& chain : chains) {
       for (std::size_t k = 1; k < chain.size(); ++k) {
         const std::string_view earlier = function_doc(tag, chain[k - 1]);
         const std::string_view later = function_doc(tag, chain[k]);
-        EXPECT_TRUE(later.starts_with(earlier) && later.size() > earlier.size())
-            << tag << ": " << id_text(chain[k]) << " repeats " << id_text(chain[k - 1]);
+        const std::string where = std::string(tag) + ": " + std::string(id_text(chain[k])) +
+                                  " after " + std::string(id_text(chain[k - 1]));
+        EXPECT_NE(later, earlier) << where;
+        for (std::string_view answer : answers(earlier)) {
+          EXPECT_NE(later.find(answer), std::string_view::npos) << where << " keeps " << answer;
+        }
       }
     }
   }
@@ -307,10 +323,11 @@ TEST(FunctionDocs, TheFixedEnglishTexts) {
                   .starts_with("`robo_left()` Each call instructs the robot to move to the next "
                                "side of the current tile, counter-clockwise. Runtime "
                                "$tu{robo_left()} Mimas-seconds (ms)."));
-  EXPECT_TRUE(function_doc("en", FunctionDocId::ShortScan).ends_with("`2`: exit"));
-  EXPECT_TRUE(function_doc("en", FunctionDocId::ShortScanU1)
-                  .starts_with(std::string(function_doc("en", FunctionDocId::ShortScan)) +
-                               ", `10`: power switch"));
+  EXPECT_EQ(function_doc("en", FunctionDocId::ShortScan),
+            "`robo_scan() ` reads the tile ahead, returns `-1`: nothing, `1`: tile, `2`: exit, "
+            "`-999`: unreadable");
+  EXPECT_TRUE(function_doc("en", FunctionDocId::ShortScanU4)
+                  .ends_with("`12`: direction store, `3`, `4`, `5`: launcher, `-999`: unreadable"));
 }
 
 // ---- Fenced code blocks ------------------------------------------------------------------
@@ -576,24 +593,24 @@ bool is_quote_line(std::string_view line) {
   return line.starts_with(" > ") || line == " >";
 }
 
-// The placeholder line of each letter that shows a demonstration.
-std::optional<std::string_view> render_line(ColonyId id) {
+// The placeholder lines of each letter that shows a demonstration or a picture.
+std::vector<std::string_view> render_lines(ColonyId id) {
   switch (id) {
     case ColonyId::ScansUnreliable:
-      return "$render{scans-unreliable}";
+      return {"$render{scans-unreliable}"};
     case ColonyId::Power:
-      return "$render{power}";
+      return {"$render{power}"};
     case ColonyId::Pause:
-      return "$render{pause}";
+      return {"$render{pause}"};
     case ColonyId::DataStore:
-      return "$render{data-store}";
+      return {"$render{data-store}"};
     case ColonyId::Launch:
-      return "$render{launch}";
+      return {"$render{launch}", "$render{launch-landings}"};
     case ColonyId::Direction:
     case ColonyId::Direction2:
-      return " $render{direction}";
+      return {" $render{direction}"};
     default:
-      return std::nullopt;
+      return {};
   }
 }
 
@@ -617,11 +634,7 @@ TEST(ColonyLetters, HaveTheFormsOfTheLetters) {
     // A quote starts at the first "\n > "; a line " >" before that would show as plain text.
     const std::size_t first_quote = text.find("\n > ");
     EXPECT_EQ(text.substr(0, first_quote).find("\n >\n"), std::string_view::npos) << where;
-    if (const auto wanted = render_line(id)) {
-      EXPECT_EQ(placeholder_lines, std::vector<std::string_view>{*wanted}) << where;
-    } else {
-      EXPECT_TRUE(placeholder_lines.empty()) << where;
-    }
+    EXPECT_EQ(placeholder_lines, render_lines(id)) << where;
   });
   const std::set<ColonyId>& english_quoting = quoting["en"];
   EXPECT_EQ(english_quoting.size(), 8U);

@@ -99,27 +99,22 @@ inline constexpr float k_default_code_panel_edge = 0.5F;
 
 // The open screen and the settings the menus show and change.
 struct Menus {
-  double switched_at = 0.0;   // seconds since the start instant when a menu last opened or closed
-  float sound_volume = 0.8F;  // 0 to 1
-  float music_volume = 0.4F;  // 0 to 1
+  double switched_at = 0.0;  // seconds since the start instant when a menu last opened or closed
   MenuScreen screen = MenuScreen::World;
   MenuScreen back_screen = MenuScreen::World;  // where Back returns to
-  bool fullscreen = true;
-  progress::FxResolution effects = progress::FxResolution::Medium;
-  progress::Snowfall snowfall = progress::Snowfall::On;
+  // Window, volumes, effects, snowfall and vsync, as the settings file keeps them.
+  progress::Settings settings;
   bool autocomplete = true;   // complete while typing
   std::uint8_t language = 0;  // index in the selectable languages
-  bool vsync = false;
   // The seven screens' entries, in screen order.
   std::array<common::MenuPage, common::k_menu_screen_count> pages = make_pages();
   // While the UI Scale slider is held: when the hold was first seen.
   std::optional<double> ui_scale_drag_started{};
   // While muted: the sound and music volumes from before the mute.
-  std::optional<std::pair<float, float>> muted_volumes{};
+  std::optional<progress::Volumes> muted_volumes{};
 
-  // Takes the saved settings over: window, effects, snowfall, vsync and the volumes (clamped to
-  // 0 to 1) with their sliders.
-  void take_settings(const progress::Profiles& settings);
+  // Takes the saved settings over, the volumes clamped to 0 to 1 with their sliders.
+  void take_settings(const progress::Profiles& saved);
 
   // Lays the screens out for a window of `width` x `height` pixels at `ui_scale` and sets the
   // UI Scale slider from the scale. A window without area keeps the last layout.
@@ -133,14 +128,8 @@ struct Menus {
   [[nodiscard]] const common::MenuPage& page(MenuScreen screen) const;
 };
 
-// The credits' length when the style document gives none, or none that is positive.
+// The credits' length until the style document is applied.
 inline constexpr double k_default_credits_duration = 2.0;
-
-// The credits' length from the style document's value: a missing, non-positive or NaN length
-// would stop the credits at once or divide their progress by zero, so it takes the default.
-[[nodiscard]] constexpr double credits_duration_or_default(std::optional<double> seconds) {
-  return seconds && *seconds > 0.0 ? *seconds : k_default_credits_duration;
-}
 
 // Whether a new state's settings start with the window filling the screen.
 enum class Fullscreen : bool { no, yes };
@@ -195,6 +184,9 @@ struct State {
   std::pair<std::uint32_t, std::uint32_t> last_pointer_window{400, 300};
   compute::common::ComputeOnly<std::set<progress::Overlay>> done_overlays;
   std::optional<double> splash_until;  // seconds since the start instant the splash ends at
+  // The splash is to show and its time has not begun: it begins with the window's first
+  // presented frame, which is black as the splash's first moment is.
+  bool splash_due = false;
   // The audio state: only the compute thread's own state holds it.
   compute::common::ComputeOnlyBoxed<sound::Sound> sound;
   // Where the views ask for their cues: the live state and every snapshot share the queue, and

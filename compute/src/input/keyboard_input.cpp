@@ -98,8 +98,9 @@ void hand_to_editor(const KeyPress& press, const KeyLinks& links) {
 // The cue volume follows the menu's sound volume, unless they differ only by rounding.
 void sync_sound_volumes(State& state) {
   sound::Sound& sound = *state.sound;
-  sound.effects_volume = sound::next_sound_volume(sound.effects_volume, state.menus.sound_volume);
-  sound.set_volume(state.menus.music_volume);
+  sound.effects_volume = sound::next_sound_volume(
+      sound.effects_volume, progress::from_thousandths(state.menus.settings.volumes.sound));
+  sound.set_volume(progress::from_thousandths(state.menus.settings.volumes.music));
 }
 
 // The screen Escape opens from the world screen.

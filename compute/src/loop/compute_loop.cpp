@@ -198,13 +198,13 @@ void ComputeLoop::start_splash() {
                                     settings.last_splash->nanos};
     if (!(due < now)) return;
   }
-  splash_due_ = true;
+  state_.splash_due = true;
   settings.last_splash = now;
 }
 
 void ComputeLoop::begin_splash() {
-  if (!splash_due_) return;
-  splash_due_ = false;
+  if (!state_.splash_due) return;
+  state_.splash_due = false;
   state_.splash_until = platform::seconds_since_start() + state_.style.splash_s;
   // The chime starts as the splash has faded in halfway: splash_fade_s x 500 ms, rounded.
   const float delay_ms =
@@ -259,7 +259,7 @@ std::optional<bool> ComputeLoop::turn() {
     online::steam::sync_achievements(*steam_, earned, services_.clock->now());
   }
 
-  if (state_.menus.screen == MenuScreen::World && state_.menus.vsync != launch_vsync_) {
+  if (state_.menus.screen == MenuScreen::World && state_.menus.settings.vsync != launch_vsync_) {
     return true;
   }
   if (const auto rate = limiter_.report(platform::FrameLimiter::ReportDue::AfterInterval)) {
@@ -319,8 +319,8 @@ void ComputeLoop::handle(ComputeMessage message, bool& resized) {
                    begin_splash();
                    if (info.hardware_accelerated) return;
                    platform::logger(k_compute_log_target)->warn("{}", k_no_acceleration_warning);
-                   state_.menus.effects = progress::FxResolution::Low;
-                   state_.menus.snowfall = progress::Snowfall::Off;
+                   state_.menus.settings.effects = progress::FxResolution::Low;
+                   state_.menus.settings.snowfall = progress::Snowfall::Off;
                  },
                  [&](const Resize& size) {
                    state_.width = size.width;

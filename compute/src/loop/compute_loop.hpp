@@ -187,8 +187,9 @@ class ComputeLoop {
   void report_unsaved_at_quit();
   // Decides whether the start-up splash shows: when the last one is unset or old enough.
   void start_splash();
-  // Starts the splash that start_splash decided on, with its chime: the window shows its first
-  // frame when it sends the graphics information, and the splash's time runs from there.
+  // Starts the splash that start_splash decided on, with its chime: the window sends the
+  // graphics information once it has presented its first frame, and the splash's time runs
+  // from there.
   void begin_splash();
   // Starts Steam and takes the player's id, name, friends and game language from it.
   void start_steam();
@@ -222,7 +223,6 @@ class ComputeLoop {
   double turn_secs_ = 0.0;
   double world_secs_ = 0.0;
   bool graphics_info_seen_ = false;
-  bool splash_due_ = false;  // the splash starts when the graphics information comes
   bool published_while_minimised_ = false;
   std::optional<platform::PacingInstant> last_fast_publish_;
   input::MouseState mouse_;

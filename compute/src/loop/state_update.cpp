@@ -321,17 +321,11 @@ void sync_progress(State& state, const world::Now& now) {
   const progress::Progress& profile = state.current_profile();
 
   progress::LiveGame live;
-  live.settings.fullscreen = state.menus.fullscreen;
-  live.settings.effects = state.menus.effects;
-  live.settings.snowfall = state.menus.snowfall;
-  live.settings.volumes = {state.menus.sound_volume, state.menus.music_volume};
+  live.settings.saved = state.menus.settings;
   // A mute is not saved: the settings keep the volumes from before it.
-  if (const auto& muted = state.menus.muted_volumes) {
-    live.settings.volumes_before_mute = progress::LiveVolumes{muted->first, muted->second};
-  }
+  live.settings.volumes_before_mute = state.menus.muted_volumes;
   live.settings.ui_scale = state.ui_scale;
   live.settings.in_title_screen = state.title->showing;
-  live.settings.vsync = state.menus.vsync;
   live.settings.language = translation::Language{state.menus.language};
   live.profile.autocomplete_while_typing = state.menus.autocomplete;
   live.profile.shown_overlays = &*state.done_overlays;

@@ -132,7 +132,7 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
     (void)start_vault_cutaway(state, links, now.seconds_since_start);
     return;
   }
-  if (!improved && !level.requirement && state.menus.music_volume > 0.0F) {
+  if (!improved && !level.requirement && state.menus.settings.volumes.music > 0) {
     play_completion_piece(state, links);
   } else if (state.info_panel->reading()) {
     play_cue(state, sound::Cue::ImprovedWithUnlocks, links);

@@ -14,13 +14,11 @@
 #include <span>
 #include <utility>
 
-#include "embedded/picture_debugging_icon.hpp"
-#include "embedded/picture_not_found.hpp"
+#include "picture_catalog.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/codetext/constrain.hpp"
 #include "tessarine_compute/codetext/syntax_color.hpp"
 #include "tessarine_compute/markup/markup.hpp"
-#include "tessarine_compute_common/embedded_image.hpp"
 
 namespace tessarine::compute::markup {
 namespace {
@@ -37,10 +35,10 @@ constexpr codetext::Rgba k_code_start_colour{0.3F, 0.3F, 0.3F, 1.0F};
 using View = MarkupElementView::Parts;
 using PictureSize = std::pair<std::uint32_t, std::uint32_t>;
 
-// The natural size of an embedded picture, as its own header gives it.
-PictureSize picture_size(std::span<const std::byte> bytes) {
-  const common::KtxHeader header = common::decode_embedded_image(bytes).header();
-  return {header.pixel_width, header.pixel_height};
+// The natural size of a picture, as the picture catalogue gives it.
+constexpr PictureSize picture_size(pictures::PictureId id) {
+  const pictures::PictureInfo& info = pictures::picture_info(id);
+  return {info.width, info.height};
 }
 
 std::string_view trim_white_space(std::string_view text) {
@@ -315,15 +313,10 @@ double markup_image_scale(double shortest, double image_reference) {
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> markup_image_size(std::string_view name) {
-  // The two pictures markup may show, each measured once from the picture embedded in the game.
-  if (name == "debugging-bc3.ktx") {
-    static const PictureSize debugging = picture_size(pictures::picture_debugging_icon_bytes());
-    return debugging;
-  }
-  if (name == k_not_found_image) {
-    static const PictureSize not_found = picture_size(pictures::picture_not_found_bytes());
-    return not_found;
-  }
+  // The pictures markup may show.
+  if (name == "debugging-bc3.ktx") return picture_size(pictures::PictureId::DebuggingIcon);
+  if (name == "launch-landings-bc3.ktx") return picture_size(pictures::PictureId::LaunchLandings);
+  if (name == k_not_found_image) return picture_size(pictures::PictureId::NotFound);
   return std::nullopt;
 }
 

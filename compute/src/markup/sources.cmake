@@ -7,8 +7,8 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/demo_block.cpp
   ${CMAKE_CURRENT_LIST_DIR}/translation_ext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markup_text_block.cpp)
-# The layout measures the pictures a document may show from their embedded headers.
-target_link_libraries(tessarine_compute PRIVATE tessarine_pictures)
+# The layout measures the pictures a document may show by the picture catalogue's sizes.
+target_link_libraries(tessarine_compute PRIVATE tessarine_picture_catalog)
 
 list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/markup_text_tests.cpp

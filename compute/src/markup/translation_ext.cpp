@@ -156,6 +156,7 @@ std::span<const Replacement> colony_render_blocks() {
       {"$render{data-store}", demo_block("height_factor=8", {". ka"})},
       {"$render{direction}", demo_block("height_factor=6", {". ⇢"})},
       {"$render{launch}", demo_block("height_factor=8", {". ^"})},
+      {"$render{launch-landings}", "![](launch-landings-bc3.ktx)"},
       {"$render{pause}", "![](debugging-bc3.ktx)"},
   };
   return table;

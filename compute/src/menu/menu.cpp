@@ -102,10 +102,11 @@ std::optional<MenuAction> step_choice(Menus& menus, const MenuEntry& entry, bool
                                       double area, const LanguageSetter& set_language) {
   switch (entry.action) {
     case MenuActionKind::Snowfall:
-      menus.snowfall = step_snowfall(menus.snowfall, forward);
+      menus.settings.snowfall = step_snowfall(menus.settings.snowfall, forward);
       break;
     case MenuActionKind::Effects:
-      menus.effects = step_effects(menus.effects, forward, area > k_maximum_effects_area);
+      menus.settings.effects =
+          step_effects(menus.settings.effects, forward, area > k_maximum_effects_area);
       break;
     case MenuActionKind::LanguageChanged:
       step_language(menus, forward, set_language);
@@ -142,13 +143,13 @@ MenuAction move_slider(State& state, const MenuEntry& entry, const common::Slide
       const auto volume = static_cast<float>(slider.position());
       std::optional<audio::SinkHandle>* preview = sound_preview(state);
       if (preview != nullptr && preview->has_value()) (*preview)->set_volume(volume);
-      menus.sound_volume = volume;
+      menus.settings.volumes.sound = progress::to_thousandths(volume);
       menus.muted_volumes.reset();
       return MenuAction{.kind = entry.action, .value = volume};
     }
     case MenuActionKind::MusicVolume: {
       const auto volume = static_cast<float>(slider.position());
-      menus.music_volume = volume;
+      menus.settings.volumes.music = progress::to_thousandths(volume);
       menus.muted_volumes.reset();
       return MenuAction{.kind = entry.action, .value = volume};
     }
@@ -199,7 +200,7 @@ std::optional<MenuAction> update(State& state, std::uint32_t width, std::uint32_
         if (press->forward) return press_button(menus, entry);
         break;  // Left on a button changes nothing; a slider may still have moved
       case MenuEntryKind::Toggle:
-        menus.*entry.setting = !(menus.*entry.setting);
+        flip_switch(menus, entry.setting);
         return action(entry.action, press->forward);
       case MenuEntryKind::Choice: {
         const double area = static_cast<double>(width) * static_cast<double>(height);
@@ -240,16 +241,15 @@ void load_settings(State& state, const progress::Profiles& settings,
 void toggle_mute(State& state) {
   Menus& menus = state.menus;
   MenuPage& audio = menus.page(MenuScreen::AudioMenu);
+  progress::Volumes& volumes = menus.settings.volumes;
   if (const auto before = std::exchange(menus.muted_volumes, std::nullopt)) {
-    menus.sound_volume = before->first;
-    menus.music_volume = before->second;
+    volumes = *before;
   } else {
-    menus.muted_volumes = std::pair{menus.sound_volume, menus.music_volume};
-    menus.sound_volume = 0.0F;
-    menus.music_volume = 0.0F;
+    menus.muted_volumes = volumes;
+    volumes = {.sound = 0, .music = 0};
   }
-  audio.slider(k_sound_entry).value = menus.sound_volume;
-  audio.slider(k_music_entry).value = menus.music_volume;
+  audio.slider(k_sound_entry).value = progress::from_thousandths(volumes.sound);
+  audio.slider(k_music_entry).value = progress::from_thousandths(volumes.music);
 }
 
 }  // namespace tessarine::compute::menu

@@ -41,16 +41,16 @@ std::array<common::MenuPage, common::k_menu_screen_count> Menus::make_pages() {
   return made;
 }
 
-void Menus::take_settings(const progress::Profiles& settings) {
-  fullscreen = settings.fullscreen;
+void Menus::take_settings(const progress::Profiles& saved) {
+  settings = saved.settings;
   // A hand-edited file may hold any number of thousandths; the volumes are fractions.
-  sound_volume = std::clamp(progress::from_thousandths(settings.sound_vol), 0.0F, 1.0F);
-  music_volume = std::clamp(progress::from_thousandths(settings.music_vol), 0.0F, 1.0F);
-  page(MenuScreen::AudioMenu).slider(k_sound_entry).value = sound_volume;
-  page(MenuScreen::AudioMenu).slider(k_music_entry).value = music_volume;
-  effects = settings.fx_resolution;
-  snowfall = settings.snowfall;
-  vsync = settings.vsync;
+  progress::Volumes& volumes = settings.volumes;
+  volumes.sound = std::min(volumes.sound, progress::k_full_volume);
+  volumes.music = std::min(volumes.music, progress::k_full_volume);
+  page(MenuScreen::AudioMenu).slider(k_sound_entry).value =
+      progress::from_thousandths(volumes.sound);
+  page(MenuScreen::AudioMenu).slider(k_music_entry).value =
+      progress::from_thousandths(volumes.music);
 }
 
 void Menus::layout(const common::MenuSizes& sizes, std::uint32_t width, std::uint32_t height,

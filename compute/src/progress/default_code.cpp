@@ -54,11 +54,6 @@ world::SharedCodeMap default_solutions(std::string_view id) {
   return world::make_code_map({{robo_api::CodeableKind::Robot, std::move(lines)}});
 }
 
-std::expected<world::CompletedInfo, std::string> restore_completed_info(
-    const SavableCompletedInfo& saved) {
-  return saved.restore();
-}
-
 RestoredUserBranch restore_user_branch(const SavableUserBranch& saved) {
   return saved.restore();
 }

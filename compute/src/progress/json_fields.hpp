@@ -165,6 +165,16 @@ struct MemberOf<Member> {
   using ValueType = Value;
 };
 
+// The last of a path of member pointers.
+template <auto First, auto... Rest>
+inline constexpr auto k_last_member = [] {
+  if constexpr (sizeof...(Rest) == 0) {
+    return First;
+  } else {
+    return k_last_member<Rest...>;
+  }
+}();
+
 template <class T>
 inline constexpr bool k_is_optional = false;
 template <class T>
@@ -175,18 +185,33 @@ inline constexpr bool k_is_optional<std::optional<T>> = true;
 template <auto Member>
 using RecordOf = typename detail::MemberOf<Member>::RecordType;
 
-// The table row of a member written and read with the codecs of its type.
-template <auto Member>
+// The type of the member a path of member pointers ends at.
+template <auto... Path>
+using ValueOf = typename detail::MemberOf<detail::k_last_member<Path...>>::ValueType;
+
+// The member of `record` that `Path` leads to: a member, or a member of a member.
+template <auto... Path, class Record>
+[[nodiscard]] constexpr auto& member_at(Record& record) {
+  return (record.*....*Path);
+}
+
+// The table row of a member, or of a member of a member (`Path`), written and read with the
+// codecs of its type.
+template <auto Member, auto... Inner>
 [[nodiscard]] constexpr JsonField<RecordOf<Member>> field(std::string_view key, Presence presence) {
   using Record = RecordOf<Member>;
   JsonField<Record> row{
       .key = key,
       .presence = presence,
-      .write = [](JsonWriter& out, const Record& record) { write_json(out, record.*Member); },
-      .read = [](JsonReader& in, Record& record) { read_json(in, record.*Member); }};
-  if constexpr (detail::k_is_optional<typename detail::MemberOf<Member>::ValueType>) {
+      .write = [](JsonWriter& out,
+                  const Record& record) { write_json(out, member_at<Member, Inner...>(record)); },
+      .read = [](JsonReader& in,
+                 Record& record) { read_json(in, member_at<Member, Inner...>(record)); }};
+  if constexpr (detail::k_is_optional<ValueOf<Member, Inner...>>) {
     if (presence == Presence::Omittable) {
-      row.empty = [](const Record& record) { return !(record.*Member).has_value(); };
+      row.empty = [](const Record& record) {
+        return !member_at<Member, Inner...>(record).has_value();
+      };
     }
   }
   return row;

@@ -12,20 +12,21 @@ namespace tessarine::compute::progress {
 namespace {
 
 // ORDER: the stored members of the settings as "profiles.json" holds them.
-#define TESSARINE_PROFILES_FIELDS(FIELD, FIELD_OR, FIELD_BY) \
-  FIELD(fullscreen, Required)                                \
-  FIELD(sound_vol, Optional)                                 \
-  FIELD(music_vol, Optional)                                 \
-  FIELD(ui_scale, Optional)                                  \
-  FIELD(current_profile, Required)                           \
-  FIELD(in_title_screen, Optional)                           \
-  FIELD(fx_resolution, Optional)                             \
-  FIELD(snowfall, Optional)                                  \
-  FIELD(last_splash, Optional)                               \
-  FIELD(vsync, Optional)                                     \
-  FIELD(steam_id, Omittable)
-
-constexpr auto k_profiles_fields = TESSARINE_JSON_FIELDS(Profiles, TESSARINE_PROFILES_FIELDS);
+constexpr auto k_profiles_fields = std::to_array<JsonField<Profiles>>({
+    field<&Profiles::settings, &Settings::fullscreen>("fullscreen", Presence::Required),
+    field<&Profiles::settings, &Settings::volumes, &Volumes::sound>("sound_vol",
+                                                                    Presence::Optional),
+    field<&Profiles::settings, &Settings::volumes, &Volumes::music>("music_vol",
+                                                                    Presence::Optional),
+    field<&Profiles::ui_scale>("ui_scale", Presence::Optional),
+    field<&Profiles::current_profile>("current_profile", Presence::Required),
+    field<&Profiles::in_title_screen>("in_title_screen", Presence::Optional),
+    field<&Profiles::settings, &Settings::effects>("fx_resolution", Presence::Optional),
+    field<&Profiles::settings, &Settings::snowfall>("snowfall", Presence::Optional),
+    field<&Profiles::last_splash>("last_splash", Presence::Optional),
+    field<&Profiles::settings, &Settings::vsync>("vsync", Presence::Optional),
+    field<&Profiles::steam_id>("steam_id", Presence::Omittable),
+});
 
 }  // namespace
 

@@ -137,9 +137,9 @@ void write_json(JsonWriter& out, FxResolution resolution);
 void read_json(JsonReader& in, FxResolution& resolution);
 void write_json(JsonWriter& out, Snowfall snowfall);
 void read_json(JsonReader& in, Snowfall& snowfall);
-// The eleven stored fields in order, `steam_id` only when present; the profile list is never
-// written, and reads as empty. A current profile past the last slot reads as slot 0, since every
-// later use indexes the three slots.
+// The stored fields in their table's order, `steam_id` only when present; the profile list is
+// never written, and reads as empty. A current profile past the last slot reads as slot 0, since
+// every later use indexes the three slots.
 void write_json(JsonWriter& out, const Profiles& profiles);
 void read_json(JsonReader& in, Profiles& profiles);
 

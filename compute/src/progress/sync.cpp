@@ -184,13 +184,9 @@ void reset_changed_design(LevelProgress& record, const world::SharedText& design
 
 bool Progress::update_from_world(Profiles& profiles, const LiveGame& live) {
   const LiveSettings& settings = live.settings;
-  profiles.fullscreen = settings.fullscreen;
-  profiles.fx_resolution = settings.effects;
-  profiles.snowfall = settings.snowfall;
+  profiles.settings = settings.saved;
   // A muted game keeps the volumes it will return to, never zero.
-  const LiveVolumes& volumes = settings.volumes_before_mute.value_or(settings.volumes);
-  profiles.sound_vol = to_thousandths(volumes.sound);
-  profiles.music_vol = to_thousandths(volumes.music);
+  if (settings.volumes_before_mute) profiles.settings.volumes = *settings.volumes_before_mute;
   profiles.ui_scale = to_thousandths(settings.ui_scale);
 
   if (profiles.current_profile >= profiles.profiles.size()) {
@@ -234,7 +230,6 @@ bool Progress::update_from_world(Profiles& profiles, const LiveGame& live) {
 
   for (Progress& each : profiles.profiles) each.language = settings.language;
   profiles.in_title_screen = settings.in_title_screen;
-  profiles.vsync = settings.vsync;
   return reset;
 }
 

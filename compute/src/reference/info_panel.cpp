@@ -127,20 +127,9 @@ void InfoPanel::change_language(std::uint8_t language, std::uint32_t width, std:
 
 void InfoPanel::lay_out(std::uint32_t width, std::uint32_t height, float ui_scale) {
   if (!measurer_) platform::fatal(compute::common::k_no_compute);
-  unlocks::NoticeStyle notice_style;
-  notice_style.max_width = style_.max_width;
-  notice_style.max_width_narrow = style_.max_width_narrow;
-  notice_style.body_size = style_.body_size;
-  notice_style.head_size = style_.head_size;
-  notice_style.code_size = style_.code_size;
-  notice_style.code_block_size = style_.code_block_size;
-  notice_style.section_gap = style_.section_gap;
-  notice_style.cjk_scale = style_.cjk_scale;
-  notice_style.button_size = style_.button_size;
-  notice_style.button_size_vpad = style_.button_vpad;
   const unlocks::NoticeSource source{entries_, scans_read_, cjk_};
   unlocks::NoticeLayout laid =
-      unlocks::layout_unlock_markup(source, notice_style, *measurer_, width, height, ui_scale);
+      unlocks::layout_unlock_markup(source, style_, *measurer_, width, height, ui_scale);
   notice_ = laid.plain ? std::move(laid.plain) : no_elements();
   garbled_notice_ = laid.garbled ? std::move(laid.garbled) : no_elements();
   notice_top_ = laid.top_offset;

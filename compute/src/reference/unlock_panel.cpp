@@ -76,7 +76,7 @@ std::size_t reveal_budget(double now, double start, double acceleration, double 
 }
 
 float reveal_fade(double now, double scan_end) {
-  if (now <= scan_end) return 0.0F;
+  if (!(now > scan_end)) return 0.0F;  // also for an end that is not a number
   const double t = now - scan_end;
   if (t >= k_reveal_fade_s) return 1.0F;
   return static_cast<float>(common::ease_quad_out(t, 0.0, 1.0, k_reveal_fade_s));

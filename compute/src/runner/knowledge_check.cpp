@@ -74,6 +74,22 @@ std::optional<Places> counted_places(std::string_view signature, GridPos pos, Fa
   return std::nullopt;
 }
 
+// Where a launcher throws: two rows up, or three columns over and a row down. ORDER: as
+// DownTileSide.
+constexpr std::array<GridPos, 3> k_throws = {{{0, 2}, {3, -1}, {-3, -1}}};
+
+// The launcher at a place, if the stage has one there.
+const world::tile_kind::Launcher* launcher_at(const world::LevelStage& stage, GridPos pos) {
+  const auto found = stage.tiles->find(pos);
+  if (found == stage.tiles->end()) return nullptr;
+  return std::get_if<world::tile_kind::Launcher>(&found->second.variant);
+}
+
+GridPos landing(GridPos pos, world::DownTileSide side) {
+  const GridPos step = k_throws[static_cast<std::size_t>(side)];
+  return {pos.x + step.x, pos.y + step.y};
+}
+
 std::string place(GridPos pos) {
   return fmt::format("({}, {})", pos.x, pos.y);
 }
@@ -216,11 +232,23 @@ std::vector<std::string> unproven_moves(const world::LevelStage& stage,
 
   for (const RobotTraceEntry& entry : trace) {
     if (entry.kind != RobotTraceEntry::Kind::Answer) {
+      const std::string_view move = entry.kind == RobotTraceEntry::Kind::Throw ? "throw" : "step";
       if (!knowledge.proves_floor(entry.tile)) {
-        unproven.push_back(
-            fmt::format("{} from {} onto {} after {} answers",
-                        entry.kind == RobotTraceEntry::Kind::Throw ? "throw" : "step",
-                        place(entry.from), place(entry.tile), answers));
+        unproven.push_back(fmt::format("{} from {} onto {} after {} answers", move,
+                                       place(entry.from), place(entry.tile), answers));
+      } else if (const auto* launcher = launcher_at(stage, entry.tile)) {
+        // On a launcher there is time for one cheap call and a step: off across the side ahead,
+        // or across the left one after a turn. Anything more throws the robot, so arriving
+        // there commits it to the landing unless one of those two sides was proved floor.
+        const GridPos thrown_to = landing(entry.tile, launcher->side);
+        if (!knowledge.proves_floor(thrown_to) &&
+            !knowledge.proves_floor(across(entry.tile, entry.facing)) &&
+            !knowledge.proves_floor(across(entry.tile, turned_left(entry.facing)))) {
+          unproven.push_back(fmt::format(
+              "{} from {} onto the launcher {} with neither its landing {} nor a way off proved "
+              "after {} answers",
+              move, place(entry.from), place(entry.tile), place(thrown_to), answers));
+        }
       }
       if (holds_floor(stage, entry.tile)) learn(entry.tile, Ground::floor);
       continue;

@@ -4,7 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -36,15 +38,12 @@ constexpr std::string_view k_runner_log_target = "tessarine_compute::runner::lev
 // How long a cancelled run may take to notice; runs end at their next node.
 constexpr std::chrono::seconds k_cancel_patience{10};
 
-// How long the turns wait, in all, for a program that was answered to make its next call. Turns
-// that run meanwhile play nothing for that unit, and without a wait they outpace the program by
-// hundreds of turns per call (thousands on a busy machine, enough to reach the turn budget); a
-// program that computes for longer (or never calls again) lets the turns go on at full speed
-// once this is spent, so the turn budget still ends it.
-constexpr std::chrono::milliseconds k_answer_patience{2};
-
-// How long the wait for a call spins before it lets other threads (the programs') run.
+// How a wait for a program's next call polls: spinning at first (a program that was answered
+// usually calls again within microseconds), then letting other threads run, then sleeping a
+// little between polls while it computes at length.
 constexpr std::chrono::microseconds k_answer_spin{20};
+constexpr std::chrono::milliseconds k_answer_yield{2};
+constexpr std::chrono::microseconds k_answer_sleep{100};
 
 // One unit's program and its current run, as its code entry keeps them: the calls count from
 // the level's start and the evaluation counts of every run that solved a stage are banked.
@@ -54,11 +53,29 @@ struct RunUnit {
   kestrel::RunController controller{kestrel::PauseDuration{}};
   bool call_forwarded = false;
   bool ended = false;
-  std::chrono::steady_clock::duration patience{};  // left to wait for its next call
-  std::optional<kestrel::LangError> error;         // the error the run ended with on its own
+  std::uint64_t steps = 0;                  // the run's evaluation steps at its last call or end
+  std::optional<kestrel::LangError> error;  // the error the run ended with on its own
   robo_api::CallCounts calls;
   kestrel::RunCounts banked;
   std::string last_call;  // the call forwarded last, for a trace
+};
+
+// Polls more patiently the longer a wait has lasted.
+class PollBackoff {
+ public:
+  void pause() const {
+    const auto waited = std::chrono::steady_clock::now() - start_;
+    if (waited < k_answer_spin) {
+      platform::channel_detail::spin_pause();
+    } else if (waited < k_answer_yield) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(k_answer_sleep);
+    }
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 // The lines of a program text; a line feed at the very end opens no further line.
@@ -145,7 +162,7 @@ class StageRun {
       RunUnit& unit = units_[i];
       unit.call_forwarded = false;
       unit.ended = false;
-      unit.patience = k_answer_patience;
+      unit.steps = 0;
       unit.error.reset();
       unit.controller.set_external_ids(external_ids(world_.current(), unit.kind));
       unit.controller.start_run(std::move(programs[i]));
@@ -156,16 +173,23 @@ class StageRun {
     stage_tiles_ = world_.current().bot.level->tiles;
 
     std::optional<StageOutcome> outcome;
-    for (std::uint64_t turn = 0; !outcome; ++turn) {
-      if (turn == options_.turn_budget ||
-          (options_.barrier_budget != 0 && report.barriers == options_.barrier_budget)) {
-        report.end =
-            turn == options_.turn_budget ? StageRunEnd::TurnBudget : StageRunEnd::CallBudget;
+    while (!outcome) {
+      std::optional<StageRunEnd> spent;
+      if (report.turns == options_.turn_budget) {
+        spent = StageRunEnd::TurnBudget;
+        report.limit = options_.turn_budget;
+      } else if (options_.barrier_budget != 0 && report.barriers == options_.barrier_budget) {
+        spent = StageRunEnd::CallBudget;
+        report.limit = options_.barrier_budget;
+      } else {
+        spent = await_calls(report);
+      }
+      if (spent) {
+        report.end = *spent;
+        note_steps(report);
         end_runs(units_);
         return report;
       }
-      poll_units();
-      wait_for_calls();
       const bool handed = pending_.take_barrier(barrier_);
       if (handed) {
         ++result_.barriers;
@@ -183,6 +207,7 @@ class StageRun {
       }
       if (options_.trace && !outcome) note_robot_move();
     }
+    note_steps(report);
     end_runs(units_);
     if (*outcome == StageOutcome::Success) {
       report.end = StageRunEnd::Success;
@@ -199,55 +224,70 @@ class StageRun {
   // Whether the unit's program runs on towards its next call.
   static bool computing(const RunUnit& unit) { return !unit.ended && !unit.call_forwarded; }
 
-  // Gives the programs that were answered a moment to make their next call before the next
-  // turn, within each one's patience.
-  void wait_for_calls() {
-    for (RunUnit& unit : units_) {
-      if (!computing(unit) || unit.patience <= std::chrono::steady_clock::duration::zero()) {
-        continue;
-      }
-      const auto start = std::chrono::steady_clock::now();
-      auto now = start;
-      while (computing(unit) && now - start < unit.patience) {
-        if (!unit.controller.poll_run()) {
-          if (now - start < k_answer_spin) {
-            platform::channel_detail::spin_pause();
-          } else {
-            std::this_thread::yield();
-          }
-        }
-        poll_unit(unit);
-        now = std::chrono::steady_clock::now();
-      }
-      unit.patience -= now - start;
-    }
-  }
-
-  void poll_units() {
+  // Waits until every program has handed in its next call or ended, so that the world only
+  // moves on once the programs have: the lockstep that makes a play the same on any machine.
+  // The end of the stage when a run takes more evaluation steps than the step budget allows, or
+  // goes without a step for the stall patience.
+  std::optional<StageRunEnd> await_calls(StageRunReport& report) {
     for (RunUnit& unit : units_) {
       if (unit.ended) continue;
-      unit.controller.poll_run();
-      poll_unit(unit);
+      const PollBackoff backoff;
+      std::uint64_t seen_steps = unit.controller.run_counts().total();
+      auto stepped_at = std::chrono::steady_clock::now();
+      while (true) {
+        const bool received = unit.controller.poll_run();
+        // Counts only grow, and a poll takes in every report made before a call or the end:
+        // whether a run passed the budget before its next call does not depend on when it was
+        // looked at.
+        const std::uint64_t steps = unit.controller.run_counts().total();
+        if (steps > options_.step_budget) {
+          report.limit = options_.step_budget;
+          return StageRunEnd::StepBudget;
+        }
+        poll_unit(unit);
+        if (!computing(unit)) break;
+        const auto now = std::chrono::steady_clock::now();
+        if (steps != seen_steps) {
+          seen_steps = steps;
+          stepped_at = now;
+        } else if (now - stepped_at > options_.stall_patience) {
+          report.limit = static_cast<std::uint64_t>(
+              std::chrono::duration_cast<std::chrono::seconds>(options_.stall_patience).count());
+          return StageRunEnd::Stalled;
+        }
+        if (!received) backoff.pause();
+      }
     }
+    return std::nullopt;
+  }
+
+  // The stage's busiest run so far, as its steps stood at its last call or its end.
+  void note_steps(StageRunReport& report) const {
+    for (const RunUnit& unit : units_) report.steps = std::max(report.steps, unit.steps);
   }
 
   // Takes what the unit's controller holds after a poll: its result or its new call. In a dark
-  // stage the robot's run is cancelled once it has evaluated more than the run limit allows.
+  // stage the robot's run is cancelled once it has evaluated more than the run limit allows, and
+  // a call it makes after that never reaches the world: it is answered here so that the run can
+  // end. Whether the world sees a call thus depends on the run's counts at the call, never on
+  // how soon the limit was noticed.
   void poll_unit(RunUnit& unit) {
     if (unit.ended) return;
     if (dark_ && unit.kind == CodeableKind::Robot) limit_run(unit);
     if (const auto& result = unit.controller.result()) {
       unit.ended = true;
+      unit.steps = unit.controller.run_counts().total();
       if (!result->has_value()) unit.error = result->error();
       pending_.remove(unit.kind);
       return;
     }
     const auto& call = unit.controller.pending_call();
     if (!call || unit.call_forwarded) return;
-    if (codeinput::answered_by_editor(*call)) {
+    if (codeinput::answered_by_editor(*call) || unit.controller.cancelled()) {
       unit.controller.answer_external_call({kestrel::ExternalCallAnswer::Number{0, 0}});
       return;
     }
+    unit.steps = unit.controller.run_counts().total();
     if (const auto api = robo_api::api_by_signature(*call)) ++unit.calls[*api];
     if (options_.trace) unit.last_call = traced_call(*call);
     pending_.set(unit.kind,
@@ -337,7 +377,6 @@ class StageRun {
       if (unit == nullptr) return;
       if (options_.trace) trace(*unit, finished->answer);
       unit->call_forwarded = false;
-      unit->patience = k_answer_patience;
       unit->controller.answer_external_call(finished->answer);
     } else if (const auto* ended = std::get_if<world_event::StageOutcome>(&event)) {
       outcome = ended->outcome;
@@ -430,9 +469,15 @@ std::string stage_line(const StageRunReport& report) {
     case StageRunEnd::Stopped:
       return head + " Stopped";
     case StageRunEnd::TurnBudget:
-      return head + " Stopped (turn budget)";
+      return fmt::format("{} Stopped (turn budget: {} turns)", head, grouped(report.limit));
+    case StageRunEnd::StepBudget:
+      return fmt::format("{} Stopped (step budget: {} evaluation steps)", head,
+                         grouped(report.limit));
     case StageRunEnd::CallBudget:
-      return head + " Stopped (call budget)";
+      return fmt::format("{} Stopped (call budget: {} calls)", head, grouped(report.limit));
+    case StageRunEnd::Stalled:
+      return fmt::format("{} Stopped (stalled: no evaluation step in {} s)", head,
+                         grouped(report.limit));
   }
   return head;
 }
@@ -441,6 +486,12 @@ std::string closing_line(const LevelRunResult& result) {
   if (!result.solved) return "not solved";
   return fmt::format("solved: time {} solution {} run {}", result.solved->time,
                      result.solved->solution, result.solved->run);
+}
+
+std::string grouped(std::uint64_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
 }
 
 }  // namespace tessarine::compute::runner

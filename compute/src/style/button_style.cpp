@@ -34,7 +34,10 @@ void read_speed_switch(common::SpeedSwitch& speed_switch, const YamlValue& docum
 }
 
 double overlay_style(const YamlValue& document) {
-  return document["credits"]["duration_s"].number().value_or(k_default_credits_seconds);
+  const std::optional<double> seconds = document["credits"]["duration_s"].number();
+  // A length that is not positive (or not a number) would stop the credits at once or divide
+  // their progress by zero.
+  return seconds && *seconds > 0.0 ? *seconds : k_default_credits_seconds;
 }
 
 }  // namespace tessarine::compute::style

@@ -7,7 +7,7 @@
 
 namespace tessarine::compute::style {
 
-// The credits' duration when the document gives none.
+// The credits' duration when the document gives none, or none that is positive.
 inline constexpr double k_default_credits_seconds = 2.0;
 
 // Fills `style` from a button section: "size", "size_hpad" and "size_vpad" scaled by the UI
@@ -20,7 +20,8 @@ void read_button_style(common::ButtonStyle& style, const YamlValue& section, flo
 void read_speed_switch(common::SpeedSwitch& speed_switch, const YamlValue& document,
                        float ui_scale);
 
-// The credits' duration in seconds ("credits" → "duration_s").
+// The credits' duration in seconds ("credits" → "duration_s"); k_default_credits_seconds
+// when the document gives none, or none that is positive.
 [[nodiscard]] double overlay_style(const YamlValue& document);
 
 }  // namespace tessarine::compute::style

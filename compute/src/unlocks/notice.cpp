@@ -149,8 +149,8 @@ NoticeLayout layout_unlock_markup(const NoticeSource& source, const NoticeStyle&
   for (const markup::MarkupElement& element : plain) total += element.height();
   const double m = std::min(width, height);
   const double button = markup::round_pixels(m * static_cast<double>(style.button_size));
-  const double available = static_cast<double>(height) -
-                           button * (2.0 * static_cast<double>(style.button_size_vpad) + 1.0);
+  const double available =
+      static_cast<double>(height) - button * (2.0 * static_cast<double>(style.button_vpad) + 1.0);
   const double excess = 2.0 * g.gap + total - available;
 
   NoticeLayout notice;

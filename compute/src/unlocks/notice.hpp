@@ -11,6 +11,7 @@
 
 #include "platform/duration.hpp"
 #include "tessarine_compute/markup/markup.hpp"
+#include "tessarine_compute/unlocks/notice_style.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 
@@ -30,23 +31,6 @@ inline constexpr font::FontId k_notice_code_font = 0;
 inline constexpr font::FontId k_notice_body_font = 1;
 inline constexpr font::FontId k_notice_second_font = 2;
 inline constexpr font::FontId k_notice_chinese_font = 3;
-
-// The panel's style values a notice reads, each already multiplied by the UI scale (the two
-// width fractions also capped at 0.9).
-struct NoticeStyle {
-  float max_width = 0.0F;         // text width fraction of a wide window
-  float max_width_narrow = 0.0F;  // text width fraction of a tall or square window
-  float body_size = 0.0F;         // fractions of the shorter window side
-  float head_size = 0.0F;
-  float code_size = 0.0F;
-  float code_block_size = 0.0F;
-  float section_gap = 0.0F;  // a fraction of the body size
-  float cjk_scale = 1.0F;    // the Chinese languages' factor on body and heading sizes
-  float button_size = 0.0F;  // the panel buttons' size, a fraction of the shorter side
-  float button_size_vpad = 0.0F;
-
-  friend bool operator==(const NoticeStyle&, const NoticeStyle&) = default;
-};
 
 // The pixel measures of a notice in one window.
 struct NoticeGeometry {

@@ -366,11 +366,6 @@ void World::set_best_score_upload_state(std::string_view level_id, std::uint64_t
   world::set_best_score_upload_state(levels, level_id, fingerprint, state);
 }
 
-void World::update_current_best_scores(std::uint64_t fingerprint, UploadState state) {
-  const std::string id(current().id.view());
-  set_best_score_upload_state(id, fingerprint, state);
-}
-
 void World::set_stat_summary(std::string_view level_id, StatSummaryReceived summary) {
   if (Level* level = find_level(level_id)) {
     level->stat_summary = std::move(summary);
@@ -414,17 +409,6 @@ std::vector<const Level*> World::reference_levels() const {
     }
   }
   return result;
-}
-
-void request_stat_summary(const Level& level, bool& requested,
-                          const std::function<bool(StatSummaryRequest)>& send) {
-  if (requested) {
-    return;
-  }
-  if (send(StatSummaryRequest{
-          std::string(level.id.view()), std::string(level.design_hash.view()), {}})) {
-    requested = true;
-  }
 }
 
 }  // namespace tessarine::compute::world

@@ -337,8 +337,8 @@ const std::vector<GoldenRegion> k_scenery_regions{
 SceneOptions scenery_scene(const char* level, compute::progress::Snowfall snowfall) {
   SceneOptions options;
   options.level = level;
-  options.parts.tiles = nullptr;
-  options.adjust = [snowfall](compute::State& state) { state.menus.snowfall = snowfall; };
+  options.parts[Slot::Tiles] = nullptr;
+  options.adjust = [snowfall](compute::State& state) { state.menus.settings.snowfall = snowfall; };
   return options;
 }
 
@@ -363,8 +363,8 @@ TEST(GlBackdropScene, SnowOnAtMediumOverTheSurface) {
   SceneOptions options = scenery_scene("9ea0", compute::progress::Snowfall::On);
   // Long after the brushes were made, so both layers start from their initial pattern at their
   // target speeds; nothing else in the frame moves with time.
-  options.parts.robots = nullptr;
-  options.parts.probes = nullptr;
+  options.parts[Slot::Robots] = nullptr;
+  options.parts[Slot::Probes] = nullptr;
   options.time = platform::seconds_since_start() + 1000.0;
   const RgbaImage image = scene_screenshot(gl_device(), options);
   EXPECT_TRUE(matches_golden(image, "scene_snow_medium", k_scenery_regions));

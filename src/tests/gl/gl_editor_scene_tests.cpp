@@ -51,7 +51,7 @@ const GoldenRegion k_run_buttons{
 // its drift after a run depends on the frame clock, and the editor is what these frames show.
 void play_fresh_profile(compute::State& state) {
   state.apply_style();
-  state.menus.snowfall = compute::progress::Snowfall::Off;
+  state.menus.settings.snowfall = compute::progress::Snowfall::Off;
   state.profiles->profiles.push_back(compute::progress::Progress::create());
   state.load_editor_level();
   state.code_inputs().focus = compute::robo_api::CodeableKind::Robot;

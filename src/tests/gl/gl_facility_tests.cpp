@@ -182,15 +182,15 @@ RgbaImage facility_frame(const FacilityFrame& frame) {
   auto facility = std::make_shared<std::optional<cf::Facility>>();
   SceneOptions options;
   options.time = k_frame_time;
-  options.parts.robots = nullptr;
-  options.parts.probes = nullptr;
-  options.parts.facility = [facility](draw::GfxContext& graphics) {
+  options.parts[Slot::Robots] = nullptr;
+  options.parts[Slot::Probes] = nullptr;
+  options.parts[Slot::Facility] = [facility](draw::GfxContext& graphics) {
     return std::make_unique<screens::FacilityComponent>(
         graphics, [facility](const compute::State&) -> const cf::Facility* {
           return facility->has_value() ? &facility->value() : nullptr;
         });
   };
-  options.parts.company = [facility, entry = frame.company](draw::GfxContext& graphics) {
+  options.parts[Slot::Company] = [facility, entry = frame.company](draw::GfxContext& graphics) {
     return std::make_unique<SceneCompany>(
         graphics,
         [facility](const compute::State&) -> const cf::Facility* {
@@ -201,7 +201,7 @@ RgbaImage facility_frame(const FacilityFrame& frame) {
   options.adjust = [facility, frame](compute::State& state) {
     state.apply_style();
     state.title->showing = false;
-    state.menus.snowfall = frame.snowfall;
+    state.menus.settings.snowfall = frame.snowfall;
     const auto& levels = state.world->levels;
     cf::Facility f = cf::Facility::create(levels, 0.0);
     f.apply_style(compute::style::style_document(), state.width, state.height, state.ui_scale,
@@ -382,7 +382,7 @@ TEST(GlCompanyScene, AScreenOverAStillFacilityPutsBackItsBlurredBackdropByteForB
     options.adjust = [&c](compute::State& state) {
       state.apply_style();
       state.title->showing = false;
-      state.menus.snowfall = compute::progress::Snowfall::Off;
+      state.menus.settings.snowfall = compute::progress::Snowfall::Off;
       cf::Facility& f = *state.facility;
       f.viewing = true;
       f.unveiled = 5;
@@ -395,7 +395,7 @@ TEST(GlCompanyScene, AScreenOverAStillFacilityPutsBackItsBlurredBackdropByteForB
     draw::GfxContext graphics(device, targets.color, targets.depth, draw::GraphicsSettings{});
     int facility_draws = 0;
     RendererParts parts = game_renderer_parts();
-    parts.facility = [&facility_draws](draw::GfxContext& g) {
+    parts[Slot::Facility] = [&facility_draws](draw::GfxContext& g) {
       return std::make_unique<CountedFacility>(g, facility_draws);
     };
     Renderer renderer(graphics, parts);

@@ -96,7 +96,8 @@ SceneOptions opening_notice(double since_scan_end) {
   options.time = k_now;
   options.adjust = [since_scan_end](compute::State& state) {
     state.apply_style();
-    state.menus.snowfall = compute::progress::Snowfall::Off;  // flakes would cross the notice
+    state.menus.settings.snowfall =
+        compute::progress::Snowfall::Off;  // flakes would cross the notice
     const compute::world::Level& level = state.world->current();
     const double shown_at = k_now - since_scan_end - state.style.unlock_scanning_duration;
     state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
@@ -134,7 +135,7 @@ TEST(GlInfoScene, TheOpeningNoticeScans) {
   // not drawn yet.
   SceneOptions alone = options;
   alone.parts = RendererParts{};
-  alone.parts.info = game_renderer_parts().info;
+  alone.parts[Slot::Info] = game_renderer_parts()[Slot::Info];
   const RgbaImage panel = scene_screenshot(gl_device(), alone);
   EXPECT_GT(bright_pixels(panel, {760, 500, 1160, 580}, 120), 50U);
   EXPECT_EQ(bright_pixels(panel, {0, 0, 1920, 440}, 120), 0U);
@@ -243,10 +244,10 @@ std::optional<std::array<float, 2>> demo_robot_pixel(const compute::State& state
 RendererParts panel_parts() {
   const RendererParts game = game_renderer_parts();
   RendererParts parts;
-  parts.info = game.info;
-  parts.tiles = game.tiles;
-  parts.robots = game.robots;
-  parts.probes = game.probes;
+  parts[Slot::Info] = game[Slot::Info];
+  parts[Slot::Tiles] = game[Slot::Tiles];
+  parts[Slot::Robots] = game[Slot::Robots];
+  parts[Slot::Probes] = game[Slot::Probes];
   return parts;
 }
 

@@ -58,10 +58,10 @@ GreenText green_text(const RgbaImage& image) {
 SceneOptions bare_scene() {
   SceneOptions options;
   options.parts = test_support::world_only_parts();
-  options.parts.background = nullptr;
-  options.parts.foreground = nullptr;
-  options.parts.tiles = nullptr;
-  options.parts.menu = nullptr;  // the menu button draws on every screen
+  options.parts[Slot::Background] = nullptr;
+  options.parts[Slot::Foreground] = nullptr;
+  options.parts[Slot::Tiles] = nullptr;
+  options.parts[Slot::Menu] = nullptr;  // the menu button draws on every screen
   return options;
 }
 

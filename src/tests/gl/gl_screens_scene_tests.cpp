@@ -220,10 +220,12 @@ TEST(GlMenuBackdrop, TheFrozenCopyEqualsTheLiveSceneAndIsUpright) {
     state.world->current().bot.teleport.reset();
     state.style.menu_background.alpha = 0.5F;
   };
-  options.parts.menu = [](draw::GfxContext& graphics) {
+  options.parts[Slot::Menu] = [](draw::GfxContext& graphics) {
     return std::make_unique<FrozenTwice>(graphics);
   };
-  options.parts.background = [](draw::GfxContext&) { return std::make_unique<OpaqueFloor>(); };
+  options.parts[Slot::Background] = [](draw::GfxContext&) {
+    return std::make_unique<OpaqueFloor>();
+  };
   (void)scene_screenshot(gl_device(), options);
   EXPECT_TRUE(FrozenTwice::captured);
   EXPECT_TRUE(FrozenTwice::dropped_on_new_targets);
@@ -280,11 +282,12 @@ TEST(GlTooltip, ShowsOverTheRunButton) {
   options.time = k_now;
   options.adjust = [](compute::State& state) {
     state.apply_style();
-    state.menus.snowfall = compute::progress::Snowfall::Off;  // flakes would cross the tooltip
+    state.menus.settings.snowfall =
+        compute::progress::Snowfall::Off;  // flakes would cross the tooltip
     common::Button& run = state.code_inputs().run_button;
     run.hover = resting_on(run.rect);
   };
-  options.parts.tooltip = [](draw::GfxContext& graphics) {
+  options.parts[Slot::Tooltip] = [](draw::GfxContext& graphics) {
     return std::make_unique<TooltipTwice>(graphics);
   };
   EXPECT_TRUE(

@@ -42,9 +42,9 @@ std::vector<GoldenRegion> sprite_regions(PixelRect sprite) {
 SceneOptions sprite_scene() {
   SceneOptions options;
   options.parts = test_support::world_only_parts();
-  options.parts.background = nullptr;
-  options.parts.foreground = nullptr;
-  options.parts.menu = nullptr;  // the sprites alone, without the menu button
+  options.parts[Slot::Background] = nullptr;
+  options.parts[Slot::Foreground] = nullptr;
+  options.parts[Slot::Menu] = nullptr;  // the sprites alone, without the menu button
   return options;
 }
 
@@ -120,7 +120,7 @@ TEST(GlSpriteScene, TheProbeHangsInFourViews) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SceneOptions options = sprite_scene();
-    options.parts.robots = nullptr;  // the probe alone, where the robot would stand
+    options.parts[Slot::Robots] = nullptr;  // the probe alone, where the robot would stand
     options.adjust = [&c](compute::State& state) {
       cw::Bot& bot = settled_bot(state);
       cw::Probe probe = cw::Probe::create(bot.level);
@@ -166,7 +166,7 @@ TEST(GlSpriteScene, ALauncherChargesAndBursts) {
     SCOPED_TRACE(c.name);
     SceneOptions options = sprite_scene();
     options.level = "cab9";
-    options.parts.robots = nullptr;  // the launcher alone
+    options.parts[Slot::Robots] = nullptr;  // the launcher alone
     if (c.launch_moved) {
       // The frame before, the robot stood fully charged on the launcher.
       options.previous = [](compute::State& state) {

@@ -50,7 +50,7 @@ GoldenRegion floor_detail(const char* name, PixelRect rect) {
 // and the snow has a frame of its own.
 void settle(compute::State& state) {
   state.apply_style();
-  state.menus.snowfall = compute::progress::Snowfall::Off;
+  state.menus.settings.snowfall = compute::progress::Snowfall::Off;
   state.world->current().bot.teleport.reset();
 }
 

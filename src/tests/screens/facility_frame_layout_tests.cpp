@@ -47,7 +47,7 @@ class FacilityFrameLayoutTest : public ::testing::Test {
   FacilityFrameLayoutTest() : state_(compute::State::create(1920, 1080, compute::Fullscreen::no)) {
     state_.apply_style();
     state_.title->showing = false;
-    state_.menus.snowfall = compute::progress::Snowfall::Off;
+    state_.menus.settings.snowfall = compute::progress::Snowfall::Off;
     cf::Facility& f = *state_.facility;
     f.viewing = true;
     f.unveiled = 1;
@@ -136,7 +136,7 @@ TEST_F(FacilityFrameLayoutTest, TheLidGivesWayToFogAndMaskAndSnowFollowsTheSetti
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     state_.facility->unveiled = c.revealed;
-    state_.menus.snowfall = c.snowfall;
+    state_.menus.settings.snowfall = c.snowfall;
     const FacilityFrame out = frame();
     ASSERT_TRUE(out.shown);
     EXPECT_EQ(out.cover.has_value(), c.cover);

@@ -27,7 +27,7 @@ class FacilityStillTest : public ::testing::Test {
   FacilityStillTest() : state_(compute::State::create(1920, 1080, compute::Fullscreen::no)) {
     state_.apply_style();
     state_.title->showing = false;
-    state_.menus.snowfall = compute::progress::Snowfall::Off;
+    state_.menus.settings.snowfall = compute::progress::Snowfall::Off;
     cf::Facility& f = *state_.facility;
     f.viewing = true;
     f.unveiled = 3;
@@ -100,7 +100,7 @@ TEST_F(FacilityStillTest, MovementGivesNoneUntilItHasEnded) {
 TEST_F(FacilityStillTest, FallingSnowIsNeverStill) {
   for (const auto snowfall :
        {compute::progress::Snowfall::On, compute::progress::Snowfall::BackgroundOnly}) {
-    state_.menus.snowfall = snowfall;
+    state_.menus.settings.snowfall = snowfall;
     EXPECT_FALSE(still().has_value());
   }
 }

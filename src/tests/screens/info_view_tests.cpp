@@ -20,18 +20,6 @@
 namespace tessarine::views::screens {
 namespace {
 
-TEST(InfoViewFade, RisesWithAQuadraticEaseOutOverHalfASecond) {
-  const struct {
-    double now;
-    float alpha;
-  } cases[] = {{9.0, 0.0F}, {10.0, 0.0F}, {10.25, 0.75F}, {10.5, 1.0F}, {12.0, 1.0F}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.now);
-    EXPECT_FLOAT_EQ(fade_in(c.now, 10.0), c.alpha);
-  }
-  EXPECT_EQ(fade_in(10.2, std::nan("")), 0.0F) << "a start that is not a number never shows";
-}
-
 TEST(InfoViewFade, ChangesOnlyTheAlpha) {
   const compute::style::StyleColor colour{0.2F, 0.4F, 0.6F, 0.8F, 0.3F};
   const compute::style::StyleColor half = faded_colour(colour, 0.5F);

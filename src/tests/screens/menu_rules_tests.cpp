@@ -144,10 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MenuChoices, ShowTheSettingsWithOffGreyed) {
   compute::Menus menus;
-  menus.fullscreen = false;
-  menus.vsync = true;
-  menus.snowfall = compute::progress::Snowfall::Off;
-  menus.effects = compute::progress::FxResolution::Max;
+  menus.settings.fullscreen = false;
+  menus.settings.vsync = true;
+  menus.settings.snowfall = compute::progress::Snowfall::Off;
+  menus.settings.effects = compute::progress::FxResolution::Max;
   menus.language = 9;
   menus.autocomplete = false;
   EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 0, menus), (ChoiceValue{"Off", true, true}));
@@ -158,7 +158,7 @@ TEST(MenuChoices, ShowTheSettingsWithOffGreyed) {
   EXPECT_EQ(choice_value(MenuScreen::GameMenu, 0, menus),
             (ChoiceValue{"Português-Brasil", false, false}));
   EXPECT_EQ(choice_value(MenuScreen::GameMenu, 1, menus), (ChoiceValue{"Off", true, true}));
-  menus.snowfall = compute::progress::Snowfall::BackgroundOnly;
+  menus.settings.snowfall = compute::progress::Snowfall::BackgroundOnly;
   EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 2, menus),
             (ChoiceValue{"Background only", true, false}));
 }

@@ -184,7 +184,8 @@ TEST_F(NoticeLayoutTest, TheScanningLineStandsWhereTheWholeLineIsCentred) {
     EXPECT_NEAR(line.position.x, x, k_notice_eps);
     EXPECT_FLOAT_EQ(line.position.y, k_notice_h / 2.0F);
     EXPECT_EQ(line.horizontal, font::HorizontalAlign::Left);
-    EXPECT_FLOAT_EQ(line.colour[3], k_scanning_colour.alpha * fade_in(in.now, k_notice_shown));
+    EXPECT_FLOAT_EQ(line.colour[3], k_scanning_colour.alpha *
+                                        compute::reference::reveal_fade(in.now, k_notice_shown));
 
     // The shadow lies 0.002 of the shorter side down and right, in the shadow's colour.
     const NoticeLine& shadow = layout.scan->shadow;

@@ -54,9 +54,9 @@ compute::State scene_state(const SceneOptions& options) {
 
 RendererParts world_only_parts() {
   RendererParts parts = game_renderer_parts();
-  parts.code_input = nullptr;
-  parts.buttons = nullptr;
-  parts.overlay = nullptr;
+  parts[Slot::CodeInput] = nullptr;
+  parts[Slot::Buttons] = nullptr;
+  parts[Slot::Overlay] = nullptr;
   return parts;
 }
 

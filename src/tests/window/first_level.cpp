@@ -53,7 +53,7 @@ void save_profile_at_first_level() {
   ASSERT_TRUE(saved.has_value()) << saved.error().message;
 
   compute::progress::Profiles settings;
-  settings.fullscreen = false;
+  settings.settings.fullscreen = false;
   settings.in_title_screen = true;
   settings.last_splash = compute::progress::UtcDateTime::now();
   const auto written =

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+#include "draw/picture_loader.hpp"
+
 namespace tessarine::window::test_support {
 
 namespace {
@@ -105,8 +107,13 @@ bool ProgressDeadline::expired() const {
 InputScript::InputScript(std::vector<InputStep> steps, std::shared_ptr<StepLog> log)
     : steps_(std::move(steps)), log_(std::move(log)) {}
 
-void InputScript::draw(draw::GfxContext& /*graphics*/, const views::FrameContext& frame) {
+void InputScript::draw(draw::GfxContext& graphics, const views::FrameContext& frame) {
   const compute::State& state = frame.state;
+  // Pictures still coming in are progress too: on a loaded machine they may take minutes.
+  if (graphics.pictures && graphics.pictures->uploaded() != uploaded_) {
+    uploaded_ = graphics.pictures->uploaded();
+    deadline_.progressed();
+  }
   // Past the last step the close request is out; the run draws a last frame or two.
   if (next_ > steps_.size()) return;
   // A step counts only once its own events went out and the state shows their effect; the next
@@ -126,11 +133,12 @@ void InputScript::draw(draw::GfxContext& /*graphics*/, const views::FrameContext
   }
   InputStep& step = steps_[next_];
   if (!step.ready(state)) return;
-  const auto now = std::chrono::steady_clock::now();
+  const double now = frame.time;
   if (!acted_at_) {
     step.act(state);
     acted_at_ = now;
-  } else if (step.retry == Retry::Yes && now - *acted_at_ >= k_retry_after) {
+  } else if (step.retry == Retry::Yes && state.last_key_time >= *acted_at_ &&
+             now - state.last_key_time >= k_retry_after) {
     step.act(state);
     acted_at_ = now;
     ++retries_;

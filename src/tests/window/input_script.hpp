@@ -1,9 +1,10 @@
 // A frame drawer that plays the player in a window test: it looks at every drawn snapshot
 // and, one step at a time, pushes the window-system events of the step once the state is ready
 // for them, moving on once the state shows their effect; at the end it asks the window to close.
-// A deadline closes the window as well when no step has been seen through for a while, so a game
-// that never reacts ends its run instead of hanging it. Main thread (the drawer), the deadline's
-// own thread.
+// A deadline closes the window as well when the game makes no progress for a while (no step seen
+// through, no picture uploaded), so a game that never reacts ends its run instead of hanging it;
+// a loaded machine only slows the progress down. Main thread (the drawer), the deadline's own
+// thread.
 #pragma once
 
 #include <SDL.h>
@@ -38,7 +39,9 @@ void push_quit();
 
 // Whether pushing a step's events again may be needed: a pointer resting on the window moves the
 // title's focus, and a screen that is still opening takes no key yet. Keys that toggle are never
-// pushed twice.
+// pushed twice. The events go again only once the game has taken the key pushed last (its state
+// says when it took its last key) and has shown no effect for a while since: a busy game is
+// never sent a pile of keys it has not looked at yet.
 enum class Retry : std::uint8_t { No, Yes };
 
 // One step of the script.
@@ -78,10 +81,11 @@ class ProgressDeadline {
 // is seen through, then "quit" as it pushes the close request. Frames are otherwise left cleared.
 class InputScript final : public views::FrameDrawer {
  public:
-  // How long a step may take before the run is ended.
+  // How long the game may go without progress before the run is ended.
   static constexpr std::chrono::seconds k_patience{60};
-  // How long a retried step waits for its effect before pushing its events again.
-  static constexpr std::chrono::seconds k_retry_after{2};
+  // How long, in seconds after the game took a retried step's key, the step waits for its effect
+  // before pushing its events again.
+  static constexpr double k_retry_after = 2.0;
 
   InputScript(std::vector<InputStep> steps, std::shared_ptr<StepLog> log);
 
@@ -99,7 +103,8 @@ class InputScript final : public views::FrameDrawer {
   std::vector<InputStep> steps_;
   std::shared_ptr<StepLog> log_;
   std::size_t next_ = 0;
-  std::optional<std::chrono::steady_clock::time_point> acted_at_;
+  std::optional<double> acted_at_;  // when the step's events went out, in seconds since the start
+  std::uint64_t uploaded_ = 0;      // the pictures uploaded when the script last looked
   int retries_ = 0;
   ProgressDeadline deadline_{k_patience};
 };

@@ -37,7 +37,7 @@ class RenderLoopTest : public ::testing::Test {
     loop_.emplace(RenderLoopParts{
         LatestState(std::move(watch_.second),
                     compute::State::create(k_size.width, k_size.height, compute::Fullscreen::no)),
-        fx_budget(settings.fx_resolution),
+        fx_budget(settings.settings.effects),
         draw::GfxContext(device_, views.color, views.depth, graphics_settings(settings)), &drawer_,
         window_, channel_.first, make_clipboard_relay().second, k_size, false, false,
         k_frame_period});
@@ -128,8 +128,8 @@ TEST_F(RenderLoopTest, AChangedWindowSizeIsSentOnceAndTheTargetsFollowTheState) 
 
 TEST_F(RenderLoopTest, EffectBudgetAndFullscreenFollowTheState) {
   publish(k_size.width, k_size.height, [](compute::State& state) {
-    state.menus.effects = compute::progress::FxResolution::Max;
-    state.menus.fullscreen = true;
+    state.menus.settings.effects = compute::progress::FxResolution::Max;
+    state.menus.settings.fullscreen = true;
     state.ui_scale = 1.5F;
   });
   EXPECT_TRUE(loop_->draw_frame());

@@ -78,7 +78,7 @@ TEST(WindowInput, KeysAndTextPushedIntoTheWindowDriveTheGameFromTheTitleToTheEdi
   auto log = std::make_shared<test_support::StepLog>();
   InputScript script(first_level_script(), log);
   compute::progress::Profiles settings;
-  settings.fullscreen = false;
+  settings.settings.fullscreen = false;
   RunSeams seams;  // the game's own compute thread
   seams.build_window = test_support::patient_sdl_window;
   seams.make_drawer = test_support::borrowed(script);
@@ -89,7 +89,7 @@ TEST(WindowInput, KeysAndTextPushedIntoTheWindowDriveTheGameFromTheTitleToTheEdi
   RecordProperty("retries", script.retries());
 
   EXPECT_EQ(script.stalled_at(), std::nullopt)
-      << "no step was seen through within " << InputScript::k_patience.count() << " s";
+      << "the game made no progress for " << InputScript::k_patience.count() << " s";
   EXPECT_EQ(log->steps(), (std::vector<std::string>{"begin focused", "begun", "level entered",
                                                     "level menu opened", "level menu closed",
                                                     "text typed", "debug text shown", "quit"}));

@@ -214,19 +214,23 @@ class Switchable final : public views::Component {
 // shown.
 class SwitchableScenery final : public views::BackgroundComponent {
  public:
-  SwitchableScenery(std::unique_ptr<views::BackgroundComponent> inner, const bool& shown)
-      : inner_(std::move(inner)), shown_(shown) {}
+  // `inner` is the background slot's component, which the renderer made sure is a scenery.
+  SwitchableScenery(std::unique_ptr<views::Component> inner, const bool& shown)
+      : inner_(std::move(inner)),
+        scenery_(dynamic_cast<views::BackgroundComponent&>(*inner_)),
+        shown_(shown) {}
   void update_targets(draw::GfxContext& graphics) override { inner_->update_targets(graphics); }
   void draw(draw::GfxContext& graphics, const views::FrameContext& frame) override {
     if (shown_) inner_->draw(graphics, frame);
   }
   void draw_foreground(draw::GfxContext& graphics, const views::FrameContext& frame,
                        views::Component& foreground) override {
-    if (shown_) inner_->draw_foreground(graphics, frame, foreground);
+    if (shown_) scenery_.draw_foreground(graphics, frame, foreground);
   }
 
  private:
-  std::unique_ptr<views::BackgroundComponent> inner_;
+  std::unique_ptr<views::Component> inner_;
+  views::BackgroundComponent& scenery_;
   const bool& shown_;
 };
 
@@ -268,10 +272,10 @@ class RobotLook final : public views::FrameDrawer {
         return std::make_unique<Switchable>(inner(graphics), shown);
       };
     };
-    parts.tiles = switchable(std::move(parts.tiles), shown_.floor);
-    parts.robots = switchable(std::move(parts.robots), shown_.robot);
-    parts.background = [inner = std::move(parts.background),
-                        &shown = shown_.scenery](draw::GfxContext& graphics) {
+    parts[views::Slot::Tiles] = switchable(std::move(parts[views::Slot::Tiles]), shown_.floor);
+    parts[views::Slot::Robots] = switchable(std::move(parts[views::Slot::Robots]), shown_.robot);
+    parts[views::Slot::Background] = [inner = std::move(parts[views::Slot::Background]),
+                                      &shown = shown_.scenery](draw::GfxContext& graphics) {
       return std::make_unique<SwitchableScenery>(inner(graphics), shown);
     };
     return parts;
@@ -430,7 +434,7 @@ TEST(WindowRobot, StandsWhereTheWorldPutsIt) {
   auto log = std::make_shared<test_support::StepLog>();
   InputScript script(std::move(steps), log);
   compute::progress::Profiles settings;
-  settings.fullscreen = false;
+  settings.settings.fullscreen = false;
   RunSeams seams;  // the game's own compute thread
   seams.build_window = test_support::patient_sdl_window;
   seams.make_drawer = [&](draw::GfxContext& graphics) {
@@ -442,7 +446,7 @@ TEST(WindowRobot, StandsWhereTheWorldPutsIt) {
   SDL_FlushEvent(SDL_QUIT);
 
   ASSERT_EQ(script.stalled_at(), std::nullopt)
-      << "no step was seen through within " << InputScript::k_patience.count() << " s";
+      << "the game made no progress for " << InputScript::k_patience.count() << " s";
   ASSERT_TRUE(seen->has_value());
   const RobotSeen& robot = **seen;
   ASSERT_EQ(robot.window, k_window);

@@ -1,5 +1,6 @@
 // Runs of the window on Xvfb with a scripted compute thread: the window shows only after the
-// first real state, the graphics information and then the size reach the compute side, a quit
+// first real state, the size reaches the compute side and the graphics information follows the
+// first presented frame, a quit
 // ends the loop after its frame is drawn, a compute thread that ends early or a quit request
 // while the first state is awaited ends the run unshown, and a failed first context is logged
 // and built again. Test thread.
@@ -29,7 +30,7 @@ using test_support::StepLog;
 // A maximised window: without a window manager its size then stays as it was built.
 compute::progress::Profiles windowed() {
   compute::progress::Profiles settings;
-  settings.fullscreen = false;
+  settings.settings.fullscreen = false;
   return settings;
 }
 
@@ -38,7 +39,7 @@ std::ptrdiff_t position(const std::vector<std::string>& steps, std::string_view 
   return found == steps.end() ? -1 : found - steps.begin();
 }
 
-TEST(WindowRun, ShowsAfterTheFirstRealStateThenSendsGraphicsAndSize) {
+TEST(WindowRun, ShowsAfterTheFirstRealStateThenSendsSizeAndGraphicsAfterTheFirstFrame) {
   auto log = std::make_shared<StepLog>();
   CountingDrawer drawer(log);
   RunSeams seams;
@@ -60,12 +61,19 @@ TEST(WindowRun, ShowsAfterTheFirstRealStateThenSendsGraphicsAndSize) {
   std::erase(order, "drawn");
   ASSERT_GE(position(order, "published"), 0);
   EXPECT_LT(position(order, "published"), position(order, "shown"));
-  // Mesa's software rasterizer is no hardware acceleration.
-  EXPECT_EQ(position(order, "shown") + 1, position(order, "graphics:false"));
-  EXPECT_EQ(position(order, "graphics:false") + 1, position(order, resize));
-  // The frame of the quitting state is drawn, and it is the last.
+  EXPECT_EQ(position(order, "shown") + 1, position(order, resize));
+  // Mesa's software rasterizer is no hardware acceleration. The information comes once a frame
+  // drawn from a state has been presented (the first state answering the size), however long
+  // that frame took: the splash's time runs from it.
+  ASSERT_GE(position(steps, "graphics:false"), 0);
+  EXPECT_LT(position(steps, "drawn"), position(steps, "graphics:false"));
+  EXPECT_LT(position(steps, resize), position(steps, "graphics:false"));
+  // The frame of the quitting state is drawn, and it is the last (the information sent after
+  // the first frame may reach the compute side after it).
   EXPECT_GT(position(steps, "quit"), 0);
-  EXPECT_EQ(steps.back(), "drawn");
+  std::vector<std::string> frames = steps;
+  std::erase(frames, "graphics:false");
+  EXPECT_EQ(frames.back(), "drawn");
   EXPECT_GT(drawer.draws, 0);
 }
 

@@ -160,6 +160,7 @@ inline constexpr std::uint16_t k_odd_rows = 0xAA;
   X(ForwardHighlight, "forward_highlight", 1111, 540, Dxt5, k_flat)                                \
   X(LeftHighlight, "left_highlight", 398, 280, Dxt5, k_flat)                                       \
   X(LocationHighlight, "location_highlight", 975, 371, Dxt5, k_flat)                               \
+  X(LaunchLandings, "launch_landings", 832, 216, Dxt5, k_flat)                                     \
   X(Ending, "ending", 3474, 1954, Dxt1, k_flat)
 
 // One picture.

@@ -62,6 +62,8 @@ Image forward_highlight(const PictureInfo& picture);
 Image left_highlight(const PictureInfo& picture);
 // Paints the location highlight picture.
 Image location_highlight(const PictureInfo& picture);
+// Paints the launch landings picture.
+Image launch_landings(const PictureInfo& picture);
 // Paints the ending picture.
 Image ending(const PictureInfo& picture);
 

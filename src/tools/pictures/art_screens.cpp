@@ -1,11 +1,13 @@
 // The pictures of the information, reference and mail screens: the stand-in for a picture that
 // is missing, the debugging icon of the reference, the scrambled cover that hides a code block
 // until it is revealed, the hand-drawn highlights that point at what a demonstrated function
-// does (white strokes, which the screen recolours for their shadow), and the ending's cave of
-// glowing rock around a circular platform. Build host.
+// does (white strokes, which the screen recolours for their shadow), the map of where each
+// launcher throws, and the ending's cave of glowing rock around a circular platform. Build host.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "art.hpp"
@@ -286,6 +288,98 @@ Image location_highlight(const PictureInfo& picture) {
                            {w * 0.44, h * 0.5}, 30);
   hand_stroke(cr, lead, h * 0.055, random, h * 0.004);
   head(cr, lead.back(), heading(lead), h * 0.17, h * 0.05, random);
+  return canvas.to_image();
+}
+
+Image launch_landings(const PictureInfo& picture) {
+  // Three patches of floor side by side, one per launcher direction: the plate (amber, with an
+  // arrow the way it points), its flight (a dashed arc) and the tile it lands on (teal). North
+  // throws two rows north; south-east and south-west three tiles over and one row south. A tile
+  // (x, y) points up when x + y is even, as the plates at (0, 0) do.
+  Canvas canvas(picture.width, picture.height);
+  cairo_t* cr = canvas.cr();
+  struct Patch {
+    int first_column;  // the patch's tiles, columns first to first + 5, rows -1 to 2
+    int landing_x;
+    int landing_y;
+  };
+  constexpr std::array<Patch, 3> k_patches{{{-2, 0, 2}, {-1, 3, -1}, {-4, -3, -1}}};
+  constexpr int k_columns = 6;
+  constexpr int k_lowest_row = -1;
+  constexpr int k_highest_row = 2;
+  const double scale = picture.height / ((k_highest_row - k_lowest_row + 1) * k_row + 0.5);
+  const double patch_width = (k_columns + 1) * k_half_tile;
+  const double gap = (picture.width / scale - 3 * patch_width) / 4;
+  // Where a point of the floor (world units, y up) of patch `index` lies in the picture.
+  const auto at = [&](std::size_t index, double x, double y) {
+    const double left = gap + index * (patch_width + gap);
+    const double x0 = (k_patches[index].first_column - 1) * k_half_tile;
+    return Point{(left + x - x0) * scale, (0.25 + (k_highest_row + 1) * k_row - y) * scale};
+  };
+  const auto corners = [&](std::size_t index, int x, int y, double inset) {
+    const bool up = (x + y) % 2 == 0;
+    const double cx = x * k_half_tile;
+    const double base = y * k_row + (up ? 0.0 : k_row);
+    const double tip = y * k_row + (up ? k_row : 0.0);
+    const double centre = y * k_row + (up ? k_row / 3 : 2 * k_row / 3);
+    std::array<Point, 3> points{at(index, cx - k_half_tile, base),
+                                at(index, cx + k_half_tile, base), at(index, cx, tip)};
+    const Point middle = at(index, cx, centre);
+    for (Point& point : points) {
+      point.x += (middle.x - point.x) * inset;
+      point.y += (middle.y - point.y) * inset;
+    }
+    return points;
+  };
+  const auto centre = [&](std::size_t index, int x, int y) {
+    const bool up = (x + y) % 2 == 0;
+    return at(index, x * k_half_tile, y * k_row + (up ? k_row / 3 : 2 * k_row / 3));
+  };
+  Random random(8501);
+  for (std::size_t index = 0; index < k_patches.size(); ++index) {
+    const Patch& patch = k_patches[index];
+    // The floor's grid, faint.
+    cairo_set_line_width(cr, scale * 0.025);
+    source(cr, k_steel_light, 0.4);
+    for (int y = k_lowest_row; y <= k_highest_row; ++y) {
+      for (int x = patch.first_column; x < patch.first_column + k_columns; ++x) {
+        polygon(cr, corners(index, x, y, 0.04));
+        cairo_stroke(cr);
+      }
+    }
+    // The plate and the tile it throws to.
+    source(cr, k_amber, 0.9);
+    polygon(cr, corners(index, 0, 0, 0.1));
+    cairo_fill(cr);
+    source(cr, k_teal_light, 0.9);
+    polygon(cr, corners(index, patch.landing_x, patch.landing_y, 0.1));
+    cairo_fill(cr);
+    const Point from = centre(index, 0, 0);
+    const Point to = centre(index, patch.landing_x, patch.landing_y);
+    const double dx = to.x - from.x;
+    const double dy = to.y - from.y;
+    const double length = std::hypot(dx, dy);
+    // The plate's arrow, the way it throws.
+    source(cr, hex(0x3a240c));
+    const Point tail{from.x - dx / length * scale * 0.14, from.y - dy / length * scale * 0.14};
+    const Point point{from.x + dx / length * scale * 0.14, from.y + dy / length * scale * 0.14};
+    const auto shaft = bezier(tail, tail, point, point, 8);
+    hand_stroke(cr, shaft, scale * 0.06, random, 0.0);
+    head(cr, point, std::atan2(dy, dx), scale * 0.12, scale * 0.05, random);
+    // The flight: a dashed arc bowed upwards (a north throw's to the side), ending in an arrow
+    // head.
+    Point bow{-dy * 0.35, dx * 0.35};
+    if (bow.y > 0.0) bow = {-bow.x, -bow.y};
+    const auto arc = bezier(from, {from.x + dx * 0.25 + bow.x, from.y + dy * 0.25 + bow.y},
+                            {from.x + dx * 0.75 + bow.x, from.y + dy * 0.75 + bow.y}, to, 72);
+    source(cr, k_white, 0.95);
+    constexpr std::size_t k_dash = 6;
+    for (std::size_t start = 6; start + k_dash < arc.size() - 6; start += 2 * k_dash) {
+      const std::span<const Point> dash(arc.data() + start, k_dash + 1);
+      hand_stroke(cr, dash, scale * 0.05, random, 0.0);
+    }
+    head(cr, arc[arc.size() - 7], heading(arc), scale * 0.16, scale * 0.05, random);
+  }
   return canvas.to_image();
 }
 

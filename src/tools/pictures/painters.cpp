@@ -123,6 +123,8 @@ Art art_for(PictureId id) {
       return {art::left_highlight, {}};
     case PictureId::LocationHighlight:
       return {art::location_highlight, {}};
+    case PictureId::LaunchLandings:
+      return {art::launch_landings, {}};
     case PictureId::Ending:
       return {art::ending, {}};
   }

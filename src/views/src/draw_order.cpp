@@ -6,23 +6,12 @@
 namespace tessarine::views {
 namespace {
 
-// ORDER: DrawStep.
-constexpr std::array<std::string_view, k_draw_step_count> k_step_names{
-    "background", "facility", "code_input",  "tiles",  "robots",    "probes",
-    "foreground", "stats",    "api_summary", "info",   "buttons",   "cutaway",
-    "company",    "letter 1", "letter 2",    "inbox",  "overlay",   "profile",
-    "menu",       "tooltip",  "credits",     "splash", "debug_text"};
-
 constexpr std::array k_world_steps{DrawStep::Background, DrawStep::Facility, DrawStep::CodeInput,
                                    DrawStep::Tiles,      DrawStep::Robots,   DrawStep::Probes,
                                    DrawStep::Foreground, DrawStep::Stats,    DrawStep::ApiSummary,
                                    DrawStep::Info,       DrawStep::Buttons};
 
 }  // namespace
-
-std::string_view draw_step_name(DrawStep step) {
-  return k_step_names.at(static_cast<std::size_t>(step));
-}
 
 FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& in) {
   if (in.cutaway_running && !in.title_shown) return FullScreenSequence::Cutaway;

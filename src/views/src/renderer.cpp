@@ -57,19 +57,84 @@ class SplashComponent final : public Component {
   SplashView view_;
 };
 
-template <typename T>
-std::unique_ptr<T> make(const Make<T>& maker, draw::GfxContext& graphics) {
-  std::unique_ptr<T> component = maker ? maker(graphics) : std::make_unique<T>();
-  if (!component) platform::fatal("A component maker made nothing");
-  return component;
+// Whether a component clones views of the targets, and so takes fresh ones after a resize.
+enum class Targets : std::uint8_t { no, yes };
+
+// One slot: what the renderer asks of its component (`fits`, and a component of that kind that
+// draws nothing), the game's component, and whether it takes fresh targets.
+struct SlotRow {
+  Slot slot;
+  std::unique_ptr<Component> (*make_game)(draw::GfxContext& graphics);
+  std::unique_ptr<Component> (*make_empty)();
+  bool (*fits)(const Component& component);
+  Targets targets;
+};
+
+// The row of a slot whose component is a `Kind`.
+template <class Kind>
+constexpr SlotRow slot_row(Slot slot, std::unique_ptr<Component> (*make_game)(draw::GfxContext&),
+                           Targets targets) {
+  using Empty = std::conditional_t<std::is_same_v<Kind, Component>, EmptyComponent, Kind>;
+  return {
+      slot, make_game, []() -> std::unique_ptr<Component> { return std::make_unique<Empty>(); },
+      [](const Component& component) { return dynamic_cast<const Kind*>(&component) != nullptr; },
+      targets};
 }
 
-template <>
-std::unique_ptr<Component> make(const Make<Component>& maker, draw::GfxContext& graphics) {
-  std::unique_ptr<Component> component =
-      maker ? maker(graphics) : std::make_unique<EmptyComponent>();
-  if (!component) platform::fatal("A component maker made nothing");
-  return component;
+// The game's component `T`, made over the graphics context when it takes one.
+template <class T>
+std::unique_ptr<Component> made(draw::GfxContext& graphics) {
+  if constexpr (std::is_constructible_v<T, draw::GfxContext&>) {
+    return std::make_unique<T>(graphics);
+  } else {
+    return std::make_unique<T>();
+  }
+}
+
+std::unique_ptr<Component> made_facility(draw::GfxContext& graphics) {
+  return std::make_unique<screens::FacilityComponent>(graphics, screens::facility_of_state);
+}
+
+std::unique_ptr<Component> made_company(draw::GfxContext& graphics) {
+  return std::make_unique<screens::CompanyRenderer>(graphics, screens::facility_of_state);
+}
+
+// Every slot.
+// ORDER: as the Slot enumeration.
+constexpr auto k_slots = std::to_array<SlotRow>({
+    slot_row<Component>(Slot::DebugText, made<DebugText>, Targets::no),
+    slot_row<InfoComponent>(Slot::Info, made<screens::InfoView>, Targets::yes),
+    slot_row<BackgroundComponent>(Slot::Background, made<world::BackgroundView>, Targets::yes),
+    slot_row<Component>(Slot::Facility, made_facility, Targets::yes),
+    slot_row<Component>(Slot::CodeInput, made<hud::CodeInputView>, Targets::no),
+    slot_row<Component>(Slot::Tiles, made<world::TileView>, Targets::yes),
+    slot_row<Component>(Slot::Robots, made<world::RobotSprites>, Targets::yes),
+    slot_row<Component>(Slot::Probes, made<world::ProbeSprites>, Targets::yes),
+    slot_row<Component>(Slot::Foreground, made<world::FrontSnow>, Targets::yes),
+    slot_row<Component>(Slot::Stats, made<screens::StatsView>, Targets::no),
+    slot_row<Component>(Slot::ApiSummary, made<hud::ApiSummaryView>, Targets::no),
+    slot_row<Component>(Slot::Buttons, made<hud::ButtonsView>, Targets::yes),
+    slot_row<CompanyComponent>(Slot::Company, made_company, Targets::yes),
+    slot_row<Component>(Slot::Overlay, made<hud::OverlayView>, Targets::yes),
+    slot_row<Component>(Slot::Profile, made<screens::ProfileView>, Targets::yes),
+    slot_row<MenuComponent>(Slot::Menu, made<screens::MenuView>, Targets::yes),
+    slot_row<Component>(Slot::Tooltip, made<screens::TooltipView>, Targets::no),
+    slot_row<CreditsComponent>(Slot::Credits, made<screens::CreditsView>, Targets::no),
+    slot_row<Component>(Slot::Splash, made<SplashComponent>, Targets::yes),
+});
+
+static_assert(k_slots.size() == k_slot_count);
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < k_slots.size(); ++i) {
+        if (k_slots[i].slot != static_cast<Slot>(i)) return false;
+      }
+      return true;
+    }(),
+    "k_slots must follow the Slot order");
+
+const SlotRow& slot_row_of(Slot slot) {
+  return k_slots[static_cast<std::size_t>(slot)];
 }
 
 }  // namespace
@@ -83,7 +148,7 @@ std::optional<StillScene> still_scene(const draw::GfxContext& graphics, const Fr
   if (!facility) return std::nullopt;
   StillScene still;
   still.window = window_size(graphics);
-  still.effects = state.menus.effects;
+  still.effects = state.menus.settings.effects;
   still.pictures = graphics.pictures ? graphics.pictures->uploaded() : 0;
   still.facility = std::move(*facility);
   return still;
@@ -91,61 +156,7 @@ std::optional<StillScene> still_scene(const draw::GfxContext& graphics, const Fr
 
 RendererParts game_renderer_parts() {
   RendererParts parts;
-  parts.debug_text = [](draw::GfxContext&) { return std::make_unique<DebugText>(); };
-  parts.info = [](draw::GfxContext& graphics) {
-    return std::make_unique<screens::InfoView>(graphics);
-  };
-  parts.background = [](draw::GfxContext& graphics) {
-    return std::make_unique<world::BackgroundView>(graphics);
-  };
-  parts.facility = [](draw::GfxContext& graphics) {
-    return std::make_unique<screens::FacilityComponent>(graphics, screens::facility_of_state);
-  };
-  parts.code_input = [](draw::GfxContext& graphics) {
-    return std::make_unique<hud::CodeInputView>(graphics);
-  };
-  parts.tiles = [](draw::GfxContext& graphics) {
-    return std::make_unique<world::TileView>(graphics);
-  };
-  parts.robots = [](draw::GfxContext& graphics) {
-    return std::make_unique<world::RobotSprites>(graphics);
-  };
-  parts.probes = [](draw::GfxContext& graphics) {
-    return std::make_unique<world::ProbeSprites>(graphics);
-  };
-  parts.foreground = [](draw::GfxContext& graphics) {
-    return std::make_unique<world::FrontSnow>(graphics);
-  };
-  parts.stats = [](draw::GfxContext& graphics) {
-    return std::make_unique<screens::StatsView>(graphics);
-  };
-  parts.api_summary = [](draw::GfxContext& graphics) {
-    return std::make_unique<hud::ApiSummaryView>(graphics);
-  };
-  parts.buttons = [](draw::GfxContext& graphics) {
-    return std::make_unique<hud::ButtonsView>(graphics);
-  };
-  parts.company = [](draw::GfxContext& graphics) {
-    return std::make_unique<screens::CompanyRenderer>(graphics, screens::facility_of_state);
-  };
-  parts.overlay = [](draw::GfxContext& graphics) {
-    return std::make_unique<hud::OverlayView>(graphics);
-  };
-  parts.profile = [](draw::GfxContext& graphics) {
-    return std::make_unique<screens::ProfileView>(graphics);
-  };
-  parts.menu = [](draw::GfxContext& graphics) {
-    return std::make_unique<screens::MenuView>(graphics);
-  };
-  parts.tooltip = [](draw::GfxContext& graphics) {
-    return std::make_unique<screens::TooltipView>(graphics);
-  };
-  parts.credits = [](draw::GfxContext& graphics) {
-    return std::make_unique<screens::CreditsView>(graphics);
-  };
-  parts.splash = [](draw::GfxContext& graphics) {
-    return std::make_unique<SplashComponent>(graphics);
-  };
+  for (const SlotRow& row : k_slots) parts[row.slot] = row.make_game;
   return parts;
 }
 
@@ -158,76 +169,26 @@ Renderer::Renderer(draw::GfxContext& graphics, const RendererParts& parts, Compo
     loading_ = true;
     return;
   }
-  for (std::size_t slot = 0; slot < k_slot_count; ++slot) {
-    build(static_cast<Slot>(slot), graphics);
-  }
+  for (const SlotRow& row : k_slots) build(row.slot, graphics);
   built_ = k_slot_count;
 }
 
 void Renderer::build(Slot slot, draw::GfxContext& graphics) {
-  switch (slot) {
-    case Slot::DebugText:
-      debug_text_ = make(parts_.debug_text, graphics);
-      break;
-    case Slot::Info:
-      info_ = make(parts_.info, graphics);
-      break;
-    case Slot::Background:
-      background_ = make(parts_.background, graphics);
-      break;
-    case Slot::Facility:
-      facility_ = make(parts_.facility, graphics);
-      break;
-    case Slot::CodeInput:
-      code_input_ = make(parts_.code_input, graphics);
-      break;
-    case Slot::Tiles:
-      tiles_ = make(parts_.tiles, graphics);
-      break;
-    case Slot::Robots:
-      robots_ = make(parts_.robots, graphics);
-      break;
-    case Slot::Probes:
-      probes_ = make(parts_.probes, graphics);
-      break;
-    case Slot::Foreground:
-      foreground_ = make(parts_.foreground, graphics);
-      break;
-    case Slot::Stats:
-      stats_ = make(parts_.stats, graphics);
-      break;
-    case Slot::ApiSummary:
-      api_summary_ = make(parts_.api_summary, graphics);
-      break;
-    case Slot::Buttons:
-      buttons_ = make(parts_.buttons, graphics);
-      break;
-    case Slot::Company:
-      company_ = make(parts_.company, graphics);
-      break;
-    case Slot::Overlay:
-      overlay_ = make(parts_.overlay, graphics);
-      break;
-    case Slot::Profile:
-      profile_ = make(parts_.profile, graphics);
-      break;
-    case Slot::Menu:
-      menu_ = make(parts_.menu, graphics);
-      break;
-    case Slot::Tooltip:
-      tooltip_ = make(parts_.tooltip, graphics);
-      break;
-    case Slot::Credits:
-      credits_ = make(parts_.credits, graphics);
-      break;
-    case Slot::Splash:
-      splash_ = make(parts_.splash, graphics);
-      break;
-  }
+  const SlotRow& row = slot_row_of(slot);
+  const Make<Component>& maker = parts_[slot];
+  std::unique_ptr<Component> component = maker ? maker(graphics) : row.make_empty();
+  if (!component) platform::fatal("A component maker made nothing");
+  if (!row.fits(*component)) platform::fatal("A component maker made the wrong kind of component");
+  components_[static_cast<std::size_t>(slot)] = std::move(component);
+}
+
+Component& Renderer::component(Slot slot) const {
+  return *components_[static_cast<std::size_t>(slot)];
 }
 
 bool Renderer::continue_loading(draw::GfxContext& graphics) {
   // The splash was made first; the others follow in their fixed order.
+  static_assert(k_slots.back().slot == Slot::Splash, "the splash, made first, is the last slot");
   constexpr std::size_t k_others = k_slot_count - 1;
   const auto started = std::chrono::steady_clock::now();
   while (built_ < k_others) {
@@ -252,27 +213,15 @@ void Renderer::draw_loading(draw::GfxContext& graphics, const FrameContext& fram
   if (state.splash_until) {
     held.time = std::min(frame.time, *state.splash_until - 2.0 * state.style.splash_fade_s);
   }
-  splash_->draw(graphics, held);
+  component(Slot::Splash).draw(graphics, held);
 }
 
 void Renderer::update_targets(draw::GfxContext& graphics) {
   // While loading, a slot not made yet takes the current targets when it is made.
-  const auto refresh = [&graphics](auto& component) {
-    if (component) component->update_targets(graphics);
-  };
-  refresh(info_);
-  refresh(background_);
-  refresh(facility_);
-  refresh(tiles_);
-  refresh(robots_);
-  refresh(probes_);
-  refresh(foreground_);
-  refresh(buttons_);
-  refresh(company_);
-  refresh(overlay_);
-  refresh(profile_);
-  refresh(menu_);
-  refresh(splash_);
+  for (const SlotRow& row : k_slots) {
+    const std::unique_ptr<Component>& made = components_[static_cast<std::size_t>(row.slot)];
+    if (made && row.targets == Targets::yes) made->update_targets(graphics);
+  }
 }
 
 void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
@@ -287,6 +236,12 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     }
     loading_ = false;
   }
+  // A splash that is due begins with the window's first presented frame: until the compute
+  // thread has started its time, the frames show its first moment, black.
+  if (frame.state.splash_due) {
+    draw_loading(graphics, frame);
+    return;
+  }
   // The other pictures load in the background once the splash is over: what the title needs
   // is there by then, and the later screens' pictures would only weigh on the start.
   const std::optional<double>& splash_until = frame.state.splash_until;
@@ -294,31 +249,35 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     if (graphics.pictures) graphics.pictures->let_background_load();
     background_loading_ = true;
   }
-  const Rest rest = rest_of(graphics, frame);
+  // What the facility shows still is read once: the rest key and the company screens' scene
+  // number both compare it.
+  std::optional<StillScene> still = still_scene(graphics, frame);
+  const Rest rest = rest_of(graphics, frame, still);
   note_rest(rest, frame.time);
   drawn_key_ = rest.key;
   const compute::State& state = frame.state;
   FramePlanInputs inputs;
-  inputs.covered = world_covered(menu_->holds_backdrop(), menu_->open_blur(frame),
-                                 state.style.menu_background_blur);
-  company_->set_still_scene(number_scene(graphics, frame));
+  const auto& menu = part<MenuComponent>(Slot::Menu);
+  auto& company = part<CompanyComponent>(Slot::Company);
+  inputs.covered =
+      world_covered(menu.holds_backdrop(), menu.open_blur(frame), state.style.menu_background_blur);
+  company.set_still_scene(number_scene(std::move(still)));
   if (!inputs.covered) {
-    inputs.sequence =
-        choose_full_screen_sequence(full_screen_inputs(state.front, company_->mode()));
+    inputs.sequence = choose_full_screen_sequence(full_screen_inputs(state.front, company.mode()));
     if (inputs.sequence == FullScreenSequence::CompanyScreen) {
-      inputs.scene_kept = company_->keeps_backdrop(frame, CompanyView::MailScreen);
+      inputs.scene_kept = company.keeps_backdrop(frame, CompanyView::MailScreen);
     } else if (inputs.sequence == FullScreenSequence::Inbox) {
-      inputs.scene_kept = company_->keeps_backdrop(frame, CompanyView::Inbox);
+      inputs.scene_kept = company.keeps_backdrop(frame, CompanyView::Inbox);
     }
   }
-  inputs.credits = state.front.credits || credits_->running();
+  inputs.credits = state.front.credits || part<CreditsComponent>(Slot::Credits).running();
   inputs.debug_text = state.show_debug;
   const FramePlan plan = plan_frame(inputs);
   for (const DrawStep step : plan.steps()) run(step, graphics, frame);
 }
 
-Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
-                                 const FrameContext& frame) const {
+Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics, const FrameContext& frame,
+                                 const std::optional<StillScene>& still) const {
   Rest rest;
   if (loading_) return rest;
   const compute::State& state = frame.state;
@@ -326,7 +285,7 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
   const compute::ScreensInFront& front = state.front;
   RestInputs in;
   in.splash_over = splash_over(frame);
-  in.credits = front.credits || credits_->running();
+  in.credits = front.credits || part<CreditsComponent>(Slot::Credits).running();
   in.menu_settled = state.menus.screen == compute::MenuScreen::World &&
                     !state.menus.ui_scale_drag_started &&
                     now - state.menus.switched_at > screens::k_menu_open_seconds;
@@ -338,12 +297,11 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
   in.title_shown = front.title && title.showing;
   in.title_gone = !title.showing &&
                   !screens::title_fade(false, now, title.hidden_at, state.style.title_fade_out_s);
-  std::optional<StillScene> still = still_scene(graphics, frame);
   in.facility_still = still && still->facility.shown;
   const compute::facility::Facility& facility = *state.facility;
   in.company_quiet =
       !front.company_mail && !front.facility_transition && !front.ending && !front.inbox_open &&
-      company_->mode() == CompanyMode::None &&
+      part<CompanyComponent>(Slot::Company).mode() == CompanyMode::None &&
       !screens::inbox_fade(facility.inbox.open(), facility.inbox.button.click_time, now);
   in.overlay = state.overlay.has_value();
   in.panel = state.info_panel->reading() || front.reference_tab != compute::ReferenceTab::Closed;
@@ -353,7 +311,7 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
 
   RestKey key;
   key.window = window_size(graphics);
-  key.effects = state.menus.effects;
+  key.effects = state.menus.settings.effects;
   key.pictures = graphics.pictures ? graphics.pictures->uploaded() : 0;
   key.ui_scale = state.ui_scale;
   key.graphics_ui_scale = graphics.ui_scale;
@@ -369,7 +327,7 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
     if (title.held_notice) shown.notice = title.notice_label;
     key.screen = std::move(shown);
   } else {
-    key.screen = FacilityRest{std::move(still->facility), facility.inbox.button};
+    key.screen = FacilityRest{still->facility, facility.inbox.button};
   }
   rest.key = std::move(key);
   return rest;
@@ -377,6 +335,7 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics,
 
 bool Renderer::splash_over(const FrameContext& frame) const {
   const std::optional<double>& until = frame.state.splash_until;
+  if (frame.state.splash_due) return false;
   return until ? frame.time >= *until : frame.time > made_at_ + k_splash_own_time;
 }
 
@@ -390,13 +349,13 @@ void Renderer::note_rest(const Rest& rest, double now) {
 
 FrameChange Renderer::change_since_drawn(const draw::GfxContext& graphics,
                                          const FrameContext& frame) {
-  const Rest rest = rest_of(graphics, frame);
+  const Rest rest =
+      rest_of(graphics, frame, loading_ ? std::nullopt : still_scene(graphics, frame));
   note_rest(rest, frame.time);
   return frame_change(rest.clock, rest.key, drawn_key_, frame.time, changed_at_);
 }
 
-std::uint64_t Renderer::number_scene(const draw::GfxContext& graphics, const FrameContext& frame) {
-  std::optional<StillScene> still = still_scene(graphics, frame);
+std::uint64_t Renderer::number_scene(std::optional<StillScene> still) {
   if (!still || still != last_still_) ++scene_number_;
   last_still_ = std::move(still);
   return scene_number_;
@@ -404,75 +363,35 @@ std::uint64_t Renderer::number_scene(const draw::GfxContext& graphics, const Fra
 
 void Renderer::run(DrawStep step, draw::GfxContext& graphics, const FrameContext& frame) {
   switch (step) {
-    case DrawStep::Background:
-      background_->draw(graphics, frame);
-      break;
-    case DrawStep::Facility:
-      facility_->draw(graphics, frame);
-      break;
-    case DrawStep::CodeInput:
-      code_input_->draw(graphics, frame);
-      break;
-    case DrawStep::Tiles:
-      tiles_->draw(graphics, frame);
-      break;
-    case DrawStep::Robots:
-      robots_->draw(graphics, frame);
-      break;
-    case DrawStep::Probes:
-      probes_->draw(graphics, frame);
-      break;
     case DrawStep::Foreground:
-      background_->draw_foreground(graphics, frame, *foreground_);
-      break;
-    case DrawStep::Stats:
-      stats_->draw(graphics, frame);
-      break;
-    case DrawStep::ApiSummary:
-      api_summary_->draw(graphics, frame);
-      break;
+      part<BackgroundComponent>(Slot::Background)
+          .draw_foreground(graphics, frame, component(Slot::Foreground));
+      return;
     case DrawStep::Info:
-      info_->draw_info(graphics, frame, WorldComponents{*tiles_, *robots_, *probes_});
-      break;
-    case DrawStep::Buttons:
-      buttons_->draw(graphics, frame);
-      break;
+      part<InfoComponent>(Slot::Info)
+          .draw_info(graphics, frame,
+                     WorldComponents{component(Slot::Tiles), component(Slot::Robots),
+                                     component(Slot::Probes)});
+      return;
     case DrawStep::Cutaway:
-      company_->draw_cutaway(graphics, frame);
-      break;
+      part<CompanyComponent>(Slot::Company).draw_cutaway(graphics, frame);
+      return;
     case DrawStep::CompanyScreen:
-      company_->draw_screen(graphics, frame);
-      break;
+      part<CompanyComponent>(Slot::Company).draw_screen(graphics, frame);
+      return;
     case DrawStep::LetterFirst:
-      company_->draw_letter(graphics, frame, 0, FirstLetter::yes);
-      break;
+      part<CompanyComponent>(Slot::Company).draw_letter(graphics, frame, 0, FirstLetter::yes);
+      return;
     case DrawStep::LetterSecond:
-      company_->draw_letter(graphics, frame, 1, FirstLetter::no);
-      break;
+      part<CompanyComponent>(Slot::Company).draw_letter(graphics, frame, 1, FirstLetter::no);
+      return;
     case DrawStep::Inbox:
-      company_->draw_inbox(graphics, frame);
-      break;
-    case DrawStep::Overlay:
-      overlay_->draw(graphics, frame);
-      break;
-    case DrawStep::Profile:
-      profile_->draw(graphics, frame);
-      break;
-    case DrawStep::Menu:
-      menu_->draw(graphics, frame);
-      break;
-    case DrawStep::Tooltip:
-      tooltip_->draw(graphics, frame);
-      break;
-    case DrawStep::Credits:
-      credits_->draw(graphics, frame);
-      break;
-    case DrawStep::Splash:
-      splash_->draw(graphics, frame);
-      break;
-    case DrawStep::DebugText:
-      debug_text_->draw(graphics, frame);
-      break;
+      part<CompanyComponent>(Slot::Company).draw_inbox(graphics, frame);
+      return;
+    default:
+      // Every other step is its slot's own drawing.
+      component(draw_step_row(step).slot).draw(graphics, frame);
+      return;
   }
 }
 

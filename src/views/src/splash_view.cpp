@@ -67,7 +67,8 @@ void SplashView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   if (!image_) return;
   const compute::State& state = frame.state;
   if (!state.splash_until) {
-    if (frame.time > end_time_) image_.reset();
+    // A splash still due keeps its picture however late the first frame came.
+    if (!state.splash_due && frame.time > end_time_) image_.reset();
     return;
   }
   const double end = *state.splash_until;

@@ -15,7 +15,7 @@ double fx_budget(compute::progress::FxResolution resolution) {
 }
 
 draw::GraphicsSettings graphics_settings(const compute::progress::Profiles& settings) {
-  return {fx_budget(settings.fx_resolution),
+  return {fx_budget(settings.settings.effects),
           compute::progress::from_thousandths(settings.ui_scale)};
 }
 
@@ -64,9 +64,9 @@ bool RenderLoop::frame_due() {
       size.height != state.height || !state.has_size() ||
       graphics.color_target->width() != size.width ||
       graphics.color_target->height() != size.height ||
-      !draw::same_budget(fx_budget(state.menus.effects), parts_.fx_budget) ||
+      !draw::same_budget(fx_budget(state.menus.settings.effects), parts_.fx_budget) ||
       state.ui_scale != graphics.ui_scale || state.cursor_icon != last_cursor_ ||
-      state.menus.fullscreen != parts_.fullscreen) {
+      state.menus.settings.fullscreen != parts_.fullscreen) {
     return true;
   }
   switch (parts_.drawer->change_since_drawn(graphics, frame_context(state, size))) {
@@ -131,7 +131,7 @@ bool RenderLoop::draw_frame() {
   const compute::State& state = parts_.slot.latest();
   const bool keep_going = publisher && !state.quit;
 
-  const double budget = fx_budget(state.menus.effects);
+  const double budget = fx_budget(state.menus.settings.effects);
   if (!draw::same_budget(budget, parts_.fx_budget)) {
     graphics.resize_fx_targets(budget);
     if (parts_.drawer != nullptr) parts_.drawer->update_targets(graphics);
@@ -148,15 +148,17 @@ bool RenderLoop::draw_frame() {
     parts_.last_size = size;
     (void)parts_.sender.send(compute::loop::Resize{size.width, size.height});
   }
-  if (state.menus.fullscreen != parts_.fullscreen) {
-    parts_.fullscreen = state.menus.fullscreen;
+  if (state.menus.settings.fullscreen != parts_.fullscreen) {
+    parts_.fullscreen = state.menus.settings.fullscreen;
     parts_.window.set_fullscreen(parts_.fullscreen);
   }
 
   graphics.clear();
   // Only a state laid out for exactly this size is drawn; until the compute thread has caught
   // up with a new size (or while the window has no area) the frame stays cleared.
-  if (size.width == state.width && size.height == state.height && state.has_size()) {
+  const bool laid_out =
+      size.width == state.width && size.height == state.height && state.has_size();
+  if (laid_out) {
     if (graphics.color_target->width() != size.width ||
         graphics.color_target->height() != size.height) {
       gpu::WindowTargets views =
@@ -175,6 +177,12 @@ bool RenderLoop::draw_frame() {
   device.submit();
   parts_.window.swap();
   last_drawn_ = std::chrono::steady_clock::now();
+  // The first frame may take seconds on a loaded machine; a splash timed from before it would
+  // be cut short by as much.
+  if (laid_out && !presented_) {
+    presented_ = true;
+    (void)parts_.sender.send(compute::loop::GraphicsInfo{parts_.hardware_accelerated});
+  }
   if (parts_.vsync) device.finish();
   // What is left of the frame goes to the pictures still loading.
   if (graphics.pictures) {

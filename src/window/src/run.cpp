@@ -45,6 +45,7 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
   // Started here, before the compute thread that opens the device, and ended after it.
   const audio::AudioSession audio;
   const MonitorRect monitor = primary_monitor();
+  const compute::progress::Settings& saved = settings.settings;
 
   std::optional<compute::loop::ComputeHandle> compute_handle;
   {
@@ -63,10 +64,10 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
       placeholder.emplace(compute::State::make_placeholder());
       compute::State initial = compute::State::create(
           monitor.size.width, monitor.size.height,
-          settings.fullscreen ? compute::Fullscreen::yes : compute::Fullscreen::no);
+          saved.fullscreen ? compute::Fullscreen::yes : compute::Fullscreen::no);
       initial.show_debug = debug_text_requested(std::getenv("TESSARINE_DEBUG_TEXT"));
       auto [handle, messages] =
-          seams.launch_compute(settings.vsync, std::move(initial), std::move(publisher),
+          seams.launch_compute(saved.vsync, std::move(initial), std::move(publisher),
                                std::move(clipboard), audio::sdl_output_opener(audio));
       compute_handle.emplace(std::move(handle));
       sender.emplace(std::move(messages));
@@ -74,10 +75,10 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
     if (!starter) platform::fatal("compute-start thread: " + starter.error());
 
     const auto icon = window_icon_pixels();
-    GameWindow window = build_game_window(settings.vsync, seams.build_window);
+    GameWindow window = build_game_window(saved.vsync, seams.build_window);
     if (icon) window.set_icon(*icon, k_icon_side);
     window.set_client_size(monitor.size);
-    if (settings.fullscreen) {
+    if (saved.fullscreen) {
       window.set_fullscreen(true);
     } else {
       window.maximise();
@@ -111,17 +112,17 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
       slot.wait_for_newer(k_first_state_wait);
     }
     if (!slot.latest().is_placeholder() && !quit_requested()) {
-      const double budget = fx_budget(settings.fx_resolution);
+      const double budget = fx_budget(saved.effects);
       window.show();
       if (seams.on_shown) seams.on_shown();
       const PixelSize shown_size = window.client_size();
-      (void)sender->send(compute::loop::GraphicsInfo{accelerated});
       (void)sender->send(compute::loop::Resize{shown_size.width, shown_size.height});
 
+      // The graphics information follows the first presented frame (the render loop sends it).
       RenderLoop loop(RenderLoopParts{std::move(slot), budget, std::move(graphics), drawer.get(),
                                       window, std::move(*sender), std::move(clipboard_relay),
-                                      shown_size, settings.fullscreen, settings.vsync,
-                                      frame_period(accelerated, settings.vsync)});
+                                      shown_size, saved.fullscreen, saved.vsync,
+                                      frame_period(accelerated, saved.vsync), accelerated});
       loop.run();
     }
   }

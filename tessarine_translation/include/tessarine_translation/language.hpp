@@ -5,6 +5,7 @@
 
 #include <concepts>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -43,6 +44,9 @@ template <class Text>
 requires std::same_as<std::remove_cvref_t<Text>, std::string> &&
     (!std::is_lvalue_reference_v<Text>)std::string_view
     translate(std::string_view language, Text&& text) = delete;
+
+// Every English interface text, the keys `translate` takes, in table order.
+[[nodiscard]] std::span<const std::string_view> interface_texts() noexcept;
 
 // The function documentation page or summary `id` in `language`, else in English; the text as
 // stored, placeholders unexpanded.

@@ -69,6 +69,13 @@ enum class MenuEntryKind : std::uint8_t {
 // Whether the layout leaves extra room below an entry, closing a group of entries.
 enum class GapAfter : std::uint8_t { no, yes };
 
+// The On / Off value a toggle flips: one of the saved settings, or one the menus hold for the
+// current profile.
+struct Switch {
+  bool progress::Settings::*saved = nullptr;
+  bool Menus::*own = nullptr;
+};
+
 // One entry of one menu screen.
 struct MenuEntry {
   MenuScreen screen = MenuScreen::World;  // the screen the entry is on
@@ -78,7 +85,7 @@ struct MenuEntry {
   MenuActionKind action = MenuActionKind::Close;
   GapAfter gap_after = GapAfter::no;
   MenuScreen opens = MenuScreen::World;  // OpenScreen: the screen shown next
-  bool Menus::*setting = nullptr;        // Toggle: the setting flipped and shown
+  Switch setting{};                      // Toggle: the setting flipped and shown
   double step = 0.0;                     // Slider: values snap to multiples of it
 };
 
@@ -104,8 +111,7 @@ constexpr MenuEntry opener(MenuScreen on, MenuEntryId id, std::string_view label
 
 // An On / Off entry over the setting `setting`.
 constexpr MenuEntry toggle(MenuScreen on, MenuEntryId id, std::string_view label,
-                           MenuActionKind action, bool Menus::*setting,
-                           GapAfter gap = GapAfter::no) {
+                           MenuActionKind action, Switch setting, GapAfter gap = GapAfter::no) {
   return {.screen = on,
           .id = id,
           .label = label,
@@ -113,6 +119,19 @@ constexpr MenuEntry toggle(MenuScreen on, MenuEntryId id, std::string_view label
           .action = action,
           .gap_after = gap,
           .setting = setting};
+}
+
+// The same over a saved setting.
+constexpr MenuEntry toggle(MenuScreen on, MenuEntryId id, std::string_view label,
+                           MenuActionKind action, bool progress::Settings::*saved,
+                           GapAfter gap = GapAfter::no) {
+  return toggle(on, id, label, action, Switch{.saved = saved}, gap);
+}
+
+// The same over a value the menus hold for the current profile.
+constexpr MenuEntry toggle(MenuScreen on, MenuEntryId id, std::string_view label,
+                           MenuActionKind action, bool Menus::*own, GapAfter gap = GapAfter::no) {
+  return toggle(on, id, label, action, Switch{.own = own}, gap);
 }
 
 // An entry that steps through the values of the setting `action` names.
@@ -172,8 +191,9 @@ inline constexpr auto k_menu_entries = [] {
       slider(S::AudioMenu, E::Music, "Music", A::MusicVolume, common::k_volume_step, gap),
       button(S::AudioMenu, E::Back, "Back", A::Back),
 
-      toggle(S::VideoMenu, E::Fullscreen, "Fullscreen", A::Fullscreen, &Menus::fullscreen),
-      toggle(S::VideoMenu, E::Vsync, "Vsync", A::Vsync, &Menus::vsync),
+      toggle(S::VideoMenu, E::Fullscreen, "Fullscreen", A::Fullscreen,
+             &progress::Settings::fullscreen),
+      toggle(S::VideoMenu, E::Vsync, "Vsync", A::Vsync, &progress::Settings::vsync),
       choice(S::VideoMenu, E::Snowfall, "Snowfall", A::Snowfall),
       choice(S::VideoMenu, E::Effects, "Effects", A::Effects),
       slider(S::VideoMenu, E::UiScale, "UI Scale", A::UiScale, common::k_ui_scale_step, gap),
@@ -222,6 +242,17 @@ static_assert([] {
   }
   return rows == k_menu_entries.size();
 }());
+
+// The value a toggle's `setting` names.
+[[nodiscard]] constexpr bool switch_value(const Menus& menus, const Switch& setting) {
+  return setting.saved != nullptr ? menus.settings.*setting.saved : menus.*setting.own;
+}
+
+// Flips the value a toggle's `setting` names.
+constexpr void flip_switch(Menus& menus, const Switch& setting) {
+  bool& value = setting.saved != nullptr ? menus.settings.*setting.saved : menus.*setting.own;
+  value = !value;
+}
 
 // A screen as created from its rows: buttons enabled, sliders at 1.0, nothing highlighted,
 // rects zero.

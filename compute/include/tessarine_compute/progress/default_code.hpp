@@ -19,10 +19,6 @@ namespace tessarine::compute::progress {
 // holding no lines for a level without a starting program.
 [[nodiscard]] world::SharedCodeMap default_solutions(std::string_view id);
 
-// The live completion of a saved one (SavableCompletedInfo::restore at the current instant).
-[[nodiscard]] std::expected<world::CompletedInfo, std::string> restore_completed_info(
-    const SavableCompletedInfo& saved);
-
 // The live parts of a saved branch (SavableUserBranch::restore at the current instant).
 [[nodiscard]] RestoredUserBranch restore_user_branch(const SavableUserBranch& saved);
 

@@ -1,6 +1,8 @@
-// The effects quality and snowfall settings, named as the settings file writes them. Kept apart
-// from the settings record so that the menus can hold them without the save records. Any
-// thread: constant tables.
+// The settings the menus change and the settings file keeps, as one record: the menus, the copy
+// the save synchronisation reads and the settings file's record each hold it, so a setting and
+// its default are written once. Also the effects quality and snowfall values, named as the
+// settings file writes them. Kept apart from the settings file's record so that the menus can
+// hold them without the save records. Any thread: plain values and constant tables.
 #pragma once
 
 #include <array>
@@ -31,5 +33,35 @@ inline constexpr auto k_snowfall_names = std::to_array({TESSARINE_SNOWFALLS(TESS
 
 #undef TESSARINE_ENUMERATOR
 #undef TESSARINE_NAME
+
+// A fraction stored in thousandths: times 1000, rounded half away from zero, saturated to the
+// unsigned 32-bit range (negative and NaN give 0).
+[[nodiscard]] std::uint32_t to_thousandths(float value);
+// A stored thousandths value as the fraction.
+[[nodiscard]] float from_thousandths(std::uint32_t thousandths);
+
+// Full volume in thousandths; a hand-edited settings file may hold more.
+inline constexpr std::uint32_t k_full_volume = 1000;
+
+// The two volumes in thousandths of full volume, as the settings file stores them: the menus'
+// steps are whole thousandths, and a stored value reads back as itself.
+struct Volumes {
+  std::uint32_t sound = 800;
+  std::uint32_t music = 400;
+
+  friend bool operator==(const Volumes&, const Volumes&) = default;
+};
+
+// The saved settings the menus show and change. Default-constructed they are the settings of a
+// fresh installation.
+struct Settings {
+  bool fullscreen = true;  // borderless fullscreen rather than a maximised window
+  Volumes volumes;
+  FxResolution effects = FxResolution::Medium;
+  Snowfall snowfall = Snowfall::On;
+  bool vsync = false;  // takes effect when the window is built anew
+
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
 
 }  // namespace tessarine::compute::progress

@@ -22,16 +22,11 @@ inline constexpr std::uint64_t k_profile_slots = 3;
 
 // The settings record. Default-constructed it is the record used when the file cannot be read.
 struct Profiles {
-  bool fullscreen = true;
-  std::uint32_t sound_vol = 800;  // thousandths
-  std::uint32_t music_vol = 400;  // thousandths
+  Settings settings;  // the file's fullscreen, sound_vol, music_vol, fx_resolution, snowfall, vsync
   std::uint32_t ui_scale = 1150;  // thousandths
   std::uint64_t current_profile = 0;
   bool in_title_screen = true;
-  FxResolution fx_resolution = FxResolution::Medium;
-  Snowfall snowfall = Snowfall::On;
   std::optional<UtcDateTime> last_splash;
-  bool vsync = false;
   std::optional<std::uint64_t> steam_id;
   std::vector<Progress> profiles;  // slot n at position n; never written to the file
 
@@ -42,11 +37,5 @@ struct Profiles {
 // "profiles.json" holds them; the loaded profiles are not compared.
 [[nodiscard]] std::vector<std::string_view> changed_settings(const Profiles& before,
                                                              const Profiles& after);
-
-// A fraction stored in thousandths: times 1000, rounded half away from zero, saturated to the
-// unsigned 32-bit range (negative and NaN give 0).
-[[nodiscard]] std::uint32_t to_thousandths(float value);
-// A stored thousandths value as the fraction.
-[[nodiscard]] float from_thousandths(std::uint32_t thousandths);
 
 }  // namespace tessarine::compute::progress

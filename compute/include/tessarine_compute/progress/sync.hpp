@@ -23,22 +23,12 @@
 
 namespace tessarine::compute::progress {
 
-// The two volumes as the menus hold them, 0 to 1.
-struct LiveVolumes {
-  float sound = 0.8F;
-  float music = 0.4F;
-};
-
 // The settings as the menus and the window hold them.
 struct LiveSettings {
-  bool fullscreen = true;
-  FxResolution effects = FxResolution::Medium;
-  Snowfall snowfall = Snowfall::On;
-  LiveVolumes volumes;
-  std::optional<LiveVolumes> volumes_before_mute;  // present while sound is muted
+  Settings saved;                              // the volumes as they sound now
+  std::optional<Volumes> volumes_before_mute;  // present while sound is muted
   float ui_scale = 1.0F;
   bool in_title_screen = false;
-  bool vsync = false;
   translation::Language language = translation::Language::En;
 };
 

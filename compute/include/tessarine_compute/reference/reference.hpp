@@ -18,6 +18,7 @@
 #include "tessarine_compute/reference/demo_view.hpp"
 #include "tessarine_compute/reference/reference_pages.hpp"
 #include "tessarine_compute/screens_in_front.hpp"
+#include "tessarine_compute/unlocks/notice_style.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
@@ -36,20 +37,11 @@ struct ReferencePage {
 };
 
 // The panel's style values, already multiplied by the UI scale where the style says so:
-// fractions of the shorter window side unless noted.
-struct ReferenceStyle {
-  float max_width = 1.0F;         // of the panel width, wide windows
-  float max_width_narrow = 1.0F;  // of the panel width, tall and square windows
-  float body_size = 0.01F;
+// fractions of the shorter window side unless noted. Its first part, the text measures and the
+// buttons' size (the widths there of the panel width), is what an unlock notice reads.
+struct ReferenceStyle : unlocks::NoticeStyle {
   float message_body_size = 0.01F;
-  float code_size = 0.01F;
-  float code_block_size = 0.01F;
-  float head_size = 0.01F;
-  float section_gap = 1.0F;  // of the body size
   float line_thickness = 0.01F;
-  float cjk_scale = 1.0F;  // factor of the body and heading sizes in Chinese
-  float button_size = 0.05F;
-  float button_vpad = 0.0F;
   float button_aspect = 1.0F;
 };
 

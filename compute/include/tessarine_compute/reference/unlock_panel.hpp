@@ -61,8 +61,9 @@ struct NoticeHeading {
 // t × (1 + acceleration × t) × rate characters for t seconds, at most k_full_reveal_characters.
 [[nodiscard]] std::size_t reveal_budget(double now, double start, double acceleration, double rate);
 
-// The fade of everything drawn after the scan: 0 until its end, 1 half a second later, eased
-// (quadratic ease-out) between.
+// The fade of everything drawn after the scan, and of the panel from the start of the scan: 0
+// until `scan_end` (always, when it is not a number), 1 half a second later, eased (quadratic
+// ease-out) between.
 [[nodiscard]] float reveal_fade(double now, double scan_end);
 
 // The scanning text at `now` for a scan of `scanning_s` seconds from `shown_at`: two of its

@@ -157,13 +157,6 @@ struct DarkFailReport {
 // Where a failed dark stage's report goes; the world expects nothing back.
 using DarkFailReporter = std::function<void(DarkFailReport)>;
 
-// A request for a level's score summary.
-struct StatSummaryRequest {
-  std::string level_id;
-  std::string design_hash;
-  std::vector<std::string> friends;  // always empty from the world
-};
-
 // Applies a profile's saved record of a level, when it has one, to the level built from the
 // document; the game state supplies it, as it turns the saved records into the level's own types.
 using LevelRestore = std::function<void(Level&)>;
@@ -297,7 +290,6 @@ struct World {
   // an error when the level is unknown or has no best scores.
   void set_best_score_upload_state(std::string_view level_id, std::uint64_t fingerprint,
                                    UploadState state);
-  void update_current_best_scores(std::uint64_t fingerprint, UploadState state);
 
   // A score summary received for a level; dropped when the level is unknown.
   void set_stat_summary(std::string_view level_id, StatSummaryReceived summary);
@@ -320,9 +312,5 @@ struct World {
 
 // The programs of the code entries by kind, shared, not copied.
 [[nodiscard]] SharedCodeMap collect_codeable_programs(std::span<const UnitRunStats> runs);
-
-// Sends a summary request unless one is out; `requested` is set when the send succeeds.
-void request_stat_summary(const Level& level, bool& requested,
-                          const std::function<bool(StatSummaryRequest)>& send);
 
 }  // namespace tessarine::compute::world

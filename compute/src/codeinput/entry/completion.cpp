@@ -165,10 +165,6 @@ MatchScore TokenScorer::score(std::string_view text) {
   return score;
 }
 
-MatchScore match_score(std::string_view token, std::string_view text) {
-  return TokenScorer(token).score(text);
-}
-
 void TextEntry::refresh_suggestions() {
   const std::string_view line = lines[cursor.line];
   const auto chars = codetext::decode_chars(line);

@@ -44,7 +44,4 @@ class TokenScorer {
   std::vector<std::u32string_view> text_parts_;   // likewise
 };
 
-// The score of one candidate `text` against `token`.
-[[nodiscard]] MatchScore match_score(std::string_view token, std::string_view text);
-
 }  // namespace tessarine::compute::codeinput

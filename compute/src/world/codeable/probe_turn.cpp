@@ -15,39 +15,17 @@ namespace {
 // The probe's game functions.
 enum class ProbeFunction : std::uint8_t { Forward, Left, Scan, Location, Use, Transmit, Receive };
 
-struct ProbeFunctionRow {
-  robo_api::Api api;
-  ProbeFunction function;
-};
-
-const std::array<ProbeFunctionRow, 7>& probe_functions() {
-  static const std::array<ProbeFunctionRow, 7> table = [] {
-    constexpr std::pair<std::string_view, ProbeFunction> k_rows[] = {
-        {"probo_forward()", ProbeFunction::Forward}, {"probo_left()", ProbeFunction::Left},
-        {"probo_scan()", ProbeFunction::Scan},       {"probo_location()", ProbeFunction::Location},
-        {"probo_use()", ProbeFunction::Use},         {"transmit(vv)", ProbeFunction::Transmit},
-        {"receive(v)", ProbeFunction::Receive},
-    };
-    std::array<ProbeFunctionRow, 7> rows{};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      auto api = robo_api::api_by_signature_text(k_rows[i].first);
-      if (!api) {
-        platform::fatal(std::move(api.error()));
-      }
-      rows[i] = {*api, k_rows[i].second};
-    }
-    return rows;
-  }();
-  return table;
-}
-
 ProbeFunction probe_function(const robo_api::Api& api) {
-  for (const ProbeFunctionRow& row : probe_functions()) {
-    if (row.api == api) {
-      return row.function;
-    }
-  }
-  platform::fatal(fmt::format("Unknown probe api {}", api.signature));
+  static const auto k_rows = function_rows<ProbeFunction>({
+      {"probo_forward()", ProbeFunction::Forward},
+      {"probo_left()", ProbeFunction::Left},
+      {"probo_scan()", ProbeFunction::Scan},
+      {"probo_location()", ProbeFunction::Location},
+      {"probo_use()", ProbeFunction::Use},
+      {"transmit(vv)", ProbeFunction::Transmit},
+      {"receive(v)", ProbeFunction::Receive},
+  });
+  return function_of(k_rows, api, "Unknown probe api");
 }
 
 // A move of the probe: one straight leg of the function's price.

@@ -39,46 +39,21 @@ enum class RobotFunction : std::uint8_t {
   Left,
 };
 
-struct RobotFunctionRow {
-  robo_api::Api api;
-  RobotFunction function;
-};
-
-const std::array<RobotFunctionRow, 11>& robot_functions() {
-  static const std::array<RobotFunctionRow, 11> table = [] {
-    constexpr std::pair<std::string_view, RobotFunction> k_rows[] = {
-        {"robo_scan()", RobotFunction::Scan},
-        {"robo_location()", RobotFunction::Location},
-        {"robo_forward_location()", RobotFunction::ForwardLocation},
-        {"robo_detect_adjacent()", RobotFunction::DetectAdjacent},
-        {"robo_detect_3()", RobotFunction::Detect3},
-        {"robo_detect_3l()", RobotFunction::Detect3L},
-        {"robo_use()", RobotFunction::Use},
-        {"transmit(vv)", RobotFunction::Transmit},
-        {"receive(v)", RobotFunction::Receive},
-        {"robo_forward()", RobotFunction::Forward},
-        {"robo_left()", RobotFunction::Left},
-    };
-    std::array<RobotFunctionRow, 11> rows{};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      auto api = robo_api::api_by_signature_text(k_rows[i].first);
-      if (!api) {
-        platform::fatal(std::move(api.error()));
-      }
-      rows[i] = {*api, k_rows[i].second};
-    }
-    return rows;
-  }();
-  return table;
-}
-
 RobotFunction robot_function(const robo_api::Api& api) {
-  for (const RobotFunctionRow& row : robot_functions()) {
-    if (row.api.signature.size() == api.signature.size() && row.api == api) {
-      return row.function;
-    }
-  }
-  platform::fatal(fmt::format("Unknown external api id {}", api.signature));
+  static const auto k_rows = function_rows<RobotFunction>({
+      {"robo_scan()", RobotFunction::Scan},
+      {"robo_location()", RobotFunction::Location},
+      {"robo_forward_location()", RobotFunction::ForwardLocation},
+      {"robo_detect_adjacent()", RobotFunction::DetectAdjacent},
+      {"robo_detect_3()", RobotFunction::Detect3},
+      {"robo_detect_3l()", RobotFunction::Detect3L},
+      {"robo_use()", RobotFunction::Use},
+      {"transmit(vv)", RobotFunction::Transmit},
+      {"receive(v)", RobotFunction::Receive},
+      {"robo_forward()", RobotFunction::Forward},
+      {"robo_left()", RobotFunction::Left},
+  });
+  return function_of(k_rows, api, "Unknown external api id");
 }
 
 // Equal to zero within the relative comparison of doubles.

@@ -1,8 +1,10 @@
 // What the robot and the probe share in their turns: grid and world geometry, the time model
 // that plays move chains and calls within their grants, the events a turn reports, and the
 // game functions both units serve the same way (scan codes, tile use, location numbers,
-// transmissions). Compute thread.
+// transmissions) and the lookup of each unit's functions by their table entry. Compute thread.
 #pragma once
+
+#include <fmt/format.h>
 
 #include <array>
 #include <cstddef>
@@ -10,6 +12,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 
 #include "kestrel_lang/run_protocol.hpp"
@@ -185,5 +189,38 @@ void report_finished_call(const ApiProcess& call, Events& events) {
 
 // The answer 0 of a move, without a label.
 [[nodiscard]] unit_event::ApiCallFinished move_answer();
+
+// One game function a unit serves: its entry in the function table and the unit's own name of it.
+template <class Function>
+struct FunctionRow {
+  robo_api::Api api;
+  Function function;
+};
+
+// The rows of the functions `named` by signature text, each found in the function table; a
+// signature the table lacks is a broken invariant.
+template <class Function, std::size_t N>
+[[nodiscard]] std::array<FunctionRow<Function>, N> function_rows(
+    const std::pair<std::string_view, Function> (&named)[N]) {
+  std::array<FunctionRow<Function>, N> rows{};
+  for (std::size_t i = 0; i < N; ++i) {
+    auto api = robo_api::api_by_signature_text(named[i].first);
+    if (!api) platform::fatal(std::move(api.error()));
+    rows[i] = {*api, named[i].second};
+  }
+  return rows;
+}
+
+// The unit's name of the function `api`; a function the unit does not serve is a broken
+// invariant (the editor offers only the unit's own functions), reported as `unknown` followed by
+// the function's signature.
+template <class Function, std::size_t N>
+[[nodiscard]] Function function_of(const std::array<FunctionRow<Function>, N>& rows,
+                                   const robo_api::Api& api, std::string_view unknown) {
+  for (const FunctionRow<Function>& row : rows) {
+    if (row.api == api) return row.function;
+  }
+  platform::fatal(fmt::format("{} {}", unknown, api.signature));
+}
 
 }  // namespace tessarine::compute::world

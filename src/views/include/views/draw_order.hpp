@@ -1,7 +1,8 @@
-// The renderer's fixed draw order as plain values: which steps a frame runs, in order, given
-// whether the menu covers the world, which full-screen facility sequence applies, whether the
-// credits run and whether the debug text is shown; and the choice of that sequence from the
-// snapshot's screen layers. Free functions, any thread.
+// The renderer's fixed draw order as plain values: its component slots, the draw steps with the
+// slot each draws with, which steps a frame runs, in order, given whether the menu covers the
+// world, which full-screen facility sequence applies, whether the credits run and whether the
+// debug text is shown; and the choice of that sequence from the snapshot's screen layers. Free
+// functions and constant tables, any thread.
 #pragma once
 
 #include <array>
@@ -15,8 +16,37 @@
 
 namespace tessarine::views {
 
+// The renderer's components, one per slot, in the order they are made; the splash, made first
+// when a window starts, is the last.
+// ORDER: the renderer's slot table has a row for each, in this order.
+enum class Slot : std::uint8_t {
+  DebugText,
+  Info,
+  Background,
+  Facility,
+  CodeInput,
+  Tiles,
+  Robots,
+  Probes,
+  Foreground,  // the front snow layer, drawn through the background
+  Stats,
+  ApiSummary,
+  Buttons,
+  Company,
+  Overlay,
+  Profile,
+  Menu,
+  Tooltip,
+  Credits,
+  Splash,
+};
+
+// How many slots there are.
+inline constexpr std::size_t k_slot_count = static_cast<std::size_t>(Slot::Splash) + 1;
+
 // One call of a frame.
-// ORDER: the world and editor steps are in drawing order; draw_step_name follows this table.
+// ORDER: the world and editor steps are in drawing order; k_draw_steps has a row for each, in
+// this order.
 enum class DrawStep : std::uint8_t {
   Background,
   Facility,
@@ -43,8 +73,59 @@ enum class DrawStep : std::uint8_t {
   DebugText,
 };
 
+// One draw step: its name, for messages and tests, and the slot whose component draws it.
+struct DrawStepRow {
+  DrawStep step;
+  std::string_view name;
+  Slot slot;
+};
+
+// Every draw step.
+// ORDER: as the DrawStep enumeration.
+inline constexpr auto k_draw_steps = std::to_array<DrawStepRow>({
+    {DrawStep::Background, "background", Slot::Background},
+    {DrawStep::Facility, "facility", Slot::Facility},
+    {DrawStep::CodeInput, "code_input", Slot::CodeInput},
+    {DrawStep::Tiles, "tiles", Slot::Tiles},
+    {DrawStep::Robots, "robots", Slot::Robots},
+    {DrawStep::Probes, "probes", Slot::Probes},
+    {DrawStep::Foreground, "foreground", Slot::Foreground},
+    {DrawStep::Stats, "stats", Slot::Stats},
+    {DrawStep::ApiSummary, "api_summary", Slot::ApiSummary},
+    {DrawStep::Info, "info", Slot::Info},
+    {DrawStep::Buttons, "buttons", Slot::Buttons},
+    {DrawStep::Cutaway, "cutaway", Slot::Company},
+    {DrawStep::CompanyScreen, "company", Slot::Company},
+    {DrawStep::LetterFirst, "letter 1", Slot::Company},
+    {DrawStep::LetterSecond, "letter 2", Slot::Company},
+    {DrawStep::Inbox, "inbox", Slot::Company},
+    {DrawStep::Overlay, "overlay", Slot::Overlay},
+    {DrawStep::Profile, "profile", Slot::Profile},
+    {DrawStep::Menu, "menu", Slot::Menu},
+    {DrawStep::Tooltip, "tooltip", Slot::Tooltip},
+    {DrawStep::Credits, "credits", Slot::Credits},
+    {DrawStep::Splash, "splash", Slot::Splash},
+    {DrawStep::DebugText, "debug_text", Slot::DebugText},
+});
+
+// A step's row.
+[[nodiscard]] constexpr const DrawStepRow& draw_step_row(DrawStep step) {
+  return k_draw_steps[static_cast<std::size_t>(step)];
+}
+
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < k_draw_steps.size(); ++i) {
+        if (k_draw_steps[i].step != static_cast<DrawStep>(i)) return false;
+      }
+      return true;
+    }(),
+    "k_draw_steps must follow the DrawStep order");
+
 // The step's name, for messages and tests.
-[[nodiscard]] std::string_view draw_step_name(DrawStep step);
+[[nodiscard]] constexpr std::string_view draw_step_name(DrawStep step) {
+  return draw_step_row(step).name;
+}
 
 // The full-screen facility sequence of a frame.
 enum class FullScreenSequence : std::uint8_t {
@@ -95,9 +176,6 @@ struct FramePlanInputs {
   bool credits = false;  // the snapshot's credits time is above 0 or the credits run
   bool debug_text = false;
 };
-
-// How many kinds of step there are.
-inline constexpr std::size_t k_draw_step_count = 23;
 
 // The most steps one frame has: the world and editor's eleven, one sequence, the overlay, the
 // profile layer, the menu, the tooltip, the credits, the splash and the debug text.

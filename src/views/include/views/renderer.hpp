@@ -5,9 +5,11 @@
 // once: its renderer makes the splash first and the other components over the frames that
 // follow, showing only the splash over black until they and the pictures the title needs are
 // there; the later screens' pictures load once the splash is over. It tells the frame loop when
-// a frame would show the picture already on screen (frame_rest.hpp). A slot left without a maker
-// (as tests leave the ones they do not look at) holds a component that draws nothing. Main
-// thread.
+// a frame would show the picture already on screen (frame_rest.hpp). Its slot table (in its
+// source) says per slot which component the game makes there, what the renderer asks of it and
+// whether it takes fresh targets; the draw steps name their slots (draw_order.hpp). A slot left
+// without a maker (as tests leave the ones they do not look at) holds a component that draws
+// nothing. Main thread.
 #pragma once
 
 #include <array>
@@ -27,27 +29,21 @@
 namespace tessarine::views {
 
 // How the renderer makes each of its components, one maker per slot; an empty maker gives a
-// component that draws nothing.
-struct RendererParts {
-  Make<Component> debug_text;
-  Make<InfoComponent> info;
-  Make<BackgroundComponent> background;
-  Make<Component> facility;
-  Make<Component> code_input;
-  Make<Component> tiles;
-  Make<Component> robots;
-  Make<Component> probes;
-  Make<Component> foreground;  // the front snow layer, drawn through the background
-  Make<Component> stats;
-  Make<Component> api_summary;
-  Make<Component> buttons;
-  Make<CompanyComponent> company;
-  Make<Component> overlay;
-  Make<Component> profile;
-  Make<MenuComponent> menu;
-  Make<Component> tooltip;
-  Make<CreditsComponent> credits;
-  Make<Component> splash;
+// component that draws nothing. The information panel, the background, the company screens, the
+// menu and the credits are asked more than to draw: a maker there must make a component of their
+// kind (InfoComponent, BackgroundComponent, CompanyComponent, MenuComponent, CreditsComponent),
+// or the renderer stops the program when it makes it.
+class RendererParts {
+ public:
+  [[nodiscard]] Make<Component>& operator[](Slot slot) {
+    return makers_[static_cast<std::size_t>(slot)];
+  }
+  [[nodiscard]] const Make<Component>& operator[](Slot slot) const {
+    return makers_[static_cast<std::size_t>(slot)];
+  }
+
+ private:
+  std::array<Make<Component>, k_slot_count> makers_;
 };
 
 // The game's components.
@@ -103,30 +99,6 @@ class Renderer final : public FrameDrawer {
   [[nodiscard]] bool loading() const { return loading_; }
 
  private:
-  // The slots in the order the components are made.
-  enum class Slot : std::uint8_t {
-    DebugText,
-    Info,
-    Background,
-    Facility,
-    CodeInput,
-    Tiles,
-    Robots,
-    Probes,
-    Foreground,
-    Stats,
-    ApiSummary,
-    Buttons,
-    Company,
-    Overlay,
-    Profile,
-    Menu,
-    Tooltip,
-    Credits,
-    Splash,
-  };
-  static constexpr std::size_t k_slot_count = 19;
-
   // A frame's clock and, unless it moves, what it shows.
   struct Rest {
     FrameClock clock = FrameClock::Moving;
@@ -134,15 +106,24 @@ class Renderer final : public FrameDrawer {
   };
 
   void build(Slot slot, draw::GfxContext& graphics);
-  [[nodiscard]] Rest rest_of(const draw::GfxContext& graphics, const FrameContext& frame) const;
+  // The component in `slot`, which must have been made.
+  [[nodiscard]] Component& component(Slot slot) const;
+  // The component in `slot` as the kind the slot table gives it, which its making checked.
+  template <class Kind>
+  [[nodiscard]] Kind& part(Slot slot) const {
+    return static_cast<Kind&>(component(slot));
+  }
+  // The frame's rest, with `still` its still scene (still_scene of the same frame).
+  [[nodiscard]] Rest rest_of(const draw::GfxContext& graphics, const FrameContext& frame,
+                             const std::optional<StillScene>& still) const;
   // Whether the splash draws nothing any more at the frame: its time, or its own time since the
   // renderer was made, is over.
   [[nodiscard]] bool splash_over(const FrameContext& frame) const;
   // Notes a frame's rest, moving the time of the last change when it moved or shows another key.
   void note_rest(const Rest& rest, double now);
-  // Numbers the frame's scene for the company screens: the number of the frame before while
-  // the scene holds still, a new one whenever it changes or moves.
-  std::uint64_t number_scene(const draw::GfxContext& graphics, const FrameContext& frame);
+  // Numbers the frame's scene, whose still scene is `still`, for the company screens: the number
+  // of the frame before while the scene holds still, a new one whenever it changes or moves.
+  std::uint64_t number_scene(std::optional<StillScene> still);
   // Makes components until the budget is spent; true once every one is there and the pictures
   // the title needs are on the GPU.
   bool continue_loading(draw::GfxContext& graphics);
@@ -160,25 +141,7 @@ class Renderer final : public FrameDrawer {
   std::optional<RestKey> seen_key_;   // of the frame looked at last, without the debug rates
   double changed_at_ = 0.0;
 
-  std::unique_ptr<Component> debug_text_;
-  std::unique_ptr<InfoComponent> info_;
-  std::unique_ptr<BackgroundComponent> background_;
-  std::unique_ptr<Component> facility_;
-  std::unique_ptr<Component> code_input_;
-  std::unique_ptr<Component> tiles_;
-  std::unique_ptr<Component> robots_;
-  std::unique_ptr<Component> probes_;
-  std::unique_ptr<Component> foreground_;
-  std::unique_ptr<Component> stats_;
-  std::unique_ptr<Component> api_summary_;
-  std::unique_ptr<Component> buttons_;
-  std::unique_ptr<CompanyComponent> company_;
-  std::unique_ptr<Component> overlay_;
-  std::unique_ptr<Component> profile_;
-  std::unique_ptr<MenuComponent> menu_;
-  std::unique_ptr<Component> tooltip_;
-  std::unique_ptr<CreditsComponent> credits_;
-  std::unique_ptr<Component> splash_;
+  std::array<std::unique_ptr<Component>, k_slot_count> components_;  // by slot
   std::array<std::uint16_t, 2> last_window_size_;
 };
 

@@ -151,7 +151,7 @@ CompanyBackdrop CompanyRenderer::backdrop_of(const FrameContext& frame, float al
   backdrop.tint = style.company_background_tint;
   backdrop.tint.alpha *= alpha;
   backdrop.z = k_company_depth;
-  backdrop.quality = backdrop_quality(frame.state.menus.effects);
+  backdrop.quality = backdrop_quality(frame.state.menus.settings.effects);
   backdrop.scene = still_scene_;
   return backdrop;
 }

@@ -120,11 +120,9 @@ void lay_out_map(const FacilityScene& scene, const FacilityFrameInputs& in, Faci
   out.snow_mask = snow_mask_rect(out.band, revealed, snowfall_off, in.pictures.mask,
                                  style.facility_snow_mask_offset, height);
   const FacilitySnowStyle snow_style{
-      style.snow_facility_speed_factor,  style.snow_facility_alpha,
-      style.snow_facility_adjust_factor, style.snow_facility_size,
-      style.snow_facility_spacing,       style.snow_facility_layers,
-      style.snow_facility_smoothness,    style.snow_facility_blur_samples,
-      style.facility_map_snow_offset};
+      .layer = world::snow_layer_style(style, world::SnowLayer::Facility),
+      .alpha = style.snow_facility_alpha,
+      .map_snow_offset = style.facility_map_snow_offset};
   out.snow = facility_snow(out.band, snowfall_off, snow_style, scene.ui_scale);
 }
 

@@ -90,16 +90,17 @@ std::optional<FacilitySnowParams> facility_snow(const MapBand& band, bool snowfa
   const float bottom =
       std::clamp((1.0F / band.band) * style.map_snow_offset + band.ground, -1.0F, 1.0F);
   FacilitySnowParams out;
-  out.speed = style.speed_factor;
+  const world::SnowLayerStyle& layer = style.layer;
+  out.speed = layer.speed_factor;
   out.rect = {-1.0F, 1.0F, 1.0F, bottom};
   out.alpha = style.alpha;
   out.pan = {0.0F, band.ground};
-  out.adjust_factor = style.adjust_factor;
-  out.size = style.size * ui_scale;
-  out.spacing = style.spacing * ui_scale;
-  out.layers = static_cast<std::uint32_t>(std::max(style.layers, 0.0F));
-  out.smoothness = style.smoothness;
-  out.blur_samples = static_cast<std::uint32_t>(std::max(style.blur_samples, 0.0F));
+  out.adjust_factor = layer.adjust_factor;
+  out.size = layer.size * ui_scale;
+  out.spacing = layer.spacing * ui_scale;
+  out.layers = static_cast<std::uint32_t>(std::max(layer.layers, 0.0F));
+  out.smoothness = layer.smoothness;
+  out.blur_samples = static_cast<std::uint32_t>(std::max(layer.blur_samples, 0.0F));
   out.distance_exponent = 1.0F;
   return out;
 }

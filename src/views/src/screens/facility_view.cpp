@@ -268,7 +268,7 @@ FacilityScene facility_scene(const compute::State& state, const cf::Facility& fa
   return FacilityScene{facility,
                        state.world->levels,
                        state.style,
-                       state.menus.snowfall,
+                       state.menus.settings.snowfall,
                        translation::language_tag(language),
                        state.ui_scale,
                        state.front.title};

@@ -16,6 +16,7 @@
 #include "draw/quad.hpp"
 #include "embedded/picture_code_cover.hpp"
 #include "embedded/picture_debugging_icon.hpp"
+#include "embedded/picture_launch_landings.hpp"
 #include "embedded/picture_not_found.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute/codetext/constrain.hpp"
@@ -58,7 +59,8 @@ struct MarkupPicture {
   std::span<const std::byte> (*bytes)() noexcept;
 };
 constexpr std::array k_markup_pictures{
-    MarkupPicture{"debugging-bc3.ktx", &pictures::picture_debugging_icon_bytes}};
+    MarkupPicture{"debugging-bc3.ktx", &pictures::picture_debugging_icon_bytes},
+    MarkupPicture{"launch-landings-bc3.ktx", &pictures::picture_launch_landings_bytes}};
 // Animated pictures were dropped from the pages; a name of one is a fault of the content.
 constexpr std::string_view k_animated_suffix = "anim1.png";
 

@@ -107,16 +107,17 @@ std::optional<ChoiceValue> choice_value(MenuScreen screen, std::size_t entry,
   const std::span<const MenuEntry> shown = menu::entries(screen);
   if (entry >= shown.size()) return std::nullopt;
   const MenuEntry& row = shown[entry];
-  if (row.kind == menu::MenuEntryKind::Toggle) return switch_value(menus.*row.setting);
+  if (row.kind == menu::MenuEntryKind::Toggle)
+    return switch_value(menu::switch_value(menus, row.setting));
   if (row.kind != menu::MenuEntryKind::Choice) return std::nullopt;
   switch (row.action) {
     case menu::MenuActionKind::Snowfall: {
-      const auto n = static_cast<std::size_t>(menus.snowfall);
+      const auto n = static_cast<std::size_t>(menus.settings.snowfall);
       if (n >= k_snowfall_values.size()) return std::nullopt;
       return ChoiceValue{k_snowfall_values[n], true, n == 2};
     }
     case menu::MenuActionKind::Effects: {
-      const auto n = static_cast<std::size_t>(menus.effects);
+      const auto n = static_cast<std::size_t>(menus.settings.effects);
       if (n >= k_effects_values.size()) return std::nullopt;
       return ChoiceValue{k_effects_values[n], true, false};
     }

@@ -151,9 +151,9 @@ void MenuView::draw_backdrop(draw::GfxContext& graphics, const FrameContext& fra
   const float full_blur = state.style.menu_background_blur;
   if (amount.blur < static_cast<double>(full_blur) || !captured_) {
     const compute::style::StyleColor& tint = state.style.menu_background;
-    draw_menu_backdrop(graphics, gauss_, amount.blur, backdrop_quality(state.menus.effects),
-                       faded(tint, static_cast<float>(amount.open)), tint.noise_factor,
-                       k_menu_backdrop_depth);
+    draw_menu_backdrop(
+        graphics, gauss_, amount.blur, backdrop_quality(state.menus.settings.effects),
+        faded(tint, static_cast<float>(amount.open)), tint.noise_factor, k_menu_backdrop_depth);
     captured_ = backdrop_complete(amount.blur, full_blur);
     if (captured_) {
       if (!graphics.device->copy_to_texture(*graphics.color_target, *target_.texture)) {

@@ -56,8 +56,8 @@ NoticeScan scan_lines(const NoticeInputs& in, const compute::style::Style& style
   const double scanning_s = style.unlock_scanning_duration;
   const Face face =
       face_for(in, k_notice_scanning_font, std::round(s * style.unlock_scanning_size));
-  const font::Rgba colour =
-      panel_rgba(faded_colour(style.unlock_scanning_color, fade_in(in.now, in.scan_start)));
+  const font::Rgba colour = panel_rgba(
+      faded_colour(style.unlock_scanning_color, ref::reveal_fade(in.now, in.scan_start)));
   // The line is centred as it is when whole, so it stands still while its dots appear.
   const float width = line_width(measurer, in.scanning_text, face.font, face.size);
   const float x = w / 2.0F - width / 2.0F;
@@ -171,12 +171,6 @@ font::Rgba panel_rgba(const StyleColor& c) {
   return {c.red, c.green, c.blue, c.alpha};
 }
 
-float fade_in(double now, double start) {
-  if (!(now > start)) return 0.0F;
-  const double t = std::min((now - start) / k_panel_fade_s, 1.0);
-  return static_cast<float>(1.0 - (1.0 - t) * (1.0 - t));
-}
-
 StyleColor faded_colour(const StyleColor& colour, float fade) {
   StyleColor out = colour;
   out.alpha *= fade;
@@ -242,7 +236,7 @@ NoticeLayout notice_layout(const NoticeInputs& in, const compute::style::Style& 
   const float s = std::min(w, h) * in.ui_scale;
   const double now = in.now;
   NoticeLayout out;
-  out.mask = faded_colour(style.unlock_mask, fade_in(now, in.scan_start));
+  out.mask = faded_colour(style.unlock_mask, ref::reveal_fade(now, in.scan_start));
 
   const double end = ref::scan_end(in.scan_start, in.skip_scan, style.unlock_scanning_duration);
   if (end > now) {
@@ -254,7 +248,7 @@ NoticeLayout notice_layout(const NoticeInputs& in, const compute::style::Style& 
   const float a = w > h ? in.panel_style.max_width : in.panel_style.max_width_narrow;
   const float border = std::round(a * w * style.unlock_border_thickness);
   const float pad = std::round(a * w * style.unlock_pad);
-  out.fade = fade_in(now, end);
+  out.fade = ref::reveal_fade(now, end);
   const Face head = face_for(in, k_notice_heading_font, std::round(s * style.unlock_head_size));
   const font::Rgba head_colour = panel_rgba(faded_colour(style.unlock_head_color, out.fade));
   const auto content_top = static_cast<float>(in.notice_top);

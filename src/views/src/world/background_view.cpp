@@ -21,6 +21,7 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "views/depth_layers.hpp"
+#include "views/world/snow_layers.hpp"
 
 namespace tessarine::views::world {
 namespace {
@@ -30,21 +31,6 @@ using compute::progress::Snowfall;
 
 // How far below the top of the stages the picture's window may reach at the least.
 constexpr float k_backdrop_min_span = 30.0F;
-
-// One outcome folded into `c`.
-StagesFold fold_step(StagesFold c, const std::optional<cw::StageOutcome>& outcome) {
-  if (!outcome) return c == StagesFold::Fell || c == StagesFold::Stopped ? c : StagesFold::None;
-  if (*outcome == cw::StageOutcome::Fell) return StagesFold::Fell;
-  if (*outcome == cw::StageOutcome::Stopped) return StagesFold::Stopped;
-  return c;
-}
-
-// The fold of a level's stages, read in place.
-StagesFold fold_stages(const std::vector<cw::SharedStage>& stages) {
-  StagesFold c = StagesFold::Success;
-  for (const auto& stage : stages) c = fold_step(c, stage ? stage->outcome : std::nullopt);
-  return c;
-}
 
 // A backdrop loads once a level of its area is about to show: most players see one area for a
 // long while, and each backdrop is one of the largest pictures of the game.
@@ -56,22 +42,26 @@ draw::ImageBrush backdrop_brush(draw::GfxContext& graphics, std::span<const std:
                           gpu::Filter::Bilinear, gpu::Wrap::Clamp);
 }
 
-SnowParams world_snow_params(const FrameContext& frame) {
+// A world layer over the world's rectangle, panned with the camera, at depth `z`.
+SnowParams world_snow_params(const FrameContext& frame, SnowLayer layer, float z) {
   const compute::State& s = frame.state;
+  const SnowLayerStyle style = snow_layer_style(s.style, layer);
   SnowParams params;
+  params.speed = snow_speed(frame, style.speed_factor);
   params.rect = world_rect(s.code_panel_edge);
+  params.z = z;
   params.pan = {s.camera_x, s.camera_y};
+  params.adjust_factor = style.adjust_factor;
+  params.size = style.size;
+  params.spacing = style.spacing;
+  params.layers = style.layers;
+  params.smoothness = style.smoothness;
+  params.blur_samples = style.blur_samples;
   params.distance_exponent = 2;
   return params;
 }
 
 }  // namespace
-
-StagesFold fold_outcomes(std::span<const std::optional<cw::StageOutcome>> outcomes) {
-  StagesFold c = StagesFold::Success;
-  for (const auto& outcome : outcomes) c = fold_step(c, outcome);
-  return c;
-}
 
 AreaScenery area_scenery(std::uint8_t area, Snowfall snowfall) {
   switch (area) {
@@ -91,9 +81,10 @@ AreaScenery area_scenery(std::uint8_t area, Snowfall snowfall) {
 double snow_speed(const SnowSpeedInputs& in, double factor) {
   const double min = in.speed_min;
   if (in.menu_open || in.window_empty) return min;
-  if (in.stages == StagesFold::Fell || in.stages == StagesFold::Stopped) return min;
-  if (in.stages == StagesFold::Success) {
-    if (!in.has_dark_stages || in.dark_stages != StagesFold::None) return min;
+  using cw::AggregateOutcome;
+  if (in.stages == AggregateOutcome::Fell || in.stages == AggregateOutcome::Stopped) return min;
+  if (in.stages == AggregateOutcome::Success) {
+    if (!in.has_dark_stages || in.dark_stages != AggregateOutcome::Undecided) return min;
   }
   constexpr std::uint8_t k_fastest = 5;
   if (in.rate != k_fastest) {
@@ -112,9 +103,9 @@ SnowSpeedInputs snow_speed_inputs(const FrameContext& frame) {
   in.menu_open = s.menus.screen != compute::MenuScreen::World;
   in.window_empty = frame.window_size[0] == 0.0F || frame.window_size[1] == 0.0F;
   const cw::Level& level = s.world->current();
-  in.stages = fold_stages(level.stages);
+  in.stages = cw::aggregate_outcome(level.stages);
   in.has_dark_stages = !level.dark_stages.empty();
-  in.dark_stages = fold_stages(level.dark_stages);
+  in.dark_stages = cw::aggregate_outcome(level.dark_stages);
   in.rate = s.code_input->rate;
   in.robot_idle = !level.bot.moves && !level.bot.api_process;
   in.any_run_ended = std::ranges::any_of(s.code_input->entries,
@@ -162,34 +153,17 @@ std::array<float, 4> world_rect(float edge) {
 }
 
 SnowParams back_snow_params(const FrameContext& frame) {
-  const compute::style::Style& style = frame.state.style;
-  SnowParams params = world_snow_params(frame);
-  params.speed = snow_speed(frame, style.snow_back_speed_factor);
-  params.z = k_backdrop_depth;
+  SnowParams params = world_snow_params(frame, SnowLayer::Back, k_backdrop_depth);
   params.alpha = 1.0F;
-  params.adjust_factor = style.snow_back_adjust_factor;
-  params.size = style.snow_back_size;
-  params.spacing = style.snow_back_spacing;
-  params.layers = style.snow_back_layers;
-  params.smoothness = style.snow_back_smoothness;
-  params.blur_samples = style.snow_back_blur_samples;
   return params;
 }
 
 SnowParams front_snow_params(const FrameContext& frame) {
   const compute::style::Style& style = frame.state.style;
-  SnowParams params = world_snow_params(frame);
-  params.speed = snow_speed(frame, style.snow_front_speed_factor);
-  params.z = k_front_snow_depth;
+  SnowParams params = world_snow_params(frame, SnowLayer::Front, k_front_snow_depth);
   params.alpha = front_snow_alpha(static_cast<float>(params.speed), style.snow_front_alpha,
                                   style.snow_front_ease_alpha_start, style.snow_front_ease_alpha_to,
                                   style.snow_speed_max);
-  params.adjust_factor = style.snow_front_adjust_factor;
-  params.size = style.snow_front_size;
-  params.spacing = style.snow_front_spacing;
-  params.layers = style.snow_front_layers;
-  params.smoothness = style.snow_front_smoothness;
-  params.blur_samples = style.snow_front_blur_samples;
   return params;
 }
 
@@ -280,7 +254,7 @@ void BackgroundView::update_targets(draw::GfxContext& graphics) {
 void BackgroundView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& s = frame.state;
   const cw::Level& level = s.world->current();
-  const AreaScenery scenery = area_scenery(level.area, s.menus.snowfall);
+  const AreaScenery scenery = area_scenery(level.area, s.menus.settings.snowfall);
   if (s.front.world_screen_hidden()) {
     // The current level's backdrop is the one the world will show next.
     prefetch(scenery.backdrop);
@@ -322,7 +296,7 @@ void BackgroundView::draw_foreground(draw::GfxContext& graphics, const FrameCont
                                      Component& foreground) {
   const compute::State& s = frame.state;
   if (s.front.world_screen_hidden()) return;
-  const AreaScenery scenery = area_scenery(s.world->current().area, s.menus.snowfall);
+  const AreaScenery scenery = area_scenery(s.world->current().area, s.menus.settings.snowfall);
   if (scenery.front_snow) {
     if (auto* front = dynamic_cast<FrontSnow*>(&foreground)) {
       front->brush().draw(graphics, frame, front_snow_params(frame));

@@ -253,18 +253,4 @@ DecalChoice pick_decals(const DecalThresholds& t, std::string_view level_id, Lev
   return choice;
 }
 
-bool choose_decals(SpriteSheet& decal_sheet, SpriteSheet& deep_decal_sheet,
-                   const DecalThresholds& thresholds, std::string_view level_id, LevelArea area,
-                   const cw::TriangleTile& tile, float z, bool right_open) {
-  const DecalChoice choice = pick_decals(thresholds, level_id, area, tile, right_open);
-  const cw::Vec2 origin = tile_origin(tile.pos, tile.level_offset);
-  const Mat4 model = translation(origin.x, origin.y, z);
-  for (const auto& decal : choice.decals) {
-    if (!decal) continue;
-    SpriteSheet& sheet = decal->deep ? deep_decal_sheet : decal_sheet;
-    sheet.queue.push_back(sprite_instance(model, decal->row, decal->col));
-  }
-  return choice.scaffold_scenery;
-}
-
 }  // namespace tessarine::views::world

@@ -172,15 +172,4 @@ void ProbeSprites::draw_api_call(CallSprites& calls, draw::GfxContext& graphics,
   calls.draw_list(graphics, frame, probe_call_draws(frame.state.style, probe, z));
 }
 
-void draw_usable_tile(SpriteSheet& icons, SpriteSheet& marks,
-                      const compute::world::LevelStage& stage, LevelArea area,
-                      const std::map<compute::world::GridPos, std::uint64_t>& used_directions,
-                      const compute::world::TriangleTile& tile,
-                      const compute::world::Usable& usable, float z) {
-  for (const SpriteDraw& draw : usable_tile_draws(stage, area, used_directions, tile, usable, z)) {
-    SpriteSheet& sheet = draw.sheet == PictureId::UsableIcons ? icons : marks;
-    sheet.queue.push_back(sprite_instance(draw.model, draw.row, draw.col, draw.alpha));
-  }
-}
-
 }  // namespace tessarine::views::world

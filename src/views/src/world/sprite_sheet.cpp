@@ -49,15 +49,6 @@ SpriteInstance sprite_instance(const Mat4& model, std::uint8_t row, std::uint8_t
   return instance;
 }
 
-Mat4 instance_model(const SpriteInstance& instance) {
-  Mat4 model{};
-  std::copy(instance.model_c1.begin(), instance.model_c1.end(), model.begin());
-  std::copy(instance.model_c2.begin(), instance.model_c2.end(), model.begin() + 4);
-  std::copy(instance.model_c3.begin(), instance.model_c3.end(), model.begin() + 8);
-  std::copy(instance.model_c4.begin(), instance.model_c4.end(), model.begin() + 12);
-  return model;
-}
-
 float sprite_sort_key(const SpriteInstance& instance) {
   const auto& c = instance.model_c3;
   return ((c[0] + c[1]) + c[2]) + c[3];

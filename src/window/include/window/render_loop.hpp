@@ -3,8 +3,10 @@
 // settings applied, the window's size and fullscreen mode kept in step with it), submits,
 // swaps, and sleeps out the rest of the frame period: 256 frames a second, 60 on a software
 // rasteriser without vsync. A pass without events whose frame the drawer says would show the
-// picture already on screen draws nothing and only uploads pictures and sleeps. Nothing here
-// changes the game state. Main thread.
+// picture already on screen draws nothing and only uploads pictures and sleeps. Once the first
+// frame drawn from a state has been presented, the graphics information goes to the compute
+// thread: the splash's time starts from that frame. Nothing here changes the game state. Main
+// thread.
 #pragma once
 
 #include <SDL.h>
@@ -95,6 +97,7 @@ struct RenderLoopParts {
   bool fullscreen = false;
   bool vsync = false;
   std::chrono::nanoseconds frame_period = k_frame_period;
+  bool hardware_accelerated = false;  // what the graphics information tells the compute thread
 };
 
 // The loop's state between frames.
@@ -140,6 +143,7 @@ class RenderLoop {
   std::uint32_t fps_ = k_initial_fps;
   std::uint8_t last_cursor_ = 0;
   std::chrono::steady_clock::time_point last_drawn_{};
+  bool presented_ = false;  // a frame drawn from a state has been presented
 };
 
 }  // namespace tessarine::window

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "views/depth_layers.hpp"
+#include "views/world/snow_layers.hpp"
 
 namespace tessarine::views::screens {
 
@@ -120,14 +121,14 @@ struct FacilitySnowParams {
 
 // The style numbers of the facility's snow.
 struct FacilitySnowStyle {
-  float speed_factor = 100.0F;
+  world::SnowLayerStyle layer{.speed_factor = 100.0F,
+                              .adjust_factor = -0.5F,
+                              .size = 0.1F,
+                              .spacing = 0.09F,
+                              .layers = 3.0F,
+                              .smoothness = 1.0F,
+                              .blur_samples = 0.0F};
   float alpha = 0.6F;
-  float adjust_factor = -0.5F;
-  float size = 0.1F;
-  float spacing = 0.09F;
-  float layers = 3.0F;
-  float smoothness = 1.0F;
-  float blur_samples = 0.0F;
   float map_snow_offset = 0.0F;
 };
 

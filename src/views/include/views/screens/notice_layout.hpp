@@ -34,18 +34,11 @@ inline constexpr font::FontId k_notice_cjk_font = 3;
 inline constexpr font::FontId k_notice_scanning_font = 4;
 inline constexpr font::FontId k_notice_icon_font = 6;
 
-// How long every fade of the notice panel takes, in seconds.
-inline constexpr double k_panel_fade_s = 0.5;
-
 // A rectangle: left, top, right, bottom (device units y up, or pixels y down, as named).
 using Box = std::array<float, 4>;
 
 // A style colour as the panel's text and marks take it: the noise factor is dropped.
 [[nodiscard]] font::Rgba panel_rgba(const compute::style::StyleColor& c);
-
-// The alpha factor of a fade that starts at `start`: 0 before it, rising with a quadratic
-// ease-out to 1 over k_panel_fade_s.
-[[nodiscard]] float fade_in(double now, double start);
 
 // `colour` with its alpha multiplied by `fade`; the noise factor is kept.
 [[nodiscard]] compute::style::StyleColor faded_colour(const compute::style::StyleColor& colour,

@@ -41,21 +41,13 @@ struct AreaScenery {
 // back layer unless snowfall is Off, the front layer only when it is On.
 [[nodiscard]] AreaScenery area_scenery(std::uint8_t area, compute::progress::Snowfall snowfall);
 
-// The outcomes of a level's stages folded into one: a failure wins, then a stage still open.
-enum class StagesFold : std::uint8_t { Success, Fell, Stopped, None };
-
-// The fold of `outcomes`, starting from Success: Fell or Stopped sets it, an open stage makes it
-// None unless a failure was already seen.
-[[nodiscard]] StagesFold fold_outcomes(
-    std::span<const std::optional<compute::world::StageOutcome>> outcomes);
-
 // What the snow speed depends on, read from the snapshot.
 struct SnowSpeedInputs {
-  bool menu_open = false;                // any screen but the world's
-  bool window_empty = false;             // a window side of 0
-  StagesFold stages = StagesFold::None;  // the normal stages' fold
+  bool menu_open = false;     // any screen but the world's
+  bool window_empty = false;  // a window side of 0
+  compute::world::AggregateOutcome stages = compute::world::AggregateOutcome::Undecided;
   bool has_dark_stages = false;
-  StagesFold dark_stages = StagesFold::Success;  // the dark stages' fold
+  compute::world::AggregateOutcome dark_stages = compute::world::AggregateOutcome::Success;
   std::uint8_t rate = 5;         // the code editor's execution rate; 5 runs without pause
   bool robot_idle = false;       // the robot has neither a move chain nor a call in hand
   bool any_run_ended = false;    // some code entry's run has its result

@@ -107,10 +107,4 @@ struct DecalChoice {
                                       LevelArea area, const compute::world::TriangleTile& tile,
                                       bool right_open);
 
-// Chooses the tile's decals and queues them at depth z on the two sheets; reports whether one
-// is a scaffold scenery decal. The caller flushes.
-bool choose_decals(SpriteSheet& decal_sheet, SpriteSheet& deep_decal_sheet,
-                   const DecalThresholds& thresholds, std::string_view level_id, LevelArea area,
-                   const compute::world::TriangleTile& tile, float z, bool right_open);
-
 }  // namespace tessarine::views::world

@@ -84,11 +84,4 @@ class ProbeSprites final : public Component {
 // statistics show or some entry's run has ended.
 [[nodiscard]] bool probe_still(const compute::State& state);
 
-// Queues the pad and icon of a usable tile on the tile view's two sheets; the caller flushes.
-void draw_usable_tile(SpriteSheet& icons, SpriteSheet& marks,
-                      const compute::world::LevelStage& stage, LevelArea area,
-                      const std::map<compute::world::GridPos, std::uint64_t>& used_directions,
-                      const compute::world::TriangleTile& tile,
-                      const compute::world::Usable& usable, float z);
-
 }  // namespace tessarine::views::world

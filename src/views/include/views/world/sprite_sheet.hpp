@@ -87,9 +87,6 @@ static_assert(offsetof(SpriteInstance, col) == 69);
 [[nodiscard]] SpriteInstance sprite_instance(const Mat4& model, std::uint8_t row, std::uint8_t col,
                                              float alpha = 1.0F);
 
-// The model matrix of an instance.
-[[nodiscard]] Mat4 instance_model(const SpriteInstance& instance);
-
 // The key a flush sorts by: the sum of the third column's four floats, in order. A pure
 // translation has 1, a scale by s has s, a half turn about the x or y axis has -1.
 [[nodiscard]] float sprite_sort_key(const SpriteInstance& instance);
