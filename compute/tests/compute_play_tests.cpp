@@ -122,6 +122,12 @@ class PlayTest : public testing::Test {
     send_key(compute::common::KeyboardInput{key, compute::common::ButtonState::Released});
   }
   void type(char32_t c) { send_key(compute::common::ReceivedCharacter{c}); }
+  // A window event through the key handler, with `held` as the modifiers.
+  void key_event(const compute::common::WindowEvent& event, compute::common::Modifiers held = {}) {
+    const auto at =
+        std::chrono::nanoseconds(static_cast<std::int64_t>(now_.seconds_since_start * 1e9));
+    input::handle_keyboard_input(held_, state_, front_, clipboard_, event, held, at);
+  }
 
   // The company mail of level `id` as read, and the inbox laid out with it.
   void level_mail_read(std::string_view id) {
@@ -356,6 +362,85 @@ TEST_F(PlayTest, ClickingAFunctionOfTheSummaryOpensTheReferenceAtItsSection) {
   EXPECT_EQ(reference.reference_page().scroll,
             std::min(section->second, reference.reference_page().max_scroll))
       << "the page stands at the function's section";
+}
+
+// An edit through the key handler: its events, each with the modifiers held.
+struct KeyedEdit {
+  const char* name;
+  std::vector<std::pair<compute::common::WindowEvent, compute::common::Modifiers>> events;
+};
+
+TEST_F(PlayTest, AnEditOfASolvedLevelsCodeTakesItsResultsDownAndResetsTheRuns) {
+  using compute::common::ButtonState;
+  using compute::common::KeyboardInput;
+  using compute::common::Modifier;
+  using compute::common::Modifiers;
+  using compute::common::ReceivedCharacter;
+  using compute::common::VirtualKey;
+  const std::vector<std::string> program = reference_robot_program("9ea0");
+  type_robot_program(program);
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+  turn();
+  // The solved level as the profile keeps it.
+  const progress::LevelProgress solved = record();
+  ASSERT_TRUE(solved.completed_info.has_value());
+
+  const Modifiers ctrl{Modifier::Ctrl};
+  const KeyedEdit edits[] = {
+      {"typing", {{ReceivedCharacter{U'x'}, {}}, {ReceivedCharacter{U'y'}, {}}}},
+      {"BackSpace",
+       {{KeyboardInput{VirtualKey::Back}, {}},
+        {KeyboardInput{VirtualKey::Back, ButtonState::Released}, {}}}},
+      {"Delete after Home",
+       {{KeyboardInput{VirtualKey::Home}, {}}, {KeyboardInput{VirtualKey::Delete}, {}}}},
+      {"pasting", {{KeyboardInput{VirtualKey::V}, ctrl}}},
+  };
+  clipboard_.write_text("robo_left()").value();
+  for (const KeyedEdit& edit : edits) {
+    SCOPED_TRACE(edit.name);
+    // The player comes back to the solved level, its notices read: its results show.
+    runs_->reset_runs();
+    runs_.reset();
+    state_ = State::create(1280, 720, Fullscreen::yes);
+    test_support::start_fresh_profile(state_, now_.seconds_since_start);
+    runs_ = std::make_unique<PanelRuns>(*state_.editor);
+    links_.editor = runs_.get();
+    progress::LevelProgress& kept = state_.current_profile().level_mut("9ea0");
+    kept = solved;
+    constexpr std::uint64_t k_every_notice = 1000;  // past any list: cut to the list on restore
+    kept.pre_scans_read = kept.total_pre_scans = k_every_notice;
+    kept.scans_read = kept.total_scans = k_every_notice;
+    state_.switch_level(now_.seconds_since_start);
+    state_.title->showing = false;
+    state_.splash_until.reset();  // the splash has gone: keys and clicks reach the screens
+    turn();
+    ASSERT_TRUE(state_.level().completed_info.has_value()) << "the results show";
+    ASSERT_FALSE(state_.level_open());
+    ASSERT_FALSE(state_.screens_in_front().unread_notices);
+    ASSERT_EQ(*robot().text.lines, program);
+
+    // A click into the robot's code.
+    panel().focus.reset();
+    const double x = robot().right_edge * 0.25 * state_.width;
+    const double y = (1.0 - (robot().top_y + robot().bottom_y) / 2.0) / 2.0 * state_.height;
+    click_at(x, y);
+    ASSERT_EQ(panel().focus, CodeableKind::Robot);
+    for (const auto& [event, held] : edit.events) key_event(event, held);
+    held_.clear();
+    EXPECT_NE(*robot().text.lines, program) << "the edit is made";
+    EXPECT_TRUE(robot().edited);
+
+    turn();
+    EXPECT_FALSE(robot().edited);
+    EXPECT_FALSE(state_.level().completed_info.has_value()) << "the results gave way";
+    EXPECT_TRUE(state_.level_open()) << "the level is open again";
+    EXPECT_TRUE(std::ranges::none_of(state_.level().stages, [](const auto& stage) {
+      return stage->outcome.has_value();
+    })) << "the runs were reset";
+    EXPECT_TRUE(state_.level().succeeded) << "the level stays solved";
+    EXPECT_NE(*robot().text.lines, program) << "the edit stays";
+  }
 }
 
 TEST_F(PlayTest, SwitchingBranchesDropsTheSelectionMadeInTheCodeLeft) {

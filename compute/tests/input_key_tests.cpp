@@ -553,6 +553,27 @@ TEST_F(KeyTest, SelectAllAndCopyOnASolvedLevelChangeNothing) {
   EXPECT_FALSE(robot().edited) << "nothing to reset";
 }
 
+TEST_F(KeyTest, ASolvedLevelsCodeTakesNoKeysUnderTheScreensInFront) {
+  const std::pair<const char*, std::function<void()>> fronts[] = {
+      {"a menu", [&] { state_.set_screen(MenuScreen::LevelMenu); }},
+      {"the map", [&] { open_facility(state_); }},
+      {"an unread notice", [&] { show_unlock_notice(state_); }},
+      {"the ending mails", [&] { show_vault(state_); }},
+      {"the credits", [&] { state_.credits_left = 10.0; }},
+  };
+  for (const auto& [name, put_in_front] : fronts) {
+    SCOPED_TRACE(name);
+    state_ = playing_state();
+    set_code({"robo_forward()"});
+    state_.world->current().mark_succeeded();
+    put_in_front();
+    input_.type(U'x');
+    input_.tap(VirtualKey::Delete);
+    EXPECT_EQ(code(), "robo_forward()");
+    EXPECT_FALSE(robot().edited);
+  }
+}
+
 TEST_F(KeyTest, CopyThenPasteRoundTripsWindowsLineEnds) {
   input_.clipboard.write_text("a\r\nb").value();
   set_code({""});

@@ -81,6 +81,10 @@ bool CodeInputs::any_run() const {
                              [](const auto& item) { return item.second.phase.has_value(); });
 }
 
+bool CodeInputs::edits_locked(bool start_pending, bool level_solved) const {
+  return any_run() || start_pending || level_solved;
+}
+
 world::CodeMap CodeInputs::live_code() const {
   world::CodeMap code;
   for (const auto& [kind, entry] : entries) code.emplace(kind, entry.text.lines.share());

@@ -148,6 +148,11 @@ struct CodeInputs : CodeInputsState {
   // Whether some entry shows a phase of a run.
   [[nodiscard]] bool any_run() const;
 
+  // Whether an edit made now is locked: a run goes, a start waits for the world, or the level is
+  // solved (`level_solved`), its results showing. A locked edit is made all the same; it marks
+  // its entry edited, and the next poll resets every run, which takes the results down.
+  [[nodiscard]] bool edits_locked(bool start_pending, bool level_solved) const;
+
   // The code of every entry, shared with the entries' texts.
   [[nodiscard]] world::CodeMap live_code() const;
 

@@ -44,7 +44,7 @@ void hover_world_buttons(world::World& world, float x, float y, std::uint32_t mo
 // the world, or the level is already solved. Such an edit is made and marked, and the editor's
 // next turn resets the runs, so a solved level's results give way to the changed code.
 bool code_locked(State& state) {
-  return state.code_inputs().any_run() || state.start_pending || state.level().succeeded;
+  return state.code_inputs().edits_locked(state.start_pending, state.level().succeeded);
 }
 
 // The code entry that has the keyboard focus, if there is one.
