@@ -20,7 +20,9 @@ constexpr std::size_t k_stages_for_speed_hint = 2;
 
 }  // namespace
 
-bool HintFacts::quiet() const { return in_.screen.front.beneath_menu() == FrontScreen::World; }
+bool HintFacts::quiet() const {
+  return in_.screen.front.beneath_menu() == FrontScreen::World;
+}
 
 bool HintFacts::world_has_succeeded(std::string_view id) const {
   return std::ranges::any_of(in_.world.levels, [id](const world::Level& level) {

@@ -114,31 +114,32 @@ OverlayAnchors overlay_anchors(const compute::State& state, std::optional<Tutori
   const auto& code_style = inputs.button_style;
   const auto& menu_style = state.menu_button_style;
   const auto& reference_style = state.reference->style();
-  OverlayAnchors in{.width = width,
-                    .height = height,
-                    .guidance_hidden = state.screens_in_front().guidance_hidden(),
-                    .reference_open = state.screens_in_front().reference_tab != compute::ReferenceTab::Closed,
-                    .run_button = inputs.run_button.rect,
-                    .step_button = inputs.step_button.rect,
-                    .reference_button = inputs.reference_button.rect,
-                    .archive_button = inputs.archive_button.rect,
-                    .exit_level_button = world.exit_level_button.rect,
-                    .reference_close = state.reference->close_button().rect,
-                    .speed_slower = world.speed_switch.slower.rect,
-                    .speed_faster = world.speed_switch.faster.rect,
-                    .stages = world.variant_select.buttons,
-                    .branch_bar = inputs.branch_select.bar.rect,
-                    .branch_bottom = inputs.branch_select.bar.rect.bottom,
-                    .panel_edge = inputs.panel_edge,
-                    .code_gap = shorter * code_style.size * code_style.size_vpad,
-                    .menu_gap = shorter * ui_scale * menu_style.size * menu_style.size_vpad,
-                    .reference_gap = std::round(shorter * reference_style.button_size) *
-                                     reference_style.button_vpad,
-                    .camera = {.x = state.camera_x,
-                               .y = state.camera_y,
-                               .zoom = state.zoom,
-                               .width = static_cast<float>(state.width),
-                               .height = static_cast<float>(state.height)}};
+  OverlayAnchors in{
+      .width = width,
+      .height = height,
+      .guidance_hidden = state.screens_in_front().guidance_hidden(),
+      .reference_open = state.screens_in_front().reference_tab != compute::ReferenceTab::Closed,
+      .run_button = inputs.run_button.rect,
+      .step_button = inputs.step_button.rect,
+      .reference_button = inputs.reference_button.rect,
+      .archive_button = inputs.archive_button.rect,
+      .exit_level_button = world.exit_level_button.rect,
+      .reference_close = state.reference->close_button().rect,
+      .speed_slower = world.speed_switch.slower.rect,
+      .speed_faster = world.speed_switch.faster.rect,
+      .stages = world.variant_select.buttons,
+      .branch_bar = inputs.branch_select.bar.rect,
+      .branch_bottom = inputs.branch_select.bar.rect.bottom,
+      .panel_edge = inputs.panel_edge,
+      .code_gap = shorter * code_style.size * code_style.size_vpad,
+      .menu_gap = shorter * ui_scale * menu_style.size * menu_style.size_vpad,
+      .reference_gap =
+          std::round(shorter * reference_style.button_size) * reference_style.button_vpad,
+      .camera = {.x = state.camera_x,
+                 .y = state.camera_y,
+                 .zoom = state.zoom,
+                 .width = static_cast<float>(state.width),
+                 .height = static_cast<float>(state.height)}};
   if (const auto robot = inputs.entries.find(CodeableKind::Robot); robot != inputs.entries.end()) {
     const auto& t = robot->second.text;
     in.code =
