@@ -19,7 +19,7 @@ std::size_t level_bytes(PictureFormat format, std::uint32_t width, std::uint32_t
 }
 
 TEST(PictureTable, EveryEmbeddedPictureIsAsTheTableSays) {
-  ASSERT_EQ(k_pictures.size(), 60U);
+  ASSERT_EQ(k_pictures.size(), 61U);
   for (const PictureInfo& picture : k_pictures) {
     SCOPED_TRACE(std::string(picture.name));
     auto image = compute::common::open_embedded_image(picture_bytes(picture.id));
