@@ -10,7 +10,8 @@ text on, pinned to the cores LIST (taskset, default 0-3) with LP_NUM_THREADS ras
 
 1. A fresh data folder, up to the title:
     first frame     seconds from the start to the first buffer swap (the splash's first frame)
-    splash shown    the span (seconds from the start) in which screenshots found the splash
+    splash shown    the span (seconds from the start) in which looks at the display found the
+                    splash, each look timed by its reads
     title           seconds from the start until the title screen shows
     RSS at title    resident memory (MiB) one second after the title showed
     idle title      cores used by all threads over 5 s on the title screen
@@ -201,11 +202,15 @@ class Run(e2e.Session):
         command = [str(self.bench.screen_probe)] + [str(v) for rect in WATCHED for v in rect]
         while time.monotonic() < deadline:
             self.game_ended()
-            taken = time.monotonic()
             probed = subprocess.run(command, env=self.env, capture_output=True, timeout=30)
             if probed.returncode != 0:
                 continue
-            shot = Regions(probed.stdout, WATCHED)
+            # A look counts at the middle of its reads: starting the probe itself can take
+            # seconds on a loaded machine.
+            clock, pixels = probed.stdout.split(b"\n", 1)
+            before, after = (float(v) for v in clock.split())
+            taken = (before + after) / 2
+            shot = Regions(pixels, WATCHED)
             if splash_showing(shot):
                 splash_seen = splash_seen or taken
                 splash_last = taken
