@@ -170,7 +170,7 @@ struct State {
   compute::common::ComputeOnly<std::set<progress::Overlay>> done_overlays;
   std::optional<double> splash_until;  // seconds since the start instant the splash ends at
   // The splash is to show and its time has not begun: it begins with the window's first
-  // presented frame, which is black as the splash's first moment is.
+  // presented frame that can show it whole, which is black as the splash's first moment is.
   bool splash_due = false;
   // The audio state: only the compute thread's own state holds it.
   compute::common::ComputeOnlyBoxed<sound::Sound> sound;

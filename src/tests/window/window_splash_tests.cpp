@@ -1,8 +1,9 @@
 // The start-up splash of the real game on the shared Xvfb display, with its own compute thread
 // and renderer and a fresh data folder (so the splash is due), when the window's first frame
 // takes a second, as it does on a loaded machine: the splash's time starts only once that frame
-// has been presented, so it shows whole, and until then every frame shows the splash's black
-// first moment, never the title under it. Test thread (the window's main thread).
+// and the first frame drawn with the start's pictures loaded have been presented, so it shows
+// whole, and until then every frame shows the splash's black first moment, never the title under
+// it. Test thread (the window's main thread).
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -29,8 +30,9 @@ constexpr std::uint8_t k_black = 8;
 
 // What the frames showed.
 struct SplashSeen {
-  std::optional<double> first_frame_done;  // seconds since the start instant
-  std::optional<double> splash_until;      // the first splash end a drawn state carried
+  std::optional<double> first_frame_done;   // seconds since the start instant
+  std::optional<double> loaded_frame_done;  // the first frame drawn with nothing left loading
+  std::optional<double> splash_until;       // the first splash end a drawn state carried
   double splash_s = 0.0;
   int frames_before = 0;   // frames drawn from a state whose splash had not begun
   int bright_before = 0;   // of these, frames with a pixel that was not black
@@ -52,11 +54,16 @@ class SlowFirstFrame final : public views::FrameDrawer {
     return renderer_->change_since_drawn(graphics, frame);
   }
 
+  bool loading() const override { return renderer_->loading(); }
+
   void draw(draw::GfxContext& graphics, const views::FrameContext& frame) override {
     if (!seen_.first_frame_done) std::this_thread::sleep_for(k_slow_first_frame);
     renderer_->draw(graphics, frame);
     // The frame is presented after this: its time comes before the presentation's.
     if (!seen_.first_frame_done) seen_.first_frame_done = platform::seconds_since_start();
+    if (!seen_.loaded_frame_done && !renderer_->loading()) {
+      seen_.loaded_frame_done = platform::seconds_since_start();
+    }
     const compute::State& state = frame.state;
     if (state.splash_until) {
       if (!seen_.splash_until) {
@@ -103,6 +110,7 @@ TEST(WindowSplash, ItsTimeStartsWithTheFirstPresentedFrameHoweverLateThatCame) {
   SDL_FlushEvent(SDL_QUIT);
 
   ASSERT_TRUE(seen.first_frame_done.has_value());
+  ASSERT_TRUE(seen.loaded_frame_done.has_value());
   ASSERT_TRUE(seen.splash_until.has_value()) << "the splash never began";
   const double began = *seen.splash_until - seen.splash_s;
   RecordProperty("first_frame_done", std::to_string(*seen.first_frame_done));
@@ -110,6 +118,9 @@ TEST(WindowSplash, ItsTimeStartsWithTheFirstPresentedFrameHoweverLateThatCame) {
   EXPECT_GE(began, *seen.first_frame_done)
       << "the splash's time ran " << *seen.first_frame_done - began
       << " s before its first frame was presented";
+  EXPECT_GE(began, *seen.loaded_frame_done)
+      << "the splash's time ran " << *seen.loaded_frame_done - began
+      << " s before its pictures had loaded";
   EXPECT_GE(seen.frames_before, 1) << "the first frame came before the splash's time";
   EXPECT_TRUE(seen.due_before);
   EXPECT_EQ(seen.bright_before, 0) << "a frame before the splash's time was not black";

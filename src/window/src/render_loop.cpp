@@ -177,9 +177,10 @@ bool RenderLoop::draw_frame() {
   device.submit();
   parts_.window.swap();
   last_drawn_ = std::chrono::steady_clock::now();
-  // The first frame may take seconds on a loaded machine; a splash timed from before it would
-  // be cut short by as much.
-  if (laid_out && !presented_) {
+  // The first frame, and the start's pictures after it, may take seconds on a loaded machine; a
+  // splash timed from before the first frame that can show it whole would be cut short by as
+  // much.
+  if (laid_out && !presented_ && (parts_.drawer == nullptr || !parts_.drawer->loading())) {
     presented_ = true;
     (void)parts_.sender.send(compute::loop::GraphicsInfo{parts_.hardware_accelerated});
   }

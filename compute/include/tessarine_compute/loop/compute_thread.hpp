@@ -30,7 +30,9 @@ struct Resize {
   friend bool operator==(const Resize&, const Resize&) = default;
 };
 
-// What the graphics context turned out to be; sent once, after it exists.
+// What the graphics context turned out to be; sent once, after the first frame that can show
+// the splash whole (the start's pictures loaded) has been presented, so the splash's time begins
+// with it.
 struct GraphicsInfo {
   bool hardware_accelerated = false;
 

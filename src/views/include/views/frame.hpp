@@ -50,6 +50,9 @@ class FrameDrawer {
                                                        const FrameContext& /*frame*/) {
     return FrameChange::Changed;
   }
+  // Whether the pictures the start shows are still loading, so a frame drawn now shows a black
+  // cover (with the splash's picture once that has come) instead of the splash and what follows.
+  [[nodiscard]] virtual bool loading() const { return false; }
 };
 
 // The orthographic world projection: centred on (x, y), half height `zoom`, half width `zoom`

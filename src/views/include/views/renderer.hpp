@@ -96,7 +96,7 @@ class Renderer final : public FrameDrawer {
   [[nodiscard]] std::array<std::uint16_t, 2> last_window_size() const { return last_window_size_; }
 
   // Whether the splash is all a frame shows yet.
-  [[nodiscard]] bool loading() const { return loading_; }
+  [[nodiscard]] bool loading() const override { return loading_; }
 
  private:
   // A frame's clock and, unless it moves, what it shows.

@@ -143,7 +143,7 @@ class RenderLoop {
   std::uint32_t fps_ = k_initial_fps;
   std::uint8_t last_cursor_ = 0;
   std::chrono::steady_clock::time_point last_drawn_{};
-  bool presented_ = false;  // a frame drawn from a state has been presented
+  bool presented_ = false;  // a frame that can show the splash whole has been presented
 };
 
 }  // namespace tessarine::window
