@@ -57,7 +57,7 @@ const std::vector<GoldenRegion> k_menu_regions{
 };
 
 // A pointer resting on a record since a second ago, at the centre of `rect`.
-common::PointerRest resting_on(const common::Rect& rect) {
+common::PointerRest resting_on(const common::GlRect& rect) {
   return {k_now - 1.0, (rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F, 0};
 }
 
@@ -448,7 +448,7 @@ TEST(GlStatistics, TheRetryMessageHangsBelowTheResetButtonInsideTheWindow) {
   constexpr std::uint8_t k_text_change = 40;  // per channel: text, not blending noise
   for (const auto& window : windows) {
     SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
-    common::Rect reset;
+    common::GlRect reset;
     float panel_edge = 0.0F;
     const auto face = [&](double completed_ago) {
       SceneOptions options;

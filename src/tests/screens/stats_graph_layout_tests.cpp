@@ -206,8 +206,10 @@ TEST_P(BestLabels, StayBetweenTheTitleAndThePlotsEnd) {
   const GraphLayout layout = graph_of(c, measurer);
   ASSERT_TRUE(layout.plot.has_value());
   ASSERT_GE(layout.texts.size(), 2U);
-  const std::optional<compute::font::Rect> title = measurer.lay_out(layout.texts.front())->bounds;
-  const std::optional<compute::font::Rect> label = measurer.lay_out(layout.texts.back())->bounds;
+  const std::optional<compute::common::PixelRect> title =
+      measurer.lay_out(layout.texts.front())->bounds;
+  const std::optional<compute::common::PixelRect> label =
+      measurer.lay_out(layout.texts.back())->bounds;
   ASSERT_TRUE(title && label);
   EXPECT_EQ(layout.texts.back().texts.front().text.substr(0, 5), "Best ");
   EXPECT_GT(label->left, title->right);

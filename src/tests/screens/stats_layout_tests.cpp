@@ -186,7 +186,7 @@ class StatsToggleTest : public testing::Test {
   // A click at the toggle's middle, newer than any the view saw.
   void click_toggle() {
     ASSERT_TRUE(view_.toggle_bounds().has_value());
-    const compute::font::Rect& r = *view_.toggle_bounds();
+    const compute::common::PixelRect& r = *view_.toggle_bounds();
     state_.last_pointer = {(r.left + r.right) / 1920.0F - 1.0F,
                            1.0F - (r.top + r.bottom) / 1080.0F};
     state_.last_click_time += 1.0;

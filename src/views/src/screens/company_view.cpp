@@ -66,7 +66,7 @@ bool russian(const compute::State& state) {
   return state.menus.language == k_russian_language;
 }
 
-float text_height(const std::optional<font::Rect>& bounds) {
+float text_height(const std::optional<compute::common::PixelRect>& bounds) {
   return bounds ? bounds->bottom - bounds->top : 0.0F;
 }
 

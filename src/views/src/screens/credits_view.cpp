@@ -87,7 +87,7 @@ void CreditsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
                     .vertical = font::VerticalAlign::Top};
   section.texts.push_back({parts.roles, {roles, roles}, 0, credits_white(text), 0.0F});
   section.texts.push_back({parts.rest, {rest, rest}, 0, credits_white(text), 0.0F});
-  const std::optional<font::Rect> bounds = brush_.measure(section);
+  const std::optional<compute::common::PixelRect> bounds = brush_.measure(section);
   if (!bounds) return;
   brush_.queue(section);
   const float offset = credits::scroll_offset(progress, bounds->bottom - bounds->top, h);

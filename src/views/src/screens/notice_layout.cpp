@@ -20,8 +20,9 @@ constexpr float k_heading_lift = 1.1F;
 constexpr std::string_view k_check_mark = "\xEF\x80\x8C";  // U+F00C
 
 // The extent of one unwrapped line at `size` pixels of `font`; none when it has no glyphs.
-std::optional<font::Rect> line_bounds(font::TextMeasurer& measurer, std::string_view text,
-                                      font::FontId font, float size) {
+std::optional<compute::common::PixelRect> line_bounds(font::TextMeasurer& measurer,
+                                                      std::string_view text, font::FontId font,
+                                                      float size) {
   font::TextSection section;
   section.layout = {.wrap = false,
                     .breaks = font::LineBreaks::Unicode,
@@ -147,7 +148,7 @@ NoticeLine check_mark(const NoticeInputs& in, const compute::style::Style& style
                       bool all_revealed) {
   const float w = in.window[0];
   const float h = in.window[1];
-  const compute::common::Rect& button = in.button;
+  const compute::common::GlRect& button = in.button;
   StyleColor mark = all_revealed ? style.button_success : style.button_disabled;
   if (in.button_hovered) {
     mark.red = std::clamp(mark.red * style.button_hover_factor, 0.0F, 1.0F);

@@ -95,7 +95,7 @@ class GraphPlanner {
         stats_section(left, bottom + g, font::HorizontalAlign::Center, font::VerticalAlign::Top);
     zero.bounds = {k_graph_unbounded, k_graph_unbounded};
     zero.texts.push_back(run("0", label_size_, label_colour_));
-    if (const std::optional<font::Rect> zb = hud::section_bounds(measurer_, zero)) {
+    if (const std::optional<compute::common::PixelRect> zb = hud::section_bounds(measurer_, zero)) {
       return bottom - (zb->bottom - zb->top) - g;
     }
     return bottom;
@@ -110,7 +110,8 @@ class GraphPlanner {
     title.texts.push_back(run(in_.words.title, title_size, colour(style_.graph_title)));
     plot_top_ = title.position.y;
     text_limit_ = title.position.x;
-    if (const std::optional<font::Rect> tb = hud::section_bounds(measurer_, title)) {
+    if (const std::optional<compute::common::PixelRect> tb =
+            hud::section_bounds(measurer_, title)) {
       plot_top_ = std::round(tb->bottom + p * style_.graph_title_bar_gap);
       text_limit_ = std::round(tb->right + p * style_.graph_title_text_gap);
     }
@@ -135,10 +136,12 @@ class GraphPlanner {
       score_column.texts.push_back(run(keep(stats::format_grouped(row.score) + "\n"), size, c));
       name_column.texts.push_back(run(keep(row.name + "\n"), size, c));
     }
-    const std::optional<font::Rect> sb = hud::section_bounds(measurer_, score_column);
+    const std::optional<compute::common::PixelRect> sb =
+        hud::section_bounds(measurer_, score_column);
     if (!sb) return;
     name_column.position.x = sb->right + q;
-    const std::optional<font::Rect> nb = hud::section_bounds(measurer_, name_column);
+    const std::optional<compute::common::PixelRect> nb =
+        hud::section_bounds(measurer_, name_column);
     if (!nb) return;
     const float block = nb->right - sb->left;
     const float available = right - in_.anchor - 2.0F * q;
@@ -264,7 +267,7 @@ class GraphPlanner {
     font::TextSection label =
         stats_section(std::round(xb), top, font::HorizontalAlign::Center, font::VerticalAlign::Top);
     label.texts.push_back(run(text, size, colour(style_.graph_best)));
-    const std::optional<font::Rect> lb = hud::section_bounds(measurer_, label);
+    const std::optional<compute::common::PixelRect> lb = hud::section_bounds(measurer_, label);
     if (!lb) return;
     const float pad = std::max(std::round(width_ * style_.graph_text_pad), 0.0F);
     const float plot_right = out_.plot_right;

@@ -232,7 +232,7 @@ void StatsView::draw_live_stats(const FrameContext& frame) {
       w * state.code_panel_edge + pad, pad, font::HorizontalAlign::Left, font::VerticalAlign::Top);
   label_section.texts.push_back(
       {labels, {scale, scale}, k_stats_cjk_font, stats_colour(colour, 1.0F), k_text_z});
-  const std::optional<font::Rect> label_bounds = brush_.measure(label_section);
+  const std::optional<compute::common::PixelRect> label_bounds = brush_.measure(label_section);
   if (!label_bounds) return;
   const float advance =
       brush_.h_advance(k_stats_cjk_font, brush_.glyph_id(k_stats_cjk_font, U'x'), {scale, scale});
@@ -252,8 +252,8 @@ void StatsView::draw_live_stats(const FrameContext& frame) {
   brush_.queue(value_section);
 }
 
-std::optional<font::Rect> StatsView::draw_title(const FrameContext& frame,
-                                                std::optional<double> results_start) {
+std::optional<compute::common::PixelRect> StatsView::draw_title(
+    const FrameContext& frame, std::optional<double> results_start) {
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
@@ -298,7 +298,7 @@ void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& fra
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
   const cw::Level& level = state.level();
-  const std::optional<font::Rect> title = draw_title(frame, start);
+  const std::optional<compute::common::PixelRect> title = draw_title(frame, start);
   if (!title) return;
 
   const hud::ResultScores scores = hud::result_scores(level);
@@ -398,7 +398,7 @@ bool StatsView::draw_outlier_toggle(const FrameContext& frame, const GraphArea& 
                     font::HorizontalAlign::Right, font::VerticalAlign::Bottom);
   Rgba colour = stats_colour(style.button_normal, stats_fade(frame.time, start, k_graph_delay));
   toggle.texts.push_back({stats_tr("Show outliers"), {q, q}, k_stats_cjk_font, colour, k_text_z});
-  const std::optional<font::Rect> bounds = brush_.measure(toggle);
+  const std::optional<compute::common::PixelRect> bounds = brush_.measure(toggle);
   if (!bounds) return false;
   const auto [x, y] = stats_pointer_pixels(state, w, h);
   const bool hovered =
@@ -483,7 +483,7 @@ void StatsView::draw_tooltip(draw::GfxContext& graphics, const FrameContext& fra
                            font_id,
                            stats_colour(style.tooltip_text, 1.0F),
                            k_stats_tooltip_z});
-  const std::optional<font::Rect> bounds = brush_.measure(section);
+  const std::optional<compute::common::PixelRect> bounds = brush_.measure(section);
   if (!bounds) return;
   if (hover->difference) box_left = bounds->left - pad;
   draw::Quad quad;

@@ -75,14 +75,17 @@ TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& sh
     at.layout.vertical = place.vertical;
     return at;
   };
-  const TooltipBox box = [&](const TooltipPlacement& place) -> std::optional<font::Rect> {
-    const std::optional<font::Rect> bounds = hud::section_bounds(glyphs, placed(place));
+  const TooltipBox box =
+      [&](const TooltipPlacement& place) -> std::optional<compute::common::PixelRect> {
+    const std::optional<compute::common::PixelRect> bounds =
+        hud::section_bounds(glyphs, placed(place));
     if (!bounds) return std::nullopt;
-    return font::Rect{bounds->left - layout.padding, bounds->top - layout.padding,
-                      bounds->right + layout.padding, bounds->bottom + layout.padding};
+    return compute::common::PixelRect{bounds->left - layout.padding, bounds->top - layout.padding,
+                                      bounds->right + layout.padding,
+                                      bounds->bottom + layout.padding};
   };
   // Off the text the player reads, where there is room.
-  std::vector<font::Rect> keep_clear;
+  std::vector<compute::common::PixelRect> keep_clear;
   for (const hud::KeepClear& k : hud::overlay_keep_clear(state, width, height, measurers)) {
     if (k.what != hud::ClearOf::open_panel) keep_clear.push_back(k.rect);
   }

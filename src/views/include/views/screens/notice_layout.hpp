@@ -100,7 +100,7 @@ struct NoticeInputs {
   double dismissed_at = 0.0;    // when the reveal was hurried (not a number: never)
   std::int32_t notice_top = 0;  // pixels: where the notice's content begins
   std::int32_t notice_scroll = 0;
-  compute::common::Rect button;  // the acknowledge button, device units
+  compute::common::GlRect button;  // the acknowledge button, device units
   bool button_hovered = false;
   compute::reference::NoticeBackground background = compute::reference::NoticeBackground::Message;
   std::string_view scanning_text;  // shown while scanning, its dots appearing
