@@ -206,7 +206,7 @@ class OpaqueFloor final : public BackgroundComponent {
   void draw(draw::GfxContext& graphics, const FrameContext& /*frame*/) override {
     draw::Quad quad;
     quad.top_color = {0.05F, 0.08F, 0.12F, 1.0F};
-    quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+    quad.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
     quad.z = 0.99F;
     quad.queue(graphics.quad_brush);
     graphics.quad_brush.flush(*graphics.device);

@@ -251,8 +251,7 @@ TEST_F(GlTextTest, TextBehindAQuadStaysHiddenWhicheverIsDrawnFirst) {
     section.texts[0].z = 0.9F;
     Quad quad;
     quad.top_color = {0, 0, 1, 1};
-    quad.rect = {0.0F, 0.0F, 480.0F, 240.0F};
-    quad.pixel_coords = true;
+    quad.rect = draw::PixelRect{0.0F, 0.0F, 480.0F, 240.0F};
     quad.z = 0.5F;
     if (text_first) {
       text.queue(section);

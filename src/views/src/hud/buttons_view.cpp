@@ -399,7 +399,8 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
   draw::Quad quad;
   quad.top_color = rgba(back);
   quad.noise_factor = back.noise_factor;
-  quad.rect = {bar.left, bar.top, open ? last.right : bar.right, open ? last.bottom : bar.bottom};
+  quad.rect = common::GlRect{bar.left, bar.top, open ? last.right : bar.right,
+                             open ? last.bottom : bar.bottom};
   quad.z = k_buttons_depth;
   quad.cut_corners = true;
   quad.queue(graphics.quad_brush);
@@ -424,8 +425,7 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
       if (row.button.hover) {
         draw::Quad hover;
         hover.top_color = hover_color(rgba(f.style.branch_open_background), f.hover_factor);
-        hover.rect = {row.button.rect.left, row.button.rect.top, row.button.rect.right,
-                      row.button.rect.bottom};
+        hover.rect = row.button.rect;
         hover.z = k_buttons_depth;
         hover.cut_corners = true;
         hover.queue(graphics.quad_brush);
@@ -440,7 +440,7 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
       under.top_color = rgba(f.style.branch_open_background);
       under.noise_factor = f.style.branch_open_background.noise_factor;
       const common::GlRect& r = select.delete_button.rect;
-      under.rect = {r.left, r.top, r.right, r.bottom};
+      under.rect = r;
       under.z = k_delete_depth;
       under.cut_corners = true;
       under.queue(graphics.quad_brush);
@@ -477,9 +477,8 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
       draw::Quad caret;
       caret.top_color = rgba(f.style.cursor_color);
       caret.noise_factor = f.style.cursor_color.noise_factor;
-      caret.rect = {x, label.position.y - h / 2, x + w, label.position.y + h / 2};
+      caret.rect = common::PixelRect{x, label.position.y - h / 2, x + w, label.position.y + h / 2};
       caret.z = k_buttons_depth;
-      caret.pixel_coords = true;
       caret.queue(graphics.quad_brush);
     }
   }

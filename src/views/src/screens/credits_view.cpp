@@ -23,7 +23,7 @@ constexpr font::Rgba k_white{1.0F, 1.0F, 1.0F, 1.0F};
 void queue_credits_backdrop(draw::GfxContext& graphics, double alpha) {
   draw::Quad quad;
   quad.top_color = {0.0F, 0.0F, 0.0F, static_cast<float>(alpha)};
-  quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  quad.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
   quad.z = k_credits_depth;
   quad.queue(graphics.quad_brush);
 }

@@ -306,13 +306,13 @@ void MenuView::queue_slider_row(draw::GfxContext& graphics, const FrameContext& 
   const float t = track_half_thickness(r.top, r.bottom, style.menu_slider_height, h);
   draw::Quad filled;
   filled.top_color = k;
-  filled.rect = {x0, yc + t, e, yc - t};
+  filled.rect = draw::GlRect{x0, yc + t, e, yc - t};
   filled.z = k_menu_depth;
   filled.noise_factor = slider.hover ? 0.0F : style.button_normal.noise_factor;
   filled.queue(graphics.quad_brush);
   draw::Quad rest;
   rest.top_color = faded(style.button_disabled, 1.0F);
-  rest.rect = {e, yc + t, x1, yc - t};
+  rest.rect = draw::GlRect{e, yc + t, x1, yc - t};
   rest.z = k_menu_depth;
   rest.noise_factor = style.button_disabled.noise_factor;
   rest.queue(graphics.quad_brush);
@@ -392,7 +392,7 @@ void MenuView::queue_band(draw::GfxContext& graphics, const PreviewBand& band, f
   const compute::style::StyleColor& colour = frame.state.style.menu_background;
   draw::Quad quad;
   quad.top_color = faded(colour, alpha);
-  quad.rect = {-1.0F, band.top, 1.0F, band.bottom};
+  quad.rect = draw::GlRect{-1.0F, band.top, 1.0F, band.bottom};
   quad.z = k_menu_depth;
   quad.noise_factor = colour.noise_factor;
   quad.queue(graphics.quad_brush);

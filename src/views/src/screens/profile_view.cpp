@@ -64,8 +64,8 @@ std::optional<float> title_fade(bool open, double now, double hidden_at, double 
   return static_cast<float>(common::ease_cubic_out(t, 1.0, -1.0, fade_s));
 }
 
-std::array<float, 4> logo_rect(float width, float height, float ui_scale, float logo_h,
-                               float logo_vpad) {
+compute::common::GlRect logo_rect(float width, float height, float ui_scale, float logo_h,
+                                  float logo_vpad) {
   const float m = std::min(width, height);
   const float u = ui_scale * m;
   const float h = std::round(logo_h * u);
@@ -119,7 +119,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
 
   draw::Quad backdrop;
   backdrop.top_color = faded(style.title_background, c);
-  backdrop.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  backdrop.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
   backdrop.z = k_title_depth;
   backdrop.noise_factor = style.title_background.noise_factor;
   backdrop.queue(graphics.quad_brush);
@@ -149,9 +149,8 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       const float t = underline_thickness(u, style.title_profile_underline);
       draw::Quad line;
       line.top_color = faded(style.button_normal, c);
-      line.rect = {p.left, p.bottom - t, p.right, p.bottom};
+      line.rect = draw::PixelRect{p.left, p.bottom - t, p.right, p.bottom};
       line.z = k_title_depth;
-      line.pixel_coords = true;
       line.queue(graphics.quad_brush);
     }
     labels[n] = std::string(profile) + "[" + std::to_string(n) + "]";

@@ -63,7 +63,7 @@ class GraphPlanner {
     const std::optional<stats::GraphAxis> axis =
         stats::compute_axis(in_.summary, stats::axis_style(style_, min_first_tick));
     if (!axis || axis->end == 0 || axis->spacing == 0) return std::move(out_);
-    out_.plot = PixelBox{left, plot_top_, out_.plot_right, plot_bottom_};
+    out_.plot = PixelRect{left, plot_top_, out_.plot_right, plot_bottom_};
     place_axis_labels(*axis, left);
     const stats::PlotArea plot{left, width_, plot_top_, plot_bottom_};
     place_bars(*axis, plot, left, min_first_tick);
@@ -78,7 +78,7 @@ class GraphPlanner {
   [[nodiscard]] compute::common::Rgba colour(const StyleColor& c) const {
     return faded(c, in_.fade);
   }
-  void box(const PixelBox& rect, const compute::common::Rgba& top,
+  void box(const PixelRect& rect, const compute::common::Rgba& top,
            std::optional<compute::common::Rgba> bottom, float noise,
            BoxShade shade = BoxShade::flat) {
     out_.boxes.push_back({rect, top, bottom, noise, shade});
@@ -151,7 +151,7 @@ class GraphPlanner {
     name_column.position.x += shift;
     out_.texts.push_back(std::move(score_column));
     out_.texts.push_back(std::move(name_column));
-    const PixelBox board{right - m - 2.0F * q, top, right, plot_bottom_};
+    const PixelRect board{right - m - 2.0F * q, top, right, plot_bottom_};
     box(board, colour(style_.graph_scoreboard_background), std::nullopt,
         style_.graph_scoreboard_background.noise_factor);
     out_.scoreboard = board;

@@ -107,10 +107,9 @@ void TooltipView::draw_one(draw::GfxContext& graphics, const FrameContext& frame
   if (layout.box) {
     draw::Quad back;
     back.top_color = faded(state.style.tooltip_background, shown.alpha);
-    back.rect = {std::floor(layout.box->left), std::floor(layout.box->top),
-                 std::ceil(layout.box->right), std::ceil(layout.box->bottom)};
+    back.rect = draw::PixelRect{std::floor(layout.box->left), std::floor(layout.box->top),
+                                std::ceil(layout.box->right), std::ceil(layout.box->bottom)};
     back.z = k_tooltip_depth;
-    back.pixel_coords = true;
     back.cut_corners = true;
     back.queue(graphics.quad_brush);
     graphics.quad_brush.flush(*graphics.device);

@@ -43,7 +43,7 @@ inline constexpr double k_stats_fade_seconds = 0.333;
 // the world area right of `world_left`, for a body text size `body` (pixels) and the style's
 // graph proportions; rounded to whole pixels.
 struct GraphArea {
-  std::array<PixelBox, 3> graphs{};
+  std::array<PixelRect, 3> graphs{};
   float left = 0.0F;   // before rounding
   float right = 0.0F;  // before rounding
   float top = 0.0F;
@@ -54,9 +54,9 @@ struct GraphArea {
 
 // What a score line reports of its place, for what is laid out below it.
 struct ScoreLineBounds {
-  PixelBox rect{};
+  PixelRect rect{};
   std::uint32_t kind = 2;  // 0 no difference, 1 with a difference, 2 nothing measured
-  PixelBox diff{};         // with kind 1: the difference's area
+  PixelRect diff{};        // with kind 1: the difference's area
 };
 
 // What the pointer rests on: one of the three score lines, or one of their differences.
