@@ -18,6 +18,7 @@
 namespace {
 
 using tessarine::draw::GLOW_MODE;
+using tessarine::draw::PixelRect;
 using tessarine::draw::Quad;
 using tessarine::draw::QuadBrush;
 
@@ -36,8 +37,7 @@ std::vector<Quad> interface_quads() {
     const float height = 10.0F + 50.0F * unit(random);
     const float left = (k_width - width) * unit(random);
     const float top = (k_height - height) * unit(random);
-    quad.rect = {left, top, left + width, top + height};
-    quad.pixel_coords = true;
+    quad.rect = PixelRect{left, top, left + width, top + height};
     quad.top_color = {unit(random), unit(random), unit(random), 0.5F + 0.5F * unit(random)};
     quad.z = unit(random);
     const float kind = unit(random);

@@ -162,11 +162,11 @@ void State::apply_style(const style::YamlValue& document) {
   }
 }
 
-common::Rect menu_button_rect(const common::ButtonStyle& style, std::uint32_t width,
-                              std::uint32_t height) {
+common::GlRect menu_button_rect(const common::ButtonStyle& style, std::uint32_t width,
+                                std::uint32_t height) {
   if (width == 0 || height == 0) return {};
   const common::ButtonExtent extent = common::button_extent(style, width, height);
-  common::Rect rect;
+  common::GlRect rect;
   rect.left = style.size_hpad * extent.width - 1.0F;
   rect.top = 1.0F - style.size_vpad * extent.height;
   rect.right = rect.left + extent.width;

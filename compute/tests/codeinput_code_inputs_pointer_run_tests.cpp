@@ -76,7 +76,7 @@ TEST_F(CodeInputsPointerRunTest, RaisingFromZeroReleasesEveryWaitingPhase) {
   const std::uint64_t robot_held = *phase_of(CodeableKind::Robot);
   const std::uint64_t probe_held = *phase_of(CodeableKind::Probe);
 
-  const common::Rect& faster = panel.rate_switch.faster.rect;
+  const common::GlRect& faster = panel.rate_switch.faster.rect;
   panel.release((faster.left + faster.right) / 2.0F, (faster.top + faster.bottom) / 2.0F, k_width,
                 k_height, {});
   EXPECT_EQ(panel.rate, 1);

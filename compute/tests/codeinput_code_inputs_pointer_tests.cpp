@@ -24,7 +24,7 @@ using robo_api::CodeableKind;
 constexpr std::uint32_t k_width = 1920;
 constexpr std::uint32_t k_height = 1080;
 
-Point center(const common::Rect& rect) {
+Point center(const common::GlRect& rect) {
   return {(rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F};
 }
 

@@ -15,7 +15,7 @@ namespace {
 TEST(LayoutPass, TheMenuButtonIsTwentyFourPixelsSquareInTheTopLeftCorner) {
   State state = State::create(1920, 1080, Fullscreen::yes);
   state.apply_style();
-  const common::Rect& rect = state.menu_button.rect;
+  const common::GlRect& rect = state.menu_button.rect;
   // 1080 x 0.022 = 23.76, rounded to 24 pixels.
   const float w = 2.0F * 24.0F / 1920.0F;
   const float h = 2.0F * 24.0F / 1080.0F;

@@ -90,7 +90,7 @@ class PanelTurnTest : public testing::Test {
 
   // Clicks the information panel's button in the middle.
   void acknowledge() {
-    const common::Rect& rect = state_.info_panel->button().rect;
+    const common::GlRect& rect = state_.info_panel->button().rect;
     ASSERT_TRUE(state_.info_panel->click((rect.left + rect.right) / 2.0F,
                                          (rect.top + rect.bottom) / 2.0F, 0));
   }

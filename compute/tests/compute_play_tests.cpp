@@ -352,7 +352,7 @@ TEST_F(PlayTest, ClickingAFunctionOfTheSummaryOpensTheReferenceAtItsSection) {
   const auto name = std::ranges::find_if(
       summary.names, [](const markup::NameButton& each) { return each.name == "robo_scan"; });
   ASSERT_NE(name, summary.names.end()) << "the summary lists the function";
-  const common::Rect& rect = name->button.rect;
+  const common::GlRect& rect = name->button.rect;
   const double x = ((rect.left + rect.right) / 2.0 + 1.0) / 2.0 * state_.width;
   const double y = (1.0 - (rect.top + rect.bottom) / 2.0) / 2.0 * state_.height;
   click_at(x, y);
@@ -634,7 +634,7 @@ TEST_F(PlayTest, TheFirstLevelsOpeningNoticeShowsAndItsAcknowledgementUnlocksThe
   EXPECT_FALSE(notices.notice()->empty());
   EXPECT_EQ(notices.garbled_notice()->size(), notices.notice()->size());
 
-  const common::Rect& rect = notices.button().rect;
+  const common::GlRect& rect = notices.button().rect;
   for (std::size_t i = 0; i < state_.level().pre_scan_unlocks->size() && notices.reading(); ++i) {
     ASSERT_TRUE(state_.info_panel->click((rect.left + rect.right) / 2.0F,
                                          (rect.top + rect.bottom) / 2.0F, 0));

@@ -105,12 +105,12 @@ TEST(FacilityLayout, EmbeddedStyleAtUiScaleOne) {
   const Facility facility = laid_out(levels);
   EXPECT_FLOAT_EQ(facility.button_style.size, 0.03F * 1.075F);
   ASSERT_EQ(facility.nodes.size(), 4U);
-  const common::Rect& a = facility.nodes[0].rect;
+  const common::GlRect& a = facility.nodes[0].rect;
   EXPECT_NEAR(a.top - a.bottom, k_node_h, 1e-6);
   EXPECT_NEAR(a.right - a.left, k_node_w, 1e-6);
   // B and C centred (two mandatory nodes), D one column pitch right of C.
   const auto centre = [&](std::size_t i) {
-    const common::Rect& r = facility.nodes[i].rect;
+    const common::GlRect& r = facility.nodes[i].rect;
     return std::pair{(r.left + r.right) / 2.0F, (r.top + r.bottom) / 2.0F};
   };
   EXPECT_NEAR(centre(1).first, -k_column / 2.0F, 1e-5);
@@ -333,7 +333,7 @@ TEST(FacilityProgress, ViewingFollowsTheProfileAndClosesTheInbox) {
 
 // A node's centre in window coordinates at scroll 0.
 std::pair<float, float> centre(const Facility& facility, std::size_t i) {
-  const common::Rect& r = facility.nodes[i].rect;
+  const common::GlRect& r = facility.nodes[i].rect;
   return {(r.left + r.right) / 2.0F, (r.top + r.bottom) / 2.0F};
 }
 
@@ -376,7 +376,7 @@ TEST(FacilityInput, OpenInboxTakesClicksAndHover) {
   const auto levels = gated_levels();
   Facility facility = laid_out(levels);
   facility.update_nodes(progress_with(1, {"a"}), levels, 1.0);
-  const common::Rect& toggle = facility.inbox.button.rect;
+  const common::GlRect& toggle = facility.inbox.button.rect;
   facility.click((toggle.left + toggle.right) / 2, (toggle.top + toggle.bottom) / 2, 0, 2.0);
   EXPECT_EQ(facility.take_selection(2.0), FacilityOutcome{Nothing{}});
   ASSERT_TRUE(facility.inbox.open());

@@ -327,7 +327,7 @@ TEST_F(FacilityTurnTest, AnInboxTallerThanTheWindowScrollsByWheelAndPageKeysAfte
   ASSERT_GT(limit, 0U);
 
   // The toggle opens the inbox; the wheel and the page keys then scroll it.
-  const common::Rect& toggle = inbox.button.rect;
+  const common::GlRect& toggle = inbox.button.rect;
   send(compute::common::CursorMoved{(toggle.left + toggle.right + 2.0) / 4.0 * state_.width,
                                     (2.0 - toggle.top - toggle.bottom) / 4.0 * state_.height});
   send(compute::common::MouseInput{compute::common::MouseButton::Left,
@@ -375,7 +375,7 @@ TEST_F(FacilityTurnTest, TheNodeClickedToEnterALevelIsNotHoveredWhenTheMapComesB
   };
   // The solved first level's node, clicked where it stands.
   const std::size_t first = node_of("9ea0");
-  const common::Rect& node = map().nodes[first].rect;
+  const common::GlRect& node = map().nodes[first].rect;
   const float shown_y =
       (node.top + node.bottom) / 2.0F + map().scroll.value_at(now_.seconds_since_start);
   send(compute::common::CursorMoved{((node.left + node.right) / 2.0F + 1.0F) / 2.0F * state_.width,
@@ -417,8 +417,8 @@ TEST_F(FacilityTurnTest, TheFirstSolvedLevelUnveilsRowsWithoutScrollingItsNodeOf
   ASSERT_GT(map().unveiled, 3U);
   const float settled = map().scroll.to;
   EXPECT_LE(settled, map().max_scroll());
-  const common::Rect& solved = map().nodes[node_of("9ea0")].rect;
-  const common::Rect& last = map().nodes[map().unveiled - 1].rect;
+  const common::GlRect& solved = map().nodes[node_of("9ea0")].rect;
+  const common::GlRect& last = map().nodes[map().unveiled - 1].rect;
   const float node_height = solved.top - solved.bottom;
   // Its picture and label stand above its rectangle: a node's height of room is kept.
   EXPECT_LE(solved.top + settled, 1.0F - node_height)

@@ -89,7 +89,7 @@ TEST(VaultScreen, TheSecondMailArrivesWhenTheFirstIsAcknowledgedAndTheEndComesOn
 
 TEST(VaultScreen, PointerAndFocusReachTheShownMail) {
   VaultScreen vault = styled(style::style_document());
-  const common::Rect strip = vault.slots[0].ack_button.rect;
+  const common::GlRect strip = vault.slots[0].ack_button.rect;
   const float x = 0.0F;
   const float y = (strip.top + strip.bottom) / 2.0F;
   EXPECT_FALSE(vault.click(x, y, 0, 1.0)) << "no mail: the click is not taken";

@@ -183,7 +183,7 @@ TEST_F(MouseInputTest, OtherButtonsOnlyStampThePressTime) {
 }
 
 TEST_F(MouseInputTest, TheCreditsBlockEveryPressAndClickEvenOnTheMenuButton) {
-  const common::Rect& rect = state_.menu_button.rect;
+  const common::GlRect& rect = state_.menu_button.rect;
   const double x = ((rect.left + rect.right) / 2.0 + 1.0) / 2.0 * state_.width;
   const double y = (1.0 - (rect.top + rect.bottom) / 2.0) / 2.0 * state_.height;
 
@@ -383,7 +383,7 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
 }
 
 // The middle of a rectangle, in window GL coordinates.
-world::Vec2 centre(const common::Rect& rect) {
+world::Vec2 centre(const common::GlRect& rect) {
   return {(rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F};
 }
 

@@ -56,7 +56,7 @@ std::vector<std::string_view> menu_labels(MenuScreen screen) {
   return labels;
 }
 
-common::Rect rect_of(const common::MenuItem& item) {
+common::GlRect rect_of(const common::MenuItem& item) {
   return std::visit([](const auto& e) { return e.rect; }, item);
 }
 
@@ -104,15 +104,15 @@ TEST(MenuScreens, EntriesFollowTheModelOrder) {
 TEST(MenuLayout, FullHdAtScaleOneCentresTheLevelMenu) {
   const State state = menu_state();
   const MenuPage& level = state.menus.page(MenuScreen::LevelMenu);
-  const common::Rect first = rect_of(level.items()[0]);
-  const common::Rect last = rect_of(level.items()[5]);
+  const common::GlRect first = rect_of(level.items()[0]);
+  const common::GlRect last = rect_of(level.items()[5]);
   EXPECT_NEAR(first.right - first.left, 0.5625F, 1e-6F);
   EXPECT_NEAR(first.top - first.bottom, 0.084F, 1e-6F);
   EXPECT_NEAR(first.left, -0.28125F, 1e-6F);
   EXPECT_NEAR(first.top, 0.3864F, 1e-5F);
   EXPECT_NEAR(last.bottom, -0.3864F, 1e-5F);
   // The UI Scale slider's track is the right half of the row.
-  const common::Rect track = state.menus.page(MenuScreen::VideoMenu).slider(4).rect;
+  const common::GlRect track = state.menus.page(MenuScreen::VideoMenu).slider(4).rect;
   EXPECT_EQ(track.left, 0.0F);
   EXPECT_NEAR(track.right, 0.28125F, 1e-6F);
   // Scale 1 sits 0.2 / 0.7 along the UI Scale slider.
@@ -151,8 +151,8 @@ TEST(MenuFocus, WrapsAndSkipsDisabledButtons) {
 TEST(MenuPresses, DisabledClicksAreDroppedAndTheHigherIndexWins) {
   const State state = menu_state();
   MenuPage page = state.menus.page(MenuScreen::LevelMenu);
-  const common::Rect settings = rect_of(page.items()[2]);
-  const common::Rect video = rect_of(page.items()[3]);
+  const common::GlRect settings = rect_of(page.items()[2]);
+  const common::GlRect video = rect_of(page.items()[3]);
   page.click(0.0F, (video.top + video.bottom) / 2.0F, 0);
   page.click(0.0F, (settings.top + settings.bottom) / 2.0F, 7);
   EXPECT_EQ(page.button(2).clicked, 7U);
@@ -161,7 +161,7 @@ TEST(MenuPresses, DisabledClicksAreDroppedAndTheHigherIndexWins) {
   EXPECT_EQ(page.take_activated(), std::nullopt);
   // A disabled button is still hovered and clicked, but its press is never taken.
   page.button(0).disabled = true;
-  const common::Rect first = rect_of(page.items()[0]);
+  const common::GlRect first = rect_of(page.items()[0]);
   page.hover(0.0F, first.top, 0);
   EXPECT_TRUE(page.button(0).hover);
   page.click(0.0F, first.top, 0);
@@ -307,7 +307,7 @@ TEST(MenuUpdate, UiScaleMovesInStepsOfOneFortieth) {
   }
   EXPECT_EQ(update(state, 1920, 1080, log.setter()), std::nullopt);  // `changed` was taken
   // Holding the slider is noticed once, and its release stamps the switch time.
-  const common::Rect track = video.slider(4).rect;
+  const common::GlRect track = video.slider(4).rect;
   ASSERT_TRUE(video.grab_slider(track.right, track.top, 0));
   const auto held = update(state, 1920, 1080, log.setter());
   ASSERT_TRUE(held);

@@ -68,7 +68,7 @@ TEST_F(InfoPanelTest, TheButtonSitsCentredUnderTheNotice) {
   const double s = 32.0;  // 1080 × 0.03 = 32.4
   const double top =
       1.0 - 2.0 * (std::ceil(height) + panel.notice_top()) / 1080.0 - 0.35 * 2.0 * s / 1080.0;
-  const common::Rect& rect = panel.button().rect;
+  const common::GlRect& rect = panel.button().rect;
   EXPECT_FLOAT_EQ(rect.right, static_cast<float>(s / 1920.0));
   EXPECT_FLOAT_EQ(rect.left, -rect.right);
   EXPECT_FLOAT_EQ(rect.top, static_cast<float>(top));
@@ -187,7 +187,7 @@ TEST_F(InfoPanelTest, RunnableCodeBlocksGetADemoEachAndAcknowledgingDropsThem) {
   EXPECT_EQ(copy.demos().size(), 2U);
   EXPECT_EQ(copy.notice(), panel.notice());
 
-  const common::Rect& rect = panel.button().rect;
+  const common::GlRect& rect = panel.button().rect;
   EXPECT_FALSE(panel.click(rect.right + 0.1F, rect.top, 0));
   EXPECT_TRUE(panel.click((rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F, 0));
   EXPECT_TRUE(panel.update_demo(2.0));

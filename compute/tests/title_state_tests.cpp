@@ -58,7 +58,7 @@ class TitleStateTest : public testing::Test {
 
   // Clicks the middle of `button`.
   void click(const common::Button& button) {
-    const common::Rect& r = button.rect;
+    const common::GlRect& r = button.rect;
     state_.title->click((r.left + r.right) / 2.0F, (r.top + r.bottom) / 2.0F, 0);
   }
 

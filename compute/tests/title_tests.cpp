@@ -13,11 +13,11 @@ namespace tessarine::compute::title {
 namespace {
 
 using common::Button;
-using common::Rect;
+using common::GlRect;
 
 constexpr float k_tolerance = 1e-6F;
 
-void expect_rect(const Rect& got, const Rect& wanted, const std::string& what) {
+void expect_rect(const GlRect& got, const GlRect& wanted, const std::string& what) {
   EXPECT_NEAR(got.left, wanted.left, k_tolerance) << what;
   EXPECT_NEAR(got.right, wanted.right, k_tolerance) << what;
   EXPECT_NEAR(got.top, wanted.top, k_tolerance) << what;
@@ -45,7 +45,7 @@ struct Point {
   float x;
   float y;
 };
-Point centre(const Rect& rect) {
+Point centre(const GlRect& rect) {
   return {(rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F};
 }
 
@@ -54,8 +54,8 @@ TEST(TitleLayout, TheShippedStyleAtFullHdLaysTheSlotsOutAcrossTheMiddle) {
   EXPECT_EQ(title.button_style, (common::ButtonStyle{0.05F, 0.1F, 2.5F, 3.4F}));
   const struct {
     std::string what;
-    Rect got;
-    Rect wanted;
+    GlRect got;
+    GlRect wanted;
   } cases[] = {
       {"select 0", title.slots[0].select.rect, {-0.306F, 0.05F, -0.11475F, -0.05F}},
       {"select 1", title.slots[1].select.rect, {-0.095625F, 0.05F, 0.095625F, -0.05F}},

@@ -96,7 +96,7 @@ TEST(WorldModel, TheSpeedButtonsNeverPauseTheWorld) {
   World world = World::create(1.0F);
   world.speed_switch.style = {0.05F, 0.1F, 0.0F, 1.0F};
   world.layout_buttons(1200, 800);
-  const common::Rect slower = world.speed_switch.slower.rect;
+  const common::GlRect slower = world.speed_switch.slower.rect;
   const float x = (slower.left + slower.right) / 2;
   const float y = (slower.top + slower.bottom) / 2;
   world.speed = 1;
@@ -106,7 +106,7 @@ TEST(WorldModel, TheSpeedButtonsNeverPauseTheWorld) {
   world.speed = 3;
   world.handle_release(x, y, 0);
   EXPECT_EQ(world.speed, 2);
-  const common::Rect faster = world.speed_switch.faster.rect;
+  const common::GlRect faster = world.speed_switch.faster.rect;
   world.speed = 5;
   world.handle_release((faster.left + faster.right) / 2, (faster.top + faster.bottom) / 2, 0);
   EXPECT_EQ(world.speed, 5);

@@ -228,7 +228,7 @@ TEST(WorldStep, AFailureOnACheesedLevelShowsTheUnlocks) {
 TEST(WorldStep, TwoStageButtonsPressedInOneTurnFocusTheLater) {
   World world = world_with(test_level("aaaa", {"s x", "s x", "s x"}, {}, {"robo_forward()"}));
   for (const std::size_t index : {2U, 0U}) {
-    const common::Rect rect = world.variant_select.buttons[index].rect;
+    const common::GlRect rect = world.variant_select.buttons[index].rect;
     world.handle_release((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, 0);
   }
   EXPECT_EQ(listed(world.step(k_one_unit, std::nullopt, StopStage::No, ScanTick::No)),

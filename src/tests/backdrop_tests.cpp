@@ -225,7 +225,7 @@ TEST(SnowParamsVisible, NothingIsDrawnForAnEmptyLayer) {
     const char* name;
     float layers;
     float alpha;
-    std::array<float, 4> rect;
+    compute::common::GlRect rect;
     bool visible;
   } cases[] = {
       {"a layer", 3, 1, {0, 1, 1, -1}, true},           {"no layers", 0, 1, {0, 1, 1, -1}, false},
@@ -258,7 +258,7 @@ TEST(SnowInstances, TheRecordsCarryTheLayerAndTheLook) {
   look.aspect = 16.0F / 9.0F;
   look.fx_resolution = {1440.0F, 810.0F};
   const FlakeInstance flake = flake_instance(params, 7.25F, look);
-  EXPECT_EQ(flake.corners, params.rect);
+  EXPECT_EQ(flake.corners, (std::array<float, 4>{-0.2F, 1.0F, 1.0F, -1.0F}));
   EXPECT_EQ(flake.seconds, 7.25F);
   EXPECT_EQ(flake.speed, 0.0015F);
   EXPECT_EQ(flake.resolution, look.fx_resolution);
@@ -433,7 +433,7 @@ TEST(BackdropWindow, TheVisibleShareGrowsWithTheZoomAndFollowsTheCamera) {
     EXPECT_NEAR(cover.bottom - cover.top, c.height, 1e-5F);
     EXPECT_NEAR(cover.focus_x, c.focus_x, 1e-6F);
   }
-  EXPECT_EQ(world_rect(0.3F), (std::array<float, 4>{2.0F * 0.3F - 1.0F, 1.0F, 1.0F, -1.0F}));
+  EXPECT_EQ(world_rect(0.3F), (compute::common::GlRect{2.0F * 0.3F - 1.0F, 1.0F, 1.0F, -1.0F}));
 }
 
 TEST(StoppedDim, FadesInOverAThirdOfASecond) {

@@ -120,7 +120,7 @@ TEST(ImageFit, TexRectShowsThePartEachFitChooses) {
 TEST(ImageBrush, DrawsThatShowNothingAreCulled) {
   const struct {
     const char* name;
-    Rect rect;
+    compute::common::GlRect rect;
     float alpha;
     std::optional<float> noise_alpha;
     bool culled;

@@ -327,34 +327,34 @@ struct Screen {
   }
 
   // The pixel columns and rows a device rectangle covers (pixel centres inside it).
-  [[nodiscard]] std::array<int, 4> pixels_of(const views::screens::DeviceRect& rect) const {
+  [[nodiscard]] std::array<int, 4> pixels_of(const compute::common::GlRect& rect) const {
     const auto column = [&](float x) {
       return static_cast<int>(std::ceil((x + 1.0F) * 0.5F * static_cast<float>(width) - 0.5F));
     };
     const auto row = [&](float y) {
       return static_cast<int>(std::ceil((1.0F - y) * 0.5F * static_cast<float>(height) - 0.5F));
     };
-    return {std::max(column(rect[0]), 0), std::max(row(rect[1]), first),
-            std::min(column(rect[2]), width), std::min(row(rect[3]), last)};
+    return {std::max(column(rect.left), 0), std::max(row(rect.top), first),
+            std::min(column(rect.right), width), std::min(row(rect.bottom), last)};
   }
 
   // Paints `texture` where `placement` puts it, as the image brush maps it, blended by its
   // alpha.
   void draw(const Texture& texture, const views::screens::PicturePlacement& placement) {
-    const views::screens::DeviceRect& rect = placement.rect;
+    const compute::common::GlRect& rect = placement.rect;
     const draw::ImageFit& fit = placement.fit;
-    const float target_w = std::abs(rect[2] - rect[0]) * static_cast<float>(width) * 0.5F;
-    const float target_h = std::abs(rect[3] - rect[1]) * static_cast<float>(height) * 0.5F;
+    const float target_w = std::abs(rect.right - rect.left) * static_cast<float>(width) * 0.5F;
+    const float target_h = std::abs(rect.bottom - rect.top) * static_cast<float>(height) * 0.5F;
     const std::array<float, 4> tex =
         fit.tex_rect(target_w, target_h, texture.width(), texture.height());
     const auto [x0, y0, x1, y1] = pixels_of(rect);
     for (int y = y0; y < y1; ++y) {
       const float dy = 1.0F - (static_cast<float>(y) + 0.5F) * 2.0F / static_cast<float>(height);
-      const float ty = (dy - rect[1]) / (rect[3] - rect[1]);
+      const float ty = (dy - rect.top) / (rect.bottom - rect.top);
       const float v = tex[1] + (tex[3] - tex[1]) * ty;
       for (int x = x0; x < x1; ++x) {
         const float dx = (static_cast<float>(x) + 0.5F) * 2.0F / static_cast<float>(width) - 1.0F;
-        const float tx = (dx - rect[0]) / (rect[2] - rect[0]);
+        const float tx = (dx - rect.left) / (rect.right - rect.left);
         const std::array<float, 4> c = texture.sample(tex[0] + (tex[2] - tex[0]) * tx, v);
         const float a = c[3] / 255.0F;
         auto& out = rgb[std::size_t(y) * width + x];
@@ -363,7 +363,7 @@ struct Screen {
     }
   }
 
-  void fill(const views::screens::DeviceRect& rect, std::array<float, 3> colour) {
+  void fill(const compute::common::GlRect& rect, std::array<float, 3> colour) {
     const auto [x0, y0, x1, y1] = pixels_of(rect);
     for (int y = y0; y < y1; ++y) {
       for (int x = x0; x < x1; ++x) rgb[std::size_t(y) * width + x] = colour;

@@ -54,8 +54,7 @@ class QuadBrushTest : public ::testing::Test {
 
 TEST_F(QuadBrushTest, PixelRectangleOfTheWholeWindowCoversDeviceSpace) {
   Quad quad;
-  quad.rect = {0, 0, 200, 100};
-  quad.pixel_coords = true;
+  quad.rect = draw::PixelRect{0, 0, 200, 100};
   quad.top_color = k_red;
   quad.shader_mode = GLOW_NO_BOTTOM_MODE;
   quad.noise_factor = 3;
@@ -71,7 +70,7 @@ TEST_F(QuadBrushTest, PixelRectangleOfTheWholeWindowCoversDeviceSpace) {
 
 TEST_F(QuadBrushTest, DeviceRectanglesAreQueuedUnchanged) {
   Quad quad;
-  quad.rect = {-0.5F, 0.25F, 0.5F, -0.75F};
+  quad.rect = draw::GlRect{-0.5F, 0.25F, 0.5F, -0.75F};
   quad.top_color = k_red;
   quad.bottom_color = k_blue;
   quad.z = 0.3F;
@@ -84,8 +83,7 @@ TEST_F(QuadBrushTest, DeviceRectanglesAreQueuedUnchanged) {
 
 TEST_F(QuadBrushTest, CutCornersQueueANarrowAndAShortQuad) {
   Quad quad;
-  quad.rect = {10, 20, 30, 40};
-  quad.pixel_coords = true;
+  quad.rect = draw::PixelRect{10, 20, 30, 40};
   quad.cut_corners = true;
   quad.queue(brush_);
   ASSERT_EQ(brush_.queued().size(), 2U);
@@ -264,8 +262,7 @@ TEST_F(QuadBrushTest, PixelCoordinatesFollowTheCurrentTargets) {
   const gpu::WindowTargets resized = device_.window_targets(400, 400);
   brush_.update_targets(resized.color, resized.depth);
   Quad quad;
-  quad.rect = {100, 100, 300, 300};
-  quad.pixel_coords = true;
+  quad.rect = draw::PixelRect{100, 100, 300, 300};
   quad.queue(brush_);
   EXPECT_EQ(brush_.queued()[0].left_top, (std::array<float, 3>{-0.5F, 0.5F, 0}));
   EXPECT_EQ(brush_.queued()[0].right_bottom, (std::array<float, 2>{0.5F, -0.5F}));

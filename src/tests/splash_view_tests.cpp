@@ -38,13 +38,13 @@ TEST(SplashView, CoverAndPictureFadeAtTheirTimes) {
 
 TEST(SplashView, ThePictureSitsCentredAtItsOwnSize) {
   const auto rect = splash_rect(398, 318, 1920.0F, 1080.0F);
-  EXPECT_FLOAT_EQ(rect[0], -398.0F / 1920.0F);
-  EXPECT_FLOAT_EQ(rect[1], 318.0F / 1080.0F);
-  EXPECT_FLOAT_EQ(rect[2], 398.0F / 1920.0F);
-  EXPECT_FLOAT_EQ(rect[3], -318.0F / 1080.0F);
+  EXPECT_FLOAT_EQ(rect.left, -398.0F / 1920.0F);
+  EXPECT_FLOAT_EQ(rect.top, 318.0F / 1080.0F);
+  EXPECT_FLOAT_EQ(rect.right, 398.0F / 1920.0F);
+  EXPECT_FLOAT_EQ(rect.bottom, -318.0F / 1080.0F);
   // In pixels: 398 wide and 318 high, centred.
-  EXPECT_FLOAT_EQ((rect[2] - rect[0]) * 0.5F * 1920.0F, 398.0F);
-  EXPECT_FLOAT_EQ((rect[1] - rect[3]) * 0.5F * 1080.0F, 318.0F);
+  EXPECT_FLOAT_EQ((rect.right - rect.left) * 0.5F * 1920.0F, 398.0F);
+  EXPECT_FLOAT_EQ((rect.top - rect.bottom) * 0.5F * 1080.0F, 318.0F);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace tessarine::compute::common {
 
 namespace {
 
-void hover_over(const Rect& rect, std::optional<PointerRest>& hover, float x, float y,
+void hover_over(const GlRect& rect, std::optional<PointerRest>& hover, float x, float y,
                 std::uint32_t modifiers) {
   if (!rect.contains(x, y)) {
     hover.reset();
@@ -74,7 +74,7 @@ double Slider::value_at(float x) const {
 
 bool Slider::grab_at(float x, float y, std::uint32_t modifiers) {
   const float half_height = (rect.top - rect.bottom) / 2.0F;
-  const Rect hit{rect.left - half_height, rect.top, rect.right + half_height, rect.bottom};
+  const GlRect hit{rect.left - half_height, rect.top, rect.right + half_height, rect.bottom};
   if (!hit.contains(x, y)) {
     return false;
   }

@@ -66,7 +66,7 @@ void MenuPage::layout(float w, float h, float gap, float extra_gap) {
     std::visit(
         [&](auto& entry) {
           const bool is_slider = std::is_same_v<std::decay_t<decltype(entry)>, Slider>;
-          entry.rect = Rect{is_slider ? 0.0F : -w / 2.0F, y, w / 2.0F, y - h};
+          entry.rect = GlRect{is_slider ? 0.0F : -w / 2.0F, y, w / 2.0F, y - h};
         },
         entries[i]);
     y -= h * (1.0F + gap);

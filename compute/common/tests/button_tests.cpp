@@ -11,7 +11,7 @@
 namespace tessarine::compute::common {
 namespace {
 
-constexpr Rect k_rect{-0.5F, 0.5F, 0.5F, -0.5F};
+constexpr GlRect k_rect{-0.5F, 0.5F, 0.5F, -0.5F};
 
 TEST(Button, EdgesBelongToTheButton) {
   struct Case {
@@ -62,7 +62,7 @@ TEST(Button, SlidersAreNeverClicked) {
 }
 
 // A track from 0 to 1 that is 0.2 high.
-constexpr Rect k_track{0.0F, 0.1F, 1.0F, -0.1F};
+constexpr GlRect k_track{0.0F, 0.1F, 1.0F, -0.1F};
 
 TEST(Slider, TheGrabReachesHalfTheHeightBeyondTheTrack) {
   Slider slider{.value = 0.5, .rect = k_track};

@@ -94,7 +94,7 @@ class LineFiller {
     const float baseline = top + line_.ascent;
     const float bottom = baseline - line_.descent;
     lines_.push_back(LineBox{
-        .box = Rect{0.0F, top, line_.content_width, bottom},
+        .box = common::PixelRect{0.0F, top, line_.content_width, bottom},
         .baseline = baseline,
         .first_glyph = static_cast<std::uint32_t>(line_.first_glyph),
         .glyph_count = static_cast<std::uint32_t>(glyphs_.size() - line_.first_glyph),
@@ -114,14 +114,14 @@ class LineFiller {
     SectionLayout layout;
     if (lines_.empty()) return layout;
 
-    const Rect clip = clip_rect();
+    const common::PixelRect clip = clip_rect();
     const float height = lines_.back().box.bottom;
     const float dy = section_.position.y - aligned_offset(height, section_.layout.vertical);
     layout.glyphs.reserve(glyphs_.size());
     for (LineBox line : lines_) {
       const float width = line.box.right;
       const float dx = section_.position.x - aligned_offset(width, section_.layout.horizontal);
-      line.box = Rect{dx, line.box.top + dy, dx + width, line.box.bottom + dy};
+      line.box = common::PixelRect{dx, line.box.top + dy, dx + width, line.box.bottom + dy};
       line.baseline += dy;
       if (line.box.bottom <= clip.top || line.box.top >= clip.bottom) continue;
       const std::size_t first = layout.glyphs.size();
@@ -129,7 +129,7 @@ class LineFiller {
         PositionedGlyph glyph = glyphs_[g];
         glyph.position.x += dx;
         glyph.position.y += dy;
-        const Rect box = glyph_box(measurer_, glyph);
+        const common::PixelRect box = glyph_box(measurer_, glyph);
         if (box.right < clip.left || box.left > clip.right || box.bottom <= clip.top ||
             box.top >= clip.bottom) {
           continue;
@@ -157,16 +157,16 @@ class LineFiller {
   }
 
   // The rectangle the bounds span from the position, placed as the alignment places the text.
-  Rect clip_rect() const {
+  common::PixelRect clip_rect() const {
     const Size bounds = section_.bounds;
     const float left =
         section_.position.x - aligned_offset(bounds.width, section_.layout.horizontal);
     const float top = section_.position.y - aligned_offset(bounds.height, section_.layout.vertical);
     // An unbounded side spans everything, whichever way the alignment shifts it.
-    return Rect{std::isinf(bounds.width) ? -k_infinity : left,
-                std::isinf(bounds.height) ? -k_infinity : top,
-                std::isinf(bounds.width) ? k_infinity : left + bounds.width,
-                std::isinf(bounds.height) ? k_infinity : top + bounds.height};
+    return common::PixelRect{std::isinf(bounds.width) ? -k_infinity : left,
+                             std::isinf(bounds.height) ? -k_infinity : top,
+                             std::isinf(bounds.width) ? k_infinity : left + bounds.width,
+                             std::isinf(bounds.height) ? k_infinity : top + bounds.height};
   }
 
   // The pen distance from the current caret to the end of the word's last glyph that is not
@@ -233,9 +233,9 @@ class LineFiller {
 
 }  // namespace
 
-Rect union_of(const Rect& a, const Rect& b) noexcept {
-  return Rect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-              std::max(a.bottom, b.bottom)};
+common::PixelRect union_of(const common::PixelRect& a, const common::PixelRect& b) noexcept {
+  return common::PixelRect{std::min(a.left, b.left), std::min(a.top, b.top),
+                           std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 ScaledFontMetrics scaled_metrics(const TextMeasurer& measurer, FontId font, Scale scale,
@@ -251,14 +251,14 @@ ScaledFontMetrics scaled_metrics(const TextMeasurer& measurer, FontId font, Scal
   };
 }
 
-Rect glyph_box(const TextMeasurer& measurer, const PositionedGlyph& glyph) {
+common::PixelRect glyph_box(const TextMeasurer& measurer, const PositionedGlyph& glyph) {
   const RunScale run =
       run_scale(measurer, TextRun{.text = {}, .scale = glyph.scale, .font = glyph.font});
   const GlyphMetrics metrics = measurer.glyph_metrics(glyph.font, glyph.glyph);
   const float start = glyph.position.x - static_cast<float>(metrics.side_bearing) * run.sx;
   const float end = glyph.position.x + static_cast<float>(metrics.advance) * run.sx;
-  return Rect{std::min(start, end), glyph.position.y - run.ascent, std::max(start, end),
-              glyph.position.y - run.descent};
+  return common::PixelRect{std::min(start, end), glyph.position.y - run.ascent,
+                           std::max(start, end), glyph.position.y - run.descent};
 }
 
 SectionLayout TextMeasurer::lay_out_uncached(const TextSection& section) const {

@@ -290,7 +290,7 @@ TEST_F(Layout, KerningMovesThePen) {
 TEST_F(Layout, BoundsAreTheUnionOfTheGlyphBoxes) {
   const auto layout = calculator_.lay_out(section_of("Wide\nand tall"));
   ASSERT_TRUE(layout->bounds.has_value());
-  Rect expected = glyph_box(calculator_, layout->glyphs.front());
+  common::PixelRect expected = glyph_box(calculator_, layout->glyphs.front());
   for (const PositionedGlyph& glyph : layout->glyphs) {
     expected = union_of(expected, glyph_box(calculator_, glyph));
   }
@@ -343,11 +343,11 @@ TEST(FixedPitch, WrapsWithExactNumbers) {
   section.texts = {TextRun{.text = "aaaa bbbb", .scale = {10.0F, 10.0F}, .font = 1}};
   const auto layout = measurer.lay_out(section);
   ASSERT_EQ(line_texts(*layout), (std::vector<std::u32string>{U"aaaa ", U"bbbb"}));
-  EXPECT_EQ(layout->lines[0].box, (Rect{10.0F, 20.0F, 30.0F, 30.0F}));
-  EXPECT_EQ(layout->lines[1].box, (Rect{10.0F, 30.0F, 30.0F, 40.0F}));
+  EXPECT_EQ(layout->lines[0].box, (common::PixelRect{10.0F, 20.0F, 30.0F, 30.0F}));
+  EXPECT_EQ(layout->lines[1].box, (common::PixelRect{10.0F, 30.0F, 30.0F, 40.0F}));
   EXPECT_EQ(layout->lines[1].baseline, 38.0F);
   EXPECT_EQ(layout->glyphs[6].position, (Point{15.0F, 38.0F}));
-  EXPECT_EQ(layout->bounds, (Rect{10.0F, 20.0F, 35.0F, 40.0F}));
+  EXPECT_EQ(layout->bounds, (common::PixelRect{10.0F, 20.0F, 35.0F, 40.0F}));
   EXPECT_THROW(static_cast<void>(measurer.glyph_id(2, U'a')), platform::FatalError);
 }
 

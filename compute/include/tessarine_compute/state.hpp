@@ -323,8 +323,8 @@ struct State {
 };
 
 // The world screen's menu button in window GL coordinates, padded from the top-left corner.
-[[nodiscard]] common::Rect menu_button_rect(const common::ButtonStyle& style, std::uint32_t width,
-                                            std::uint32_t height);
+[[nodiscard]] common::GlRect menu_button_rect(const common::ButtonStyle& style, std::uint32_t width,
+                                              std::uint32_t height);
 
 // Whether the editor panel's edge moved between two layouts by more than rounding.
 [[nodiscard]] bool edge_moved(float before, float after);

@@ -13,6 +13,7 @@
 #include "platform/clock.hpp"
 #include "style/yaml_value.hpp"
 #include "tessarine_compute/progress/default_code.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
@@ -58,11 +59,7 @@ font::TextSection label_section(float x, float y, float width, float height) {
   return section;
 }
 
-struct PixelRect {
-  float left, top, right, bottom;
-};
-
-PixelRect to_pixels(const common::Rect& rect, std::uint32_t width, std::uint32_t height) {
+common::PixelRect to_pixels(const common::GlRect& rect, std::uint32_t width, std::uint32_t height) {
   const auto w = static_cast<float>(width);
   const auto h = static_cast<float>(height);
   return {(rect.left + 1.0F) / 2.0F * w, (1.0F - (rect.top + 1.0F) / 2.0F) * h,
@@ -288,8 +285,8 @@ void BranchSelect::relayout() {
 
 // --- Labels ---------------------------------------------------------------------------------
 
-font::TextSection BranchSelect::confirm_label(const common::Rect& rect) const {
-  const PixelRect px = to_pixels(rect, window_width, window_height);
+font::TextSection BranchSelect::confirm_label(const common::GlRect& rect) const {
+  const common::PixelRect px = to_pixels(rect, window_width, window_height);
   const float x = px.left + branch_label_hpad;
   font::TextSection section =
       label_section(x, (px.top + px.bottom) / 2.0F, px.right - x, px.bottom - px.top);
@@ -300,7 +297,7 @@ font::TextSection BranchSelect::confirm_label(const common::Rect& rect) const {
 
 font::TextSection BranchSelect::branch_label(std::size_t index, const BranchEntry& row) const {
   if (confirming == index) return confirm_label(row.button.rect);
-  const PixelRect px = to_pixels(row.button.rect, window_width, window_height);
+  const common::PixelRect px = to_pixels(row.button.rect, window_width, window_height);
   const float x = px.left + branch_label_hpad;
   font::TextSection section =
       label_section(x, (px.top + px.bottom) / 2.0F, px.right - x, px.bottom - px.top);
@@ -323,8 +320,8 @@ font::TextSection BranchSelect::branch_label(std::size_t index, const BranchEntr
 }
 
 font::TextSection BranchSelect::bar_label() const {
-  const PixelRect bar_px = to_pixels(bar.rect, window_width, window_height);
-  const PixelRect toggle_px = to_pixels(toggle.rect, window_width, window_height);
+  const common::PixelRect bar_px = to_pixels(bar.rect, window_width, window_height);
+  const common::PixelRect toggle_px = to_pixels(toggle.rect, window_width, window_height);
   const float x = toggle_px.right + top_label_hpad;
   font::TextSection section = label_section(x, (bar_px.top + bar_px.bottom) / 2.0F,
                                             bar_px.right - x, bar_px.bottom - bar_px.top);

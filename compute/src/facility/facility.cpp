@@ -395,7 +395,7 @@ void Facility::scroll_wheel(bool deeper, double now) {
 float Facility::unveil_scroll_target(float deepest) const {
   const std::size_t shown = std::min<std::size_t>(unveiled, nodes.size());
   if (shown == 0) return std::max(deepest, 0.0F);
-  const common::Rect& last = nodes[shown - 1].rect;
+  const common::GlRect& last = nodes[shown - 1].rect;
   const float e = std::fabs(last.top - last.bottom);
   // Deep enough that the last unveiled node stands a node's height above the window's bottom,
   // and no deeper: the rows above it, the node just solved among them, stay in view.

@@ -154,7 +154,7 @@ void MarkupText::layout(std::uint32_t window_width, std::uint32_t window_height)
         match = glyphs[start + k].glyph == ids[k];
       }
       if (!match) continue;
-      font::Rect box = font::glyph_box(*calculator_, glyphs[start]);
+      compute::common::PixelRect box = font::glyph_box(*calculator_, glyphs[start]);
       for (std::size_t k = 1; k < ids.size(); ++k) {
         box = font::union_of(box, font::glyph_box(*calculator_, glyphs[start + k]));
       }

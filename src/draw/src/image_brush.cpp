@@ -35,7 +35,7 @@ ImageProps image_props(const ImageDrawParams& params, float noise_seed) {
   return props;
 }
 
-std::array<TexturedVertex, 4> image_vertices(const std::array<float, 4>& rect, float z,
+std::array<TexturedVertex, 4> image_vertices(const compute::common::GlRect& rect, float z,
                                              const std::array<float, 4>& tex) {
   const auto [left, top, right, bottom] = rect;
   const auto [x0, y0, x1, y1] = tex;

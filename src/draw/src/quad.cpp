@@ -7,16 +7,14 @@ namespace tessarine::draw {
 
 void Quad::queue(QuadBrush& brush) const {
   const auto [w, h] = brush.target_size();
-  float left = rect[0];
-  float top = rect[1];
-  float right = rect[2];
-  float bottom = rect[3];
-  if (pixel_coords) {
-    left = 2.0F * left / w - 1.0F;
-    top = 1.0F - 2.0F * top / h;
-    right = 2.0F * right / w - 1.0F;
-    bottom = 1.0F - 2.0F * bottom / h;
+  GlRect device{};
+  if (const auto* pixels = std::get_if<PixelRect>(&rect)) {
+    device = {2.0F * pixels->left / w - 1.0F, 1.0F - 2.0F * pixels->top / h,
+              2.0F * pixels->right / w - 1.0F, 1.0F - 2.0F * pixels->bottom / h};
+  } else {
+    device = std::get<GlRect>(rect);
   }
+  const auto [left, top, right, bottom] = device;
   const Rgba bottom_rgba = bottom_color.value_or(top_color);
   const std::uint32_t mode = shader_mode;
   if (!cut_corners) {

@@ -238,7 +238,7 @@ void BlurBackdrop::draw(GfxContext& graphics, std::array<float, 2> window_size) 
   if (tint) {
     Quad quad;
     quad.top_color = tint->color;
-    quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+    quad.rect = GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
     quad.z = z;
     quad.noise_factor = tint->noise_factor;
     quad.queue(graphics.quad_brush);

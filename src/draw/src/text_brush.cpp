@@ -184,7 +184,7 @@ void TextBrush::queue(const font::TextSection& section) {
   }
 }
 
-std::optional<font::Rect> TextBrush::measure(const font::TextSection& section) {
+std::optional<compute::common::PixelRect> TextBrush::measure(const font::TextSection& section) {
   if (!placeable(section) || section.texts.empty()) return std::nullopt;
   return calculator_.lay_out(section)->bounds;
 }

@@ -19,7 +19,7 @@ gpu::BufferHandle create_quad_vertices(gpu::Device& device) {
                                             {}));
 }
 
-std::array<TexturedVertex, 4> fitted_quad_vertices(const std::array<float, 4>& rect, float z,
+std::array<TexturedVertex, 4> fitted_quad_vertices(const compute::common::GlRect& rect, float z,
                                                    const ImageFit& fit, float window_width,
                                                    float window_height, std::uint32_t image_width,
                                                    std::uint32_t image_height) {

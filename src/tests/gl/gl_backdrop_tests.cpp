@@ -109,11 +109,10 @@ TEST_F(GlBackdropTest, TheWindowCopyIsExactAndUprightAndFactorZeroCopiesIt) {
   fill({0.0F, 0.0F, 0.0F, 1.0F});
   // A picture whose orientation shows: a red band at the top, a green block bottom left, a
   // gradient of blues across the middle.
-  const auto quad = [&](std::array<float, 4> rect, draw::Rgba color) {
+  const auto quad = [&](draw::PixelRect rect, draw::Rgba color) {
     draw::Quad q;
     q.top_color = color;
     q.rect = rect;
-    q.pixel_coords = true;
     q.z = 0.5F;
     q.queue(graphics_->quad_brush);
   };
@@ -187,8 +186,7 @@ TEST_F(GlBackdropTest, CompanyAndMenuBackdropsBlurTheScene) {
     fill({0.0F, 0.0F, 0.0F, 1.0F});
     draw::Quad white;
     white.top_color = {1.0F, 1.0F, 1.0F, 1.0F};
-    white.rect = {0.0F, 0.0F, 32.0F, 48.0F};
-    white.pixel_coords = true;
+    white.rect = draw::PixelRect{0.0F, 0.0F, 32.0F, 48.0F};
     white.z = 0.5F;
     white.queue(graphics_->quad_brush);  // still queued: the backdrop draws it first
     c.backdrop(*graphics_, gauss);

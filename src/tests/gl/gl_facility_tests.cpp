@@ -102,7 +102,7 @@ TEST_F(GlSnowMaskTest, WritesDepthAndNoColourWhereDark) {
   // Snow behind the mask: kept out where it is dark, drawn where it is white.
   draw::Quad snow;
   snow.top_color = {1.0F, 0.0F, 0.0F, 1.0F};
-  snow.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  snow.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
   snow.z = 0.6F;
   snow.queue(graphics_.quad_brush);
   graphics_.quad_brush.flush(gl_device());

@@ -44,8 +44,7 @@ class GlQuadTest : public ::testing::Test {
   static Quad framed(std::uint8_t mode, float noise_factor) {
     Quad quad;
     quad.top_color = {1, 1, 1, 1};
-    quad.rect = {8, 8, 56, 56};
-    quad.pixel_coords = true;
+    quad.rect = draw::PixelRect{8, 8, 56, 56};
     quad.shader_mode = mode;
     quad.noise_factor = noise_factor;
     return quad;
@@ -59,8 +58,7 @@ TEST_F(GlQuadTest, VerticalGradientRunsFromTopToBottomColour) {
   Quad quad;
   quad.top_color = {1, 0, 0, 1};
   quad.bottom_color = Rgba{0, 0, 1, 1};
-  quad.rect = {0, 0, k_size, k_size};
-  quad.pixel_coords = true;
+  quad.rect = draw::PixelRect{0, 0, k_size, k_size};
   queue(quad);
   const Pixels pixels = flush_and_read();
   for (std::uint32_t row = 0; row < k_size; row += 7) {
@@ -77,7 +75,7 @@ TEST_F(GlQuadTest, NoiseStaysWithinItsAmplitudeAndInPlace) {
     SCOPED_TRACE(int{mode});
     Quad quad;
     quad.top_color = {0.5F, 0.5F, 0.5F, 1};
-    quad.rect = {-1, 1, 1, -1};
+    quad.rect = draw::GlRect{-1, 1, 1, -1};
     quad.noise_factor = 0.1F;
     quad.shader_mode = mode;
     queue(quad);
@@ -105,7 +103,7 @@ TEST_F(GlQuadTest, NoNoiseWithoutAPositiveFactor) {
     SCOPED_TRACE(factor);
     Quad quad;
     quad.top_color = {0.5F, 0.5F, 0.5F, 1};
-    quad.rect = {-1, 1, 1, -1};
+    quad.rect = draw::GlRect{-1, 1, 1, -1};
     quad.noise_factor = factor;
     queue(quad);
     const Pixels pixels = flush_and_read();
@@ -177,11 +175,11 @@ TEST_F(GlQuadTest, GlowWithoutAWidthIsAPlainQuad) {
 TEST_F(GlQuadTest, NearerQuadOfOneFlushCoversWhicheverWasQueuedFirst) {
   Quad red;
   red.top_color = {1, 0, 0, 1};
-  red.rect = {-1, 1, 1.0F / 3, -1};
+  red.rect = draw::GlRect{-1, 1, 1.0F / 3, -1};
   red.z = 0.5F;
   Quad green;
   green.top_color = {0, 1, 0, 0.5F};
-  green.rect = {-1.0F / 3, 1, 1, -1};
+  green.rect = draw::GlRect{-1.0F / 3, 1, 1, -1};
   green.z = 0.2F;
   queue(red);
   queue(green);
@@ -208,7 +206,7 @@ TEST_F(GlQuadTest, TransparentGlowEdgesStillHideWhatLiesBehind) {
 
 TEST_F(GlQuadTest, LaterFlushesBlendOnlyAtEqualOrNearerDepth) {
   Quad quad;
-  quad.rect = {-1, 1, 1, -1};
+  quad.rect = draw::GlRect{-1, 1, 1, -1};
   quad.top_color = {1, 0, 0, 1};
   quad.z = 0.2F;
   queue(quad);
@@ -226,8 +224,7 @@ TEST_F(GlQuadTest, LaterFlushesBlendOnlyAtEqualOrNearerDepth) {
 TEST_F(GlQuadTest, CutCornersLeaveOutTheFourCornerPixels) {
   Quad quad;
   quad.top_color = {1, 1, 1, 1};
-  quad.rect = {10, 10, 20, 20};
-  quad.pixel_coords = true;
+  quad.rect = draw::PixelRect{10, 10, 20, 20};
   quad.cut_corners = true;
   queue(quad);
   const Pixels pixels = flush_and_read();
@@ -246,8 +243,7 @@ TEST_F(GlQuadTest, CutCornersLeaveOutTheFourCornerPixels) {
 TEST_F(GlQuadTest, TranslucentCutCornersBlendTheOverlapTwice) {
   Quad quad;
   quad.top_color = {1, 1, 1, 0.5F};
-  quad.rect = {10, 10, 20, 20};
-  quad.pixel_coords = true;
+  quad.rect = draw::PixelRect{10, 10, 20, 20};
   quad.cut_corners = true;
   queue(quad);
   const Pixels pixels = flush_and_read();

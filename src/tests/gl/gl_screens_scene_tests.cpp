@@ -57,7 +57,7 @@ const std::vector<GoldenRegion> k_menu_regions{
 };
 
 // A pointer resting on a record since a second ago, at the centre of `rect`.
-common::PointerRest resting_on(const common::Rect& rect) {
+common::PointerRest resting_on(const common::GlRect& rect) {
   return {k_now - 1.0, (rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F, 0};
 }
 
@@ -206,7 +206,7 @@ class OpaqueFloor final : public BackgroundComponent {
   void draw(draw::GfxContext& graphics, const FrameContext& /*frame*/) override {
     draw::Quad quad;
     quad.top_color = {0.05F, 0.08F, 0.12F, 1.0F};
-    quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+    quad.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
     quad.z = 0.99F;
     quad.queue(graphics.quad_brush);
     graphics.quad_brush.flush(*graphics.device);
@@ -448,7 +448,7 @@ TEST(GlStatistics, TheRetryMessageHangsBelowTheResetButtonInsideTheWindow) {
   constexpr std::uint8_t k_text_change = 40;  // per channel: text, not blending noise
   for (const auto& window : windows) {
     SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
-    common::Rect reset;
+    common::GlRect reset;
     float panel_edge = 0.0F;
     const auto face = [&](double completed_ago) {
       SceneOptions options;

@@ -53,7 +53,7 @@ Ink ink_of(const Pixels& pixels, int channel) {
 }
 
 // Whether the ink lies inside `box` grown by one pixel each way.
-::testing::AssertionResult inside(const Ink& ink, const font::Rect& box) {
+::testing::AssertionResult inside(const Ink& ink, const compute::common::PixelRect& box) {
   if (ink.empty()) return ::testing::AssertionFailure() << "nothing drawn";
   if (static_cast<float>(ink.left) < box.left - 1.0F ||
       static_cast<float>(ink.top) < box.top - 1.0F ||
@@ -130,10 +130,10 @@ TEST_F(GlTextTest, RunsOfSeveralFontsScalesAndColoursLandInTheirGlyphBoxes) {
     const Pixels pixels = read();
     for (std::uint32_t run = 0; run < 3; ++run) {
       SCOPED_TRACE(run);
-      std::optional<font::Rect> boxes;
+      std::optional<compute::common::PixelRect> boxes;
       for (const font::PositionedGlyph& glyph : layout->glyphs) {
         if (glyph.text_index != run) continue;
-        const font::Rect box = font::glyph_box(text.calculator(), glyph);
+        const compute::common::PixelRect box = font::glyph_box(text.calculator(), glyph);
         boxes = boxes ? font::union_of(*boxes, box) : box;
       }
       ASSERT_TRUE(boxes);
@@ -168,7 +168,7 @@ TEST_F(GlTextTest, MeasuredBoundsHoldTheDrawnTextForEveryAlignment) {
     font::TextSection section = section_of("Aligned HX", {240.0F, 120.0F}, 30.0F);
     section.layout.horizontal = c.horizontal;
     section.layout.vertical = c.vertical;
-    const std::optional<font::Rect> bounds = text.measure(section);
+    const std::optional<compute::common::PixelRect> bounds = text.measure(section);
     ASSERT_TRUE(bounds);
     // The block sits on the position's side that the alignment names.
     const float middle_x = (bounds->left + bounds->right) / 2.0F;
@@ -251,8 +251,7 @@ TEST_F(GlTextTest, TextBehindAQuadStaysHiddenWhicheverIsDrawnFirst) {
     section.texts[0].z = 0.9F;
     Quad quad;
     quad.top_color = {0, 0, 1, 1};
-    quad.rect = {0.0F, 0.0F, 480.0F, 240.0F};
-    quad.pixel_coords = true;
+    quad.rect = draw::PixelRect{0.0F, 0.0F, 480.0F, 240.0F};
     quad.z = 0.5F;
     if (text_first) {
       text.queue(section);

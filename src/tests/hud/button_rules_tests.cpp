@@ -13,7 +13,7 @@
 namespace tessarine::views::hud {
 namespace {
 
-using compute::common::Rect;
+using compute::common::GlRect;
 using compute::world::StageOutcome;
 using Outcomes = std::vector<std::optional<StageOutcome>>;
 
@@ -33,8 +33,8 @@ TEST(IconScale, KeysRoundSizesAndSaturate) {
 
 TEST(IconScale, TheStopSquareFillsTheShorterSide) {
   // A 100 x 50 pixel button in a 1000 x 1000 window; the square measures 20 x 20 at size 24.
-  const Rect button{0.0F, 0.0F, 0.2F, -0.1F};
-  const compute::font::Rect square{0, 0, 20, 20};
+  const GlRect button{0.0F, 0.0F, 0.2F, -0.1F};
+  const compute::common::PixelRect square{0, 0, 20, 20};
   EXPECT_FLOAT_EQ(icon_scale_for(button, square, 1000, 1000), 2.5F * 24.0F);
   // Never below one pixel, NaN included.
   EXPECT_EQ(icon_scale_for({0, 0, 0, 0}, square, 1000, 1000), 1.0F);
@@ -112,16 +112,16 @@ TEST(StageButtons, ViewedStageAndSize) {
                {-60.0F, 3, 2}, {-600.0F, 3, 2}, {-60.0F, 0, 0}};
   for (const auto& c : cases) EXPECT_EQ(viewed_stage(c.camera_y, c.buttons), c.viewed);
 
-  const Rect r{-0.5F, 0.5F, 0.5F, -0.5F};
+  const GlRect r{-0.5F, 0.5F, 0.5F, -0.5F};
   EXPECT_EQ(stage_button_rect(r, true, false), r);
-  const Rect small = stage_button_rect(r, false, false);
+  const GlRect small = stage_button_rect(r, false, false);
   EXPECT_FLOAT_EQ(small.right - small.left, 0.6F);
-  const Rect hovered = stage_button_rect(r, false, true);
+  const GlRect hovered = stage_button_rect(r, false, true);
   EXPECT_FLOAT_EQ(hovered.top - hovered.bottom, 0.7F);
 }
 
 TEST(SpeedIndicator, GlyphsAcrossTheIndicator) {
-  const Rect area{0.0F, 1.0F, 1.0F, 0.0F};
+  const GlRect area{0.0F, 1.0F, 1.0F, 0.0F};
   const auto paused = speed_indicator(0, area);
   ASSERT_EQ(paused.size(), 1U);
   EXPECT_EQ(paused[0].glyph, icon::pause);

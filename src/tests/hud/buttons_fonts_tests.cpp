@@ -19,7 +19,7 @@ TEST(ButtonFonts, TheIconFontMeasuresTheStopSquareOncePerSize) {
   auto device = std::make_shared<gpu::test_support::RecordingDevice>();
   draw::TextBrush brush(*device, button_fonts());
   IconScales cache;
-  const compute::common::Rect button{-0.1F, 0.1F, 0.0F, 0.0F};  // 96 x 54 pixels at 1920 x 1080
+  const compute::common::GlRect button{-0.1F, 0.1F, 0.0F, 0.0F};  // 96 x 54 pixels at 1920 x 1080
   const float s = icon_scale(brush, cache, button, 1920, 1080, 0);
   EXPECT_GT(s, 1.0F);
   EXPECT_EQ(cache.size(), 1U);

@@ -115,7 +115,8 @@ TEST(ApiSummary, TheBandRunsFromTheSummaryTopToTheText) {
   entry.api_summary.top_px = 40.7F;
   entry.text.text_top_px = 90;
   entry.text.pad_px = 7;
-  EXPECT_EQ(summary_band(entry, 1920.0F, 0.4F), (std::array<float, 4>{0.0F, 40.0F, 767.0F, 87.0F}));
+  EXPECT_EQ(summary_band(entry, 1920.0F, 0.4F),
+            (compute::common::PixelRect{0.0F, 40.0F, 767.0F, 87.0F}));
 }
 
 TEST_F(HudViews, TheKeyTableIsClaimedByAnEmptyAreaAndFreedBehindTheTitle) {

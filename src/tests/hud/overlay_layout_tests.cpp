@@ -40,12 +40,12 @@ using K = TutorialOverlay;
 using P = MessagePrimitive;
 using W = MessageWords;
 using compute::common::Button;
-using compute::common::Rect;
+using compute::common::GlRect;
 
 constexpr float k_alpha = 0.5F;
 constexpr float k_second_alpha = 0.25F;
 
-Button button(Rect rect) {
+Button button(GlRect rect) {
   Button b;
   b.rect = rect;
   return b;
@@ -311,7 +311,7 @@ TEST(CodeAnchors, RowsAndColumnsFollowTheTextPitch) {
   EXPECT_EQ(code_column(code, 0), 0);
 }
 
-bool overlaps(const font::Rect& a, const font::Rect& b) {
+bool overlaps(const compute::common::PixelRect& a, const compute::common::PixelRect& b) {
   return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
 }
 

@@ -37,8 +37,8 @@ FacilityPictures frame_pictures() {
   return p;
 }
 
-float centre_of(const DeviceRect& rect) {
-  return (rect[0] + rect[2]) * 0.5F;
+float centre_of(const GlRect& rect) {
+  return (rect.left + rect.right) * 0.5F;
 }
 
 // The cases' changes reach the state through the public helpers.
@@ -247,7 +247,7 @@ TEST_F(FacilityFrameLayoutTest, TheNodeFadesInAndBrightensWhenHovered) {
     EXPECT_EQ(node->multiply,
               (std::array<float, 4>{c.brightness, c.brightness, c.brightness, c.alpha}));
     // The node stands on its button's bottom edge.
-    EXPECT_NEAR(node->rect[3], first().rect.bottom, k_frame_eps);
+    EXPECT_NEAR(node->rect.bottom, first().rect.bottom, k_frame_eps);
   }
 }
 
@@ -320,7 +320,8 @@ TEST_F(FacilityFrameLayoutTest, ScrollingMovesTheNodesButNotTheText) {
   EXPECT_FLOAT_EQ(scrolled.scroll, 0.25F);
   ASSERT_EQ(scrolled.sprites.size(), still.sprites.size());
   for (std::size_t i = 0; i < still.sprites.size(); ++i) {
-    EXPECT_NEAR(scrolled.sprites[i].rect[3] - still.sprites[i].rect[3], 0.25F, k_frame_eps) << i;
+    EXPECT_NEAR(scrolled.sprites[i].rect.bottom - still.sprites[i].rect.bottom, 0.25F, k_frame_eps)
+        << i;
   }
   EXPECT_EQ(scrolled.texts, still.texts) << "the text moves with the scroll when it is drawn";
 }

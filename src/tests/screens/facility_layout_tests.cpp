@@ -70,14 +70,14 @@ TEST(FacilityMapBand, TheLidSitsOnTheGroundWithBlackBelowIt) {
   // The lid's pixels are the map's size on screen.
   const float ch = 1072.0F * band.scale / 1080.0F;
   const float cy = 0.5F * ch - 0.25F;
-  EXPECT_EQ(cover->cover.rect[0], -1.0F);
-  EXPECT_NEAR(cover->cover.rect[1], cy + ch, k_eps);
-  EXPECT_EQ(cover->cover.rect[2], 1.0F);
-  EXPECT_NEAR(cover->cover.rect[3], cy - ch, k_eps);
-  EXPECT_NEAR(cover->black[1], cy - 0.5F * ch, k_eps);
-  EXPECT_EQ(cover->black[3], -1.0F);
-  EXPECT_EQ(cover->black[0], -1.0F);
-  EXPECT_EQ(cover->black[2], 1.0F);
+  EXPECT_EQ(cover->cover.rect.left, -1.0F);
+  EXPECT_NEAR(cover->cover.rect.top, cy + ch, k_eps);
+  EXPECT_EQ(cover->cover.rect.right, 1.0F);
+  EXPECT_NEAR(cover->cover.rect.bottom, cy - ch, k_eps);
+  EXPECT_NEAR(cover->black.top, cy - 0.5F * ch, k_eps);
+  EXPECT_EQ(cover->black.bottom, -1.0F);
+  EXPECT_EQ(cover->black.left, -1.0F);
+  EXPECT_EQ(cover->black.right, 1.0F);
 }
 
 TEST(FacilityMapBand, StripsOnlyBesideANarrowerMap) {
@@ -100,15 +100,15 @@ TEST(FacilityMapBand, StripsOnlyBesideANarrowerMap) {
     const auto strips = strip_placement(band);
     ASSERT_EQ(strips.has_value(), c.strips) << band.half_width;
     if (!strips) continue;
-    const DeviceRect& left = strips->left.rect;
-    const DeviceRect& right = strips->right.rect;
-    EXPECT_EQ(left[0], -1.0F);
-    EXPECT_NEAR(left[2], -band.half_width, k_eps);
-    EXPECT_NEAR(right[0], band.half_width, k_eps);
-    EXPECT_EQ(right[2], 1.0F);
+    const GlRect& left = strips->left.rect;
+    const GlRect& right = strips->right.rect;
+    EXPECT_EQ(left.left, -1.0F);
+    EXPECT_NEAR(left.right, -band.half_width, k_eps);
+    EXPECT_NEAR(right.left, band.half_width, k_eps);
+    EXPECT_EQ(right.right, 1.0F);
     // They run the map's full height, 2 / band device units, from its top.
-    EXPECT_NEAR(left[1] - left[3], 2.0F / band.band, 1e-4F);
-    EXPECT_NEAR(left[1], band.top, k_eps);
+    EXPECT_NEAR(left.top - left.bottom, 2.0F / band.band, 1e-4F);
+    EXPECT_NEAR(left.top, band.top, k_eps);
     EXPECT_TRUE(std::holds_alternative<draw::ImageFit::Right>(strips->left.fit.mode));
     EXPECT_TRUE(std::holds_alternative<draw::ImageFit::Left>(strips->right.fit.mode));
   }
@@ -126,8 +126,8 @@ MapInputs wide_window() {
 // Window pixels per picture pixel across a placement, from the part of the picture it shows.
 float shown_scale(const PicturePlacement& placement, PictureSize picture, float width,
                   float height) {
-  const float w = std::abs(placement.rect[2] - placement.rect[0]) * width * 0.5F;
-  const float h = std::abs(placement.rect[1] - placement.rect[3]) * height * 0.5F;
+  const float w = std::abs(placement.rect.right - placement.rect.left) * width * 0.5F;
+  const float h = std::abs(placement.rect.top - placement.rect.bottom) * height * 0.5F;
   const std::array<float, 4> tex = placement.fit.tex_rect(
       w, h, static_cast<std::uint32_t>(picture.width), static_cast<std::uint32_t>(picture.height));
   return w / ((tex[2] - tex[0]) * picture.width);
@@ -166,8 +166,8 @@ TEST(FacilityMapBand, TheSceneAroundTheMapSharesItsScaleAndCentre) {
         c.placement->fit.tex_rect(in.width, 100.0F, static_cast<std::uint32_t>(c.picture.width),
                                   static_cast<std::uint32_t>(c.picture.height));
     EXPECT_NEAR((tex[0] + tex[2]) * 0.5F, 0.5F, 1e-5F);
-    EXPECT_EQ(c.placement->rect[0], -1.0F);
-    EXPECT_EQ(c.placement->rect[2], 1.0F);
+    EXPECT_EQ(c.placement->rect.left, -1.0F);
+    EXPECT_EQ(c.placement->rect.right, 1.0F);
   }
 }
 
@@ -188,17 +188,17 @@ TEST(FacilityMapBand, TheSkyRisesFromTheMapsTopToTheWindowsTop) {
     EXPECT_NEAR(band.top, 0.2F + c.scroll, k_eps);
     const auto placed = sky_placement(band, sky, in.height);
     ASSERT_TRUE(placed);
-    EXPECT_NEAR(placed->rect[3], band.top, k_eps);
+    EXPECT_NEAR(placed->rect.bottom, band.top, k_eps);
     const float rows = 2.0F * 700.0F * band.scale / in.height;
     ASSERT_EQ(band.top + rows > 1.0F, c.past_the_top);
     const auto& fit = std::get<draw::ImageFit::Band>(placed->fit.mode);
     EXPECT_EQ(fit.bottom_margin, 0.0F);
     if (c.past_the_top) {
-      EXPECT_NEAR(placed->rect[1], band.top + rows, k_eps);
+      EXPECT_NEAR(placed->rect.top, band.top + rows, k_eps);
       EXPECT_EQ(fit.height, 1.0F);
     } else {
       // More shows than the picture holds: it reaches the top, its rows above it mirrored.
-      EXPECT_EQ(placed->rect[1], 1.0F);
+      EXPECT_EQ(placed->rect.top, 1.0F);
       EXPECT_NEAR(fit.height, (1.0F - band.top) / rows, 1e-4F);
     }
   }
@@ -226,11 +226,11 @@ TEST(FacilityFog, FadesBelowTheLastRevealedNode) {
     const auto fog = fog_placement(11, c.scroll, c.next, 0.5F, 1.0F);
     ASSERT_EQ(fog.has_value(), c.top.has_value());
     if (!fog) continue;
-    EXPECT_NEAR(fog->fade[1], *c.top, k_eps);
-    EXPECT_NEAR(fog->fade[3], *c.top - 0.2F, k_eps);
+    EXPECT_NEAR(fog->fade.top, *c.top, k_eps);
+    EXPECT_NEAR(fog->fade.bottom, *c.top - 0.2F, k_eps);
     EXPECT_EQ(fog->black.has_value(), c.black);
     if (fog->black) {
-      EXPECT_EQ((*fog->black)[3], -1.0F);
+      EXPECT_EQ((*fog->black).bottom, -1.0F);
     }
   }
   EXPECT_FALSE(fog_placement(11, 0.0F, std::nullopt, 0.5F, 1.0F)) << "no next node, no fog";
@@ -260,7 +260,7 @@ TEST(FacilitySnow, ParametersFollowTheStyleAndTheGround) {
   style.map_snow_offset = -0.5F;
   const auto snow = facility_snow(band, false, style, 1.5F);
   ASSERT_TRUE(snow);
-  EXPECT_NEAR(snow->rect[3], -0.5F / 5.0F + 0.3F, k_eps);
+  EXPECT_NEAR(snow->rect.bottom, -0.5F / 5.0F + 0.3F, k_eps);
   EXPECT_NEAR(snow->pan[1], 0.3F, k_eps);
   EXPECT_NEAR(snow->size, 0.15F, k_eps);
   EXPECT_NEAR(snow->spacing, 0.135F, k_eps);
@@ -269,7 +269,7 @@ TEST(FacilitySnow, ParametersFollowTheStyleAndTheGround) {
   EXPECT_EQ(snow->z, k_facility_snow_depth);
   // The bottom never leaves the window.
   style.map_snow_offset = -100.0F;
-  EXPECT_EQ(facility_snow(band, false, style, 1.0F)->rect[3], -1.0F);
+  EXPECT_EQ(facility_snow(band, false, style, 1.0F)->rect.bottom, -1.0F);
 }
 
 TEST(FacilityNodes, UnveilAlphaPerIndex) {
@@ -288,11 +288,11 @@ TEST(FacilityNodes, PictureSizeFollowsTheMapScale) {
   const MapBand band = map_band(inputs_1080p());
   const float k = node_pixel_scale(band, 1080.0F, 4288.0F, 1.0F);
   EXPECT_NEAR(k, 1080.0F / (5.0F * 4288.0F), k_eps);
-  const DeviceRect rect = node_picture_rect({270.0F, 204.0F}, k, 0.25F, -0.5F, 1920.0F, 1080.0F);
-  EXPECT_NEAR(rect[2] - rect[0], 2.0F * 270.0F * k / 1920.0F, k_eps);
-  EXPECT_NEAR(rect[1] - rect[3], 204.0F * 2.0F * k / 1080.0F, k_eps);
-  EXPECT_NEAR((rect[0] + rect[2]) * 0.5F, 0.25F, k_eps);
-  EXPECT_EQ(rect[3], -0.5F);
+  const GlRect rect = node_picture_rect({270.0F, 204.0F}, k, 0.25F, -0.5F, 1920.0F, 1080.0F);
+  EXPECT_NEAR(rect.right - rect.left, 2.0F * 270.0F * k / 1920.0F, k_eps);
+  EXPECT_NEAR(rect.top - rect.bottom, 204.0F * 2.0F * k / 1080.0F, k_eps);
+  EXPECT_NEAR((rect.left + rect.right) * 0.5F, 0.25F, k_eps);
+  EXPECT_EQ(rect.bottom, -0.5F);
 }
 
 TEST(FacilityNodes, HoverFadeReachesFullAfterAThirdOfASecond) {

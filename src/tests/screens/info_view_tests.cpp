@@ -33,8 +33,8 @@ TEST(InfoViewCodeBlockFrame, SurroundsTheTextWithThePadsAndAtLeastOneBorderPixel
     const char* name;
     float scroll;
     float border_factor;
-    Box border;
-    Box background;
+    compute::common::PixelRect border;
+    compute::common::PixelRect background;
   } cases[] = {
       {"plain", 0.0F, 0.1F, {89.0F, 189.0F, 511.0F, 311.0F}, {90.0F, 190.0F, 510.0F, 310.0F}},
       {"scrolled", 40.0F, 0.1F, {89.0F, 149.0F, 511.0F, 271.0F}, {90.0F, 150.0F, 510.0F, 270.0F}},
@@ -74,7 +74,7 @@ TEST(InfoViewScrollThumb, SitsAtTheRightEdgeAndRunsFromTheTopToTheButtonBar) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<Box> thumb =
+    const std::optional<compute::common::GlRect> thumb =
         scroll_thumb(c.scroll, c.max_scroll, c.w, 1080.0F, c.ui_scale, bar);
     ASSERT_EQ(thumb.has_value(), c.drawn);
     if (!thumb) continue;
@@ -166,14 +166,14 @@ TEST(InfoViewDemoScene, TheHighlightHangsFromTheStagesMiddleColumn) {
     const DemoCamera camera = demo_camera({1000, 440, 1800, 640}, 0, bounds, w, h, 0.08F, middle);
     const float stage_px = 2.54F * w / (2.0F * camera.half_width);
     const auto plain = demo_highlight_rect(camera, bounds, w, h, 0.08F, 1.0F, {0.0F, 0.0F}, 2.0F);
-    EXPECT_FLOAT_EQ(plain[0], (middle + 1.0F) * w / 2.0F) << "over the stage, not mirrored";
-    EXPECT_FLOAT_EQ(plain[2] - plain[0], stage_px);
-    EXPECT_FLOAT_EQ(plain[3] - plain[1], stage_px / 2.0F) << "the picture keeps its aspect";
+    EXPECT_FLOAT_EQ(plain.left, (middle + 1.0F) * w / 2.0F) << "over the stage, not mirrored";
+    EXPECT_FLOAT_EQ(plain.right - plain.left, stage_px);
+    EXPECT_FLOAT_EQ(plain.bottom - plain.top, stage_px / 2.0F) << "the picture keeps its aspect";
     const auto nudged =
         demo_highlight_rect(camera, bounds, w, h, 0.08F, 0.5F, {-0.25F, 0.1F}, 2.0F);
-    EXPECT_FLOAT_EQ(nudged[0] - plain[0], -0.25F * stage_px);
-    EXPECT_FLOAT_EQ(nudged[1] - plain[1], 0.1F * stage_px);
-    EXPECT_FLOAT_EQ(nudged[2] - nudged[0], 0.5F * stage_px);
+    EXPECT_FLOAT_EQ(nudged.left - plain.left, -0.25F * stage_px);
+    EXPECT_FLOAT_EQ(nudged.top - plain.top, 0.1F * stage_px);
+    EXPECT_FLOAT_EQ(nudged.right - nudged.left, 0.5F * stage_px);
   }
 }
 
@@ -213,13 +213,13 @@ TEST(InfoViewNoticeFrame, HoldsTheHeadingAreaAboveTheContentAndReachesBelowTheBu
   EXPECT_FLOAT_EQ(right, 0.31F);
   EXPECT_FLOAT_EQ(top, 1.0F - 0.48F + 0.02F);
   EXPECT_FLOAT_EQ(bottom, -0.52F);
-  EXPECT_FLOAT_EQ(frame.border[0], -0.312F);
-  EXPECT_FLOAT_EQ(frame.border[1], top + 0.004F);
-  EXPECT_FLOAT_EQ(frame.separator[3], 1.0F - 0.6F + 0.02F) << "the line's bottom edge";
-  EXPECT_FLOAT_EQ(frame.separator[1], frame.separator[3] + 0.004F);
+  EXPECT_FLOAT_EQ(frame.border.left, -0.312F);
+  EXPECT_FLOAT_EQ(frame.border.top, top + 0.004F);
+  EXPECT_FLOAT_EQ(frame.separator.bottom, 1.0F - 0.6F + 0.02F) << "the line's bottom edge";
+  EXPECT_FLOAT_EQ(frame.separator.top, frame.separator.bottom + 0.004F);
 
   const NoticeFrame high = notice_frame(0.3F, 20.0F, 60.0F, 10.0F, 2.0F, -0.5F, 2000.0F, 1000.0F);
-  EXPECT_FLOAT_EQ(high.background[1], 1.0F) << "the frame never rises past the window's top";
+  EXPECT_FLOAT_EQ(high.background.top, 1.0F) << "the frame never rises past the window's top";
 }
 
 }  // namespace

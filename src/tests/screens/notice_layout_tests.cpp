@@ -227,7 +227,7 @@ TEST_F(NoticeLayoutTest, TheFrameTakesTheKindsColourAndTheWindowsShape) {
     const float heading_area = std::round(std::min(c.w, k_notice_h) * 0.04F) + 2.0F * pad;
     EXPECT_EQ(layout.frame, notice_frame(c.half_width, 200.0F, heading_area, pad, border,
                                          in.button.bottom, c.w, k_notice_h));
-    EXPECT_FLOAT_EQ(layout.frame.background[0], -c.half_width - pad * 2.0F / c.w);
+    EXPECT_FLOAT_EQ(layout.frame.background.left, -c.half_width - pad * 2.0F / c.w);
   }
 }
 
@@ -305,17 +305,17 @@ TEST_F(NoticeLayoutTest, ItemsComeInTheNoticesOrderWithPicturesLast) {
     ASSERT_EQ(cover.has_value(), c.code < 1.0F);
     if (cover) {
       // The code's frame from (100, 300) with pads of 10 and a one-pixel border, in device units.
-      EXPECT_NEAR(cover->rect[0], 89.0F * 2.0F / k_notice_w - 1.0F, k_notice_eps);
-      EXPECT_NEAR(cover->rect[1], 1.0F - 289.0F * 2.0F / k_notice_h, k_notice_eps);
-      EXPECT_NEAR(cover->rect[2], 311.0F * 2.0F / k_notice_w - 1.0F, k_notice_eps);
-      EXPECT_NEAR(cover->rect[3], 1.0F - 351.0F * 2.0F / k_notice_h, k_notice_eps);
+      EXPECT_NEAR(cover->rect.left, 89.0F * 2.0F / k_notice_w - 1.0F, k_notice_eps);
+      EXPECT_NEAR(cover->rect.top, 1.0F - 289.0F * 2.0F / k_notice_h, k_notice_eps);
+      EXPECT_NEAR(cover->rect.right, 311.0F * 2.0F / k_notice_w - 1.0F, k_notice_eps);
+      EXPECT_NEAR(cover->rect.bottom, 1.0F - 351.0F * 2.0F / k_notice_h, k_notice_eps);
       EXPECT_FLOAT_EQ(cover->alpha, 1.0F - c.code);
     }
 
     const std::optional<NoticeImage>& demo = layout.items[2].image;
     ASSERT_EQ(demo.has_value(), c.demo < 1.0F);
     if (demo) {
-      EXPECT_EQ(demo->rect, (Box{-1.0F, -1.0F, 1.0F, 1.0F}));
+      EXPECT_EQ(demo->rect, (compute::common::GlRect{-1.0F, -1.0F, 1.0F, 1.0F}));
       EXPECT_FLOAT_EQ(demo->noise, 1.0F - c.demo);
       EXPECT_FLOAT_EQ(demo->alpha, layout.fade);
     }
@@ -341,9 +341,9 @@ TEST_F(NoticeLayoutTest, ScrollingMovesThePicturesAndCoversUp) {
   for (const std::size_t i : {1U, 3U}) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(scrolled.items[i].image && still.items[i].image);
-    EXPECT_NEAR(scrolled.items[i].image->rect[1] - still.items[i].image->rect[1], 0.2F,
+    EXPECT_NEAR(scrolled.items[i].image->rect.top - still.items[i].image->rect.top, 0.2F,
                 k_notice_eps);
-    EXPECT_NEAR(scrolled.items[i].image->rect[3] - still.items[i].image->rect[3], 0.2F,
+    EXPECT_NEAR(scrolled.items[i].image->rect.bottom - still.items[i].image->rect.bottom, 0.2F,
                 k_notice_eps);
   }
 }

@@ -19,17 +19,17 @@ TEST(ProfileFade, OpaqueWhileOpenThenEasesOut) {
 
 TEST(ProfileLogo, CentredBelowTheTopAndShrunkInNarrowWindows) {
   // 1920 x 1080, UI scale 1: 0.2 of 1080 = 216 px tall, 1709 px wide, 54 px below the top.
-  const std::array<float, 4> wide = logo_rect(1920.0F, 1080.0F, 1.0F, 0.2F, 0.05F);
+  const compute::common::GlRect wide = logo_rect(1920.0F, 1080.0F, 1.0F, 0.2F, 0.05F);
   const float width = 216.0F * k_logo_aspect;
-  EXPECT_NEAR(wide[0], -width / 1920.0F, 1e-5F);
-  EXPECT_NEAR(wide[2], width / 1920.0F, 1e-5F);
-  EXPECT_NEAR(wide[1], 1.0F - 2.0F * 54.0F / 1080.0F, 1e-6F);
-  EXPECT_NEAR(wide[3], 1.0F - 2.0F * (216.0F + 54.0F) / 1080.0F, 1e-6F);
+  EXPECT_NEAR(wide.left, -width / 1920.0F, 1e-5F);
+  EXPECT_NEAR(wide.right, width / 1920.0F, 1e-5F);
+  EXPECT_NEAR(wide.top, 1.0F - 2.0F * 54.0F / 1080.0F, 1e-6F);
+  EXPECT_NEAR(wide.bottom, 1.0F - 2.0F * (216.0F + 54.0F) / 1080.0F, 1e-6F);
   // 1000 x 1080: narrower than the banner, which takes the whole width at its own aspect.
-  const std::array<float, 4> narrow = logo_rect(1000.0F, 1080.0F, 1.0F, 0.3F, 0.0F);
-  EXPECT_FLOAT_EQ(narrow[0], -1.0F);
-  EXPECT_FLOAT_EQ(narrow[2], 1.0F);
-  EXPECT_NEAR(narrow[3], 1.0F - 2.0F * (1000.0F / k_logo_aspect) / 1080.0F, 1e-5F);
+  const compute::common::GlRect narrow = logo_rect(1000.0F, 1080.0F, 1.0F, 0.3F, 0.0F);
+  EXPECT_FLOAT_EQ(narrow.left, -1.0F);
+  EXPECT_FLOAT_EQ(narrow.right, 1.0F);
+  EXPECT_NEAR(narrow.bottom, 1.0F - 2.0F * (1000.0F / k_logo_aspect) / 1080.0F, 1e-5F);
 }
 
 TEST(ProfileColours, HoverBrightensAndTheFadeScalesAlpha) {

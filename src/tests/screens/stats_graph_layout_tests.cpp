@@ -21,7 +21,7 @@ namespace {
 namespace cw = compute::world;
 namespace stats = compute::stats;
 
-constexpr PixelBox k_rect{1000.0F, 200.0F, 1800.0F, 450.0F};
+constexpr PixelRect k_rect{1000.0F, 200.0F, 1800.0F, 450.0F};
 
 const compute::style::Style& shipped_style() {
   static const compute::style::Style style = [] {
@@ -101,30 +101,30 @@ TEST_P(GraphLayouts, ShowWhatTheyShould) {
   if (c.summary.score_counts.empty()) {
     EXPECT_TRUE(layout.boxes.empty());
     EXPECT_TRUE(layout.texts.empty());
-    EXPECT_EQ(layout.plot_right, k_rect[2]);
+    EXPECT_EQ(layout.plot_right, k_rect.right);
     return;
   }
   // The background spans the graph's width, from its top down to the axis labels.
   ASSERT_FALSE(layout.boxes.empty());
-  EXPECT_EQ(layout.boxes.front().rect[0], k_rect[0]);
-  EXPECT_EQ(layout.boxes.front().rect[2], k_rect[2]);
-  EXPECT_LT(layout.boxes.front().rect[3], k_rect[3]);
+  EXPECT_EQ(layout.boxes.front().rect.left, k_rect.left);
+  EXPECT_EQ(layout.boxes.front().rect.right, k_rect.right);
+  EXPECT_LT(layout.boxes.front().rect.bottom, k_rect.bottom);
   // A scoreboard takes the graph's right end and the plot stops at it.
   if (layout.scoreboard) {
-    EXPECT_EQ((*layout.scoreboard)[2], k_rect[2]);
-    EXPECT_EQ(layout.plot_right, (*layout.scoreboard)[0]);
+    EXPECT_EQ((*layout.scoreboard).right, k_rect.right);
+    EXPECT_EQ(layout.plot_right, (*layout.scoreboard).left);
   } else {
-    EXPECT_EQ(layout.plot_right, k_rect[2]);
+    EXPECT_EQ(layout.plot_right, k_rect.right);
   }
   if (layout.plot) {
-    const PixelBox& plot = *layout.plot;
-    EXPECT_EQ(plot[0], k_rect[0]);
-    EXPECT_EQ(plot[2], layout.plot_right);
-    EXPECT_LT(plot[1], plot[3]);
+    const PixelRect& plot = *layout.plot;
+    EXPECT_EQ(plot.left, k_rect.left);
+    EXPECT_EQ(plot.right, layout.plot_right);
+    EXPECT_LT(plot.top, plot.bottom);
     for (const std::optional<float>& x : {layout.best_x, layout.latest_x}) {
       if (!x) continue;
-      EXPECT_GE(*x, plot[0]);
-      EXPECT_LE(*x, plot[2]);
+      EXPECT_GE(*x, plot.left);
+      EXPECT_LE(*x, plot.right);
     }
   }
   // Every text is placed and drawn at the graph's depth.
@@ -206,14 +206,16 @@ TEST_P(BestLabels, StayBetweenTheTitleAndThePlotsEnd) {
   const GraphLayout layout = graph_of(c, measurer);
   ASSERT_TRUE(layout.plot.has_value());
   ASSERT_GE(layout.texts.size(), 2U);
-  const std::optional<compute::font::Rect> title = measurer.lay_out(layout.texts.front())->bounds;
-  const std::optional<compute::font::Rect> label = measurer.lay_out(layout.texts.back())->bounds;
+  const std::optional<compute::common::PixelRect> title =
+      measurer.lay_out(layout.texts.front())->bounds;
+  const std::optional<compute::common::PixelRect> label =
+      measurer.lay_out(layout.texts.back())->bounds;
   ASSERT_TRUE(title && label);
   EXPECT_EQ(layout.texts.back().texts.front().text.substr(0, 5), "Best ");
   EXPECT_GT(label->left, title->right);
   EXPECT_LE(label->right, layout.plot_right);
   // Hung from the graph's top, lowered at most.
-  EXPECT_GE(label->top, k_rect[1]);
+  EXPECT_GE(label->top, k_rect.top);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BestLabels,
@@ -236,7 +238,7 @@ TEST(GraphScoreboard, HighlightsThePlayersRowAndCentresOnTheFirstGraph) {
   EXPECT_EQ(names.texts[1].colour, faded(style.graph_scoreboard_highlight, 1.0F));
   EXPECT_EQ(layout.texts[1].texts[1].text, "480\n");
   // The board is at least as wide as the room right of the first graph's plot.
-  EXPECT_LE((*layout.scoreboard)[0], 1500.0F);
+  EXPECT_LE((*layout.scoreboard).left, 1500.0F);
 }
 
 TEST(GraphLayoutMove, KeepsTheTextsItsSectionsBorrow) {

@@ -45,9 +45,9 @@ TEST(GraphArea, SplitsTheSpaceIntoThreeEqualGraphs) {
   // 600 px of room, body 30 px, gap 15: three graphs of 185 px.
   const GraphArea area =
       graph_area(100.0F, 700.0F, 960.0F, 1920.0F, 30.0F, 0.5F, 100.0F, 100.0F, 0.0F);
-  EXPECT_EQ(area.graphs[0], (PixelBox{975.0F, 100.0F, 1905.0F, 285.0F}));
-  EXPECT_EQ(area.graphs[1], (PixelBox{975.0F, 300.0F, 1905.0F, 485.0F}));
-  EXPECT_EQ(area.graphs[2], (PixelBox{975.0F, 500.0F, 1905.0F, 685.0F}));
+  EXPECT_EQ(area.graphs[0], (PixelRect{975.0F, 100.0F, 1905.0F, 285.0F}));
+  EXPECT_EQ(area.graphs[1], (PixelRect{975.0F, 300.0F, 1905.0F, 485.0F}));
+  EXPECT_EQ(area.graphs[2], (PixelRect{975.0F, 500.0F, 1905.0F, 685.0F}));
 }
 
 TEST(GraphArea, CapsTheHeightAndTheAspect) {
@@ -55,7 +55,7 @@ TEST(GraphArea, CapsTheHeightAndTheAspect) {
   // move down by 1.5 times it; 120 px allow 360 px of width, centred in the world area.
   const GraphArea area = graph_area(100.0F, 700.0F, 960.0F, 1920.0F, 30.0F, 0.5F, 4.0F, 3.0F, 1.0F);
   EXPECT_FLOAT_EQ(area.top, 197.5F);
-  EXPECT_FLOAT_EQ(area.graphs[0][3] - area.graphs[0][1], 120.0F);
+  EXPECT_FLOAT_EQ(area.graphs[0].bottom - area.graphs[0].top, 120.0F);
   EXPECT_NEAR(area.right - area.left, 360.0F, 1e-3F);
   EXPECT_NEAR((area.right + area.left) / 2.0F, (975.0F + 1905.0F) / 2.0F, 1e-3F);
 }
@@ -64,7 +64,7 @@ TEST(GraphArea, NarrowWorldAreasShortenTheGraphs) {
   const GraphArea area =
       graph_area(100.0F, 700.0F, 1700.0F, 1920.0F, 30.0F, 0.5F, 100.0F, 100.0F, 2.0F);
   // 190 px of width at an aspect of at least 2: 95 px tall.
-  EXPECT_FLOAT_EQ(area.graphs[0][3] - area.graphs[0][1], 95.0F);
+  EXPECT_FLOAT_EQ(area.graphs[0].bottom - area.graphs[0].top, 95.0F);
 }
 
 TEST(StatsFadeStart, IsTheLaterOfCompletionAndRevealIgnoringANaN) {
@@ -186,7 +186,7 @@ class StatsToggleTest : public testing::Test {
   // A click at the toggle's middle, newer than any the view saw.
   void click_toggle() {
     ASSERT_TRUE(view_.toggle_bounds().has_value());
-    const compute::font::Rect& r = *view_.toggle_bounds();
+    const compute::common::PixelRect& r = *view_.toggle_bounds();
     state_.last_pointer = {(r.left + r.right) / 1920.0F - 1.0F,
                            1.0F - (r.top + r.bottom) / 1080.0F};
     state_.last_click_time += 1.0;

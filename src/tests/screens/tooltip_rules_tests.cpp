@@ -213,7 +213,7 @@ TEST(TooltipLayoutClear, TheBranchTooltipKeepsOffTheSummary) {
   branches.open = true;
   branches.relayout();
   const compute::State shown = state.snapshot();
-  const compute::common::Rect& bar = shown.code_input->branch_select.bar.rect;
+  const compute::common::GlRect& bar = shown.code_input->branch_select.bar.rect;
   const ShownTooltip tooltip{.kind = 27,
                              .x = (bar.left + bar.right) / 2.0F,
                              .y = (bar.top + bar.bottom) / 2.0F,
@@ -222,13 +222,13 @@ TEST(TooltipLayoutClear, TheBranchTooltipKeepsOffTheSummary) {
   font::GlyphCalculator stats(hud::stats_fonts());
   font::GlyphCalculator summary(font::markup_text_fonts());
   const hud::KeepClearMeasurers measurers{.stats = stats, .summary = summary};
-  std::vector<font::Rect> summary_lines;
+  std::vector<compute::common::PixelRect> summary_lines;
   for (const hud::KeepClear& k : hud::overlay_keep_clear(shown, 1920, 1080, measurers)) {
     if (k.what == hud::ClearOf::text) summary_lines.push_back(k.rect);
   }
   ASSERT_FALSE(summary_lines.empty());
-  const auto over_summary = [&](const font::Rect& box) {
-    return std::ranges::any_of(summary_lines, [&box](const font::Rect& r) {
+  const auto over_summary = [&](const compute::common::PixelRect& box) {
+    return std::ranges::any_of(summary_lines, [&box](const compute::common::PixelRect& r) {
       return box.left < r.right && box.right > r.left && box.top < r.bottom && box.bottom > r.top;
     });
   };
@@ -240,8 +240,9 @@ TEST(TooltipLayoutClear, TheBranchTooltipKeepsOffTheSummary) {
   const TooltipPlacement middle = tooltip_placement(tooltip.x, tooltip.y, 1920, 1080,
                                                     shown.style.tooltip_distance * 1080 * 1.15F);
   const float pad = layout.padding;
-  const font::Rect toward_middle{middle.position.x - pad, middle.position.y - pad,
-                                 middle.position.x - pad + width, middle.position.y - pad + height};
+  const compute::common::PixelRect toward_middle{middle.position.x - pad, middle.position.y - pad,
+                                                 middle.position.x - pad + width,
+                                                 middle.position.y - pad + height};
   ASSERT_TRUE(over_summary(toward_middle)) << "where it went";
   EXPECT_FALSE(over_summary(*layout.box));
   EXPECT_GE(layout.box->left, 0.0F);

@@ -202,7 +202,7 @@ bool Renderer::continue_loading(draw::GfxContext& graphics) {
 void Renderer::draw_loading(draw::GfxContext& graphics, const FrameContext& frame) {
   draw::Quad cover;
   cover.top_color = {0.0F, 0.0F, 0.0F, 1.0F};
-  cover.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  cover.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
   cover.z = k_front_depth;
   cover.queue(graphics.quad_brush);
   graphics.quad_brush.flush(*graphics.device);

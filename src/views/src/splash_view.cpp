@@ -43,8 +43,8 @@ float splash_picture_alpha(double now, double end, double fade, double length) {
   return static_cast<float>(std::min(fade_in, fade_out));
 }
 
-std::array<float, 4> splash_rect(std::uint32_t picture_width, std::uint32_t picture_height,
-                                 float window_width, float window_height) {
+compute::common::GlRect splash_rect(std::uint32_t picture_width, std::uint32_t picture_height,
+                                    float window_width, float window_height) {
   const float half_width = static_cast<float>(picture_width) / window_width;
   const float half_height = static_cast<float>(picture_height) / window_height;
   return {-half_width, half_height, half_width, -half_height};
@@ -77,7 +77,7 @@ void SplashView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
 
   draw::Quad cover;
   cover.top_color = {0.0F, 0.0F, 0.0F, splash_cover_alpha(frame.time, end, fade)};
-  cover.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  cover.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
   cover.z = k_front_depth;
   cover.queue(graphics.quad_brush);
   graphics.quad_brush.flush(*graphics.device);

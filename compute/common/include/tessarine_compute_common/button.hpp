@@ -14,6 +14,8 @@
 #include <span>
 #include <variant>
 
+#include "tessarine_compute_common/rect.hpp"
+
 namespace tessarine::compute::common {
 
 // Where and since when the pointer rests on a record, with the modifiers it came with.
@@ -26,26 +28,11 @@ struct PointerRest {
   friend bool operator==(const PointerRest&, const PointerRest&) = default;
 };
 
-// A rectangle in window GL coordinates; left <= right and bottom <= top.
-struct Rect {
-  float left = 0.0F;
-  float top = 0.0F;
-  float right = 0.0F;
-  float bottom = 0.0F;
-
-  // Whether the point lies inside or on the edge.
-  [[nodiscard]] bool contains(float x, float y) const {
-    return left <= x && x <= right && bottom <= y && y <= top;
-  }
-
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
 // A pressable record; the owner takes `clicked` on its next update and acts on it.
 struct Button {
   std::optional<PointerRest> hover{};  // set while the pointer is over the button
   double click_time = 0.0;             // when it was last clicked
-  Rect rect{};
+  GlRect rect{};
   std::optional<std::uint32_t> clicked{};  // a click not yet taken, with its modifiers
   // The owner's state flags, read by the key bindings too. The facility uses them as: inbox
   // toggle `active` = the inbox is open; node `hidden` = locked, `done` = its level completed.
@@ -77,7 +64,7 @@ struct Slider {
   std::optional<PointerRest> grab{};  // set while the slider is held
   double value = 0.0;                 // the committed value; the menu writes it on release
   std::optional<double> step{};       // values snap to multiples of it
-  Rect rect{};
+  GlRect rect{};
   bool changed = false;  // a grab or drag moved the shown value
 
   // As Button::on_hover, on the slider's track.
@@ -233,7 +220,7 @@ struct ButtonExtent {
 struct SpeedSwitch {
   Button slower;
   Button faster;
-  Rect icon;
+  GlRect icon;
   ButtonStyle style;
   float size_hpad = 0.0F;  // the switch's own padding from the right edge
   float icon_width_factor = 1.0F;

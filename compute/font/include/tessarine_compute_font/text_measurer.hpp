@@ -65,7 +65,8 @@ struct ScaledFontMetrics {
                                                Scale scale, char32_t sample = U'x');
 
 // The pixel box of one positioned glyph: see SectionLayout.
-[[nodiscard]] Rect glyph_box(const TextMeasurer& measurer, const PositionedGlyph& glyph);
+[[nodiscard]] common::PixelRect glyph_box(const TextMeasurer& measurer,
+                                          const PositionedGlyph& glyph);
 
 // The measurer over real fonts: lays sections out with the fonts' metrics and kerning and ICU's
 // line breaking, and keeps each section's layout until the cache fills.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/font.hpp"
 
 namespace tessarine::compute::font {
@@ -43,18 +44,9 @@ struct Size {
   friend bool operator==(const Size&, const Size&) = default;
 };
 
-// A rectangle in window pixels.
-struct Rect {
-  float left = 0.0F;
-  float top = 0.0F;
-  float right = 0.0F;
-  float bottom = 0.0F;
-
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
-
 // The smallest rectangle holding both.
-[[nodiscard]] Rect union_of(const Rect& a, const Rect& b) noexcept;
+[[nodiscard]] common::PixelRect union_of(const common::PixelRect& a,
+                                         const common::PixelRect& b) noexcept;
 
 // Where lines may break: at the Unicode line-breaking opportunities, or between any two
 // characters. Mandatory breaks (line feeds and their kin) end a line either way.
@@ -118,7 +110,7 @@ struct PositionedGlyph {
 struct LineBox {
   // From the aligned line start to the end of its last glyph that is not white space, and from
   // the line's top to its bottom (ascent above and descent below the baseline).
-  Rect box;
+  common::PixelRect box;
   float baseline = 0.0F;
   std::uint32_t first_glyph = 0;  // index into the layout's glyphs
   std::uint32_t glyph_count = 0;
@@ -131,7 +123,7 @@ struct LineBox {
 struct SectionLayout {
   std::vector<PositionedGlyph> glyphs;
   std::vector<LineBox> lines;
-  std::optional<Rect> bounds;
+  std::optional<common::PixelRect> bounds;
 };
 
 }  // namespace tessarine::compute::font

@@ -159,7 +159,7 @@ struct BranchSelect {
   // The bar's label: the name field while open, else the current branch.
   [[nodiscard]] font::TextSection bar_label() const;
   // "Replace current?" placed as a row label on `rect`.
-  [[nodiscard]] font::TextSection confirm_label(const common::Rect& rect) const;
+  [[nodiscard]] font::TextSection confirm_label(const common::GlRect& rect) const;
 
   // --- The list -------------------------------------------------------------------------
 

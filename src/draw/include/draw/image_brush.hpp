@@ -15,12 +15,13 @@
 #include "draw/ktx_texture.hpp"
 #include "draw/picture_loader.hpp"
 #include "gpu/device.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::draw {
 
 // What a caller asks of one draw.
 struct ImageDrawParams {
-  std::array<float, 4> rect{-1.0F, 1.0F, 1.0F, -1.0F};  // left, top, right, bottom (device units)
+  compute::common::GlRect rect{-1.0F, 1.0F, 1.0F, -1.0F};
   float z = 0.0F;
   float alpha = 1.0F;
   float noise = 0.0F;  // 0 or less: none; towards 1 more cells are noisy
@@ -65,7 +66,7 @@ static_assert(offsetof(ImageProps, multiply_color) == 48);
 
 // The four vertices of a draw: left bottom, left top, right top, right bottom, each with the
 // corner of the texture rectangle `tex` (x0, y0, x1, y1) it shows.
-[[nodiscard]] std::array<TexturedVertex, 4> image_vertices(const std::array<float, 4>& rect,
+[[nodiscard]] std::array<TexturedVertex, 4> image_vertices(const compute::common::GlRect& rect,
                                                            float z,
                                                            const std::array<float, 4>& tex);
 

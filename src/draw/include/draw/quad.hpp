@@ -6,12 +6,19 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <variant>
 
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/rgba.hpp"
 
 namespace tessarine::draw {
 
+using compute::common::GlRect;
+using compute::common::PixelRect;
 using compute::common::Rgba;
+
+// Where a quad lies: in device units, or in window pixels (origin top left, y down).
+using QuadRect = std::variant<GlRect, PixelRect>;
 
 class QuadBrush;
 
@@ -25,14 +32,13 @@ inline constexpr std::uint8_t GLOW_NO_BOTTOM_MODE = 2;
 struct Quad {
   Rgba top_color{};
   std::optional<Rgba> bottom_color;  // absent: the same as top_color
-  std::array<float, 4> rect{};       // left, top, right, bottom
-  float z = 0.0F;                    // depth in device coordinates, and the flush's sort key
+  QuadRect rect{};
+  float z = 0.0F;  // depth in device coordinates, and the flush's sort key
   // Mode 0: amplitude of the per-pixel noise on red, green and blue (0 or less: none);
   // glow modes: width of the fade in pixels (0 or less: no fade, drawn plain).
   float noise_factor = 0.0F;
   std::uint8_t shader_mode = 0;
-  bool pixel_coords = false;  // rect in window pixels (origin top left, y down), else device units
-  bool cut_corners = false;   // leave out the four corner pixels
+  bool cut_corners = false;  // leave out the four corner pixels
 
   // Appends the quad (two for cut_corners) to the brush's queue, converting pixel coordinates
   // with the size of the brush's colour target at this moment. Draws nothing.

@@ -17,6 +17,7 @@
 
 #include "gpu/device.hpp"
 #include "tessarine_compute_common/matrix.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "tessarine_compute_font/text_section.hpp"
@@ -88,8 +89,8 @@ struct GlyphPlacement {
 
 // One glyph quad as the text pipeline reads it.
 struct GlyphInstance {
-  std::array<float, 4> rect{};  // left, top, right, bottom in pixels (y down)
-  std::array<float, 4> uv{};    // left, top, right, bottom in the cache (0 ... 1)
+  compute::common::PixelRect rect{};  // window pixels
+  std::array<float, 4> uv{};          // left, top, right, bottom in the cache (0 ... 1)
   std::array<float, 4> color{};
   float z = 0.0F;
 };
@@ -130,7 +131,7 @@ class TextBrush {
 
   // The pixel bounds the section's glyphs cover; none for a section without glyphs (or one
   // that cannot be placed).
-  [[nodiscard]] std::optional<font::Rect> measure(const font::TextSection& section);
+  [[nodiscard]] std::optional<compute::common::PixelRect> measure(const font::TextSection& section);
 
   // The section's laid-out glyphs and lines, as the compute side measures them.
   [[nodiscard]] std::shared_ptr<const font::SectionLayout> glyph_positions(

@@ -12,6 +12,7 @@
 #include "draw/gfx_context.hpp"
 #include "draw/image_fit.hpp"
 #include "gpu/device.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::draw {
 
@@ -25,12 +26,11 @@ inline constexpr std::array<std::uint16_t, 6> k_quad_indices{0, 1, 2, 0, 2, 3};
 // program.
 [[nodiscard]] gpu::BufferHandle create_quad_vertices(gpu::Device& device);
 
-// The four corners of a picture of image_width × image_height texels drawn over `rect` (left,
-// top, right, bottom in device units) at depth `z` on a window of window_width × window_height
-// pixels, showing the part `fit` chooses for the rectangle's size in pixels: left bottom, left
-// top, right top, right bottom.
+// The four corners of a picture of image_width × image_height texels drawn over `rect` at depth
+// `z` on a window of window_width × window_height pixels, showing the part `fit` chooses for the
+// rectangle's size in pixels: left bottom, left top, right top, right bottom.
 [[nodiscard]] std::array<TexturedVertex, 4> fitted_quad_vertices(
-    const std::array<float, 4>& rect, float z, const ImageFit& fit, float window_width,
+    const compute::common::GlRect& rect, float z, const ImageFit& fit, float window_width,
     float window_height, std::uint32_t image_width, std::uint32_t image_height);
 
 // What one draw of a quad binds, in the pipeline's declaration order.

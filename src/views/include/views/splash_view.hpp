@@ -9,6 +9,7 @@
 
 #include "draw/gfx_context.hpp"
 #include "draw/image_brush.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "views/frame.hpp"
 
 namespace tessarine::views {
@@ -22,11 +23,11 @@ namespace tessarine::views {
 // `fade` from 2 fades before its end (cubic out), the smaller of the two.
 [[nodiscard]] float splash_picture_alpha(double now, double end, double fade, double length);
 
-// The picture's rectangle (left, top, right, bottom in device units): its own size in pixels,
-// centred in a window of `window_width` x `window_height`.
-[[nodiscard]] std::array<float, 4> splash_rect(std::uint32_t picture_width,
-                                               std::uint32_t picture_height, float window_width,
-                                               float window_height);
+// The picture's rectangle in device units: its own size in pixels, centred in a window of
+// `window_width` x `window_height`.
+[[nodiscard]] compute::common::GlRect splash_rect(std::uint32_t picture_width,
+                                                  std::uint32_t picture_height, float window_width,
+                                                  float window_height);
 
 // How long the splash shows when the snapshot asks for no time of its own, from its making.
 inline constexpr double k_splash_own_time = 5.0;

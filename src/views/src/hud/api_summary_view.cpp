@@ -32,8 +32,8 @@ font::Rgba summary_run_color(const font::TextRun& run,
           run.colour[3]};
 }
 
-std::array<float, 4> summary_band(const compute::codeinput::CodeEntryView& entry,
-                                  float window_width, float panel_edge) {
+compute::common::PixelRect summary_band(const compute::codeinput::CodeEntryView& entry,
+                                        float window_width, float panel_edge) {
   const auto text_top = static_cast<float>(entry.text.text_top_px);
   const auto half_margin = static_cast<float>(entry.text.pad_px / 2);
   return {0.0F, std::trunc(entry.api_summary.top_px), std::floor(window_width * panel_edge) - 1.0F,
@@ -68,7 +68,6 @@ void ApiSummaryView::draw(draw::GfxContext& graphics, const FrameContext& frame)
     band.noise_factor = style.api_summary_background.noise_factor;
     band.rect = summary_band(entry, static_cast<float>(state.width), state.code_input->panel_edge);
     band.z = k_editor_band_depth;
-    band.pixel_coords = true;
     band.queue(graphics.quad_brush);
   }
   graphics.draw_queued_text(brush_);  // flushes the bands first

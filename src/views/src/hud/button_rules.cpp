@@ -30,13 +30,13 @@ std::size_t IconScaleKeyHash::operator()(const IconScaleKey& key) const noexcept
   return h * 31 + std::hash<std::uint64_t>{}(key.height);
 }
 
-IconScaleKey icon_scale_key(const compute::common::Rect& rect, std::uint16_t window_width,
+IconScaleKey icon_scale_key(const compute::common::GlRect& rect, std::uint16_t window_width,
                             std::uint16_t window_height) {
   return {ten_thousandths(rect.right - rect.left), window_width, window_height,
           ten_thousandths(rect.top - rect.bottom)};
 }
 
-float icon_scale_for(const compute::common::Rect& rect, const compute::font::Rect& bounds,
+float icon_scale_for(const compute::common::GlRect& rect, const compute::common::PixelRect& bounds,
                      float window_width, float window_height) {
   const float sx = (rect.right - rect.left) / ((bounds.right - bounds.left) * 2 / window_width);
   const float sy = (rect.top - rect.bottom) / ((bounds.bottom - bounds.top) * 2 / window_height);
@@ -91,7 +91,7 @@ std::size_t viewed_stage(float camera_y, std::size_t buttons) {
   return std::min(buttons - 1, static_cast<std::size_t>(std::max(v, 0.0F)));
 }
 
-compute::common::Rect scaled_about_centre(const compute::common::Rect& rect, float factor) {
+compute::common::GlRect scaled_about_centre(const compute::common::GlRect& rect, float factor) {
   const float cx = (rect.left + rect.right) / 2;
   const float cy = (rect.top + rect.bottom) / 2;
   const float hw = (rect.right - rect.left) / 2 * factor;
@@ -99,15 +99,16 @@ compute::common::Rect scaled_about_centre(const compute::common::Rect& rect, flo
   return {cx - hw, cy + hh, cx + hw, cy - hh};
 }
 
-compute::common::Rect stage_button_rect(const compute::common::Rect& rect, bool viewed,
-                                        bool hovered) {
+compute::common::GlRect stage_button_rect(const compute::common::GlRect& rect, bool viewed,
+                                          bool hovered) {
   if (viewed) return rect;
   return scaled_about_centre(rect, hovered ? 0.7F : 0.6F);
 }
 
-std::vector<IndicatorGlyph> speed_indicator(std::uint8_t index, const compute::common::Rect& area) {
+std::vector<IndicatorGlyph> speed_indicator(std::uint8_t index,
+                                            const compute::common::GlRect& area) {
   const std::uint8_t level = std::min<std::uint8_t>(index, 5);
-  const compute::common::Rect r = level == 0 ? scaled_about_centre(area, 0.65F) : area;
+  const compute::common::GlRect r = level == 0 ? scaled_about_centre(area, 0.65F) : area;
   const std::size_t count = level == 0 ? 1 : level;
   const float divisor = level <= 3 ? 2.0F : static_cast<float>(level - 1);
   const float h = (r.right - r.left) / 2;

@@ -33,7 +33,7 @@ constexpr font::Rgba k_running{0.9F, 0.3F, 0.3F, 1.0F};
 constexpr float k_step_glyph_growth = 1.2F;
 constexpr float k_step_glyph_nudge = 0.1F;
 
-common::Button with_rect(const common::Button& button, const common::Rect& rect) {
+common::Button with_rect(const common::Button& button, const common::GlRect& rect) {
   common::Button copy = button;
   copy.rect = rect;
   return copy;
@@ -98,17 +98,17 @@ font::TextSection icon_text(std::string_view text, float scale, const font::Rgba
   return section;
 }
 
-font::Point top_centre(const common::Rect& r, float w, float h) {
+font::Point top_centre(const common::GlRect& r, float w, float h) {
   return {((r.left + 1) * w / 2 + (r.right + 1) * w / 2) / 2, (1 - r.top) * h / 2};
 }
 
-font::Point centre(const common::Rect& r, float w, float h) {
+font::Point centre(const common::GlRect& r, float w, float h) {
   return {((r.left + r.right) / 2 + 1) * w / 2, (1 - (r.top + r.bottom) / 2) * h / 2};
 }
 
 }  // namespace
 
-float icon_scale(draw::TextBrush& brush, IconScales& cache, const common::Rect& rect,
+float icon_scale(draw::TextBrush& brush, IconScales& cache, const common::GlRect& rect,
                  std::uint16_t window_width, std::uint16_t window_height, font::FontId font_id) {
   const IconScaleKey key = icon_scale_key(rect, window_width, window_height);
   if (const auto found = cache.find(key); found != cache.end()) return found->second;
@@ -392,14 +392,15 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
   const compute::codeinput::BranchSelect& select = f.state.code_input->branch_select;
   if (select.bar.hidden || select.entries.empty()) return;
   const bool open = select.open;
-  const common::Rect& bar = select.bar.rect;
-  const common::Rect& last = select.entries.back().button.rect;
+  const common::GlRect& bar = select.bar.rect;
+  const common::GlRect& last = select.entries.back().button.rect;
   const compute::style::StyleColor& back =
       open || select.bar.hover ? f.style.branch_open_background : f.style.branch_background;
   draw::Quad quad;
   quad.top_color = rgba(back);
   quad.noise_factor = back.noise_factor;
-  quad.rect = {bar.left, bar.top, open ? last.right : bar.right, open ? last.bottom : bar.bottom};
+  quad.rect = common::GlRect{bar.left, bar.top, open ? last.right : bar.right,
+                             open ? last.bottom : bar.bottom};
   quad.z = k_buttons_depth;
   quad.cut_corners = true;
   quad.queue(graphics.quad_brush);
@@ -424,8 +425,7 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
       if (row.button.hover) {
         draw::Quad hover;
         hover.top_color = hover_color(rgba(f.style.branch_open_background), f.hover_factor);
-        hover.rect = {row.button.rect.left, row.button.rect.top, row.button.rect.right,
-                      row.button.rect.bottom};
+        hover.rect = row.button.rect;
         hover.z = k_buttons_depth;
         hover.cut_corners = true;
         hover.queue(graphics.quad_brush);
@@ -439,8 +439,8 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
       draw::Quad under;
       under.top_color = rgba(f.style.branch_open_background);
       under.noise_factor = f.style.branch_open_background.noise_factor;
-      const common::Rect& r = select.delete_button.rect;
-      under.rect = {r.left, r.top, r.right, r.bottom};
+      const common::GlRect& r = select.delete_button.rect;
+      under.rect = r;
       under.z = k_delete_depth;
       under.cut_corners = true;
       under.queue(graphics.quad_brush);
@@ -477,9 +477,8 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
       draw::Quad caret;
       caret.top_color = rgba(f.style.cursor_color);
       caret.noise_factor = f.style.cursor_color.noise_factor;
-      caret.rect = {x, label.position.y - h / 2, x + w, label.position.y + h / 2};
+      caret.rect = common::PixelRect{x, label.position.y - h / 2, x + w, label.position.y + h / 2};
       caret.z = k_buttons_depth;
-      caret.pixel_coords = true;
       caret.queue(graphics.quad_brush);
     }
   }

@@ -24,6 +24,8 @@ namespace tessarine::views::hud {
 namespace font = compute::font;
 namespace codeinput = compute::codeinput;
 namespace codetext = compute::codetext;
+using compute::common::GlRect;
+using compute::common::PixelRect;
 namespace {
 
 // The level that teaches the editor; its completion brings the key table.
@@ -32,24 +34,19 @@ constexpr std::string_view k_sequence_level = "6292";
 constexpr std::string_view k_loop_forms_level = "4b98";
 constexpr std::string_view k_use_tab = " tab";
 
-// What a quad's rectangle is given in: clip space (-1 to 1) or window pixels.
-enum class Coords : bool { clip, pixels };
-
-// A quad of one colour at depth `z`.
-draw::Quad solid(std::array<float, 4> rect, const font::Rgba& color, float noise, float z,
-                 Coords coords) {
+// A quad of one colour at depth `z`, in clip space (-1 to 1) or in window pixels.
+draw::Quad solid(const draw::QuadRect& rect, const font::Rgba& color, float noise, float z) {
   draw::Quad quad;
   quad.top_color = color;
   quad.rect = rect;
   quad.z = z;
   quad.noise_factor = noise;
-  quad.pixel_coords = coords == Coords::pixels;
   return quad;
 }
 
-void queue_style_quad(draw::QuadBrush& quads, std::array<float, 4> rect,
-                      const compute::style::StyleColor& color, float z, Coords coords) {
-  solid(rect, rgba(color), color.noise_factor, z, coords).queue(quads);
+void queue_style_quad(draw::QuadBrush& quads, const draw::QuadRect& rect,
+                      const compute::style::StyleColor& color, float z) {
+  solid(rect, rgba(color), color.noise_factor, z).queue(quads);
 }
 
 font::TextSection single_line(font::Point at, font::Size bounds) {
@@ -121,12 +118,13 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
   }
   if (band_bottom) {
     queue_style_quad(quads,
-                     {-1.0F, 1.0F, 2.0F * edge - 1.0F,
-                      2.0F * (1.0F - static_cast<float>(*band_bottom) / height) - 1.0F},
-                     style.code_input_background, k_editor_band_depth, Coords::clip);
+                     GlRect{-1.0F, 1.0F, 2.0F * edge - 1.0F,
+                            2.0F * (1.0F - static_cast<float>(*band_bottom) / height) - 1.0F},
+                     style.code_input_background, k_editor_band_depth);
   }
-  queue_style_quad(quads, {2.0F * edge - 1.0F - 2.0F / width, 1.0F, 2.0F * edge - 1.0F, -1.0F},
-                   style.code_input_border, k_buttons_depth, Coords::clip);
+  queue_style_quad(quads,
+                   GlRect{2.0F * edge - 1.0F - 2.0F / width, 1.0F, 2.0F * edge - 1.0F, -1.0F},
+                   style.code_input_border, k_buttons_depth);
 
   std::uint64_t ordinal = 0;
   for (const auto& [kind, entry] : inputs.entries) {
@@ -134,8 +132,9 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
       const float a = std::trunc((1.0F - entry.top_y) / 2.0F * height);
       queue_style_quad(
           quads,
-          {0.0F, a - 1.0F, std::floor(static_cast<float>(state.width) * edge) - 1.0F, a + 1.0F},
-          style.codeable_top_border, k_editor_separator_depth, Coords::pixels);
+          PixelRect{0.0F, a - 1.0F, std::floor(static_cast<float>(state.width) * edge) - 1.0F,
+                    a + 1.0F},
+          style.codeable_top_border, k_editor_separator_depth);
     }
     AreaFrame area{.ordinal = ordinal,
                    .kind = kind,
@@ -165,23 +164,23 @@ void CodeInputView::draw_area(draw::GfxContext& graphics, const FrameContext& fr
   draw::QuadBrush& quads = graphics.quad_brush;
 
   queue_style_quad(
-      quads, {-1.0F, area.entry.top_y, 2.0F * area.entry.right_edge - 1.0F, area.entry.bottom_y},
-      style.code_input_background, z.background, Coords::clip);
+      quads,
+      GlRect{-1.0F, area.entry.top_y, 2.0F * area.entry.right_edge - 1.0F, area.entry.bottom_y},
+      style.code_input_background, z.background);
 
   if (area.text.selection) {
     const auto rects = selection_rects(*area.text.selection, area.right, m, area.lines);
     for (const auto& r : rects.view()) {
-      solid({r.left, r.top, r.right, r.bottom}, rgba(style.code_input_select), 0.0F, z.selection,
-            Coords::pixels)
-          .queue(quads);
+      solid(r, rgba(style.code_input_select), 0.0F, z.selection).queue(quads);
     }
   }
 
   if (const auto thumb = scroll_thumb(area.track_top, m.clip_bottom, area.text.scroll,
                                       area.text.rows, area.lines.rows.size())) {
     const float bar = scroll_bar_width(state.ui_scale, frame.window_size[0]);
-    queue_style_quad(quads, {area.right - bar, thumb->top, area.right - 2.0F, thumb->bottom},
-                     style.code_input_scroll, z.selection, Coords::pixels);
+    queue_style_quad(quads,
+                     PixelRect{area.right - bar, thumb->top, area.right - 2.0F, thumb->bottom},
+                     style.code_input_scroll, z.selection);
   }
 
   if (area.entry.phase && !area.dark) {
@@ -222,8 +221,8 @@ void CodeInputView::draw_error(draw::GfxContext& graphics, const FrameContext& f
   const ErrorUnderline underline =
       error_underline(error.error.span, thickness, area.right, area.metrics, area.lines);
   for (const auto& r : underline.rects) {
-    queue_style_quad(graphics.quad_brush, {r.left, r.top, r.right, r.bottom},
-                     style.code_error_highlight_color, area.depths.highlight, Coords::pixels);
+    queue_style_quad(graphics.quad_brush, r, style.code_error_highlight_color,
+                     area.depths.highlight);
   }
   if (underline.box_anchor &&
       error_box_due(error.error.span, area.text.cursor, error.cursor, *area.text.lines)) {
@@ -273,9 +272,8 @@ void CodeInputView::draw_error_reason(draw::GfxContext& graphics, const FrameCon
   glyphs_.queue(section_at(placed->placement));
   if (!placed->box) return;
   const PixelRect& box = *placed->box;
-  draw::Quad quad =
-      solid({box.left, box.top, box.right, box.bottom}, rgba(style.code_error_reason_background),
-            style.code_error_reason_background.noise_factor, area.depths.error_box, Coords::pixels);
+  draw::Quad quad = solid(box, rgba(style.code_error_reason_background),
+                          style.code_error_reason_background.noise_factor, area.depths.error_box);
   quad.cut_corners = true;
   quad.queue(graphics.quad_brush);
 }
@@ -394,25 +392,24 @@ void CodeInputView::draw_completions(draw::GfxContext& graphics, const FrameCont
   const PixelRect box =
       completion_box(anchor.col, anchor.row, text.suggestions.size(), widest, pad, m);
   const float offset = m.font_scale_x * style.completion_shadow_gap;
-  draw::Quad shadow = solid({box.left + offset, box.top + offset, box.right + offset,
-                             std::min(m.clip_bottom, box.bottom + offset)},
+  draw::Quad shadow = solid(PixelRect{box.left + offset, box.top + offset, box.right + offset,
+                                      std::min(m.clip_bottom, box.bottom + offset)},
                             rgba(style.completion_shadow), style.completion_shadow.noise_factor,
-                            area.depths.completion_shadow, Coords::pixels);
+                            area.depths.completion_shadow);
   shadow.cut_corners = true;
   shadow.queue(graphics.quad_brush);
-  draw::Quad back =
-      solid({box.left, box.top, box.right, box.bottom}, rgba(style.completion_background),
-            style.completion_background.noise_factor, area.depths.completion, Coords::pixels);
+  draw::Quad back = solid(box, rgba(style.completion_background),
+                          style.completion_background.noise_factor, area.depths.completion);
   back.cut_corners = true;
   back.queue(graphics.quad_brush);
 
   const float p = m.pitch();
   const float factor = style.completion_highlight_factor;
   const auto k = static_cast<float>(text.suggestion_index);
-  draw::Quad highlight = solid({box.left, std::min(box.bottom, box.top + k * p), box.right,
-                                std::min(box.bottom, box.top + (k + 1) * p)},
-                               scaled_rgb(rgba(style.completion_background), factor), 0.0F,
-                               area.depths.completion, Coords::pixels);
+  draw::Quad highlight =
+      solid(PixelRect{box.left, std::min(box.bottom, box.top + k * p), box.right,
+                      std::min(box.bottom, box.top + (k + 1) * p)},
+            scaled_rgb(rgba(style.completion_background), factor), 0.0F, area.depths.completion);
   highlight.cut_corners = true;
   highlight.queue(graphics.quad_brush);
 

@@ -22,10 +22,9 @@ void queue_code_lines(draw::QuadBrush& quads, draw::TextBrush& text, font::FontI
     for (const auto& guide : plan.guides) {
       draw::Quad quad;
       quad.top_color = colors.indent_marker;
-      quad.rect = {guide.left, guide.top, guide.right, guide.bottom};
+      quad.rect = guide;
       quad.z = depths.background;
       quad.noise_factor = colors.indent_marker_noise;
-      quad.pixel_coords = true;
       quad.queue(quads);
     }
     if (!plan.has_text()) continue;
@@ -74,9 +73,8 @@ void draw_selection(const kestrel::SourceSpan& span, draw::QuadBrush& quads, flo
   for (const auto& r : rects.view()) {
     draw::Quad quad;
     quad.top_color = color;
-    quad.rect = {r.left, r.top, r.right, r.bottom};
+    quad.rect = r;
     quad.z = z;
-    quad.pixel_coords = true;
     quad.queue(quads);
   }
 }

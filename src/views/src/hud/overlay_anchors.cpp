@@ -31,7 +31,7 @@ constexpr float k_tile_y = 0.83F;
 constexpr float k_exit_nudge_x = 0.075F;
 constexpr float k_exit_nudge_y = 0.5F;
 
-font::Rect rect_of(const PixelRect& r) {
+compute::common::PixelRect rect_of(const PixelRect& r) {
   return {r.left, r.top, r.right, r.bottom};
 }
 
@@ -71,7 +71,8 @@ std::optional<ExitPath> exit_path(const cw::Level& level, const OverlayCamera& c
 std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float width, float height,
                                           const KeepClearMeasurers& measurers) {
   std::vector<KeepClear> keep;
-  for (const font::Rect& box : stats_text_boxes(state, width, height, measurers.stats)) {
+  for (const compute::common::PixelRect& box :
+       stats_text_boxes(state, width, height, measurers.stats)) {
     keep.push_back({box, ClearOf::all});
   }
   const compute::codeinput::CodeInputsView& inputs = *state.code_input;
@@ -93,7 +94,7 @@ std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float wid
     const float w = width;
     const float h = height;
     for (const auto& entry : inputs.branch_select.entries) {
-      const compute::common::Rect& r = entry.button.rect;
+      const compute::common::GlRect& r = entry.button.rect;
       keep.push_back({{(r.left + 1) * 0.5F * w, (1 - (r.top + 1) * 0.5F) * h,
                        (r.right + 1) * 0.5F * w, (1 - (r.bottom + 1) * 0.5F) * h},
                       ClearOf::all});

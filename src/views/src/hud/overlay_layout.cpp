@@ -68,27 +68,27 @@ bool points_into_reference(HintTarget target) {
   return target == HintTarget::reference_close || target == HintTarget::reference_page;
 }
 
-float width_of(const font::Rect& r) {
+float width_of(const compute::common::PixelRect& r) {
   return r.right - r.left;
 }
 
-font::Rect moved(const font::Rect& r, float dx, float dy) {
+compute::common::PixelRect moved(const compute::common::PixelRect& r, float dx, float dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-bool overlaps(const font::Rect& a, const font::Rect& b, float gap) {
+bool overlaps(const compute::common::PixelRect& a, const compute::common::PixelRect& b, float gap) {
   return a.left < b.right + gap && a.right > b.left - gap && a.top < b.bottom + gap &&
          a.bottom > b.top - gap;
 }
 
-float overlap_area(const font::Rect& a, const font::Rect& b) {
+float overlap_area(const compute::common::PixelRect& a, const compute::common::PixelRect& b) {
   const float w = std::min(a.right, b.right) - std::max(a.left, b.left);
   const float h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
   return w > 0 && h > 0 ? w * h : 0.0F;
 }
 
 // The part of `r` outside the window.
-float outside_area(const font::Rect& r, float width, float height) {
+float outside_area(const compute::common::PixelRect& r, float width, float height) {
   const float area = std::max(0.0F, width_of(r)) * std::max(0.0F, r.bottom - r.top);
   return area - overlap_area(r, {0, 0, width, height});
 }
@@ -133,21 +133,21 @@ std::span<const Away> text_moves(MessagePrimitive primitive) {
 
 // How far `r` must move `away` to pass every one of `obstacles` it meets on the way, staying in
 // the window; none when it would leave the window first.
-std::optional<std::array<float, 2>> sweep(const font::Rect& r, Away away,
-                                          std::span<const font::Rect> obstacles, float gap,
-                                          float width, float height) {
+std::optional<std::array<float, 2>> sweep(const compute::common::PixelRect& r, Away away,
+                                          std::span<const compute::common::PixelRect> obstacles,
+                                          float gap, float width, float height) {
   float distance = 0;
   for (int step = 0; step < k_sweep_limit; ++step) {
     const float dx = away == Away::right ? distance : away == Away::left ? -distance : 0.0F;
     const float dy = away == Away::down ? distance : away == Away::up ? -distance : 0.0F;
-    const font::Rect at = moved(r, dx, dy);
+    const compute::common::PixelRect at = moved(r, dx, dy);
     const bool left_window =
         (away == Away::down && at.bottom > height) || (away == Away::up && at.top < 0) ||
         (away == Away::right && at.right > width) || (away == Away::left && at.left < 0);
     if (distance > 0 && left_window) return std::nullopt;
     float need = distance;
     bool hit = false;
-    for (const font::Rect& o : obstacles) {
+    for (const compute::common::PixelRect& o : obstacles) {
       if (!overlaps(at, o, gap)) continue;
       hit = true;
       switch (away) {
@@ -176,7 +176,7 @@ std::optional<std::array<float, 2>> sweep(const font::Rect& r, Away away,
 struct TextShape {
   bool join = false;
   float wrap = k_unbounded;
-  font::Rect box{};
+  compute::common::PixelRect box{};
   std::size_t lines = 0;
   std::size_t shown = 0;  // glyphs that are not blank: a word wider than the wrap loses some
 };
@@ -212,10 +212,10 @@ class Placer {
 
   [[nodiscard]] float px(float x) const { return (x + 1) * 0.5F * in_.width; }
   [[nodiscard]] float py(float y) const { return (1 - (y + 1) * 0.5F) * in_.height; }
-  [[nodiscard]] std::array<float, 2> top_centre(const compute::common::Rect& r) const {
+  [[nodiscard]] std::array<float, 2> top_centre(const compute::common::GlRect& r) const {
     return {(px(r.left) + px(r.right)) / 2, py(r.top)};
   }
-  [[nodiscard]] std::array<float, 2> bottom_centre(const compute::common::Rect& r) const {
+  [[nodiscard]] std::array<float, 2> bottom_centre(const compute::common::GlRect& r) const {
     return {(px(r.left) + px(r.right)) / 2, py(r.bottom)};
   }
 
@@ -377,7 +377,7 @@ class Placer {
     }
   }
 
-  [[nodiscard]] static font::Rect arrow_box(const MessageGeometry& g) {
+  [[nodiscard]] static compute::common::PixelRect arrow_box(const MessageGeometry& g) {
     return {g.icon_left, g.icon_top, g.icon_left + g.icon_width, g.icon_top + g.icon_height};
   }
 
@@ -463,13 +463,13 @@ class Placer {
       float x = a.x;
       for (int step = 0; step < k_sweep_limit; ++step) {
         const MessageGeometry g = geometry(x);
-        const font::Rect arrow = arrow_box(g);
-        const font::Rect text = moved(shape.box, g.text_x, g.text_y);
+        const compute::common::PixelRect arrow = arrow_box(g);
+        const compute::common::PixelRect text = moved(shape.box, g.text_x, g.text_y);
         float need = x;
-        for (const font::Rect& o : arrow_obstacles_) {
+        for (const compute::common::PixelRect& o : arrow_obstacles_) {
           if (overlaps(arrow, o, gap_)) need = std::max(need, x + o.right + gap_ - arrow.left);
         }
-        for (const font::Rect& o : text_obstacles_) {
+        for (const compute::common::PixelRect& o : text_obstacles_) {
           if (overlaps(text, o, gap_)) need = std::max(need, x + o.right + gap_ - text.left);
         }
         if (need <= x) break;
@@ -507,7 +507,7 @@ class Placer {
     const float arrow_near = covered(placed.arrow_box, arrow_obstacles_, gap_);
     const float base_cost = extra_cost + k_slide_cost * std::abs(x - a.x) +
                             k_wrap_cost * s_ * static_cast<float>(shape.lines - first_lines);
-    const font::Rect text = moved(shape.box, g.text_x, g.text_y);
+    const compute::common::PixelRect text = moved(shape.box, g.text_x, g.text_y);
     const auto offer = [&](float dx, float dy) {
       placed.geometry.text_x = g.text_x + dx;
       placed.geometry.text_y = g.text_y + dy;
@@ -530,11 +530,13 @@ class Placer {
   }
 
   // How much of `r`, with `gap` around it, lies over `obstacles`.
-  [[nodiscard]] static float covered(const font::Rect& r, std::span<const font::Rect> obstacles,
+  [[nodiscard]] static float covered(const compute::common::PixelRect& r,
+                                     std::span<const compute::common::PixelRect> obstacles,
                                      float gap) {
     float area = 0;
-    const font::Rect padded{r.left - gap, r.top - gap, r.right + gap, r.bottom + gap};
-    for (const font::Rect& o : obstacles) area += overlap_area(padded, o);
+    const compute::common::PixelRect padded{r.left - gap, r.top - gap, r.right + gap,
+                                            r.bottom + gap};
+    for (const compute::common::PixelRect& o : obstacles) area += overlap_area(padded, o);
     return area;
   }
 
@@ -543,8 +545,8 @@ class Placer {
   font::TextMeasurer& measurer_;
   float s_;
   float gap_;
-  std::vector<font::Rect> arrow_obstacles_;
-  std::vector<font::Rect> text_obstacles_;
+  std::vector<compute::common::PixelRect> arrow_obstacles_;
+  std::vector<compute::common::PixelRect> text_obstacles_;
   std::string scratch_;
   std::size_t whole_text_ = 0;  // the glyphs the message's text shows unwrapped
 };

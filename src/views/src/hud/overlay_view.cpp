@@ -38,8 +38,8 @@ draw::ImageBrush load_arrow_brush(draw::GfxContext& graphics, std::span<const st
 }
 
 // A rectangle in window pixels as the image brush takes it, in device units.
-std::array<float, 4> device_rect(float left, float top, float right, float bottom, float w,
-                                 float h) {
+compute::common::GlRect device_rect(float left, float top, float right, float bottom, float w,
+                                    float h) {
   return {2 * left / w - 1, 1 - 2 * top / h, 2 * right / w - 1, 1 - 2 * bottom / h};
 }
 

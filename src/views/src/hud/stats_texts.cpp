@@ -55,8 +55,8 @@ font::TextSection stats_section(float x, float y, font::HorizontalAlign h, font:
   return section;
 }
 
-std::optional<font::Rect> section_bounds(font::TextMeasurer& measurer,
-                                         const font::TextSection& section) {
+std::optional<compute::common::PixelRect> section_bounds(font::TextMeasurer& measurer,
+                                                         const font::TextSection& section) {
   if (!std::isfinite(section.position.x) || !std::isfinite(section.position.y) ||
       section.texts.empty()) {
     return std::nullopt;
@@ -135,7 +135,7 @@ void lay_out_score_line(ScoreLineText& line, const compute::State& state, float 
                              font::HorizontalAlign::Right, font::VerticalAlign::Top);
   line.label.texts.push_back(
       {stats_tr(k_score_labels[metric]), {scale, scale}, font_id, body, k_stats_text_depth});
-  if (const std::optional<font::Rect> wide = section_bounds(measurer, line.label)) {
+  if (const std::optional<compute::common::PixelRect> wide = section_bounds(measurer, line.label)) {
     const float label_width = wide->right - wide->left;
     if (label_width > f * width / 2.0F) {
       line.label.texts[0].scale.x *= (f * width / 2.0F) / label_width;
@@ -154,7 +154,7 @@ void lay_out_score_line(ScoreLineText& line, const compute::State& state, float 
   line.difference.clear();
   line.rect.reset();
   line.difference_area.reset();
-  std::optional<font::Rect> plain;
+  std::optional<compute::common::PixelRect> plain;
   if (difference) {
     plain = section_bounds(measurer, line.value);
     line.difference = stats::difference_text(*difference);
@@ -166,14 +166,16 @@ void lay_out_score_line(ScoreLineText& line, const compute::State& state, float 
          faded(difference->worse ? style.stats_diff_worse : style.stats_diff_better, alpha),
          k_stats_text_depth});
   }
-  const std::optional<font::Rect> label_bounds = section_bounds(measurer, line.label);
-  const std::optional<font::Rect> value_bounds = section_bounds(measurer, line.value);
+  const std::optional<compute::common::PixelRect> label_bounds =
+      section_bounds(measurer, line.label);
+  const std::optional<compute::common::PixelRect> value_bounds =
+      section_bounds(measurer, line.value);
   if (!label_bounds || !value_bounds) return;
   if (!difference) plain = value_bounds;
   if (!plain) return;
   if (difference) {
-    line.difference_area = font::Rect{plain->right + 1.0F, value_bounds->top, value_bounds->right,
-                                      value_bounds->bottom};
+    line.difference_area = compute::common::PixelRect{plain->right + 1.0F, value_bounds->top,
+                                                      value_bounds->right, value_bounds->bottom};
   }
   line.rect = font::union_of(*label_bounds, *plain);
 }
@@ -196,9 +198,10 @@ font::TextSection retry_text(const compute::State& state, float width, float hei
   return retry;
 }
 
-std::vector<font::Rect> stats_text_boxes(const compute::State& state, float width, float height,
-                                         font::TextMeasurer& measurer) {
-  std::vector<font::Rect> boxes;
+std::vector<compute::common::PixelRect> stats_text_boxes(const compute::State& state, float width,
+                                                         float height,
+                                                         font::TextMeasurer& measurer) {
+  std::vector<compute::common::PixelRect> boxes;
   if (state.screens_in_front().title) return boxes;
   const TitleText title = level_title_text(state, width, height, 1.0F, measurer);
   if (title.bounds) boxes.push_back(*title.bounds);

@@ -66,14 +66,14 @@ bool russian(const compute::State& state) {
   return state.menus.language == k_russian_language;
 }
 
-float text_height(const std::optional<font::Rect>& bounds) {
+float text_height(const std::optional<compute::common::PixelRect>& bounds) {
   return bounds ? bounds->bottom - bounds->top : 0.0F;
 }
 
 void full_window_quad(draw::GfxContext& graphics, const StyleColor& colour, float alpha, float z) {
   draw::Quad quad;
   quad.top_color = {colour.red, colour.green, colour.blue, colour.alpha * alpha};
-  quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  quad.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
   quad.z = z;
   quad.noise_factor = colour.noise_factor;
   quad.queue(graphics.quad_brush);
@@ -273,7 +273,7 @@ void CompanyRenderer::draw_vault(draw::GfxContext& graphics, const FrameContext&
   if (alpha < 1.0F && !holding) {
     draw::Quad veil;
     veil.top_color = {0.0F, 0.0F, 0.0F, std::min(4.0F * alpha + 0.1F, 1.0F)};
-    veil.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+    veil.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
     veil.z = k_company_shadow_depth;
     veil.queue(graphics.quad_brush);
   }
@@ -437,8 +437,7 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
     for (const auto& [y0, y1] : {std::pair{top, top + 1.0F}, std::pair{bottom - 1.0F, bottom}}) {
       draw::Quad quad;
       quad.top_color = {line.red, line.green, line.blue, line.alpha * f};
-      quad.rect = {left, y0, right, y1};
-      quad.pixel_coords = true;
+      quad.rect = draw::PixelRect{left, y0, right, y1};
       quad.noise_factor = line.noise_factor;
       quad.z = k_company_depth;
       quad.queue(graphics.quad_brush);

@@ -23,7 +23,7 @@ constexpr font::Rgba k_white{1.0F, 1.0F, 1.0F, 1.0F};
 void queue_credits_backdrop(draw::GfxContext& graphics, double alpha) {
   draw::Quad quad;
   quad.top_color = {0.0F, 0.0F, 0.0F, static_cast<float>(alpha)};
-  quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  quad.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
   quad.z = k_credits_depth;
   quad.queue(graphics.quad_brush);
 }
@@ -87,7 +87,7 @@ void CreditsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
                     .vertical = font::VerticalAlign::Top};
   section.texts.push_back({parts.roles, {roles, roles}, 0, credits_white(text), 0.0F});
   section.texts.push_back({parts.rest, {rest, rest}, 0, credits_white(text), 0.0F});
-  const std::optional<font::Rect> bounds = brush_.measure(section);
+  const std::optional<compute::common::PixelRect> bounds = brush_.measure(section);
   if (!bounds) return;
   brush_.queue(section);
   const float offset = credits::scroll_offset(progress, bounds->bottom - bounds->top, h);

@@ -59,9 +59,9 @@ HighlightPlace highlight_place(const compute::style::Style& style,
   return {};
 }
 
-std::array<float, 4> device_rect(const std::array<float, 4>& px, float w, float h) {
-  return {px[0] * 2.0F / w - 1.0F, 1.0F - px[1] * 2.0F / h, px[2] * 2.0F / w - 1.0F,
-          1.0F - px[3] * 2.0F / h};
+compute::common::GlRect device_rect(const compute::common::PixelRect& px, float w, float h) {
+  return {px.left * 2.0F / w - 1.0F, 1.0F - px.top * 2.0F / h, px.right * 2.0F / w - 1.0F,
+          1.0F - px.bottom * 2.0F / h};
 }
 
 }  // namespace
@@ -99,9 +99,10 @@ DemoCamera demo_camera(const markup::PixelRect& rect, std::int32_t scroll,
   return camera;
 }
 
-std::array<float, 4> demo_highlight_rect(const DemoCamera& camera, const cw::StageBounds& bounds,
-                                         float w, float h, float tile_thickness, float size_factor,
-                                         std::array<float, 2> nudge, float aspect) {
+compute::common::PixelRect demo_highlight_rect(const DemoCamera& camera,
+                                               const cw::StageBounds& bounds, float w, float h,
+                                               float tile_thickness, float size_factor,
+                                               std::array<float, 2> nudge, float aspect) {
   const float o = (bounds.max.x - bounds.min.x) * w / (2.0F * camera.half_width);
   const float px = (camera.stage_device_x + 1.0F) * w / 2.0F;
   const float py =
@@ -206,13 +207,14 @@ void DemoScenes::draw(draw::GfxContext& graphics, const FrameContext& frame,
     const HighlightPlace at = highlight_place(style, demo.decoration);
     const float aspect =
         static_cast<float>(picture.width()) / static_cast<float>(std::max(picture.height(), 1U));
-    const std::array<float, 4> rect = demo_highlight_rect(
+    const compute::common::PixelRect rect = demo_highlight_rect(
         camera, bounds, w, h, style.demo_tile_thickness, at.size_factor, at.nudge, aspect);
     const float o = (bounds.max.x - bounds.min.x) * w / (2.0F * camera.half_width);
     const float gap = style.demo_highlight_shadow_gap * o;
     graphics.quad_brush.flush(*graphics.device);
     draw::ImageDrawParams shadow;
-    shadow.rect = device_rect({rect[0] + gap, rect[1] + gap, rect[2] + gap, rect[3] + gap}, w, h);
+    shadow.rect =
+        device_rect({rect.left + gap, rect.top + gap, rect.right + gap, rect.bottom + gap}, w, h);
     shadow.z = k_demo_highlight_depth;
     shadow.new_color = std::array<float, 4>{style.overlay_shadow.red, style.overlay_shadow.green,
                                             style.overlay_shadow.blue, style.overlay_shadow.alpha};

@@ -29,7 +29,7 @@ font::Rgba label_rgba(const compute::style::StyleColor& c, float alpha_factor) {
   return {c.red, c.green, c.blue, c.alpha * alpha_factor};
 }
 
-float centre_x(const compute::common::Rect& rect) {
+float centre_x(const compute::common::GlRect& rect) {
   return (rect.left + rect.right) * 0.5F;
 }
 

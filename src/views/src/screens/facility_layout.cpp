@@ -44,10 +44,10 @@ MapBand map_band(const MapInputs& in) {
 namespace {
 
 // The whole window: the pictures of the scene are cropped to it about their middle.
-constexpr DeviceRect k_window{-1.0F, 1.0F, 1.0F, -1.0F};
+constexpr GlRect k_window{-1.0F, 1.0F, 1.0F, -1.0F};
 
 // A picture's full height, cropped about its middle to the width of `rect` at the scene's scale.
-PicturePlacement across(DeviceRect rect) {
+PicturePlacement across(GlRect rect) {
   return {rect, draw::ImageFit{draw::ImageFit::Band{1.0F, 0.0F}}};
 }
 
@@ -98,7 +98,7 @@ std::optional<FogPlacement> fog_placement(std::uint64_t revealed, float scroll,
   FogPlacement out;
   const float fade_bottom = fog_top - fog_fade * node_height;
   out.fade = {-1.0F, fog_top, 1.0F, fade_bottom};
-  if (fade_bottom > -1.0F) out.black = DeviceRect{-1.0F, fade_bottom, 1.0F, -1.0F};
+  if (fade_bottom > -1.0F) out.black = GlRect{-1.0F, fade_bottom, 1.0F, -1.0F};
   return out;
 }
 
@@ -137,8 +137,8 @@ float node_pixel_scale(const MapBand& band, float window_height, float map_heigh
   return window_height / (band.band * map_height) * node_scale;
 }
 
-DeviceRect node_picture_rect(PictureSize picture, float k, float x, float bottom,
-                             float window_width, float window_height) {
+GlRect node_picture_rect(PictureSize picture, float k, float x, float bottom, float window_width,
+                         float window_height) {
   const float half_width = picture.width * k / window_width;
   const float height = picture.height * 2.0F * k / window_height;
   return {x - half_width, bottom + height, x + half_width, bottom};

@@ -249,7 +249,7 @@ std::optional<FacilityStill> facility_still(const FacilityScene& scene, double t
       if (index >= facility.nodes.size()) break;
       const compute::common::Button& button = facility.nodes[index++];
       NodeStill shown;
-      shown.rect = {button.rect.left, button.rect.top, button.rect.right, button.rect.bottom};
+      shown.rect = button.rect;
       shown.locked = button.hidden;
       shown.done = button.done;
       if (button.hover) {

@@ -85,13 +85,11 @@ std::string translated(std::string_view english) {
   });
 }
 
-// Whether a quad's rectangle is in window pixels or in device units.
-enum class QuadUnits : std::uint8_t { Device, Pixels };
 // Whether a quad leaves out its four corner pixels.
 enum class QuadCorners : std::uint8_t { Square, Cut };
 
-void queue_quad(draw::GfxContext& graphics, const StyleColor& colour, const Box& rect, float z,
-                QuadUnits units, QuadCorners corners = QuadCorners::Square) {
+void queue_quad(draw::GfxContext& graphics, const StyleColor& colour, const draw::QuadRect& rect,
+                float z, QuadCorners corners = QuadCorners::Square) {
   const draw::Rgba c{colour.red, colour.green, colour.blue, colour.alpha};
   draw::Quad{.top_color = c,
              .bottom_color = std::nullopt,
@@ -99,7 +97,6 @@ void queue_quad(draw::GfxContext& graphics, const StyleColor& colour, const Box&
              .z = z,
              .noise_factor = colour.noise_factor,
              .shader_mode = 0,
-             .pixel_coords = units == QuadUnits::Pixels,
              .cut_corners = corners == QuadCorners::Cut}
       .queue(graphics.quad_brush);
 }
@@ -147,15 +144,16 @@ void queue_code_frame(draw::GfxContext& graphics, const compute::style::Style& s
       code_block_frame(first.x, first.y, block.pad_x, block.pad_y, code_text_width(block),
                        block.height, scroll, style.code_block_border);
   queue_quad(graphics, faded_colour(style.code_block_border_color, fade), frame.border,
-             k_panel_back_depth, QuadUnits::Pixels, QuadCorners::Cut);
+             k_panel_back_depth, QuadCorners::Cut);
   queue_quad(graphics, faded_colour(style.code_block_background, fade), frame.background,
-             k_panel_back_depth, QuadUnits::Pixels);
+             k_panel_back_depth);
 }
 
 }  // namespace
 
-std::optional<Box> scroll_thumb(std::int32_t scroll, std::int32_t max_scroll, float w, float h,
-                                float ui_scale, float bar_top) {
+std::optional<compute::common::GlRect> scroll_thumb(std::int32_t scroll, std::int32_t max_scroll,
+                                                    float w, float h, float ui_scale,
+                                                    float bar_top) {
   const std::optional<float> length = ref::scrollbar_thumb(max_scroll, h);
   if (!length || w <= 0.0F) return std::nullopt;
   const float b = std::max(std::round(ui_scale * 3.0F * w / 1920.0F), 3.0F);
@@ -163,7 +161,7 @@ std::optional<Box> scroll_thumb(std::int32_t scroll, std::int32_t max_scroll, fl
   const float f =
       std::clamp(static_cast<float>(scroll) / static_cast<float>(max_scroll), 0.0F, 1.0F);
   const float top = (bar_top + t) * f + (1.0F - f);
-  return Box{1.0F - (b + 2.0F) * 2.0F / w, top, 1.0F - 4.0F / w, top - t};
+  return compute::common::GlRect{1.0F - (b + 2.0F) * 2.0F / w, top, 1.0F - 4.0F / w, top - t};
 }
 
 float button_bar_top(float button_size, float vpad, float w, float h) {
@@ -333,8 +331,7 @@ void InfoView::queue_notice(draw::GfxContext& graphics, const FrameContext& fram
   draw::TextBrush& brush = *text_;
   const float h = frame.window_size[1];
 
-  queue_quad(graphics, layout.mask, {-1.0F, 1.0F, 1.0F, -1.0F}, k_panel_back_depth,
-             QuadUnits::Device);
+  queue_quad(graphics, layout.mask, draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F}, k_panel_back_depth);
   if (layout.scan) {
     brush.queue(line_section(layout.scan->shadow, k_panel_text_depth + k_shadow_depth_step));
     brush.queue(line_section(layout.scan->line, k_panel_text_depth));
@@ -343,12 +340,9 @@ void InfoView::queue_notice(draw::GfxContext& graphics, const FrameContext& fram
     return;
   }
 
-  queue_quad(graphics, layout.border, layout.frame.border, k_panel_back_depth, QuadUnits::Device,
-             QuadCorners::Cut);
-  queue_quad(graphics, layout.background, layout.frame.background, k_panel_back_depth,
-             QuadUnits::Device);
-  queue_quad(graphics, layout.border, layout.frame.separator, k_panel_text_depth,
-             QuadUnits::Device);
+  queue_quad(graphics, layout.border, layout.frame.border, k_panel_back_depth, QuadCorners::Cut);
+  queue_quad(graphics, layout.background, layout.frame.background, k_panel_back_depth);
+  queue_quad(graphics, layout.border, layout.frame.separator, k_panel_text_depth);
   graphics.quad_brush.flush(*graphics.device);
 
   const std::vector<markup::MarkupElement>& notice = *panel.notice();
@@ -460,8 +454,8 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
   const auto scroll = static_cast<float>(page.scroll);
   std::vector<const markup::MarkupElement::Parts::Image*> images;
 
-  queue_quad(graphics, style.reference_background, {left, 1.0F, 1.0F, -1.0F}, k_panel_back_depth,
-             QuadUnits::Device);
+  queue_quad(graphics, style.reference_background, draw::GlRect{left, 1.0F, 1.0F, -1.0F},
+             k_panel_back_depth);
   graphics.quad_brush.flush(*graphics.device);
   // The close button lies in the button bar, which the mask below keeps the page's text out of:
   // its icon is drawn before the mask.
@@ -470,8 +464,8 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
 
   const float bar_top =
       button_bar_top(reference.style().button_size, reference.style().button_vpad, w, h);
-  queue_quad(graphics, StyleColor{0.0F, 0.0F, 0.0F, 0.0F, 0.0F}, {left, bar_top, 1.0F, -1.0F},
-             k_menu_backdrop_depth, QuadUnits::Device);
+  queue_quad(graphics, StyleColor{0.0F, 0.0F, 0.0F, 0.0F, 0.0F},
+             draw::GlRect{left, bar_top, 1.0F, -1.0F}, k_menu_backdrop_depth);
   graphics.quad_brush.flush(*graphics.device);
 
   if (const auto thumb =
@@ -480,7 +474,7 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
     // The scaffold's levels take the reference's own thumb colour, the levels below the editor's.
     const StyleColor& colour =
         level.area == 0 ? style.scaffold_reference_scroll : style.code_input_scroll;
-    queue_quad(graphics, colour, *thumb, k_panel_back_depth, QuadUnits::Device);
+    queue_quad(graphics, colour, *thumb, k_panel_back_depth);
   }
 
   // The tab's live program, when its demo runs on a block of the page shown.
@@ -493,9 +487,10 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
       queue_owned(brush, text->section, scroll, [](font::Rgba c) { return c; });
     } else if (const auto* rule = std::get_if<markup::MarkupElement::Parts::Rule>(&value)) {
       queue_quad(graphics, style.message_horizontal_line,
-                 {static_cast<float>(rule->rect.x0), static_cast<float>(rule->rect.y0) - scroll,
-                  static_cast<float>(rule->rect.x1), static_cast<float>(rule->rect.y1) - scroll},
-                 k_panel_text_depth, QuadUnits::Pixels);
+                 draw::PixelRect{
+                     static_cast<float>(rule->rect.x0), static_cast<float>(rule->rect.y0) - scroll,
+                     static_cast<float>(rule->rect.x1), static_cast<float>(rule->rect.y1) - scroll},
+                 k_panel_text_depth);
     } else if (const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(&value)) {
       if (code_tab && live && reference.demo_element() == index && !block->lines.empty()) {
         const float top = block->lines.front().position.y - block->pad_y;

@@ -234,7 +234,8 @@ void MenuView::queue_choice_row(const FrameContext& frame, const common::MenuBut
   const auto [w, h] = frame.window_size;
   const RowFont rf = row_font(state);
   const float s = (button.rect.top - button.rect.bottom) / 2.0F * h * rf.factor;
-  const common::Rect& track = state.menus.page(MenuScreen::VideoMenu).slider(k_ui_scale_entry).rect;
+  const common::GlRect& track =
+      state.menus.page(MenuScreen::VideoMenu).slider(k_ui_scale_entry).rect;
   const float p = (track.right - track.left) * style.menu_label_pad;
   const float centre = (button.rect.left + button.rect.right) / 2.0F;
   const bool hovered = button.hover.has_value();
@@ -269,7 +270,7 @@ void MenuView::queue_slider_row(draw::GfxContext& graphics, const FrameContext& 
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
   const RowFont rf = row_font(state);
-  const common::Rect& r = slider.rect;
+  const common::GlRect& r = slider.rect;
   const float s = (r.top - r.bottom) / 2.0F * h;
   const float x0 = r.left;
   const float x1 = r.right;
@@ -286,7 +287,7 @@ void MenuView::queue_slider_row(draw::GfxContext& graphics, const FrameContext& 
   float scale = s * rf.factor;
   label_section.texts.push_back({text, {scale, scale}, rf.id, k, k_menu_depth});
   while (scale > 0.0F) {
-    const std::optional<font::Rect> bounds = brush_.measure(label_section);
+    const std::optional<compute::common::PixelRect> bounds = brush_.measure(label_section);
     if (!bounds || (bounds->left >= 0.0F && bounds->right <= w)) break;
     scale -= 0.05F * s;
     label_section.texts[0].scale = {scale, scale};
@@ -305,13 +306,13 @@ void MenuView::queue_slider_row(draw::GfxContext& graphics, const FrameContext& 
   const float t = track_half_thickness(r.top, r.bottom, style.menu_slider_height, h);
   draw::Quad filled;
   filled.top_color = k;
-  filled.rect = {x0, yc + t, e, yc - t};
+  filled.rect = draw::GlRect{x0, yc + t, e, yc - t};
   filled.z = k_menu_depth;
   filled.noise_factor = slider.hover ? 0.0F : style.button_normal.noise_factor;
   filled.queue(graphics.quad_brush);
   draw::Quad rest;
   rest.top_color = faded(style.button_disabled, 1.0F);
-  rest.rect = {e, yc + t, x1, yc - t};
+  rest.rect = draw::GlRect{e, yc + t, x1, yc - t};
   rest.z = k_menu_depth;
   rest.noise_factor = style.button_disabled.noise_factor;
   rest.queue(graphics.quad_brush);
@@ -321,8 +322,8 @@ void MenuView::queue_sound_note(const FrameContext& frame) {
   const compute::State& state = frame.state;
   const auto [w, h] = frame.window_size;
   const common::MenuPage& page = state.menus.page(MenuScreen::AudioMenu);
-  const common::Rect& sound = page.slider(k_sound_entry).rect;
-  const common::Rect& music = page.slider(k_music_entry).rect;
+  const common::GlRect& sound = page.slider(k_sound_entry).rect;
+  const common::GlRect& music = page.slider(k_music_entry).rect;
   const RowFont rf = row_font(state);
   const float s = (sound.top - sound.bottom) / 2.0F * h;
   const Rgba colour = faded(state.style.button_disabled, 1.0F);
@@ -342,8 +343,8 @@ void MenuView::queue_translation_note(const FrameContext& frame) {
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
   const common::MenuPage& page = state.menus.page(MenuScreen::GameMenu);
-  const common::Rect& row = std::get<common::MenuButton>(page.entries[k_language_entry]).rect;
-  const common::Rect& back = std::get<common::MenuButton>(page.entries[k_game_back_entry]).rect;
+  const common::GlRect& row = std::get<common::MenuButton>(page.entries[k_language_entry]).rect;
+  const common::GlRect& back = std::get<common::MenuButton>(page.entries[k_game_back_entry]).rect;
   const float q =
       (row.top - row.bottom) / 2.0F * style.cjk_scale * h * style.translation_info_scale;
   const float icon = style.menu_icon_size * q;
@@ -391,7 +392,7 @@ void MenuView::queue_band(draw::GfxContext& graphics, const PreviewBand& band, f
   const compute::style::StyleColor& colour = frame.state.style.menu_background;
   draw::Quad quad;
   quad.top_color = faded(colour, alpha);
-  quad.rect = {-1.0F, band.top, 1.0F, band.bottom};
+  quad.rect = draw::GlRect{-1.0F, band.top, 1.0F, band.bottom};
   quad.z = k_menu_depth;
   quad.noise_factor = colour.noise_factor;
   quad.queue(graphics.quad_brush);
@@ -400,7 +401,7 @@ void MenuView::queue_band(draw::GfxContext& graphics, const PreviewBand& band, f
 void MenuView::queue_menu_button(const FrameContext& frame) {
   const compute::State& state = frame.state;
   const auto [w, h] = frame.window_size;
-  const common::Rect& r = state.menu_button.rect;
+  const common::GlRect& r = state.menu_button.rect;
   const Rgba colour = state.menu_button.hover
                           ? hover_color(state.style.button_normal, state.style.button_hover_factor)
                           : faded(state.style.button_normal, 1.0F);
@@ -410,7 +411,7 @@ void MenuView::queue_menu_button(const FrameContext& frame) {
       menu_section(cx, cy, font::HorizontalAlign::Center, font::VerticalAlign::Center);
   measure.texts.push_back(
       {k_measure_icon, {k_measure_px, k_measure_px}, k_icon_font, colour, k_menu_depth});
-  const std::optional<font::Rect> bounds = brush_.measure(measure);
+  const std::optional<compute::common::PixelRect> bounds = brush_.measure(measure);
   if (!bounds) platform::fatal("button pixel bounds");
   const float sx = (r.right - r.left) / ((bounds->right - bounds->left) * 2.0F / w);
   const float sy = (r.top - r.bottom) / ((bounds->bottom - bounds->top) * 2.0F / h);

@@ -20,8 +20,9 @@ constexpr float k_heading_lift = 1.1F;
 constexpr std::string_view k_check_mark = "\xEF\x80\x8C";  // U+F00C
 
 // The extent of one unwrapped line at `size` pixels of `font`; none when it has no glyphs.
-std::optional<font::Rect> line_bounds(font::TextMeasurer& measurer, std::string_view text,
-                                      font::FontId font, float size) {
+std::optional<compute::common::PixelRect> line_bounds(font::TextMeasurer& measurer,
+                                                      std::string_view text, font::FontId font,
+                                                      float size) {
   font::TextSection section;
   section.layout = {.wrap = false,
                     .breaks = font::LineBreaks::Unicode,
@@ -112,11 +113,11 @@ void lay_out_items(const NoticeInputs& in, const compute::style::Style& style, N
         const CodeBlockFrame covered =
             code_block_frame(first.x, first.y, block->pad_x, block->pad_y, code_text_width(*block),
                              block->height, out.scroll, style.code_block_border);
-        item.image =
-            NoticeImage{{covered.border[0] * 2.0F / w - 1.0F, 1.0F - covered.border[1] * 2.0F / h,
-                         covered.border[2] * 2.0F / w - 1.0F, 1.0F - covered.border[3] * 2.0F / h},
-                        (1.0F - shown.fraction) * out.fade,
-                        0.0F};
+        item.image = NoticeImage{
+            {covered.border.left * 2.0F / w - 1.0F, 1.0F - covered.border.top * 2.0F / h,
+             covered.border.right * 2.0F / w - 1.0F, 1.0F - covered.border.bottom * 2.0F / h},
+            (1.0F - shown.fraction) * out.fade,
+            0.0F};
       }
     } else if (shown.kind == ref::ElementReveal::Kind::Demo) {
       if (!std::holds_alternative<markup::MarkupElement::Parts::Demo>(element)) continue;
@@ -147,7 +148,7 @@ NoticeLine check_mark(const NoticeInputs& in, const compute::style::Style& style
                       bool all_revealed) {
   const float w = in.window[0];
   const float h = in.window[1];
-  const compute::common::Rect& button = in.button;
+  const compute::common::GlRect& button = in.button;
   StyleColor mark = all_revealed ? style.button_success : style.button_disabled;
   if (in.button_hovered) {
     mark.red = std::clamp(mark.red * style.button_hover_factor, 0.0F, 1.0F);
@@ -194,7 +195,8 @@ float code_text_width(const markup::MarkupElement::Parts::CodeBlock& block) {
   return 0.0F;
 }
 
-Box page_device_rect(const markup::PixelRect& rect, float scroll, float w, float h) {
+compute::common::GlRect page_device_rect(const markup::PixelRect& rect, float scroll, float w,
+                                         float h) {
   return {static_cast<float>(rect.x0) * 2.0F / w - 1.0F,
           1.0F - (static_cast<float>(rect.y0) - scroll) * 2.0F / h,
           static_cast<float>(rect.x1) * 2.0F / w - 1.0F,

@@ -11,6 +11,7 @@
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/easing.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/depth_layers.hpp"
 #include "views/screens/menu_rules.hpp"
@@ -34,18 +35,14 @@ constexpr std::string_view k_confirm_icon = "\xef\x80\x8c";  // U+F00C: a tick
 constexpr float k_notice_size = 0.5F;
 
 // A button's rectangle in window pixels.
-struct PixelRect {
-  float left, right, top, bottom;
-  [[nodiscard]] float width() const { return right - left; }
-  [[nodiscard]] float height() const { return bottom - top; }
-};
-
-PixelRect profile_pixels(const common::Rect& r, float w, float h) {
-  return {(r.left + 1.0F) * 0.5F * w, (r.right + 1.0F) * 0.5F * w,
-          (1.0F - (r.top + 1.0F) * 0.5F) * h, (1.0F - (r.bottom + 1.0F) * 0.5F) * h};
+common::PixelRect profile_pixels(const common::GlRect& r, float w, float h) {
+  return {.left = (r.left + 1.0F) * 0.5F * w,
+          .top = (1.0F - (r.top + 1.0F) * 0.5F) * h,
+          .right = (r.right + 1.0F) * 0.5F * w,
+          .bottom = (1.0F - (r.bottom + 1.0F) * 0.5F) * h};
 }
 
-font::TextSection profile_centred(const PixelRect& p, float width, float height) {
+font::TextSection profile_centred(const common::PixelRect& p, float width, float height) {
   font::TextSection section;
   section.position = {(p.left + p.right) / 2.0F, (p.top + p.bottom) / 2.0F};
   section.bounds = {width, height};
@@ -67,8 +64,8 @@ std::optional<float> title_fade(bool open, double now, double hidden_at, double 
   return static_cast<float>(common::ease_cubic_out(t, 1.0, -1.0, fade_s));
 }
 
-std::array<float, 4> logo_rect(float width, float height, float ui_scale, float logo_h,
-                               float logo_vpad) {
+compute::common::GlRect logo_rect(float width, float height, float ui_scale, float logo_h,
+                                  float logo_vpad) {
   const float m = std::min(width, height);
   const float u = ui_scale * m;
   const float h = std::round(logo_h * u);
@@ -122,7 +119,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
 
   draw::Quad backdrop;
   backdrop.top_color = faded(style.title_background, c);
-  backdrop.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  backdrop.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
   backdrop.z = k_title_depth;
   backdrop.noise_factor = style.title_background.noise_factor;
   backdrop.queue(graphics.quad_brush);
@@ -147,14 +144,13 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   std::array<std::string, compute::title::k_title_slots> labels;
   for (std::size_t n = 0; n < title.slots.size(); ++n) {
     const compute::title::TitleSlot& slot = title.slots[n];
-    const PixelRect p = profile_pixels(slot.select.rect, w, h);
+    const common::PixelRect p = profile_pixels(slot.select.rect, w, h);
     if (slot.select.active) {
       const float t = underline_thickness(u, style.title_profile_underline);
       draw::Quad line;
       line.top_color = faded(style.button_normal, c);
-      line.rect = {p.left, p.bottom - t, p.right, p.bottom};
+      line.rect = draw::PixelRect{p.left, p.bottom - t, p.right, p.bottom};
       line.z = k_title_depth;
-      line.pixel_coords = true;
       line.queue(graphics.quad_brush);
     }
     labels[n] = std::string(profile) + "[" + std::to_string(n) + "]";
@@ -167,7 +163,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
          k_title_depth});
     text_.queue(label);
     if (slot.delete_button.active) {
-      const PixelRect d = profile_pixels(slot.delete_button.rect, w, h);
+      const common::PixelRect d = profile_pixels(slot.delete_button.rect, w, h);
       font::TextSection icon = profile_centred(d, d.width(), d.height());
       icon.texts.push_back({k_delete_icon,
                             {i, i},
@@ -178,7 +174,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       text_.queue(icon);
     }
     if (slot.confirm.active) {
-      const PixelRect d = profile_pixels(slot.confirm.rect, w, h);
+      const common::PixelRect d = profile_pixels(slot.confirm.rect, w, h);
       font::TextSection icon = profile_centred(d, d.width(), d.height());
       icon.texts.push_back(
           {k_confirm_icon,
@@ -190,7 +186,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     }
   }
 
-  const PixelRect b = profile_pixels(title.begin.rect, w, h);
+  const common::PixelRect b = profile_pixels(title.begin.rect, w, h);
   font::TextSection begin = profile_centred(b, b.width(), b.height());
   begin.texts.push_back(
       {title.label,

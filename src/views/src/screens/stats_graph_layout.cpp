@@ -63,7 +63,7 @@ class GraphPlanner {
     const std::optional<stats::GraphAxis> axis =
         stats::compute_axis(in_.summary, stats::axis_style(style_, min_first_tick));
     if (!axis || axis->end == 0 || axis->spacing == 0) return std::move(out_);
-    out_.plot = PixelBox{left, plot_top_, out_.plot_right, plot_bottom_};
+    out_.plot = PixelRect{left, plot_top_, out_.plot_right, plot_bottom_};
     place_axis_labels(*axis, left);
     const stats::PlotArea plot{left, width_, plot_top_, plot_bottom_};
     place_bars(*axis, plot, left, min_first_tick);
@@ -78,7 +78,7 @@ class GraphPlanner {
   [[nodiscard]] compute::common::Rgba colour(const StyleColor& c) const {
     return faded(c, in_.fade);
   }
-  void box(const PixelBox& rect, const compute::common::Rgba& top,
+  void box(const PixelRect& rect, const compute::common::Rgba& top,
            std::optional<compute::common::Rgba> bottom, float noise,
            BoxShade shade = BoxShade::flat) {
     out_.boxes.push_back({rect, top, bottom, noise, shade});
@@ -95,7 +95,7 @@ class GraphPlanner {
         stats_section(left, bottom + g, font::HorizontalAlign::Center, font::VerticalAlign::Top);
     zero.bounds = {k_graph_unbounded, k_graph_unbounded};
     zero.texts.push_back(run("0", label_size_, label_colour_));
-    if (const std::optional<font::Rect> zb = hud::section_bounds(measurer_, zero)) {
+    if (const std::optional<compute::common::PixelRect> zb = hud::section_bounds(measurer_, zero)) {
       return bottom - (zb->bottom - zb->top) - g;
     }
     return bottom;
@@ -110,7 +110,8 @@ class GraphPlanner {
     title.texts.push_back(run(in_.words.title, title_size, colour(style_.graph_title)));
     plot_top_ = title.position.y;
     text_limit_ = title.position.x;
-    if (const std::optional<font::Rect> tb = hud::section_bounds(measurer_, title)) {
+    if (const std::optional<compute::common::PixelRect> tb =
+            hud::section_bounds(measurer_, title)) {
       plot_top_ = std::round(tb->bottom + p * style_.graph_title_bar_gap);
       text_limit_ = std::round(tb->right + p * style_.graph_title_text_gap);
     }
@@ -135,10 +136,12 @@ class GraphPlanner {
       score_column.texts.push_back(run(keep(stats::format_grouped(row.score) + "\n"), size, c));
       name_column.texts.push_back(run(keep(row.name + "\n"), size, c));
     }
-    const std::optional<font::Rect> sb = hud::section_bounds(measurer_, score_column);
+    const std::optional<compute::common::PixelRect> sb =
+        hud::section_bounds(measurer_, score_column);
     if (!sb) return;
     name_column.position.x = sb->right + q;
-    const std::optional<font::Rect> nb = hud::section_bounds(measurer_, name_column);
+    const std::optional<compute::common::PixelRect> nb =
+        hud::section_bounds(measurer_, name_column);
     if (!nb) return;
     const float block = nb->right - sb->left;
     const float available = right - in_.anchor - 2.0F * q;
@@ -148,7 +151,7 @@ class GraphPlanner {
     name_column.position.x += shift;
     out_.texts.push_back(std::move(score_column));
     out_.texts.push_back(std::move(name_column));
-    const PixelBox board{right - m - 2.0F * q, top, right, plot_bottom_};
+    const PixelRect board{right - m - 2.0F * q, top, right, plot_bottom_};
     box(board, colour(style_.graph_scoreboard_background), std::nullopt,
         style_.graph_scoreboard_background.noise_factor);
     out_.scoreboard = board;
@@ -264,7 +267,7 @@ class GraphPlanner {
     font::TextSection label =
         stats_section(std::round(xb), top, font::HorizontalAlign::Center, font::VerticalAlign::Top);
     label.texts.push_back(run(text, size, colour(style_.graph_best)));
-    const std::optional<font::Rect> lb = hud::section_bounds(measurer_, label);
+    const std::optional<compute::common::PixelRect> lb = hud::section_bounds(measurer_, label);
     if (!lb) return;
     const float pad = std::max(std::round(width_ * style_.graph_text_pad), 0.0F);
     const float plot_right = out_.plot_right;

@@ -55,7 +55,7 @@ std::uint8_t shader_mode(BoxShade shade) {
   }
 }
 
-void queue_box(draw::GfxContext& graphics, const PixelBox& box, const Rgba& top,
+void queue_box(draw::GfxContext& graphics, const PixelRect& box, const Rgba& top,
                std::optional<Rgba> bottom, float noise, std::uint8_t mode = 0) {
   draw::Quad quad;
   quad.top_color = top;
@@ -64,7 +64,6 @@ void queue_box(draw::GfxContext& graphics, const PixelBox& box, const Rgba& top,
   quad.z = k_background_z;
   quad.noise_factor = noise;
   quad.shader_mode = mode;
-  quad.pixel_coords = true;
   quad.queue(graphics.quad_brush);
 }
 
@@ -115,9 +114,7 @@ float title_load_fade(double now, double start, const compute::style::Style& sty
 }
 
 std::optional<StatsHover> stats_hover(std::span<const ScoreLineBounds> lines, float x, float y) {
-  const auto inside = [x, y](const PixelBox& box) {
-    return x >= box[0] && x <= box[2] && y >= box[1] && y <= box[3];
-  };
+  const auto inside = [x, y](const PixelRect& box) { return box.contains(x, y); };
   for (std::size_t m = 0; m < lines.size(); ++m) {
     if (lines[m].kind != 2 && inside(lines[m].rect)) return StatsHover{m, false};
   }
@@ -195,7 +192,7 @@ void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   draw::Quad background;
   background.top_color =
       stats_colour(state.style.stats_background, stats_fade(frame.time, start, 0.0));
-  background.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+  background.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
   background.z = k_background_z;
   background.queue(graphics.quad_brush);
   if (!level.requirement.has_value()) {
@@ -232,7 +229,7 @@ void StatsView::draw_live_stats(const FrameContext& frame) {
       w * state.code_panel_edge + pad, pad, font::HorizontalAlign::Left, font::VerticalAlign::Top);
   label_section.texts.push_back(
       {labels, {scale, scale}, k_stats_cjk_font, stats_colour(colour, 1.0F), k_text_z});
-  const std::optional<font::Rect> label_bounds = brush_.measure(label_section);
+  const std::optional<compute::common::PixelRect> label_bounds = brush_.measure(label_section);
   if (!label_bounds) return;
   const float advance =
       brush_.h_advance(k_stats_cjk_font, brush_.glyph_id(k_stats_cjk_font, U'x'), {scale, scale});
@@ -252,8 +249,8 @@ void StatsView::draw_live_stats(const FrameContext& frame) {
   brush_.queue(value_section);
 }
 
-std::optional<font::Rect> StatsView::draw_title(const FrameContext& frame,
-                                                std::optional<double> results_start) {
+std::optional<compute::common::PixelRect> StatsView::draw_title(
+    const FrameContext& frame, std::optional<double> results_start) {
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
@@ -298,7 +295,7 @@ void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& fra
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
   const cw::Level& level = state.level();
-  const std::optional<font::Rect> title = draw_title(frame, start);
+  const std::optional<compute::common::PixelRect> title = draw_title(frame, start);
   if (!title) return;
 
   const hud::ResultScores scores = hud::result_scores(level);
@@ -310,7 +307,7 @@ void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& fra
   for (std::size_t m = 0; m < 3; ++m) {
     draw_score_line(frame, score_lines_[m], m, scores, top, start, lines[m]);
     if (lines[m].kind == 2) return;
-    top = lines[m].rect[3];
+    top = lines[m].rect.bottom;
   }
 
   const auto* received = std::get_if<cw::StatSummaryReceived>(&level.stat_summary);
@@ -344,7 +341,7 @@ void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& fra
     const bool show_outliers = draw_outlier_toggle(frame, area, start);
     const float graph_fade = stats_fade(frame.time, start, k_graph_delay);
     constexpr std::array<std::string_view, 3> k_titles{"Time", "Solution size", "Run size"};
-    float anchor = area.graphs[0][2];
+    float anchor = area.graphs[0].right;
     for (std::size_t m = 0; m < 3; ++m) {
       std::optional<float> best_value;
       if (level.best_scores) best_value = static_cast<float>(best[m]);
@@ -398,7 +395,7 @@ bool StatsView::draw_outlier_toggle(const FrameContext& frame, const GraphArea& 
                     font::HorizontalAlign::Right, font::VerticalAlign::Bottom);
   Rgba colour = stats_colour(style.button_normal, stats_fade(frame.time, start, k_graph_delay));
   toggle.texts.push_back({stats_tr("Show outliers"), {q, q}, k_stats_cjk_font, colour, k_text_z});
-  const std::optional<font::Rect> bounds = brush_.measure(toggle);
+  const std::optional<compute::common::PixelRect> bounds = brush_.measure(toggle);
   if (!bounds) return false;
   const auto [x, y] = stats_pointer_pixels(state, w, h);
   const bool hovered =
@@ -465,17 +462,17 @@ void StatsView::draw_tooltip(draw::GfxContext& graphics, const FrameContext& fra
   float box_left = 0.0F;
   float box_right = 0.0F;
   if (!hover->difference) {
-    const PixelBox& line = lines[hover->metric].rect;
-    box_left = std::min({lines[0].rect[0], lines[1].rect[0], lines[2].rect[0]});
-    box_right = std::max({lines[0].rect[2], lines[1].rect[2], lines[2].rect[2]});
-    section = stats_section(box_left + pad, std::ceil(line[3]) + pad, font::HorizontalAlign::Left,
-                            font::VerticalAlign::Top);
+    const PixelRect& line = lines[hover->metric].rect;
+    box_left = std::min({lines[0].rect.left, lines[1].rect.left, lines[2].rect.left});
+    box_right = std::max({lines[0].rect.right, lines[1].rect.right, lines[2].rect.right});
+    section = stats_section(box_left + pad, std::ceil(line.bottom) + pad,
+                            font::HorizontalAlign::Left, font::VerticalAlign::Top);
     section.bounds = {box_right - box_left - 2.0F * pad, k_stats_unbounded};
   } else {
-    const PixelBox& diff = lines[hover->metric].diff;
-    box_right = std::floor(diff[2]);
-    section = stats_section(box_right - pad, std::ceil(diff[3]) + pad, font::HorizontalAlign::Right,
-                            font::VerticalAlign::Top);
+    const PixelRect& diff = lines[hover->metric].diff;
+    box_right = std::floor(diff.right);
+    section = stats_section(box_right - pad, std::ceil(diff.bottom) + pad,
+                            font::HorizontalAlign::Right, font::VerticalAlign::Top);
     section.bounds = {box_right - 2.0F * pad, k_stats_unbounded};
   }
   section.texts.push_back({text,
@@ -483,15 +480,15 @@ void StatsView::draw_tooltip(draw::GfxContext& graphics, const FrameContext& fra
                            font_id,
                            stats_colour(style.tooltip_text, 1.0F),
                            k_stats_tooltip_z});
-  const std::optional<font::Rect> bounds = brush_.measure(section);
+  const std::optional<compute::common::PixelRect> bounds = brush_.measure(section);
   if (!bounds) return;
   if (hover->difference) box_left = bounds->left - pad;
   draw::Quad quad;
   quad.top_color = stats_colour(style.tooltip_background, 1.0F);
-  quad.rect = {box_left, bounds->top - pad / 2.0F, box_right, bounds->bottom + pad / 2.0F};
+  quad.rect =
+      draw::PixelRect{box_left, bounds->top - pad / 2.0F, box_right, bounds->bottom + pad / 2.0F};
   quad.z = k_stats_tooltip_z;
   quad.noise_factor = style.tooltip_background.noise_factor;
-  quad.pixel_coords = true;
   quad.queue(graphics.quad_brush);
   brush_.queue(section);
 }

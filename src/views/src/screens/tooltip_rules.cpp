@@ -270,18 +270,19 @@ TooltipPlacement tooltip_placement(float x, float y, float width, float height, 
 
 TooltipPlacement tooltip_placement_clear(float x, float y, float width, float height,
                                          float distance, const TooltipBox& box,
-                                         std::span<const font::Rect> keep_clear) {
+                                         std::span<const compute::common::PixelRect> keep_clear) {
   const TooltipPlacement toward_middle = tooltip_placement(x, y, width, height, distance);
-  const auto hits = [](const font::Rect& a, const font::Rect& b) {
+  const auto hits = [](const compute::common::PixelRect& a, const compute::common::PixelRect& b) {
     return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
   };
-  const auto covers = [&](const font::Rect& at) {
-    return std::ranges::any_of(keep_clear, [&](const font::Rect& r) { return hits(at, r); });
+  const auto covers = [&](const compute::common::PixelRect& at) {
+    return std::ranges::any_of(keep_clear,
+                               [&](const compute::common::PixelRect& r) { return hits(at, r); });
   };
-  const auto in_window = [&](const font::Rect& at) {
+  const auto in_window = [&](const compute::common::PixelRect& at) {
     return at.left >= 0 && at.top >= 0 && at.right <= width && at.bottom <= height;
   };
-  const std::optional<font::Rect> first = box(toward_middle);
+  const std::optional<compute::common::PixelRect> first = box(toward_middle);
   if (!first || !covers(*first)) return toward_middle;
 
   // The same distance from the pointer on its other side.
@@ -299,7 +300,7 @@ TooltipPlacement tooltip_placement_clear(float x, float y, float width, float he
     const bool down = start.vertical == font::VerticalAlign::Top;
     TooltipPlacement at = start;
     for (std::size_t step = 0; step <= keep_clear.size(); ++step) {
-      const std::optional<font::Rect> placed = box(at);
+      const std::optional<compute::common::PixelRect> placed = box(at);
       if (!placed || !in_window(*placed)) break;
       if (!covers(*placed)) {
         const float move = side_move + std::abs(at.position.y - start.position.y);
@@ -310,7 +311,7 @@ TooltipPlacement tooltip_placement_clear(float x, float y, float width, float he
         break;
       }
       float next = at.position.y;
-      for (const font::Rect& r : keep_clear) {
+      for (const compute::common::PixelRect& r : keep_clear) {
         if (!hits(*placed, r)) continue;
         next = down ? std::max(next, at.position.y + (r.bottom - placed->top))
                     : std::min(next, at.position.y - (placed->bottom - r.top));

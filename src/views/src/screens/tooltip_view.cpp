@@ -75,14 +75,17 @@ TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& sh
     at.layout.vertical = place.vertical;
     return at;
   };
-  const TooltipBox box = [&](const TooltipPlacement& place) -> std::optional<font::Rect> {
-    const std::optional<font::Rect> bounds = hud::section_bounds(glyphs, placed(place));
+  const TooltipBox box =
+      [&](const TooltipPlacement& place) -> std::optional<compute::common::PixelRect> {
+    const std::optional<compute::common::PixelRect> bounds =
+        hud::section_bounds(glyphs, placed(place));
     if (!bounds) return std::nullopt;
-    return font::Rect{bounds->left - layout.padding, bounds->top - layout.padding,
-                      bounds->right + layout.padding, bounds->bottom + layout.padding};
+    return compute::common::PixelRect{bounds->left - layout.padding, bounds->top - layout.padding,
+                                      bounds->right + layout.padding,
+                                      bounds->bottom + layout.padding};
   };
   // Off the text the player reads, where there is room.
-  std::vector<font::Rect> keep_clear;
+  std::vector<compute::common::PixelRect> keep_clear;
   for (const hud::KeepClear& k : hud::overlay_keep_clear(state, width, height, measurers)) {
     if (k.what != hud::ClearOf::open_panel) keep_clear.push_back(k.rect);
   }
@@ -104,10 +107,9 @@ void TooltipView::draw_one(draw::GfxContext& graphics, const FrameContext& frame
   if (layout.box) {
     draw::Quad back;
     back.top_color = faded(state.style.tooltip_background, shown.alpha);
-    back.rect = {std::floor(layout.box->left), std::floor(layout.box->top),
-                 std::ceil(layout.box->right), std::ceil(layout.box->bottom)};
+    back.rect = draw::PixelRect{std::floor(layout.box->left), std::floor(layout.box->top),
+                                std::ceil(layout.box->right), std::ceil(layout.box->bottom)};
     back.z = k_tooltip_depth;
-    back.pixel_coords = true;
     back.cut_corners = true;
     back.queue(graphics.quad_brush);
     graphics.quad_brush.flush(*graphics.device);

@@ -148,7 +148,7 @@ draw::ImageFit::Cover backdrop_window(const cw::ViewBounds& bounds, float zoom,
   return {t, t + h, shift};
 }
 
-std::array<float, 4> world_rect(float edge) {
+compute::common::GlRect world_rect(float edge) {
   return {2.0F * edge - 1.0F, 1.0F, 1.0F, -1.0F};
 }
 
@@ -307,7 +307,7 @@ void BackgroundView::draw_foreground(draw::GfxContext& graphics, const FrameCont
     draw::Quad quad;
     quad.top_color = {dim.red, dim.green, dim.blue,
                       stopped_dim_alpha(frame.time - s.code_input->stopped_at, dim.alpha)};
-    quad.rect = {-1.0F, 1.0F, 1.0F, -1.0F};
+    quad.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
     quad.z = k_stats_back_depth;
     quad.noise_factor = dim.noise_factor;
     quad.queue(graphics.quad_brush);

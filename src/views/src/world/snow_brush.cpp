@@ -96,7 +96,7 @@ float SnowMotion::shader_seconds() const {
 
 FlakeInstance flake_instance(const SnowParams& params, float seconds, const SnowLook& look) {
   FlakeInstance instance;
-  instance.corners = params.rect;
+  instance.corners = {params.rect.left, params.rect.top, params.rect.right, params.rect.bottom};
   instance.seconds = seconds;
   instance.speed = look.base_speed;
   instance.resolution = look.fx_resolution;
@@ -115,8 +115,10 @@ FlakeInstance flake_instance(const SnowParams& params, float seconds, const Snow
 
 SnowPostInstance snow_post_instance(const SnowParams& params, double speed, const SnowLook& look) {
   SnowPostInstance instance;
-  instance.corners = params.rect;
-  for (std::size_t i = 0; i < 4; ++i) instance.tex_corners[i] = (params.rect[i] + 1.0F) * 0.5F;
+  const auto [left, top, right, bottom] = params.rect;
+  instance.corners = {left, top, right, bottom};
+  instance.tex_corners = {(left + 1.0F) * 0.5F, (top + 1.0F) * 0.5F, (right + 1.0F) * 0.5F,
+                          (bottom + 1.0F) * 0.5F};
   instance.z = params.z;
   instance.aspect = look.aspect;
   instance.speed = static_cast<float>(speed);

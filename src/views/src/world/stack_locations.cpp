@@ -242,8 +242,8 @@ font::Point label_anchor(float x, float y, bool point_down, float cx, float cy, 
   return {sx, sy};
 }
 
-draw::LineSpreadInstance label_backing(const font::Rect& bounds, float y_nudge, float width,
-                                       float height, float z,
+draw::LineSpreadInstance label_backing(const compute::common::PixelRect& bounds, float y_nudge,
+                                       float width, float height, float z,
                                        const compute::style::StyleColor& colour) {
   const float u = (bounds.bottom - bounds.top) * 0.5F;
   const float left = bounds.left - 1.5F * u;

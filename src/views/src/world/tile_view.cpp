@@ -186,7 +186,7 @@ void TileView::draw_labels(draw::GfxContext& graphics, const FrameContext& frame
     label_runs(location, limit, scale, k_world_overlay_depth, section.texts);
     section.position = label_anchor(at->point.x, at->point.y, at->point_down, state.camera_x,
                                     state.camera_y, state.zoom, width, height);
-    if (const std::optional<font::Rect> bounds = label_text_.measure(section)) {
+    if (const std::optional<compute::common::PixelRect> bounds = label_text_.measure(section)) {
       line_spread_.queue.push_back(label_backing(*bounds, style.stack_location_line_spread_y_nudge,
                                                  target_width, target_height, k_world_overlay_depth,
                                                  style.stack_location_line_spread_background));

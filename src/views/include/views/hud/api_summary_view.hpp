@@ -11,6 +11,7 @@
 
 #include "draw/text_brush.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/text_section.hpp"
 #include "views/component.hpp"
 
@@ -27,8 +28,8 @@ namespace tessarine::views::hud {
 // The band behind an entry's summary in window pixels (left, top, right, bottom): from the
 // summary's top row down to where the entry's text area begins, across the panel, whose right
 // edge lies at `panel_edge` of the window's `window_width`.
-[[nodiscard]] std::array<float, 4> summary_band(const compute::codeinput::CodeEntryView& entry,
-                                                float window_width, float panel_edge);
+[[nodiscard]] compute::common::PixelRect summary_band(
+    const compute::codeinput::CodeEntryView& entry, float window_width, float panel_edge);
 
 // The summaries component.
 class ApiSummaryView final : public Component {

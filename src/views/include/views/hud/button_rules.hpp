@@ -62,13 +62,13 @@ struct IconScaleKeyHash {
 };
 
 // The key of `rect` in a `window_width` x `window_height` window; negative and NaN sizes give 0.
-[[nodiscard]] IconScaleKey icon_scale_key(const compute::common::Rect& rect,
+[[nodiscard]] IconScaleKey icon_scale_key(const compute::common::GlRect& rect,
                                           std::uint16_t window_width, std::uint16_t window_height);
 
 // The pixel scale at which a glyph whose measured `bounds` at k_icon_measure_size fill the
 // shorter side of `rect`; never below 1.
-[[nodiscard]] float icon_scale_for(const compute::common::Rect& rect,
-                                   const compute::font::Rect& bounds, float window_width,
+[[nodiscard]] float icon_scale_for(const compute::common::GlRect& rect,
+                                   const compute::common::PixelRect& bounds, float window_width,
                                    float window_height);
 
 // A colour brightened by `factor` for a hovered button, kept within 0 ... 1; alpha unchanged.
@@ -103,17 +103,17 @@ inline constexpr float k_dark_button_dim = 0.3F;
 [[nodiscard]] std::size_t viewed_stage(float camera_y, std::size_t buttons);
 
 // The rectangle of a stage button: full size for the viewed stage, else 60 % (70 % hovered).
-[[nodiscard]] compute::common::Rect stage_button_rect(const compute::common::Rect& rect,
-                                                      bool viewed, bool hovered);
+[[nodiscard]] compute::common::GlRect stage_button_rect(const compute::common::GlRect& rect,
+                                                        bool viewed, bool hovered);
 
 // `rect` scaled by `factor` about its centre.
-[[nodiscard]] compute::common::Rect scaled_about_centre(const compute::common::Rect& rect,
-                                                        float factor);
+[[nodiscard]] compute::common::GlRect scaled_about_centre(const compute::common::GlRect& rect,
+                                                          float factor);
 
 // One glyph of a speed indicator and the rectangle it fills.
 struct IndicatorGlyph {
   std::string_view glyph;
-  compute::common::Rect rect;
+  compute::common::GlRect rect;
 
   friend bool operator==(const IndicatorGlyph&, const IndicatorGlyph&) = default;
 };
@@ -121,7 +121,7 @@ struct IndicatorGlyph {
 // The indicator of speed step `index` (0 paused ... 5 fastest) over `area`: one pause glyph at
 // 65 % for 0, else `index` carets, each half the area wide, spread across it.
 [[nodiscard]] std::vector<IndicatorGlyph> speed_indicator(std::uint8_t index,
-                                                          const compute::common::Rect& area);
+                                                          const compute::common::GlRect& area);
 
 // Which glyph and colour a step button shows.
 enum class StepColor : std::uint8_t { normal, success, pulse_normal, pulse_success };

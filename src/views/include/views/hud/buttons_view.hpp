@@ -31,7 +31,7 @@ using IconScales = std::unordered_map<IconScaleKey, float, IconScaleKeyHash>;
 // measured once per rectangle and window size; a font without the glyph stops the program
 // ("button pixel bounds").
 [[nodiscard]] float icon_scale(draw::TextBrush& brush, IconScales& cache,
-                               const compute::common::Rect& rect, std::uint16_t window_width,
+                               const compute::common::GlRect& rect, std::uint16_t window_width,
                                std::uint16_t window_height, compute::font::FontId font);
 
 // `text` hung from the top centre of the button's rectangle at its icon scale.

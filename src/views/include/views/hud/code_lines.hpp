@@ -16,6 +16,7 @@
 #include "tessarine_compute/codetext/constrain.hpp"
 #include "tessarine_compute/codetext/syntax_color.hpp"
 #include "tessarine_compute/codetext/text_position.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::views::hud {
 
@@ -46,15 +47,7 @@ struct CodeDepths {
   float background = 0;
 };
 
-// A rectangle in window pixels.
-struct PixelRect {
-  float left = 0;
-  float top = 0;
-  float right = 0;
-  float bottom = 0;
-
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
+using compute::common::PixelRect;
 
 // Up to three rectangles that together highlight a span; no allocation.
 struct HighlightRects {

@@ -92,7 +92,7 @@ enum class ClearOf : std::uint8_t {
   open_panel  // the open reference, except for the messages that point into it
 };
 struct KeepClear {
-  compute::font::Rect rect;
+  compute::common::PixelRect rect;
   ClearOf what = ClearOf::all;
 
   friend bool operator==(const KeepClear&, const KeepClear&) = default;
@@ -114,16 +114,16 @@ struct OverlayAnchors {
   bool reference_open = false;
   std::optional<CodeAnchor> code{};  // none on a level without the robot's text area
   std::array<bool, 3> lines_done{};  // which asked-for lines the robot's code has
-  compute::common::Rect run_button{};
-  compute::common::Rect step_button{};
-  compute::common::Rect reference_button{};
-  compute::common::Rect archive_button{};
-  compute::common::Rect exit_level_button{};
-  compute::common::Rect reference_close{};
-  compute::common::Rect speed_slower{};
-  compute::common::Rect speed_faster{};
+  compute::common::GlRect run_button{};
+  compute::common::GlRect step_button{};
+  compute::common::GlRect reference_button{};
+  compute::common::GlRect archive_button{};
+  compute::common::GlRect exit_level_button{};
+  compute::common::GlRect reference_close{};
+  compute::common::GlRect speed_slower{};
+  compute::common::GlRect speed_faster{};
   std::span<const compute::common::Button> stages{};  // the stage buttons, left to right
-  compute::common::Rect branch_bar{};
+  compute::common::GlRect branch_bar{};
   float branch_bottom = 0;  // the selector's lowest edge: its bar's, or its open list's
   float panel_edge = 0;     // the code panel's right edge, a share of the window width
   float code_gap = 0;       // the code buttons' vertical padding, pixels
@@ -145,10 +145,10 @@ struct OverlayItem {
   bool join_lines = false;           // the text's own line breaks become spaces
   std::array<bool, 3> lines_done{};  // with lines_to_add: which lines show as done
   float alpha = 0;
-  MessageGeometry geometry{};       // the arrow and the text as drawn
-  compute::font::Rect text_box{};   // where the text's glyphs land
-  compute::font::Rect arrow_box{};  // where the arrow lands
-  bool clear = true;                // nothing it must keep clear of lies under it
+  MessageGeometry geometry{};              // the arrow and the text as drawn
+  compute::common::PixelRect text_box{};   // where the text's glyphs land
+  compute::common::PixelRect arrow_box{};  // where the arrow lands
+  bool clear = true;                       // nothing it must keep clear of lies under it
 
   friend bool operator==(const OverlayItem&, const OverlayItem&) = default;
 };

@@ -47,7 +47,7 @@ enum class Wrap : std::uint8_t { no, yes };
 
 // The pixel bounds of the section's glyphs, as the text brush measures them: none for a section
 // without runs or without a finite place.
-[[nodiscard]] std::optional<compute::font::Rect> section_bounds(
+[[nodiscard]] std::optional<compute::common::PixelRect> section_bounds(
     compute::font::TextMeasurer& measurer, const compute::font::TextSection& section);
 
 // `text` in the current language.
@@ -57,7 +57,7 @@ enum class Wrap : std::uint8_t { no, yes };
 // width when wider, and its bounds.
 struct TitleText {
   compute::font::TextSection section;
-  std::optional<compute::font::Rect> bounds;
+  std::optional<compute::common::PixelRect> bounds;
   float size = 0.0F;
 };
 [[nodiscard]] TitleText level_title_text(const compute::State& state, float width, float height,
@@ -91,8 +91,8 @@ struct ScoreLineText {
   std::string difference;
   compute::font::TextSection label;
   compute::font::TextSection value;
-  std::optional<compute::font::Rect> rect;             // label and value; none unmeasured
-  std::optional<compute::font::Rect> difference_area;  // with a difference: where it lies
+  std::optional<compute::common::PixelRect> rect;             // label and value; none unmeasured
+  std::optional<compute::common::PixelRect> difference_area;  // with a difference: where it lies
 };
 
 // Lays out score line `metric` of `scores` from `top` down at `alpha` into `line`.
@@ -106,7 +106,7 @@ void lay_out_score_line(ScoreLineText& line, const compute::State& state, float 
 
 // Where the statistics texts of the snapshot's current level lie: the title, and after a
 // completion the score lines or the retry message; nothing behind the title screen.
-[[nodiscard]] std::vector<compute::font::Rect> stats_text_boxes(
+[[nodiscard]] std::vector<compute::common::PixelRect> stats_text_boxes(
     const compute::State& state, float width, float height, compute::font::TextMeasurer& measurer);
 
 }  // namespace tessarine::views::hud

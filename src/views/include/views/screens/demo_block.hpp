@@ -13,6 +13,7 @@
 #include "draw/image_brush.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "views/frame.hpp"
 #include "views/world/probe_sprites.hpp"
 #include "views/world/robot_sprites.hpp"
@@ -53,14 +54,12 @@ struct DemoCamera {
                                      const compute::world::StageBounds& bounds, float w, float h,
                                      float tile_thickness, float stage_device_x);
 
-// Where a highlight picture of aspect `aspect` (width over height) goes, in window pixels
-// (left, top, right, bottom): `size_factor` of the stage's width in pixels wide, its corner
-// nudged from the stage's middle column by `nudge` stage widths.
-[[nodiscard]] std::array<float, 4> demo_highlight_rect(const DemoCamera& camera,
-                                                       const compute::world::StageBounds& bounds,
-                                                       float w, float h, float tile_thickness,
-                                                       float size_factor,
-                                                       std::array<float, 2> nudge, float aspect);
+// Where a highlight picture of aspect `aspect` (width over height) goes, in window pixels:
+// `size_factor` of the stage's width in pixels wide, its corner nudged from the stage's middle
+// column by `nudge` stage widths.
+[[nodiscard]] compute::common::PixelRect demo_highlight_rect(
+    const DemoCamera& camera, const compute::world::StageBounds& bounds, float w, float h,
+    float tile_thickness, float size_factor, std::array<float, 2> nudge, float aspect);
 
 // Where a demo scene is drawn: inside an unlock notice or on a reference page.
 enum class DemoPlace : std::uint8_t { Notice, ReferencePage };

@@ -68,7 +68,7 @@ struct FacilityFrameInputs {
 // One node picture as drawn: its rectangle in device units and the colour it is multiplied by.
 struct NodeSprite {
   NodePicture picture = NodePicture::Plain;
-  DeviceRect rect{};
+  GlRect rect{};
   std::array<float, 4> multiply{1.0F, 1.0F, 1.0F, 1.0F};
 
   friend bool operator==(const NodeSprite&, const NodeSprite&) = default;

@@ -12,13 +12,13 @@
 #include <string_view>
 
 #include "draw/image_fit.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "views/depth_layers.hpp"
 #include "views/world/snow_layers.hpp"
 
 namespace tessarine::views::screens {
 
-// A rectangle in device units: left, top, right, bottom.
-using DeviceRect = std::array<float, 4>;
+using compute::common::GlRect;
 
 // How many revealed nodes it takes before the underground shows: below it the lid covers the
 // cutaway; from it on the fog hides what lies below the last revealed node.
@@ -56,7 +56,7 @@ struct MapBand {
 
 // Where a picture is drawn and which part of it fills that rectangle.
 struct PicturePlacement {
-  DeviceRect rect{};
+  GlRect rect{};
   draw::ImageFit fit{};
 };
 
@@ -79,7 +79,7 @@ struct PicturePlacement {
 
 // The surface lid and the opaque black under it while few nodes are revealed.
 struct CoverPlacement {
-  DeviceRect black{};  // from just above the lid's middle to the window's bottom
+  GlRect black{};  // from just above the lid's middle to the window's bottom
   PicturePlacement cover;
 };
 
@@ -108,8 +108,8 @@ struct StripPlacement {
 // The fog below the last revealed node: a gradient from clear to black and, when that ends above
 // the window's bottom, a black quad under it.
 struct FogPlacement {
-  DeviceRect fade{};
-  std::optional<DeviceRect> black{};
+  GlRect fade{};
+  std::optional<GlRect> black{};
 };
 
 // The fog for `revealed` nodes, where `next` is the button rectangle (top, bottom) of the last
@@ -128,7 +128,7 @@ struct FogPlacement {
 // What the facility's snow is drawn with (the snow brush's parameters).
 struct FacilitySnowParams {
   float speed = 0.0F;
-  DeviceRect rect{};
+  GlRect rect{};
   float z = k_facility_snow_depth;
   float alpha = 0.0F;
   std::array<float, 2> pan{};
@@ -168,8 +168,8 @@ struct FacilitySnowStyle {
                                      float node_scale);
 
 // A node picture centred at x with its bottom at `bottom` (device units).
-[[nodiscard]] DeviceRect node_picture_rect(PictureSize picture, float k, float x, float bottom,
-                                           float window_width, float window_height);
+[[nodiscard]] GlRect node_picture_rect(PictureSize picture, float k, float x, float bottom,
+                                       float window_width, float window_height);
 
 // How far node `index` is unveiled when the unveil offset is `unveil`: 0 to 1.
 [[nodiscard]] float node_unveil_alpha(float unveil, std::size_t index);

@@ -33,7 +33,7 @@ namespace tessarine::views::screens {
 
 // One node as a facility frame shows it, for telling two frames apart.
 struct NodeStill {
-  std::array<float, 4> rect{};  // left, top, right, bottom
+  compute::common::GlRect rect{};
   bool locked = false;
   bool done = false;
   std::optional<double> hovered_since;

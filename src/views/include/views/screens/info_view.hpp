@@ -36,8 +36,10 @@ namespace font = compute::font;
 // The scroll thumb of a reference page in device units, for a window of w × h pixels at UI
 // scale `ui_scale` whose button bar begins at device y `bar_top`; none when the page neither
 // scrolls nor can (both 0), so an unscrollable page never divides by zero.
-[[nodiscard]] std::optional<Box> scroll_thumb(std::int32_t scroll, std::int32_t max_scroll, float w,
-                                              float h, float ui_scale, float bar_top);
+[[nodiscard]] std::optional<compute::common::GlRect> scroll_thumb(std::int32_t scroll,
+                                                                  std::int32_t max_scroll, float w,
+                                                                  float h, float ui_scale,
+                                                                  float bar_top);
 
 // The device y where the reference's bottom button bar begins, for buttons of `button_size`
 // (a fraction of the shorter side) with a vertical pad `vpad`.

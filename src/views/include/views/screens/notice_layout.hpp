@@ -20,6 +20,7 @@
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/style/style_color.hpp"
 #include "tessarine_compute_common/button.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "tessarine_compute_font/text_section.hpp"
 
@@ -34,9 +35,6 @@ inline constexpr font::FontId k_notice_cjk_font = 3;
 inline constexpr font::FontId k_notice_scanning_font = 4;
 inline constexpr font::FontId k_notice_icon_font = 6;
 
-// A rectangle: left, top, right, bottom (device units y up, or pixels y down, as named).
-using Box = std::array<float, 4>;
-
 // A style colour as the panel's text and marks take it: the noise factor is dropped.
 [[nodiscard]] font::Rgba panel_rgba(const compute::style::StyleColor& c);
 
@@ -46,8 +44,8 @@ using Box = std::array<float, 4>;
 
 // The frame of a code block in window pixels: the border (outer) and the background (inner).
 struct CodeBlockFrame {
-  Box border{};
-  Box background{};
+  compute::common::PixelRect border{};
+  compute::common::PixelRect background{};
 };
 
 // The frame around a block whose first line starts at (x, y) before scrolling, with the
@@ -63,16 +61,16 @@ struct CodeBlockFrame {
 [[nodiscard]] float code_text_width(const compute::markup::MarkupElement::Parts::CodeBlock& block);
 
 // A page rectangle in pixels, moved up by `scroll`, in device units of a w × h window.
-[[nodiscard]] Box page_device_rect(const compute::markup::PixelRect& rect, float scroll, float w,
-                                   float h);
+[[nodiscard]] compute::common::GlRect page_device_rect(const compute::markup::PixelRect& rect,
+                                                       float scroll, float w, float h);
 
 // The notice frame in device units around content of half width `half_width` that begins at
 // pixel `content_top`, for a heading area `heading_area` pixels tall, pads and border in
 // pixels, and a button whose bottom lies at device y `button_bottom`.
 struct NoticeFrame {
-  Box border{};
-  Box background{};
-  Box separator{};
+  compute::common::GlRect border{};
+  compute::common::GlRect background{};
+  compute::common::GlRect separator{};
   float panel_top_px = 0.0F;
 
   friend bool operator==(const NoticeFrame&, const NoticeFrame&) = default;
@@ -100,7 +98,7 @@ struct NoticeInputs {
   double dismissed_at = 0.0;    // when the reveal was hurried (not a number: never)
   std::int32_t notice_top = 0;  // pixels: where the notice's content begins
   std::int32_t notice_scroll = 0;
-  compute::common::Rect button;  // the acknowledge button, device units
+  compute::common::GlRect button;  // the acknowledge button, device units
   bool button_hovered = false;
   compute::reference::NoticeBackground background = compute::reference::NoticeBackground::Message;
   std::string_view scanning_text;  // shown while scanning, its dots appearing
@@ -130,7 +128,7 @@ struct NoticeScan {
 
 // A picture over a item: its rectangle in device units, its alpha and how noisy it still is.
 struct NoticeImage {
-  Box rect{};
+  compute::common::GlRect rect{};
   float alpha = 1.0F;
   float noise = 0.0F;
 

@@ -11,6 +11,7 @@
 #include "draw/image_brush.hpp"
 #include "draw/text_brush.hpp"
 #include "tessarine_compute/style/style_color.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/rgba.hpp"
 #include "views/component.hpp"
 
@@ -24,11 +25,11 @@ inline constexpr float k_logo_aspect = 2208.0F / 279.0F;
 [[nodiscard]] std::optional<float> title_fade(bool open, double now, double hidden_at,
                                               double fade_s);
 
-// The logo banner's rectangle in device units (left, top, right, bottom) for a window of
+// The logo banner's rectangle in device units for a window of
 // `width` x `height`: `logo_h` of u = ui_scale x min(width, height) tall, `logo_vpad` of the
 // shorter side below the top, centred, shrunk to the window's width when it would not fit.
-[[nodiscard]] std::array<float, 4> logo_rect(float width, float height, float ui_scale,
-                                             float logo_h, float logo_vpad);
+[[nodiscard]] compute::common::GlRect logo_rect(float width, float height, float ui_scale,
+                                                float logo_h, float logo_vpad);
 
 // A title colour, brightened by `factor` while hovered (each channel held within 0 ... 1),
 // with its alpha times the layer's opacity `c`.

@@ -18,6 +18,7 @@
 #include "tessarine_compute/stats/score_stats.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/score_summary.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/rgba.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "tessarine_compute_font/text_section.hpp"
@@ -25,8 +26,7 @@
 
 namespace tessarine::views::screens {
 
-// A pixel rectangle: left, top, right, bottom (y down).
-using PixelBox = std::array<float, 4>;
+using compute::common::PixelRect;
 
 using hud::stats_section;
 using hud::Wrap;
@@ -36,7 +36,7 @@ enum class BoxShade : std::uint8_t { flat, glow, glow_open_bottom };
 
 // One filled box of a graph, its colour from top to bottom (flat without a bottom colour).
 struct GraphBox {
-  PixelBox rect{};
+  PixelRect rect{};
   compute::common::Rgba top{};
   std::optional<compute::common::Rgba> bottom{};
   float noise = 0.0F;
@@ -59,7 +59,7 @@ struct GraphInputs {
   const compute::world::LevelStatSummary& summary;
   std::span<const compute::stats::ScoreboardRow> rows{};  // the friends' scoreboard, best first
   std::string_view player{};                              // whose row is highlighted
-  PixelBox rect{};
+  PixelRect rect{};
   std::optional<float> latest{};  // the solution's score
   std::optional<float> best{};    // the player's best, when there is one
   std::optional<std::uint32_t> lowest{};
@@ -86,13 +86,13 @@ struct GraphLayout {
 
   std::vector<GraphBox> boxes;
   std::vector<compute::font::TextSection> texts;
-  float plot_right = 0.0F;             // where the plot ends, left of any scoreboard
-  std::optional<PixelBox> plot;        // left, top, right, bottom of the bars' area
-  std::optional<PixelBox> scoreboard;  // the scoreboard's background
-  std::size_t bars = 0;                // how many bars were laid out
-  std::optional<float> best_x;         // the centre of the best line
-  std::optional<float> latest_x;       // the centre of the latest line, when it shows
-  std::deque<std::string> strings;     // a deque keeps its strings in place as it grows
+  float plot_right = 0.0F;              // where the plot ends, left of any scoreboard
+  std::optional<PixelRect> plot;        // left, top, right, bottom of the bars' area
+  std::optional<PixelRect> scoreboard;  // the scoreboard's background
+  std::size_t bars = 0;                 // how many bars were laid out
+  std::optional<float> best_x;          // the centre of the best line
+  std::optional<float> latest_x;        // the centre of the latest line, when it shows
+  std::deque<std::string> strings;      // a deque keeps its strings in place as it grows
 };
 
 // The graph of `in`, its texts measured with `measurer`. An empty histogram lays out nothing; a

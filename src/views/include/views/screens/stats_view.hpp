@@ -43,7 +43,7 @@ inline constexpr double k_stats_fade_seconds = 0.333;
 // the world area right of `world_left`, for a body text size `body` (pixels) and the style's
 // graph proportions; rounded to whole pixels.
 struct GraphArea {
-  std::array<PixelBox, 3> graphs{};
+  std::array<PixelRect, 3> graphs{};
   float left = 0.0F;   // before rounding
   float right = 0.0F;  // before rounding
   float top = 0.0F;
@@ -54,9 +54,9 @@ struct GraphArea {
 
 // What a score line reports of its place, for what is laid out below it.
 struct ScoreLineBounds {
-  PixelBox rect{};
+  PixelRect rect{};
   std::uint32_t kind = 2;  // 0 no difference, 1 with a difference, 2 nothing measured
-  PixelBox diff{};         // with kind 1: the difference's area
+  PixelRect diff{};        // with kind 1: the difference's area
 };
 
 // What the pointer rests on: one of the three score lines, or one of their differences.
@@ -82,7 +82,7 @@ class StatsView final : public Component {
 
   // The outlier toggle as the last frame left it: its pixel bounds (none when it was not drawn)
   // and whether the graphs show the outliers.
-  [[nodiscard]] const std::optional<compute::font::Rect>& toggle_bounds() const {
+  [[nodiscard]] const std::optional<compute::common::PixelRect>& toggle_bounds() const {
     return toggle_bounds_;
   }
   [[nodiscard]] bool showing_outliers() const { return show_outliers_; }
@@ -90,8 +90,8 @@ class StatsView final : public Component {
  private:
   void draw_live_stats(const FrameContext& frame);
   // The title in the results (with their fade start) or in the live face (without).
-  std::optional<compute::font::Rect> draw_title(const FrameContext& frame,
-                                                std::optional<double> results_start);
+  std::optional<compute::common::PixelRect> draw_title(const FrameContext& frame,
+                                                       std::optional<double> results_start);
   // The outlier toggle over the first graph; whether outliers are shown.
   bool draw_outlier_toggle(const FrameContext& frame, const GraphArea& area, double start);
   void draw_tooltip(draw::GfxContext& graphics, const FrameContext& frame,
@@ -111,7 +111,7 @@ class StatsView final : public Component {
   double last_click_time_ = -100.0;     // the snapshot's last click time a frame ago
   std::string outlier_level_ = "24ee";  // the level the outlier toggle belongs to
   bool show_outliers_ = false;
-  std::optional<compute::font::Rect> toggle_bounds_;
+  std::optional<compute::common::PixelRect> toggle_bounds_;
   std::array<hud::ScoreLineText, 3> score_lines_;  // the frame's lines, whose texts they own
 };
 

@@ -144,7 +144,8 @@ struct TooltipPlacement {
                                                  float distance);
 
 // The box a tooltip takes when placed so; none when it shows nothing.
-using TooltipBox = std::function<std::optional<compute::font::Rect>(const TooltipPlacement&)>;
+using TooltipBox =
+    std::function<std::optional<compute::common::PixelRect>(const TooltipPlacement&)>;
 
 // Where a tooltip goes: towards the window's middle as `tooltip_placement` puts it, or, when its
 // box covers one of `keep_clear`, the nearest place that covers none: on the pointer's other
@@ -152,6 +153,6 @@ using TooltipBox = std::function<std::optional<compute::font::Rect>(const Toolti
 // the box goes out of the window, it stays towards the middle.
 [[nodiscard]] TooltipPlacement tooltip_placement_clear(
     float x, float y, float width, float height, float distance, const TooltipBox& box,
-    std::span<const compute::font::Rect> keep_clear);
+    std::span<const compute::common::PixelRect> keep_clear);
 
 }  // namespace tessarine::views::screens

@@ -18,7 +18,7 @@ namespace tessarine::views::screens {
 // One tooltip laid out: its text and the box behind it (none when the text shows nothing).
 struct TooltipLayout {
   compute::font::TextSection section;
-  std::optional<compute::font::Rect> box;
+  std::optional<compute::common::PixelRect> box;
   float padding = 0.0F;
 };
 

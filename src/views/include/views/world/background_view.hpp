@@ -18,6 +18,7 @@
 #include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "views/component.hpp"
 #include "views/frame.hpp"
 #include "views/world/snow_brush.hpp"
@@ -97,7 +98,7 @@ inline constexpr float k_backdrop_zoom_span = 6.4124994F;
 
 // The rectangle right of the code editor panel, full height, for a panel edge at `edge` (a
 // fraction of the window width).
-[[nodiscard]] std::array<float, 4> world_rect(float edge);
+[[nodiscard]] compute::common::GlRect world_rect(float edge);
 
 // The std140 constant block of the deep backdrop.
 struct DeepProps {

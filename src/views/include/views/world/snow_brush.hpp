@@ -13,15 +13,16 @@
 #include "draw/gfx_context.hpp"
 #include "draw/ktx_texture.hpp"
 #include "gpu/device.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "views/frame.hpp"
 
 namespace tessarine::views::world {
 
 // What a caller gives one draw of a snow layer.
 struct SnowParams {
-  double speed = 1.0;                                   // target snow speed
-  std::array<float, 4> rect{-1.0F, 1.0F, 1.0F, -1.0F};  // left, top, right, bottom (device units)
-  float z = 1.0F;                                       // depth of the layer on the window
+  double speed = 1.0;  // target snow speed
+  compute::common::GlRect rect{-1.0F, 1.0F, 1.0F, -1.0F};
+  float z = 1.0F;  // depth of the layer on the window
   float alpha = 1.0F;
   std::array<float, 2> pan{};  // shifts the flake field: the camera centre for the world's layers
   float adjust_factor = 0.0F;  // how strongly `pan` shifts the field (parallax)

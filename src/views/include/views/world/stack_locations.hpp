@@ -129,8 +129,9 @@ struct ShownName {
 
 // The bar behind a label whose text covers `bounds` (pixels), in device coordinates of a target
 // `width` x `height` pixels, at depth z.
-[[nodiscard]] draw::LineSpreadInstance label_backing(const font::Rect& bounds, float y_nudge,
-                                                     float width, float height, float z,
+[[nodiscard]] draw::LineSpreadInstance label_backing(const compute::common::PixelRect& bounds,
+                                                     float y_nudge, float width, float height,
+                                                     float z,
                                                      const compute::style::StyleColor& colour);
 
 // The runs of one location's label text, last added name first: each name in its colour with a

@@ -1,0 +1,57 @@
+// The pixel and GL rectangles: sizes in each direction, edges that belong to the rectangle, and
+// equality over all four edges. Test thread.
+#include <gtest/gtest.h>
+
+#include "tessarine_compute_common/rect.hpp"
+
+namespace tessarine::compute::common {
+namespace {
+
+TEST(PixelRect, SizesRunRightAndDown) {
+  constexpr PixelRect rect{10.0F, 20.0F, 50.0F, 80.0F};
+  EXPECT_EQ(rect.width(), 40.0F);
+  EXPECT_EQ(rect.height(), 60.0F);
+}
+
+TEST(PixelRect, EdgesBelongToTheRectangle) {
+  constexpr PixelRect rect{10.0F, 20.0F, 50.0F, 80.0F};
+  EXPECT_TRUE(rect.contains(10.0F, 20.0F));
+  EXPECT_TRUE(rect.contains(50.0F, 80.0F));
+  EXPECT_TRUE(rect.contains(30.0F, 50.0F));
+  EXPECT_FALSE(rect.contains(9.999F, 50.0F));
+  EXPECT_FALSE(rect.contains(30.0F, 80.001F));
+  EXPECT_FALSE(rect.contains(30.0F, 19.999F));
+}
+
+TEST(PixelRect, EqualWhenEveryEdgeIs) {
+  constexpr PixelRect rect{1.0F, 2.0F, 3.0F, 4.0F};
+  EXPECT_EQ(rect, (PixelRect{1.0F, 2.0F, 3.0F, 4.0F}));
+  EXPECT_NE(rect, (PixelRect{1.0F, 2.0F, 3.0F, 5.0F}));
+  EXPECT_NE(rect, (PixelRect{0.0F, 2.0F, 3.0F, 4.0F}));
+}
+
+TEST(GlRect, SizesRunRightAndUp) {
+  constexpr GlRect rect{-0.5F, 0.75F, 0.5F, -0.25F};
+  EXPECT_EQ(rect.width(), 1.0F);
+  EXPECT_EQ(rect.height(), 1.0F);
+}
+
+TEST(GlRect, EdgesBelongToTheRectangle) {
+  constexpr GlRect rect{-0.5F, 0.5F, 0.5F, -0.5F};
+  EXPECT_TRUE(rect.contains(-0.5F, 0.5F));
+  EXPECT_TRUE(rect.contains(0.5F, -0.5F));
+  EXPECT_TRUE(rect.contains(0.0F, 0.0F));
+  EXPECT_FALSE(rect.contains(0.5001F, 0.0F));
+  EXPECT_FALSE(rect.contains(0.0F, -0.5001F));
+  EXPECT_FALSE(rect.contains(0.0F, 0.5001F));
+}
+
+TEST(GlRect, EqualWhenEveryEdgeIs) {
+  constexpr GlRect rect{1.0F, 2.0F, 3.0F, 4.0F};
+  EXPECT_EQ(rect, (GlRect{1.0F, 2.0F, 3.0F, 4.0F}));
+  EXPECT_NE(rect, (GlRect{1.0F, 2.0F, 3.0F, 5.0F}));
+  EXPECT_NE(rect, (GlRect{1.0F, 0.0F, 3.0F, 4.0F}));
+}
+
+}  // namespace
+}  // namespace tessarine::compute::common
