@@ -1,6 +1,6 @@
 // Runs of the window on Xvfb with a scripted compute thread: the window shows only after the
 // first real state, the size reaches the compute side and the graphics information follows the
-// first presented frame, a quit
+// first presented frame the drawer has nothing left to load for, a quit
 // ends the loop after its frame is drawn, a compute thread that ends early or a quit request
 // while the first state is awaited ends the run unshown, and a failed first context is logged
 // and built again. Test thread.
@@ -114,8 +114,12 @@ TEST(WindowRun, AFailedFirstContextIsLoggedAndBuiltAgain) {
   platform::logger(k_render_log_target)->sinks().push_back(sink);
   auto log = std::make_shared<StepLog>();
   std::vector<bool> asked_hardware;
+  // A drawer with nothing to load: the run ends with the frame of the first size, which the
+  // game's renderer would still spend making its components.
+  CountingDrawer drawer(log);
   RunSeams seams;
   seams.launch_compute = scripted_compute(log, ComputeScript{});
+  seams.make_drawer = test_support::borrowed(drawer);
   seams.build_window =
       [&](const ContextRequest& request) -> std::expected<GameWindow, std::string> {
     asked_hardware.push_back(request.hardware);
