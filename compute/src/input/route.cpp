@@ -19,9 +19,6 @@ using compute::common::Modifiers;
 using compute::common::VirtualKey;
 using Kind = PointerCall::Kind;
 
-// A point off the window, where every hover test misses: what lets go of the pointer hovers it.
-constexpr float k_off_window = -2.0F;
-
 // Left, Up, Right, Down and Tab: the keys that move a focus around.
 bool moves_focus(const KeyPress& press) {
   return press.is(VirtualKey::Left) || press.is(VirtualKey::Up) || press.is(VirtualKey::Right) ||

@@ -15,6 +15,9 @@
 
 namespace tessarine::compute::input {
 
+// A point off the window, where every hover test misses: what lets go of the pointer hovers it.
+inline constexpr float k_off_window = -2.0F;
+
 // A semantic pointer call; x, y are window GL coordinates, the size the window's pixels. `Leave`
 // tells a screen that the pointer went elsewhere: whatever it lit under the pointer goes dark.
 struct PointerCall {

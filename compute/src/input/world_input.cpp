@@ -27,9 +27,6 @@ constexpr Modifiers k_ctrl{Modifier::Ctrl};
 constexpr Modifiers k_alt{Modifier::Alt};
 constexpr Modifiers k_ctrl_alt{Modifier::Ctrl, Modifier::Alt};
 
-// A point off the window, where every hover test misses: what lets go of the pointer hovers it.
-constexpr float k_nowhere = -2.0F;
-
 // The world screen's buttons: every stage button, the two speed buttons, the stopped-reset
 // button and the exit-level button.
 void hover_world_buttons(world::World& world, float x, float y, std::uint32_t modifiers) {
@@ -209,8 +206,8 @@ void WorldInput::operator()(const PointerCall& call) const {
     case Kind::Leave:
       // Every part lets go: the one under the pointer now takes it with the next hover. Nothing
       // of the reference panel lights under the pointer.
-      state.code_inputs().hover(k_nowhere, k_nowhere, {});
-      return hover_world_buttons(*state.world, k_nowhere, k_nowhere, 0);
+      state.code_inputs().hover(k_off_window, k_off_window, {});
+      return hover_world_buttons(*state.world, k_off_window, k_off_window, 0);
   }
 }
 
