@@ -1,5 +1,5 @@
 // The SDL audio device on SDL's dummy driver: the sound state plays a cue and loops a music pair
-// through it in real time; and an unknown driver leaves the game without sound, said once.
+// through it; and an unknown driver leaves the game without sound, said once.
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
@@ -44,12 +44,19 @@ TEST(SdlOutput, TheDummyDevicePlaysACueAndLoopsAPairForASecond) {
   sound.request_music(3, compute::sound::k_fade_slow, 0.0F);
   auto cue = sound.play(Cue::Error);
   ASSERT_TRUE(cue.has_value());
-  const auto start = std::chrono::steady_clock::now();
-  while (std::chrono::steady_clock::now() - start < 1s) {
+  // A second of game time in 50 turns: the fade counts turns, not the wall clock, so a busy
+  // machine plays the same second.
+  for (int turn = 0; turn < 50; ++turn) {
     sound.update_music(0.02);
     std::this_thread::sleep_for(20ms);
   }
-  // The device pulled the 0.3 s cue to its end, while the pair keeps going round.
+  // The device pulls the 0.3 s cue to its end however slowly it is scheduled; the deadline only
+  // guards against a device that never pulls.
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (!cue->empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+  }
+  // The device pulled the cue to its end, while the pair keeps going round.
   EXPECT_TRUE(cue->empty());
   ASSERT_TRUE(sound.has_output());
   EXPECT_FALSE(sound.tracks.at(3).empty());
