@@ -657,6 +657,30 @@ void high_pass(Stereo& signal, double cutoff_hz) {
   }
 }
 
+void high_pass_steep(Stereo& signal, double cutoff_hz) {
+  // The bilinear transform of s^2 / (s^2 + sqrt(2) s + 1).
+  const double k = std::tan(std::numbers::pi * cutoff_hz / k_rate);
+  const double norm = 1.0 / (1.0 + std::numbers::sqrt2 * k + k * k);
+  const double b0 = norm;
+  const double a1 = 2.0 * (k * k - 1.0) * norm;
+  const double a2 = (1.0 - std::numbers::sqrt2 * k + k * k) * norm;
+  for (Samples* channel : {&signal.left, &signal.right}) {
+    double x1 = 0.0;
+    double x2 = 0.0;
+    double y1 = 0.0;
+    double y2 = 0.0;
+    for (float& v : *channel) {
+      const double x = v;
+      const double y = b0 * (x - 2.0 * x1 + x2) - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      v = static_cast<float>(y);
+    }
+  }
+}
+
 void fold_loop(Stereo& signal, std::size_t loop_frames) {
   for (std::size_t i = loop_frames; i < signal.frames(); ++i) {
     signal.left[i % loop_frames] += signal.left[i];
