@@ -21,7 +21,8 @@ namespace {
 constexpr double k_full_lufs = -15.0;
 constexpr double k_thin_lufs = -17.0;
 constexpr double k_ceiling_db = -2.0;
-// The full kit's strokes, dense on top of that limit, make the encoder overshoot by more.
+// The full kit's strokes, and the bright picked guitar over hats, dense on top of that limit, make
+// the encoder overshoot by more.
 constexpr double k_kit_ceiling_db = -4.5;
 // Cues: their loudest 400 ms sit here, the loops a little under the one-shot cues.
 constexpr double k_cue_lufs = -12.0;
@@ -234,7 +235,7 @@ TrackPair level_calm() {
                       {Drum::Kick, "x-------o-------", 4, 0.3F, 0.05F, 0.9F, 0.0F},
                       {Drum::Rim, "------------o---", 4, 0.72F, 0.3F, 0.8F, 0.1F}};
   band.reverb = {0.78, 0.35, 1.0, 0.02};
-  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
+  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_kit_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
