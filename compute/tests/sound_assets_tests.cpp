@@ -1,8 +1,8 @@
 // The embedded music and cues, decoded as the game plays them: pairs of equal length, loop
 // lengths, loudness and its range, seamless loops, music that does not repeat itself within a
-// minute, sections that swell into each other instead of jumping, a mix that carries in the
-// presence band, areas that sound apart, cues heard alike, an error cue in the range small
-// speakers play, bells and cues that ring out instead of being cut, and the total size.
+// minute, sections that swell into each other instead of jumping, a mix led by its tune that
+// carries in the presence band, areas that sound apart, cues heard alike, an error cue in the range
+// small speakers play, bells and cues that ring out instead of being cut, and the total size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/loudness.hpp"
@@ -286,12 +287,16 @@ LevelRise steepest_rise(const Native& track) {
   return steepest;
 }
 
-// What a track's spectrum says about its mix: the share of its energy from 2 to 6 kHz, where
-// small speakers and ears carry percussion and melody, and its brightness, the mean over 2048-frame
-// windows of each window's spectral centroid (of the magnitudes of both channels together).
+// What a track's spectrum says about its mix, from its power spectrum summed over the whole
+// track (2048-frame Hann windows, both channels), so that each passage counts as loud as it
+// plays: the share of its energy from 2 to 6 kHz, where small speakers and ears carry percussion
+// and melody; the balance of the tune (theme, leads and chords, 500 Hz to 3 kHz) against the bass
+// (40 to 250 Hz), which small speakers lose most of; and its brightness as a listener hears it,
+// the power-weighted centroid (the sum of power times frequency over the sum of power).
 struct Colour {
   double presence_share = 0.0;
   double low_share = 0.0;  // below 250 Hz
+  double tune_over_bass_db = 0.0;
   double centroid_hz = 0.0;
 };
 
@@ -304,43 +309,42 @@ Colour colour_of(const Native& track) {
   }
   const double bin_hz = track.rate / static_cast<double>(k_size);
   std::vector<std::complex<double>> frame(k_size);
-  double total = 0.0;
-  double presence = 0.0;
-  double low = 0.0;
-  double centroids = 0.0;
-  std::size_t counted = 0;
+  std::vector<double> power(k_size / 2, 0.0);
   for (std::size_t start = 0; start + k_size <= track.frames; start += k_size) {
     // Both channels in one transform: the left as its real part, the right as its imaginary.
     for (std::size_t i = 0; i < k_size; ++i) {
       frame[i] = {track.left[start + i] * window[i], track.right[start + i] * window[i]};
     }
     fft(frame);
-    double weighted = 0.0;
-    double magnitudes = 0.0;
     for (std::size_t bin = 1; bin < k_size / 2; ++bin) {
       const std::complex<double> z = frame[bin];
       const std::complex<double> mirrored = std::conj(frame[k_size - bin]);
       const std::complex<double> left = 0.5 * (z + mirrored);
       const std::complex<double> right = std::complex<double>(0.0, -0.5) * (z - mirrored);
-      const double hz = static_cast<double>(bin) * bin_hz;
-      const double power = std::norm(left) + std::norm(right);
-      if (hz >= 20.0) total += power;
-      if (hz >= 20.0 && hz < 250.0) low += power;
-      if (hz >= 2000.0 && hz < 6000.0) presence += power;
-      const double magnitude = std::abs(left + right);
-      weighted += hz * magnitude;
-      magnitudes += magnitude;
+      power[bin] += std::norm(left) + std::norm(right);
     }
-    // Near-silent windows have no colour to speak of.
-    if (magnitudes > 1e-3) {
-      centroids += weighted / magnitudes;
-      ++counted;
-    }
+  }
+  double total = 0.0;
+  double weighted = 0.0;
+  double presence = 0.0;
+  double low = 0.0;
+  double tune = 0.0;
+  double bass = 0.0;
+  for (std::size_t bin = 1; bin < k_size / 2; ++bin) {
+    const double hz = static_cast<double>(bin) * bin_hz;
+    if (hz < 20.0) continue;
+    total += power[bin];
+    weighted += power[bin] * hz;
+    if (hz < 250.0) low += power[bin];
+    if (hz >= 40.0 && hz < 250.0) bass += power[bin];
+    if (hz >= 500.0 && hz < 3000.0) tune += power[bin];
+    if (hz >= 2000.0 && hz < 6000.0) presence += power[bin];
   }
   Colour colour;
   colour.presence_share = presence / std::max(total, 1e-30);
   colour.low_share = low / std::max(total, 1e-30);
-  colour.centroid_hz = centroids / static_cast<double>(std::max<std::size_t>(counted, 1));
+  colour.tune_over_bass_db = 10.0 * std::log10(std::max(tune, 1e-30) / std::max(bass, 1e-30));
+  colour.centroid_hz = weighted / std::max(total, 1e-30);
   return colour;
 }
 
@@ -422,10 +426,12 @@ TEST_P(MusicPair, TracksMatchInLengthLoopSeamlesslyAndSitAtTheirLevels) {
   if (full == 11) {
     EXPECT_GE(main.seconds(), 90.0);
   }
-  for (const Decoded* track : {&main, &thin}) {
+  // Each track's RMS sits a few decibels under its loudness (-15 LUFS, thinned -17): the meter
+  // adds both channels, and weighs the tune and the glint above the bass.
+  for (const auto& [track, lufs] : {std::pair{&main, -15.0}, std::pair{&thin, -17.0}}) {
     EXPECT_LE(track->peak_db(), -1.0);
-    EXPECT_GE(track->rms_db(), -20.0);
-    EXPECT_LE(track->rms_db(), -16.0);
+    EXPECT_GE(track->rms_db(), lufs - 5.0);
+    EXPECT_LE(track->rms_db(), lufs - 1.0);
     // The encoder treats the two ends apart, so its error may make the seam a little larger
     // than the largest step near it; a click makes it many times larger.
     EXPECT_LT(track->seam_ratio(), 2.0);
@@ -480,25 +486,43 @@ TEST_P(MusicPair, PercussionAndMelodyCarryInThePresenceBand) {
   }
 }
 
+// The tune leads every mix, the thinned one under menus and messages too: small speakers lose
+// most of what lies below 150 Hz, and a mix led by its bass sinks there to a quiet pad.
+TEST_P(MusicPair, TheTuneLeadsTheBass) {
+  const auto full = static_cast<std::uint8_t>(GetParam());
+  for (const std::uint8_t code : {full, static_cast<std::uint8_t>(full + 1)}) {
+    const Colour colour = figures_of(code).colour;
+    RecordProperty("tune_over_bass_db_" + std::to_string(code),
+                   std::to_string(colour.tune_over_bass_db));
+    EXPECT_GE(colour.tune_over_bass_db, 0.0)
+        << "track " << int{code} << ": 0.5-3 kHz against 40-250 Hz " << colour.tune_over_bass_db
+        << " dB";
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sound, MusicPair, testing::Values(1, 3, 5, 7, 9, 11),
                          [](const testing::TestParamInfo<int>& pair) {
                            return "track_" + std::to_string(pair.param);
                          });
 
-// The four areas of levels (music numbers 0 to 3) each have an instrument set of their own: the
-// brightest sounds clearly brighter than the darkest.
+// The four areas of levels (music numbers 0 to 3) each have an instrument set of their own and
+// are told apart by ear: the brightest sounds clearly brighter than the darkest, and no two sit
+// at about the same brightness.
 TEST(SoundMusic, EachAreaOfLevelsHasAColourOfItsOwn) {
   std::vector<double> centroids;
+  std::string figures;
   for (const std::uint8_t code : {3, 5, 7, 9}) {
     centroids.push_back(figures_of(code).colour.centroid_hz);
+    figures += "track " + std::to_string(code) + ": " +
+               std::to_string(std::lround(centroids.back())) + " Hz  ";
   }
-  std::string figures;
-  for (const double hz : centroids) figures += std::to_string(std::lround(hz)) + " ";
-  RecordProperty("centroids_hz", figures);
-  const auto [darkest, brightest] = std::ranges::minmax(centroids);
-  EXPECT_GE(brightest, 1.3 * darkest)
-      << "centroids of tracks 3, 5, 7, 9: " << centroids[0] << ", " << centroids[1] << ", "
-      << centroids[2] << ", " << centroids[3] << " Hz";
+  RecordProperty("centroids", figures);
+  std::vector<double> sorted = centroids;
+  std::ranges::sort(sorted);
+  EXPECT_GE(sorted.back(), 1.25 * sorted.front()) << figures;
+  for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
+    EXPECT_GE(sorted[i + 1], 1.08 * sorted[i]) << figures;
+  }
 }
 
 TEST(SoundCues, EveryCueDecodesToItsLengthUnderTheCeiling) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 namespace tessarine::tools::sounds {
 namespace {
@@ -80,8 +81,18 @@ Part melodic(Part part) {
   return part;
 }
 
+// A tune part in both mixes: the thinned one keeps it at `thin_share` of its full level.
+Part tune(Part part, float thin_share) {
+  part.thin = part.full * thin_share;
+  return melodic(part);
+}
+
 // A louder section is swelled into at no more than this, over whole bars before it.
 constexpr double k_swell_db_per_s = 1.5;
+
+// Where the chords give way to the bass: small speakers lose most below it anyway, and the
+// chords' low end there only thickens the bass.
+constexpr double k_pad_high_pass_hz = 150.0;
 
 // The marks of a piece whose sections start at `starts` (in beats, the loop's end last) and play
 // at `levels_db`: each section holds its level and eases down into a softer one over its last
@@ -108,6 +119,36 @@ std::vector<LevelMark> section_dynamics(const std::vector<double>& starts,
     marks.push_back({crosses ? end + beats_per_bar : end, next});
   }
   return marks;
+}
+
+// The level of `marks` at `beat` (evenly in decibels between two marks, held past the ends).
+double level_at(const std::vector<LevelMark>& marks, double beat) {
+  if (beat <= marks.front().beat) return marks.front().db;
+  for (std::size_t i = 1; i < marks.size(); ++i) {
+    if (beat < marks[i].beat) {
+      const LevelMark& from = marks[i - 1];
+      const double x = (beat - from.beat) / std::max(marks[i].beat - from.beat, 1e-9);
+      return from.db + (marks[i].db - from.db) * x;
+    }
+  }
+  return marks.back().db;
+}
+
+// `marks` with a swell of `depth_db` over each phrase of `phrase_beats` from `from_beat` to
+// `to_beat`: up from the phrase's start to its middle and back by its end, a mark every beat.
+std::vector<LevelMark> with_phrase_swells(const std::vector<LevelMark>& marks, double from_beat,
+                                          double to_beat, double phrase_beats, double depth_db) {
+  std::vector<LevelMark> out;
+  for (const LevelMark& mark : marks) {
+    if (mark.beat < from_beat || mark.beat > to_beat) out.push_back(mark);
+  }
+  for (double beat = from_beat; beat <= to_beat + 1e-9; beat += 1.0) {
+    const double x = std::fmod(beat - from_beat, phrase_beats) / phrase_beats;
+    const double swell = depth_db * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * x));
+    out.push_back({beat, level_at(marks, beat) + swell});
+  }
+  std::ranges::stable_sort(out, {}, &LevelMark::beat);
+  return out;
 }
 
 void play_groove(Arrangement& arrangement, const std::vector<DrumPart>& groove, double from_beat,
@@ -259,16 +300,31 @@ Mixes play_form(const Form& form, const Band& band, double full_lufs, double thi
   // How hard each section plays: the dynamics that carry the piece, swelled from one section
   // into the next.
   constexpr std::array<double, 6> k_level_db{-7.0, -2.0, -0.5, -8.5, 0.0, -4.5};
-  a.set_dynamics(section_dynamics(starts, k_level_db, k_beats_per_bar, a.beat_s()));
+  std::vector<LevelMark> marks = section_dynamics(starts, k_level_db, k_beats_per_bar, a.beat_s());
+  if (form.phrase_swell_db != 0.0) {
+    for (const Section s : {statement, development, recall}) {
+      marks =
+          with_phrase_swells(marks, from(s), to(s), 4.0 * k_beats_per_bar, form.phrase_swell_db);
+    }
+  }
+  a.set_dynamics(marks);
+  // The chords keep out from under the bass: what they had below it only muddied it.
+  const Instrument pad = [&band](double hz, double gate_s, float velocity, float pan,
+                                 std::uint64_t seed) {
+    Stereo note = band.pad(hz, gate_s, velocity, pan, seed);
+    high_pass_steep(note, k_pad_high_pass_hz);
+    return note;
+  };
   for (const Section s : {opening, statement, development, bridge, recall, ending}) {
-    play_held(a, slice(s), band.pad_part, band.pad, band.pad_velocity);
+    play_held(a, slice(s), band.pad_part, pad, band.pad_velocity);
   }
   // The bass holds whole bars where the music rests, and walks its pattern elsewhere.
   const std::vector<BassStep> held{{0.0, 4.0, 0, 1.0F}};
   for (const Section s : {opening, statement, development, bridge, recall, ending}) {
     const bool rests = s == opening || s == bridge;
     play_bass(a, slice(s), band.bass_part, rests ? held : band.bass_pattern,
-              rests ? 4.0 : band.bass_pattern_beats, band.bass_low, 0.85F, band.bass_brightness);
+              rests ? 4.0 : band.bass_pattern_beats, band.bass_low, rests ? 0.6F : 0.85F,
+              band.bass_brightness);
   }
   for (const Section s : {opening, statement, development, recall}) {
     play_arpeggio(a, slice(s), band.arp_part, band.arp, band.arp_step_beats, band.arp_order,
@@ -276,19 +332,28 @@ Mixes play_form(const Form& form, const Band& band, double full_lufs, double thi
   }
   play_arpeggio(a, chords_between(chords, from(ending), ending_half), band.arp_part, band.arp,
                 band.arp_step_beats, band.arp_order, band.arp_velocity, band.arp_transpose);
+  // Where the ending thins out into the opening, round the loop, the broken chords go on at half
+  // their pace and softly: thinned out, not gone, so that the seam is no stretch of held chords.
+  const Part sparse = scaled(band.arp_part, 0.8F);
+  for (const auto& [begin, end] :
+       {std::pair{ending_half, to(ending)}, {from(opening), to(opening)}}) {
+    play_arpeggio(a, chords_between(chords, begin, end), sparse, band.arp,
+                  2.0 * band.arp_step_beats, band.arp_order, 0.9F * band.arp_velocity,
+                  band.arp_transpose);
+  }
   // The pulse comes back under the swell of the bridge's last two bars.
   const double pulse_returns = to(bridge) - 2.0 * k_beats_per_bar;
   play_arpeggio(a, chords_between(chords, pulse_returns, to(bridge)), band.arp_part, band.arp,
                 band.arp_step_beats, band.arp_order, band.arp_velocity, band.arp_transpose);
-  if (band.thin_keeps_pulse) {
-    const Part thin_only{0.0F, band.arp_part.thin, band.arp_part.send, band.arp_part.follow};
-    play_arpeggio(a, chords_between(chords, from(bridge), pulse_returns), thin_only, band.arp,
-                  band.arp_step_beats, band.arp_order, band.arp_velocity, band.arp_transpose);
-  }
+  // The thinned mix keeps its pulse through the bridge, under the bridge's voice: it plays under
+  // menus and messages, where a bridge of held chords alone would sink out of hearing.
+  const Part thin_only{0.0F, band.arp_part.thin, band.arp_part.send, band.arp_part.follow};
+  play_arpeggio(a, chords_between(chords, from(bridge), pulse_returns), thin_only, band.arp,
+                band.arp_step_beats, band.arp_order, band.arp_velocity, band.arp_transpose);
 
   // The statement: the theme, doubled in its second half.
   const std::vector<ScoreNote> theme = moved(form.theme, from(statement));
-  play_line(a, theme, melodic(band.theme_part), band.theme, 0.85F);
+  play_line(a, theme, tune(band.theme_part, band.thin_tune), band.theme, 0.85F);
   const double statement_half = from(statement) + (to(statement) - from(statement)) / 2.0;
   std::vector<ScoreNote> doubled;
   for (const ScoreNote& note : theme) {
@@ -301,17 +366,17 @@ Mixes play_form(const Form& form, const Band& band, double full_lufs, double thi
   play_line(a,
             compose_line(chords, from(development), to(development), k_beats_per_bar,
                          band.lead_style, form.seed ^ 0xDE7E'10BEULL),
-            melodic(band.lead_part), band.lead, 0.85F);
+            tune(band.lead_part, band.thin_tune), band.lead, 0.85F);
 
   // The bridge: a few long notes over the held chords.
   play_line(a,
             compose_line(chords, from(bridge), to(bridge), k_beats_per_bar, band.bridge_style,
                          form.seed ^ 0xB21D'6E00ULL),
-            melodic(band.bridge_part), band.bridge, 0.6F);
+            tune(band.bridge_part, band.thin_tune), band.bridge, 0.6F);
 
   // The return: the theme doubled throughout, with a counter-line a third below.
   const std::vector<ScoreNote> recalled = moved(form.recall_theme, from(recall));
-  play_line(a, recalled, melodic(band.theme_part), band.theme, 0.9F);
+  play_line(a, recalled, tune(band.theme_part, band.thin_tune), band.theme, 0.9F);
   play_line(a, recalled, melodic(band.theme_double_part), band.theme_double, 0.75F,
             band.theme_double_transpose);
   play_line(a, diatonic_shift(recalled, -2, form.tonic, form.minor), melodic(band.counter_part),
@@ -321,7 +386,7 @@ Mixes play_form(const Form& form, const Band& band, double full_lufs, double thi
   play_line(a,
             compose_line(chords, from(ending), ending_half, k_beats_per_bar, band.bridge_style,
                          form.seed ^ 0xE4D1'4600ULL),
-            scaled(melodic(band.bridge_part), 0.8F), band.bridge, 0.55F);
+            scaled(tune(band.bridge_part, band.thin_tune), 0.8F), band.bridge, 0.55F);
 
   play_groove(a, band.light_groove, from(statement), to(statement), 1.0F);
   play_groove(a, band.full_groove, from(development), to(development), 1.0F);

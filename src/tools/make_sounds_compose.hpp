@@ -99,9 +99,10 @@ struct Band {
   std::vector<DrumPart> light_groove;
   std::vector<DrumPart> full_groove;
   ReverbTone reverb;
-  // Whether the thinned mix keeps the arpeggio through the bridge: where it carries that mix
-  // alone, the bridge would otherwise sink to a held chord.
-  bool thin_keeps_pulse = false;
+  // The thinned mix keeps the theme, the development's lead and the bridge's voice at this share
+  // of their level in the full one (it drops their doublings and the counter-line), so that the
+  // tune still leads under menus and messages.
+  float thin_tune = 0.8F;
   double thin_cutoff_hz = 5000.0;  // the thinned mix keeps its arpeggio's glint, softened
 };
 
@@ -120,6 +121,10 @@ struct Form {
   std::vector<ScoreNote> theme;
   // The part of the theme the return plays (from its beat 0), over `recall`.
   std::vector<ScoreNote> recall_theme;
+  // How far the accompaniment swells up into the middle of each four-bar phrase of the statement,
+  // the development and the return, and eases back at its end (dB): the music breathes within a
+  // section instead of holding one level.
+  double phrase_swell_db = 2.0;
   std::uint64_t seed = 0;
 };
 

@@ -21,7 +21,8 @@ namespace {
 constexpr double k_full_lufs = -15.0;
 constexpr double k_thin_lufs = -17.0;
 constexpr double k_ceiling_db = -2.0;
-// The full kit's strokes, dense on top of that limit, make the encoder overshoot by more.
+// The full kit's strokes, and the bright picked guitar over hats, dense on top of that limit, make
+// the encoder overshoot by more.
 constexpr double k_kit_ceiling_db = -4.5;
 // Cues: their loudest 400 ms sit here, the loops a little under the one-shot cues.
 constexpr double k_cue_lufs = -12.0;
@@ -45,9 +46,11 @@ const BellTone k_marimba{4.0, 0.9, 0.45, 0.03};    // a woody bar, quick to die
 const PluckTone k_harp{1.8, 0.45};
 const PluckTone k_soft_harp{1.8, 0.25};  // plucked with the flesh of the finger
 const PluckTone k_guitar{1.2, 0.65};
+const PluckTone k_bright_guitar{1.1, 0.85};  // picked near the bridge
 const PluckTone k_tick{0.55, 0.55};
 const PluckTone k_pizzicato{0.35, 0.35};
 const PadTone k_strings{1900.0, 0.9, 1.4, 9.0, 0.2, 12.0};
+const PadTone k_dark_strings{1150.0, 0.9, 1.4, 9.0, 0.15, 12.0};  // muted, behind a curtain
 const PadTone k_violin{2600.0, 0.12, 0.45, 4.0, 0.15, 16.0};
 const PadTone k_cello{1400.0, 0.15, 0.5, 4.0, 0.15, 12.0};
 const PadTone k_saw_lead{2600.0, 0.015, 0.25, 5.0, 0.45};
@@ -55,7 +58,7 @@ const PadTone k_synth_pluck{4800.0, 0.004, 0.12, 4.0, 0.5};
 const PadTone k_horn{900.0, 0.08, 0.4, 3.0, 0.1, 6.0};
 const ReedTone k_flute{0.1, 0.15, 0.08, 0.3, 14.0};
 const ReedTone k_clarinet{0.05, 0.85, 0.05, 0.2, 10.0};
-const OrganTone k_organ{{1.0, 0.6, 0.3, 0.15}, 0.04, 0.35, 0.8};
+const OrganTone k_organ{{0.8, 0.8, 0.5, 0.4}, 0.04, 0.35, 0.8};  // reedy, upper drawbars out
 
 Instrument bell(const BellTone& tone, float pan = 0.0F) {
   return
@@ -133,14 +136,14 @@ TrackPair facility() {
       "A5:2 C6:2 G5:3 r:1 E5:2 G5:2 C6:4 D6:2 C6:1 A5:1 F5:4 G5:2 Bb5:2 C6:4", 0.0, 32.0);
   Band band;
   band.pad = held({1100.0, 2.5, 3.0, 8.0, 0.15});
-  band.pad_part = {0.379F, 0.65F, 0.5F};
+  band.pad_part = {0.379F, 0.85F, 0.5F};
   band.pad_velocity = 0.9F;
   band.pad_low = 53;
   band.pad_high = 74;
   band.bass_pattern = {{0.0, 4.0, 0, 1.0F}};
   band.bass_low = 36;
   band.bass_brightness = 0.2;
-  band.bass_part = {0.217F, 0.6F, 0.1F};
+  band.bass_part = {0.13F, 0.36F, 0.1F};
   band.arp = bell(k_chime_bar);
   band.arp_part = {0.65F, 1.7F, 0.6F};
   band.arp_transpose = 24;
@@ -162,7 +165,7 @@ TrackPair facility() {
   band.bridge_part = {0.644F, 0.0F, 0.8F};
   band.bridge_style = {74, 89, k_f, false, {"4", "2 2", "3 1"}, 4};
   band.reverb = {0.88, 0.4, 1.0, 0.03};
-  band.thin_keeps_pulse = true;
+  band.thin_tune = 0.65F;
   auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
@@ -197,8 +200,8 @@ TrackPair level_calm() {
                              "D6:2 B5:1 A5:1 C#6:2 A5:1 F#5:1 G5:1.5 F#5:0.5 E5:1 D5:1 E5:2 r:2",
                              32.0}});
   Band band;
-  band.pad = held({1500.0, 0.6, 1.2, 7.0, 0.2});
-  band.pad_part = {0.231F, 0.41F, 0.4F};
+  band.pad = held({2200.0, 0.6, 1.2, 7.0, 0.2});
+  band.pad_part = {0.17F, 0.33F, 0.4F};
   band.pad_velocity = 0.8F;
   band.pad_low = 52;
   band.pad_high = 72;
@@ -206,32 +209,33 @@ TrackPair level_calm() {
       {0.0, 1.5, 0, 1.0F}, {1.5, 0.5, 0, 0.55F}, {2.0, 1.5, 7, 0.8F}, {3.5, 0.5, 12, 0.5F}};
   band.bass_low = 38;
   band.bass_brightness = 0.45;
-  band.bass_part = {0.243F, 0.285F, 0.05F};
-  band.arp = pluck(k_guitar);
+  band.bass_part = {0.12F, 0.128F, 0.05F};
+  band.arp = pluck(k_bright_guitar);
   band.arp_part = {0.8F, 1.6F, 0.35F};
   band.arp_step_beats = 0.5;
+  band.arp_transpose = 12;
   band.arp_order = {0, 2, 1, 3, 2, 4, 3, 1};
   band.arp_velocity = 0.5F;
   band.theme = bell(k_marimba, 0.1F);
-  band.theme_part = {0.524F, 0.0F, 0.4F};
+  band.theme_part = {0.6F, 0.0F, 0.4F};
   band.theme_double = pluck(k_guitar, -0.25F);
   band.theme_double_part = {0.64F, 0.0F, 0.4F};
   band.counter = reed(k_clarinet, -0.2F);
   band.counter_part = {0.202F, 0.0F, 0.45F};
   band.lead = reed(k_clarinet, 0.1F);
   band.lead_part = {0.284F, 0.0F, 0.45F};
-  band.lead_style = {55, 72, k_d, false, {"1 1 2", "1.5 0.5 2", "2 1 1", "1 0.5 0.5 2"}, 4};
+  band.lead_style = {62, 79, k_d, false, {"1 1 2", "1.5 0.5 2", "2 1 1", "1 0.5 0.5 2"}, 4};
   band.bridge = bell(k_warm_bell, 0.25F);
   band.bridge_part = {0.632F, 0.0F, 0.6F};
   band.bridge_style = {74, 88, k_d, false, {"4", "2 2", "3 1"}, 4};
   band.light_groove = {{Drum::Shaker, "--o---o---o---o-", 4, 0.96F, 0.2F, 0.8F, 0.3F},
-                       {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.48F, 0.15F, 0.8F, -0.25F}};
+                       {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.7F, 0.15F, 0.8F, -0.25F}};
   band.full_groove = {{Drum::Shaker, "--o---o---o---o-", 4, 0.96F, 0.2F, 0.8F, 0.3F},
-                      {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.6F, 0.15F, 0.8F, -0.25F},
+                      {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.85F, 0.15F, 0.8F, -0.25F},
                       {Drum::Kick, "x-------o-------", 4, 0.3F, 0.05F, 0.9F, 0.0F},
                       {Drum::Rim, "------------o---", 4, 0.72F, 0.3F, 0.8F, 0.1F}};
   band.reverb = {0.78, 0.35, 1.0, 0.02};
-  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
+  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_kit_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
@@ -244,6 +248,7 @@ TrackPair level_pensive() {
   form.tonic = k_a;
   form.minor = true;
   form.seed = 0x1EE1'0005;
+  form.phrase_swell_db = 3.5;
   const std::initializer_list<std::string_view> verse{"Am9", "Fmaj7", "C",   "G6",
                                                       "Am9", "Fmaj7", "Dm9", "E7sus4 E7"};
   form.opening = {"Am9", "Fmaj7", "Am9", "E7sus4"};
@@ -262,15 +267,15 @@ TrackPair level_pensive() {
                       32.0}});
   form.recall_theme = join({{first, 32.0}, {"A5:2 C6:2 B5:2 D6:2 E6:3 r:1 C6:2 B5:2", 16.0}});
   Band band;
-  band.pad = held(k_strings);
-  band.pad_part = {0.344F, 0.42F, 0.55F};
+  band.pad = held(k_dark_strings);
+  band.pad_part = {0.4F, 0.46F, 0.55F};
   band.pad_velocity = 0.85F;
   band.pad_low = 52;
   band.pad_high = 72;
   band.bass_pattern = {{0.0, 2.5, 0, 1.0F}, {2.5, 1.5, 7, 0.7F}};
   band.bass_low = 33;
   band.bass_brightness = 0.25;
-  band.bass_part = {0.271F, 0.344F, 0.08F};
+  band.bass_part = {0.163F, 0.154F, 0.08F};
   band.arp = pluck(k_soft_harp);
   band.arp_part = {0.8F, 1.4F, 0.5F};
   band.arp_step_beats = 0.5;
@@ -278,15 +283,15 @@ TrackPair level_pensive() {
   band.arp_velocity = 0.5F;
   band.theme = bell(k_warm_bell, -0.1F);
   band.theme_part = {0.396F, 0.0F, 0.6F};
-  band.theme_double = bell(k_glass_bell, 0.3F);
-  band.theme_double_part = {0.32F, 0.0F, 0.6F};
-  band.theme_double_transpose = 12;
+  band.theme_double = pluck(k_soft_harp, 0.3F);
+  band.theme_double_part = {0.5F, 0.0F, 0.6F};
+  band.theme_double_transpose = -12;
   band.counter = held(k_cello);
   band.counter_part = {0.73F, 0.0F, 0.5F};
   band.counter_transpose = -12;
   band.lead = held(k_violin);
-  band.lead_part = {0.688F, 0.0F, 0.55F};
-  band.lead_style = {64, 81, k_a, true, {"2 2", "1.5 0.5 2", "2 1 1", "3 1"}, 4};
+  band.lead_part = {0.95F, 0.0F, 0.5F};
+  band.lead_style = {66, 84, k_a, true, {"2 2", "1.5 0.5 2", "2 1 1", "3 1"}, 4};
   band.bridge = pluck(k_soft_harp, 0.2F);
   band.bridge_part = {0.9F, 0.0F, 0.7F};
   band.bridge_style = {69, 84, k_a, true, {"2 2", "3 1", "1 1 2"}, 4};
@@ -342,7 +347,7 @@ TrackPair level_driving() {
   band.bass_pattern_beats = 2.0;
   band.bass_low = 40;
   band.bass_brightness = 0.7;
-  band.bass_part = {0.201F, 0.264F, 0.04F};
+  band.bass_part = {0.121F, 0.118F, 0.04F};
   band.arp = held(k_synth_pluck);
   band.arp_part = {0.48F, 1.2F, 0.3F};
   band.arp_step_beats = 0.25;
@@ -412,15 +417,14 @@ TrackPair level_tense() {
   band.bass_pattern = {{0.0, 1.5, 0, 1.0F}, {1.5, 1.0, 0, 0.6F}, {2.5, 1.5, 7, 0.8F}};
   band.bass_low = 36;
   band.bass_brightness = 0.4;
-  band.bass_part = {0.277F, 0.394F, 0.05F};
+  band.bass_part = {0.166F, 0.177F, 0.05F};
   band.arp = pluck(k_pizzicato);
   band.arp_part = {1.5F, 2.0F, 0.35F};
   band.arp_step_beats = 0.5;
   band.arp_order = {0, 1, 2, 1, 3, 1, 2, 1};
-  band.arp_transpose = -12;
   band.arp_velocity = 0.6F;
   band.theme = bell(k_glass_bell, 0.1F);
-  band.theme_part = {0.31F, 0.0F, 0.5F};
+  band.theme_part = {0.4F, 0.0F, 0.5F};
   band.theme_double = bell(k_warm_bell, -0.3F);
   band.theme_double_part = {0.247F, 0.0F, 0.6F};
   band.theme_double_transpose = -12;
@@ -437,8 +441,8 @@ TrackPair level_tense() {
                        {Drum::Rim, "--------x-------", 4, 0.88F, 0.35F, 0.8F, -0.1F},
                        {Drum::Shaker, "-.-o", 4, 0.56F, 0.2F, 0.7F, -0.35F}};
   band.full_groove = {{Drum::Kick, "x-----x---x-----", 4, 0.35F, 0.05F, 0.9F, 0.0F},
-                      {Drum::Snare, "--------x-------", 4, 1.04F, 0.35F, 0.85F, -0.1F},
-                      {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.72F, 0.15F, 0.8F, 0.3F},
+                      {Drum::Snare, "--------x-------", 4, 1.2F, 0.35F, 0.85F, -0.1F},
+                      {Drum::Hat, "o-.-o-.-o-.-o-.-", 4, 0.9F, 0.15F, 0.8F, 0.3F},
                       {Drum::Shaker, "-.-o", 4, 0.56F, 0.2F, 0.7F, -0.35F}};
   band.reverb = {0.8, 0.4, 1.0, 0.02};
   auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
@@ -486,7 +490,7 @@ TrackPair title() {
   band.bass_pattern = {{0.0, 2.0, 0, 1.0F}, {2.0, 2.0, 7, 0.75F}};
   band.bass_low = 39;
   band.bass_brightness = 0.3;
-  band.bass_part = {0.269F, 0.327F, 0.06F};
+  band.bass_part = {0.161F, 0.147F, 0.06F};
   band.arp = pluck(k_harp);
   band.arp_part = {0.8F, 2.0F, 0.4F};
   band.arp_step_beats = 0.5;

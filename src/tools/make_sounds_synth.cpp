@@ -657,6 +657,30 @@ void high_pass(Stereo& signal, double cutoff_hz) {
   }
 }
 
+void high_pass_steep(Stereo& signal, double cutoff_hz) {
+  // The bilinear transform of s^2 / (s^2 + sqrt(2) s + 1).
+  const double k = std::tan(std::numbers::pi * cutoff_hz / k_rate);
+  const double norm = 1.0 / (1.0 + std::numbers::sqrt2 * k + k * k);
+  const double b0 = norm;
+  const double a1 = 2.0 * (k * k - 1.0) * norm;
+  const double a2 = (1.0 - std::numbers::sqrt2 * k + k * k) * norm;
+  for (Samples* channel : {&signal.left, &signal.right}) {
+    double x1 = 0.0;
+    double x2 = 0.0;
+    double y1 = 0.0;
+    double y2 = 0.0;
+    for (float& v : *channel) {
+      const double x = v;
+      const double y = b0 * (x - 2.0 * x1 + x2) - a1 * y1 - a2 * y2;
+      x2 = x1;
+      x1 = x;
+      y2 = y1;
+      y1 = y;
+      v = static_cast<float>(y);
+    }
+  }
+}
+
 void fold_loop(Stereo& signal, std::size_t loop_frames) {
   for (std::size_t i = loop_frames; i < signal.frames(); ++i) {
     signal.left[i % loop_frames] += signal.left[i];
@@ -674,11 +698,15 @@ namespace {
 constexpr double k_short_term_s = 3.0;
 constexpr double k_ride_window_s = 1.0;
 constexpr double k_level_step_s = 0.01;
-// Passes of the level ride: each one takes off most of what the last left over, since a gain
-// that moves within a window moves its level by less than itself.
-constexpr int k_level_ride_passes = 6;
-// The ride aims a little under the limit, which the passes then reach from below.
+// Passes of the level ride at most: each one takes off most of what the last left over, since a
+// gain that moves within a window moves its level by less than itself.
+constexpr int k_level_ride_passes = 12;
+// The ride aims a little under the limit, which the passes then reach from below; where an entry
+// too sudden for one pass leaves a rise over the limit, each further pass aims lower, since a
+// gain that moves within a window holds that window by less than itself.
 constexpr double k_ride_margin = 0.85;
+constexpr double k_ride_margin_step = 0.1;
+constexpr double k_least_ride_margin = 0.3;
 
 // The level (dB) of the windows of `window` frames starting every `step` frames round the loop.
 std::vector<double> window_levels(const Stereo& loop, std::size_t step, std::size_t window) {
@@ -719,12 +747,12 @@ void ease_level_rises(Stereo& loop, double most_db_per_s) {
     // The highest level each window may have: no more than the limit above the window a second
     // before it, round the loop (twice, so that the seam settles too).
     const std::vector<double> levels = window_levels(loop, step, ride);
+    const double margin = std::max(k_least_ride_margin, k_ride_margin - k_ride_margin_step * pass);
     const std::size_t points = levels.size();
     std::vector<double> allowed = levels;
     for (std::size_t k = lag; k < 2 * points; ++k) {
       const std::size_t p = k % points;
-      allowed[p] =
-          std::min(allowed[p], allowed[(k - lag) % points] + k_ride_margin * most_db_per_s);
+      allowed[p] = std::min(allowed[p], allowed[(k - lag) % points] + margin * most_db_per_s);
     }
     // The gain that holds each window there, at its middle, smoothed over a tenth of a second.
     const std::size_t middle = ride / 2 / step;

@@ -145,6 +145,10 @@ void low_pass(Stereo& signal, double cutoff_hz);
 // A one-pole high-pass over both channels, in place (keeps rumble and offset out).
 void high_pass(Stereo& signal, double cutoff_hz);
 
+// A second-order (Butterworth, 12 dB an octave) high-pass over both channels, in place: takes a
+// held chord's low end out from under the bass without thinning the notes above the cutoff.
+void high_pass_steep(Stereo& signal, double cutoff_hz);
+
 // Adds the frames past `loop_frames` onto the start, so the loop repeats with its tails, and
 // cuts the signal to `loop_frames`.
 void fold_loop(Stereo& signal, std::size_t loop_frames);
