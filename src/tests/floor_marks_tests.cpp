@@ -61,8 +61,8 @@ TEST(FloorMarks, CracksNeverTurnIntoAnArrow) {
   }
 }
 
-// The deep's seams: each smooth like a crack, and none comes near another, so no two of them
-// meet in a fork or a V.
+// The deep's seams: each smooth like a crack, none comes near another, so no two of them meet
+// in a fork or a V, and none runs alongside another as hatching does.
 TEST(FloorMarks, SeamsKeepApartAndNeverTurnIntoAnArrow) {
   for (const Face& face : k_faces) {
     for (std::uint64_t seed = 0; seed < k_seeds; ++seed) {
@@ -74,6 +74,8 @@ TEST(FloorMarks, SeamsKeepApartAndNeverTurnIntoAnArrow) {
         for (const Vec& p : marks.strokes[i]) ASSERT_GE(depth_inside(face, p), k_inset - 1e-9);
         for (std::size_t j = 0; j < i; ++j) {
           ASSERT_GE(gap_between(marks.strokes[i], marks.strokes[j]), k_least_stroke_gap)
+              << "seams " << j << " and " << i;
+          ASSERT_GE(crossing_angle(marks.strokes[i], marks.strokes[j]), k_least_seam_angle)
               << "seams " << j << " and " << i;
         }
       }

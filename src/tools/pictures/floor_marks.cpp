@@ -126,13 +126,18 @@ Marks crack(std::uint64_t seed, const Face& face, double inset) {
 Marks seams(std::uint64_t seed, const Face& face, double inset, int count) {
   Random random(seed);
   Marks marks;
+  // The seams' ways are spread over a half turn, so that no two run alongside each other.
+  const double first = random.range(0.0, k_pi);
   for (int i = 0; i < k_tries && static_cast<int>(marks.strokes.size()) < count; ++i) {
+    const auto n = static_cast<double>(marks.strokes.size());
+    const double way = first + n * k_pi / count + random.range(-0.2, 0.2);
     const Vec start = point_inside(random, face, inset);
-    Stroke stroke = meander(random, face, inset, start, random.range(0.0, 2.0 * k_pi),
-                            random.range(0.15, 0.35));
+    Stroke stroke = meander(random, face, inset, start, way + (random.uniform() < 0.5 ? 0 : k_pi),
+                            random.range(0.15, 0.4));
     if (length_of(stroke) < 0.1) continue;
     const bool apart = std::ranges::all_of(marks.strokes, [&](const Stroke& other) {
-      return gap_between(stroke, other) >= k_least_stroke_gap * 1.5;
+      return gap_between(stroke, other) >= k_least_stroke_gap * 1.5 &&
+             crossing_angle(stroke, other) >= k_least_seam_angle * 1.2;
     });
     if (apart) marks.strokes.push_back(std::move(stroke));
   }
@@ -167,6 +172,14 @@ double heading_swing(const Stroke& stroke) {
     highest = std::max(highest, heading);
   }
   return highest - lowest;
+}
+
+double crossing_angle(const Stroke& a, const Stroke& b) {
+  if (a.size() < 2 || b.size() < 2) return k_pi / 2;
+  const double wa = std::atan2(a.back().y - a.front().y, a.back().x - a.front().x);
+  const double wb = std::atan2(b.back().y - b.front().y, b.back().x - b.front().x);
+  const double d = std::fmod(std::abs(wa - wb), k_pi);
+  return std::min(d, k_pi - d);
 }
 
 double length_of(const Stroke& stroke) {

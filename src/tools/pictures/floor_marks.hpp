@@ -45,6 +45,9 @@ inline constexpr double k_least_stroke_gap = 0.05;
 // The shortest crack: shorter ones read as scratches, and two scratches side by side as a
 // chevron.
 inline constexpr double k_shortest_crack = 0.25;
+// The least angle between the ways of two seams of one face: strokes running alongside each
+// other read as hatching or as lines of motion.
+inline constexpr double k_least_seam_angle = 25.0 * std::numbers::pi / 180.0;
 
 // A crack across `face`: one meandering stroke, with chips beside it, kept `inset` inside the
 // face's edges. The same seed gives the same crack.
@@ -61,6 +64,8 @@ inline constexpr double k_shortest_crack = 0.25;
 [[nodiscard]] double heading_swing(const Stroke& stroke);
 // The length of a stroke.
 [[nodiscard]] double length_of(const Stroke& stroke);
+// The angle between the ways two strokes run, end to end (0 to a quarter turn).
+[[nodiscard]] double crossing_angle(const Stroke& a, const Stroke& b);
 // The least distance between two strokes.
 [[nodiscard]] double gap_between(const Stroke& a, const Stroke& b);
 // How far `p` lies inside `face` (negative outside).
