@@ -23,7 +23,7 @@ constexpr double k_gap = 0.016;  // the seam between neighbouring tiles, in worl
 constexpr double k_mark_inset = 0.05;
 // The pits worn into a stone face: enough to give it wear, few enough that the same face on
 // every tile of a level shows no pattern.
-constexpr int k_stone_pits = 9;
+constexpr int k_stone_pits = 5;
 
 // What a tile is made of.
 enum class Material : std::uint8_t { Steel, Rock, Basalt };
@@ -273,7 +273,7 @@ void top_surface(Canvas& canvas, const Cell& cell, Tip tip, const TileLook& look
     }
     const std::uint64_t seed = (look.material == Material::Rock ? 610 : 710) + (tip == Tip::up);
     for (const marks::Pit& p : marks::wear(seed, mark_face(tip), k_mark_inset, k_stone_pits).pits) {
-      pit(cr, p, colour, 0.8);
+      pit(cr, p, colour, 0.55);
     }
     // Bevelled edges: bright along the upper left, dark along the lower right.
     cairo_set_line_width(cr, 0.035);
@@ -694,8 +694,8 @@ struct LampPlace {
 // beside the robot's place rather than in front of it; and they are placed so that the lamps on
 // a point-down tile and a neighbouring point-up tile never stand in a row across the floor or
 // one straight behind the other, whichever neighbour it is.
-constexpr LampPlace k_lamp_down{0.19, 0.45, 0.2};
-constexpr LampPlace k_lamp_up{-0.17, 0.12, 0.19};
+constexpr LampPlace k_lamp_down{0.19, 0.45, 0.24};
+constexpr LampPlace k_lamp_up{-0.17, 0.12, 0.22};
 
 // A lamp post on tile face `tip`: a base plate on the floor with a weighted foot, a slim post
 // with a hood over its globe, the soft shadow it throws to the lower right and the pool of its
@@ -709,7 +709,7 @@ void lamp_post(cairo_t* cr, Tip tip, LampPlace place, Rgb light) {
   cairo_save(cr);
   polygon(cr, top_face(tip));
   cairo_clip(cr);
-  glow_ellipse(cr, x + 0.02, y + 0.01, 0.22, 0.12, light, 0.32);
+  glow_ellipse(cr, x + 0.02, y + 0.01, 0.22, 0.12, light, 0.45);
   // The shadow: long and thin from the foot, softer as it goes.
   cairo_save(cr);
   cairo_translate(cr, x, y);
