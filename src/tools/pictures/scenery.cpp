@@ -195,8 +195,8 @@ void ridge_snow(cairo_t* cr, const std::vector<Point>& line, double cap, double 
   cairo_fill(cr);
 }
 
-void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale, Rgb colour,
-                double alpha, int seed) {
+void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale,
+                double summit, Rgb colour, double alpha, int seed) {
   const std::size_t n = line.size();
   if (n < 3) return;
   const double spacing = std::abs(line[1].x - line[0].x);
@@ -211,7 +211,7 @@ void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, doubl
     for (std::size_t j = i > reach ? i - reach : 0; j < std::min(n, i + reach + 1); ++j) {
       crest = std::min(crest, line[j].y);
     }
-    const double below = std::clamp((line[i].y - crest) / (depth * 1.2), 0.0, 1.0);
+    const double below = std::clamp((line[i].y - crest) / summit, 0.0, 1.0);
     const double taper = below * below * (3.0 - 2.0 * below);
     const double wander = 0.3 + 0.7 * (0.5 + 0.5 * kit::noise(line[i].x / scale, 0.5, seed));
     width[i] = depth * facing * taper * wander;

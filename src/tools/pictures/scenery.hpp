@@ -81,10 +81,10 @@ void ridge_snow(cairo_t* cr, const std::vector<Point>& line, double cap, double 
 // Moonlight on the slopes of a mountain line that face the light (rising to the right, the
 // light from the top left): a band under the crest line, at most `depth` deep where a slope
 // faces the light fully and narrower where it turns away, its width wandering along the range
-// (noise of `scale` pixels), thinning to nothing at every summit, and fading from `alpha` at
-// the crest line to nothing at its lower edge.
-void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale, Rgb colour,
-                double alpha, int seed);
+// (noise of `scale` pixels), thinning to nothing at every summit over the last `summit` pixels
+// of height below it, and fading from `alpha` at the crest line to nothing at its lower edge.
+void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale,
+                double summit, Rgb colour, double alpha, int seed);
 
 // How a layer of rock is coloured.
 struct RockStyle {
