@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <numeric>
 #include <optional>
 #include <span>
@@ -532,8 +533,9 @@ TEST(PictureContent, TheFacilitySkyHasNoPeriod) {
       << "in the map, at a lag of " << (in_map - r.begin()) << " pixels";
   for (const auto& [width, height] : k_facility_windows) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
-    const int top = height * 3 / 10;
-    const int bottom = height * 6 / 10;
+    // The sky above the headframe's head and its beacon's glow.
+    const int top = height / 10;
+    const int bottom = height * 4 / 10;
     const FacilityShot shot = facility_screen(width, height, 1, std::nullopt, top, bottom);
     const auto [whole, whole_lag] = period_peak(screen_rows(shot.screen, top, bottom, 0, width));
     EXPECT_LE(whole, k_most_alike) << "across the window, at a lag of " << whole_lag << " pixels";
@@ -589,6 +591,88 @@ TEST(PictureContent, TheFacilityLidEndsNowhereInTheWindow) {
         << "between columns " << at << " and " << at + 1 << ", the map spanning " << map_left
         << " to " << map_right << ", the lid's rows " << lid_top << " to " << black_top;
   }
+}
+
+// The luminance below which `fraction` of `values` lie.
+double percentile(std::vector<double> values, double fraction) {
+  if (values.empty()) return 0.0;
+  const auto at = values.begin() + static_cast<std::ptrdiff_t>(fraction * (values.size() - 1));
+  std::nth_element(values.begin(), at, values.end());
+  return *at;
+}
+
+// How far the headframe's steel stands out of the sky behind it in the map's first view: over
+// the window's rows from its head down to the window's foot, the brightest tenth of the middle
+// fifth of each row (the frame's members) against the row's median (the sky), averaged.
+double headframe_contrast(const Screen& screen, int top, int bottom) {
+  double sum = 0;
+  for (int y = top; y < bottom; ++y) {
+    std::vector<double> row;
+    std::vector<double> middle;
+    for (int x = 0; x < screen.width; ++x) {
+      row.push_back(screen.luminance(x, y));
+      if (std::abs(2 * x - screen.width) < screen.width / 5) middle.push_back(row.back());
+    }
+    sum += percentile(middle, 0.9) - percentile(row, 0.5);
+  }
+  return sum / (bottom - top);
+}
+
+// The least the headframe stands out of the sky in the first view, in levels of luminance: the
+// moonlit, floodlit steel comes to some fifty, steel the sky's own colour to a few.
+constexpr double k_least_headframe_contrast = 30.0;
+
+// A new player's first view of the map shows the headframe's head against the night sky: its
+// steel must read there, not merge with the sky.
+TEST(PictureContent, TheHeadframeStandsOutOfTheFirstViewsSky) {
+  const FacilityShot shot = facility_screen(1920, 1080, 1);
+  // The first node stands on the head; the frame runs down from there past the window's foot.
+  ASSERT_FALSE(shot.frame.sprites.empty());
+  const int head = shot.screen.pixels_of(shot.frame.sprites.front().rect)[3];
+  ASSERT_LT(head, shot.screen.height * 3 / 4);
+  EXPECT_GE(headframe_contrast(shot.screen, head + 20, shot.screen.height),
+            k_least_headframe_contrast);
+}
+
+// The closed hatch on the lid is striped for a warning: the slanted stripes end with the hatch,
+// none reaching past it onto the snow.
+TEST(PictureContent, TheLidsStripesStayOnItsHatch) {
+  const PictureInfo& picture = picture_info(PictureId::FacilityCover);
+  const Level level(picture);
+  ASSERT_FALSE(level.empty());
+  const Pixels lid = level.block_rows(0, 40);
+  const auto amber = [&](std::uint32_t x, std::uint32_t y) {
+    return lid.channel(x, y, 3) > 200 && lid.channel(x, y, 0) > 170 &&
+           lid.channel(x, y, 0) > lid.channel(x, y, 2) + 90;
+  };
+  // The stripes' rows and columns.
+  std::uint32_t top = lid.height;
+  std::uint32_t left = lid.width;
+  std::uint32_t right = 0;
+  for (std::uint32_t y = 0; y < lid.height; ++y) {
+    for (std::uint32_t x = 0; x < lid.width; ++x) {
+      if (!amber(x, y)) continue;
+      top = std::min(top, y);
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  ASSERT_LT(top, lid.height) << "no stripes";
+  // The hatch's dark steel in a row above the stripes, around their middle.
+  const std::uint32_t row = top - 6;
+  const auto steel = [&](std::uint32_t x) {
+    return 0.2126 * lid.channel(x, row, 0) + 0.7152 * lid.channel(x, row, 1) +
+               0.0722 * lid.channel(x, row, 2) <
+           90.0;
+  };
+  std::uint32_t hatch_left = (left + right) / 2;
+  std::uint32_t hatch_right = hatch_left;
+  ASSERT_TRUE(steel(hatch_left));
+  while (hatch_left > 0 && steel(hatch_left - 1)) --hatch_left;
+  while (hatch_right + 1 < lid.width && steel(hatch_right + 1)) ++hatch_right;
+  // A texel either way for the blocks' colour ends.
+  EXPECT_GE(left + 1, hatch_left);
+  EXPECT_LE(right, hatch_right + 1);
 }
 
 // ---- The finish of the lights and the decals
@@ -818,6 +902,275 @@ TEST(PictureContent, TheDriftsAndBoxesAreShadedLikeTheTiles) {
       EXPECT_GE(tonal_range(cell), k_least_snow_range);
     }
   }
+}
+
+// ---- Where the underground's lamps stand ----------------------------------------------------
+
+// A point of the floor, in world units (y up) around a tile's origin.
+struct WorldPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// The world position of texel (x, y) of a cell of `picture`, stored upright.
+WorldPoint world_of(const PictureInfo& picture, const Pixels& cell, double x, double y) {
+  const SheetGeometry& g = picture.geometry;
+  return {g.x_offset - g.width / 2.0 + (x + 0.5) / cell.width * g.width,
+          g.y_offset + g.height - (y + 0.5) / cell.height * g.height};
+}
+
+// The texel of a cell at world position p.
+std::array<std::int64_t, 2> texel_of(const PictureInfo& picture, const Pixels& cell, WorldPoint p) {
+  const SheetGeometry& g = picture.geometry;
+  return {static_cast<std::int64_t>(
+              std::floor((p.x - g.x_offset + g.width / 2.0) / g.width * cell.width)),
+          static_cast<std::int64_t>(
+              std::floor((g.y_offset + g.height - p.y) / g.height * cell.height))};
+}
+
+// Half a tile's width and a row's height: the triangle grid of the floor.
+constexpr double k_half_tile = 0.635;
+constexpr double k_row = 0.83;
+
+// How far p lies inside the face of a tile pointing up or down at the origin (negative
+// outside).
+double inside_tile(WorldPoint p, bool up) {
+  // The slanted edges rise k_row over k_half_tile; their distance per unit of offset.
+  const double slant = k_row / std::hypot(k_half_tile, k_row);
+  if (up) {
+    return std::min(p.y, (k_half_tile - std::abs(p.x) - p.y * k_half_tile / k_row) * slant);
+  }
+  return std::min(k_row - p.y, (p.y * k_half_tile / k_row - std::abs(p.x)) * slant);
+}
+
+// What a lamp post on a decal cell is made of, found in its texels.
+struct LampFound {
+  WorldPoint globe;         // the middle of its lit globe
+  WorldPoint foot;          // the bottom of its post
+  double post_width = 0.0;  // world units, halfway up
+  double foot_width = 0.0;  // the widest it is near the floor
+  double shadow = 0.0;      // how much it darkens the floor beside its foot, to the lower right
+};
+
+// A lamp on a decal cell: its globe is the warm, nearly white, opaque texels; its post the
+// opaque dark texels under the globe. None when the cell has no globe.
+std::optional<LampFound> find_lamp(const PictureInfo& picture, const Pixels& cell) {
+  const auto a = [&](std::int64_t x, std::int64_t y) {
+    if (x < 0 || y < 0 || x >= cell.width || y >= cell.height) return 0;
+    return static_cast<int>(
+        cell.channel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 3));
+  };
+  const auto c = [&](std::int64_t x, std::int64_t y, int ch) {
+    return static_cast<int>(
+        cell.channel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), ch));
+  };
+  double sx = 0;
+  double sy = 0;
+  int count = 0;
+  for (std::uint32_t y = 0; y < cell.height; ++y) {
+    for (std::uint32_t x = 0; x < cell.width; ++x) {
+      if (a(x, y) >= 200 && c(x, y, 0) >= 230 && c(x, y, 1) >= 180 &&
+          c(x, y, 0) >= c(x, y, 2) + 40) {
+        sx += x;
+        sy += y;
+        ++count;
+      }
+    }
+  }
+  if (count < 10) return std::nullopt;
+  const std::int64_t gx = std::llround(sx / count);
+  const std::int64_t gy = std::llround(sy / count);
+  const auto dark = [&](std::int64_t x, std::int64_t y) {
+    return a(x, y) >= 200 && 0.2126 * c(x, y, 0) + 0.7152 * c(x, y, 1) + 0.0722 * c(x, y, 2) < 130;
+  };
+  // Down the post from below the globe: the first dark texel, then to the last.
+  std::int64_t y = gy;
+  while (y < cell.height && !dark(gx, y)) ++y;
+  const std::int64_t post_top = y;
+  while (y + 1 < cell.height && (dark(gx, y + 1) || dark(gx - 1, y + 1) || dark(gx + 1, y + 1)))
+    ++y;
+  const std::int64_t foot = y;
+  const auto run = [&](std::int64_t row) {
+    std::int64_t left = gx;
+    std::int64_t right = gx;
+    while (left > 0 && a(left - 1, row) >= 200) --left;
+    while (right + 1 < cell.width && a(right + 1, row) >= 200) ++right;
+    return static_cast<double>(right - left + 1);
+  };
+  LampFound lamp;
+  lamp.globe = world_of(picture, cell, sx / count, sy / count);
+  lamp.foot = world_of(picture, cell, static_cast<double>(gx), static_cast<double>(foot));
+  const double per_texel = picture.geometry.width / cell.width;
+  lamp.post_width = run((post_top + foot) / 2) * per_texel;
+  const std::int64_t near_floor = std::llround(0.03 / per_texel);
+  for (std::int64_t row = std::max<std::int64_t>(foot - near_floor, 0); row <= foot; ++row) {
+    lamp.foot_width = std::max(lamp.foot_width, run(row) * per_texel);
+  }
+  // The shadow: beside the foot to the right, a little lower.
+  const auto [x0, y0] = texel_of(picture, cell, {lamp.foot.x + 0.06, lamp.foot.y + 0.01});
+  const auto [x1, y1] = texel_of(picture, cell, {lamp.foot.x + 0.16, lamp.foot.y - 0.04});
+  double darkening = 0;
+  int texels = 0;
+  for (std::int64_t row = y0; row <= y1; ++row) {
+    for (std::int64_t x = x0; x <= x1; ++x, ++texels) {
+      if (a(x, row) == 0) continue;
+      const double light = 0.2126 * c(x, row, 0) + 0.7152 * c(x, row, 1) + 0.0722 * c(x, row, 2);
+      darkening += a(x, row) * (1.0 - light / 255.0);
+    }
+  }
+  lamp.shadow = texels == 0 ? 0.0 : darkening / texels;
+  return lamp;
+}
+
+// The least room between a globe and the edges of its tile: a neighbour may be an exit, whose
+// glowing rim runs just inside its own edges.
+constexpr double k_globe_room = 0.1;
+// The least offset, across and along, between the lamps of two neighbouring tiles: closer in
+// height they stand in a row across the floor, closer across one stands straight behind the
+// other.
+constexpr double k_lamps_apart = 0.12;
+// How much wider than its post a lamp's foot is, at least (a post with a base plate comes to
+// four times and more, a bare stick to one), and how much, at least, the shadow beside the foot
+// darkens the floor: its alpha weighed by its darkness, in levels (a pool of warm light comes
+// to about ten).
+constexpr double k_widest_post_share = 0.3;
+constexpr double k_least_shadow = 30.0;
+
+// The lamp posts among the underground's scenery stand on their own tiles: each globe well
+// inside its own face, each post on a foot wider than itself with a shadow beside it; and the
+// lamps of a point-down tile and of any of its point-up neighbours stand neither in a row across
+// the floor nor one straight behind the other.
+TEST(PictureContent, TheUndergroundLampsStandApartOnTheirOwnTiles) {
+  const PictureInfo& picture = picture_info(PictureId::DecalSheet);
+  const Level level(picture);
+  ASSERT_FALSE(level.empty());
+  const std::uint32_t cols = picture.geometry.cols;
+  // The cells the tile view shows as the underground's scenery: on point-down tiles (row 2,
+  // columns 3 and 4), on point-up ones (column 4 of rows 0 and 3).
+  const struct {
+    std::uint32_t row;
+    std::uint32_t col;
+    bool up;
+  } scenery[] = {{2, 3, false}, {2, 4, false}, {0, 4, true}, {3, 4, true}};
+  std::vector<WorldPoint> down_lamps;
+  std::vector<WorldPoint> up_lamps;
+  for (const auto& cell : scenery) {
+    const std::string name =
+        "row " + std::to_string(cell.row) + " column " + std::to_string(cell.col);
+    SCOPED_TRACE(name);
+    const std::optional<LampFound> lamp =
+        find_lamp(picture, cell_pixels(level, picture, cell.row * cols + cell.col));
+    if (!lamp) continue;
+    EXPECT_GE(inside_tile(lamp->globe, cell.up), k_globe_room)
+        << "the globe at (" << lamp->globe.x << ", " << lamp->globe.y << ")";
+    EXPECT_LE(lamp->post_width, lamp->foot_width * k_widest_post_share)
+        << "a post " << lamp->post_width << " wide on a foot " << lamp->foot_width << " wide";
+    EXPECT_GE(lamp->shadow, k_least_shadow);
+    (cell.up ? up_lamps : down_lamps).push_back(lamp->globe);
+  }
+  EXPECT_FALSE(down_lamps.empty());
+  EXPECT_FALSE(up_lamps.empty());
+  // A point-down tile's point-up neighbours: left, right, and the one behind it.
+  const std::array<WorldPoint, 3> neighbours{WorldPoint{-k_half_tile, 0.0},
+                                             WorldPoint{k_half_tile, 0.0}, WorldPoint{0.0, k_row}};
+  for (const WorldPoint& down : down_lamps) {
+    for (const WorldPoint& up : up_lamps) {
+      for (const WorldPoint& at : neighbours) {
+        const double across = std::abs(up.x + at.x - down.x);
+        const double along = std::abs(up.y + at.y - down.y);
+        EXPECT_TRUE(across >= k_lamps_apart && along >= k_lamps_apart)
+            << "lamps at (" << down.x << ", " << down.y << ") and, on the neighbour at (" << at.x
+            << ", " << at.y << "), (" << up.x << ", " << up.y << ")";
+      }
+    }
+  }
+}
+
+// ---- The side burst's fan ----------------------------------------------------------------------
+
+// The middle of a launcher's plate: the centre of a point-up tile's inscribed circle.
+WorldPoint plate_middle() {
+  const double side = std::hypot(k_half_tile, k_row);
+  return {0.0, 2 * k_half_tile * k_row / (2 * side + 2 * k_half_tile)};
+}
+
+// How far along `direction` (a unit vector) from the plate's middle a burst's light reaches in
+// a cell, as a share of the farthest the cell allows that way: the farthest texel with alpha
+// from `shown`.
+double reach_along(const PictureInfo& picture, const Pixels& cell, bool flipped,
+                   WorldPoint direction, int shown) {
+  const WorldPoint from = plate_middle();
+  const SheetGeometry& g = picture.geometry;
+  double farthest = 0;
+  for (std::uint32_t y = 0; y < cell.height; ++y) {
+    for (std::uint32_t x = 0; x < cell.width; ++x) {
+      if (cell.channel(x, y, 3) < shown) continue;
+      WorldPoint p = world_of(picture, cell, x, y);
+      if (flipped) p.y = g.y_offset + g.height - (p.y - g.y_offset);
+      farthest = std::max(farthest, (p.x - from.x) * direction.x + (p.y - from.y) * direction.y);
+    }
+  }
+  double room = 0;
+  for (const double cx : {g.x_offset - g.width / 2.0, g.x_offset + g.width / 2.0}) {
+    for (const double cy :
+         {static_cast<double>(g.y_offset), static_cast<double>(g.y_offset + g.height)}) {
+      room = std::max(room, (cx - from.x) * direction.x + (cy - from.y) * direction.y);
+    }
+  }
+  return farthest / room;
+}
+
+// The alpha from which the fan counts as seen, and how far along the throw it reaches at least
+// while the burst is under way: a fan faded out near the plate comes to half.
+constexpr int k_fan_shown = 24;
+constexpr double k_least_fan_reach = 0.75;
+
+// The sideways burst throws a fan of light along the floor the way the robot flies, south west
+// (the sheet's own way), out to the cell's edge in the frames of the throw.
+TEST(PictureContent, TheSideBurstsFanReachesTheCellsEdge) {
+  const PictureInfo& picture = picture_info(PictureId::LauncherBurstSide);
+  const Level level(picture);
+  ASSERT_FALSE(level.empty());
+  // South west on the screen: the floor is seen at a slant that shortens depths to 3/4.
+  const double x = std::cos(-5 * std::numbers::pi / 6);
+  const double y = std::sin(-5 * std::numbers::pi / 6) * 0.75;
+  const WorldPoint south_west{x / std::hypot(x, y), y / std::hypot(x, y)};
+  for (std::uint32_t frame = 3; frame <= 6; ++frame) {
+    const bool flipped = picture.geometry.flipped(frame / picture.geometry.cols);
+    EXPECT_GE(
+        reach_along(picture, cell_pixels(level, picture, frame), flipped, south_west, k_fan_shown),
+        k_least_fan_reach)
+        << "frame " << frame;
+  }
+}
+
+// ---- The underground's walls -------------------------------------------------------------------
+
+// The least spread of luminance, from the darkest twentieth to the brightest, over the
+// underground backdrop's walls (its outer quarters): lit rock with deep joints spans some fifty
+// levels, walls that read as smoke thirty.
+constexpr double k_least_wall_spread = 45.0;
+
+// The underground's cave walls show their rock: lit faces and dark joints, not one murky tone.
+TEST(PictureContent, TheUndergroundWallsShowTheirRock) {
+  const PictureInfo& picture = picture_info(PictureId::BackdropUnderground);
+  const Level level(picture);
+  ASSERT_FALSE(level.empty());
+  std::vector<double> walls;
+  // Every fourth row of blocks is plenty for a spread.
+  for (std::uint32_t block_row = 0; block_row < picture.height / 4; block_row += 4) {
+    const Pixels rows = level.block_rows(block_row, 1);
+    for (std::uint32_t y = 0; y < rows.height; ++y) {
+      for (std::uint32_t x = 0; x < rows.width; ++x) {
+        if (x >= rows.width / 4 && x < rows.width * 3 / 4) continue;
+        walls.push_back(0.2126 * rows.channel(x, y, 0) + 0.7152 * rows.channel(x, y, 1) +
+                        0.0722 * rows.channel(x, y, 2));
+      }
+    }
+  }
+  const double dark = percentile(walls, 0.05);
+  const double bright = percentile(walls, 0.95);
+  EXPECT_GE(bright - dark, k_least_wall_spread) << "luminance from " << dark << " to " << bright;
 }
 
 }  // namespace

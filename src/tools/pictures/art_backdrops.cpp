@@ -143,6 +143,15 @@ Image paint_scaffold(int width, int height) {
   return canvas.to_image();
 }
 
+// How a cave's walls are shaped and lit.
+struct WallStyle {
+  int octaves = 6;       // of the noise that shapes them: fewer give firmer outlines
+  double rim = 0.5;      // the farthest layer's lit edges; each nearer layer's a little more
+  double strata = 0.12;  // the banding of the rock
+  double relief = 0.0;   // the facets across the rock's face (RockStyle::relief)
+  double haze = 0.3;     // the cave's haze laid over the farther layers
+};
+
 // What sets one cave apart from another.
 struct CaveTheme {
   Rgb top;  // the open depth of the cave, at the top and the bottom of the picture
@@ -153,6 +162,7 @@ struct CaveTheme {
   int seed = 0;
   Rgb vein{};  // glowing veins in the rock, when vein_strength is above 0
   double vein_strength = 0.0;
+  WallStyle walls{};
 };
 
 // The walls of a cave: three layers of rock from both sides, further ones paler in the cave's
@@ -168,10 +178,11 @@ void cave_walls(Canvas& canvas, const CaveTheme& theme) {
   for (int layer = 0; layer < 3; ++layer) {
     const auto& l = layers[layer];
     const int seed = theme.seed + layer * 10;
+    const WallStyle& walls = theme.walls;
     const auto field = [&](double x, double y) {
       const double left = (l.reach * w - x) / w;
       const double right = (x - (1.0 - l.reach) * w) / w;
-      const double wobble = l.amplitude * kit::fbm(x / l.scale, y / l.scale, 6, seed);
+      const double wobble = l.amplitude * kit::fbm(x / l.scale, y / l.scale, walls.octaves, seed);
       // Knobs of rock that reach further in here and there.
       const double knobs =
           0.06 * std::max(0.0, kit::noise(x / (l.scale * 0.7), y / (l.scale * 0.7), seed + 3));
@@ -180,16 +191,18 @@ void cave_walls(Canvas& canvas, const CaveTheme& theme) {
     RockStyle style;
     style.colour = theme.rock[static_cast<std::size_t>(layer)];
     style.rim = theme.rim;
-    style.rim_strength = 0.5 + layer * 0.15;
+    style.rim_strength = walls.rim + layer * 0.15;
     style.bounce = theme.glow;
     style.bounce_strength = 0.25;
+    style.strata = walls.strata;
+    style.relief = walls.relief;
     style.seed = seed + 7;
     style.vein = theme.vein;
     style.vein_strength = theme.vein_strength * (0.5 + 0.25 * layer);
     rock_layer(canvas, 6, field, style);
     if (layer < 2) {
       cairo_rectangle(cr, 0, 0, w, h);
-      fill_vertical(cr, 0, theme.top, h, theme.bottom, 0.3);
+      fill_vertical(cr, 0, theme.top, h, theme.bottom, walls.haze);
     }
   }
 }
@@ -277,8 +290,11 @@ Image paint_underground(int width, int height) {
   const double w = width;
   const double h = height;
   const double u = w / 3840.0;
-  const CaveTheme theme{hex(0x2b1d14), hex(0x0d0805), {hex(0x3d2a1d), hex(0x2b1d14), hex(0x170f0a)},
-                        hex(0xe8a85a), k_amber,       300};
+  // Firm, lit rock: the lamplight picks out its ledges against deep shade, so the walls read as
+  // stone rather than smoke.
+  CaveTheme theme{hex(0x2b1d14), hex(0x0d0805), {hex(0x74503a), hex(0x573a25), hex(0x362216)},
+                  hex(0xf0b066), k_amber,       300};
+  theme.walls = {5, 1.2, 0.3, 0.75, 0.16};
   Random random(3003);
   cave_depth(canvas, theme, {w * 0.5, h * 0.55}, w * 0.3);
   // Far caverns glowing with lamplight, deep in the haze.

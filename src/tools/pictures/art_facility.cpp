@@ -108,6 +108,11 @@ Rgb zone_light(double y) {
   return k_magma;
 }
 
+// How tall the farthest mountains would stand above the ground at the top of every crest, in map
+// pixels: their tallest summits (about two thirds of this) reach into the first view of the map,
+// whose foot lies about 420 pixels above the ground.
+constexpr double k_far_peaks = 1000.0;
+
 // Stars per pixel of the sky where they are thickest, at the zenith; they thin out towards the
 // haze over the horizon.
 constexpr double k_star_density = 2.6e-4;
@@ -237,29 +242,45 @@ std::array<Point, 3> pylon(cairo_t* cr, double x, double height) {
   return hangers;
 }
 
-// The land around the facility, across the whole panorama: two mountain ranges on the horizon
-// in the haze, a line of pylons carrying power to the facility from both sides, and drifts of
-// snow along the ground.
+// The land around the facility, across the whole panorama: three mountain ranges on the
+// horizon in the haze, a line of pylons carrying power to the facility from both sides, and
+// drifts of snow along the ground. The farthest range stands tall enough that its moonlit
+// summits show at the foot of the map's first view, far above the ground it hides: the land
+// waiting below the headframe's top.
 void paint_land(cairo_t* cr) {
   const double w = k_panorama_width;
   const struct {
     double amplitude, scale;
     Rgb top, bottom;
-    double snow;
-  } ranges[] = {{460, 820, hex(0x2c3c55), hex(0x223047), 0.16},
-                {230, 460, hex(0x1c2637), hex(0x161e2b), 0.24}};
+    double light;   // the moonlight on its lit slopes
+    double summit;  // how far below a summit the light has thinned away
+  } ranges[] = {{k_far_peaks, 900, hex(0x2e3e56), hex(0x273650), 0.5, 70},
+                {460, 820, hex(0x2c3c55), hex(0x223047), 0.32, 90},
+                {230, 460, hex(0x1c2637), hex(0x161e2b), 0.36, 50}};
   int seed = 5501;
   for (const auto& range : ranges) {
-    const auto line = peaks(-10, w + 10, k_ground, range.amplitude, range.scale, seed++, 900);
+    const bool far = &range == &ranges[0];
+    auto line =
+        peaks(-10, w + 10, k_ground, range.amplitude, range.scale, far ? 5520 : seed++, 900);
+    if (far) {
+      // Its tallest peaks rise off the map's middle, either side of the headframe; towards the
+      // panorama's ends it sinks into the haze.
+      for (Point& p : line) {
+        const double d = std::abs(p.x - k_centre) / (k_panorama_width * 0.5);
+        const double swell = 0.45 + 0.55 * std::exp(-std::pow((d - 0.32) / 0.22, 2.0));
+        p.y = k_ground - (k_ground - p.y) * swell;
+      }
+    }
     below(cr, line, k_ground);
     fill_vertical(cr, k_ground - range.amplitude, range.top, k_ground, range.bottom);
-    ridge_snow(cr, line, 2.0, range.amplitude * 0.12, k_snow, range.snow);
+    lit_slopes(cr, line, range.amplitude * 0.22, range.scale * 0.6, range.summit, k_snow,
+               range.light, seed + 40);
     // The haze in front of the range's foot.
     cairo_rectangle(cr, -10, k_ground - range.amplitude * 0.5, w + 20, range.amplitude * 0.5);
     cairo_pattern_t* haze =
         cairo_pattern_create_linear(0, k_ground - range.amplitude * 0.5, 0, k_ground);
     stop(haze, 0.0, hex(0x5d7291), 0.0);
-    stop(haze, 1.0, hex(0x5d7291), 0.22);
+    stop(haze, 1.0, hex(0x5d7291), far ? 0.3 : 0.22);
     cairo_set_source(cr, haze);
     cairo_fill(cr);
     cairo_pattern_destroy(haze);
@@ -305,6 +326,159 @@ void paint_land(cairo_t* cr) {
     cairo_fill(cr);
     cairo_pattern_destroy(fill);
   }
+}
+
+// The headframe's colours: steel a little lighter than the night sky behind its head, lighter
+// still at its foot where the floodlights reach; the moon's light on every member's upper left
+// edge; the floods' cold white and the beacon's red.
+constexpr Rgb k_frame_head = hex(0x3d4c62);
+constexpr Rgb k_frame_foot = hex(0x5a6a82);
+constexpr Rgb k_moonlit = hex(0xb8c9e0);
+constexpr Rgb k_flood = hex(0xe4ecff);
+constexpr Rgb k_beacon = hex(0xff5a3a);
+
+// The headframe over the pit, standing on `base` and reaching up to `top`: two lattice legs
+// narrowing to a head deck, cross-braced storey by storey, with landings whose windows are lit.
+// The map's first view shows its head alone against the sky, so it is lit to read there: its
+// steel lighter than the sky, the moon on every member from foot to head, floodlights at its
+// feet washing it from below and the red beacon on its head lighting the deck and the members
+// round it. The light falls on the steel only: the frame is painted on a layer of its own, the
+// light laid over the layer's steel, and the layer over the scene.
+void headframe(Canvas& canvas, double cx, double base, double top, double half_width,
+               Random& random) {
+  const double top_half = half_width * 0.55;
+  const auto x_at = [&](double y, double side) {
+    const double t = (base - y) / (base - top);
+    return cx + side * (half_width + (top_half - half_width) * t);
+  };
+  const double storey = half_width * 1.1;
+  const double reach = half_width * 1.5;  // the landings reach out beyond the legs
+  const double x0 = std::floor(cx - reach);
+  const double y0 = std::floor(top - half_width * 0.4);
+  Canvas layer(static_cast<int>(2 * reach) + 2, static_cast<int>(base - y0) + 12);
+  cairo_t* cr = layer.cr();
+  cairo_translate(cr, -x0, -y0);
+  cairo_pattern_t* steel = cairo_pattern_create_linear(0, top, 0, base);
+  stop(steel, 0.0, k_frame_head);
+  stop(steel, 1.0, k_frame_foot);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+  // A member from a to b, `width` thick, with the moon on its upper left edge.
+  const auto member = [&](Point a, Point b, double width) {
+    cairo_move_to(cr, a.x, a.y);
+    cairo_line_to(cr, b.x, b.y);
+    cairo_set_line_width(cr, width);
+    cairo_set_source(cr, steel);
+    cairo_stroke(cr);
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    double nx = -(b.y - a.y) / length;
+    double ny = (b.x - a.x) / length;
+    if (nx + ny > 0) {  // turn the normal towards the light, up and to the left
+      nx = -nx;
+      ny = -ny;
+    }
+    const double o = width * 0.3;
+    cairo_move_to(cr, a.x + nx * o, a.y + ny * o);
+    cairo_line_to(cr, b.x + nx * o, b.y + ny * o);
+    cairo_set_line_width(cr, width * 0.35);
+    source(cr, k_moonlit, 0.8);
+    cairo_stroke(cr);
+  };
+  // The legs: two chords each, braced in a zigzag.
+  const double depth = half_width * 0.14;
+  for (const double side : {-1.0, 1.0}) {
+    const Point foot{x_at(base, side), base};
+    const Point head{x_at(top, side), top};
+    const double dx = head.x - foot.x;
+    const double dy = head.y - foot.y;
+    const double length = std::hypot(dx, dy);
+    const double nx = -dy / length * depth * 0.5;
+    const double ny = dx / length * depth * 0.5;
+    const int panels = std::max(1, static_cast<int>(length / depth));
+    for (int i = 0; i < panels; ++i) {
+      const double t0 = static_cast<double>(i) / panels;
+      const double t1 = static_cast<double>(i + 1) / panels;
+      const double turn = i % 2 == 0 ? 1.0 : -1.0;
+      member({foot.x + dx * t0 + nx * turn, foot.y + dy * t0 + ny * turn},
+             {foot.x + dx * t1 - nx * turn, foot.y + dy * t1 - ny * turn}, half_width * 0.02);
+    }
+    for (const double chord : {-1.0, 1.0}) {
+      member({foot.x + nx * chord, foot.y + ny * chord}, {head.x + nx * chord, head.y + ny * chord},
+             half_width * 0.05);
+    }
+  }
+  // Cross-bracing and struts, storey by storey.
+  for (double y = base; y > top + storey * 0.5; y -= storey) {
+    const double y2 = y - storey;
+    member({x_at(y, -1), y}, {x_at(y2, 1), y2}, half_width * 0.035);
+    member({x_at(y, 1), y}, {x_at(y2, -1), y2}, half_width * 0.035);
+    member({x_at(y2, -1), y2}, {x_at(y2, 1), y2}, half_width * 0.04);
+  }
+  // The head deck the first level's node stands on, with a railing. Its posts stand at uneven
+  // spaces: a row of evenly spaced lines would be the one pattern that repeats across the sky.
+  const double deck_left = x_at(top, -1) - half_width * 0.12;
+  const double deck_right = x_at(top, 1) + half_width * 0.12;
+  const double rail = top - half_width * 0.16;
+  member({deck_left, top}, {deck_right, top}, half_width * 0.08);
+  for (const double t : {0.0, 0.19, 0.46, 0.83, 1.0}) {
+    const double x = deck_left + 6 + (deck_right - deck_left - 10) * t;
+    member({x, top - 4}, {x, rail}, half_width * 0.012);
+  }
+  member({deck_left + 6, rail}, {deck_right - 4, rail}, half_width * 0.018);
+  // Landings with a rim of light along their tops and lit windows.
+  std::vector<std::array<double, 3>> windows;
+  for (double y = base - storey * 2; y > top + storey; y -= storey * random.range(1.6, 3.0)) {
+    const double w = (x_at(y, 1) - x_at(y, -1)) * random.range(0.75, 1.35);
+    const double h = storey * random.range(0.35, 0.7);
+    cairo_rectangle(cr, cx - w * 0.5, y - h, w, h);
+    source(cr, shade(k_frame_head, 0.85));
+    cairo_fill(cr);
+    source(cr, k_moonlit, 0.7);
+    cairo_rectangle(cr, cx - w * 0.5, y - h, w, h * 0.1);
+    cairo_fill(cr);
+    source(cr, k_moonlit, 0.35);
+    cairo_rectangle(cr, cx - w * 0.5, y - h, w * 0.04, h);
+    cairo_fill(cr);
+    const int count = static_cast<int>(w / (h * 0.8));
+    for (int i = 0; i < count; ++i) {
+      if (random.uniform() < 0.45) continue;
+      windows.push_back({cx - w * 0.5 + (i + 0.5) * w / count, y - h * 0.5, h});
+    }
+  }
+  cairo_pattern_destroy(steel);
+  // The light on the steel alone: the floods from below, the beacon from above.
+  cairo_set_operator(cr, CAIRO_OPERATOR_ATOP);
+  const double flood_reach = (base - top) * 0.8;
+  for (const double side : {-1.0, 1.0}) {
+    light_shaft(cr, {x_at(base, side) + side * half_width * 0.35, base},
+                {cx - side * half_width * 0.1, base - flood_reach}, half_width * 0.2,
+                half_width * 1.3, k_flood, 0.5);
+  }
+  const double beacon_y = top - half_width * 0.1;
+  glow(cr, cx, beacon_y, half_width * 1.2, k_beacon, 0.6);
+  glow(cr, cx, beacon_y, half_width * 0.5, mix(k_beacon, k_white, 0.3), 0.5);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  // The floods' beams in the frosty air, behind the frame.
+  cairo_t* scene = canvas.cr();
+  for (const double side : {-1.0, 1.0}) {
+    light_shaft(scene, {x_at(base, side) + side * half_width * 0.35, base},
+                {cx - side * half_width * 0.1, base - flood_reach}, half_width * 0.2,
+                half_width * 1.3, k_flood, 0.16);
+  }
+  cairo_set_source_surface(scene, layer.surface(), x0, y0);
+  cairo_paint(scene);
+  // The lights themselves, in front: windows, the floods at the feet, warning lamps on the legs
+  // and the beacon.
+  for (const auto& [x, y, h] : windows) {
+    lamp(scene, x, y, h * 0.09, k_amber, random.range(0.35, 0.8));
+  }
+  for (const double side : {-1.0, 1.0}) {
+    lamp(scene, x_at(base, side) + side * half_width * 0.35, base - 6, 3.5, k_flood, 0.9);
+    for (const double t : {0.35, 0.68}) {
+      const double y = base - (base - top) * t;
+      lamp(scene, x_at(y, side) + side * depth * 0.6, y, 2.6, k_beacon, 0.75);
+    }
+  }
+  lamp(scene, cx, beacon_y, half_width * 0.045, k_beacon, 0.95);
 }
 
 // The facility itself, in the middle of the panorama: the headframe over the pit, the shaft with
@@ -462,9 +636,7 @@ void paint_facility(Canvas& canvas) {
   cairo_stroke(cr);
 
   // On the surface: the headframe over the pit, snowbound, and huts either side.
-  const Rgb steel = hex(0x1c2634);
-  const Rgb rim = hex(0x8aa0bd);
-  scaffold_tower(cr, c, k_ground + 4, k_ground - 980, 230, random, steel, rim);
+  headframe(canvas, c, k_ground + 4, k_ground - 980, 230, random);
   for (const double side : {-1.0, 1.0}) {
     for (int i = 0; i < 2; ++i) {
       const double x = c + side * (430 + i * 300);
@@ -643,6 +815,11 @@ Image facility_cover(const PictureInfo& picture) {
   source(cr, hex(0x2a3442));
   cairo_rectangle(cr, cx - half, ground + 4, half * 2, 46);
   cairo_fill(cr);
+  // The stripes are slanted, so the last one would stick out past the lid's end onto the
+  // snow: they are cut to the lid.
+  cairo_save(cr);
+  cairo_rectangle(cr, cx - half, ground + 4, half * 2, 46);
+  cairo_clip(cr);
   for (double x = cx - half; x < cx + half; x += 40) {
     std::array<Point, 4> stripe{Point{x, ground + 40}, Point{x + 20, ground + 40},
                                 Point{x + 34, ground + 50}, Point{x + 14, ground + 50}};
@@ -650,6 +827,7 @@ Image facility_cover(const PictureInfo& picture) {
     source(cr, k_amber, 0.8);
     cairo_fill(cr);
   }
+  cairo_restore(cr);
   source(cr, hex(0xdfe8f2));
   cairo_rectangle(cr, cx - half - 6, ground, half * 2 + 12, 8);
   cairo_fill(cr);

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "art.hpp"
+#include "floor_marks.hpp"
 #include "paint_kit.hpp"
 #include "scenery.hpp"
 
@@ -18,8 +19,11 @@ using namespace kit;
 using namespace kit::palette;
 constexpr double k_pi = std::numbers::pi;
 constexpr double k_gap = 0.016;  // the seam between neighbouring tiles, in world units
-// How far inside a tile's face its cracks end, short of the seam.
-constexpr double k_crack_inset = 0.03;
+// How far inside a tile's face its cracks, seams and pits keep from the seam.
+constexpr double k_mark_inset = 0.05;
+// The pits worn into a stone face: enough to give it wear, few enough that the same face on
+// every tile of a level shows no pattern.
+constexpr int k_stone_pits = 5;
 
 // What a tile is made of.
 enum class Material : std::uint8_t { Steel, Rock, Basalt };
@@ -59,6 +63,53 @@ void world_texture(Canvas& canvas, const Cell& cell, double scale, double streng
 // The top face's corners, inset by the seam.
 std::array<Point, 3> top_face(Tip tip) {
   return tile_corners(tip, k_gap);
+}
+
+// The top face as the floor's marks take it.
+marks::Face mark_face(Tip tip) {
+  const auto t = top_face(tip);
+  return {marks::Vec{t[0].x, t[0].y}, marks::Vec{t[1].x, t[1].y}, marks::Vec{t[2].x, t[2].y}};
+}
+
+// Adds a stroke to the path as a ribbon `width` wide at its middle, tapering to a tenth of that
+// at both ends, shifted by (dx, dy). A `rough` ribbon's edges break up, each side on its own,
+// as a crack's lips do; its middle line stays the stroke's.
+void stroke_ribbon(cairo_t* cr, const marks::Stroke& stroke, double width, double dx = 0.0,
+                   double dy = 0.0, double rough = 0.0, std::uint64_t seed = 0) {
+  const std::size_t n = stroke.size();
+  if (n < 2) return;
+  Random random(seed);
+  std::vector<Point> left;
+  std::vector<Point> right;
+  for (std::size_t i = 0; i < n; ++i) {
+    const marks::Vec a = stroke[i == 0 ? 0 : i - 1];
+    const marks::Vec b = stroke[i + 1 == n ? i : i + 1];
+    const double length = std::max(std::hypot(b.x - a.x, b.y - a.y), 1e-9);
+    const double nx = -(b.y - a.y) / length;
+    const double ny = (b.x - a.x) / length;
+    const double t = static_cast<double>(i) / static_cast<double>(n - 1);
+    const double half = width * 0.5 * (0.1 + 0.9 * std::pow(std::sin(t * k_pi), 0.6));
+    const double out = half * (1.0 + rough * random.range(-0.6, 0.6));
+    const double in = half * (1.0 + rough * random.range(-0.6, 0.6));
+    left.push_back({stroke[i].x + dx + nx * out, stroke[i].y + dy + ny * out});
+    right.push_back({stroke[i].x + dx - nx * in, stroke[i].y + dy - ny * in});
+  }
+  cairo_new_sub_path(cr);
+  for (const Point& p : left) cairo_line_to(cr, p.x, p.y);
+  for (std::size_t i = n; i-- > 0;) cairo_line_to(cr, right[i].x, right[i].y);
+  cairo_close_path(cr);
+}
+
+// A pit in a face lit from the top left: its upper left wall in shade, the lower right wall
+// catching the light, the floor seen at a slant.
+void pit(cairo_t* cr, const marks::Pit& at, Rgb face, double strength) {
+  const double r = at.radius;
+  ellipse(cr, at.at.x + r * 0.18, at.at.y - r * 0.14, r * 1.05, r * 0.8);
+  source(cr, shade(face, 1.35), 0.55 * strength);
+  cairo_fill(cr);
+  ellipse(cr, at.at.x, at.at.y, r, r * 0.75);
+  source(cr, shade(face, 0.45), 0.75 * strength);
+  cairo_fill(cr);
 }
 
 // The slab's visible sides: below the base of a point-up tile, below both lower edges of a
@@ -212,17 +263,18 @@ void top_surface(Canvas& canvas, const Cell& cell, Tip tip, const TileLook& look
       }
     }
   } else {
-    // Stone: a few joints and chips across the face.
+    // Stone: soft stains and a few pits of wear. Nothing with a line to it: every tile of a
+    // kind shows this same face, and a line repeated on every tile reads as a direction.
     Random random(look.material == Material::Rock ? 61 : 71);
-    cairo_set_line_width(cr, 0.008);
-    source(cr, shade(colour, 0.6), 0.6);
-    for (int i = 0; i < 4; ++i) {
-      const Point p{random.range(-0.4, 0.4), random.range(0.1, 0.7)};
-      cairo_move_to(cr, p.x, p.y);
-      cairo_rel_line_to(cr, random.range(-0.2, 0.2), random.range(-0.15, 0.15));
-      cairo_rel_line_to(cr, random.range(-0.12, 0.12), random.range(-0.1, 0.1));
+    for (int i = 0; i < 5; ++i) {
+      const Point at{c.x + random.range(-0.3, 0.3), c.y + random.range(-0.15, 0.15)};
+      glow_ellipse(cr, at.x, at.y, random.range(0.08, 0.16), random.range(0.05, 0.1),
+                   shade(colour, random.uniform() < 0.5 ? 0.75 : 1.2), random.range(0.2, 0.35));
     }
-    cairo_stroke(cr);
+    const std::uint64_t seed = (look.material == Material::Rock ? 610 : 710) + (tip == Tip::up);
+    for (const marks::Pit& p : marks::wear(seed, mark_face(tip), k_mark_inset, k_stone_pits).pits) {
+      pit(cr, p, colour, 0.55);
+    }
     // Bevelled edges: bright along the upper left, dark along the lower right.
     cairo_set_line_width(cr, 0.035);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -307,20 +359,14 @@ void paint_tile(Canvas& canvas, const Cell& cell, Tip tip, const TileLook& look)
     cairo_save(cr);
     rounded_polygon(cr, t, 0.02);
     cairo_clip(cr);
-    Random random(tip == Tip::up ? 91 : 92);
-    for (int i = 0; i < 3; ++i) {
-      std::vector<Point> crack{{random.range(-0.3, 0.3), random.range(0.15, 0.6)}};
-      for (int s = 0; s < 6; ++s) {
-        crack.push_back({crack.back().x + random.range(-0.09, 0.09),
-                         crack.back().y + random.range(-0.09, 0.09)});
+    const marks::Marks seams = marks::seams(tip == Tip::up ? 91 : 92, mark_face(tip), 0.1, 3);
+    for (int pass = 0; pass < 2; ++pass) {
+      cairo_new_path(cr);
+      for (const marks::Stroke& seam : seams.strokes) {
+        stroke_ribbon(cr, seam, pass == 0 ? 0.034 : 0.011);
       }
-      for (int pass = 0; pass < 2; ++pass) {
-        cairo_new_path(cr);
-        for (const Point& p : crack) cairo_line_to(cr, p.x, p.y);
-        cairo_set_line_width(cr, pass == 0 ? 0.03 : 0.009);
-        source(cr, pass == 0 ? k_ember : hex(0xffb347), pass == 0 ? 0.35 : 0.9);
-        cairo_stroke(cr);
-      }
+      source(cr, pass == 0 ? k_ember : hex(0xffb347), pass == 0 ? 0.35 : 0.9);
+      cairo_fill(cr);
     }
     cairo_restore(cr);
     // The slab's lower edge glows faintly.
@@ -386,36 +432,39 @@ void launcher_plate_art(Canvas& canvas, const Cell& cell, int direction, Plate p
 
 // ---- Decals ------------------------------------------------------------------------------------
 
-// A crack across a tile's face, dark with a light lip; it stays on the face.
+// A crack across a tile's face, dark with a light lip along its lower side and broken edges;
+// it stays on the face.
 void crack(cairo_t* cr, Tip tip, Rgb dark, Rgb lip, int seed) {
-  Random random(static_cast<std::uint64_t>(seed));
-  const Point c = tile_centre(tip);
-  cairo_save(cr);
-  cairo_new_path(cr);
-  polygon(cr, tile_corners(tip, k_gap + k_crack_inset));
-  cairo_clip(cr);
-  std::vector<Point> path{{c.x + random.range(-0.4, -0.25), c.y + random.range(-0.1, 0.12)}};
-  for (int i = 0; i < 8; ++i) {
-    path.push_back(
-        {path.back().x + random.range(0.05, 0.1), path.back().y + random.range(-0.07, 0.07)});
-  }
-  for (int pass = 0; pass < 2; ++pass) {
+  const auto key = static_cast<std::uint64_t>(seed);
+  const marks::Marks marks = marks::crack(key, mark_face(tip), k_mark_inset);
+  for (int pass = 0; pass < 3; ++pass) {
     cairo_new_path(cr);
-    for (const Point& p : path)
-      cairo_line_to(cr, p.x + (pass == 0 ? 0.006 : 0), p.y - (pass == 0 ? 0.006 : 0));
-    cairo_set_line_width(cr, pass == 0 ? 0.024 : 0.016);
-    source(cr, pass == 0 ? lip : dark, pass == 0 ? 0.5 : 0.85);
-    cairo_stroke(cr);
+    for (const marks::Stroke& stroke : marks.strokes) {
+      if (pass == 0) {
+        stroke_ribbon(cr, stroke, 0.05, 0.0, 0.0, 0.5, key);  // the worn rim
+      } else if (pass == 1) {
+        stroke_ribbon(cr, stroke, 0.03, 0.006, -0.006, 0.7, key + 1);
+      } else {
+        stroke_ribbon(cr, stroke, 0.022, 0.0, 0.0, 0.7, key + 2);
+      }
+    }
+    const Rgb colour = pass == 1 ? lip : dark;
+    source(cr, colour, pass == 0 ? 0.18 : pass == 1 ? 0.5 : 0.9);
+    cairo_fill(cr);
   }
-  // A short branch.
-  const Point from = path[4];
-  cairo_move_to(cr, from.x, from.y);
-  cairo_rel_line_to(cr, random.range(-0.03, 0.03), random.range(0.06, 0.1));
-  cairo_rel_line_to(cr, random.range(-0.03, 0.03), random.range(0.03, 0.06));
-  cairo_set_line_width(cr, 0.008);
-  source(cr, dark, 0.7);
-  cairo_stroke(cr);
-  cairo_restore(cr);
+  // Flakes broken out of its lips.
+  Random random(key + 3);
+  for (const marks::Pit& chip : marks.pits) {
+    const double r = chip.radius;
+    const std::array<Point, 4> flake{
+        Point{chip.at.x - r, chip.at.y + random.range(-0.3, 0.3) * r},
+        Point{chip.at.x + random.range(-0.3, 0.3) * r, chip.at.y + r * 0.7},
+        Point{chip.at.x + r, chip.at.y + random.range(-0.3, 0.3) * r},
+        Point{chip.at.x + random.range(-0.3, 0.3) * r, chip.at.y - r * 0.7}};
+    polygon(cr, flake);
+    source(cr, dark, 0.7);
+    cairo_fill(cr);
+  }
 }
 
 // Damage: a scorched, dented patch.
@@ -633,18 +682,143 @@ void crate(cairo_t* cr, double x, double y, double size, Rgb colour, Snowcap sno
   }
 }
 
-// A small lamp on a post, its light pooled on the floor.
-void lamp_post(cairo_t* cr, double x, double y, double height, Rgb light) {
-  glow_ellipse(cr, x, y, 0.3, 0.17, light, 0.4);
-  cairo_set_line_width(cr, 0.026);
-  source(cr, hex(0x1c232e));
-  cairo_move_to(cr, x, y);
-  cairo_line_to(cr, x, y + height);
-  cairo_stroke(cr);
-  glow(cr, x, y + height, 0.18, light, 0.65);
-  source(cr, mix(light, k_white, 0.6));
-  cairo_arc(cr, x, y + height, 0.032, 0, 2 * k_pi);
+// Where a lamp post stands on its tile (the foot) and how tall it is, in world units.
+struct LampPlace {
+  double x = 0.0;
+  double y = 0.0;
+  double height = 0.0;
+};
+
+// The underground's two lamp posts, one for each way a tile points. Each stands well inside its
+// own face, its globe clear of the edges (a neighbour may be an exit with a glowing rim), and
+// beside the robot's place rather than in front of it; and they are placed so that the lamps on
+// a point-down tile and a neighbouring point-up tile never stand in a row across the floor or
+// one straight behind the other, whichever neighbour it is.
+constexpr LampPlace k_lamp_down{0.19, 0.45, 0.24};
+constexpr LampPlace k_lamp_up{-0.17, 0.12, 0.22};
+
+// A lamp post on tile face `tip`: a base plate on the floor with a weighted foot, a slim post
+// with a hood over its globe, the soft shadow it throws to the lower right and the pool of its
+// light; the shadow and the pool lie on its own face only.
+void lamp_post(cairo_t* cr, Tip tip, LampPlace place, Rgb light) {
+  const double x = place.x;
+  const double y = place.y;
+  const double top = y + place.height;
+  const Rgb iron = hex(0x1c232e);
+  const Rgb lit = hex(0x8a96a8);
+  cairo_save(cr);
+  polygon(cr, top_face(tip));
+  cairo_clip(cr);
+  glow_ellipse(cr, x + 0.02, y + 0.01, 0.22, 0.12, light, 0.45);
+  // The shadow: long and thin from the foot, softer as it goes.
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_rotate(cr, -0.3);
+  glow_ellipse(cr, 0.075, -0.004, 0.1, 0.036, hex(0x07090d), 0.9);
+  glow_ellipse(cr, 0.03, -0.002, 0.065, 0.036, hex(0x07090d), 0.6);
+  cairo_restore(cr);
+  cairo_restore(cr);
+  // The base plate, lit along its upper left rim.
+  ellipse(cr, x, y - 0.004, 0.05, 0.021);
+  source(cr, shade(iron, 0.7));
   cairo_fill(cr);
+  ellipse(cr, x, y, 0.05, 0.021);
+  cairo_pattern_t* plate = cairo_pattern_create_linear(x - 0.05, y + 0.02, x + 0.05, y - 0.02);
+  stop(plate, 0.0, lit);
+  stop(plate, 0.45, shade(iron, 1.4));
+  stop(plate, 1.0, iron);
+  cairo_set_source(cr, plate);
+  cairo_fill(cr);
+  // The weighted foot: a short cone from the plate to the post.
+  const std::array<Point, 4> foot{Point{x - 0.024, y + 0.004}, Point{x + 0.024, y + 0.004},
+                                  Point{x + 0.01, y + 0.05}, Point{x - 0.01, y + 0.05}};
+  polygon(cr, foot);
+  cairo_pattern_t* cone = cairo_pattern_create_linear(x - 0.024, 0, x + 0.024, 0);
+  stop(cone, 0.0, lit);
+  stop(cone, 0.4, shade(iron, 1.3));
+  stop(cone, 1.0, shade(iron, 0.8));
+  cairo_set_source(cr, cone);
+  cairo_fill(cr);
+  // The post, its left edge catching the light.
+  cairo_rectangle(cr, x - 0.0075, y + 0.04, 0.015, place.height - 0.06);
+  source(cr, iron);
+  cairo_fill(cr);
+  cairo_rectangle(cr, x - 0.0075, y + 0.04, 0.004, place.height - 0.06);
+  source(cr, lit, 0.7);
+  cairo_fill(cr);
+  // The globe under its hood, and its halo.
+  glow(cr, x, top - 0.012, 0.09, light, 0.55);
+  source(cr, mix(light, k_white, 0.6));
+  cairo_arc(cr, x, top - 0.012, 0.026, 0, 2 * k_pi);
+  cairo_fill(cr);
+  glow(cr, x - 0.006, top - 0.006, 0.012, k_white, 0.9);
+  const std::array<Point, 4> hood{Point{x - 0.034, top + 0.006}, Point{x + 0.034, top + 0.006},
+                                  Point{x + 0.014, top + 0.03}, Point{x - 0.014, top + 0.03}};
+  polygon(cr, hood);
+  source(cr, iron);
+  cairo_fill(cr);
+  cairo_move_to(cr, x - 0.034, top + 0.006);
+  cairo_line_to(cr, x - 0.014, top + 0.03);
+  cairo_line_to(cr, x + 0.014, top + 0.03);
+  cairo_set_line_width(cr, 0.005);
+  source(cr, lit, 0.8);
+  cairo_stroke(cr);
+}
+
+// A wooden keg standing at (x, y), `height` tall, lit from the top left: bulging staves, two
+// iron hoops, its lid and the shadow it throws to the lower right.
+void keg(cairo_t* cr, double x, double y, double height) {
+  const double half = height * 0.36;
+  const double bulge = height * 0.06;
+  const Rgb wood = hex(0x6b4a2e);
+  glow_ellipse(cr, x + half * 0.9, y + height * 0.02, half * 1.9, height * 0.18, hex(0x07090d),
+               0.6);
+  const auto body = [&] {
+    cairo_move_to(cr, x - half, y);
+    cairo_curve_to(cr, x - half - bulge, y + height * 0.33, x - half - bulge, y + height * 0.67,
+                   x - half, y + height);
+    cairo_line_to(cr, x + half, y + height);
+    cairo_curve_to(cr, x + half + bulge, y + height * 0.67, x + half + bulge, y + height * 0.33,
+                   x + half, y);
+    cairo_close_path(cr);
+  };
+  body();
+  cairo_pattern_t* staves = cairo_pattern_create_linear(x - half - bulge, 0, x + half + bulge, 0);
+  stop(staves, 0.0, shade(wood, 1.05));
+  stop(staves, 0.3, shade(wood, 1.35));
+  stop(staves, 1.0, shade(wood, 0.55));
+  cairo_set_source(cr, staves);
+  cairo_fill(cr);
+  cairo_save(cr);
+  body();
+  cairo_clip(cr);
+  cairo_set_line_width(cr, height * 0.012);
+  source(cr, shade(wood, 0.45), 0.6);
+  for (int i = 1; i < 5; ++i) {
+    const double sx = x - half + 2 * half * i / 5.0;
+    cairo_move_to(cr, sx, y);
+    cairo_line_to(cr, sx, y + height);
+  }
+  cairo_stroke(cr);
+  for (const double h : {0.2, 0.78}) {
+    cairo_rectangle(cr, x - half - bulge, y + height * h, 2 * (half + bulge), height * 0.07);
+    source(cr, hex(0x20252c));
+    cairo_fill(cr);
+    cairo_rectangle(cr, x - half - bulge, y + height * (h + 0.055), 2 * (half + bulge),
+                    height * 0.015);
+    source(cr, hex(0x8a96a8), 0.6);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+  ellipse(cr, x, y + height, half, height * 0.12);
+  cairo_pattern_t* lid = cairo_pattern_create_linear(x - half, y + height, x + half, y + height);
+  stop(lid, 0.0, shade(wood, 1.45));
+  stop(lid, 1.0, shade(wood, 0.9));
+  cairo_set_source(cr, lid);
+  cairo_fill_preserve(cr);
+  cairo_set_line_width(cr, height * 0.025);
+  source(cr, shade(wood, 0.5));
+  cairo_stroke(cr);
 }
 
 // A cluster of crystals growing from the floor.
@@ -944,7 +1118,9 @@ void decal_sheet(Canvas& canvas, const Cell& cell) {
       crate(cr, c.x + 0.14, 0.4, 0.2, hex(0x5a6a80), Snowcap::yes);
       textured();
     } else if (cell.row == 0) {
-      lamp_post(cr, c.x + 0.22, 0.4, 0.36, k_amber);
+      // Only the underground shows this cell, on its point-up tiles: a keg beside a few stones.
+      rubble(cr, 0.42, 0.07, 0.04, hex(0x6a5a4a), seed);
+      keg(cr, 0.3, 0.09, 0.17);
     } else if (cell.col == 2) {
       drift_shadow(cr, c.x - 0.28, 0.08, 0.3);
       drift_shadow(cr, c.x + 0.27, 0.07, 0.2);
@@ -974,7 +1150,7 @@ void decal_sheet(Canvas& canvas, const Cell& cell) {
   } else if (cell.row == 2) {
     // The underground's point-down tiles: a lamp, or a heap of rubble.
     if (cell.col == 3) {
-      lamp_post(cr, c.x + 0.22, 0.4, 0.34, k_amber);
+      lamp_post(cr, Tip::down, k_lamp_down, k_amber);
     } else {
       rubble(cr, c.x - 0.22, 0.6, 0.16, hex(0x6a5a4a), seed);
     }
@@ -983,8 +1159,8 @@ void decal_sheet(Canvas& canvas, const Cell& cell) {
   } else if (cell.col == 3) {
     crystals(cr, c.x + 0.34, 0.05, 0.17, k_teal_light, seed);
   } else {
-    // The underground's point-up tiles: a lantern in a corner.
-    lamp_post(cr, c.x - 0.33, 0.07, 0.34, k_amber);
+    // The underground's point-up tiles: a lamp post (or, in row 0, a keg).
+    lamp_post(cr, Tip::up, k_lamp_up, k_amber);
   }
 }
 

@@ -16,9 +16,12 @@ namespace {
 using namespace kit;
 using namespace kit::palette;
 constexpr double k_pi = std::numbers::pi;
-// Where the side burst starts to fade and where it is gone, above the cell's bottom.
-constexpr double k_burst_side_fade = 0.25;
-constexpr double k_burst_side_gone = 0.015;
+// Where the side burst starts to fade and where it is gone, above the cell's bottom: close to
+// it, so that the fan thrown along the floor reaches the cell's edge before it fades.
+constexpr double k_burst_side_fade = 0.1;
+constexpr double k_burst_side_gone = 0.012;
+// The slant the floor is seen at: depths on it look three quarters as long as widths.
+constexpr double k_floor_slant = 0.75;
 
 // Three chevrons in the tile pointing along `angle` (radians on the screen, the floor's slant
 // applied), lit up to `charge` (0 to 1): each lights in turn from the back.
@@ -92,8 +95,16 @@ void floor_ring(cairo_t* cr, double x, double y, double radius, double thickness
 
 // A burst of light thrown along `angle` from the tile's middle, at step `step` of 8: a flash at
 // the plate with a white-hot core, a shock ring spreading over the floor, a fan of light along
-// the throw whose edges are soft, streaks and sparks flying ahead of it.
-void burst(Canvas& canvas, const Cell& cell, double angle, int step, double reach) {
+// the throw whose edges are soft, streaks and sparks flying ahead of it. The fan's light is
+// given by `fan`: its strength, how much of it is left three quarters along it and how far out
+// it is already in the first step. A fan thrown up the screen fades early and grows from the
+// plate; one thrown along the floor carries its light out to the cell's edge from early on.
+struct FanLight {
+  double strength = 1.0;
+  double far = 0.0;
+  double start = 0.35;  // of `reach`
+};
+void burst(Canvas& canvas, const Cell& cell, double angle, int step, double reach, FanLight fan) {
   cairo_t* cr = canvas.cr();
   const double t = step / 7.0;
   const Point c = tile_centre(Tip::up);
@@ -101,7 +112,7 @@ void burst(Canvas& canvas, const Cell& cell, double angle, int step, double reac
   const double uy = std::sin(angle);
   const double fade = 1.0 - t * 0.85;
   // The fan of light, brightest on its axis: nested fans, blurred into one soft body.
-  const double cone = reach * (0.35 + 0.65 * t);
+  const double cone = reach * (fan.start + (1.0 - fan.start) * t);
   for (const double k : {1.0, 0.7, 0.4}) {
     const double near = 0.13 * k;
     const double far = (0.3 + 0.12 * t) * k;
@@ -112,8 +123,9 @@ void burst(Canvas& canvas, const Cell& cell, double angle, int step, double reac
     cairo_close_path(cr);
     cairo_pattern_t* light =
         cairo_pattern_create_linear(c.x, c.y, c.x + ux * cone, c.y + uy * cone);
-    stop(light, 0.0, k_amber_light, 0.42 * fade);
-    stop(light, 0.55, k_amber, 0.22 * fade);
+    stop(light, 0.0, k_amber_light, 0.42 * fan.strength * fade);
+    stop(light, 0.55, k_amber, 0.22 * fan.strength * fade);
+    if (fan.far > 0) stop(light, 0.75, k_amber, fan.far * fade);
     stop(light, 1.0, k_amber, 0.0);
     cairo_set_source(cr, light);
     cairo_fill(cr);
@@ -164,14 +176,16 @@ void launcher_charge_side(Canvas& canvas, const Cell& cell) {
 
 void launcher_burst_up(Canvas& canvas, const Cell& cell) {
   if (cell.index == 0) return;  // never shown
-  burst(canvas, cell, k_pi / 2, static_cast<int>(cell.index), 1.1);
+  burst(canvas, cell, k_pi / 2, static_cast<int>(cell.index), 1.1, FanLight{});
 }
 
 void launcher_burst_side(Canvas& canvas, const Cell& cell) {
   if (cell.index == 0) return;  // never shown
-  burst(canvas, cell, -5 * k_pi / 6 + 0.25, static_cast<int>(cell.index), 0.85);
-  // The burst is thrown down past the cell's bottom (the tile's base line), which the sheet
-  // cannot reach below: it dies away before it.
+  // Thrown south west along the floor.
+  const double angle = std::atan2(std::sin(-5 * k_pi / 6) * k_floor_slant, std::cos(-5 * k_pi / 6));
+  burst(canvas, cell, angle, static_cast<int>(cell.index), 0.98, FanLight{1.35, 0.2, 0.75});
+  // The fan runs down to the cell's bottom (the tile's base line), which the sheet cannot reach
+  // below: it dies away just above it.
   fade_towards(canvas.cr(), k_burst_side_fade, k_burst_side_gone);
 }
 

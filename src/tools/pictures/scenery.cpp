@@ -195,6 +195,61 @@ void ridge_snow(cairo_t* cr, const std::vector<Point>& line, double cap, double 
   cairo_fill(cr);
 }
 
+void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale,
+                double summit, Rgb colour, double alpha, int seed) {
+  const std::size_t n = line.size();
+  if (n < 3) return;
+  const double spacing = std::abs(line[1].x - line[0].x);
+  // How far either way a summit is looked for: about one feature of the range.
+  const auto reach = static_cast<std::size_t>(std::max(2.0, scale * 0.5 / spacing));
+  std::vector<double> width(n, 0.0);
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    const double slope = (line[i + 1].y - line[i - 1].y) / (line[i + 1].x - line[i - 1].x);
+    const double facing = std::clamp(-slope * 1.5, 0.0, 1.0);
+    // How far below the highest point near it this point lies: nothing at a summit.
+    double crest = line[i].y;
+    for (std::size_t j = i > reach ? i - reach : 0; j < std::min(n, i + reach + 1); ++j) {
+      crest = std::min(crest, line[j].y);
+    }
+    const double below = std::clamp((line[i].y - crest) / summit, 0.0, 1.0);
+    const double taper = below * below * (3.0 - 2.0 * below);
+    const double wander = 0.3 + 0.7 * (0.5 + 0.5 * kit::noise(line[i].x / scale, 0.5, seed));
+    width[i] = depth * facing * taper * wander;
+  }
+  for (int pass = 0; pass < 8; ++pass) {
+    std::vector<double> smooth = width;
+    for (std::size_t i = 1; i + 1 < n; ++i)
+      smooth[i] = (width[i - 1] + width[i] * 2 + width[i + 1]) / 4;
+    width.swap(smooth);
+  }
+  // Each stretch of the band is a patch whose colour fades from the crest down; a thin band is
+  // also a faint one, so the light thins away rather than ending at an edge.
+  cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+  const auto strength = [&](double w) { return alpha * std::min(1.0, w / (depth * 0.3)); };
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (width[i] < 0.25 && width[i + 1] < 0.25) continue;
+    const Point a = line[i];
+    const Point b = line[i + 1];
+    cairo_mesh_pattern_begin_patch(mesh);
+    cairo_mesh_pattern_move_to(mesh, a.x, a.y);
+    cairo_mesh_pattern_line_to(mesh, b.x, b.y);
+    cairo_mesh_pattern_line_to(mesh, b.x, b.y + width[i + 1]);
+    cairo_mesh_pattern_line_to(mesh, a.x, a.y + width[i]);
+    cairo_mesh_pattern_set_corner_color_rgba(mesh, 0, colour.r, colour.g, colour.b,
+                                             strength(width[i]));
+    cairo_mesh_pattern_set_corner_color_rgba(mesh, 1, colour.r, colour.g, colour.b,
+                                             strength(width[i + 1]));
+    cairo_mesh_pattern_set_corner_color_rgba(mesh, 2, colour.r, colour.g, colour.b, 0.0);
+    cairo_mesh_pattern_set_corner_color_rgba(mesh, 3, colour.r, colour.g, colour.b, 0.0);
+    cairo_mesh_pattern_end_patch(mesh);
+  }
+  cairo_save(cr);
+  cairo_set_source(cr, mesh);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_pattern_destroy(mesh);
+}
+
 void rock_layer(Canvas& canvas, int step, const std::function<double(double, double)>& field,
                 const RockStyle& style) {
   const int w = canvas.width();
@@ -207,6 +262,47 @@ void rock_layer(Canvas& canvas, int step, const std::function<double(double, dou
                     y / (90.0 * u) + kit::noise(x / (900.0 * u), y / (900.0 * u), style.seed) * 3.0,
                     3, style.seed + 1);
   });
+  // The relief: the rock broken into blocks, wider than tall as bedded rock breaks, their
+  // outlines bent by noise. Each block is a flat face turned its own way; the shade is how much
+  // it turns towards the light, darkened along the joints between blocks.
+  const bool relieved = style.relief > 0.0;
+  const auto blocks = [&](double x, double y) {
+    const double s = style.relief_scale * u;
+    const double bend = s * 0.35;
+    const double bx = (x + bend * kit::fbm(x / s, y / s, 3, style.seed + 3)) / s;
+    const double by = (y + bend * kit::fbm(x / s, y / s, 3, style.seed + 4)) / (s * 0.45);
+    const double cx = std::floor(bx);
+    const double cy = std::floor(by);
+    double nearest = 1e9;
+    double second = 1e9;
+    double turn = 0.0;
+    for (int j = -1; j <= 1; ++j) {
+      for (int i = -1; i <= 1; ++i) {
+        const auto ix = static_cast<std::int64_t>(cx) + i;
+        const auto iy = static_cast<std::int64_t>(cy) + j;
+        const auto seed = static_cast<std::uint32_t>(style.seed);
+        const double px = static_cast<double>(ix) + kit::hash01(ix, iy, seed);
+        const double py = static_cast<double>(iy) + kit::hash01(ix, iy, seed + 1);
+        const double d = std::hypot(bx - px, by - py);
+        if (d < nearest) {
+          second = nearest;
+          nearest = d;
+          // The face's tilt: towards the light (the top left) lights it.
+          turn = (kit::hash01(ix, iy, seed + 2) - 0.5) + (kit::hash01(ix, iy, seed + 3) - 0.5);
+        } else if (d < second) {
+          second = d;
+        }
+      }
+    }
+    // Joints are fine cracks, deeper in some places than others; the faces are weathered, so
+    // each carries broad mottling across it.
+    const double joint = std::clamp((second - nearest) / 0.05, 0.0, 1.0);
+    const double deep = 0.5 + 0.5 * kit::noise(x / (s * 0.8), y / (s * 0.8), style.seed + 5);
+    const double weathered = kit::fbm(x / (s * 0.7), y / (s * 0.5), 4, style.seed + 6);
+    return 0.8 * turn + 0.7 * weathered - (1.0 - joint) * deep * 0.9;
+  };
+  const kit::NoiseGrid relief(relieved ? w : 1, relieved ? h : 1, 2,
+                              [&](double x, double y) { return relieved ? blocks(x, y) : 0.0; });
   const bool veined = style.vein_strength > 0.0;
   const kit::NoiseGrid veins(veined ? w : 1, veined ? h : 1, 6, [&](double x, double y) {
     const double v = kit::ridged(x / (520.0 * u), y / (520.0 * u), 4, style.seed + 2);
@@ -222,6 +318,7 @@ void rock_layer(Canvas& canvas, int step, const std::function<double(double, dou
     std::vector<float> down;
     std::vector<float> band;
     std::vector<float> vein;
+    std::vector<float> relief_row;
     for (int y = rows.begin(); y < rows.end(); ++y) {
       std::uint32_t* row = canvas.row(y);
       grid.row(y, here);
@@ -229,6 +326,7 @@ void rock_layer(Canvas& canvas, int step, const std::function<double(double, dou
       grid.row(y + step * 0.5, down);
       bands.row(y, band);
       if (veined) veins.row(y, vein);
+      if (relieved) relief.row(y, relief_row);
       for (int x = 0; x < w; ++x) {
         const double f = grid.along_row(here, x);
         if (f < -0.02) continue;
@@ -244,6 +342,10 @@ void rock_layer(Canvas& canvas, int step, const std::function<double(double, dou
         const double depth = std::clamp(f / slope / (60.0 * u), 0.0, 1.0);  // into the rock
         const double edge = std::exp(-depth * 6.0);
         double k = 1.0 - 0.45 * depth + style.strata * bands.along_row(band, x);
+        if (relieved) {
+          k += style.relief * std::clamp(relief.along_row(relief_row, x), -1.0F, 1.0F) *
+               (1.0 - edge);
+        }
         k += edge * (facing > 0 ? style.rim_strength * facing : 0.0);
         const double bounce = edge * (facing < 0 ? -facing * style.bounce_strength : 0.0);
         const double heat = veined ? style.vein_strength * veins.along_row(vein, x) : 0.0;

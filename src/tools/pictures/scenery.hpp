@@ -78,6 +78,14 @@ void soft_layer(Canvas& canvas, int reduce, double blur_radius, F&& paint) {
 void ridge_snow(cairo_t* cr, const std::vector<Point>& line, double cap, double lit_depth,
                 Rgb colour, double alpha);
 
+// Moonlight on the slopes of a mountain line that face the light (rising to the right, the
+// light from the top left): a band under the crest line, at most `depth` deep where a slope
+// faces the light fully and narrower where it turns away, its width wandering along the range
+// (noise of `scale` pixels), thinning to nothing at every summit over the last `summit` pixels
+// of height below it, and fading from `alpha` at the crest line to nothing at its lower edge.
+void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale,
+                double summit, Rgb colour, double alpha, int seed);
+
 // How a layer of rock is coloured.
 struct RockStyle {
   Rgb colour;  // the rock's face
@@ -88,6 +96,11 @@ struct RockStyle {
   double strata = 0.12;  // strength of the layered banding in the rock
   Rgb vein;              // glowing veins through the rock (the deep's heat)
   double vein_strength = 0.0;
+  // Broken blocks across the rock's face, each flat face shaded by the way it faces the light
+  // with dark joints between them, and their size in pixels of a picture 3840 wide: without
+  // them the face is one flat tone inside its lit edges, which reads as smoke.
+  double relief = 0.0;
+  double relief_scale = 240.0;
   int seed = 0;
 };
 
