@@ -1,5 +1,6 @@
-// JSON form of the settings record, the settings that differ between two records, and the
-// thousandths of its fractional settings. Any thread that owns the record.
+// JSON form of the settings record, read whole or setting by setting, the settings that differ
+// between two records, and the thousandths of its fractional settings. Any thread that owns the
+// record.
 #include "tessarine_compute/progress/profiles.hpp"
 
 #include <fmt/format.h>
