@@ -1,8 +1,9 @@
 // Fuzz target for the typed save readers: reads arbitrary bytes as a save document, as the
 // settings file and as a bare JSON value, and checks what must hold for every text: a failure
 // carries a place inside the text; a success writes back to text that reads as the same record
-// and writes to the same bytes again; the settings never name a slot past the third. Deep
-// nesting must fail cleanly, not overflow.
+// and writes to the same bytes again; the settings never name a slot past the third, and read
+// setting by setting they keep what the whole-file reader keeps. Deep nesting must fail cleanly,
+// not overflow.
 #include <fmt/format.h>
 
 #include <cstddef>
@@ -54,6 +55,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(profiles.current_profile < k_profile_slots, "current profile names a slot");
     return profiles_to_json(profiles);
   });
+
+  // The settings read setting by setting: never past the third slot, the same as the whole-file
+  // reader where that one reads, and only then without a setting defaulted.
+  const SettingsRead by_field = read_settings_by_field(text);
+  check(by_field.settings.current_profile < k_profile_slots, "kept settings name a slot");
+  check(by_field.settings.profiles.empty(), "settings carry no profiles");
+  const auto whole = profiles_from_json(text);
+  if (whole) {
+    check(!by_field.unparsed, "a readable file parses setting by setting");
+    check(by_field.settings == *whole, "setting by setting reads what the whole file reads");
+  }
+  if (!by_field.unparsed && by_field.defaulted.empty()) {
+    check(whole.has_value(), "a file with nothing defaulted reads whole");
+  }
+  if (by_field.unparsed) check_place(*by_field.unparsed, text);
 
   const auto raw = [](std::string_view json) {
     return read_json_document(json, [](JsonReader& in) {

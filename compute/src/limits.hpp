@@ -48,6 +48,10 @@ inline constexpr std::uint64_t k_dark_run_limit_factor = 10;
 // would call into a refusing library thousands of times a second.
 inline constexpr std::chrono::seconds k_achievement_retry_interval{1};
 
+// Copies of unreadable save files put aside within one second, each under a name of its own:
+// a load puts at most six aside, and a held slot tries once per save job.
+inline constexpr unsigned k_max_copies_aside_per_second = 1000;
+
 // The interface scale a settings file may ask for: below it text becomes unreadable, above it
 // the panels no longer fit the window.
 inline constexpr float k_min_ui_scale = 0.8F;

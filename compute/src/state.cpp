@@ -275,8 +275,10 @@ void State::switch_level(double now) {
   apply_settings();
   const progress::Progress& profile = current_profile();
   const std::uint64_t slot = profiles->current_profile;
+  const bool saved_slot = slot < progress::k_profile_slots;
   title->enter_profile(profile, slot, profiles->in_title_screen,
-                       slot < progress::k_profile_slots && progress::is_slot_held(slot));
+                       {.held = saved_slot && progress::is_slot_held(slot),
+                        .kept_aside = saved_slot && progress::is_slot_kept_aside(slot)});
   menus.autocomplete = profile.autocomplete_while_typing;
   world->sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
                        world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},

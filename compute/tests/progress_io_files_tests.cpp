@@ -1,18 +1,23 @@
 // The save files without the writer thread: gzip members, the rotation to the previous copy,
-// loading the three slots from folders in every state they can be found in, the backups, the
-// slots held when a backup cannot be made, and a writer killed at random moments.
+// loading the three slots from folders in every state they can be found in, the files that do
+// not read copied aside and told in the error log (hostile slot files, names that are no plain
+// file, settings with bad values or none), copies that never replace one another, the slots held
+// when a backup cannot be made, and a writer killed at random moments.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -23,6 +28,8 @@
 #include "progress/gzip.hpp"
 #include "progress/io.hpp"
 #include "progress/migrate/migrate.hpp"
+#include "progress/save_json.hpp"
+#include "tessarine_compute/progress/settings_file.hpp"
 #include "test_support.hpp"
 
 namespace tessarine::compute::progress {
@@ -72,7 +79,30 @@ std::vector<fs::path> backups_in(const fs::path& folder) {
       found.push_back(entry.path());
     }
   }
+  std::ranges::sort(found);
   return found;
+}
+
+// The copies put aside in `folder` whose names begin with `stem` and a dash and end with
+// `ending`, of any kind of file.
+std::vector<fs::path> copies_in(const fs::path& folder, const std::string& stem,
+                                std::string_view ending = ".save.backup") {
+  std::vector<fs::path> found;
+  std::error_code code;
+  for (const auto& entry : fs::directory_iterator(folder, code)) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(stem + "-") && name.ends_with(ending)) found.push_back(entry.path());
+  }
+  std::ranges::sort(found);
+  return found;
+}
+
+// The lines of a text file, without their line breaks.
+std::vector<std::string> lines_of(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
 }
 
 // Points the save folder at a new temporary folder and records the save files' log lines.
@@ -94,6 +124,9 @@ class SaveFilesTest : public testing::Test {
   }
 
   [[nodiscard]] std::vector<std::string> log_lines() const { return log_->last_formatted(); }
+
+  // The entries of "error.log" (which lands in the base folder), one a line.
+  [[nodiscard]] std::vector<std::string> error_log() const { return lines_of(base_ / "error.log"); }
 
   platform::test_support::ScopedDataHome data_home_;
   fs::path base_;
@@ -200,58 +233,114 @@ TEST_F(SaveFilesTest, AFailedCopyLeavesThePreviousCopyAloneAndStillWritesTheSlot
   EXPECT_TRUE(fs::is_directory(old_slot_path(1)));
 }
 
-TEST_F(SaveFilesTest, BackupsCopyTheSlotFile) {
+TEST_F(SaveFilesTest, BackupsCopyTheSlotFileAndNeverReplaceOneAnother) {
   EXPECT_TRUE(backup_save(0).has_value());  // nothing to copy
   EXPECT_TRUE(backups_in(base_).empty());
   write_bytes(slot_path(0), "first");
   ASSERT_TRUE(backup_save(0).has_value());
   write_bytes(slot_path(0), "second");
   ASSERT_TRUE(backup_save(0).has_value());
+  // Two within one second each keep a name of their own.
   const auto found = backups_in(folder_);
-  ASSERT_GE(found.size(), 1u);
-  ASSERT_LE(found.size(), 2u);  // two within one second share a name
-  EXPECT_EQ(read_file(found.size() == 1 ? found[0] : std::max(found[0], found[1])), "second");
+  ASSERT_EQ(found.size(), 2u);
+  std::vector<std::string> contents = {read_file(found[0]), read_file(found[1])};
+  std::ranges::sort(contents);
+  EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
   EXPECT_TRUE(found[0].filename().string().starts_with("0-"));
   EXPECT_EQ(read_file(slot_path(0)), "second");
 }
 
+// Every name a copy of slot 0 could take in the next seconds holds an earlier copy.
+void fill_copy_names(const fs::path& folder, std::string_view bytes) {
+  const UtcDateTime now = UtcDateTime::now();
+  for (std::int64_t second = -1; second < 30; ++second) {
+    write_bytes(folder / ("0-" + format_file_time({now.seconds + second, 0}) + ".save.backup"),
+                bytes);
+  }
+}
+
+TEST_F(SaveFilesTest, ACopyAsideTakesTheNextFreeNameAndLeavesAnEarlierCopyAlone) {
+  fill_copy_names(folder_, "earlier");
+  write_bytes(slot_path(0), "damaged");
+  const auto kept = keep_aside(slot_path(0), "0", "save");
+  ASSERT_TRUE(kept.has_value()) << kept.error().located();
+  EXPECT_TRUE(kept->filename().string().ends_with("-2.save.backup")) << *kept;
+  EXPECT_EQ(read_file(*kept), "damaged");
+  for (const fs::path& copy : copies_in(folder_, "0")) {
+    if (copy != *kept) {
+      EXPECT_EQ(read_file(copy), "earlier") << copy;
+    }
+  }
+  EXPECT_EQ(read_file(slot_path(0)), "damaged");
+}
+
 // ---- Loading ----
+
+// Which files of a slot a load copies aside.
+enum class KeptAside : std::uint8_t { None, SlotFile, PreviousCopy, Both };
 
 struct LoadCase {
   std::string name;
   std::vector<std::pair<std::string, std::string>> files;  // name in the folder, bytes
   std::array<std::int32_t, 3> speeds;                      // 1: a new profile
-  std::array<bool, 3> backups;                             // a backup of the slot file exists
-  std::array<bool, 3> warned;                              // a warn line names the slot
+  std::array<bool, 3> backups;    // a backup of the slot file as it is now exists
+  std::array<KeptAside, 3> kept;  // which files that did not read lie copied aside
+  std::array<bool, 3> told;       // an error log line names the slot
   std::uint32_t sound_vol = Volumes{}.sound;
+  bool settings_kept = false;  // the settings file lies copied aside
 };
 
 class LoadAllProfilesTest : public SaveFilesTest, public testing::WithParamInterface<LoadCase> {};
 
-TEST_P(LoadAllProfilesTest, FallsBackSlotBySlot) {
+TEST_P(LoadAllProfilesTest, FallsBackSlotBySlotKeepingAsideWhatDidNotRead) {
   const LoadCase& item = GetParam();
-  for (const auto& [name, bytes] : item.files) write_bytes(folder_ / name, bytes);
+  std::map<std::string, std::string> bytes_of;
+  for (const auto& [name, bytes] : item.files) {
+    write_bytes(folder_ / name, bytes);
+    bytes_of[name] = bytes;
+  }
   const Profiles loaded = load_all_profiles();
   EXPECT_EQ(loaded.settings.volumes.sound, item.sound_vol);
   ASSERT_EQ(loaded.profiles.size(), 3u);
   const auto backups = backups_in(folder_);
-  const auto lines = log_lines();
+  const auto lines = error_log();
   for (std::uint64_t slot = 0; slot < 3; ++slot) {
+    SCOPED_TRACE(slot);
+    const std::string number = std::to_string(slot);
     const Progress& progress = loaded.profiles[slot];
-    EXPECT_EQ(progress.preferred_world_speed, item.speeds[slot]) << slot;
+    EXPECT_EQ(progress.preferred_world_speed, item.speeds[slot]);
     EXPECT_EQ(progress.version, 10u);
     EXPECT_FALSE(is_slot_held(slot));
-    const bool backed_up = std::any_of(backups.begin(), backups.end(), [&](const fs::path& path) {
-      return path.filename().string().starts_with(std::to_string(slot) + "-") &&
+    const bool backed_up = std::ranges::any_of(backups, [&](const fs::path& path) {
+      return path.filename().string().starts_with(number + "-") &&
              read_file(path) == read_file(slot_path(slot));
     });
-    EXPECT_EQ(backed_up, item.backups[slot]) << slot;
-    const std::string words = "Error reading profile-" + std::to_string(slot) + ":";
-    const bool warned = std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+    EXPECT_EQ(backed_up, item.backups[slot]);
+    // Each file that did not read lies beside the saves, byte for byte.
+    const KeptAside kept = item.kept[slot];
+    const bool slot_kept = kept == KeptAside::SlotFile || kept == KeptAside::Both;
+    const bool old_kept = kept == KeptAside::PreviousCopy || kept == KeptAside::Both;
+    const auto slot_copies = copies_in(folder_, number);
+    const auto old_copies = copies_in(folder_, "old-" + number);
+    EXPECT_EQ(old_copies.size(), old_kept ? 1u : 0u);
+    if (old_kept && old_copies.size() == 1) {
+      EXPECT_EQ(read_file(old_copies[0]), bytes_of["old-" + number + ".save"]);
+    }
+    if (slot_kept) {
+      ASSERT_EQ(slot_copies.size(), 1u);
+      EXPECT_EQ(read_file(slot_copies[0]), bytes_of[number + ".save"]);
+    }
+    EXPECT_EQ(is_slot_kept_aside(slot), slot_kept || old_kept);
+    const std::string words = "Error reading profile-" + number + ":";
+    const auto told = std::ranges::count_if(
+        lines, [&](const std::string& line) { return line.find(words) != std::string::npos; });
+    EXPECT_EQ(told, item.told[slot] ? 1 : 0);
+    const bool warned = std::ranges::any_of(log_lines(), [&](const std::string& line) {
       return line.find(words) != std::string::npos;
     });
-    EXPECT_EQ(warned, item.warned[slot]) << slot;
+    EXPECT_EQ(warned, item.told[slot]);
   }
+  EXPECT_EQ(copies_in(folder_, "profiles", ".json.backup").size(), item.settings_kept ? 1u : 0u);
   if (item.files.empty()) {
     EXPECT_FALSE(fs::exists(folder_));
   }
@@ -265,8 +354,9 @@ std::vector<LoadCase> load_cases() {
   const std::string good_7 = gzip_compress(profile_json(7));
   const std::string good_8 = gzip_compress(profile_json(8));
   const std::string old_version = gzip_compress(fixture("unversioned.json"));
+  using enum KeptAside;
   return {
-      {"EmptyFolder", {}, {1, 1, 1}, {}, {}},
+      {"EmptyFolder", {}, {1, 1, 1}, {}, {}, {}},
       {"AllGood",
        {{"0.save", good_7},
         {"1.save", good_8},
@@ -275,43 +365,292 @@ std::vector<LoadCase> load_cases() {
        {7, 8, 7},
        {},
        {},
+       {},
        123},
       {"PlainTextWithoutOldCopy",
        {{"0.save", "not gzip"}},
        {1, 1, 1},
        {true, false, false},
+       {SlotFile, None, None},
        {true, false, false}},
       {"DamagedWithGoodOldCopy",
        {{"1.save", "not gzip"}, {"old-1.save", good_8}},
        {1, 8, 1},
+       {false, true, false},
+       {None, SlotFile, None},
+       {false, true, false}},
+      {"MissingWithDamagedOldCopy",
+       {{"old-2.save", "not gzip"}},
+       {1, 1, 1},
        {},
-       {}},
-      {"MissingWithDamagedOldCopy", {{"old-2.save", "not gzip"}}, {1, 1, 1}, {}, {}},
+       {None, None, PreviousCopy},
+       {false, false, true}},
+      {"BothDamaged",
+       {{"0.save", "not gzip"}, {"old-0.save", "nor this"}},
+       {1, 1, 1},
+       {true, false, false},
+       {Both, None, None},
+       {true, false, false}},
       {"DamagedJsonInside",
        {{"2.save", gzip_compress("{\"version\":10")}},
        {1, 1, 1},
        {false, false, true},
+       {None, None, SlotFile},
        {false, false, true}},
       {"NotUtf8Inside",
        {{"2.save", gzip_compress("\"\xFF\"")}},
        {1, 1, 1},
        {false, false, true},
+       {None, None, SlotFile},
        {false, false, true}},
       {"OldVersionIsMigratedAndBackedUp",
        {{"0.save", old_version}},
        {2, 1, 1},
        {true, false, false},
+       {},
        {}},
       {"DamagedSettingsGiveDefaults",
        {{"profiles.json", "{"}, {"0.save", good_7}},
        {7, 1, 1},
        {},
-       {}},
+       {},
+       {},
+       Volumes{}.sound,
+       true},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, LoadAllProfilesTest, testing::ValuesIn(load_cases()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+// A slot file the game cannot read, beside a previous copy it can.
+struct HostileSlotFile {
+  std::string name;
+  std::function<void(const fs::path& slot_file)> make;
+  std::string why;    // how the error log line says why it did not read
+  bool plain = true;  // a plain file, copied aside; anything else is moved aside
+};
+
+// A current profile's text with `from` replaced by `to`.
+std::string profile_json_with(std::string_view from, std::string_view to) {
+  std::string text = profile_json(9);
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+class HostileSlotFileTest : public SaveFilesTest,
+                            public testing::WithParamInterface<HostileSlotFile> {};
+
+TEST_P(HostileSlotFileTest, IsKeptAsideToldAndNeverOverwrittenWhileThePreviousCopyLoads) {
+  const HostileSlotFile& item = GetParam();
+  const std::string previous = gzip_compress(profile_json(5));
+  write_bytes(old_slot_path(0), previous);
+  item.make(slot_path(0));
+  const std::string hostile = item.plain ? read_file(slot_path(0)) : std::string();
+
+  const Profiles loaded = load_all_profiles();
+  EXPECT_EQ(loaded.profiles[0].preferred_world_speed, 5);  // one save older
+  EXPECT_TRUE(is_slot_kept_aside(0));
+  EXPECT_FALSE(is_slot_held(0));
+  const auto copies = copies_in(folder_, "0");
+  ASSERT_EQ(copies.size(), 1u);
+  const fs::path copy = copies[0];
+  if (item.plain) {
+    EXPECT_EQ(read_file(copy), hostile);
+  } else {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(slot_path(0)))) << "moved, not copied";
+    EXPECT_FALSE(fs::is_regular_file(copy));
+  }
+  // One line: which file, why, where its copy is and what the slot took instead.
+  const auto lines = error_log();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("Error reading profile-0: " + quoted(slot_path(0)) + " " + item.why),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find("; it is kept as " + quoted(copy) +
+                          "; the previous copy, one save older, was loaded from " +
+                          quoted(old_slot_path(0))),
+            std::string::npos)
+      << lines[0];
+
+  // Saving goes on, and never touches the copy; the good previous copy survives the first save.
+  ASSERT_TRUE(write_save(0, profile_json(6)).has_value());
+  EXPECT_EQ(read_file(old_slot_path(0)), previous);
+  ASSERT_TRUE(write_save(0, profile_json(7)).has_value());
+  EXPECT_EQ(load_save(0, old_slot_path(0)).value().preferred_world_speed, 6);
+  EXPECT_EQ(load_save(0, slot_path(0)).value().preferred_world_speed, 7);
+  EXPECT_EQ(copies_in(folder_, "0"), copies);
+  if (item.plain) {
+    EXPECT_EQ(read_file(copy), hostile);
+  }
+}
+
+std::vector<HostileSlotFile> hostile_slot_files() {
+  const auto bytes = [](std::string content) {
+    return [content](const fs::path& path) { write_bytes(path, content); };
+  };
+  const std::string good = gzip_compress(profile_json(8));
+  return {
+      {"NewerVersion", bytes(gzip_compress(profile_json_with("\"version\":10", "\"version\":11"))),
+       "was written by a newer version of the game (save version 11; this game reads save "
+       "versions up to 10)"},
+      {"CutInHalf", bytes(good.substr(0, good.size() / 2)),
+       "could not be read (unexpected end of file)"},
+      {"OutOfRangeNumber",
+       bytes(gzip_compress(profile_json_with("\"preferred_world_speed\":9",
+                                             "\"preferred_world_speed\":99999999999999999999"))),
+       "could not be read (invalid value: integer `99999999999999999999`"},
+      {"NestedDeep", bytes(gzip_compress(std::string(100000, '['))), "could not be read ("},
+      {"NotGzip", bytes("plain text"), "could not be read (invalid gzip data"},
+      {"Fifo", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); },
+       "could not be read (not a plain file but a FIFO)", false},
+      {"Folder", [](const fs::path& path) { fs::create_directories(path / "inside"); },
+       "could not be read (not a plain file but a folder)", false},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileSlotFileTest, testing::ValuesIn(hostile_slot_files()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+// A settings file and what the game keeps of it.
+struct SettingsCase {
+  std::string name;
+  std::string text;
+  bool fullscreen;
+  std::uint32_t sound_vol;
+  std::uint32_t music_vol;
+  std::uint64_t current_profile;
+  std::vector<std::string> named;  // what the error log line must hold; none: no line
+  bool kept_aside = false;         // the file lies copied aside
+};
+
+class SettingsFileTest : public SaveFilesTest, public testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsFileTest, KeepsEveryValueThatReadsAndTellsWhatItDefaulted) {
+  const SettingsCase& item = GetParam();
+  const fs::path path = folder_ / "profiles.json";
+  write_bytes(path, item.text);
+  const Profiles loaded = load_all_profiles();
+  EXPECT_EQ(loaded.settings.fullscreen, item.fullscreen);
+  EXPECT_EQ(loaded.settings.volumes.sound, item.sound_vol);
+  EXPECT_EQ(loaded.settings.volumes.music, item.music_vol);
+  EXPECT_EQ(loaded.current_profile, item.current_profile);
+  // The program entry keeps the same, silently.
+  const Profiles entry = load_settings_or_defaults();
+  EXPECT_EQ(entry.settings, loaded.settings);
+
+  const auto lines = error_log();
+  if (item.named.empty()) {
+    EXPECT_TRUE(lines.empty()) << lines.front();
+  } else {
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Error reading settings: " + quoted(path)), std::string::npos)
+        << lines[0];
+    for (const std::string& words : item.named) {
+      EXPECT_NE(lines[0].find(words), std::string::npos) << words << " in " << lines[0];
+    }
+  }
+  const auto copies = copies_in(folder_, "profiles", ".json.backup");
+  ASSERT_EQ(copies.size(), item.kept_aside ? 1u : 0u);
+  if (item.kept_aside) {
+    EXPECT_NE(lines[0].find("it is kept as " + quoted(copies[0])), std::string::npos) << lines[0];
+    EXPECT_EQ(read_file(copies[0]), item.text);
+  }
+  // Rewriting the file leaves the copy as it is.
+  ASSERT_TRUE(write_profiles(profiles_to_json(loaded)).has_value());
+  EXPECT_EQ(copies_in(folder_, "profiles", ".json.backup"), copies);
+  if (item.kept_aside) {
+    EXPECT_EQ(read_file(copies[0]), item.text);
+  }
+}
+
+std::vector<SettingsCase> settings_cases() {
+  const Volumes defaults;
+  return {
+      {"Good",
+       R"({"fullscreen":false,"sound_vol":5,"music_vol":123,"current_profile":2})",
+       false,
+       5,
+       123,
+       2,
+       {}},
+      {"OneBadValue",
+       R"({"fullscreen":false,"sound_vol":-1,"music_vol":123,"current_profile":1})",
+       false,
+       defaults.sound,
+       123,
+       1,
+       {"has bad values, set to their defaults: sound_vol: invalid value: integer `-1`, "
+        "expected u32; every other setting was kept"}},
+      {"SeveralBadValues",
+       R"({"fullscreen":"no","sound_vol":7,"music_vol":1.5,"current_profile":7,"vsync":true})",
+       true,
+       7,
+       defaults.music,
+       0,
+       {"fullscreen: invalid type", "music_vol: ", "current_profile: 7 names no profile slot"}},
+      {"KeyGivenTwice",
+       R"({"fullscreen":false,"sound_vol":5,"sound_vol":6,"current_profile":0})",
+       false,
+       defaults.sound,
+       defaults.music,
+       0,
+       {"sound_vol: given more than once"}},
+      {"RequiredKeysMissing",
+       R"({"music_vol":9})",
+       true,
+       defaults.sound,
+       9,
+       0,
+       {"fullscreen: missing", "current_profile: missing"}},
+      {"NotJson",
+       "this is no settings file",
+       true,
+       defaults.sound,
+       defaults.music,
+       0,
+       {"could not be read (", "every setting is at its default"},
+       true},
+      {"Binary",
+       std::string("\x00\xFF\xFE\x01settings", 12),
+       true,
+       defaults.sound,
+       defaults.music,
+       0,
+       {"could not be read (stream did not contain valid UTF-8)"},
+       true},
+      {"CutShort",
+       R"({"fullscreen":false,"music_vol":5,"sound_)",
+       false,
+       defaults.sound,
+       5,
+       0,
+       {"could not be read (EOF while parsing", "the settings read before the fault were kept"},
+       true},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SettingsFileTest, testing::ValuesIn(settings_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST_F(SaveFilesTest, ASettingsNameThatIsNoPlainFileIsMovedAsideNotWaitedOn) {
+  fs::create_directories(folder_);
+  const fs::path path = folder_ / "profiles.json";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+  const Profiles loaded = load_all_profiles();
+  EXPECT_EQ(loaded.settings, Profiles{}.settings);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
+  const auto copies = copies_in(folder_, "profiles", ".json.backup");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(fs::is_fifo(copies[0]));
+  const auto lines = error_log();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("could not be read (not a plain file but a FIFO)"), std::string::npos)
+      << lines[0];
+  ASSERT_TRUE(write_profiles(profiles_to_json(loaded)).has_value());
+  EXPECT_TRUE(load_profiles().has_value());
+}
 
 TEST_F(SaveFilesTest, SettingsAloneAreReadByTheProgramEntry) {
   EXPECT_TRUE(load_profiles().error().not_found);
@@ -322,12 +661,13 @@ TEST_F(SaveFilesTest, SettingsAloneAreReadByTheProgramEntry) {
   EXPECT_FALSE(load_profiles().has_value());
 }
 
-// Every backup name the next seconds could take is made a folder, so backups fail.
+// The temporary file of every backup the next seconds could make is a folder, so backups fail.
 void block_backups(const fs::path& folder, std::uint64_t slot) {
   const UtcDateTime now = UtcDateTime::now();
   for (std::int64_t second = -1; second < 30; ++second) {
-    fs::create_directories(folder / (std::to_string(slot) + "-" +
-                                     format_file_time({now.seconds + second, 0}) + ".save.backup"));
+    fs::create_directories(folder /
+                           (std::to_string(slot) + "-" +
+                            format_file_time({now.seconds + second, 0}) + ".save.backup.tmp"));
   }
 }
 

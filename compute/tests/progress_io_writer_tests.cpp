@@ -148,14 +148,14 @@ TEST_F(SaveWriterTest, APreviousCopyThatCannotBeReplacedIsToldOnceAndTheSlotIsSt
 }
 
 TEST_F(SaveWriterTest, AHeldSlotIsKeptAndReportedOnceUntilItsBackupCanBeMade) {
-  // An unreadable slot file whose backup cannot be made: every backup name of the next seconds
-  // is taken by a folder.
+  // An unreadable slot file whose backup cannot be made: the temporary file of every backup of
+  // the next seconds is taken by a folder.
   fs::create_directories(save_dir());
   std::ofstream(slot_path(0), std::ios::binary) << "damaged";
   const UtcDateTime now = UtcDateTime::now();
   for (std::int64_t second = -1; second < 60; ++second) {
-    fs::create_directories(save_dir() /
-                           ("0-" + format_file_time({now.seconds + second, 0}) + ".save.backup"));
+    fs::create_directories(
+        save_dir() / ("0-" + format_file_time({now.seconds + second, 0}) + ".save.backup.tmp"));
   }
   profiles_ = load_all_profiles();
   Saver saver;

@@ -3,7 +3,9 @@
 // document from an old release read into a current profile.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -39,6 +41,7 @@ struct VersionCase {
   std::string outcome;           // "current", "migrated" or "error: " and the message
   bool steps_from_zero = false;  // the first step ran (it names the current level)
   bool last_step_only = false;   // only the last step ran (the profile id survived)
+  std::optional<std::uint64_t> newer = std::nullopt;  // the error names a newer game's version
 };
 
 class MigrateSaveVersionTest : public testing::TestWithParam<VersionCase> {};
@@ -48,10 +51,11 @@ TEST_P(MigrateSaveVersionTest, RunsTheStepsTheVersionNeeds) {
   const auto save = migrate_save(item.text);
   if (item.outcome.starts_with("error: ")) {
     ASSERT_FALSE(save.has_value());
-    EXPECT_EQ("error: " + save.error(), item.outcome);
+    EXPECT_EQ("error: " + save.error().message, item.outcome);
+    EXPECT_EQ(save.error().newer_version, item.newer);
     return;
   }
-  ASSERT_TRUE(save.has_value()) << save.error();
+  ASSERT_TRUE(save.has_value()) << save.error().message;
   EXPECT_EQ(save->migrated, item.outcome == "migrated");
   EXPECT_EQ(save->progress.version, k_current_version);
   if (save->migrated) {
@@ -90,7 +94,13 @@ std::vector<VersionCase> version_cases() {
       {"NineWithANumberHash", document("9", R"(,"migration_hash":9)"),
        "error: migration_hash mismatch"},
       {"FiveIgnoresTheHash", document("5", R"(,"migration_hash":"00")"), "migrated"},
-      {"Eleven", document("11"), "error: Expected progress version `10`, got `11`"},
+      {"Eleven", document("11"), "error: Expected progress version `10`, got `11`", false, false,
+       11},
+      {"ElevenWithTheHashOfNine", document("11", R"(,"migration_hash":")" + hash_9 + "\""),
+       "error: Expected progress version `10`, got `11`", false, false, 11},
+      {"FarFuture", document("18446744073709551615"),
+       "error: Expected progress version `10`, got `18446744073709551615`", false, false,
+       18446744073709551615ULL},
       {"NoVersion",
        R"({"levels":[0,{"solution":[],"info_pages_read":0,"succeeded":false}],)"
        R"("preferred_world_speed":1,"current_level_set_index":1})",
@@ -137,7 +147,7 @@ TEST(MigrateSaveTest, CurrentDocumentGainsNothing) {
 
 TEST(MigrateSaveTest, UnversionedDocumentBecomesACurrentProfile) {
   const auto save = migrate_save(read_fixture("unversioned.json"));
-  ASSERT_TRUE(save.has_value()) << save.error();
+  ASSERT_TRUE(save.has_value()) << save.error().message;
   EXPECT_TRUE(save->migrated);
   const Progress& progress = save->progress;
   EXPECT_EQ(progress.version, 10u);

@@ -422,7 +422,10 @@ TEST_F(SaveFaultsTest, ADamagedSlotFileIsNeverCopiedOverTheGoodPreviousCopy) {
   write_bytes(old_slot_path(0), gzip_compress(progress_to_json(profile(1))));
   const std::string good = read_file(old_slot_path(0));
   ASSERT_EQ(load_all_profiles().profiles[0].preferred_world_speed, 1);
-  EXPECT_TRUE(files_ending(".save.backup").empty());
+  // The damaged file is kept aside, whatever the previous copy gives.
+  const std::vector<fs::path> copies = files_ending(".save.backup");
+  ASSERT_EQ(copies.size(), 1U);
+  EXPECT_EQ(read_file(copies[0]), "damaged");
 
   // A job that fails once the new file is being written leaves both files as they were.
   shim_.arm(folder_, {.calls = "write", .nth = 1, .errnos = "ENOSPC"});
@@ -455,10 +458,76 @@ TEST_F(SaveFaultsTest, ABackupThatCannotBeWrittenLeavesNoPartialFileAndSaysWhy) 
   EXPECT_NE(reason.find(slot_path(0).string()), std::string::npos) << reason;
   EXPECT_NE(reason.find("No space left on device"), std::string::npos) << reason;
   EXPECT_NE(reason.find(".save.backup.tmp"), std::string::npos) << reason;
+  // One line says what did not read, that no copy could be made and what that means.
   const std::string log = error_log();
-  EXPECT_NE(log.find("Profile 0 is kept unchanged until its backup can be made: " + reason),
+  EXPECT_EQ(count_of(log, "\n"), 1U) << log;
+  EXPECT_NE(log.find("Error reading profile-0: " + quoted(slot_path(0)) +
+                     " could not be read (invalid gzip data"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find("; it could not be copied aside (No space left on device (os error 28); "
+                     "writing \""),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("; profile 0 starts anew; profile 0 is not saved until it can be copied "
+                     "aside\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(SaveFaultsTest, ASlotFileThatFailsToReadOnceIsKeptAsideBeforeTheOlderCopyIsSaved) {
+  // A read of the slot file fails (a bad sector, say); the copy aside reads it whole.
+  write_bytes(slot_path(0), gzip_compress(progress_to_json(profile(2))));
+  write_bytes(old_slot_path(0), gzip_compress(progress_to_json(profile(1))));
+  const std::string newest = read_file(slot_path(0));
+  shim_.arm(folder_, {.calls = "read", .ending = "/0.save", .nth = 1, .errnos = "EIO"});
+  const Profiles loaded = load_all_profiles();
+  shim_.disarm();
+  EXPECT_EQ(loaded.profiles[0].preferred_world_speed, 1);
+  const std::vector<fs::path> copies = files_ending(".save.backup");
+  ASSERT_EQ(copies.size(), 1U);
+  EXPECT_EQ(read_file(copies[0]), newest);
+  const std::string log = error_log();
+  EXPECT_EQ(count_of(log, "\n"), 1U) << log;
+  EXPECT_NE(log.find("Error reading profile-0: " + quoted(slot_path(0)) +
+                     " could not be read (Input/output error (os error 5)); it is kept as " +
+                     quoted(copies[0]) + "; the previous copy, one save older, was loaded from " +
+                     quoted(old_slot_path(0)) + "\n"),
+            std::string::npos)
+      << log;
+
+  // Saving the older profile replaces the slot file; what it held is still there in full.
+  EXPECT_EQ(run_job(settings(3), 0).result, JobResult::Written);
+  EXPECT_EQ(run_job(settings(4), 0).result, JobResult::Written);
+  EXPECT_EQ(marker_in(slot_path(0)), 4);
+  EXPECT_EQ(marker_in(copies[0]), 2);
+}
+
+TEST_F(SaveFaultsTest, ASettingsFileThatCannotBeCopiedAsideIsNotReplacedUntilItCanBe) {
+  write_bytes(folder_ / "profiles.json", "not json");
+  shim_.arm(folder_, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  (void)load_all_profiles();
+  EXPECT_NE(error_log().find("so it stays as it is and the settings are not saved until it can be"),
+            std::string::npos)
+      << error_log();
+  shim_.arm(folder_,
+            {.calls = "write", .ending = ".json.backup.tmp", .errnos = "ENOSPC", .rate = 1.0});
+  JobOutcome outcome = run_job(settings(3), 0);
+  EXPECT_EQ(outcome.result, JobResult::Written) << outcome.error;
+  EXPECT_NE(outcome.settings_error.find("the settings file is kept unchanged until its backup can "
+                                        "be made: "),
+            std::string::npos)
+      << outcome.settings_error;
+  EXPECT_EQ(read_file(folder_ / "profiles.json"), "not json");
+
+  // Room again: the next job makes the copy, then writes the settings.
+  shim_.disarm();
+  outcome = run_job(settings(4), 0);
+  EXPECT_TRUE(outcome.written()) << outcome.settings_error;
+  const std::vector<fs::path> copies = files_ending(".json.backup");
+  ASSERT_EQ(copies.size(), 1U);
+  EXPECT_EQ(read_file(copies[0]), "not json");
+  EXPECT_EQ(load_profiles().value().settings.volumes.sound, 4U);
 }
 
 TEST_F(SaveFaultsTest, AHeldSlotTriesItsBackupWithEveryJobAndIsWrittenOnceItIsMade) {
@@ -590,6 +659,9 @@ TEST_F(SaveFaultsTest, AFailedFolderFlushAfterTheRenameIsAWrittenJobThatClearsTh
   write_bytes(old_slot_path(0), gzip_compress(progress_to_json(profile(1))));
   const std::string good = read_file(old_slot_path(0));
   ASSERT_EQ(load_all_profiles().profiles[0].preferred_world_speed, 1);
+  // The load said what became of the damaged file; what follows is the writer's.
+  ASSERT_NE(error_log().find("Error reading profile-0: "), std::string::npos);
+  fs::remove(home_.path() / "error.log");
 
   // A damaged slot is not rotated: the job's first flush is the new file's, then comes its
   // rename and the folder's flush after it.
@@ -707,6 +779,59 @@ TEST_F(SaveFaultsTest, ClosingTheFolderAfterAGoodFlushFailsWithoutOwingAFlush) {
                     "is tried again: Input/output error (os error 5); closing the folder "
                     "\"" +
                     folder_.string() + "\"\n"))
+      << log;
+}
+
+// The error log's last line: the newest of what the writer met, never a count of older repeats.
+TEST_F(SaveFaultsTest, RepeatsOfAFolderFlushThatNeverWorksComeBeforeItsLatestFailure) {
+  shim_.arm(folder_, {.calls = "fsync", .ending = folder_itself(), .errnos = "EIO", .rate = 1.0});
+  {
+    Saver saver;
+    saver.save(settings(1), 0);
+    saver.save(settings(2), 0);
+    saver.shutdown();
+  }
+  shim_.disarm();
+  const std::string log = error_log();
+  const std::size_t last_line = log.rfind('\n', log.size() - 2) + 1;
+  EXPECT_NE(log.find("(save-writer) Flushing the save folder failed again: Input/output error",
+                     last_line),
+            std::string::npos)
+      << log;
+  // Every repeat is counted once, before it.
+  for (const char* name : {"0.save", "profiles.json"}) {
+    const std::string repeats = std::string("(save-writer) Wrote ") + name +
+                                ", but flushing the save folder failed; the flush is tried again";
+    EXPECT_EQ(count_of(log, repeats), 2U) << log;
+    EXPECT_LT(log.rfind(repeats), last_line) << log;
+  }
+}
+
+TEST_F(SaveFaultsTest, RepeatsOfAFailedFolderCloseComeBeforeALaterFailedSave) {
+  // Closing the folder fails after every flush: told once, then held back.
+  shim_.arm(folder_, {.calls = "close", .ending = folder_itself(), .errnos = "EIO", .rate = 1.0});
+  Saver saver;
+  saver.save(settings(1), 0);
+  saver.save(settings(2), 0);
+  ASSERT_EQ(wait_for_outcomes(saver, 2).size(), 2U);
+  // Then the disk is full: the newest state of both files is that they were not saved.
+  shim_.arm(folder_, {.calls = "write", .errnos = "ENOSPC", .rate = 1.0});
+  saver.save(settings(3), 0);
+  ASSERT_EQ(wait_for_outcomes(saver, 1).size(), 1U);
+  saver.shutdown();
+  shim_.disarm();
+  const std::string log = error_log();
+  const std::string close = "Flushed the save folder, but closing it failed";
+  EXPECT_EQ(count_of(log, close), 2U) << log;
+  const std::size_t repeats = log.rfind(close);
+  EXPECT_NE(log.find(" more times since it was last reported)\n", repeats), std::string::npos)
+      << log;
+  const std::size_t slot_failure = log.find("(save-writer) Error writing save (0): No space left");
+  ASSERT_NE(slot_failure, std::string::npos) << log;
+  EXPECT_LT(repeats, slot_failure) << log;
+  const std::size_t last_line = log.rfind('\n', log.size() - 2) + 1;
+  EXPECT_NE(log.find("(save-writer) Error writing profiles.json: No space left", last_line),
+            std::string::npos)
       << log;
 }
 

@@ -1,6 +1,7 @@
 // The title screen inside a real game state with the embedded levels: a fresh profile opens on
 // it, choosing a slot takes that profile over, deleting keeps the profile's identity, and a slot
-// whose file is held shows its notice once. Test thread.
+// whose file is held, or whose newest save was kept aside unread, shows its notice once. Test
+// thread.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "loop/state_update.hpp"
 #include "platform/clock.hpp"
 #include "progress/io.hpp"
+#include "progress/save_json.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
@@ -145,13 +147,13 @@ TEST_F(TitleStateTest, ChoosingASlotTakesItsLanguageOver) {
   EXPECT_EQ(tag, "fr");
 }
 
-// Every backup name the next seconds could take is made a folder, so backups fail.
+// The temporary file of every backup the next seconds could make is a folder, so backups fail.
 void block_backups(const fs::path& folder, std::uint64_t slot) {
   const progress::UtcDateTime now = progress::UtcDateTime::now();
   for (std::int64_t second = -1; second < 30; ++second) {
     fs::create_directories(folder / (std::to_string(slot) + "-" +
                                      progress::format_file_time({now.seconds + second, 0}) +
-                                     ".save.backup"));
+                                     ".save.backup.tmp"));
   }
 }
 
@@ -251,6 +253,68 @@ TEST_F(HeldSlotTitleTest, QuittingWithTheSlotHeldShowsTheNoticeFirstUntilTheSlot
   EXPECT_EQ(state_.title->notice_label, "");
   save_and_quit(MenuScreen::TitleMenu, 5);
   EXPECT_TRUE(state_.quit);
+}
+
+// Slot 1's newest save does not read and its previous copy does, loaded the way the game starts
+// with slot 0 current and the title to be skipped.
+class KeptAsideTitleTest : public TitleStateTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder_);
+    // A profile with progress: the title would not open for it by itself.
+    progress::Progress older = progress::Progress::create();
+    progress::LevelProgress first;
+    first.id = embedded_level_id(0);
+    first.company_message_read = true;
+    older.levels.push_back(std::move(first));
+    ASSERT_TRUE(progress::write_save(1, progress::progress_to_json(older)).has_value());
+    fs::rename(progress::slot_path(1), progress::old_slot_path(1));
+    std::ofstream(progress::slot_path(1), std::ios::binary) << "damaged";
+    progress::Profiles settings = progress::load_all_profiles();
+    ASSERT_TRUE(progress::is_slot_kept_aside(1));
+    ASSERT_FALSE(progress::is_slot_kept_aside(0));
+    settings.in_title_screen = false;
+    settings.current_profile = 1;
+    start(settings);
+  }
+
+  const platform::test_support::ScopedDataHome home_;
+  const fs::path folder_ = home_.path() / "tessarine";
+  const ScopedDirectory inside_{home_.path()};  // "error.log" lands here
+};
+
+TEST_F(KeptAsideTitleTest, TheProfileOpensOnTheTitleSayingItsNewestSaveWasKeptAside) {
+  EXPECT_TRUE(state_.title->showing);
+  EXPECT_TRUE(state_.title->kept_aside_notice);
+  turn();
+  EXPECT_EQ(state_.title->notice_label, k_kept_aside_notice);
+  EXPECT_TRUE(state_.current_profile().levels.front().company_message_read)
+      << "the previous copy was loaded";
+
+  // Another slot taken over on the title says nothing of slot 1; taken over again, slot 1 does
+  // not repeat itself within the run.
+  click(state_.title->slots[0].select);
+  turn();
+  EXPECT_EQ(state_.profiles->current_profile, 0U);
+  EXPECT_FALSE(state_.title->kept_aside_notice);
+  EXPECT_EQ(state_.title->notice_label, "");
+  click(state_.title->slots[1].select);
+  turn();
+  EXPECT_EQ(state_.profiles->current_profile, 1U);
+  EXPECT_FALSE(state_.title->kept_aside_notice);
+  EXPECT_EQ(state_.title->notice_label, "");
+}
+
+TEST_F(KeptAsideTitleTest, BeginClosesTheNotice) {
+  turn();
+  click(state_.title->begin);
+  turn();
+  EXPECT_FALSE(state_.title->showing);
+  EXPECT_FALSE(state_.title->kept_aside_notice);
+  EXPECT_EQ(state_.title->notice_label, "");
+  state_.switch_level(platform::seconds_since_start());
+  EXPECT_FALSE(state_.title->showing);
+  EXPECT_FALSE(state_.title->kept_aside_notice);
 }
 
 }  // namespace

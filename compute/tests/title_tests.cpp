@@ -344,33 +344,54 @@ TEST(TitleHover, HiddenDeleteAndConfirmButtonsLoseTheirHover) {
   EXPECT_EQ(focused(title), std::vector<const Button*>{&title.slots[2].select});
 }
 
-TEST(TitleEnterProfile, ShowsForTheSettingAFreshProfileAndOnceForAHeldSlot) {
+TEST(TitleEnterProfile, ShowsForTheSettingAFreshProfileAndOnceForASlotWithANotice) {
   const struct {
     std::string name;
     progress::Progress profile;
     bool in_title_screen;
-    bool held;
+    SlotFiles files;
     bool showing;
-    bool notice;
+    bool held_notice;
+    bool kept_aside_notice;
   } cases[] = {
-      {"the setting", profile(2), true, false, true, false},
-      {"a fresh profile", profile(1), false, false, true, false},
-      {"zero records are progress", profile(0), false, false, false, false},
-      {"played on", profile(2), false, false, false, false},
-      {"a held slot", profile(2), false, true, true, true},
+      {"the setting", profile(2), true, {}, true, false, false},
+      {"a fresh profile", profile(1), false, {}, true, false, false},
+      {"zero records are progress", profile(0), false, {}, false, false, false},
+      {"played on", profile(2), false, {}, false, false, false},
+      {"a held slot", profile(2), false, {.held = true}, true, true, false},
+      {"a slot kept aside", profile(2), false, {.kept_aside = true}, true, false, true},
+      // Held is what matters more: nothing of the slot is saved.
+      {"held and kept aside",
+       profile(2),
+       false,
+       {.held = true, .kept_aside = true},
+       true,
+       true,
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Title title;
-    title.enter_profile(c.profile, 1, c.in_title_screen, c.held);
+    title.enter_profile(c.profile, 1, c.in_title_screen, c.files);
     EXPECT_EQ(title.showing, c.showing);
-    EXPECT_EQ(title.held_notice, c.notice);
-    // Taken over again after Begin, a held slot's notice does not return.
+    EXPECT_EQ(title.held_notice, c.held_notice);
+    EXPECT_EQ(title.kept_aside_notice, c.kept_aside_notice);
+    (void)title.update(c.profile, 1);
+    EXPECT_EQ(title.notice_label, c.held_notice         ? k_held_slot_notice
+                                  : c.kept_aside_notice ? k_kept_aside_notice
+                                                        : "");
+    // Taken over again after Begin, a slot's notice does not return.
     title.showing = false;
     title.held_notice = false;
-    title.enter_profile(c.profile, 1, false, c.held);
+    title.enter_profile(c.profile, 1, false, c.files);
     EXPECT_FALSE(title.held_notice);
+    EXPECT_FALSE(title.kept_aside_notice);
     EXPECT_EQ(title.showing, c.name == "a fresh profile");
+    // Another slot taken over takes the notice away with the profile it spoke of.
+    Title other;
+    other.enter_profile(c.profile, 1, true, c.files);
+    other.enter_profile(c.profile, 2, true, {});
+    EXPECT_FALSE(other.kept_aside_notice);
   }
 }
 

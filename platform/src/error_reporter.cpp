@@ -6,6 +6,7 @@
 #include <fmt/core.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <utility>
@@ -42,11 +43,14 @@ std::string prepare_entry(std::string message, ReportLevel level = ReportLevel::
   return fmt::format("{} {}\n", format_utc_time(std::chrono::system_clock::now()), message);
 }
 
-// Appends `entry` to the first of `files` that opens. A failed write is not retried elsewhere:
-// part of the entry may already be in that file.
-bool append_to_first(const std::string& entry, std::span<const std::filesystem::path> files) {
+// Appends `entry` to the first of `files` that opens and returns it. A failed write is not
+// retried elsewhere: part of the entry may already be in that file. Opened without waiting: a
+// FIFO of that name with no reader must not hold the reporting thread.
+std::optional<std::filesystem::path> append_to_first(const std::string& entry,
+                                                     std::span<const std::filesystem::path> files) {
   for (const auto& file : files) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(file.c_str(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) continue;
     std::string_view rest = entry;
     while (!rest.empty()) {
@@ -56,9 +60,18 @@ bool append_to_first(const std::string& entry, std::span<const std::filesystem::
       rest.remove_prefix(static_cast<std::size_t>(written));
     }
     ::close(fd);
-    return true;
+    return file;
   }
-  return false;
+  return std::nullopt;
+}
+
+// Appends `entry` to the first candidate that opens, the data folder last; which one took it.
+std::optional<std::filesystem::path> append_entry(const std::string& entry) {
+  if (auto written = append_to_first(entry, error_log_candidates())) return written;
+  auto folder = ensure_data_folder();
+  if (!folder) return std::nullopt;
+  const std::filesystem::path last_resort[] = {*folder / k_error_log_name};
+  return append_to_first(entry, last_resort);
 }
 
 }  // namespace
@@ -97,15 +110,19 @@ void report_error(std::string message) noexcept {
 
 void report_entry(std::string message, ReportLevel level) noexcept {
   try {
-    const auto entry = prepare_entry(std::move(message), level);
-    if (append_to_first(entry, error_log_candidates())) return;
-    if (auto folder = ensure_data_folder()) {
-      const std::filesystem::path last_resort[] = {*folder / k_error_log_name};
-      (void)append_to_first(entry, last_resort);
-    }
+    (void)append_entry(prepare_entry(std::move(message), level));
   } catch (...) {
     // The reporter never reports about itself.
   }
+}
+
+std::optional<std::filesystem::path> report_error_where(std::string message) noexcept {
+  try {
+    return append_entry(prepare_entry(std::move(message)));
+  } catch (...) {
+    // The reporter never reports about itself.
+  }
+  return std::nullopt;
 }
 
 std::string failure_message(const Failure& failure) {
@@ -150,12 +167,13 @@ std::optional<std::string> RepeatedReports::admit(const std::string& message,
   });
   auto found = seen_.find(message);
   if (found == seen_.end()) {
-    seen_.emplace(message, Seen{now, 0});
+    seen_.emplace(message, Seen{now, now, 0});
     return message;
   }
   Seen& seen = found->second;
   if (now - seen.reported < interval_) {
     ++seen.held_back;
+    seen.last_held = now;
     return std::nullopt;
   }
   const std::size_t held_back = std::exchange(seen.held_back, 0);
@@ -163,13 +181,14 @@ std::optional<std::string> RepeatedReports::admit(const std::string& message,
   return held_back == 0 ? message : with_count(message, held_back);
 }
 
-std::vector<std::string> RepeatedReports::take_held_back() {
-  std::vector<std::string> texts;
-  for (const auto& [message, seen] : seen_) {
-    if (seen.held_back > 0) texts.push_back(with_count(message, seen.held_back));
+std::vector<RepeatedReports::HeldBack> RepeatedReports::take_held_back() {
+  std::vector<HeldBack> held;
+  for (auto& [message, seen] : seen_) {
+    if (seen.held_back == 0) continue;
+    held.push_back({message, std::exchange(seen.held_back, 0), seen.last_held});
   }
-  seen_.clear();
-  return texts;
+  std::ranges::stable_sort(held, {}, &HeldBack::last);
+  return held;
 }
 
 }  // namespace tessarine::platform

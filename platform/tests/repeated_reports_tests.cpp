@@ -1,5 +1,6 @@
 // Identical reports held back within a minute and passed on with their count, different texts
-// each passing at once, and the held-back repeats told when the source ends. Test thread.
+// each passing at once, and the held-back repeats told in the order of their last repeat.
+// Test thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -49,17 +50,26 @@ TEST(RepeatedReportsTest, DifferentTextsPassEachOnTheirOwn) {
   EXPECT_TRUE(reports.admit("c", start + 4s));
 }
 
-TEST(RepeatedReportsTest, TheRepeatsStillHeldBackAreToldAtTheEnd) {
+TEST(RepeatedReportsTest, TheRepeatsHeldBackAreToldInTheOrderOfTheirLastRepeat) {
   RepeatedReports reports;
   const Clock::time_point start{};
-  (void)reports.admit("a", start);
+  (void)reports.admit("b", start);
   (void)reports.admit("a", start + 1s);
   (void)reports.admit("a", start + 2s);
   (void)reports.admit("b", start + 3s);
+  (void)reports.admit("a", start + 4s);
+  (void)reports.admit("c", start + 5s);
+  // "b" last repeated before "a" did: told first, although "a" sorts before it.
+  using HeldBack = RepeatedReports::HeldBack;
   EXPECT_EQ(reports.take_held_back(),
-            std::vector<std::string>{"a (and 2 more times since it was last reported)"});
+            (std::vector<HeldBack>{{"b", 1, start + 3s}, {"a", 2, start + 4s}}));
+  EXPECT_EQ(HeldBack({"a", 2, start + 4s}).text(),
+            "a (and 2 more times since it was last reported)");
   EXPECT_TRUE(reports.take_held_back().empty());
-  EXPECT_TRUE(reports.admit("a", start + 4s));  // forgotten: passes at once again
+  // Told, the counts start again, but a repeat within the interval is still held back.
+  EXPECT_FALSE(reports.admit("a", start + 6s));
+  EXPECT_EQ(reports.take_held_back(), (std::vector<HeldBack>{{"a", 1, start + 6s}}));
+  EXPECT_EQ(reports.admit("a", start + 61s), "a");
 }
 
 }  // namespace

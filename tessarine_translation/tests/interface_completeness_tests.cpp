@@ -41,11 +41,11 @@ struct Completeness {
 const std::map<std::string_view, Completeness>& completeness() {
   static const std::map<std::string_view, Completeness> table = [] {
     std::map<std::string_view, Completeness> counts{
-        {"ru", {177, 177}},    {"de", {144, 144}}, {"zh-CN", {132, 132}},
-        {"zh-TW", {132, 132}}, {"fr", {101, 101}}, {"pt-BR", {92, 92}},
+        {"ru", {178, 178}},    {"de", {145, 145}}, {"zh-CN", {133, 133}},
+        {"zh-TW", {133, 133}}, {"fr", {102, 102}}, {"pt-BR", {93, 93}},
     };
     for (std::string_view tag : k_partial_tags) {
-      counts.emplace(tag, Completeness{72, 80});
+      counts.emplace(tag, Completeness{73, 81});
     }
     return counts;
   }();

@@ -98,7 +98,7 @@ void for_each_document(const DocumentTableOf<Id>& table, Check&& check) {
 
 TEST(InterfaceTexts, EnglishHasTheKeysOfTheGame) {
   const auto keys = data::interface_keys();
-  EXPECT_EQ(keys.size(), 182U);
+  EXPECT_EQ(keys.size(), 183U);
   EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
                           [](std::string_view key) { return key.find("{}") != key.npos; }),
             8);

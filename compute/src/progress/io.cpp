@@ -1,14 +1,19 @@
 // Save files on POSIX file calls. Every file written here (slot file, previous copy, backup,
 // settings) goes through a temporary file in the same folder that is flushed to disk and renamed
 // over its target, so a crash, a kill or a full disk in the middle never leaves a torn or empty
-// file. Compute thread (reading) and the save writer thread (writing); the slot states set while
+// file. A file the game cannot read is never replaced before a copy of it lies beside it, and
+// only plain files are opened to read: a FIFO or a device could keep a read waiting for ever.
+// Compute thread (reading) and the save writer thread (writing); the slot states set while
 // loading are shared with the writer through atomics and one mutex.
 #include "progress/io.hpp"
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -17,7 +22,9 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
+#include "limits.hpp"
 #include "platform/data_folder.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/fatal.hpp"
@@ -39,19 +46,39 @@ std::atomic<unsigned> g_held_slots{0};
 // loaded, and has not been rewritten since. Such a file is never copied to the previous copy:
 // that copy may be the only good one left.
 std::atomic<unsigned> g_damaged_slots{0};
+// Bit n set: the newest save of slot n did not read when the profiles were loaded, and a copy of
+// it lies beside the save files.
+std::atomic<unsigned> g_kept_aside_slots{0};
 
-// Why each held slot is held, for the writer's reports; guarded by g_hold_mutex.
+// A file that must be copied aside before its slot (or the settings) may be written again.
+struct OwedCopy {
+  std::filesystem::path file;
+  std::string stem;       // the copy's name begins so: "0", "old-0", "profiles"
+  std::string extension;  // and ends so, before ".backup": "save", "json"
+};
+
+// Why each held slot is held, for the writer's reports, and the copies it waits for; and the same
+// for the settings file. Guarded by g_hold_mutex.
 std::mutex g_hold_mutex;
 std::array<std::string, k_profile_slots> g_hold_reasons;
+std::array<std::vector<OwedCopy>, k_profile_slots> g_owed_copies;
+std::optional<std::string> g_settings_hold_reason;
+std::vector<OwedCopy> g_settings_owed_copies;
 
-void hold_slot(std::uint64_t slot, std::string reason) {
+// Holds the slot until `owed` are copied aside; quietly, the caller tells why.
+void hold_slot_quietly(std::uint64_t slot, std::string reason, std::vector<OwedCopy> owed) {
   {
     const std::lock_guard lock(g_hold_mutex);
-    g_hold_reasons[slot] = reason;
+    g_hold_reasons[slot] = std::move(reason);
+    g_owed_copies[slot] = std::move(owed);
   }
   g_held_slots.fetch_or(1u << slot);
+}
+
+void hold_slot(std::uint64_t slot, std::string reason, std::vector<OwedCopy> owed) {
   platform::report_error(
       fmt::format("Profile {} is kept unchanged until its backup can be made: {}", slot, reason));
+  hold_slot_quietly(slot, std::move(reason), std::move(owed));
 }
 
 // The backup a held slot waited for has been made: the slot is written from now on.
@@ -59,6 +86,7 @@ void release_slot(std::uint64_t slot) {
   g_held_slots.fetch_and(~(1u << slot));
   const std::lock_guard lock(g_hold_mutex);
   g_hold_reasons[slot].clear();
+  g_owed_copies[slot].clear();
 }
 
 bool is_damaged(std::uint64_t slot) {
@@ -81,8 +109,10 @@ std::unexpected<SaveError> failed(std::string_view action, const std::filesystem
 class File {
  public:
   explicit File(int fd) : fd_(fd) {}
+  File(File&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   File(const File&) = delete;
   File& operator=(const File&) = delete;
+  File& operator=(File&&) = delete;
   ~File() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -118,6 +148,57 @@ std::expected<std::size_t, SaveError> read_some(int fd, std::span<char> buffer) 
     if (got < 0) return std::unexpected(SaveError::from_errno(errno));
     return static_cast<std::size_t>(got);
   }
+}
+
+// What a name that is no plain file names instead, as error texts say it.
+std::string_view kind_of_file(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "no file of a known kind";
+}
+
+// Opens `path` to read when it names a plain file (through links); anything else is an error
+// before it is opened, and again after, should it have been replaced in between. Opened without
+// waiting, so that even then a FIFO cannot hold the caller.
+std::expected<File, SaveError> open_plain(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return failed("opening", path);
+  if (!S_ISREG(info.st_mode)) {
+    return std::unexpected(
+        SaveError::not_plain_file(kind_of_file(info.st_mode)).at("opening", path));
+  }
+  File file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (file.fd() < 0) return failed("opening", path);
+  if (::fstat(file.fd(), &info) != 0) return failed("opening", path);
+  if (!S_ISREG(info.st_mode)) {
+    return std::unexpected(
+        SaveError::not_plain_file(kind_of_file(info.st_mode)).at("opening", path));
+  }
+  return file;
+}
+
+// rename(2) that fails with EEXIST instead of replacing `to`. File systems without the flag get
+// a hard link and an unlink, and those without links a look before the rename (only this
+// process writes the save folder, so nothing comes between).
+int rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) return -1;
+  struct stat info {};
+  if (::lstat(from.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      (void)::unlink(from.c_str());
+      return 0;
+    }
+    if (errno == EEXIST) return -1;
+  }
+  if (::lstat(to.c_str(), &info) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from.c_str(), to.c_str());
 }
 
 std::expected<void, SaveError> create_parent(const std::filesystem::path& path) {
@@ -184,6 +265,31 @@ class TemporaryFile {
           SaveError::from_errno(errno).at(fmt::format("renaming {} to", quoted(path_)), target_));
     }
     renamed_ = true;
+    return flush_after_rename();
+  }
+
+  // Renames the written file to the first of `names` (numbered from 1) that no file takes yet.
+  std::expected<std::filesystem::path, SaveError> commit_as_new(
+      const std::function<std::filesystem::path(unsigned)>& names) {
+    for (unsigned number = 1; number <= k_max_copies_aside_per_second; ++number) {
+      const std::filesystem::path name = names(number);
+      if (rename_no_replace(path_, name) == 0) {
+        renamed_ = true;
+        // A copy in place counts as made even when the folder flush after it failed: the next
+        // write in the folder flushes it again.
+        (void)flush_after_rename();
+        return name;
+      }
+      if (errno != EEXIST) {
+        return std::unexpected(
+            SaveError::from_errno(errno).at(fmt::format("renaming {} to", quoted(path_)), name));
+      }
+    }
+    return std::unexpected(SaveError::from_errno(EEXIST).at("naming a copy like", names(1)));
+  }
+
+ private:
+  Written flush_after_rename() const {
     Written written;
     if (auto flushed = sync_folder(target_.parent_path()); !flushed) {
       written.unflushed = std::move(flushed.error());
@@ -193,7 +299,6 @@ class TemporaryFile {
     return written;
   }
 
- private:
   std::filesystem::path target_;
   std::filesystem::path path_;
   bool created_ = false;
@@ -212,12 +317,11 @@ std::expected<Written, SaveError> replace_file(const std::filesystem::path& targ
 // Copies every byte of `from` to the descriptor.
 TemporaryFile::Fill copy_of(const std::filesystem::path& from) {
   return [from](int fd) -> std::expected<void, SaveError> {
-    const int source = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source < 0) return failed("opening", from);
-    File file(source);
+    auto file = open_plain(from);
+    if (!file) return std::unexpected(std::move(file.error()));
     std::array<char, k_gzip_buffer_bytes> buffer{};
     while (true) {
-      const auto got = read_some(source, buffer);
+      const auto got = read_some(file->fd(), buffer);
       if (!got) return std::unexpected(SaveError(got.error()).at("reading", from));
       if (*got == 0) return {};
       if (auto written = write_all(fd, std::string_view(buffer.data(), *got)); !written) {
@@ -248,6 +352,7 @@ bool is_own_temporary(std::string_view name) {
   if (!name.ends_with(k_temporary_suffix)) return false;
   name.remove_suffix(k_temporary_suffix.size());
   if (name == k_profiles_file_name) return true;
+  if (name.starts_with("profiles-") && name.ends_with(".json.backup")) return true;
   if (name.starts_with("old-")) name.remove_prefix(4);
   if (name.size() < 2 || name[0] < '0' || name[0] >= '0' + static_cast<char>(k_profile_slots)) {
     return false;
@@ -282,6 +387,11 @@ std::optional<std::string> held_slot_reason(std::uint64_t slot) {
   return g_hold_reasons[slot];
 }
 
+bool is_slot_kept_aside(std::uint64_t slot) {
+  check_slot(slot);
+  return (g_kept_aside_slots.load() & (1u << slot)) != 0;
+}
+
 std::vector<std::filesystem::path> remove_leftover_temporaries() {
   std::vector<std::filesystem::path> removed;
   std::error_code code;
@@ -300,18 +410,17 @@ std::vector<std::filesystem::path> remove_leftover_temporaries() {
   return removed;
 }
 
-Profiles load_settings_or_defaults() {
-  return load_profiles().value_or(Profiles{});
-}
+namespace {
 
-std::expected<Profiles, SaveError> load_profiles() {
+// The whole of "profiles.json" as text: a plain file, not too large, UTF-8.
+std::expected<std::string, SaveError> read_settings_text() {
   const std::filesystem::path path = save_dir() / k_profiles_file_name;
-  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd() < 0) return failed("opening", path);
+  auto file = open_plain(path);
+  if (!file) return std::unexpected(std::move(file.error()));
   std::string text;
   std::array<char, k_gzip_buffer_bytes> buffer{};
   while (true) {
-    const auto got = read_some(file.fd(), buffer);
+    const auto got = read_some(file->fd(), buffer);
     if (!got) return std::unexpected(SaveError(got.error()).at("reading", path));
     if (*got == 0) break;
     if (text.size() + *got > k_max_decompressed_bytes) {
@@ -320,13 +429,43 @@ std::expected<Profiles, SaveError> load_profiles() {
     }
     text.append(buffer.data(), *got);
   }
-  (void)file.close();
+  (void)file->close();
   if (!is_utf8(text)) {
     return std::unexpected(
         SaveError::other(SaveErrorKind::Text, "stream did not contain valid UTF-8")
             .at("reading", path));
   }
-  auto profiles = profiles_from_json(text);
+  return text;
+}
+
+// `text` on one line: an error log entry is one line, and messages can quote a file's text.
+std::string one_line(std::string text) {
+  std::ranges::replace_if(
+      text, [](char c) { return c == '\n' || c == '\r' || c == '\t' || c == '\0'; }, ' ');
+  return text;
+}
+
+// "x, y and z".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t index = 0; index < items.size(); ++index) {
+    if (index > 0) text += index + 1 == items.size() ? " and " : ", ";
+    text += items[index];
+  }
+  return text;
+}
+
+}  // namespace
+
+Profiles load_settings_or_defaults() {
+  return load_settings().settings;
+}
+
+std::expected<Profiles, SaveError> load_profiles() {
+  const std::filesystem::path path = save_dir() / k_profiles_file_name;
+  auto text = read_settings_text();
+  if (!text) return std::unexpected(std::move(text.error()));
+  auto profiles = profiles_from_json(*text);
   if (!profiles) {
     return std::unexpected(
         SaveError::other(SaveErrorKind::Document, profiles.error().message).at("reading", path));
@@ -334,16 +473,63 @@ std::expected<Profiles, SaveError> load_profiles() {
   return std::move(*profiles);
 }
 
+SettingsLoad load_settings() {
+  const std::filesystem::path path = save_dir() / k_profiles_file_name;
+  SettingsLoad load;
+  auto text = read_settings_text();
+  if (!text) {
+    load.unread = std::move(text.error());
+    return load;
+  }
+  SettingsRead read = read_settings_by_field(*text);
+  load.settings = std::move(read.settings);
+  load.defaulted = std::move(read.defaulted);
+  if (read.unparsed) {
+    load.unread =
+        SaveError::other(SaveErrorKind::Document, read.unparsed->message).at("reading", path);
+  }
+  return load;
+}
+
+std::expected<std::filesystem::path, SaveError> keep_aside(const std::filesystem::path& file,
+                                                           std::string_view stem,
+                                                           std::string_view extension) {
+  const std::string time = format_file_time(UtcDateTime::now());
+  const auto names = [&](unsigned number) {
+    return file.parent_path() /
+           (number == 1 ? fmt::format("{}-{}.{}.backup", stem, time, extension)
+                        : fmt::format("{}-{}-{}.{}.backup", stem, time, number, extension));
+  };
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return failed("reading", file);
+  if (S_ISREG(info.st_mode)) {
+    TemporaryFile copy(names(1));
+    if (auto written = copy.write(copy_of(file)); !written) {
+      return std::unexpected(std::move(written.error()));
+    }
+    return copy.commit_as_new(names);
+  }
+  // Nothing of it is lost by a move within the folder, and its name is free for the next save.
+  for (unsigned number = 1; number <= k_max_copies_aside_per_second; ++number) {
+    const std::filesystem::path name = names(number);
+    if (rename_no_replace(file, name) == 0) {
+      (void)sync_folder(file.parent_path());
+      return name;
+    }
+    if (errno != EEXIST) {
+      return std::unexpected(
+          SaveError::from_errno(errno).at(fmt::format("moving {} to", quoted(file)), name));
+    }
+  }
+  return std::unexpected(SaveError::from_errno(EEXIST).at("naming a copy like", names(1)));
+}
+
 std::expected<void, SaveError> backup_save(std::uint64_t slot) {
   const std::filesystem::path path = slot_path(slot);
   std::error_code code;
   if (!std::filesystem::exists(path, code) || code) return {};
-  const std::string name =
-      fmt::format("{}-{}.save.backup", slot, format_file_time(UtcDateTime::now()));
-  // A backup in place counts as made even when the folder flush after it failed: the next write
-  // in the folder flushes it again.
-  auto copied = copy_replacing(path, save_dir() / name);
-  if (!copied) return std::unexpected(std::move(copied.error()));
+  auto kept = keep_aside(path, std::to_string(slot), "save");
+  if (!kept) return std::unexpected(std::move(kept.error()));
   return {};
 }
 
@@ -355,63 +541,223 @@ std::expected<migrate::MigratedSave, SaveError> read_save(const ByteSource& sour
         SaveError::other(SaveErrorKind::Text, "stream did not contain valid UTF-8"));
   }
   auto save = migrate::migrate_save(*text);
-  if (!save) return std::unexpected(SaveError::other(SaveErrorKind::Document, save.error()));
+  if (!save) {
+    if (const auto version = save.error().newer_version) {
+      return std::unexpected(SaveError::other(
+          SaveErrorKind::NewerVersion,
+          fmt::format("written by a newer version of the game (save version {}; this game "
+                      "reads save versions up to {})",
+                      *version, migrate::k_current_version)));
+    }
+    return std::unexpected(SaveError::other(SaveErrorKind::Document, save.error().message));
+  }
   return std::move(*save);
 }
 
 std::expected<Progress, SaveError> load_save(std::uint64_t slot,
                                              const std::filesystem::path& path) {
   check_slot(slot);
-  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd() < 0) return failed("opening", path);
-  auto save = read_save([&](std::span<char> buffer) { return read_some(file.fd(), buffer); });
+  auto file = open_plain(path);
+  if (!file) return std::unexpected(std::move(file.error()));
+  auto save = read_save([&](std::span<char> buffer) { return read_some(file->fd(), buffer); });
   if (!save) return std::unexpected(std::move(save.error()).at("reading", path));
-  (void)file.close();
-  if (save->migrated) {
+  (void)file->close();
+  // A slot file that did not read is copied aside by the load itself: the migration of its
+  // previous copy needs no second copy of it.
+  if (save->migrated && !is_damaged(slot)) {
     if (auto backup = backup_save(slot); !backup) {
       // The old-version file is the only copy of what the player had before migration: keep
       // the migrated profile for this run, and never overwrite the file until the next load.
-      hold_slot(slot, fmt::format("{} was brought up from an older save version and its backup "
-                                  "could not be made: {}",
-                                  quoted(slot_path(slot)), backup.error().located()));
+      hold_slot(slot,
+                fmt::format("{} was brought up from an older save version and its backup "
+                            "could not be made: {}",
+                            quoted(slot_path(slot)), backup.error().located()),
+                {{slot_path(slot), std::to_string(slot), "save"}});
     }
   }
   return std::move(save->progress);
 }
 
+namespace {
+
+// One file of a slot that did not read, and what became of it.
+struct UnreadFile {
+  std::filesystem::path file;
+  SaveError error;
+  std::expected<std::filesystem::path, SaveError> copy;  // where it now lies beside the saves
+  OwedCopy owed;                                         // how to try again when that failed
+};
+
+// Copies aside a file of `slot` that did not read, named after `stem`.
+UnreadFile keep_unread_aside(std::filesystem::path file, std::string stem, SaveError error) {
+  auto copy = keep_aside(file, stem, "save");
+  return {file, std::move(error), std::move(copy), {file, std::move(stem), "save"}};
+}
+
+// `"/x/0.save" could not be read (why)`, or the words for a file a newer game wrote.
+std::string why_unread(const UnreadFile& unread) {
+  if (unread.error.kind == SaveErrorKind::NewerVersion) {
+    return fmt::format("{} was {}", quoted(unread.file), unread.error.message);
+  }
+  return fmt::format("{} could not be read ({})", quoted(unread.file), unread.error.message);
+}
+
+// What became of the unread file: "it is kept as ..." or why it could not be.
+std::string where_kept(const UnreadFile& unread) {
+  if (unread.copy) return fmt::format("it is kept as {}", quoted(*unread.copy));
+  return fmt::format("it could not be copied aside ({}), so it stays as it is",
+                     unread.copy.error().located());
+}
+
+// Reads slot `slot`: the slot file, else its previous copy, else a new profile. Every file that
+// did not read, for any reason but its absence, is copied aside and told in one error log line.
+Progress load_slot(std::uint64_t slot) {
+  const std::filesystem::path newest_path = slot_path(slot);
+  const std::filesystem::path previous_path = old_slot_path(slot);
+  std::optional<UnreadFile> newest;
+  std::optional<UnreadFile> previous;
+  std::optional<Progress> profile;
+  bool previous_missing = false;
+
+  auto loaded = load_save(slot, newest_path);
+  if (loaded) {
+    profile = std::move(*loaded);
+  } else {
+    if (!loaded.error().not_found) {
+      g_damaged_slots.fetch_or(1u << slot);
+      newest = keep_unread_aside(newest_path, std::to_string(slot), std::move(loaded.error()));
+      if (newest->copy) g_kept_aside_slots.fetch_or(1u << slot);
+    }
+    auto again = load_save(slot, previous_path);
+    if (again) {
+      profile = std::move(*again);
+    } else if (again.error().not_found) {
+      previous_missing = true;
+    } else {
+      previous =
+          keep_unread_aside(previous_path, "old-" + std::to_string(slot), std::move(again.error()));
+      if (previous->copy) g_kept_aside_slots.fetch_or(1u << slot);
+    }
+  }
+  if (!newest && !previous) return profile ? std::move(*profile) : Progress::create();
+
+  // One line: what did not read, where it lies now, and what the slot took instead.
+  std::vector<std::string> parts;
+  if (newest) {
+    parts.push_back(why_unread(*newest));
+    parts.push_back(where_kept(*newest));
+  } else {
+    parts.push_back(fmt::format("{} is missing", quoted(newest_path)));
+  }
+  if (profile) {
+    parts.push_back(fmt::format("the previous copy, one save older, was loaded from {}",
+                                quoted(previous_path)));
+  } else {
+    if (previous) {
+      parts.push_back("the previous copy " + why_unread(*previous));
+      parts.push_back(where_kept(*previous));
+    } else if (previous_missing) {
+      parts.push_back("there is no previous copy");
+    }
+    parts.push_back(fmt::format("profile {} starts anew", slot));
+  }
+  std::vector<OwedCopy> owed;
+  std::vector<std::string> failures;
+  for (const std::optional<UnreadFile>* unread : {&newest, &previous}) {
+    if (!*unread || (*unread)->copy) continue;
+    owed.push_back((*unread)->owed);
+    failures.push_back(fmt::format("{} and its backup could not be made: {}", why_unread(**unread),
+                                   (*unread)->copy.error().located()));
+  }
+  if (!owed.empty()) {
+    // Without a copy, the next rewrites would push the unreadable file out of both the slot
+    // file and its previous copy.
+    parts.push_back(fmt::format("profile {} is not saved until it can be copied aside", slot));
+    hold_slot_quietly(slot, one_line(listed(failures)), std::move(owed));
+  }
+  const std::string line =
+      one_line(fmt::format("Error reading profile-{}: {}", slot, fmt::join(parts, "; ")));
+  platform::logger(k_io_log_target)
+      ->warn("Error reading profile-{}: {}", slot,
+             one_line((newest ? newest->error : previous->error).described()));
+  platform::report_error(line);
+  return profile ? std::move(*profile) : Progress::create();
+}
+
+// The settings, each one that reads kept. A file that does not read at all is copied aside
+// before the writer can replace it, and either case gets one error log line.
+Profiles load_settings_reporting() {
+  const std::filesystem::path path = save_dir() / k_profiles_file_name;
+  SettingsLoad load = load_settings();
+  if (load.unread && !load.unread->not_found) {
+    std::string kept;
+    if (auto copy = keep_aside(path, "profiles", "json")) {
+      kept = fmt::format("it is kept as {}", quoted(*copy));
+    } else {
+      kept = fmt::format(
+          "it could not be copied aside ({}), so it stays as it is and the settings are not "
+          "saved until it can be",
+          copy.error().located());
+      const std::lock_guard lock(g_hold_mutex);
+      g_settings_hold_reason =
+          one_line(fmt::format("{} could not be read ({}) and its backup could not be made: {}",
+                               quoted(path), load.unread->message, copy.error().located()));
+      g_settings_owed_copies = {{path, "profiles", "json"}};
+    }
+    std::vector<std::string> parts = {
+        fmt::format("{} could not be read ({})", quoted(path), load.unread->message), kept};
+    if (load.settings == Profiles{}) {
+      parts.push_back("every setting is at its default");
+    } else {
+      parts.push_back(
+          "the settings read before the fault were kept, the rest are at their "
+          "defaults");
+    }
+    if (!load.defaulted.empty()) {
+      parts.push_back("bad values set to their defaults: " + listed(load.defaulted));
+    }
+    platform::report_error(
+        one_line(fmt::format("Error reading settings: {}", fmt::join(parts, "; "))));
+  } else if (!load.defaulted.empty()) {
+    platform::report_error(one_line(
+        fmt::format("Error reading settings: {} has bad values, set to their defaults: {}; "
+                    "every other setting was kept",
+                    quoted(path), listed(load.defaulted))));
+  }
+  return std::move(load.settings);
+}
+
+// Copies aside what `owed` still holds; the first failure, if any.
+std::optional<SaveError> make_owed_copies(std::vector<OwedCopy>& owed) {
+  while (!owed.empty()) {
+    const OwedCopy& next = owed.front();
+    if (auto copy = keep_aside(next.file, next.stem, next.extension); !copy) {
+      // Gone since: nothing is left to lose.
+      if (!copy.error().not_found) return std::move(copy.error());
+    }
+    owed.erase(owed.begin());
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 Profiles load_all_profiles() {
   g_held_slots.store(0);
   g_damaged_slots.store(0);
+  g_kept_aside_slots.store(0);
+  {
+    const std::lock_guard lock(g_hold_mutex);
+    for (auto& owed : g_owed_copies) owed.clear();
+    g_settings_hold_reason.reset();
+    g_settings_owed_copies.clear();
+  }
   // No job can be in flight while profiles load, so any temporary file is a leftover.
   (void)remove_leftover_temporaries();
-  Profiles settings = load_settings_or_defaults();
+  Profiles settings = load_settings_reporting();
   settings.profiles.clear();
   for (std::uint64_t slot = 0; slot < k_profile_slots; ++slot) {
-    auto loaded = load_save(slot, slot_path(slot));
-    if (!loaded) {
-      if (!loaded.error().not_found) g_damaged_slots.fetch_or(1u << slot);
-      const std::filesystem::path old = old_slot_path(slot);
-      if (is_plain_file(old)) {
-        if (auto again = load_save(slot, old)) loaded = std::move(again);
-      }
-    }
-    if (loaded) {
-      settings.profiles.push_back(std::move(*loaded));
-      continue;
-    }
-    if (!loaded.error().not_found) {
-      platform::logger(k_io_log_target)
-          ->warn("Error reading profile-{}: {}", slot, loaded.error().described());
-      if (auto backup = backup_save(slot); !backup) {
-        // Without a backup, the next rewrites would push the unreadable file out of both the
-        // slot file and its previous copy.
-        hold_slot(slot, fmt::format("{} could not be read ({}) and its backup could not be "
-                                    "made: {}",
-                                    quoted(slot_path(slot)), loaded.error().message,
-                                    backup.error().located()));
-      }
-    }
-    settings.profiles.push_back(Progress::create());
+    settings.profiles.push_back(load_slot(slot));
   }
   return settings;
 }
@@ -419,12 +765,19 @@ Profiles load_all_profiles() {
 std::expected<Written, SaveError> write_save(std::uint64_t slot, std::string_view data) {
   const std::filesystem::path path = slot_path(slot);
   if (is_slot_held(slot)) {
-    // The backup may be possible by now (space freed, a blocking file gone): try it again.
-    if (auto backup = backup_save(slot); !backup) {
-      return std::unexpected(
-          SaveError::other(SaveErrorKind::Held,
-                           "the save file is kept unchanged until its backup can be made: " +
-                               held_slot_reason(slot).value_or("its backup could not be made")));
+    // The copy may be possible by now (space freed, a blocking file gone): try it again.
+    std::vector<OwedCopy> owed;
+    {
+      const std::lock_guard lock(g_hold_mutex);
+      owed = g_owed_copies[slot];
+    }
+    const std::optional<SaveError> failure = make_owed_copies(owed);
+    if (failure) {
+      const std::lock_guard lock(g_hold_mutex);
+      g_owed_copies[slot] = std::move(owed);
+      return std::unexpected(SaveError::other(
+          SaveErrorKind::Held,
+          "the save file is kept unchanged until its backup can be made: " + g_hold_reasons[slot]));
     }
     release_slot(slot);
   }
@@ -457,6 +810,28 @@ std::expected<Written, SaveError> write_save(std::uint64_t slot, std::string_vie
 }
 
 std::expected<Written, SaveError> write_profiles(std::string_view data) {
+  std::optional<std::string> held;
+  std::vector<OwedCopy> owed;
+  {
+    const std::lock_guard lock(g_hold_mutex);
+    held = g_settings_hold_reason;
+    owed = g_settings_owed_copies;
+  }
+  if (held) {
+    // A settings file that did not read is replaced only once a copy of it lies beside it.
+    if (make_owed_copies(owed)) {
+      const std::lock_guard lock(g_hold_mutex);
+      g_settings_owed_copies = std::move(owed);
+      return std::unexpected(
+          SaveError::other(SaveErrorKind::Held,
+                           "the settings file is kept unchanged until its backup can be "
+                           "made: " +
+                               *held));
+    }
+    const std::lock_guard lock(g_hold_mutex);
+    g_settings_hold_reason.reset();
+    g_settings_owed_copies.clear();
+  }
   return replace_file(save_dir() / k_profiles_file_name,
                       [&](int fd) { return write_all(fd, data); });
 }

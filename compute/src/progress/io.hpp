@@ -35,13 +35,31 @@ inline constexpr std::string_view k_profiles_file_name = "profiles.json";
 // "old-0.save", "old-1.save" or "old-2.save": the slot file as it was before its last rewrite.
 [[nodiscard]] std::filesystem::path old_slot_path(std::uint64_t slot);
 
-// The settings from "profiles.json", with an empty profile list. Logs nothing.
+// The settings from "profiles.json", with an empty profile list; any fault in the file fails
+// the whole read. Logs nothing.
 [[nodiscard]] std::expected<Profiles, SaveError> load_profiles();
 
-// The settings and the three profiles, slot 0 first. Never fails: an unreadable settings file
-// gives the defaults, an unreadable slot its previous copy or else a new profile (after a
-// warning and a backup of the unreadable file, unless the file is simply missing). Temporary
-// files left by a writer that was stopped in the middle are removed first.
+// "profiles.json" as the game takes it: every setting that reads, the bad ones at their defaults.
+struct SettingsLoad {
+  Profiles settings;  // no profiles
+  // Each setting the file holds (or must hold) that took its default: "key: why".
+  std::vector<std::string> defaulted;
+  // Why the file as a whole did not read (missing, no plain file, not UTF-8, not a JSON object);
+  // the settings before a fault in the text are kept all the same.
+  std::optional<SaveError> unread;
+};
+
+// Reads "profiles.json" setting by setting. Logs nothing and touches no file but the one read.
+[[nodiscard]] SettingsLoad load_settings();
+
+// The settings and the three profiles, slot 0 first. Never fails. The settings keep every value
+// that reads; a settings file that does not read at all is copied aside before anything can
+// rewrite it. A slot file that does not read (for any reason but its absence) is copied aside
+// at once, and so is a previous copy that does not read; the slot then takes its previous copy
+// or else a new profile. Each such file gets one error log line: which file, why, where its copy
+// lies and what the slot took instead. A file that cannot be copied aside holds its slot (or
+// the settings) unchanged until it can be. Temporary files left by a writer that was stopped in
+// the middle are removed first.
 [[nodiscard]] Profiles load_all_profiles();
 
 // Removes the temporary files of unfinished writes from the save folder and returns their
@@ -59,9 +77,17 @@ std::vector<std::filesystem::path> remove_leftover_temporaries();
 [[nodiscard]] std::expected<Progress, SaveError> load_save(std::uint64_t slot,
                                                            const std::filesystem::path& path);
 
-// Copies the slot file of `slot` to "{slot}-{UTC time}.save.backup"; success when there is no
-// slot file.
+// Copies the slot file of `slot` to "{slot}-{UTC time}.save.backup" ("{slot}-{UTC time}-{n}
+// .save.backup" when that name is taken: no copy ever replaces another); success when there is
+// no slot file.
 [[nodiscard]] std::expected<void, SaveError> backup_save(std::uint64_t slot);
+
+// Puts a copy of `file`, which did not read, beside it under a name no later copy takes:
+// "{stem}-{UTC time}.{extension}.backup", or with "-{n}" after the time from the second copy of
+// the same second on. A name that is no plain file (a FIFO, a device, a folder) is moved there
+// instead, as copying it could wait for ever or copy nothing. Returns where it now lies.
+[[nodiscard]] std::expected<std::filesystem::path, SaveError> keep_aside(
+    const std::filesystem::path& file, std::string_view stem, std::string_view extension);
 
 // A flush of the save folder that worked. Closing the folder afterwards can still fail, which
 // takes nothing back from the flush.
@@ -92,7 +118,8 @@ struct Written {
                                                            std::string_view data);
 
 // Writes `data`, the JSON text of the settings, to "profiles.json", replacing the old file only
-// once the new one is complete on disk.
+// once the new one is complete on disk. While a settings file that did not read could not be
+// copied aside, the copy is tried first and the file stays as it is while that fails.
 [[nodiscard]] std::expected<Written, SaveError> write_profiles(std::string_view data);
 
 // Flushes the save folder, so that the renames made in it last.
@@ -105,5 +132,9 @@ struct Written {
 
 // Why the slot is held (which file, and what failed), or nothing when it is not held.
 [[nodiscard]] std::optional<std::string> held_slot_reason(std::uint64_t slot);
+
+// Whether the newest save of `slot` did not read when the profiles were loaded and a copy of it
+// was put aside: what the player is told on taking that profile over.
+[[nodiscard]] bool is_slot_kept_aside(std::uint64_t slot);
 
 }  // namespace tessarine::compute::progress

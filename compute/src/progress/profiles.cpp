@@ -1,9 +1,16 @@
-// JSON form of the settings record, the settings that differ between two records, and the
-// thousandths of its fractional settings. Any thread that owns the record.
+// JSON form of the settings record, read whole or setting by setting, the settings that differ
+// between two records, and the thousandths of its fractional settings. Any thread that owns the
+// record.
 #include "tessarine_compute/progress/profiles.hpp"
 
+#include <fmt/format.h>
+
+#include <array>
+#include <bitset>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "progress/save_json.hpp"
 
@@ -95,6 +102,85 @@ std::string profiles_to_json(const Profiles& profiles) {
 
 std::expected<Profiles, ReadError> profiles_from_json(std::string_view text) {
   return from_json<Profiles>(text);
+}
+
+namespace {
+
+// A reader's message without the " at line {} column {}" it ends with: a value read on its own
+// has a place of its own, which would mislead in a line about the whole file.
+std::string without_place(const ReadError& error) {
+  const std::string place = fmt::format(" at line {} column {}", error.line, error.column);
+  std::string message = error.message;
+  if (message.ends_with(place)) message.resize(message.size() - place.size());
+  return message;
+}
+
+}  // namespace
+
+SettingsRead read_settings_by_field(std::string_view text) {
+  constexpr std::size_t k_fields = k_profiles_fields.size();
+  SettingsRead read;
+  // Each known key's value as written, then read on its own: a bad one cannot stop the others.
+  std::array<std::optional<std::string>, k_fields> values;
+  std::bitset<k_fields> twice;
+  std::vector<std::size_t> order;  // the fields in the order the text gives them
+  JsonReader in(text);
+  if (in.begin_object("struct Profiles")) {
+    while (const auto key = in.next_member()) {
+      std::size_t index = 0;
+      while (index < k_fields && k_profiles_fields[index].key != *key) ++index;
+      if (index == k_fields) {
+        in.skip_value();
+        continue;
+      }
+      std::string value;
+      in.read_raw(value);
+      if (in.failed()) break;
+      if (values[index]) {
+        twice.set(index);
+        continue;
+      }
+      values[index] = std::move(value);
+      order.push_back(index);
+    }
+    in.finish();
+  }
+  if (in.failed()) read.unparsed = in.error();
+
+  for (const std::size_t index : order) {
+    const JsonField<Profiles>& field = k_profiles_fields[index];
+    if (twice[index]) {
+      read.defaulted.push_back(fmt::format("{}: given more than once", field.key));
+      continue;
+    }
+    Profiles trial = read.settings;
+    JsonReader value(*values[index]);
+    field.read(value, trial);
+    value.finish();
+    if (value.failed()) {
+      read.defaulted.push_back(fmt::format("{}: {}", field.key, without_place(value.error())));
+      continue;
+    }
+    if (trial.current_profile >= k_profile_slots) {
+      read.defaulted.push_back(
+          fmt::format("{}: {} names no profile slot", field.key, trial.current_profile));
+      continue;
+    }
+    read.settings = std::move(trial);
+  }
+  // A file cut short lacks its later keys for that reason alone, which the fault already says.
+  if (!read.unparsed) {
+    for (std::size_t index = 0; index < k_fields; ++index) {
+      const JsonField<Profiles>& field = k_profiles_fields[index];
+      if (values[index] || twice[index]) continue;
+      if (field.presence == Presence::Required) {
+        read.defaulted.push_back(fmt::format("{}: missing", field.key));
+      } else if (field.missing != nullptr) {
+        field.missing(read.settings);
+      }
+    }
+  }
+  return read;
 }
 
 }  // namespace tessarine::compute::progress

@@ -4,9 +4,20 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <iterator>
 #include <system_error>
 
 namespace tessarine::compute::progress {
+
+namespace {
+
+// The kinds' names as the detailed description gives them. ORDER: SaveErrorKind.
+constexpr std::string_view k_save_error_kind_names[] = {
+    "Io", "Gzip", "Text", "Document", "Held", "NewerVersion", "NotPlainFile"};
+static_assert(std::size(k_save_error_kind_names) ==
+              static_cast<std::size_t>(SaveErrorKind::NotPlainFile) + 1);
+
+}  // namespace
 
 std::string_view errno_kind_name(int code) {
   switch (code) {
@@ -58,11 +69,18 @@ SaveError SaveError::write_zero() {
 }
 
 SaveError SaveError::other(SaveErrorKind kind, std::string message) {
-  constexpr std::string_view k_kind_names[] = {"Io", "Gzip", "Text", "Document", "Held"};
   SaveError error;
   error.kind = kind;
-  error.detail = fmt::format("{}({:?})", k_kind_names[static_cast<std::size_t>(kind)], message);
+  error.detail =
+      fmt::format("{}({:?})", k_save_error_kind_names[static_cast<std::size_t>(kind)], message);
   error.message = std::move(message);
+  return error;
+}
+
+SaveError SaveError::not_plain_file(std::string_view what) {
+  SaveError error =
+      other(SaveErrorKind::NotPlainFile, fmt::format("not a plain file but {}", what));
+  error.detail = fmt::format("Io {{ kind: NotAPlainFile, message: {:?} }}", error.message);
   return error;
 }
 

@@ -8,13 +8,15 @@
 
 namespace tessarine::compute::progress {
 
-// Where a save file operation failed.
+// Where a save file operation failed. ORDER: k_save_error_kind_names in save_error.cpp.
 enum class SaveErrorKind : unsigned char {
-  Io,        // the operating system refused a file operation
-  Gzip,      // the compressed stream is damaged or could not be produced
-  Text,      // the decompressed bytes are not UTF-8, or too many
-  Document,  // the save document could not be read or migrated
-  Held,      // the slot file is kept unchanged for this run (its backup could not be made)
+  Io,            // the operating system refused a file operation
+  Gzip,          // the compressed stream is damaged or could not be produced
+  Text,          // the decompressed bytes are not UTF-8, or too many
+  Document,      // the save document could not be read or migrated
+  Held,          // the slot file is kept unchanged for this run (its backup could not be made)
+  NewerVersion,  // a newer game wrote the document: this one cannot read it, nor overwrite it
+  NotPlainFile,  // the name is taken by a folder, FIFO, device or socket: never opened to read
 };
 
 // One failed save file operation.
@@ -32,6 +34,8 @@ struct SaveError {
   [[nodiscard]] static SaveError write_zero();
   // An error of another kind with one text for both purposes.
   [[nodiscard]] static SaveError other(SaveErrorKind kind, std::string message);
+  // A name that is no plain file, `what` saying what it is instead ("a FIFO").
+  [[nodiscard]] static SaveError not_plain_file(std::string_view what);
 
   // The same error, naming what was being done (a verb such as "writing") and to which file or
   // folder, unless it names a place already.

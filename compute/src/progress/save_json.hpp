@@ -6,9 +6,11 @@
 
 #include <expected>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "progress/json_fields.hpp"
 #include "tessarine_compute/progress/level_progress.hpp"
@@ -148,5 +150,21 @@ void read_json(JsonReader& in, Profiles& profiles);
 
 // Reads the whole text of "profiles.json".
 [[nodiscard]] std::expected<Profiles, ReadError> profiles_from_json(std::string_view text);
+
+// "profiles.json" read setting by setting, so that one bad value costs only itself.
+struct SettingsRead {
+  // Every setting that read; the others at their defaults; no profiles.
+  Profiles settings;
+  // The settings the text holds (or must hold) that took their default, each "key: why", in the
+  // order of the file's keys, the missing required ones last.
+  std::vector<std::string> defaulted;
+  // Why the text is no well-formed JSON object, when it is not: nothing after the fault was read,
+  // the settings before it are kept.
+  std::optional<ReadError> unparsed;
+};
+
+// Reads the whole text of "profiles.json", keeping each setting that reads. A key given twice,
+// a value of the wrong type or range, and a missing required key default that setting alone.
+[[nodiscard]] SettingsRead read_settings_by_field(std::string_view text);
 
 }  // namespace tessarine::compute::progress

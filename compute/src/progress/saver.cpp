@@ -8,6 +8,7 @@
 #include <atomic>
 #include <bitset>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -52,16 +53,17 @@ std::string failed_attempts(std::size_t count) {
 
 // Reports what the writer meets, each file on its own: a failure at once, the same failure again
 // at most once per interval with a count of the repeats held back in between; a held slot once;
-// and when a file is written after failed attempts, the repeats still held back and one line
-// saying that it is saved again. Warnings about writes that took place are reported alike, and
-// so is the end of each failure they tell of: the last lines of the error log say where things
-// stand.
+// and when a file is written after failed attempts, that it is saved again. Warnings about
+// writes that took place are reported alike, and so is the end of each failure they tell of.
+// The repeats held back are told, in the order they happened, before any newer line and when
+// the writer ends: so the error log keeps time order, and its last line about each file says
+// where that file stands.
 class WriterReports {
  public:
   // A failed attempt at writing the file `file`.
   void failed(std::size_t file, const std::string& message) {
     ++failed_attempts_[file];
-    admit(repeated_[file], message, platform::ReportLevel::Error);
+    admit(message, platform::ReportLevel::Error);
   }
 
   // A job refused because its slot is held: reported once per hold.
@@ -69,7 +71,7 @@ class WriterReports {
     ++failed_attempts_[slot];
     if (held_reported_[slot]) return;
     held_reported_[slot] = true;
-    platform::report_error(message);
+    tell(message, platform::ReportLevel::Error);
   }
 
   // The file `file`, named `name`, is in place. After failed attempts the repeats held back are
@@ -78,9 +80,8 @@ class WriterReports {
     if (file < k_profile_slots) held_reported_[file] = false;
     const std::size_t attempts = std::exchange(failed_attempts_[file], 0);
     if (attempts == 0) return;
-    tell_held_back(repeated_[file], platform::ReportLevel::Error);
-    platform::report_entry(fmt::format("saved {} again after {}", name, failed_attempts(attempts)),
-                           platform::ReportLevel::Info);
+    tell(fmt::format("saved {} again after {}", name, failed_attempts(attempts)),
+         platform::ReportLevel::Info);
   }
 
   // How replacing the previous copy of `slot` went, when the slot file was written: a failure
@@ -89,25 +90,23 @@ class WriterReports {
     if (written.previous_copied) {
       const std::size_t attempts = std::exchange(failed_copies_[slot], 0);
       if (attempts == 0) return;
-      platform::report_entry(fmt::format("replaced the previous copy of save ({}) again after {}",
-                                         slot, failed_attempts(attempts)),
-                             platform::ReportLevel::Info);
+      tell(fmt::format("replaced the previous copy of save ({}) again after {}", slot,
+                       failed_attempts(attempts)),
+           platform::ReportLevel::Info);
       return;
     }
     if (!written.previous_copy) return;
     if (failed_copies_[slot]++ > 0) return;
-    platform::report_entry(
-        fmt::format("Error replacing the previous copy of save ({}), the save itself was "
-                    "written: {}",
-                    slot, written.previous_copy->located()),
-        platform::ReportLevel::Warning);
+    tell(fmt::format("Error replacing the previous copy of save ({}), the save itself was "
+                     "written: {}",
+                     slot, written.previous_copy->located()),
+         platform::ReportLevel::Warning);
   }
 
   // A file was put in place but the folder could not be flushed after it.
   void unflushed(std::string_view name, const SaveError& failure) {
     ++failed_flushes_;
-    admit(folder_,
-          fmt::format("Wrote {}, but flushing the save folder failed; the flush is tried again: {}",
+    admit(fmt::format("Wrote {}, but flushing the save folder failed; the flush is tried again: {}",
                       name, failure.located()),
           platform::ReportLevel::Warning);
   }
@@ -115,7 +114,7 @@ class WriterReports {
   // A flush tried again on its own failed too.
   void flush_failed_again(const SaveError& failure) {
     ++failed_flushes_;
-    admit(folder_, fmt::format("Flushing the save folder failed again: {}", failure.located()),
+    admit(fmt::format("Flushing the save folder failed again: {}", failure.located()),
           platform::ReportLevel::Warning);
   }
 
@@ -124,14 +123,11 @@ class WriterReports {
   // the writer's end. A close that failed after the flush costs nothing and is only told.
   void flushed(const std::optional<SaveError>& close_failure) {
     if (const std::size_t attempts = std::exchange(failed_flushes_, 0); attempts > 0) {
-      tell_held_back(folder_, platform::ReportLevel::Warning);
-      platform::report_entry(
-          fmt::format("the save folder is flushed again after {}", failed_attempts(attempts)),
-          platform::ReportLevel::Info);
+      tell(fmt::format("the save folder is flushed again after {}", failed_attempts(attempts)),
+           platform::ReportLevel::Info);
     }
     if (close_failure) {
-      admit(folder_close_,
-            fmt::format("Flushed the save folder, but closing it failed; nothing is tried "
+      admit(fmt::format("Flushed the save folder, but closing it failed; nothing is tried "
                         "again: {}",
                         close_failure->located()),
             platform::ReportLevel::Warning);
@@ -139,33 +135,36 @@ class WriterReports {
   }
 
   // Reports the repeats still held back, so none goes unmentioned when the writer ends.
-  void finish() {
-    for (platform::RepeatedReports& file : repeated_) {
-      tell_held_back(file, platform::ReportLevel::Error);
-    }
-    tell_held_back(folder_, platform::ReportLevel::Warning);
-    tell_held_back(folder_close_, platform::ReportLevel::Warning);
-  }
+  void finish() { tell_held_back(); }
 
  private:
-  static void admit(platform::RepeatedReports& reports, const std::string& message,
-                    platform::ReportLevel level) {
-    if (auto text = reports.admit(message, platform::RepeatedReports::Clock::now())) {
-      platform::report_entry(std::move(*text), level);
+  // A line that may be a repeat: held back and counted within its interval.
+  void admit(const std::string& message, platform::ReportLevel level) {
+    levels_.insert_or_assign(message, level);
+    if (auto text = repeats_.admit(message, platform::RepeatedReports::Clock::now())) {
+      tell(std::move(*text), level);
     }
   }
 
-  static void tell_held_back(platform::RepeatedReports& reports, platform::ReportLevel level) {
-    for (std::string& text : reports.take_held_back()) {
-      platform::report_entry(std::move(text), level);
+  // A line told at once, after the repeats held back before it.
+  void tell(std::string text, platform::ReportLevel level) {
+    tell_held_back();
+    platform::report_entry(std::move(text), level);
+  }
+
+  void tell_held_back() {
+    for (const platform::RepeatedReports::HeldBack& held : repeats_.take_held_back()) {
+      const auto level = levels_.find(held.message);
+      platform::report_entry(held.text(),
+                             level == levels_.end() ? platform::ReportLevel::Error : level->second);
     }
   }
 
-  std::array<platform::RepeatedReports, k_job_files> repeated_;
+  platform::RepeatedReports repeats_;
+  // The level each message that may be held back is reported at.
+  std::map<std::string, platform::ReportLevel, std::less<>> levels_;
   std::array<std::size_t, k_job_files> failed_attempts_{};
-  platform::RepeatedReports folder_;
   std::size_t failed_flushes_ = 0;  // since the folder was last flushed
-  platform::RepeatedReports folder_close_;
   std::bitset<k_profile_slots> held_reported_;
   std::array<std::size_t, k_profile_slots> failed_copies_{};  // since the last copy was made
 };

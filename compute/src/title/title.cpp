@@ -95,14 +95,26 @@ void title_style(Title& title, const style::YamlValue& document, std::uint32_t w
 }
 
 void Title::enter_profile(const progress::Progress& profile, std::uint64_t slot,
-                          bool in_title_screen, bool slot_held) {
+                          bool in_title_screen, SlotFiles files) {
   showing = in_title_screen || is_fresh(profile);
-  const auto bit = static_cast<std::uint8_t>(1U << slot);
-  if (slot_held && slot < k_title_slots && (held_slots_noticed & bit) == 0) {
-    held_slots_noticed |= bit;
-    held_notice = true;
-    showing = true;
+  // The kept-aside notice speaks of the profile on screen, never of one taken over before.
+  kept_aside_notice = false;
+  if (slot < k_title_slots) {
+    const auto bit = static_cast<std::uint8_t>(1U << slot);
+    if (files.held) {
+      if ((held_slots_noticed & bit) == 0) {
+        held_slots_noticed |= bit;
+        held_notice = true;
+        showing = true;
+      }
+    } else if (files.kept_aside && (kept_aside_slots_noticed & bit) == 0) {
+      kept_aside_slots_noticed |= bit;
+      kept_aside_notice = true;
+      showing = true;
+    }
   }
+  // A notice that went with the profile before leaves the screen now, not at the next update.
+  if (!held_notice && !kept_aside_notice) notice_label = {};
 }
 
 bool Title::hold_quit_for_notice(std::uint64_t slot, bool slot_held) {
@@ -172,11 +184,14 @@ TitleAction Title::update(const progress::Progress& current, std::uint64_t curre
   const bool fresh = is_fresh(current);
   translation::with_current_language([&](std::string_view language) {
     label = translation::translate(language, fresh ? "Begin" : "Continue");
-    notice_label = held_notice ? translation::translate(language, k_held_slot_notice) : "";
+    notice_label = held_notice         ? translation::translate(language, k_held_slot_notice)
+                   : kept_aside_notice ? translation::translate(language, k_kept_aside_notice)
+                                       : "";
   });
   if (begin.take_click()) {
     showing = false;
     held_notice = false;
+    kept_aside_notice = false;
     notice_label = {};
     hidden_at = platform::seconds_since_start();
     return {TitleAction::Begin{}};

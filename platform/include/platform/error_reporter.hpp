@@ -36,6 +36,10 @@ enum class ReportLevel : unsigned char {
 // over, so a reader of its last lines knows where things stand.
 void report_entry(std::string message, ReportLevel level) noexcept;
 
+// As report_error, and says which "error.log" took the entry: none when no candidate could be
+// opened. For a message that must tell the player where to look.
+[[nodiscard]] std::optional<std::filesystem::path> report_error_where(std::string message) noexcept;
+
 // The fatal-error hook: turns a thread's failure into one entry through report_error.
 void failure_hook(const Failure& failure) noexcept;
 
@@ -68,14 +72,28 @@ class RepeatedReports {
  public:
   using Clock = std::chrono::steady_clock;
 
+  // A message held back since it last passed: how often, and when last.
+  struct HeldBack {
+    std::string message;
+    std::size_t count = 0;
+    Clock::time_point last;
+
+    // The message with its count, as it is reported.
+    [[nodiscard]] std::string text() const { return with_count(message, count); }
+
+    friend bool operator==(const HeldBack&, const HeldBack&) = default;
+  };
+
   explicit RepeatedReports(Clock::duration interval = k_repeated_report_interval)
       : interval_(interval) {}
 
   // The text to report for `message` at `now`, or nothing when it is held back.
   [[nodiscard]] std::optional<std::string> admit(const std::string& message, Clock::time_point now);
 
-  // One text for each message held back since it last passed, with its count; forgets them.
-  [[nodiscard]] std::vector<std::string> take_held_back();
+  // Each message held back since it last passed, oldest last repeat first, so that told in this
+  // order they keep the time order of what they count. Their counts start again from nothing;
+  // a message repeated within its interval is still held back.
+  [[nodiscard]] std::vector<HeldBack> take_held_back();
 
   // "{message} (and {n} more times since it was last reported)".
   [[nodiscard]] static std::string with_count(const std::string& message, std::size_t count);
@@ -83,6 +101,7 @@ class RepeatedReports {
  private:
   struct Seen {
     Clock::time_point reported;
+    Clock::time_point last_held;
     std::size_t held_back = 0;
   };
   Clock::duration interval_;

@@ -22,5 +22,6 @@ int main() {
       [] {
         return tessarine::window::missing_display_message(
             std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
-      });
+      },
+      tessarine::app::show_error_box);
 }

@@ -325,7 +325,7 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics, const FrameCo
     shown.slots = title.slots;
     shown.label = title.label;
     shown.held_notice = title.held_notice;
-    if (title.held_notice) shown.notice = title.notice_label;
+    shown.notice = title.notice_label;
     key.screen = std::move(shown);
   } else {
     key.screen = FacilityRest{still->facility, facility.inbox.button};

@@ -5,8 +5,8 @@
 
 namespace tessarine::compute::progress {
 
-// The settings from "profiles.json" without any profile; the defaults, silently, when the file
-// is missing, unreadable or not valid.
+// The settings from "profiles.json" without any profile: every setting that reads, the defaults
+// for the others, silently (the compute thread's load tells of them).
 [[nodiscard]] Profiles load_settings_or_defaults();
 
 }  // namespace tessarine::compute::progress

@@ -19,6 +19,17 @@ namespace tessarine::compute::title {
 inline constexpr std::string_view k_held_slot_notice =
     "Progress in this slot cannot be saved; see error.log";
 
+// The notice the title shows over a slot whose newest save did not read and was copied aside:
+// the profile the player sees is older than the one last saved.
+inline constexpr std::string_view k_kept_aside_notice =
+    "The newest save of this profile could not be read and was kept aside; see error.log";
+
+// What became of a slot's files when the profiles were loaded, as far as the player is told.
+struct SlotFiles {
+  bool held = false;        // a file of the slot waits for its backup: nothing is saved
+  bool kept_aside = false;  // the newest save did not read and lies copied aside
+};
+
 // One profile slot of the title screen.
 struct TitleSlot {
   // Chooses this slot; `active` marks the current slot.
@@ -81,17 +92,23 @@ struct Title {
   // written; the title shows this once per slot and run on taking the profile over, and again
   // when the player quits while the slot is still held. It goes once the slot is written.
   bool held_notice = false;
-  // The localised held-slot notice while `held_notice` is set, from a static table.
+  // The newest save of the current slot did not read and was copied aside; the title says so
+  // once per slot and run on taking the profile over, until Begin closes it.
+  bool kept_aside_notice = false;
+  // The localised notice shown under the continue label: the held-slot notice while
+  // `held_notice` is set, else the kept-aside notice while that is set; from a static table.
   std::string_view notice_label;
   // Bit n set: slot n's held notice was given this run.
   std::uint8_t held_slots_noticed = 0;
   // Bit n set: quitting with slot n held has shown the notice this run.
   std::uint8_t held_slots_noticed_at_quit = 0;
+  // Bit n set: slot n's kept-aside notice was given this run.
+  std::uint8_t kept_aside_slots_noticed = 0;
 
   // The title's state on taking a profile over: it shows when the settings say so or the
-  // profile is fresh, and when the slot is held and its notice not yet given.
+  // profile is fresh, and when the slot's files have a notice not yet given (held first).
   void enter_profile(const progress::Progress& profile, std::uint64_t slot, bool in_title_screen,
-                     bool slot_held);
+                     SlotFiles files);
 
   // Whether quitting waits to show the held-slot notice first: the first time the player quits
   // while the current slot is held, the title shows with the notice (unless it shows it

@@ -132,16 +132,23 @@ std::expected<bool, std::string> migrate_document(JsonValue& document) {
   return true;
 }
 
-std::expected<MigratedSave, std::string> migrate_save(std::string_view text) {
+std::expected<MigratedSave, MigrateError> migrate_save(std::string_view text) {
   auto document = JsonValue::parse(text);
-  if (!document) return std::unexpected(document.error().message);
+  if (!document) return std::unexpected(MigrateError{document.error().message, std::nullopt});
+  if (const auto version = document->get("version").count();
+      version && *version > k_current_version) {
+    return std::unexpected(MigrateError{
+        fmt::format("Expected progress version `{}`, got `{}`", k_current_version, *version),
+        *version});
+  }
   const auto migrated = migrate_document(*document);
-  if (!migrated) return std::unexpected(migrated.error());
+  if (!migrated) return std::unexpected(MigrateError{migrated.error(), std::nullopt});
 
   const JsonValue& stored_version = document->get("version");
   if (!stored_version.equals_number(k_current_version)) {
-    return std::unexpected(fmt::format("Expected progress version `{}`, got `{}`",
-                                       k_current_version, stored_version.compact()));
+    return std::unexpected(MigrateError{fmt::format("Expected progress version `{}`, got `{}`",
+                                                    k_current_version, stored_version.compact()),
+                                        std::nullopt});
   }
 
   // A current document is read from its own text; only a migrated one is written out again.
@@ -149,8 +156,9 @@ std::expected<MigratedSave, std::string> migrate_save(std::string_view text) {
   const std::string_view read_text = *migrated ? std::string_view(migrated_text) : text;
   auto progress = progress_from_json(read_text);
   if (!progress) {
-    return std::unexpected(
-        message_with_excerpt(progress.error().message, read_text, progress.error().column));
+    return std::unexpected(MigrateError{
+        message_with_excerpt(progress.error().message, read_text, progress.error().column),
+        std::nullopt});
   }
   return MigratedSave{std::move(*progress), *migrated};
 }

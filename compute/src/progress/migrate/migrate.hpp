@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,9 +50,18 @@ struct MigratedSave {
 // ran; a document at the last-but-one version must carry that version's hash.
 [[nodiscard]] std::expected<bool, std::string> migrate_document(JsonValue& document);
 
+// Why a slot file's text gave no profile.
+struct MigrateError {
+  std::string message;
+  // The document's version when a newer game wrote it: no step of this one can read it.
+  std::optional<std::uint64_t> newer_version;
+
+  friend bool operator==(const MigrateError&, const MigrateError&) = default;
+};
+
 // Reads the whole text of one slot file into a profile, migrating an older document first.
-// Touches no file; the error is a message text.
-[[nodiscard]] std::expected<MigratedSave, std::string> migrate_save(std::string_view text);
+// Touches no file.
+[[nodiscard]] std::expected<MigratedSave, MigrateError> migrate_save(std::string_view text);
 
 // A failed read's message `message` with an excerpt of `text` around byte column `column`:
 // "{message}, json: ...{window}..." with a marker at the column. Never splits a character.

@@ -31,7 +31,7 @@ constexpr std::uint16_t k_profile_cache_side = 768;
 constexpr std::string_view k_delete_icon = "\xef\x80\x94";   // U+F014: a waste bin
 constexpr std::string_view k_confirm_icon = "\xef\x80\x8c";  // U+F00C: a tick
 
-// The held-slot notice's size against the profile labels'.
+// The notice's size against the profile labels'.
 constexpr float k_notice_size = 0.5F;
 
 // A button's rectangle in window pixels.
@@ -196,7 +196,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
        k_title_depth});
   text_.queue(begin);
 
-  if (title.held_notice && !title.notice_label.empty()) {
+  if (!title.notice_label.empty()) {
     // Below the continue label, as wide as the window: the player must be able to read it.
     const float size = std::round(s * k_notice_size);
     font::TextSection notice;
