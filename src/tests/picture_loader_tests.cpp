@@ -1,8 +1,9 @@
 // The picture loader on a recording device: pictures known by their size at once, loaded in the
 // order of need (the start's first, the others once let go, those waiting for a draw when drawn
-// or prefetched), one picture for one source, decoded pictures written in bands, a damaged
-// picture stopping the program, and a graphics context without a loader getting its pictures at
-// once. Test thread, with the loader's own thread.
+// or prefetched), one picture for one source, pictures written in bands of texels or of blocks
+// in the form the device keeps them, a damaged picture stopping the program, and a graphics
+// context without a loader getting its pictures at once. Test thread, with the loader's own
+// thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -111,35 +112,50 @@ TEST_F(PictureLoaderTest, OneSourceIsOnePictureAndAStartRequestRaisesAWaitingOne
   EXPECT_NE(base_only.texture(), first.texture()) << "another form of upload is another texture";
 }
 
-TEST_F(PictureLoaderTest, DecodedPicturesAreWrittenInBandsFromTheLevelTheWindowNeeds) {
-  device_->set_keeps_blocks_decoded(true);
+TEST_F(PictureLoaderTest, PicturesAreWrittenInBandsInTheFormTheDeviceKeeps) {
   const auto bytes = picture(1024, 2048, 11);
-  PictureLoader loader(device_);
-  // Shown at most 512 x 1024 pixels: the first level of that size is where the texture starts.
-  const Picture shown = loader.request(
-      {bytes, Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb, {500, 1000}}, PictureWhen::Start);
-  settle(loader);
-  ASSERT_TRUE(shown.loaded());
-  EXPECT_EQ(shown.width(), 1024U) << "components lay out by the full size";
-  const gpu::TextureDesc& desc = shown.texture()->texture->desc();
-  EXPECT_EQ(desc.format, gpu::Format::Rgba8Srgb);
-  EXPECT_TRUE(desc.usage.transfer_dst);
-  EXPECT_EQ(desc.width, 512);
-  EXPECT_EQ(desc.height, 1024);
-  EXPECT_EQ(desc.levels, 10);
-  std::vector<std::uint32_t> rows(desc.levels, 0);
-  for (const RecordedCall* call : device_->of_kind(RecordedCall::Kind::UpdateTexture)) {
-    EXPECT_LE(call->size, k_upload_band_bytes);
-    EXPECT_EQ(call->region.y, rows[call->level]) << "bands follow each other down the level";
-    EXPECT_EQ(call->region.width, gpu::level_side(desc.width, call->level));
-    EXPECT_EQ(call->size, std::size_t{call->region.width} * call->region.height * 4);
-    rows[call->level] += call->region.height;
+  const struct {
+    const char* name;
+    bool chains_decoded;  // as on a software rasteriser
+    Mipmaps mipmaps;
+    gpu::Format kept;
+    std::uint16_t levels;
+  } cases[] = {
+      {"a chain decoded", true, Mipmaps::Chain, gpu::Format::Rgba8Srgb, 10},
+      {"one level kept as blocks", true, Mipmaps::BaseOnly, gpu::Format::Bc3RgbaSrgb, 1},
+      {"a chain kept as blocks", false, Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_ = std::make_shared<RecordingDevice>();
+    device_->set_keeps_chains_decoded(c.chains_decoded);
+    PictureLoader loader(device_);
+    // Shown at most 512 x 1024 pixels: the first level of that size is where the texture starts.
+    const Picture shown = loader.request({bytes, c.mipmaps, gpu::Format::Bc3RgbaSrgb, {500, 1000}},
+                                         PictureWhen::Start);
+    settle(loader);
+    ASSERT_TRUE(shown.loaded());
+    EXPECT_EQ(shown.width(), 1024U) << "components lay out by the full size";
+    const gpu::TextureDesc& desc = shown.texture()->texture->desc();
+    EXPECT_EQ(desc.format, c.kept);
+    EXPECT_TRUE(desc.usage.transfer_dst);
+    EXPECT_EQ(desc.width, 512);
+    EXPECT_EQ(desc.height, 1024);
+    EXPECT_EQ(desc.levels, c.levels);
+    const std::uint32_t step = gpu::is_compressed(desc.format) ? 4 : 1;
+    std::vector<std::uint32_t> rows(desc.levels, 0);
+    for (const RecordedCall* call : device_->of_kind(RecordedCall::Kind::UpdateTexture)) {
+      EXPECT_LE(call->size, k_upload_band_bytes);
+      EXPECT_EQ(call->region.y, rows[call->level]) << "bands follow each other down the level";
+      EXPECT_EQ(call->region.y % step, 0U) << "bands are whole rows of blocks";
+      EXPECT_EQ(call->region.width, gpu::level_side(desc.width, call->level));
+      EXPECT_EQ(call->size, gpu::level_bytes(desc.format, call->region.width, call->region.height));
+      rows[call->level] += call->region.height;
+    }
+    for (std::uint32_t level = 0; level < desc.levels; ++level) {
+      EXPECT_EQ(rows[level], gpu::level_side(desc.height, level)) << "level " << level;
+    }
   }
-  for (std::uint32_t level = 0; level < desc.levels; ++level) {
-    EXPECT_EQ(rows[level], gpu::level_side(desc.height, level)) << "level " << level;
-  }
-  EXPECT_GT(device_->of_kind(RecordedCall::Kind::UpdateTexture).size(), 2U)
-      << "2 MiB of level 0 take more than one band";
 }
 
 TEST_F(PictureLoaderTest, ADamagedPictureStopsTheProgramWhenItsTurnComes) {
