@@ -393,13 +393,13 @@ def shown(value):
 
 def report(runs):
     names = list(runs[0])
-    print(f"{'figure':22}" + "".join(f"{f'run {i + 1}':>16}" for i in range(len(runs)))
+    print(f"{'figure':30}" + "".join(f"{f'run {i + 1}':>16}" for i in range(len(runs)))
           + f"{'median':>10}")
     for name in names:
         values = [run[name] for run in runs]
         numbers = [v for v in values if isinstance(v, (int, float))]
         middle = shown(statistics.median(numbers)) if len(numbers) == len(values) else ""
-        print(f"{name:22}" + "".join(f"{shown(v):>16}" for v in values) + f"{middle:>10}")
+        print(f"{name:30}" + "".join(f"{shown(v):>16}" for v in values) + f"{middle:>10}")
 
 
 def parse_args():
