@@ -1,12 +1,20 @@
 // The picture loader on a recording device: pictures known by their size at once, loaded in the
 // order of need (the start's first, the others once let go, those waiting for a draw when drawn
 // or prefetched), one picture for one source, pictures written in bands of texels or of blocks
-// in the form the device keeps them, a damaged picture stopping the program, and a graphics
-// context without a loader getting its pictures at once. Test thread, with the loader's own
-// thread.
+// in the form the device keeps them, the program's copy of a picture given back once read, a
+// damaged picture stopping the program, and a graphics context without a loader getting its
+// pictures at once. Test thread, with the loader's own thread.
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -156,6 +164,74 @@ TEST_F(PictureLoaderTest, PicturesAreWrittenInBandsInTheFormTheDeviceKeeps) {
       EXPECT_EQ(rows[level], gpu::level_side(desc.height, level)) << "level " << level;
     }
   }
+}
+
+// A file of `content` mapped read-only as the program's own data is: pages of a file.
+class MappedPicture {
+ public:
+  explicit MappedPicture(std::span<const std::byte> content)
+      : path_(std::filesystem::temp_directory_path() /
+              fmt::format("tessarine-picture-{}-{}", ::getpid(), content.size())) {
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), std::ssize(content));
+    const int file = ::open(path_.c_str(), O_RDONLY);
+    if (file < 0) return;
+    void* mapped = ::mmap(nullptr, content.size(), PROT_READ, MAP_PRIVATE, file, 0);
+    ::close(file);
+    if (mapped != MAP_FAILED) bytes_ = {static_cast<const std::byte*>(mapped), content.size()};
+  }
+  MappedPicture(const MappedPicture&) = delete;
+  MappedPicture& operator=(const MappedPicture&) = delete;
+  ~MappedPicture() {
+    if (!bytes_.empty()) ::munmap(const_cast<std::byte*>(bytes_.data()), bytes_.size());
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+
+  [[nodiscard]] std::span<const std::byte> bytes() const { return bytes_; }
+
+  // The KiB of the mapping resident in the process, as the system counts them.
+  [[nodiscard]] std::size_t resident_kib() const {
+    std::ifstream maps("/proc/self/smaps");
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+      const auto dash = line.find('-');
+      if (dash != std::string::npos && dash > 0 && line.find(' ') > dash) {
+        inside = std::stoull(line.substr(0, dash), nullptr, 16) == start;
+      } else if (inside && line.starts_with("Rss:")) {
+        return std::stoull(line.substr(4));
+      }
+    }
+    return 0;
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::span<const std::byte> bytes_;
+};
+
+TEST_F(PictureLoaderTest, TheProgramsCopyOfAPictureLeavesResidentMemoryOnceRead) {
+  // Blocks that do not compress, so the file is as large as the picture: 1 MiB.
+  std::uint32_t state = 0x9E3779B9;
+  const auto block = [&](std::uint32_t, std::uint32_t) {
+    std::array<std::byte, 16> bytes{};
+    for (std::byte& byte : bytes) {
+      state = state * 1664525 + 1013904223;
+      byte = static_cast<std::byte>(state >> 24);
+    }
+    return bytes;
+  };
+  const MappedPicture file(
+      lz4_framed(ktx_file(1024, 1024, k_gl_dxt5, {gpu::test_support::level_of(256, 256, block)})));
+  ASSERT_GT(file.bytes().size(), std::size_t{1} << 20);
+  PictureLoader loader(device_);
+  const Picture picture = loader.request({file.bytes()}, PictureWhen::Start);
+  settle(loader);
+  ASSERT_TRUE(picture.loaded());
+  EXPECT_EQ(picture.texture()->texture->desc().width, 1024);
+  // At most the part-filled page at the file's end stays.
+  EXPECT_LE(file.resident_kib(), 8U) << "of " << file.bytes().size() / 1024 << " KiB";
 }
 
 TEST_F(PictureLoaderTest, ADamagedPictureStopsTheProgramWhenItsTurnComes) {
