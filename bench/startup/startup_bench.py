@@ -15,17 +15,30 @@ text on, pinned to the cores LIST (taskset, default 0-3) with LP_NUM_THREADS ras
     title           seconds from the start until the title screen shows
     RSS at title    resident memory (MiB) one second after the title showed
     idle title      cores used by all threads over 5 s on the title screen
-    ... later       both again 15 s later, once the background has loaded
+    title 15 s: ... the memory figures below, 15 s after the title showed
+    idle title later  cores used over the 5 s after that, the background loaded
     quit on TERM    seconds from SIGTERM to the end of the process
 2. The same data folder again (no splash is due), then the first path of a new player:
     again: first frame, again: title, again: RSS at title   as above
     mail fps        frames a second over 5 s while the first company mail shows
     idle facility   cores used over 5 s on the facility map after the mail
     level fps       frames a second over 5 s in the first level with the code editor
-    level RSS       resident memory (MiB) in the first level
+    level 15 s: ... the memory figures below, 15 s after the first level showed
     quit on TERM in level
 3. A fresh data folder, SIGTERM half a second after the start:
     TERM while loading   seconds until the process has ended
+
+The memory figures, in MiB, from the process's memory map (/proc/PID/smaps) and its log:
+    RSS             resident memory
+    PSS             resident memory with each page shared with other processes counted by its
+                    share (the libraries' code is shared with every other program using them)
+    textures        what the GPU driver holds for the game's textures, as the game counts it
+                    (its log's last "MiB of textures in all"); Mesa's software rasterizer keeps
+                    them in the process's own memory, so they are part of the anonymous pages
+    other anonymous the rest of the anonymous pages (heap, the driver's compiled shaders and
+                    rasterizer bins, thread stacks)
+    program file    pages of the program file (code and the embedded data read so far)
+    libraries       pages of the shared libraries (Mesa and LLVM the largest)
 
 Frames are counted by a small preloaded library (frame_clock.c beside this script) that notes
 the time of every buffer swap, and the start is watched through a few small rectangles of the
@@ -40,6 +53,7 @@ import argparse
 import importlib.machinery
 import importlib.util
 import os
+import re
 import signal
 import statistics
 import subprocess
@@ -53,7 +67,7 @@ ROOT = HERE.parent.parent
 SAMPLE_S = 5.0  # each frame rate and idle figure is taken over this long
 SETTLE_S = 1.0  # after a screen shows, before it is measured
 TERM_AFTER_S = 0.5  # the third start gets SIGTERM this long after its start
-LATER_S = 15.0  # the title is measured again this much later, its background loading done
+MEMORY_AFTER_S = 15.0  # the memory of a screen is measured this long after it showed
 POLL_S = 0.02  # between two looks at the display while the start is watched
 TOOL_TIMEOUT_S = 120  # the longest an input or a look at the window may take
 EXIT_DEADLINE_S = 60
@@ -129,6 +143,38 @@ def resident_mib(pid):
     raise Failure("no VmRSS in the process status")
 
 
+TEXTURES_IN_ALL = re.compile(r"([0-9.]+) MiB of textures in all")
+
+
+def memory_figures(pid, program, game_log, label):
+    """The memory figures of the process (see the top of this file), each named after `label`."""
+    totals = {"Rss": 0, "Pss": 0}
+    split = {"anonymous": 0, "program file": 0, "libraries": 0}
+    kind = None
+    for line in Path(f"/proc/{pid}/smaps").read_text().splitlines():
+        fields = line.split(None, 5)
+        if "-" in fields[0] and not fields[0].endswith(":"):  # a mapping's first line
+            path = fields[5] if len(fields) > 5 else ""
+            if not path.startswith("/"):
+                kind = "anonymous"  # [heap], [stack], anonymous mappings
+            elif Path(path) == program:
+                kind = "program file"
+            else:
+                kind = "libraries"
+        elif fields[0] in ("Rss:", "Pss:"):
+            kilobytes = int(fields[1])
+            totals[fields[0][:-1]] += kilobytes
+            if fields[0] == "Rss:":
+                split[kind] += kilobytes
+    counted = TEXTURES_IN_ALL.findall(game_log.read_text(errors="replace"))
+    textures = float(counted[-1]) if counted else 0.0
+    return {f"{label}: RSS": totals["Rss"] / 1024, f"{label}: PSS": totals["Pss"] / 1024,
+            f"{label}: textures": textures,
+            f"{label}: other anonymous": split["anonymous"] / 1024 - textures,
+            f"{label}: program file": split["program file"] / 1024,
+            f"{label}: libraries": split["libraries"] / 1024}
+
+
 class Frames:
     """The swap times the preloaded library wrote, in seconds of the monotonic clock."""
 
@@ -172,6 +218,8 @@ class Run(e2e.Session):
             "LP_NUM_THREADS": str(self.bench.rasterizer_threads),
             "TESSARINE_FRAME_CLOCK": str(self.frames.path),
             "TESSARINE_DEBUG_TEXT": "1",
+            # Every texture made and released, with the total the driver holds.
+            "SPDLOG_LEVEL": "tessarine::gpu::textures=debug,info",
         })
 
     def start_game(self):
@@ -189,6 +237,12 @@ class Run(e2e.Session):
 
     def since_start(self, moment):
         return None if moment is None else moment - self.started
+
+    def memory(self, label, shown_at):
+        """The memory figures MEMORY_AFTER_S after `shown_at` (monotonic seconds)."""
+        time.sleep(max(0.0, shown_at + MEMORY_AFTER_S - time.monotonic()))
+        self.game_ended()
+        return memory_figures(self.game.pid, self.args.game, self.out / "game.log", label)
 
     def find_window(self):
         found = self.tool(["xdotool", "search", "--sync", "--all", "--onlyvisible", "--pid",
@@ -256,13 +310,13 @@ def first_start(args, work):
         run.start_display()
         run.start_game()
         seen = run.watch_start()
+        title_at = run.started + seen["title"]
         first = run.since_start(run.frames.first())
         time.sleep(SETTLE_S)
         figures = {"first frame": first, "splash shown": seen["splash"], "title": seen["title"],
                    "RSS at title": resident_mib(run.game.pid), "idle title": run.idle_cores()}
         # The pictures of the later screens load in the background after the title shows.
-        time.sleep(LATER_S)
-        figures["RSS at title later"] = resident_mib(run.game.pid)
+        figures.update(run.memory("title 15 s", title_at))
         figures["idle title later"] = run.idle_cores()
         figures["quit on TERM"] = run.terminate()
         return figures, work / "data"
@@ -296,9 +350,10 @@ def second_start(args, work, data):
         run.key("Return")
         if run.wait_for_one(["notice-revealed", "world"], 20, "the level did not open") != "world":
             e2e.acknowledge_notices(run, "world", 60)
+        level_at = time.monotonic()
         time.sleep(SETTLE_S)
         figures["level fps"] = run.frame_rate()
-        figures["level RSS"] = resident_mib(run.game.pid)
+        figures.update(run.memory("level 15 s", level_at))
         figures["quit on TERM in level"] = run.terminate()
         return figures
     finally:
@@ -338,13 +393,13 @@ def shown(value):
 
 def report(runs):
     names = list(runs[0])
-    print(f"{'figure':22}" + "".join(f"{f'run {i + 1}':>16}" for i in range(len(runs)))
+    print(f"{'figure':30}" + "".join(f"{f'run {i + 1}':>16}" for i in range(len(runs)))
           + f"{'median':>10}")
     for name in names:
         values = [run[name] for run in runs]
         numbers = [v for v in values if isinstance(v, (int, float))]
         middle = shown(statistics.median(numbers)) if len(numbers) == len(values) else ""
-        print(f"{name:22}" + "".join(f"{shown(v):>16}" for v in values) + f"{middle:>10}")
+        print(f"{name:30}" + "".join(f"{shown(v):>16}" for v in values) + f"{middle:>10}")
 
 
 def parse_args():

@@ -1,11 +1,20 @@
 // The picture loader on a recording device: pictures known by their size at once, loaded in the
 // order of need (the start's first, the others once let go, those waiting for a draw when drawn
-// or prefetched), one picture for one source, decoded pictures written in bands, a damaged
-// picture stopping the program, and a graphics context without a loader getting its pictures at
-// once. Test thread, with the loader's own thread.
+// or prefetched), one picture for one source, pictures written in bands of texels or of blocks
+// in the form the device keeps them, the program's copy of a picture given back once read, a
+// damaged picture stopping the program, and a graphics context without a loader getting its
+// pictures at once. Test thread, with the loader's own thread.
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <numeric>
 #include <string>
@@ -111,35 +120,118 @@ TEST_F(PictureLoaderTest, OneSourceIsOnePictureAndAStartRequestRaisesAWaitingOne
   EXPECT_NE(base_only.texture(), first.texture()) << "another form of upload is another texture";
 }
 
-TEST_F(PictureLoaderTest, DecodedPicturesAreWrittenInBandsFromTheLevelTheWindowNeeds) {
-  device_->set_keeps_blocks_decoded(true);
+TEST_F(PictureLoaderTest, PicturesAreWrittenInBandsInTheFormTheDeviceKeeps) {
   const auto bytes = picture(1024, 2048, 11);
+  const struct {
+    const char* name;
+    bool chains_decoded;  // as on a software rasteriser
+    Mipmaps mipmaps;
+    gpu::Format kept;
+    std::uint16_t levels;
+  } cases[] = {
+      {"a chain decoded", true, Mipmaps::Chain, gpu::Format::Rgba8Srgb, 10},
+      {"one level kept as blocks", true, Mipmaps::BaseOnly, gpu::Format::Bc3RgbaSrgb, 1},
+      {"a chain kept as blocks", false, Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    device_ = std::make_shared<RecordingDevice>();
+    device_->set_keeps_chains_decoded(c.chains_decoded);
+    PictureLoader loader(device_);
+    // Shown at most 512 x 1024 pixels: the first level of that size is where the texture starts.
+    const Picture shown = loader.request({bytes, c.mipmaps, gpu::Format::Bc3RgbaSrgb, {500, 1000}},
+                                         PictureWhen::Start);
+    settle(loader);
+    ASSERT_TRUE(shown.loaded());
+    EXPECT_EQ(shown.width(), 1024U) << "components lay out by the full size";
+    const gpu::TextureDesc& desc = shown.texture()->texture->desc();
+    EXPECT_EQ(desc.format, c.kept);
+    EXPECT_TRUE(desc.usage.transfer_dst);
+    EXPECT_EQ(desc.width, 512);
+    EXPECT_EQ(desc.height, 1024);
+    EXPECT_EQ(desc.levels, c.levels);
+    const std::uint32_t step = gpu::is_compressed(desc.format) ? 4 : 1;
+    std::vector<std::uint32_t> rows(desc.levels, 0);
+    for (const RecordedCall* call : device_->of_kind(RecordedCall::Kind::UpdateTexture)) {
+      EXPECT_LE(call->size, k_upload_band_bytes);
+      EXPECT_EQ(call->region.y, rows[call->level]) << "bands follow each other down the level";
+      EXPECT_EQ(call->region.y % step, 0U) << "bands are whole rows of blocks";
+      EXPECT_EQ(call->region.width, gpu::level_side(desc.width, call->level));
+      EXPECT_EQ(call->size, gpu::level_bytes(desc.format, call->region.width, call->region.height));
+      rows[call->level] += call->region.height;
+    }
+    for (std::uint32_t level = 0; level < desc.levels; ++level) {
+      EXPECT_EQ(rows[level], gpu::level_side(desc.height, level)) << "level " << level;
+    }
+  }
+}
+
+// A file of `content` mapped read-only as the program's own data is: pages of a file.
+class MappedPicture {
+ public:
+  explicit MappedPicture(std::span<const std::byte> content)
+      : path_(std::filesystem::temp_directory_path() /
+              fmt::format("tessarine-picture-{}-{}", ::getpid(), content.size())) {
+    std::ofstream(path_, std::ios::binary)
+        .write(reinterpret_cast<const char*>(content.data()), std::ssize(content));
+    const int file = ::open(path_.c_str(), O_RDONLY);
+    if (file < 0) return;
+    void* mapped = ::mmap(nullptr, content.size(), PROT_READ, MAP_PRIVATE, file, 0);
+    ::close(file);
+    if (mapped != MAP_FAILED) bytes_ = {static_cast<const std::byte*>(mapped), content.size()};
+  }
+  MappedPicture(const MappedPicture&) = delete;
+  MappedPicture& operator=(const MappedPicture&) = delete;
+  ~MappedPicture() {
+    if (!bytes_.empty()) ::munmap(const_cast<std::byte*>(bytes_.data()), bytes_.size());
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+
+  [[nodiscard]] std::span<const std::byte> bytes() const { return bytes_; }
+
+  // The KiB of the mapping resident in the process, as the system counts them.
+  [[nodiscard]] std::size_t resident_kib() const {
+    std::ifstream maps("/proc/self/smaps");
+    const auto start = reinterpret_cast<std::uintptr_t>(bytes_.data());
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+      const auto dash = line.find('-');
+      if (dash != std::string::npos && dash > 0 && line.find(' ') > dash) {
+        inside = std::stoull(line.substr(0, dash), nullptr, 16) == start;
+      } else if (inside && line.starts_with("Rss:")) {
+        return std::stoull(line.substr(4));
+      }
+    }
+    return 0;
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::span<const std::byte> bytes_;
+};
+
+TEST_F(PictureLoaderTest, TheProgramsCopyOfAPictureLeavesResidentMemoryOnceRead) {
+  // Blocks that do not compress, so the file is as large as the picture: 1 MiB.
+  std::uint32_t state = 0x9E3779B9;
+  const auto block = [&](std::uint32_t, std::uint32_t) {
+    std::array<std::byte, 16> bytes{};
+    for (std::byte& byte : bytes) {
+      state = state * 1664525 + 1013904223;
+      byte = static_cast<std::byte>(state >> 24);
+    }
+    return bytes;
+  };
+  const MappedPicture file(
+      lz4_framed(ktx_file(1024, 1024, k_gl_dxt5, {gpu::test_support::level_of(256, 256, block)})));
+  ASSERT_GT(file.bytes().size(), std::size_t{1} << 20);
   PictureLoader loader(device_);
-  // Shown at most 512 x 1024 pixels: the first level of that size is where the texture starts.
-  const Picture shown = loader.request(
-      {bytes, Mipmaps::Chain, gpu::Format::Bc3RgbaSrgb, {500, 1000}}, PictureWhen::Start);
+  const Picture picture = loader.request({file.bytes()}, PictureWhen::Start);
   settle(loader);
-  ASSERT_TRUE(shown.loaded());
-  EXPECT_EQ(shown.width(), 1024U) << "components lay out by the full size";
-  const gpu::TextureDesc& desc = shown.texture()->texture->desc();
-  EXPECT_EQ(desc.format, gpu::Format::Rgba8Srgb);
-  EXPECT_TRUE(desc.usage.transfer_dst);
-  EXPECT_EQ(desc.width, 512);
-  EXPECT_EQ(desc.height, 1024);
-  EXPECT_EQ(desc.levels, 10);
-  std::vector<std::uint32_t> rows(desc.levels, 0);
-  for (const RecordedCall* call : device_->of_kind(RecordedCall::Kind::UpdateTexture)) {
-    EXPECT_LE(call->size, k_upload_band_bytes);
-    EXPECT_EQ(call->region.y, rows[call->level]) << "bands follow each other down the level";
-    EXPECT_EQ(call->region.width, gpu::level_side(desc.width, call->level));
-    EXPECT_EQ(call->size, std::size_t{call->region.width} * call->region.height * 4);
-    rows[call->level] += call->region.height;
-  }
-  for (std::uint32_t level = 0; level < desc.levels; ++level) {
-    EXPECT_EQ(rows[level], gpu::level_side(desc.height, level)) << "level " << level;
-  }
-  EXPECT_GT(device_->of_kind(RecordedCall::Kind::UpdateTexture).size(), 2U)
-      << "2 MiB of level 0 take more than one band";
+  ASSERT_TRUE(picture.loaded());
+  EXPECT_EQ(picture.texture()->texture->desc().width, 1024);
+  // At most the part-filled page at the file's end stays.
+  EXPECT_LE(file.resident_kib(), 8U) << "of " << file.bytes().size() / 1024 << " KiB";
 }
 
 TEST_F(PictureLoaderTest, ADamagedPictureStopsTheProgramWhenItsTurnComes) {

@@ -17,6 +17,7 @@
 #include "gpu/s3tc.hpp"
 #include "platform/fatal.hpp"
 #include "platform/page_buffer.hpp"
+#include "platform/resident_pages.hpp"
 #include "platform/thread.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 
@@ -42,11 +43,11 @@ constexpr std::size_t k_pictures_ahead = 1;
 
 }  // namespace
 
-// A picture for the thread to read.
+// A picture for the thread to read. It is opened again when it is read: an open picture holds
+// its decoder's buffers, and most pictures wait a long while or for good.
 struct PictureReadJob {
   std::uint64_t id = 0;
   PictureSource source{std::span<const std::byte>{}};
-  std::optional<compute::common::EmbeddedImage> image;  // opened, its header read
   PictureRank rank = PictureRank::Waiting;
   std::uint64_t asked = 0;  // the order of asking
 };
@@ -65,8 +66,7 @@ struct DecodedPicture {
 
 struct LoaderShared {
   // Fixed when the loader starts.
-  std::uint32_t max_texture_size = 0;
-  bool decode_blocks = false;
+  gpu::Capabilities capabilities;
 
   // Shared with the thread, under `mutex`.
   std::mutex mutex;
@@ -118,21 +118,32 @@ std::vector<PictureReadJob>::iterator next_job(LoaderShared& shared) {
 }
 
 // Reads `job`'s picture and decodes its levels into `buffer` when the device wants them so.
-DecodedPicture read_picture(PictureReadJob job, std::uint32_t max_texture_size, bool decode_blocks,
+DecodedPicture read_picture(PictureReadJob job, const gpu::Capabilities& capabilities,
                             platform::PageBuffer buffer) {
   DecodedPicture decoded;
   decoded.id = job.id;
-  auto read = read_picture_levels(std::move(*job.image), job.source.mipmaps, max_texture_size,
-                                  job.source.shown);
+  auto image = compute::common::open_embedded_image(job.source.bytes);
+  if (!image) {
+    decoded.failure = fmt::format(
+        "{}: {}",
+        image.error().kind == compute::common::ImageErrorKind::Lz4 ? "lz4 decode" : "ktx read",
+        image.error().message);
+    return decoded;
+  }
+  auto read = read_picture_levels(std::move(*image), job.source.mipmaps,
+                                  capabilities.max_texture_size, job.source.shown);
+  // The program's copy of the picture is not read again.
+  (void)platform::release_read_pages(job.source.bytes);
   if (!read) {
     decoded.failure = texture_failure_message(read.error());
     return decoded;
   }
   decoded.width = read->width;
   decoded.height = read->height;
-  const bool decode = decode_blocks && gpu::is_compressed(job.source.format);
-  decoded.desc = read->texture_desc(decode ? gpu::Format::Rgba8Srgb : job.source.format);
-  decoded.desc.usage.transfer_dst = decode;
+  decoded.desc = read->texture_desc(job.source.format);
+  const bool decode = capabilities.keeps_decoded(decoded.desc);
+  if (decode) decoded.desc.format = gpu::Format::Rgba8Srgb;
+  decoded.desc.usage.transfer_dst = true;  // filled band by band
   if (!decode) {
     decoded.raw = std::move(read->levels);
     decoded.levels.assign(decoded.raw.begin(), decoded.raw.end());
@@ -184,11 +195,8 @@ void read_pictures(LoaderShared& shared) {
       buffer = std::move(shared.spare_buffers.back());
       shared.spare_buffers.pop_back();
     }
-    const std::uint32_t max_size = shared.max_texture_size;
-    const bool decode_blocks = shared.decode_blocks;
     lock.unlock();
-    DecodedPicture decoded =
-        read_picture(std::move(taken), max_size, decode_blocks, std::move(buffer));
+    DecodedPicture decoded = read_picture(std::move(taken), shared.capabilities, std::move(buffer));
     lock.lock();
     --shared.reading;
     shared.ready.push_back(std::move(decoded));
@@ -239,8 +247,7 @@ struct PictureLoader::Upload {
 
 PictureLoader::PictureLoader(std::shared_ptr<gpu::Device> device)
     : device_(std::move(device)), shared_(std::make_shared<LoaderShared>()) {
-  shared_->max_texture_size = device_->capabilities().max_texture_size;
-  shared_->decode_blocks = device_->capabilities().keeps_blocks_decoded;
+  shared_->capabilities = device_->capabilities();
   LoaderShared* shared = shared_.get();
   auto thread = platform::spawn_named("pictures", platform::k_system_stack_size,
                                       [shared] { read_pictures(*shared); });
@@ -273,11 +280,12 @@ Picture PictureLoader::request(const PictureSource& source, PictureWhen when) {
       return Picture(std::move(record));
     }
   }
-  compute::common::EmbeddedImage image = compute::common::decode_embedded_image(source.bytes);
+  const compute::common::KtxHeader header =
+      compute::common::decode_embedded_image(source.bytes).header();
   auto record = std::make_shared<PictureRecord>();
   record->source = source;
-  record->width = image.header().pixel_width;
-  record->height = image.header().pixel_height;
+  record->width = header.pixel_width;
+  record->height = header.pixel_height;
   record->loader = shared_;
   record->id = shared.next_id++;
   shared.records[key] = record;
@@ -285,7 +293,7 @@ Picture PictureLoader::request(const PictureSource& source, PictureWhen when) {
   if (rank == PictureRank::Start) shared.start_waiting[record->id] = true;
   {
     const std::scoped_lock lock(shared.mutex);
-    shared.jobs.push_back({record->id, source, std::move(image), rank, shared.next_asked++});
+    shared.jobs.push_back({record->id, source, rank, shared.next_asked++});
   }
   shared.wake.notify_all();
   return Picture(std::move(record));
@@ -332,30 +340,26 @@ void PictureLoader::start_upload() {
   if (!picture.failure.empty()) platform::fatal(picture.failure);
   auto upload = std::make_unique<Upload>();
   upload->picture = std::move(picture);
-  const DecodedPicture& decoded = upload->picture;
-  if (decoded.desc.usage.transfer_dst) {
-    upload->texture =
-        gpu::or_fatal(device_->create_texture(decoded.desc, {}), "GPU texture upload failed");
-  } else {
-    // Compressed levels go to the GPU whole: they are a fraction of the decoded size.
-    upload->texture = gpu::or_fatal(device_->create_texture(decoded.desc, decoded.levels),
-                                    "GPU texture upload failed");
-    upload->level = decoded.desc.levels;
-  }
+  upload->texture =
+      gpu::or_fatal(device_->create_texture(upload->picture.desc, {}), "GPU texture upload failed");
   upload_ = std::move(upload);
 }
 
 bool PictureLoader::continue_upload(std::chrono::steady_clock::time_point deadline) {
   Upload& upload = *upload_;
   const gpu::TextureDesc& desc = upload.picture.desc;
+  // A band is whole rows of texels, or of 4 x 4 blocks for a picture kept as blocks.
+  const std::uint32_t step = gpu::is_compressed(desc.format) ? 4 : 1;
   while (upload.level < desc.levels) {
     const std::uint32_t width = gpu::level_side(desc.width, upload.level);
     const std::uint32_t height = gpu::level_side(desc.height, upload.level);
-    const std::size_t row_bytes = std::size_t{width} * 4;
-    const auto rows = static_cast<std::uint32_t>(
-        std::clamp<std::size_t>(k_upload_band_bytes / row_bytes, 1, height - upload.row));
-    const std::span<const std::byte> band =
-        upload.picture.levels[upload.level].subspan(upload.row * row_bytes, rows * row_bytes);
+    const std::size_t step_bytes = gpu::level_bytes(desc.format, width, step);
+    const std::uint32_t steps_left = (height - upload.row + step - 1) / step;
+    const std::uint32_t rows =
+        std::min(height - upload.row, step * static_cast<std::uint32_t>(std::clamp<std::size_t>(
+                                                 k_upload_band_bytes / step_bytes, 1, steps_left)));
+    const std::span<const std::byte> band = upload.picture.levels[upload.level].subspan(
+        upload.row / step * step_bytes, gpu::level_bytes(desc.format, width, rows));
     gpu::or_fatal(device_->update_texture(*upload.texture, static_cast<std::uint8_t>(upload.level),
                                           {0, upload.row, width, rows}, band),
                   "GPU texture upload failed");

@@ -17,6 +17,11 @@
 #include "platform/log.hpp"
 
 namespace tessarine::gpu {
+namespace {
+
+constexpr double k_mib = 1024.0 * 1024.0;
+
+}  // namespace
 
 // ---- Object release --------------------------------------------------------------------------
 
@@ -50,6 +55,11 @@ GlBuffer::~GlBuffer() {
 }
 
 GlTexture::~GlTexture() {
+  shared->texture_bytes -= stored_bytes;
+  platform::logger(k_texture_log_target)
+      ->debug("Texture released: {} x {} ({:.1f} MiB); {:.1f} MiB of textures in all", desc().width,
+              desc().height, static_cast<double>(stored_bytes) / k_mib,
+              static_cast<double>(shared->texture_bytes) / k_mib);
   shared->forget_clears(serial());
   if (shared->alive) glDeleteTextures(1, &name);
 }
@@ -413,12 +423,11 @@ GlDevice::GlDevice(std::shared_ptr<GlShared> shared, Capabilities capabilities, 
     : shared_(std::move(shared)),
       capabilities_(std::move(capabilities)),
       has_s3tc_(has_s3tc),
-      has_storage_(has_storage),
-      // A software rasteriser decodes a compressed texel each time it samples one, several
-      // times a pixel: decoded once on upload, those textures sample a good deal faster.
-      decode_s3tc_(capabilities_.renderer.starts_with("llvmpipe") ||
-                   capabilities_.renderer.starts_with("softpipe")) {
-  capabilities_.keeps_blocks_decoded = decode_s3tc_;
+      has_storage_(has_storage) {
+  // A software rasteriser decodes a compressed texel each time it samples one; a mip chain,
+  // sampled from two levels at once, is worth decoding once on upload.
+  capabilities_.keeps_chains_decoded = capabilities_.renderer.starts_with("llvmpipe") ||
+                                       capabilities_.renderer.starts_with("softpipe");
 }
 
 GlDevice::~GlDevice() {
@@ -429,6 +438,10 @@ GlDevice::~GlDevice() {
   if (shared_->clear_framebuffer != 0) glDeleteFramebuffers(1, &shared_->clear_framebuffer);
   shared_->pending_clears.clear();
   shared_->alive = false;
+}
+
+std::uint64_t GlDevice::texture_bytes() const {
+  return shared_->texture_bytes;
 }
 
 template <typename T>
@@ -508,9 +521,20 @@ Result<TextureHandle> GlDevice::create_texture(const TextureDesc& desc,
     }
   }
 
+  const Format stored = capabilities_.keeps_decoded(desc) ? Format::Rgba8Srgb : desc.format;
+  std::uint64_t stored_bytes = 0;
+  for (std::uint32_t level = 0; level < desc.levels; ++level) {
+    stored_bytes +=
+        level_bytes(stored, level_side(desc.width, level), level_side(desc.height, level));
+  }
   GLuint name = 0;
   glGenTextures(1, &name);
-  auto texture = std::make_shared<GlTexture>(this, desc, name, shared_);
+  auto texture = std::make_shared<GlTexture>(this, desc, name, shared_, stored_bytes);
+  platform::logger(k_texture_log_target)
+      ->debug("Texture made: {} x {}, {} levels of {} ({:.1f} MiB); {:.1f} MiB of textures in all",
+              desc.width, desc.height, desc.levels, format_name(stored),
+              static_cast<double>(stored_bytes) / k_mib,
+              static_cast<double>(shared_->texture_bytes) / k_mib);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, name);
   allocate_bound_texture(desc);
@@ -526,7 +550,7 @@ Result<TextureHandle> GlDevice::create_texture(const TextureDesc& desc,
 }
 
 void GlDevice::allocate_bound_texture(const TextureDesc& desc) {
-  const bool decoded = is_compressed(desc.format) && decode_s3tc_;
+  const bool decoded = capabilities_.keeps_decoded(desc);
   const TexelFormat texel = texel_format(decoded ? Format::Rgba8Srgb : desc.format);
   if (has_storage_) {
     glTexStorage2D(GL_TEXTURE_2D, desc.levels, texel.internal, desc.width, desc.height);
@@ -554,7 +578,7 @@ void GlDevice::write_bound_level(const TextureDesc& desc, std::uint32_t level,
   const auto gl_width = static_cast<GLsizei>(width);
   const auto gl_height = static_cast<GLsizei>(height);
   const auto gl_level = static_cast<GLint>(level);
-  if (is_compressed(desc.format) && decode_s3tc_) {
+  if (capabilities_.keeps_decoded(desc)) {
     const std::size_t bytes = std::size_t{width} * height * 4;
     decoded_.reserve(bytes);
     const std::span<std::byte> texels = decoded_.first(bytes);
@@ -637,7 +661,14 @@ Result<SamplerHandle> GlDevice::create_sampler(const SamplerDesc& desc) {
 
 Result<ProgramHandle> GlDevice::link_program(std::string_view vertex_source,
                                              std::string_view fragment_source) {
-  return gl_link_program(this, shared_, vertex_source, fragment_source);
+  std::pair<std::string, std::string> key{vertex_source, fragment_source};
+  if (const auto found = programs_.find(key); found != programs_.end()) {
+    if (ProgramHandle linked = found->second.lock()) return linked;
+  }
+  std::erase_if(programs_, [](const auto& entry) { return entry.second.expired(); });
+  auto linked = gl_link_program(this, shared_, vertex_source, fragment_source);
+  if (linked) programs_.insert_or_assign(std::move(key), *linked);
+  return linked;
 }
 
 Result<PipelineHandle> GlDevice::create_pipeline(const ProgramHandle& program, Primitive primitive,
@@ -873,7 +904,7 @@ Result<void> GlDevice::update_texture(const Texture& texture, std::uint8_t level
                                       std::span<const std::byte> data) {
   const auto& gl_texture = own<GlTexture>(texture, "texture");
   const TextureDesc& desc = gl_texture.desc();
-  if (!desc.usage.transfer_dst || is_compressed(desc.format) ||
+  if (!desc.usage.transfer_dst || capabilities_.keeps_decoded(desc) ||
       desc.format == Format::Depth24Stencil8) {
     return fail(ErrorKind::Resource, "texture was not made to be written in parts");
   }
@@ -887,6 +918,12 @@ Result<void> GlDevice::update_texture(const Texture& texture, std::uint8_t level
       region.height > height - region.y) {
     return fail(ErrorKind::Resource, "texture write outside the level");
   }
+  if (is_compressed(desc.format) &&
+      (region.x % 4 != 0 || region.y % 4 != 0 ||
+       (region.width % 4 != 0 && region.x + region.width != width) ||
+       (region.height % 4 != 0 && region.y + region.height != height))) {
+    return fail(ErrorKind::Resource, "texture write of parts of 4 x 4 blocks");
+  }
   if (data.size() != level_bytes(desc.format, region.width, region.height)) {
     return fail(ErrorKind::Resource, "texture write with the wrong number of bytes");
   }
@@ -894,9 +931,16 @@ Result<void> GlDevice::update_texture(const Texture& texture, std::uint8_t level
   const TexelFormat texel = texel_format(desc.format);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gl_texture.name);
-  glTexSubImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(region.x), static_cast<GLint>(region.y),
-                  static_cast<GLsizei>(region.width), static_cast<GLsizei>(region.height),
-                  texel.format, texel.type, data.data());
+  if (is_compressed(desc.format)) {
+    glCompressedTexSubImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(region.x),
+                              static_cast<GLint>(region.y), static_cast<GLsizei>(region.width),
+                              static_cast<GLsizei>(region.height), texel.internal,
+                              static_cast<GLsizei>(data.size()), data.data());
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, level, static_cast<GLint>(region.x),
+                    static_cast<GLint>(region.y), static_cast<GLsizei>(region.width),
+                    static_cast<GLsizei>(region.height), texel.format, texel.type, data.data());
+  }
   return check_gl("GPU texture write");
 }
 

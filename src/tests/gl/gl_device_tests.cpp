@@ -1,15 +1,22 @@
 // The GL device on Mesa's software rasterizer: clears, instanced strips with integer attributes,
-// indexed draws of compressed sRGB textures and their mip levels, stencil state, copies of a
-// target into a texture, and what the device refuses. Test thread.
+// indexed draws of compressed sRGB textures and their mip levels, one-level pictures kept as
+// blocks and written in bands of them, programs shared by their sources, stencil state, copies
+// of a target into a texture, and what the device refuses. Test thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "gl_harness.hpp"
 #include "gl_pixels.hpp"
 #include "gl_session.hpp"
+#include "gpu/gl_objects.hpp"
 #include "gpu/pso_builder.hpp"
+#include "gpu/s3tc.hpp"
 
 namespace tessarine::gpu::test_support {
 namespace {
@@ -283,6 +290,178 @@ TEST(GlDevice, IndexedDrawSamplesEachMipLevelOfCompressedSrgbTextures) {
       const auto& rgb = level_rgb[c.shown];
       EXPECT_TRUE(near_bytes(pixels.at(3, 4), {rgb[0], rgb[1], rgb[2], alpha}));
     }
+  }
+}
+
+// ---- How compressed pictures are kept ----------------------------------------------------------
+
+// Blocks of every kind, the same for every run: DXT1 blocks with four colours and with three
+// and transparent black, DXT5 blocks with six and with four alphas between their ends.
+std::vector<std::byte> varied_blocks(Format format, std::uint32_t width, std::uint32_t height) {
+  std::vector<std::byte> blocks(level_bytes(format, width, height));
+  std::uint32_t state = 0x2545F491;
+  for (std::byte& byte : blocks) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = static_cast<std::byte>(state >> 24);
+  }
+  return blocks;
+}
+
+// The largest difference between two same-sized frames' bytes.
+int largest_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  int largest = a.size() == b.size() ? 0 : 256;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    largest = std::max(largest, std::abs(static_cast<int>(a[i]) - static_cast<int>(b[i])));
+  }
+  return largest;
+}
+
+// The bytes the driver itself says level 0 of `texture` takes, and whether it keeps it
+// compressed.
+std::pair<GLint, bool> stored_level(const Texture& texture) {
+  glBindTexture(GL_TEXTURE_2D, static_cast<const GlTexture&>(texture).name);
+  GLint compressed = GL_FALSE;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED, &compressed);
+  GLint size = 0;
+  if (compressed == GL_TRUE) {
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_COMPRESSED_IMAGE_SIZE, &size);
+  }
+  return {size, compressed == GL_TRUE};
+}
+
+TEST(GlDevice, OneLevelPicturesKeepTheirBlocksWhileMipChainsAreKeptDecoded) {
+  GlDevice& device = gl_device();
+  ASSERT_TRUE(device.capabilities().keeps_chains_decoded);
+  const struct {
+    const char* name;
+    TextureDesc desc;
+    bool compressed;
+    std::uint64_t bytes;  // what the device counts for it
+  } cases[] = {
+      {"a one-level DXT1 picture", {256, 128, 1, Format::Bc1RgbaSrgb, {}}, true, 256 * 128 / 2},
+      {"a one-level DXT5 picture", {256, 128, 1, Format::Bc3RgbaSrgb, {}}, true, 256 * 128},
+      {"a DXT5 chain of three levels",
+       {256, 128, 3, Format::Bc3RgbaSrgb, {}},
+       false,
+       (256 * 128 + 128 * 64 + 64 * 32) * 4},
+      {"a DXT1 chain of two levels",
+       {256, 128, 2, Format::Bc1RgbaSrgb, {}},
+       false,
+       (256 * 128 + 128 * 64) * 4},
+      {"an RGBA picture", {256, 128, 1, Format::Rgba8Srgb, {}}, false, 256 * 128 * 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(device.capabilities().keeps_decoded(c.desc),
+              is_compressed(c.desc.format) && !c.compressed);
+    const std::uint64_t before = device.texture_bytes();
+    {
+      const TextureHandle texture = or_fatal(device.create_texture(c.desc, {}));
+      EXPECT_EQ(device.texture_bytes() - before, c.bytes);
+      const auto [size, compressed] = stored_level(*texture);
+      EXPECT_EQ(compressed, c.compressed);
+      if (c.compressed) {
+        EXPECT_EQ(size, static_cast<GLint>(c.bytes));
+      }
+    }
+    EXPECT_EQ(device.texture_bytes(), before) << "released with its texture";
+  }
+}
+
+TEST(GlDevice, BlocksSampleAsTheirDecodedTexelsAndLandWhereBandsWriteThem) {
+  TexturedSquare square;
+  // 20 x 10 texels: the last row and column of blocks is cut short by the picture's edge.
+  constexpr std::uint16_t k_width = 20;
+  constexpr std::uint16_t k_height = 10;
+  for (const Format format : {Format::Bc1RgbaSrgb, Format::Bc3RgbaSrgb}) {
+    SCOPED_TRACE(format_name(format));
+    const std::vector<std::byte> blocks = varied_blocks(format, k_width, k_height);
+    const std::span<const std::byte> whole[] = {blocks};
+    const TextureHandle as_blocks =
+        or_fatal(gl_device().create_texture({k_width, k_height, 1, format, {}}, whole));
+    const std::vector<std::byte> texels = decode_s3tc(format, k_width, k_height, blocks);
+    const std::span<const std::byte> decoded[] = {texels};
+    const TextureHandle as_texels = or_fatal(
+        gl_device().create_texture({k_width, k_height, 1, Format::Rgba8Srgb, {}}, decoded));
+    // Written in two bands of block rows, the second cut short by the picture's edge.
+    const TextureHandle in_bands = or_fatal(
+        gl_device().create_texture({k_width, k_height, 1, format, {.transfer_dst = true}}, {}));
+    const std::size_t first_band = level_bytes(format, k_width, 8);
+    or_fatal(gl_device().update_texture(*in_bands, 0, {0, 0, k_width, 8},
+                                        std::span(blocks).first(first_band)));
+    or_fatal(gl_device().update_texture(*in_bands, 0, {0, 8, k_width, 2},
+                                        std::span(blocks).subspan(first_band)));
+
+    // Magnified and minified with bilinear filtering, as the game draws one-level pictures.
+    for (const auto& [width, height] : {std::pair{60, 30}, std::pair{13, 7}}) {
+      SCOPED_TRACE(width);
+      std::vector<std::vector<std::uint8_t>> shown;
+      for (const TextureHandle& texture : {as_blocks, as_texels, in_bands}) {
+        const OffscreenTargets targets = make_offscreen_targets(
+            gl_device(), static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height));
+        square.draw(*or_fatal(gl_device().create_shader_view(texture, {0, 0})), *targets.color,
+                    0.0F);
+        shown.push_back(Pixels(*targets.color).bytes());
+      }
+      // The driver rounds the colours between a block's ends its own way: by one at most.
+      EXPECT_LE(largest_difference(shown[0], shown[1]), 1) << "the driver decodes as the game does";
+      EXPECT_EQ(shown[2], shown[0]) << "bands land where a whole upload puts the blocks";
+    }
+  }
+}
+
+TEST(GlDevice, BlockWritesMustCoverWholeBlocks) {
+  const TextureHandle texture = or_fatal(
+      gl_device().create_texture({20, 10, 1, Format::Bc1RgbaSrgb, {.transfer_dst = true}}, {}));
+  const std::vector<std::byte> blocks = varied_blocks(Format::Bc1RgbaSrgb, 20, 10);
+  const struct {
+    const char* name;
+    Rect region;
+    bool taken;
+  } cases[] = {
+      {"whole blocks", {4, 4, 8, 4}, true},
+      {"to the picture's edge", {16, 8, 4, 2}, true},
+      {"an offset inside a block", {2, 0, 4, 4}, false},
+      {"a side inside a block", {0, 0, 6, 4}, false},
+      {"rows short of the edge", {0, 4, 4, 3}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t bytes = level_bytes(Format::Bc1RgbaSrgb, c.region.width, c.region.height);
+    EXPECT_EQ(gl_device()
+                  .update_texture(*texture, 0, c.region, std::span(blocks).first(bytes))
+                  .has_value(),
+              c.taken);
+  }
+}
+
+TEST(GlDevice, LinkingTheSameSourcesAgainSharesTheProgram) {
+  const ProgramHandle first =
+      or_fatal(gl_device().link_program(k_texture_vertex, k_texture_fragment));
+  const ProgramHandle again =
+      or_fatal(gl_device().link_program(k_texture_vertex, k_texture_fragment));
+  EXPECT_EQ(first, again);
+  const ProgramHandle other = or_fatal(gl_device().link_program(k_cell_vertex, k_cell_fragment));
+  EXPECT_NE(other, first);
+  // Two pipelines over the one program, bound alternately, each draw with their own textures.
+  TexturedSquare red_square;
+  TexturedSquare green_square;
+  const OffscreenTargets targets = make_offscreen_targets(gl_device(), 4, 4);
+  const auto solid = [](std::uint16_t rgb565) {
+    const std::vector<std::byte> level = solid_level(Format::Bc1RgbaSrgb, 4, rgb565, 255);
+    const std::span<const std::byte> levels[] = {level};
+    return or_fatal(gl_device().create_shader_view(
+        or_fatal(gl_device().create_texture({4, 4, 1, Format::Bc1RgbaSrgb, {}}, levels)), {0, 0}));
+  };
+  const ShaderViewHandle red = solid(0xF800);
+  const ShaderViewHandle green = solid(0x07E0);
+  for (int round = 0; round < 2; ++round) {
+    red_square.draw(*red, *targets.color, 0.0F);
+    EXPECT_EQ(Pixels(*targets.color).at(1, 1), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
+    green_square.draw(*green, *targets.color, 0.0F);
+    EXPECT_EQ(Pixels(*targets.color).at(1, 1), (std::array<std::uint8_t, 4>{0, 255, 0, 255}));
   }
 }
 

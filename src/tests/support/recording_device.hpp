@@ -60,8 +60,8 @@ class RecordingDevice final : public Device {
 
   // Sets the largest texture side the device reports (16384 unless set).
   void set_max_texture_size(std::uint32_t size) { capabilities_.max_texture_size = size; }
-  // Makes the device ask for block-compressed pictures decoded, as a software rasteriser does.
-  void set_keeps_blocks_decoded(bool decoded) { capabilities_.keeps_blocks_decoded = decoded; }
+  // Makes the device keep block-compressed mip chains decoded, as a software rasteriser does.
+  void set_keeps_chains_decoded(bool decoded) { capabilities_.keeps_chains_decoded = decoded; }
 
   // The calls of one kind.
   [[nodiscard]] std::vector<const RecordedCall*> of_kind(RecordedCall::Kind kind) const;

@@ -209,10 +209,17 @@ struct Capabilities {
   std::string renderer;
   std::string version;
   std::uint32_t max_texture_size = 0;
-  // Block-compressed textures are kept decoded as 8-bit sRGB RGBA (a software rasteriser
-  // samples those faster), so a loader may as well decode them itself, off the GL thread, and
-  // make Rgba8Srgb textures of them.
-  bool keeps_blocks_decoded = false;
+  // Block-compressed textures of more than one level are kept decoded as 8-bit sRGB RGBA. A
+  // software rasteriser samples a mip chain between two of its levels about twice as fast
+  // decoded, while a one-level picture, drawn near its own size or larger, samples as fast from
+  // its blocks and keeps them in an eighth (DXT1) or a quarter (DXT5) of the memory.
+  bool keeps_chains_decoded = false;
+
+  // Whether a texture of `desc` is kept decoded: a loader may as well decode its levels itself,
+  // off the GL thread, and make an Rgba8Srgb texture of them.
+  [[nodiscard]] bool keeps_decoded(const TextureDesc& desc) const {
+    return keeps_chains_decoded && is_compressed(desc.format) && desc.levels > 1;
+  }
 };
 
 // The GPU device. Misuse that only a programming fault can cause (an object of another device,
@@ -253,7 +260,8 @@ class Device {
   // A sampler.
   virtual Result<SamplerHandle> create_sampler(const SamplerDesc& desc) = 0;
 
-  // Compiles both GLSL sources and links them.
+  // Compiles both GLSL sources and links them. Programs are never changed once linked, so a
+  // device may hand out one program for every link of the same two sources.
   virtual Result<ProgramHandle> link_program(std::string_view vertex_source,
                                              std::string_view fragment_source) = 0;
 
@@ -279,8 +287,10 @@ class Device {
   virtual Result<void> update_buffer(const Buffer& buffer, std::size_t offset,
                                      std::span<const std::byte> data) = 0;
 
-  // Writes tightly packed texels into `region` of `level` of an uncompressed texture made for
-  // transfer use; rows run from region.y upwards in the texture's own row order.
+  // Writes tightly packed texels into `region` of `level` of a texture made for transfer use;
+  // rows run from region.y upwards in the texture's own row order. For a block-compressed
+  // texture kept as blocks the region is whole 4 x 4 blocks (its offsets multiples of 4, its
+  // sides too unless they reach the level's edge) and `data` holds them row of blocks by row.
   virtual Result<void> update_texture(const Texture& texture, std::uint8_t level, Rect region,
                                       std::span<const std::byte> data) = 0;
 

@@ -2,12 +2,21 @@
 // needs the GL context that was current when the device was made.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
 
 #include "gpu/device.hpp"
 #include "platform/page_buffer.hpp"
 
 namespace tessarine::gpu {
+
+// The log target of texture storage: at debug level, every texture made or released with the
+// bytes the driver holds for all of them.
+inline constexpr std::string_view k_texture_log_target = "tessarine::gpu::textures";
 
 struct GlShared;
 struct GlPipeline;
@@ -22,6 +31,8 @@ class GlDevice final : public Device {
   ~GlDevice() override;
 
   [[nodiscard]] const Capabilities& capabilities() const override { return capabilities_; }
+  // The bytes the driver holds for the textures alive, in the form it keeps them.
+  [[nodiscard]] std::uint64_t texture_bytes() const;
   Result<BufferHandle> create_buffer(const BufferDesc& desc,
                                      std::span<const std::byte> data) override;
   Result<TextureHandle> create_texture(const TextureDesc& desc,
@@ -91,10 +102,12 @@ class GlDevice final : public Device {
   bool has_s3tc_;
   // Textures get storage of exactly their levels in one step (immutable storage).
   bool has_storage_;
-  // Compressed textures are decoded on upload and kept as 8-bit sRGB RGBA.
-  bool decode_s3tc_;
   // Where compressed levels are decoded on their way to the GPU, kept for the next upload.
   platform::PageBuffer decoded_;
+  // The programs linked so far, by their vertex and fragment sources, while anyone holds them:
+  // a driver keeps a linked program's code and compiled forms, several hundred KiB each, and
+  // many brushes link the same sources.
+  std::map<std::pair<std::string, std::string>, std::weak_ptr<Program>, std::less<>> programs_;
 };
 
 }  // namespace tessarine::gpu

@@ -38,6 +38,8 @@ struct GlShared {
   };
 
   bool alive = true;
+  // The bytes the driver holds for the textures alive, in the form it keeps them.
+  std::uint64_t texture_bytes = 0;
   std::vector<Framebuffer> framebuffers;
   std::vector<PendingClear> pending_clears;
   // The framebuffer that carries out a waiting clear of a texture no target is drawing into;
@@ -70,15 +72,20 @@ class GlBuffer final : public Buffer {
 class GlTexture final : public Texture {
  public:
   GlTexture(const Device* owner, TextureDesc desc, GLuint gl_name,
-            std::shared_ptr<GlShared> shared_state)
+            std::shared_ptr<GlShared> shared_state, std::uint64_t storage_bytes)
       : Texture(owner, desc),
         name(gl_name),
         shared(std::move(shared_state)),
-        bound_levels{0, static_cast<std::uint8_t>(desc.levels - 1)} {}
+        stored_bytes(storage_bytes),
+        bound_levels{0, static_cast<std::uint8_t>(desc.levels - 1)} {
+    shared->texture_bytes += stored_bytes;
+  }
   ~GlTexture() override;
 
   const GLuint name;
   const std::shared_ptr<GlShared> shared;
+  // What the driver holds for the texture's levels, counted in GlShared::texture_bytes.
+  const std::uint64_t stored_bytes;
   // The base and maximum level the texture is set to; views of other ranges change them.
   mutable LevelRange bound_levels;
 };
