@@ -221,11 +221,11 @@ TEST(TooltipLayoutClear, TheBranchTooltipKeepsOffTheSummary) {
   font::GlyphCalculator glyphs(tooltip_fonts());
   font::GlyphCalculator stats(hud::stats_fonts());
   font::GlyphCalculator summary(font::markup_text_fonts());
-  const hud::KeepClearMeasurers measurers{.stats = stats, .summary = summary};
-  std::vector<compute::common::PixelRect> summary_lines;
-  for (const hud::KeepClear& k : hud::overlay_keep_clear(shown, 1920, 1080, measurers)) {
-    if (k.what == hud::ClearOf::text) summary_lines.push_back(k.rect);
-  }
+  font::GlyphCalculator page(font::reference_fonts());
+  font::GlyphCalculator overlay(hud::overlay_fonts());
+  const hud::KeepClearMeasurers measurers{.stats = stats, .summary = summary, .page = page};
+  const std::vector<compute::common::PixelRect> summary_lines =
+      hud::summary_line_boxes(shown, summary);
   ASSERT_FALSE(summary_lines.empty());
   const auto over_summary = [&](const compute::common::PixelRect& box) {
     return std::ranges::any_of(summary_lines, [&box](const compute::common::PixelRect& r) {
@@ -233,7 +233,8 @@ TEST(TooltipLayoutClear, TheBranchTooltipKeepsOffTheSummary) {
     });
   };
   // Towards the window's middle it lies over the summary's end.
-  const TooltipLayout layout = tooltip_layout(shown, tooltip, 1920, 1080, 1.15F, glyphs, measurers);
+  const TooltipLayout layout =
+      tooltip_layout(shown, tooltip, 1920, 1080, 1.15F, glyphs, overlay, measurers);
   ASSERT_TRUE(layout.box);
   const float width = layout.box->right - layout.box->left;
   const float height = layout.box->bottom - layout.box->top;
