@@ -515,6 +515,54 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
 INSTANTIATE_TEST_SUITE_P(Hints, OverlayOnScreen, testing::ValuesIn(k_scenes),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// After a solution of a level with dark stages, the cog of the stages played in the dark pulses
+// on the results for as long as they show: beside the results' texts and graphs, in the world
+// area, never on them.
+TEST(ResultsCog, KeepsClearOfTheScoresAndTheirGraphs) {
+  const Scene scene{"dark_stage_solved_graphs",
+                    K::DarkStage,
+                    "5f54",
+                    Program::kept,
+                    Face::results,
+                    false,
+                    0,
+                    true,
+                    Play::solved,
+                    true};
+  GameFonts& fonts = game_fonts();
+  bool reset_place_on_graphs = false;
+  std::vector<placement_scenes::WindowCase> windows(k_windows.begin(), k_windows.end());
+  windows.insert(windows.end(), placement_scenes::k_five_four_windows.begin(),
+                 placement_scenes::k_five_four_windows.end());
+  for (const placement_scenes::WindowCase& window : windows) {
+    SCOPED_TRACE(testing::Message()
+                 << window.width << "x" << window.height << " at " << window.ui_scale);
+    const compute::State state = scene_state(scene, window.width, window.height, window.ui_scale);
+    const auto w = static_cast<float>(window.width);
+    const auto h = static_cast<float>(window.height);
+    ASSERT_EQ(middle_icon(state), MiddleIcon::cog) << "the robot ended in a dark stage";
+    const std::optional<GraphArea> graphs = score_graph_area(state, w, h, fonts.stats);
+    ASSERT_TRUE(graphs) << "the results draw their graphs";
+    std::vector<compute::common::PixelRect> results = stats_text_boxes(state, w, h, fonts.stats);
+    results.insert(results.end(), graphs->graphs.begin(), graphs->graphs.end());
+    const compute::common::PixelRect reset_place =
+        placement_scenes::window_pixels(state.world->stopped_reset_button.rect, w, h);
+    for (const compute::common::PixelRect& r : graphs->graphs) {
+      reset_place_on_graphs = reset_place_on_graphs || overlaps(reset_place, r);
+    }
+    const compute::common::PixelRect cog =
+        placement_scenes::window_pixels(cog_rect(state, w, h, fonts.stats), w, h);
+    for (const compute::common::PixelRect& r : results) {
+      EXPECT_FALSE(overlaps(cog, r)) << "cog " << describe(cog) << " over " << describe(r);
+    }
+    EXPECT_GE(cog.left, state.code_input->panel_edge * w) << "in the world area";
+    EXPECT_LE(cog.right, w);
+    EXPECT_GE(cog.top, 0.0F);
+    EXPECT_LE(cog.bottom, h);
+  }
+  EXPECT_TRUE(reset_place_on_graphs) << "the reset button's place lies on the graphs somewhere";
+}
+
 // The stepping lesson's arrow points at the row the run is stopped on, which the editor
 // highlights, in every window.
 TEST(OverlayOnScreen, TheEvaluationArrowPointsAtTheHighlightedRow) {

@@ -163,8 +163,9 @@ inline compute::State entered_level(const Scene& scene, std::uint32_t width, std
       break;
   }
   if (!lines.empty()) {
-    state.code_inputs().entries.at(CodeableKind::Robot).text.set_lines(
-        compute::codetext::SharedLines(std::move(lines)));
+    state.code_inputs()
+        .entries.at(CodeableKind::Robot)
+        .text.set_lines(compute::codetext::SharedLines(std::move(lines)));
   }
   return state;
 }
@@ -175,10 +176,9 @@ inline void finish_scene(compute::State& state, const Scene& scene) {
   cw::Level& level = state.world->current();
   if (scene.play == Play::none && scene.face != Face::live) {
     level.succeeded = true;
-    level.completed_info = cw::CompletedInfo{
-        .completed = 1.0,
-        .stats = std::make_shared<const cw::CompletedStats>(
-            cw::CompletedStats{{CodeableKind::Robot, {}}})};
+    level.completed_info = cw::CompletedInfo{.completed = 1.0,
+                                             .stats = std::make_shared<const cw::CompletedStats>(
+                                                 cw::CompletedStats{{CodeableKind::Robot, {}}})};
     if (scene.face == Face::results) level.requirement.reset();
     if (scene.face == Face::retry && !level.requirement) level.requirement = false;
   }
@@ -211,8 +211,8 @@ class PlayedScene {
     links_.editor = runs_.get();
     turn();
     compute::codeinput::CodeInputs& panel = state_.code_inputs();
-    panel.entries.at(CodeableKind::Robot).text.set_lines(
-        compute::codetext::SharedLines(kept_program(scene.level)));
+    panel.entries.at(CodeableKind::Robot)
+        .text.set_lines(compute::codetext::SharedLines(kept_program(scene.level)));
     if (scene.play == Play::solved) {
       // A click on Run, as the pointer handler leaves it for the editor's turn.
       panel.run_button.mark_clicked(0);
@@ -288,6 +288,15 @@ inline PlayedScene& played_scene(const Scene& scene) {
   return *slot;
 }
 
+// The game's state of `scene`, which is not played, in a `width` x `height` window at
+// `ui_scale`, before it is published.
+inline compute::State unplayed_scene(const Scene& scene, std::uint32_t width, std::uint32_t height,
+                                     float ui_scale) {
+  compute::State state = entered_level(scene, width, height, ui_scale);
+  finish_scene(state, scene);
+  return state;
+}
+
 // The snapshot of `scene` in a `width` x `height` window at `ui_scale`.
 inline compute::State scene_state(const Scene& scene, std::uint32_t width, std::uint32_t height,
                                   float ui_scale) {
@@ -296,9 +305,7 @@ inline compute::State scene_state(const Scene& scene, std::uint32_t width, std::
     EXPECT_TRUE(played.played()) << scene.name << " was played to its end";
     return played.at(width, height, ui_scale);
   }
-  compute::State state = entered_level(scene, width, height, ui_scale);
-  finish_scene(state, scene);
-  return state.snapshot();
+  return unplayed_scene(scene, width, height, ui_scale).snapshot();
 }
 
 // One thing on screen that a placement keeps clear of: a box, what it is, and for a control,
@@ -345,8 +352,8 @@ inline std::vector<Seen> what_is_on_screen(const compute::State& state, float wi
   for (const PixelRect& r : hud::reference_page_boxes(state, width, height, fonts.page)) {
     seen.push_back({r, "reference page"});
   }
-  seen.push_back(
-      {window_pixels(inputs.run_button.rect, width, height), "run button", hud::Control::run_button});
+  seen.push_back({window_pixels(inputs.run_button.rect, width, height), "run button",
+                  hud::Control::run_button});
   if (!inputs.step_button.hidden) {
     seen.push_back({window_pixels(inputs.step_button.rect, width, height), "step button",
                     hud::Control::step_button});
