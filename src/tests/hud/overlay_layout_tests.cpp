@@ -1,10 +1,13 @@
 // The tutorial overlays' placement. Where each kind's arrow points, what it says and at which
 // alpha, and the cases that hide or change it (a screen in front, no code area, the open
 // reference, too few stages, a portrait window, the open branch list), on plain anchors. Then
-// every hint on the level and screen it shows on, laid out by the game for three window sizes at
-// three UI scales and measured in the game's fonts: neither arrow nor text lies over the level
-// title, the results, the code lines in view or the open reference, and a text too wide for its
-// room wraps into even lines.
+// every hint on the level and screen it shows on, laid out by the game for three 16:9 window
+// sizes and a 5:4 one at three UI scales and measured in the game's fonts: neither arrow nor text
+// lies over the level title, the results or their graphs, the code lines in view, the function
+// summaries, the open reference or its page's text, another message, or a control it does not
+// point at (the run and step buttons, the world's reset icon or cog, the editor's edge); a
+// section's name keeps its numeral; the stepping lesson points at the highlighted row; and a
+// text too wide for its room wraps into even lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
+#include "placement_scenes.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
@@ -27,6 +31,7 @@
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_font/fonts.hpp"
+#include "views/hud/code_lines.hpp"
 #include "views/hud/overlay_anchors.hpp"
 #include "views/hud/overlay_layout.hpp"
 #include "views/hud/stats_texts.hpp"
@@ -340,95 +345,29 @@ TEST(OverlayKeepClear, ATextInTheWayWrapsOrMovesAlongItsSideAndTheArrowStays) {
   EXPECT_EQ(moved.y, type_here.y);
   EXPECT_FALSE(overlaps(moved.arrow_box, in.keep_clear[0].rect));
 
-  // What only the text keeps clear of may lie under the arrow.
+  // Text right under a button the arrow points at up from below: the arrow points at the
+  // button from its right instead, level with it.
   const OverlayItem archive = plain.plan(K::MessageArchive, landscape()).shown()[0];
   in = landscape();
-  in.keep_clear.push_back({archive.arrow_box, ClearOf::text});
+  in.keep_clear.push_back({archive.arrow_box, ClearOf::all});
   const OverlayItem beside = plain.plan(K::MessageArchive, in).shown()[0];
-  EXPECT_EQ(beside.arrow_box, archive.arrow_box);
   EXPECT_TRUE(beside.clear);
+  EXPECT_FALSE(overlaps(beside.arrow_box, in.keep_clear[0].rect));
+  EXPECT_EQ(beside.primitive, P::point_left);
+  EXPECT_EQ(beside.x, 750 + 10) << "one button padding right of the archive button";
+  EXPECT_EQ(beside.y, 31.25F) << "level with the archive button's middle";
 }
 
-// The embedded levels, read once.
-const std::vector<compute::world::Level>& embedded_levels() {
-  static const std::vector<compute::world::Level> levels = [] {
-    auto parsed = compute::world::parse_levels(compute::world::embedded_level_document());
-    EXPECT_TRUE(parsed.has_value());
-    return parsed ? std::move(*parsed) : std::vector<compute::world::Level>{};
-  }();
-  return levels;
-}
-
-// The kept reference program of a level's robot.
-std::vector<std::string> kept_program(std::string_view level) {
-  std::ifstream file(std::string(TESSARINE_SOLUTIONS_DIR) + "/" + std::string(level) + "/robot.k");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(file, line);) lines.push_back(line);
-  EXPECT_FALSE(lines.empty()) << level;
-  return lines;
-}
-
-// What the robot's code holds when the hint shows.
-enum class Program : std::uint8_t { starting, kept, first_line, three_lines, fall };
-// Which face of the statistics the level shows: the live title, the results, the retry message.
-enum class Face : std::uint8_t { live, results, retry };
-
-struct Scene {
-  const char* name;
-  K kind;
-  std::string_view level;
-  Program program = Program::starting;
-  Face face = Face::live;
-  bool reference_open = false;
-};
-
-// A level in play as the game lays it out for a window of `width` x `height` at `ui_scale`.
-compute::State scene_state(const Scene& scene, std::uint32_t width, std::uint32_t height,
-                           float ui_scale) {
-  compute::State state = compute::State::create(width, height, compute::Fullscreen::no);
-  state.world->set_levels(embedded_levels(), width, height);
-  state.world->select_level(scene.level, width, height);
-  state.ui_scale = ui_scale;
-  state.profiles->profiles.push_back(compute::progress::Progress::create());
-  state.apply_style();
-  state.load_editor_level();
-  state.set_camera(compute::world::initial_camera(state.camera_view(), state.level()));
-  state.title->showing = false;
-  std::vector<std::string> lines;
-  switch (scene.program) {
-    case Program::starting:
-      break;
-    case Program::kept:
-      lines = kept_program(scene.level);
-      break;
-    case Program::first_line:
-      lines = {"robo_forward()"};
-      break;
-    case Program::three_lines:
-      lines = {"robo_forward()", "robo_forward()", "robo_left()"};
-      break;
-    case Program::fall:
-      lines = {"robo_left()", "robo_forward()", "robo_forward()", "robo_forward()"};
-      break;
-  }
-  if (!lines.empty()) {
-    state.code_inputs()
-        .entries.at(compute::robo_api::CodeableKind::Robot)
-        .text.set_lines(compute::codetext::SharedLines(std::move(lines)));
-  }
-  compute::world::Level& level = state.world->current();
-  if (scene.face != Face::live) {
-    level.succeeded = true;
-    level.completed_info = compute::world::CompletedInfo{
-        .completed = 1.0,
-        .stats = std::make_shared<const compute::world::CompletedStats>(
-            compute::world::CompletedStats{{compute::robo_api::CodeableKind::Robot, {}}})};
-    if (scene.face == Face::results) level.requirement.reset();
-    if (scene.face == Face::retry && !level.requirement) level.requirement = false;
-  }
-  if (scene.reference_open) state.reference->toggle(compute::ReferenceTab::CodeReference);
-  return state.snapshot();
-}
+using placement_scenes::describe;
+using placement_scenes::Face;
+using placement_scenes::game_fonts;
+using placement_scenes::GameFonts;
+using placement_scenes::k_windows;
+using placement_scenes::Play;
+using placement_scenes::Program;
+using placement_scenes::Scene;
+using placement_scenes::scene_state;
+using placement_scenes::Seen;
 
 // Where each hint shows, with what the player has on screen then.
 const std::vector<Scene> k_scenes{
@@ -443,41 +382,43 @@ const std::vector<Scene> k_scenes{
     {"solve_all_stages", K::SolveAllStages, "24ee", Program::kept},
     {"code_reference", K::CodeReference, "c434"},
     {"close_code_reference", K::CloseCodeReference, "c434", Program::starting, Face::live, true},
+    // Three notches down the page brings its text down to the close button's bar.
+    {"close_code_reference_scrolled", K::CloseCodeReference, "c434", Program::starting, Face::live,
+     true, 3},
+    {"close_code_reference_far", K::CloseCodeReference, "c434", Program::starting, Face::live, true,
+     12},
     {"try_running_it", K::TryRunningIt, "c434"},
     {"message_archive", K::MessageArchive, "8017"},
     {"change_speed", K::ChangeSpeed, "24ee", Program::kept, Face::results},
+    // With the score service's summaries the results draw their graphs, which fill a 5:4
+    // window's world area.
+    {"change_speed_graphs", K::ChangeSpeed, "24ee", Program::kept, Face::results, false, 0, true,
+     Play::none, true},
     {"change_speed_later", K::ChangeSpeed, "def4", Program::kept, Face::results},
+    {"change_speed_later_graphs", K::ChangeSpeed, "def4", Program::kept, Face::results, false, 0,
+     true, Play::none, true},
     {"change_speed_in_play", K::ChangeSpeed, "8017", Program::kept},
     {"pause_button", K::PauseButton, "psw1"},
     {"step_through_code", K::StepThroughCode, "psw1", Program::kept},
-    {"step_through_code_alt", K::StepThroughCodeAlt, "psw1", Program::kept},
+    {"step_through_code_paused", K::StepThroughCode, "psw1", Program::kept, Face::live, false, 0,
+     false, Play::paused},
+    {"step_through_code_alt", K::StepThroughCodeAlt, "psw1", Program::kept, Face::live, false, 0,
+     false, Play::paused},
     {"read_comparison", K::ReadComparison, "8017", Program::kept, Face::retry},
     {"get_to_the_hidden_exit", K::GetToTheHiddenExit, "key1"},
     {"branch_select", K::BranchSelect, "psw1", Program::kept},
     {"branch_select_2", K::BranchSelect2, "key1", Program::kept},
     {"dark_stage", K::DarkStage, "5f54"},
+    // The dark stages' hint stays on the results of a solution, beside the cog of the stages
+    // played in the dark.
+    {"dark_stage_solved", K::DarkStage, "5f54", Program::kept, Face::results, false, 0, false,
+     Play::solved},
+    {"dark_stage_solved_graphs", K::DarkStage, "5f54", Program::kept, Face::results, false, 0, true,
+     Play::solved, true},
     {"dark_stage_2", K::DarkStage2, "5f54"},
     {"fail_dark_stage", K::FailDarkStage, "5f54", Program::kept},
     {"fail_dark_stage_2", K::FailDarkStage2, "5f54", Program::kept},
 };
-
-struct WindowCase {
-  std::uint32_t width;
-  std::uint32_t height;
-  float ui_scale;
-};
-
-// The game's fonts, measured as the views measure them.
-struct GameFonts {
-  font::GlyphCalculator overlay{overlay_fonts()};
-  font::GlyphCalculator stats{stats_fonts()};
-  font::GlyphCalculator summary{font::markup_text_fonts()};
-};
-
-GameFonts& game_fonts() {
-  static GameFonts fonts;
-  return fonts;
-}
 
 // The glyphs of a layout that draw something.
 std::size_t visible_glyphs(const font::SectionLayout& layout) {
@@ -485,47 +426,81 @@ std::size_t visible_glyphs(const font::SectionLayout& layout) {
       layout.glyphs, [](const font::PositionedGlyph& g) { return g.character != U' '; }));
 }
 
+// The words each line of `layout` starts with.
+std::vector<std::string> line_starts(const font::SectionLayout& layout) {
+  std::vector<std::string> words;
+  for (const font::LineBox& line : layout.lines) {
+    std::string word;
+    for (std::uint32_t g = line.first_glyph; g < line.first_glyph + line.glyph_count; ++g) {
+      const char32_t c = layout.glyphs[g].character;
+      if (c == U' ' && word.empty()) continue;
+      if (c == U' ' || c == U',' || c > 0x7F) break;
+      word += static_cast<char>(c);
+    }
+    words.push_back(word);
+  }
+  return words;
+}
+
 class OverlayOnScreen : public testing::TestWithParam<Scene> {};
 
-TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAtEverySizeAndScale) {
+TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeAndScale) {
   const Scene& scene = GetParam();
   GameFonts& fonts = game_fonts();
-  for (const WindowCase& window :
-       {WindowCase{1280, 720, 0.8F}, WindowCase{1280, 720, 1.15F}, WindowCase{1280, 720, 1.5F},
-        WindowCase{1920, 1080, 0.8F}, WindowCase{1920, 1080, 1.15F}, WindowCase{1920, 1080, 1.5F},
-        WindowCase{3840, 2160, 0.8F}, WindowCase{3840, 2160, 1.15F},
-        WindowCase{3840, 2160, 1.5F}}) {
+  const std::span<const placement_scenes::WindowCase> windows =
+      scene.five_four
+          ? std::span<const placement_scenes::WindowCase>(placement_scenes::k_five_four_windows)
+          : std::span<const placement_scenes::WindowCase>(k_windows);
+  for (const placement_scenes::WindowCase& window : windows) {
     SCOPED_TRACE(testing::Message()
                  << window.width << "x" << window.height << " at " << window.ui_scale);
     const compute::State state = scene_state(scene, window.width, window.height, window.ui_scale);
     const auto w = static_cast<float>(window.width);
     const auto h = static_cast<float>(window.height);
-    const OverlayAnchors in = overlay_anchors(state, scene.kind, w, h, window.ui_scale,
-                                              {.stats = fonts.stats, .summary = fonts.summary});
-    ASSERT_FALSE(in.keep_clear.empty()) << "the title at least";
+    const OverlayAnchors in =
+        overlay_anchors(state, scene.kind, w, h, window.ui_scale, fonts.measurers());
     const MessageLook look =
         message_look(state, w, h, window.ui_scale, fonts.overlay.font_metrics(0));
     const OverlayPlan plan = overlay_plan(scene.kind, in, look, fonts.overlay, 1.0F, 1.0F);
     ASSERT_GE(plan.count, 1U) << "the hint shows";
-    for (const OverlayItem& item : plan.shown()) {
+    const std::vector<Seen> seen = placement_scenes::what_is_on_screen(state, w, h, fonts);
+    for (std::size_t i = 0; i < plan.count; ++i) {
+      const OverlayItem& item = plan.items[i];
       SCOPED_TRACE(item.english);
       EXPECT_TRUE(item.clear);
+      const auto keeps_clear_of = [&](const compute::common::PixelRect& r,
+                                      const std::string& what) {
+        EXPECT_FALSE(overlaps(item.text_box, r))
+            << "text " << describe(item.text_box) << " over " << what << " " << describe(r);
+        EXPECT_FALSE(overlaps(item.arrow_box, r))
+            << "arrow " << describe(item.arrow_box) << " over " << what << " " << describe(r);
+      };
+      for (const Seen& s : seen) {
+        // A message may point at a control: the run lessons at their buttons.
+        if (may_cover(item.target, {s.rect, ClearOf::control, s.control})) continue;
+        keeps_clear_of(s.rect, s.what);
+      }
+      // The messages before it on screen.
+      for (std::size_t j = 0; j < i; ++j) {
+        keeps_clear_of(plan.items[j].text_box, "the text of another message");
+        keeps_clear_of(plan.items[j].arrow_box, "the arrow of another message");
+      }
+      // The open reference, unless it points into it.
       for (const KeepClear& k : in.keep_clear) {
-        // The close lesson points into the open reference.
-        if (k.what == ClearOf::open_panel && scene.kind == K::CloseCodeReference) continue;
-        EXPECT_FALSE(overlaps(item.text_box, k.rect))
-            << "text " << item.text_box.left << "," << item.text_box.top << " "
-            << item.text_box.right << "," << item.text_box.bottom << " over " << k.rect.left << ","
-            << k.rect.top << " " << k.rect.right << "," << k.rect.bottom;
-        if (k.what == ClearOf::text) continue;
-        EXPECT_FALSE(overlaps(item.arrow_box, k.rect))
-            << "arrow " << item.arrow_box.left << "," << item.arrow_box.top << " over "
-            << k.rect.left << "," << k.rect.top << " " << k.rect.right << "," << k.rect.bottom;
+        if (k.what == ClearOf::open_panel && !may_cover(item.target, k)) {
+          keeps_clear_of(k.rect, "the open reference");
+        }
       }
       // Every word whole: none wider than the wrap lost glyphs to the bounds.
       std::string scratch;
       font::TextSection drawn = message_section(item, message_runs(item, look, scratch));
-      const std::size_t shown = visible_glyphs(*fonts.overlay.lay_out(drawn));
+      const auto layout = fonts.overlay.lay_out(drawn);
+      const std::size_t shown = visible_glyphs(*layout);
+      // A section's name ("Conditions III") is never broken before its numeral.
+      for (const std::string& word : line_starts(*layout)) {
+        EXPECT_FALSE(word == "II" || word == "III" || word == "IV")
+            << "a line starts with the numeral " << word;
+      }
       drawn.bounds = {std::numeric_limits<float>::infinity(),
                       std::numeric_limits<float>::infinity()};
       EXPECT_EQ(shown, visible_glyphs(*fonts.overlay.lay_out(drawn))) << "glyphs cut off";
@@ -540,15 +515,102 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAtEverySizeAndScale) {
 INSTANTIATE_TEST_SUITE_P(Hints, OverlayOnScreen, testing::ValuesIn(k_scenes),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// A text wider than its room with its own line breaks wraps into lines of about one width, not
-// into a long line broken by a short one.
+// After a solution of a level with dark stages, the cog of the stages played in the dark pulses
+// on the results for as long as they show: beside the results' texts and graphs, in the world
+// area, never on them.
+TEST(ResultsCog, KeepsClearOfTheScoresAndTheirGraphs) {
+  const Scene scene{"dark_stage_solved_graphs",
+                    K::DarkStage,
+                    "5f54",
+                    Program::kept,
+                    Face::results,
+                    false,
+                    0,
+                    true,
+                    Play::solved,
+                    true};
+  GameFonts& fonts = game_fonts();
+  bool reset_place_on_graphs = false;
+  std::vector<placement_scenes::WindowCase> windows(k_windows.begin(), k_windows.end());
+  windows.insert(windows.end(), placement_scenes::k_five_four_windows.begin(),
+                 placement_scenes::k_five_four_windows.end());
+  for (const placement_scenes::WindowCase& window : windows) {
+    SCOPED_TRACE(testing::Message()
+                 << window.width << "x" << window.height << " at " << window.ui_scale);
+    const compute::State state = scene_state(scene, window.width, window.height, window.ui_scale);
+    const auto w = static_cast<float>(window.width);
+    const auto h = static_cast<float>(window.height);
+    ASSERT_EQ(middle_icon(state), MiddleIcon::cog) << "the robot ended in a dark stage";
+    const std::optional<GraphArea> graphs = score_graph_area(state, w, h, fonts.stats);
+    ASSERT_TRUE(graphs) << "the results draw their graphs";
+    std::vector<compute::common::PixelRect> results = stats_text_boxes(state, w, h, fonts.stats);
+    results.insert(results.end(), graphs->graphs.begin(), graphs->graphs.end());
+    const compute::common::PixelRect reset_place =
+        placement_scenes::window_pixels(state.world->stopped_reset_button.rect, w, h);
+    for (const compute::common::PixelRect& r : graphs->graphs) {
+      reset_place_on_graphs = reset_place_on_graphs || overlaps(reset_place, r);
+    }
+    const compute::common::PixelRect cog =
+        placement_scenes::window_pixels(cog_rect(state, w, h, fonts.stats), w, h);
+    for (const compute::common::PixelRect& r : results) {
+      EXPECT_FALSE(overlaps(cog, r)) << "cog " << describe(cog) << " over " << describe(r);
+    }
+    EXPECT_GE(cog.left, state.code_input->panel_edge * w) << "in the world area";
+    EXPECT_LE(cog.right, w);
+    EXPECT_GE(cog.top, 0.0F);
+    EXPECT_LE(cog.bottom, h);
+  }
+  EXPECT_TRUE(reset_place_on_graphs) << "the reset button's place lies on the graphs somewhere";
+}
+
+// The stepping lesson's arrow points at the row the run is stopped on, which the editor
+// highlights, in every window.
+TEST(OverlayOnScreen, TheEvaluationArrowPointsAtTheHighlightedRow) {
+  const Scene scene{"step_through_code_paused",
+                    K::StepThroughCode,
+                    "psw1",
+                    Program::kept,
+                    Face::live,
+                    false,
+                    0,
+                    false,
+                    Play::paused};
+  GameFonts& fonts = game_fonts();
+  for (const placement_scenes::WindowCase& window : k_windows) {
+    SCOPED_TRACE(testing::Message()
+                 << window.width << "x" << window.height << " at " << window.ui_scale);
+    const compute::State state = scene_state(scene, window.width, window.height, window.ui_scale);
+    const auto w = static_cast<float>(window.width);
+    const auto h = static_cast<float>(window.height);
+    const auto& robot = state.code_input->entries.at(compute::robo_api::CodeableKind::Robot);
+    ASSERT_TRUE(robot.phase) << "the run is paused on an evaluation";
+    const CodeMetrics m = entry_metrics(robot.text, h, robot.bottom_y);
+    const auto lines = compute::codetext::constrain_lines(
+        *robot.text.lines, *robot.text.annotations, robot.text.columns);
+    const HighlightRects highlight =
+        span_highlight_rects(robot.phase->span, w * state.code_input->panel_edge, m, lines);
+    ASSERT_GE(highlight.count, 1U) << "the editor highlights the evaluation";
+    const compute::common::PixelRect row = highlight.rects[0];
+    const OverlayPlan plan = overlay_plan(
+        scene.kind, overlay_anchors(state, scene.kind, w, h, window.ui_scale, fonts.measurers()),
+        message_look(state, w, h, window.ui_scale, fonts.overlay.font_metrics(0)), fonts.overlay,
+        1.0F, 1.0F);
+    ASSERT_GE(plan.count, 1U);
+    const OverlayItem& arrow = plan.items[0];
+    const float middle = (arrow.arrow_box.top + arrow.arrow_box.bottom) / 2;
+    EXPECT_GE(middle, row.top) << "arrow " << describe(arrow.arrow_box) << " row " << describe(row);
+    EXPECT_LE(middle, row.bottom) << "arrow " << describe(arrow.arrow_box) << " row "
+                                  << describe(row);
+    EXPECT_GE(arrow.arrow_box.left, row.right) << "right of the highlighted code";
+  }
+}
+
 TEST(OverlayOnScreen, ATextTooWideForItsRoomWrapsIntoEvenLines) {
   GameFonts& fonts = game_fonts();
   const Scene scene{"try_running_it", K::TryRunningIt, "c434"};
-  const compute::State state = scene_state(scene, 1920, 1080, 1.15F);
-  const OverlayAnchors in = overlay_anchors(state, scene.kind, 1920, 1080, 1.15F,
-                                            {.stats = fonts.stats, .summary = fonts.summary});
-  const MessageLook look = message_look(state, 1920, 1080, 1.15F, fonts.overlay.font_metrics(0));
+  const compute::State state = scene_state(scene, 1920, 1080, 0.8F);
+  const OverlayAnchors in = overlay_anchors(state, scene.kind, 1920, 1080, 0.8F, fonts.measurers());
+  const MessageLook look = message_look(state, 1920, 1080, 0.8F, fonts.overlay.font_metrics(0));
   const OverlayPlan plan = overlay_plan(scene.kind, in, look, fonts.overlay, 1.0F, 1.0F);
   ASSERT_EQ(plan.count, 1U);
   const OverlayItem& item = plan.shown()[0];

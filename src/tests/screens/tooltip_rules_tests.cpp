@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "../hud/placement_scenes.hpp"
 #include "codeinput/code_inputs.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/state_update.hpp"
 #include "tessarine_compute/codeinput/branch_select.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/state.hpp"
@@ -19,6 +21,7 @@
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "views/hud/overlay_anchors.hpp"
+#include "views/hud/overlay_layout.hpp"
 #include "views/hud/stats_texts.hpp"
 #include "views/screens/tooltip_rules.hpp"
 #include "views/screens/tooltip_view.hpp"
@@ -84,7 +87,7 @@ TEST_P(TooltipScreens, LetOnlyTheirKindsShow) {
 INSTANTIATE_TEST_SUITE_P(
     Table, TooltipScreens,
     testing::Values(ScreenCase{"world", {}, {0, 1, 2, 3, 6, 7, 8, 9, 14, 18, 23, 25, 26, 27, 29}},
-                    ScreenCase{"menu_open", {.menu = MenuScreen::LevelMenu}, {6}},
+                    ScreenCase{"menu_open", {.menu = compute::MenuScreen::LevelMenu}, {6}},
                     ScreenCase{"facility", {.facility = true}, {6, 29}},
                     ScreenCase{"title", {.title = true}, {6, 25, 26}},
                     ScreenCase{"scan_running", {.unread_notices = true}, {6}}),
@@ -221,11 +224,11 @@ TEST(TooltipLayoutClear, TheBranchTooltipKeepsOffTheSummary) {
   font::GlyphCalculator glyphs(tooltip_fonts());
   font::GlyphCalculator stats(hud::stats_fonts());
   font::GlyphCalculator summary(font::markup_text_fonts());
-  const hud::KeepClearMeasurers measurers{.stats = stats, .summary = summary};
-  std::vector<compute::common::PixelRect> summary_lines;
-  for (const hud::KeepClear& k : hud::overlay_keep_clear(shown, 1920, 1080, measurers)) {
-    if (k.what == hud::ClearOf::text) summary_lines.push_back(k.rect);
-  }
+  font::GlyphCalculator page(font::reference_fonts());
+  font::GlyphCalculator overlay(hud::overlay_fonts());
+  const hud::KeepClearMeasurers measurers{.stats = stats, .summary = summary, .page = page};
+  const std::vector<compute::common::PixelRect> summary_lines =
+      hud::summary_line_boxes(shown, summary);
   ASSERT_FALSE(summary_lines.empty());
   const auto over_summary = [&](const compute::common::PixelRect& box) {
     return std::ranges::any_of(summary_lines, [&box](const compute::common::PixelRect& r) {
@@ -233,7 +236,8 @@ TEST(TooltipLayoutClear, TheBranchTooltipKeepsOffTheSummary) {
     });
   };
   // Towards the window's middle it lies over the summary's end.
-  const TooltipLayout layout = tooltip_layout(shown, tooltip, 1920, 1080, 1.15F, glyphs, measurers);
+  const TooltipLayout layout =
+      tooltip_layout(shown, tooltip, 1920, 1080, 1.15F, glyphs, overlay, measurers);
   ASSERT_TRUE(layout.box);
   const float width = layout.box->right - layout.box->left;
   const float height = layout.box->bottom - layout.box->top;
@@ -249,6 +253,133 @@ TEST(TooltipLayoutClear, TheBranchTooltipKeepsOffTheSummary) {
   EXPECT_LE(layout.box->right, 1920.0F);
   EXPECT_LE(layout.box->bottom, 1080.0F);
 }
+
+using placement_scenes::Face;
+using placement_scenes::Program;
+using placement_scenes::Scene;
+using K = hud::TutorialOverlay;
+
+// Which button the pointer rests on.
+enum class Rest : std::uint8_t { menu, second_stage, run, reference };
+
+struct TooltipScene {
+  const char* name;
+  Scene scene;
+  Rest rest;
+  std::uint8_t kind;      // the tooltip that shows
+  bool facility = false;  // the facility map covers the level
+};
+
+// Where the testers found tooltips on the hints on screen, on the function summaries and the
+// reference page, or walked far from their button.
+const std::vector<TooltipScene> k_tooltip_scenes{
+    {"second_stage_under_the_stages_hint", {"use_pips", K::UsePips, "24ee"}, Rest::second_stage, 9},
+    {"run_under_the_alt_hint",
+     {"step_through_code_alt", K::StepThroughCodeAlt, "psw1", Program::kept},
+     Rest::run,
+     18},
+    {"menu_over_long_code",
+     {"try_running_it", K::TryRunningIt, "c434", Program::kept},
+     Rest::menu,
+     6},
+    {"menu_on_the_facility",
+     {"try_running_it", K::TryRunningIt, "c434", Program::kept},
+     Rest::menu,
+     6,
+     true},
+    {"reference_over_its_open_page",
+     {"close_code_reference", K::CloseCodeReference, "c434", Program::starting, Face::live, true,
+      3},
+     Rest::reference,
+     0},
+};
+
+class TooltipOnScreen : public testing::TestWithParam<TooltipScene> {};
+
+// Each tooltip lies off the hints on screen and off the text the player reads, beside its
+// button, in every window.
+TEST_P(TooltipOnScreen, KeepsClearOfTheHintsAndTheTextBesideItsButton) {
+  const TooltipScene& c = GetParam();
+  placement_scenes::GameFonts& fonts = placement_scenes::game_fonts();
+  font::GlyphCalculator glyphs(tooltip_fonts());
+  for (const placement_scenes::WindowCase& window : placement_scenes::k_windows) {
+    SCOPED_TRACE(testing::Message()
+                 << window.width << "x" << window.height << " at " << window.ui_scale);
+    const auto w = static_cast<float>(window.width);
+    const auto h = static_cast<float>(window.height);
+    compute::State state =
+        placement_scenes::unplayed_scene(c.scene, window.width, window.height, window.ui_scale);
+    editor_turn(state);
+    if (c.facility) state.facility->viewing = true;
+    compute::common::Button* button = nullptr;
+    switch (c.rest) {
+      case Rest::menu:
+        button = &state.menu_button;
+        break;
+      case Rest::second_stage:
+        button = &state.world->variant_select.buttons.at(1);
+        break;
+      case Rest::run:
+        button = &state.code_inputs().run_button;
+        break;
+      case Rest::reference:
+        button = &state.code_inputs().reference_button;
+        break;
+    }
+    const compute::common::GlRect rect = button->rect;
+    button->on_hover((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, 0);
+    const compute::State shown = state.snapshot();
+    const TooltipSources sources = tooltip_sources(shown);
+    std::optional<ShownTooltip> tooltip;
+    for (std::uint8_t kind = 0; kind < k_tooltip_kinds && !tooltip; ++kind) {
+      if (const auto hover = tooltip_hover(kind, sources)) {
+        tooltip = ShownTooltip{kind, hover->x, hover->y, 1.0F, hover->button};
+      }
+    }
+    ASSERT_TRUE(tooltip) << "a tooltip shows";
+    EXPECT_EQ(tooltip->kind, c.kind);
+    const TooltipLayout layout = tooltip_layout(shown, *tooltip, w, h, window.ui_scale, glyphs,
+                                                fonts.overlay, fonts.measurers());
+    ASSERT_TRUE(layout.box);
+    const compute::common::PixelRect& box = *layout.box;
+    EXPECT_GE(box.left, 0.0F);
+    EXPECT_GE(box.top, 0.0F);
+    EXPECT_LE(box.right, w);
+    EXPECT_LE(box.bottom, h);
+    // Beside its button: no farther from it than a few of its own heights.
+    const compute::common::PixelRect at = placement_scenes::window_pixels(rect, w, h);
+    const float apart = std::max(
+        {0.0F, at.left - box.right, box.left - at.right, at.top - box.bottom, box.top - at.bottom});
+    EXPECT_LE(apart, 3.0F * (box.bottom - box.top)) << "tooltip " << placement_scenes::describe(box)
+                                                    << " button " << placement_scenes::describe(at);
+    if (c.facility) continue;
+    // The hint on screen, placed as the overlay view places it.
+    const hud::OverlayPlan plan = hud::overlay_plan(
+        c.scene.kind,
+        hud::overlay_anchors(shown, c.scene.kind, w, h, window.ui_scale, fonts.measurers()),
+        hud::message_look(shown, w, h, window.ui_scale, fonts.overlay.font_metrics(0)),
+        fonts.overlay, 1.0F, 1.0F);
+    ASSERT_GE(plan.count, 1U) << "the hint shows";
+    std::vector<placement_scenes::Seen> seen;
+    for (const hud::OverlayItem& item : plan.shown()) {
+      seen.push_back({item.text_box, "hint text"});
+      seen.push_back({item.arrow_box, "hint arrow"});
+    }
+    for (const placement_scenes::Seen& s :
+         placement_scenes::what_is_on_screen(shown, w, h, fonts)) {
+      // A tooltip may lie over another button a moment; the text the player reads stays clear.
+      if (s.control == hud::Control::none) seen.push_back(s);
+    }
+    for (const placement_scenes::Seen& s : seen) {
+      EXPECT_FALSE(placement_scenes::overlaps(box, s.rect))
+          << "tooltip " << placement_scenes::describe(box) << " over " << s.what << " "
+          << placement_scenes::describe(s.rect);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, TooltipOnScreen, testing::ValuesIn(k_tooltip_scenes),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(TooltipKinds, StageButtonsSplitIntoNormalAndDark) {
   std::vector<Button> stages(4, hovered_at(1.0));

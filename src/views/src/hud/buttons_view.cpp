@@ -15,6 +15,7 @@
 #include "views/depth_layers.hpp"
 #include "views/hud/hud_colors.hpp"
 #include "views/hud/screen_flags.hpp"
+#include "views/hud/stats_texts.hpp"
 #include "views/world/sprite_frames.hpp"
 
 namespace tessarine::views::hud {
@@ -167,7 +168,8 @@ font::TextSection button_text_sections(draw::TextBrush& brush, IconScales& cache
 }
 
 ButtonsView::ButtonsView(draw::GfxContext& graphics)
-    : brush_(*graphics.device, button_fonts(), draw::TextBrushSettings{.cache_side = 512}) {}
+    : brush_(*graphics.device, button_fonts(), draw::TextBrushSettings{.cache_side = 512}),
+      stats_measurer_(stats_fonts()) {}
 
 font::TextSection ButtonsView::icon_section(const Frame& f, std::string_view text,
                                             const common::Button& button, const font::Rgba& color) {
@@ -237,7 +239,9 @@ void ButtonsView::draw_middle_reset(const Frame& f) {
     if (!stats_shown(f.state) && !any_run) return;
     font::Rgba color = rgba(f.style.button_normal);
     color[3] *= static_cast<float>(0.5 + 0.5 * std::sin(f.time));
-    brush_.queue(icon_section(f, icon::cog, button, color));
+    brush_.queue(icon_section(
+        f, icon::cog, with_rect(button, cog_rect(f.state, f.width, f.height, stats_measurer_)),
+        color));
     return;
   }
   brush_.queue(

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include "picture_catalog.hpp"
 #include "tessarine_compute/codeinput/api_summary_layout.hpp"
@@ -11,6 +12,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "views/hud/code_input_view.hpp"
+#include "views/hud/code_lines.hpp"
 #include "views/hud/editor_layout.hpp"
 #include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
@@ -27,6 +29,8 @@ using compute::robo_api::CodeableKind;
 // Tile pitch of the world grid, in world units.
 constexpr float k_tile_x = 0.635F;
 constexpr float k_tile_y = 0.83F;
+// Half the width of the editor's edge that messages keep clear of, pixels.
+constexpr float k_divider_half_width = 1.0F;
 // The exit lesson's arrow starts a little right of the exit tile's corner, half a row down.
 constexpr float k_exit_nudge_x = 0.075F;
 constexpr float k_exit_nudge_y = 0.5F;
@@ -68,12 +72,118 @@ std::optional<ExitPath> exit_path(const cw::Level& level, const OverlayCamera& c
 
 }  // namespace
 
+std::vector<compute::common::PixelRect> reference_page_boxes(const compute::State& state,
+                                                             float width, float height,
+                                                             font::TextMeasurer& page) {
+  namespace markup = compute::markup;
+  using compute::common::PixelRect;
+  std::vector<PixelRect> boxes;
+  const compute::reference::Reference& reference = *state.reference;
+  if (state.screens_in_front().reference_tab == compute::ReferenceTab::Closed) return boxes;
+  const compute::reference::ReferencePage& shown =
+      reference.tab() == compute::ReferenceTab::MessageArchive ? reference.archive_page()
+                                                               : reference.reference_page();
+  const auto scroll = static_cast<float>(shown.scroll);
+  // The page is drawn above the button bar, which is as tall as its buttons with a padding and
+  // a half above and below them.
+  const float button = std::round(std::min(width, height) * reference.style().button_size);
+  const float bottom =
+      std::clamp(height - (reference.style().button_vpad * 1.5F + 1.0F) * button, 0.0F, height);
+  const auto keep = [&](PixelRect r) {
+    r.top -= scroll;
+    r.bottom -= scroll;
+    r.top = std::max(r.top, 0.0F);
+    r.right = std::min(r.right, width);
+    r.bottom = std::min(r.bottom, bottom);
+    if (r.bottom > r.top && r.right > r.left) boxes.push_back(r);
+  };
+  const auto visible = [&](float top, float low) {
+    return low - scroll > 0 && top - scroll < bottom;
+  };
+  const auto lines_of = [&](const markup::OwnedTextSection& owned, float pad_x, float pad_y) {
+    const font::TextSection section = markup::section_view(owned);
+    const auto layout = page.lay_out(section);
+    for (const font::LineBox& line : layout->lines) {
+      if (line.glyph_count == 0) continue;
+      keep({line.box.left - pad_x, line.box.top - pad_y, line.box.right + pad_x,
+            line.box.bottom + pad_y});
+    }
+  };
+  const auto rect_of_pixels = [](const markup::PixelRect& r) {
+    return PixelRect{static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1),
+                     static_cast<float>(r.y1)};
+  };
+  for (const markup::MarkupElement& element : *shown.elements) {
+    if (const auto* text = std::get_if<markup::MarkupElement::Parts::Text>(&element.value)) {
+      const float top = text->section.position.y;
+      if (visible(top, top + text->height)) lines_of(text->section, 0.0F, 0.0F);
+    } else if (const auto* block =
+                   std::get_if<markup::MarkupElement::Parts::CodeBlock>(&element.value)) {
+      if (block->lines.empty()) continue;
+      const float top = block->lines.front().position.y - block->pad_y;
+      if (!visible(top, top + block->height)) continue;
+      for (const auto& line : block->lines) lines_of(line, block->pad_x, 0.0F);
+    } else if (const auto* image =
+                   std::get_if<markup::MarkupElement::Parts::Image>(&element.value)) {
+      keep(rect_of_pixels(image->rect));
+    } else if (const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&element.value)) {
+      keep(rect_of_pixels(demo->rect));
+    }
+  }
+  return boxes;
+}
+
+std::vector<compute::common::PixelRect> summary_line_boxes(const compute::State& state,
+                                                           font::TextMeasurer& summary) {
+  std::vector<compute::common::PixelRect> boxes;
+  for (const auto& [kind, entry] : state.code_input->entries) {
+    const font::TextSection section = compute::codeinput::api_summary_section(entry.api_summary);
+    if (section.texts.empty()) continue;
+    const auto layout = summary.lay_out(section);
+    for (const font::LineBox& line : layout->lines) {
+      if (line.glyph_count > 0) boxes.push_back(line.box);
+    }
+  }
+  return boxes;
+}
+
+std::optional<float> evaluation_row_y(const compute::State& state, float width, float height) {
+  const auto& entries = state.code_input->entries;
+  const auto robot = entries.find(CodeableKind::Robot);
+  if (robot == entries.end() || !robot->second.phase) return std::nullopt;
+  const compute::codeinput::CodeEntryView& entry = robot->second;
+  const CodeMetrics m = entry_metrics(entry.text, height, entry.bottom_y);
+  const auto lines = compute::codetext::constrain_lines(*entry.text.lines, *entry.text.annotations,
+                                                        entry.text.columns);
+  const HighlightRects rects =
+      span_highlight_rects(entry.phase->span, width * state.code_input->panel_edge, m, lines);
+  if (rects.count == 0) return std::nullopt;
+  const compute::common::PixelRect& row = rects.rects[0];
+  // A row scrolled above the text area is not shown.
+  if (row.bottom <= m.origin_y - m.line_gap / 2) return std::nullopt;
+  return (row.top + row.bottom) / 2;
+}
+
 std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float width, float height,
                                           const KeepClearMeasurers& measurers) {
   std::vector<KeepClear> keep;
+  const compute::ScreensInFront front = state.screens_in_front();
+  // A full screen covers the level and its editor: none of them shows.
+  if (front.world_screen_hidden()) return keep;
+  const auto pixels = [&](const compute::common::GlRect& r) {
+    return compute::common::PixelRect{
+        (r.left + 1) * 0.5F * width, (1 - (r.top + 1) * 0.5F) * height,
+        (r.right + 1) * 0.5F * width, (1 - (r.bottom + 1) * 0.5F) * height};
+  };
   for (const compute::common::PixelRect& box :
        stats_text_boxes(state, width, height, measurers.stats)) {
     keep.push_back({box, ClearOf::all});
+  }
+  if (const std::optional<GraphArea> graphs =
+          score_graph_area(state, width, height, measurers.stats)) {
+    for (const compute::common::PixelRect& graph : graphs->graphs) {
+      keep.push_back({graph, ClearOf::all});
+    }
   }
   const compute::codeinput::CodeInputsView& inputs = *state.code_input;
   for (const auto& [kind, entry] : inputs.entries) {
@@ -83,26 +193,48 @@ std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float wid
     for (const PixelRect& row : row_text_boxes(lines, m, 0.0F)) {
       keep.push_back({rect_of(row), ClearOf::all});
     }
-    const font::TextSection summary = compute::codeinput::api_summary_section(entry.api_summary);
-    if (summary.texts.empty()) continue;
-    const auto layout = measurers.summary.lay_out(summary);
-    for (const font::LineBox& line : layout->lines) {
-      if (line.glyph_count > 0) keep.push_back({line.box, ClearOf::text});
-    }
+  }
+  for (const compute::common::PixelRect& line : summary_line_boxes(state, measurers.summary)) {
+    keep.push_back({line, ClearOf::all});
   }
   if (inputs.branch_select.open) {
-    const float w = width;
-    const float h = height;
     for (const auto& entry : inputs.branch_select.entries) {
-      const compute::common::GlRect& r = entry.button.rect;
-      keep.push_back({{(r.left + 1) * 0.5F * w, (1 - (r.top + 1) * 0.5F) * h,
-                       (r.right + 1) * 0.5F * w, (1 - (r.bottom + 1) * 0.5F) * h},
-                      ClearOf::all});
+      keep.push_back({pixels(entry.button.rect), ClearOf::all});
     }
   }
-  if (state.screens_in_front().reference_tab != compute::ReferenceTab::Closed) {
+  const bool reference_open = front.reference_tab != compute::ReferenceTab::Closed;
+  if (reference_open) {
     keep.push_back({{inputs.panel_edge * width, 0, width, height}, ClearOf::open_panel});
+    for (const compute::common::PixelRect& box :
+         reference_page_boxes(state, width, height, measurers.page)) {
+      keep.push_back({box, ClearOf::all});
+    }
   }
+  const auto control = [&](const compute::common::PixelRect& r, Control which) {
+    keep.push_back({r, ClearOf::control, which});
+  };
+  control(pixels(inputs.run_button.rect), Control::run_button);
+  if (!inputs.step_button.hidden) {
+    control(pixels(inputs.step_button.rect), Control::step_button);
+    if (inputs.entries.size() > 1) {
+      control(pixels(inputs.first_step_button.rect), Control::step_button);
+    }
+  }
+  // The reference covers the world's middle.
+  if (!reference_open) {
+    switch (middle_icon(state)) {
+      case MiddleIcon::reset:
+        control(pixels(state.world->stopped_reset_button.rect), Control::reset_icon);
+        break;
+      case MiddleIcon::cog:
+        control(pixels(cog_rect(state, width, height, measurers.stats)), Control::reset_icon);
+        break;
+      case MiddleIcon::none:
+        break;
+    }
+  }
+  const float edge = std::round(inputs.panel_edge * width);
+  control({edge - k_divider_half_width, 0, edge + k_divider_half_width, height}, Control::divider);
   return keep;
 }
 
@@ -168,6 +300,7 @@ OverlayAnchors overlay_anchors(const compute::State& state, std::optional<Tutori
       if (const cw::TriangleTile* exit = first_exit(*stage)) in.hidden_exit = tile_world(*exit);
     }
   }
+  in.evaluation_y = evaluation_row_y(state, width, height);
   in.keep_clear = overlay_keep_clear(state, width, height, measurers);
   return in;
 }

@@ -15,6 +15,7 @@ namespace tessarine::views::hud {
 namespace {
 
 namespace font = compute::font;
+using compute::common::PixelRect;
 using compute::overlay::HintMessage;
 using compute::overlay::HintTarget;
 using compute::overlay::TutorialHint;
@@ -32,7 +33,7 @@ constexpr float k_scroll_help_y = 0.25F;
 // The room a message leaves around what it keeps clear of, a share of the handwriting size.
 constexpr float k_clear_gap = 0.15F;
 // The narrower wraps a text in the way tries, as shares of its first wrap's width.
-constexpr std::array<float, 5> k_narrower{0.8F, 0.65F, 0.5F, 0.4F, 0.3F};
+constexpr std::array<float, 7> k_narrower{0.8F, 0.65F, 0.5F, 0.4F, 0.3F, 0.22F, 0.15F};
 // Halvings that find the narrowest width keeping a wrap's count of lines, so its lines come out
 // even instead of one long line over a short one.
 constexpr int k_balance_steps = 6;
@@ -41,8 +42,15 @@ constexpr int k_balance_steps = 6;
 // a half, and each line wrapping adds costs half a line.
 constexpr float k_slide_cost = 0.5F;
 constexpr float k_wrap_cost = 0.5F;
+// Pointing at a button from another side than the row's costs as much as moving the text this
+// many handwriting sizes.
+constexpr float k_approach_cost = 3.0F;
+// How far a text may go off its arrow to the nearest free place, in handwriting sizes.
+constexpr float k_free_reach = 10.0F;
 // How many steps a text or arrow is moved past what is in its way before it gives up.
 constexpr int k_sweep_limit = 64;
+// How many narrower wraps keep a section's name whole before the text is taken as it breaks.
+constexpr int k_name_tries = 4;
 // How many places along a wide button an arrow may point at besides its middle.
 constexpr int k_slide_samples = 12;
 // The coding hint points at this cell of the code, and wraps at half the window from there.
@@ -57,6 +65,9 @@ constexpr std::string_view k_icon_down = "\uf063";
 constexpr std::string_view k_icon_right = "\uf061";
 constexpr std::array<std::string_view, 3> k_lines_to_add{"\n robo_forward()", "\n robo_forward()",
                                                          "\n robo_left()"};
+// The numerals that end a section's name ("Conditions III"); a name never breaks before one.
+constexpr std::array<std::string_view, 9> k_section_numerals{"II",  "III",  "IV", "V", "VI",
+                                                             "VII", "VIII", "IX", "X"};
 
 // Whether a message of `target` needs the robot's text area.
 bool anchored_in_code(HintTarget target) {
@@ -68,29 +79,40 @@ bool points_into_reference(HintTarget target) {
   return target == HintTarget::reference_close || target == HintTarget::reference_page;
 }
 
-float width_of(const compute::common::PixelRect& r) {
+float width_of(const PixelRect& r) {
   return r.right - r.left;
 }
 
-compute::common::PixelRect moved(const compute::common::PixelRect& r, float dx, float dy) {
+PixelRect moved(const PixelRect& r, float dx, float dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-bool overlaps(const compute::common::PixelRect& a, const compute::common::PixelRect& b, float gap) {
+bool overlaps(const PixelRect& a, const PixelRect& b, float gap) {
   return a.left < b.right + gap && a.right > b.left - gap && a.top < b.bottom + gap &&
          a.bottom > b.top - gap;
 }
 
-float overlap_area(const compute::common::PixelRect& a, const compute::common::PixelRect& b) {
+float overlap_area(const PixelRect& a, const PixelRect& b) {
   const float w = std::min(a.right, b.right) - std::max(a.left, b.left);
   const float h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
   return w > 0 && h > 0 ? w * h : 0.0F;
 }
 
 // The part of `r` outside the window.
-float outside_area(const compute::common::PixelRect& r, float width, float height) {
+float outside_area(const PixelRect& r, float width, float height) {
   const float area = std::max(0.0F, width_of(r)) * std::max(0.0F, r.bottom - r.top);
   return area - overlap_area(r, {0, 0, width, height});
+}
+
+// The shift that brings `r` into the window where it fits, along each side it crosses.
+std::array<float, 2> into_window(const PixelRect& r, float width, float height) {
+  float dx = 0;
+  float dy = 0;
+  if (r.right > width) dx = width - r.right;
+  if (r.left + dx < 0) dx = -r.left;
+  if (r.bottom > height) dy = height - r.bottom;
+  if (r.top + dy < 0) dy = -r.top;
+  return {dx, dy};
 }
 
 // The lengths a primitive's arrow may take, as shares of its own: only the long arrow up to a
@@ -107,16 +129,18 @@ enum class Away : std::uint8_t { left, right, up, down };
 
 std::span<const Away> text_moves(MessagePrimitive primitive) {
   using P = MessagePrimitive;
-  static constexpr std::array<Away, 1> k_down{Away::down};
+  static constexpr std::array<Away, 2> k_down_up{Away::down, Away::up};
   static constexpr std::array<Away, 2> k_right_down{Away::right, Away::down};
+  static constexpr std::array<Away, 3> k_left_down_up{Away::left, Away::down, Away::up};
   static constexpr std::array<Away, 2> k_left_down{Away::left, Away::down};
   static constexpr std::array<Away, 2> k_up_right{Away::up, Away::right};
   static constexpr std::array<Away, 2> k_up_left{Away::up, Away::left};
   switch (primitive) {
     case P::point_up_text_right:
       return k_right_down;
-    case P::point_up_text_left:
     case P::point_right:
+      return k_left_down_up;
+    case P::point_up_text_left:
     case P::point_up_from_below:
       return k_left_down;
     case P::point_down_text_right:
@@ -127,27 +151,45 @@ std::span<const Away> text_moves(MessagePrimitive primitive) {
       // The long arrow's tail lies to the lower right, where its text may follow it.
       return k_right_down;
     default:
-      return k_down;
+      // The straight arrow's text lies right of it, level with it: up or down along it.
+      return k_down_up;
+  }
+}
+
+// The curved arrow with its text on the other side; none for the other arrows.
+std::optional<MessagePrimitive> mirrored(MessagePrimitive primitive) {
+  using P = MessagePrimitive;
+  switch (primitive) {
+    case P::point_up_text_right:
+      return P::point_up_text_left;
+    case P::point_up_text_left:
+      return P::point_up_text_right;
+    case P::point_down_text_right:
+      return P::point_down_text_left;
+    case P::point_down_text_left:
+      return P::point_down_text_right;
+    default:
+      return std::nullopt;
   }
 }
 
 // How far `r` must move `away` to pass every one of `obstacles` it meets on the way, staying in
 // the window; none when it would leave the window first.
-std::optional<std::array<float, 2>> sweep(const compute::common::PixelRect& r, Away away,
-                                          std::span<const compute::common::PixelRect> obstacles,
-                                          float gap, float width, float height) {
+std::optional<std::array<float, 2>> sweep(const PixelRect& r, Away away,
+                                          std::span<const PixelRect> obstacles, float gap,
+                                          float width, float height) {
   float distance = 0;
   for (int step = 0; step < k_sweep_limit; ++step) {
     const float dx = away == Away::right ? distance : away == Away::left ? -distance : 0.0F;
     const float dy = away == Away::down ? distance : away == Away::up ? -distance : 0.0F;
-    const compute::common::PixelRect at = moved(r, dx, dy);
+    const PixelRect at = moved(r, dx, dy);
     const bool left_window =
         (away == Away::down && at.bottom > height) || (away == Away::up && at.top < 0) ||
         (away == Away::right && at.right > width) || (away == Away::left && at.left < 0);
     if (distance > 0 && left_window) return std::nullopt;
     float need = distance;
     bool hit = false;
-    for (const compute::common::PixelRect& o : obstacles) {
+    for (const PixelRect& o : obstacles) {
       if (!overlaps(at, o, gap)) continue;
       hit = true;
       switch (away) {
@@ -171,14 +213,57 @@ std::optional<std::array<float, 2>> sweep(const compute::common::PixelRect& r, A
   return std::nullopt;
 }
 
+// The least move (fewest pixels across and down together, at most `reach` each way) that puts
+// `r` inside the window and clear of every one of `obstacles` with `gap` around it; none when
+// no such place is within reach.
+std::optional<std::array<float, 2>> nearest_free(const PixelRect& r,
+                                                 std::span<const PixelRect> obstacles, float gap,
+                                                 float width, float height, float reach) {
+  std::vector<PixelRect> near;
+  const PixelRect around{r.left - reach, r.top - reach, r.right + reach, r.bottom + reach};
+  for (const PixelRect& o : obstacles) {
+    if (overlaps(around, o, gap)) near.push_back(o);
+  }
+  std::vector<float> xs{0.0F, -r.left, width - r.right};
+  std::vector<float> ys{0.0F, -r.top, height - r.bottom};
+  for (const PixelRect& o : near) {
+    xs.push_back(o.right + gap - r.left);
+    xs.push_back(o.left - gap - r.right);
+    ys.push_back(o.bottom + gap - r.top);
+    ys.push_back(o.top - gap - r.bottom);
+  }
+  const auto keep = [reach](std::vector<float>& moves, float low, float high) {
+    std::erase_if(moves, [&](float d) { return std::abs(d) > reach || d < low || d > high; });
+    std::ranges::sort(moves, [](float a, float b) { return std::abs(a) < std::abs(b); });
+  };
+  keep(xs, -r.left, width - r.right);
+  keep(ys, -r.top, height - r.bottom);
+  std::optional<std::array<float, 2>> best;
+  float least = std::numeric_limits<float>::infinity();
+  for (const float dx : xs) {
+    if (std::abs(dx) >= least) break;
+    for (const float dy : ys) {
+      if (std::abs(dx) + std::abs(dy) >= least) break;
+      const PixelRect at = moved(r, dx, dy);
+      if (std::ranges::none_of(near, [&](const PixelRect& o) { return overlaps(at, o, gap); })) {
+        best = std::array<float, 2>{dx, dy};
+        least = std::abs(dx) + std::abs(dy);
+        break;
+      }
+    }
+  }
+  return best;
+}
+
 // A wrap of a message's text: whether its own line breaks are joined, the width it wraps at
 // (unbounded for none), and where its glyphs land around the text position.
 struct TextShape {
   bool join = false;
   float wrap = k_unbounded;
-  compute::common::PixelRect box{};
+  PixelRect box{};
   std::size_t lines = 0;
-  std::size_t shown = 0;  // glyphs that are not blank: a word wider than the wrap loses some
+  std::size_t shown = 0;    // glyphs that are not blank: a word wider than the wrap loses some
+  bool names_whole = true;  // no line starts inside a section's name
 };
 
 // The glyphs of `layout` that are not blank.
@@ -189,15 +274,88 @@ std::size_t shown_glyphs(const font::SectionLayout& layout) {
       }));
 }
 
-// Where one message may go: the primitive's anchor, how far it may slide, and the limits of its
-// text.
+// A stretch of one run's text, in bytes, that no line may start inside.
+struct NameSpan {
+  std::uint32_t run = 0;
+  std::uint32_t begin = 0;  // where the name's first word starts
+  std::uint32_t end = 0;    // where its numeral ends
+};
+
+// The sections' names of `runs`: each numeral of `k_section_numerals` standing as a word after
+// another word, with that word.
+std::vector<NameSpan> section_names(std::span<const font::TextRun> runs) {
+  std::vector<NameSpan> names;
+  const auto is_word_char = [](char c) { return c != ' ' && c != '\n' && c != '\t'; };
+  for (std::uint32_t run = 0; run < runs.size(); ++run) {
+    const std::string_view text = runs[run].text;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      while (at < text.size() && !is_word_char(text[at])) ++at;
+      const std::size_t word = at;
+      while (at < text.size() && is_word_char(text[at])) ++at;
+      std::string_view token = text.substr(word, at - word);
+      // A numeral may close a clause ("III," or "III.").
+      while (!token.empty() && (token.back() == ',' || token.back() == '.' || token.back() == ';' ||
+                                token.back() == ':')) {
+        token.remove_suffix(1);
+      }
+      if (token.empty() ||
+          std::ranges::find(k_section_numerals, token) == k_section_numerals.end()) {
+        continue;
+      }
+      // The word before it, on the same line.
+      std::size_t before = word;
+      while (before > 0 && text[before - 1] == ' ') --before;
+      if (before == 0 || before == word) continue;
+      std::size_t start = before;
+      while (start > 0 && is_word_char(text[start - 1])) --start;
+      names.push_back({run, static_cast<std::uint32_t>(start),
+                       static_cast<std::uint32_t>(word + token.size())});
+    }
+  }
+  return names;
+}
+
+// The first glyph of `layout` that starts a line inside one of `names`, with the name's first
+// glyph; none when every name is whole on its line.
+std::optional<std::array<std::size_t, 2>> broken_name(const font::SectionLayout& layout,
+                                                      std::span<const NameSpan> names) {
+  for (std::size_t line = 1; line < layout.lines.size(); ++line) {
+    const std::size_t first = layout.lines[line].first_glyph;
+    if (first >= layout.glyphs.size()) continue;
+    const font::PositionedGlyph& g = layout.glyphs[first];
+    for (const NameSpan& name : names) {
+      if (g.text_index != name.run || g.byte_index <= name.begin || g.byte_index >= name.end) {
+        continue;
+      }
+      for (std::size_t i = layout.lines[line - 1].first_glyph; i < first; ++i) {
+        const font::PositionedGlyph& h = layout.glyphs[i];
+        if (h.text_index == name.run && h.byte_index == name.begin) return {{first, i}};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// One way a message may point at what it shows: its arrow and the point, with what taking it
+// instead of the row's own way costs.
+struct Approach {
+  MessagePrimitive primitive = MessagePrimitive::point_left;
+  float x = 0;
+  float y = 0;
+};
+
+// Where one message may go: the primitive's anchor, how far it may slide, the limits of its
+// text, and the other ways it may point at what it shows when the row's way is in the way.
 struct Anchor {
   float x = 0;
   float y = 0;
   float slide_from = 0;  // the range the anchor's x may take; equal ends for none
   float slide_to = 0;
   bool sweep_right = false;  // the whole message slides right past what it covers
+  float reach_left = 0;      // how far the whole message may slide left, nearer what it shows
   float arrow_width = 0;     // for the arrow up from below
+  std::vector<Approach> others{};
 };
 
 // Places the messages of one plan.
@@ -219,6 +377,9 @@ class Placer {
     return {(px(r.left) + px(r.right)) / 2, py(r.bottom)};
   }
 
+  // What the messages placed after this one keep clear of as well.
+  void avoid(const PixelRect& r) { placed_.push_back(r); }
+
   // Where a message of `target` points; none when what it points at is missing or hidden.
   [[nodiscard]] std::optional<Anchor> anchor(const HintMessage& message) const {
     const std::span<const compute::common::Button> stages = in_.stages;
@@ -230,13 +391,18 @@ class Placer {
         Anchor a = at({code_column(*in_.code, message.cell[0]),
                        code_row(*in_.code, static_cast<int>(message.cell[1]))});
         a.sweep_right = true;
+        // Nearer the code, where the row's text ends before the cell.
+        a.reach_left = std::max(0.0F, a.x - code_column(*in_.code, 1));
         return a;
       }
       case HintTarget::code_evaluation: {
         const float limit = in_.panel_edge * in_.width;
         const float wide = k_evaluation_column * in_.code->advance;
-        Anchor a = at({std::isnan(limit) ? wide : std::min(wide, limit), code_row(*in_.code, 3)});
+        // At the row being evaluated; before a run shows one, where the first evaluations are.
+        Anchor a = at({std::isnan(limit) ? wide : std::min(wide, limit),
+                       in_.evaluation_y.value_or(code_row(*in_.code, 3))});
         a.sweep_right = true;
+        a.reach_left = std::max(0.0F, a.x - code_column(*in_.code, 1));
         return a;
       }
       case HintTarget::run_button:
@@ -253,7 +419,11 @@ class Placer {
         const auto& button = message.target == HintTarget::reference_button ? in_.reference_button
                                                                             : in_.archive_button;
         const auto [x, y] = bottom_centre(button);
-        return at({x, y + in_.code_gap});
+        Anchor a = at({x, y + in_.code_gap});
+        // What lies right under the editor's buttons leaves the arrow only their right side.
+        a.others.push_back({MessagePrimitive::point_left, px(button.right) + in_.code_gap,
+                            (py(button.top) + py(button.bottom)) / 2});
+        return a;
       }
       case HintTarget::stage_row:
         // One stage has no row of buttons to point along.
@@ -268,11 +438,24 @@ class Placer {
         return at(top_centre(stages.back().rect));
       case HintTarget::reference_close: {
         const auto [x, y] = top_centre(in_.reference_close);
-        return at({x, y - in_.reference_gap});
+        Anchor a = at({x, y - in_.reference_gap});
+        // The page's text may fill the panel down to the button bar: the bar beside the button
+        // is free.
+        const float middle = (py(in_.reference_close.top) + py(in_.reference_close.bottom)) / 2;
+        a.others.push_back({MessagePrimitive::point_left,
+                            px(in_.reference_close.right) + in_.reference_gap, middle});
+        a.others.push_back({MessagePrimitive::point_right,
+                            px(in_.reference_close.left) - in_.reference_gap, middle});
+        return a;
       }
-      case HintTarget::reference_page:
+      case HintTarget::reference_page: {
         if (!in_.reference_open) return std::nullopt;
-        return at({(k_scroll_help_x + in_.panel_edge) * in_.width, k_scroll_help_y * in_.height});
+        Anchor a =
+            at({(k_scroll_help_x + in_.panel_edge) * in_.width, k_scroll_help_y * in_.height});
+        // Into the page's margin, short of its text.
+        a.reach_left = k_scroll_help_x * in_.width;
+        return a;
+      }
       case HintTarget::speed_switch:
         return at({(px(in_.speed_slower.left) + px(in_.speed_faster.right)) / 2,
                    py(in_.speed_faster.bottom) + in_.code_gap});
@@ -281,6 +464,12 @@ class Placer {
                        py(in_.branch_bottom) + in_.menu_gap / 2});
         a.slide_from = px(in_.branch_bar.left);
         a.slide_to = px(in_.branch_bar.right);
+        // The summaries under the bar leave the arrow the bar's ends, level with it.
+        const float middle = (py(in_.branch_bar.top) + py(in_.branch_bar.bottom)) / 2;
+        a.others.push_back(
+            {MessagePrimitive::point_left, px(in_.branch_bar.right) + in_.code_gap, middle});
+        a.others.push_back(
+            {MessagePrimitive::point_right, px(in_.branch_bar.left) - in_.code_gap, middle});
         return a;
       }
       case HintTarget::exit_path: {
@@ -302,6 +491,64 @@ class Placer {
   [[nodiscard]] OverlayItem place(OverlayItem item, const Anchor& a, HintTarget target,
                                   float max_width) {
     obstacles(target);
+    Best best;
+    const OverlayItem first = place_one(item, a, max_width, 0.0F, best);
+    // The row's own way first; the others only where it cannot keep clear: the way the anchor
+    // offers, then the row's arrow mirrored, its text on the other side.
+    std::vector<Approach> others = a.others;
+    if (const std::optional<MessagePrimitive> mirror = mirrored(item.primitive)) {
+      others.push_back({*mirror, a.x, a.y});
+    }
+    for (const Approach& other : others) {
+      if (best.item && best.score.settled()) break;
+      OverlayItem turned = item;
+      turned.primitive = other.primitive;
+      (void)place_one(turned, Anchor{.x = other.x, .y = other.y}, max_width, k_approach_cost * s_,
+                      best);
+    }
+    return best.item ? *best.item : first;
+  }
+
+ private:
+  // How a placement fares: how much of its text a wrap cuts or breaks a name in, how much is
+  // outside the window, how much lies over what it keeps clear of and within the room it leaves
+  // around that; what the change costs.
+  struct Score {
+    std::size_t cut = 0;  // glyphs a word wider than the wrap loses
+    float outside = 0;
+    float over = 0;
+    float near = 0;
+    float cost = 0;
+
+    // Nothing to improve on but the cost.
+    [[nodiscard]] bool settled() const {
+      return cut == 0 && outside == 0 && over == 0 && near == 0;
+    }
+
+    friend auto operator<=>(const Score& a, const Score& b) {
+      return std::tuple(a.cut, a.outside, a.over, a.near, a.cost) <=>
+             std::tuple(b.cut, b.outside, b.over, b.near, b.cost);
+    }
+  };
+
+  // The best placement so far: its whole text and every name on one line; then inside the
+  // window; then nothing over, then nothing near, what it keeps clear of; then the cheapest
+  // change.
+  struct Best {
+    std::optional<OverlayItem> item;
+    Score score;
+
+    void offer(const OverlayItem& candidate, const Score& s) {
+      if (item && !(s < score)) return;
+      item = candidate;
+      score = s;
+    }
+  };
+
+  // `item` placed the way `a` points, each placement offered to `best` at `extra_cost` more;
+  // what the row's anchor alone gives when nothing could be measured.
+  OverlayItem place_one(OverlayItem item, const Anchor& a, float max_width, float extra_cost,
+                        Best& best) {
     const PictureSize picture =
         look_.pictures[static_cast<std::size_t>(arrow_picture(item.primitive))];
     const bool bounded = std::isfinite(max_width);
@@ -315,7 +562,6 @@ class Placer {
     const float first_wrap = std::min(item.geometry.bounds_width.value_or(k_unbounded), max_width);
     const std::vector<TextShape> shapes = text_shapes(item, first_wrap);
 
-    Best best;
     const float full_width = item.geometry.icon_width;
     for (const float share : arrow_shares(item.primitive)) {
       arrow_width = share * full_width;
@@ -323,74 +569,59 @@ class Placer {
       const float shrink = (1 - share) * item.geometry.icon_height;
       for (const TextShape& shape : shapes) {
         for (const float x : slide_positions(item, a, shape, geometry)) {
-          consider(item, a, shape, shapes.front().lines, x, geometry(x), max_width, shrink, best);
+          consider(item, a, shape, shapes.front().lines, x, geometry(x), max_width,
+                   extra_cost + shrink, best);
         }
       }
       if (best.item && best.item->clear) break;
     }
-    if (!best.item) {
-      // Nothing measurable: the arrow alone, where the row puts it.
-      item.arrow_box = arrow_box(item.geometry);
-      item.clear = true;
-      return item;
-    }
-    return *best.item;
+    // Nothing measurable: the arrow alone, where the row puts it.
+    item.arrow_box = arrow_box(item.geometry);
+    item.clear = true;
+    return item;
   }
 
- private:
-  // How a placement fares: how much lies over what it keeps clear of, and within the room it
-  // leaves around that; how much of its text is outside the window; what the change costs.
-  struct Score {
-    std::size_t cut = 0;  // glyphs a word wider than the wrap loses
-    float over = 0;
-    float near = 0;
-    float outside = 0;
-    float cost = 0;
-
-    friend auto operator<=>(const Score& a, const Score& b) {
-      return std::tuple(a.cut, a.over, a.near, a.outside, a.cost) <=>
-             std::tuple(b.cut, b.over, b.near, b.outside, b.cost);
-    }
-  };
-
-  // The best placement so far: its whole text; then nothing over, then nothing near, what it
-  // keeps clear of; then least outside the window; then the cheapest change.
-  struct Best {
-    std::optional<OverlayItem> item;
-    Score score;
-
-    void offer(const OverlayItem& candidate, const Score& s) {
-      if (item && !(s < score)) return;
-      item = candidate;
-      score = s;
-    }
-  };
-
-  // The rectangles the messages of `target` keep clear of: the arrow's and the text's.
+  // The rectangles the messages of `target` keep clear of.
   void obstacles(HintTarget target) {
-    arrow_obstacles_.clear();
-    text_obstacles_.clear();
+    obstacles_.clear();
     for (const KeepClear& k : in_.keep_clear) {
-      if (k.what == ClearOf::open_panel && points_into_reference(target)) continue;
-      text_obstacles_.push_back(k.rect);
-      if (k.what != ClearOf::text) arrow_obstacles_.push_back(k.rect);
+      if (!may_cover(target, k)) obstacles_.push_back(k.rect);
     }
+    obstacles_.insert(obstacles_.end(), placed_.begin(), placed_.end());
   }
 
-  [[nodiscard]] static compute::common::PixelRect arrow_box(const MessageGeometry& g) {
+  [[nodiscard]] static PixelRect arrow_box(const MessageGeometry& g) {
     return {g.icon_left, g.icon_top, g.icon_left + g.icon_width, g.icon_top + g.icon_height};
   }
 
-  // The text of `item` wrapped so, around its text position.
+  // The text of `item` wrapped so, around its text position; narrower where the wrap would break
+  // a section's name, so that the name starts the next line.
   std::optional<TextShape> measure(OverlayItem item, bool join, float wrap) {
     item.join_lines = join;
-    item.geometry.bounds_width = wrap;
-    const std::vector<font::TextRun> runs = message_runs(item, look_, scratch_);
-    font::TextSection section = message_section(item, runs);
-    section.position = {0, 0};
-    const std::shared_ptr<const font::SectionLayout> layout = measurer_.lay_out(section);
-    if (!layout->bounds) return std::nullopt;
-    return TextShape{join, wrap, *layout->bounds, layout->lines.size(), shown_glyphs(*layout)};
+    for (int tries = 0;; ++tries) {
+      item.geometry.bounds_width = wrap;
+      const std::vector<font::TextRun> runs = message_runs(item, look_, scratch_);
+      font::TextSection section = message_section(item, runs);
+      section.position = {0, 0};
+      const std::shared_ptr<const font::SectionLayout> layout = measurer_.lay_out(section);
+      if (!layout->bounds) return std::nullopt;
+      TextShape shape{join, wrap, *layout->bounds, layout->lines.size(), shown_glyphs(*layout)};
+      const std::vector<NameSpan> names = section_names(runs);
+      const auto broken = broken_name(*layout, names);
+      if (!broken) return shape;
+      shape.names_whole = false;
+      if (tries == k_name_tries || !std::isfinite(wrap)) return shape;
+      // The line holding the name's start ends before it.
+      const font::PositionedGlyph& start = layout->glyphs[(*broken)[1]];
+      std::size_t line = 0;
+      while (line + 1 < layout->lines.size() &&
+             layout->lines[line + 1].first_glyph <= (*broken)[1]) {
+        ++line;
+      }
+      const float before = start.position.x - layout->lines[line].box.left;
+      if (!(before > 1.0F) || before >= wrap) return shape;
+      wrap = std::floor(before) - 1.0F;
+    }
   }
 
   // Whether `shape` shows every glyph of the text: no word is wider than its wrap.
@@ -404,23 +635,46 @@ class Placer {
     std::optional<TextShape> shape = measure(item, join, wrap);
     if (!whole(shape) || !std::isfinite(wrap)) return shape;
     float low = 1.0F;
-    float high = std::min(wrap, width_of(shape->box) + 1.0F);
+    float high = std::min(shape->wrap, width_of(shape->box) + 1.0F);
     for (int step = 0; step < k_balance_steps && high - low > 1.0F; ++step) {
       const float mid = (low + high) / 2;
       const std::optional<TextShape> tried = measure(item, join, mid);
-      if (whole(tried) && tried->lines <= shape->lines) {
+      if (whole(tried) && tried->lines <= shape->lines && tried->names_whole) {
         high = mid;
       } else {
         low = mid;
       }
     }
     const std::optional<TextShape> even = measure(item, join, std::ceil(high));
-    if (whole(even) && even->lines <= shape->lines) return even;
+    if (whole(even) && even->lines <= shape->lines && even->names_whole) return even;
     return shape;
   }
 
+  // The room a text has from its position to the editor's edge on the side it extends to; none
+  // when the edge does not lie that way.
+  [[nodiscard]] std::optional<float> room_to_edge(const MessageGeometry& g) const {
+    for (const KeepClear& k : in_.keep_clear) {
+      if (k.control != Control::divider) continue;
+      const float right_room = k.rect.left - gap_ - g.text_x;
+      const float left_room = g.text_x - (k.rect.right + gap_);
+      switch (g.align) {
+        case TextAlign::left:
+          if (right_room > 0) return right_room;
+          break;
+        case TextAlign::right:
+          if (left_room > 0) return left_room;
+          break;
+        case TextAlign::centre:
+          if (right_room > 0 && left_room > 0) return 2 * std::min(right_room, left_room);
+          break;
+      }
+    }
+    return std::nullopt;
+  }
+
   // The wraps a message tries: its own line breaks when they fit `first_wrap`, its words evened
-  // out when they do not, then narrower and narrower wraps of its words.
+  // out when they do not, then narrower and narrower wraps of its words, among them the one
+  // that fits the text on its side of the editor's edge.
   std::vector<TextShape> text_shapes(const OverlayItem& item, float first_wrap) {
     std::vector<TextShape> shapes;
     const bool fixed_lines = item.words == MessageWords::lines_to_add;
@@ -428,7 +682,9 @@ class Placer {
     if (!natural) return shapes;
     whole_text_ = natural->shown;
     if (fixed_lines) {
-      shapes.push_back(*measure(item, false, first_wrap));
+      if (const std::optional<TextShape> fixed = measure(item, false, first_wrap)) {
+        shapes.push_back(*fixed);
+      }
       return shapes;
     }
     // A text of one line has no breaks of its own to join.
@@ -436,7 +692,7 @@ class Placer {
         item.join_lines ||
         translation::translate(look_.tag, item.english).find('\n') != std::string_view::npos;
     std::optional<TextShape> first;
-    if (width_of(natural->box) <= first_wrap + 0.5F) {
+    if (width_of(natural->box) <= first_wrap + 0.5F && natural->names_whole) {
       first = measure(item, item.join_lines, first_wrap);
     } else {
       first = balanced(item, join, first_wrap);
@@ -444,11 +700,20 @@ class Placer {
     if (!first) return shapes;
     shapes.push_back(*first);
     const float widest = width_of(first->box);
-    for (const float share : k_narrower) {
-      std::optional<TextShape> narrower = balanced(item, join, std::floor(share * widest));
+    std::vector<float> widths;
+    for (const float share : k_narrower) widths.push_back(std::floor(share * widest));
+    if (const std::optional<float> room = room_to_edge(item.geometry)) {
+      if (*room < widest) widths.push_back(std::floor(*room));
+    }
+    std::ranges::sort(widths, std::greater<>());
+    for (const float width : widths) {
+      std::optional<TextShape> narrower = balanced(item, join, width);
       // Narrower than its widest word the text loses glyphs: no narrower wrap will do.
       if (!whole(narrower)) break;
-      if (narrower->lines > shapes.back().lines) shapes.push_back(*narrower);
+      if (narrower->lines > shapes.back().lines ||
+          width_of(narrower->box) < width_of(shapes.back().box) - gap_) {
+        shapes.push_back(*narrower);
+      }
     }
     return shapes;
   }
@@ -463,13 +728,11 @@ class Placer {
       float x = a.x;
       for (int step = 0; step < k_sweep_limit; ++step) {
         const MessageGeometry g = geometry(x);
-        const compute::common::PixelRect arrow = arrow_box(g);
-        const compute::common::PixelRect text = moved(shape.box, g.text_x, g.text_y);
+        const PixelRect arrow = arrow_box(g);
+        const PixelRect text = moved(shape.box, g.text_x, g.text_y);
         float need = x;
-        for (const compute::common::PixelRect& o : arrow_obstacles_) {
+        for (const PixelRect& o : obstacles_) {
           if (overlaps(arrow, o, gap_)) need = std::max(need, x + o.right + gap_ - arrow.left);
-        }
-        for (const compute::common::PixelRect& o : text_obstacles_) {
           if (overlaps(text, o, gap_)) need = std::max(need, x + o.right + gap_ - text.left);
         }
         if (need <= x) break;
@@ -477,6 +740,9 @@ class Placer {
         if (moved(text, x - g.icon_left, 0).right > in_.width) break;
         xs.push_back(x);
       }
+    }
+    for (int i = 1; i <= k_slide_samples && a.reach_left > 0; ++i) {
+      xs.push_back(a.x - a.reach_left * static_cast<float>(i) / k_slide_samples);
     }
     if (a.slide_to > a.slide_from) {
       const float iw = arrow_box(item.geometry).right - arrow_box(item.geometry).left;
@@ -490,7 +756,8 @@ class Placer {
   }
 
   // The placement of `shape` with the anchor at `x` and geometry `g`, its text where it is or
-  // moved off its arrow past what is in its way.
+  // moved off its arrow past what is in its way: first into the window where it crosses its
+  // edge, then along its side.
   void consider(const OverlayItem& item, const Anchor& a, const TextShape& shape,
                 std::size_t first_lines, float x, const MessageGeometry& g, float max_width,
                 float extra_cost, Best& best) const {
@@ -499,44 +766,58 @@ class Placer {
     OverlayItem placed = item;
     placed.x = x;
     placed.join_lines = shape.join;
+    placed.names_whole = shape.names_whole;
     placed.geometry = g;
     placed.geometry.bounds_width = std::min(shape.wrap, room);
     if (!std::isfinite(*placed.geometry.bounds_width)) placed.geometry.bounds_width.reset();
     placed.arrow_box = arrow_box(g);
-    const float arrow_over = covered(placed.arrow_box, arrow_obstacles_, 0);
-    const float arrow_near = covered(placed.arrow_box, arrow_obstacles_, gap_);
+    const float arrow_over = covered(placed.arrow_box, obstacles_, 0);
+    const float arrow_near = covered(placed.arrow_box, obstacles_, gap_);
     const float base_cost = extra_cost + k_slide_cost * std::abs(x - a.x) +
                             k_wrap_cost * s_ * static_cast<float>(shape.lines - first_lines);
-    const compute::common::PixelRect text = moved(shape.box, g.text_x, g.text_y);
+    const std::size_t cut =
+        whole_text_ - std::min(whole_text_, shape.shown) + (shape.names_whole ? 0U : 1U);
+    const PixelRect text = moved(shape.box, g.text_x, g.text_y);
     const auto offer = [&](float dx, float dy) {
       placed.geometry.text_x = g.text_x + dx;
       placed.geometry.text_y = g.text_y + dy;
       placed.text_box = moved(text, dx, dy);
-      const float over = arrow_over + covered(placed.text_box, text_obstacles_, 0);
+      const float over = arrow_over + covered(placed.text_box, obstacles_, 0);
       placed.clear = over == 0;
-      best.offer(placed, {.cut = whole_text_ - std::min(whole_text_, shape.shown),
-                          .over = over,
-                          .near = arrow_near + covered(placed.text_box, text_obstacles_, gap_),
+      best.offer(placed, {.cut = cut,
                           .outside = outside_area(placed.text_box, in_.width, in_.height),
+                          .over = over,
+                          .near = arrow_near + covered(placed.text_box, obstacles_, gap_),
                           .cost = base_cost + std::abs(dx) + std::abs(dy)});
     };
-    offer(0, 0);
-    if (covered(text, text_obstacles_, gap_) == 0) return;
-    for (const Away away : text_moves(item.primitive)) {
-      if (const auto d = sweep(text, away, text_obstacles_, gap_, in_.width, in_.height)) {
-        offer((*d)[0], (*d)[1]);
+    const auto from = [&](float sx, float sy) {
+      offer(sx, sy);
+      const PixelRect start = moved(text, sx, sy);
+      if (covered(start, obstacles_, gap_) == 0) return;
+      for (const Away away : text_moves(item.primitive)) {
+        if (const auto d = sweep(start, away, obstacles_, gap_, in_.width, in_.height)) {
+          offer(sx + (*d)[0], sy + (*d)[1]);
+        }
       }
+    };
+    from(0, 0);
+    const auto [wx, wy] = into_window(text, in_.width, in_.height);
+    if (wx != 0 || wy != 0) from(wx, wy);
+    if (best.item && best.item->x == x && best.score.settled()) return;
+    // Nothing along its side: the nearest free place around, off its own arrow too.
+    std::vector<PixelRect> around = obstacles_;
+    around.push_back(placed.arrow_box);
+    if (const auto d = nearest_free(text, around, gap_, in_.width, in_.height, k_free_reach * s_)) {
+      offer((*d)[0], (*d)[1]);
     }
   }
 
   // How much of `r`, with `gap` around it, lies over `obstacles`.
-  [[nodiscard]] static float covered(const compute::common::PixelRect& r,
-                                     std::span<const compute::common::PixelRect> obstacles,
+  [[nodiscard]] static float covered(const PixelRect& r, std::span<const PixelRect> obstacles,
                                      float gap) {
     float area = 0;
-    const compute::common::PixelRect padded{r.left - gap, r.top - gap, r.right + gap,
-                                            r.bottom + gap};
-    for (const compute::common::PixelRect& o : obstacles) area += overlap_area(padded, o);
+    const PixelRect padded{r.left - gap, r.top - gap, r.right + gap, r.bottom + gap};
+    for (const PixelRect& o : obstacles) area += overlap_area(padded, o);
     return area;
   }
 
@@ -545,13 +826,32 @@ class Placer {
   font::TextMeasurer& measurer_;
   float s_;
   float gap_;
-  std::vector<compute::common::PixelRect> arrow_obstacles_;
-  std::vector<compute::common::PixelRect> text_obstacles_;
+  std::vector<PixelRect> obstacles_;
+  std::vector<PixelRect> placed_;  // the messages of the plan placed before
   std::string scratch_;
   std::size_t whole_text_ = 0;  // the glyphs the message's text shows unwrapped
 };
 
 }  // namespace
+
+bool may_cover(HintTarget target, const KeepClear& k) {
+  switch (k.what) {
+    case ClearOf::all:
+      return false;
+    case ClearOf::open_panel:
+      return points_into_reference(target);
+    case ClearOf::control:
+      switch (k.control) {
+        case Control::run_button:
+          return target == HintTarget::run_button || target == HintTarget::run_step_gap;
+        case Control::step_button:
+          return target == HintTarget::step_button || target == HintTarget::run_step_gap;
+        default:
+          return false;
+      }
+  }
+  return false;
+}
 
 font::FontList overlay_fonts() {
   return {font::HANDWRITING.get(), font::FONT_AWESOME.get(), font::OPEN_SANS_LIGHT_ITALIC.get(),
@@ -729,13 +1029,18 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
     const HintMessage& message = messages[i];
     const std::optional<Anchor> anchor = placer.anchor(message);
     if (!anchor) continue;
-    const OverlayItem item{.primitive = message.arrow,
+    const OverlayItem item{.target = message.target,
+                           .primitive = message.arrow,
                            .english = message.text,
                            .words = message.words,
                            .join_lines = join,
                            .lines_done = in.lines_done,
                            .alpha = i == 0 ? alpha : second_alpha};
-    plan.items[plan.count++] = placer.place(item, *anchor, message.target, k_unbounded);
+    OverlayItem& placed = plan.items[plan.count++];
+    placed = placer.place(item, *anchor, message.target, k_unbounded);
+    // The next message keeps clear of this one.
+    placer.avoid(placed.text_box);
+    placer.avoid(placed.arrow_box);
   }
   return plan;
 }
@@ -752,8 +1057,11 @@ OverlayPlan coding_hint_plan(std::string_view english, const OverlayAnchors& in,
                             .words = MessageWords::code_marks,
                             .cell = k_coding_hint_cell};
   const std::optional<Anchor> anchor = placer.anchor(message);
-  const OverlayItem item{
-      .primitive = message.arrow, .english = english, .words = message.words, .alpha = 1.0F};
+  const OverlayItem item{.target = message.target,
+                         .primitive = message.arrow,
+                         .english = english,
+                         .words = message.words,
+                         .alpha = 1.0F};
   const float width = std::max(0.5F * in.width - anchor->x, k_coding_hint_least_width);
   plan.items[plan.count++] = placer.place(item, *anchor, message.target, width);
   return plan;

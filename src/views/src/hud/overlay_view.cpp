@@ -43,6 +43,17 @@ compute::common::GlRect device_rect(float left, float top, float right, float bo
   return {2 * left / w - 1, 1 - 2 * top / h, 2 * right / w - 1, 1 - 2 * bottom / h};
 }
 
+// The coding hint a frame of `state` shows instead of the tutorial overlays: that of a level
+// just solved, while no screen is in front.
+std::optional<std::uint8_t> coding_hint_due(const compute::State& state) {
+  const cw::Level& level = state.world->current();
+  if (!level.succeeded || cw::level_outcome(level) != cw::AggregateOutcome::Success ||
+      state.screens_in_front().guidance_hidden()) {
+    return std::nullopt;
+  }
+  return level_hint(level);
+}
+
 }  // namespace
 
 std::optional<std::uint8_t> level_hint(const cw::Level& level) {
@@ -62,6 +73,44 @@ OverlayAlphas current_overlay_alphas(const compute::State& state, double now) {
           overlay_fade_in(now, since, overlay_message_delay(kind, 1, since, changed))};
 }
 
+OverlayPlan guidance_plan(const compute::State& state, float width, float height, float ui_scale,
+                          double now, const MessageLook& look, font::TextMeasurer& overlay,
+                          const KeepClearMeasurers& measurers) {
+  const auto anchors = [&](std::optional<K> kind) {
+    return overlay_anchors(state, kind, width, height, ui_scale, measurers);
+  };
+  if (const std::optional<std::uint8_t> hint = coding_hint_due(state)) {
+    // A level without the robot's text area has nowhere to point the hint at.
+    const auto robot = state.code_input->entries.find(compute::robo_api::CodeableKind::Robot);
+    if (robot == state.code_input->entries.end()) return {};
+    const auto text = coding_hint_text(*hint, *robot->second.text.lines);
+    if (!text) return {};
+    return coding_hint_plan(*text, anchors(std::nullopt), look, overlay);
+  }
+  if (!state.overlay) return {};
+  const OverlayAlphas alphas = current_overlay_alphas(state, now);
+  const K kind = state.overlay->kind;
+  return overlay_plan(kind, anchors(kind), look, overlay, alphas.first, alphas.second);
+}
+
+std::vector<compute::common::PixelRect> guidance_boxes(const compute::State& state, float width,
+                                                       float height, float ui_scale,
+                                                       font::TextMeasurer& overlay,
+                                                       const KeepClearMeasurers& measurers) {
+  const MessageLook look =
+      message_look(state, width, height, ui_scale, overlay.font_metrics(k_overlay_hand_font));
+  // Where a message lies does not depend on its fade: a message still waiting to fade in is
+  // kept clear of as well, so that nothing moves when it shows.
+  const OverlayPlan plan =
+      guidance_plan(state, width, height, ui_scale, 0.0, look, overlay, measurers);
+  std::vector<compute::common::PixelRect> boxes;
+  for (const OverlayItem& item : plan.shown()) {
+    boxes.push_back(item.text_box);
+    boxes.push_back(item.arrow_box);
+  }
+  return boxes;
+}
+
 OverlayView::OverlayView(draw::GfxContext& graphics)
     : glyphs_(*graphics.device, overlay_fonts(), draw::TextBrushSettings{.cache_side = 512}),
       icon_left_arrow_(load_arrow_brush(graphics, pictures::picture_arrow_left_bytes())),
@@ -69,7 +118,8 @@ OverlayView::OverlayView(draw::GfxContext& graphics)
       icon_up_arrow_(load_arrow_brush(graphics, pictures::picture_arrow_up_bytes())),
       icon_long_arrow_(load_arrow_brush(graphics, pictures::picture_arrow_long_bytes())),
       stats_measurer_(stats_fonts()),
-      summary_measurer_(font::markup_text_fonts()) {}
+      summary_measurer_(font::markup_text_fonts()),
+      page_measurer_(font::reference_fonts()) {}
 
 void OverlayView::update_targets(draw::GfxContext& graphics) {
   icon_left_arrow_.update_targets(graphics);
@@ -103,31 +153,15 @@ void OverlayView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
 
   const MessageLook look = message_look(state, width, height, graphics.ui_scale,
                                         glyphs_.font_metrics(k_overlay_hand_font));
-  const KeepClearMeasurers measurers{stats_measurer_, summary_measurer_};
+  const KeepClearMeasurers measurers{stats_measurer_, summary_measurer_, page_measurer_};
   const auto anchors = [&](std::optional<K> kind) {
     return overlay_anchors(state, kind, width, height, graphics.ui_scale, measurers);
   };
-
-  const cw::Level& level = state.world->current();
-  const auto hint = level_hint(level);
-  const auto& robot = state.code_input->entries.find(compute::robo_api::CodeableKind::Robot);
-  if (level.succeeded && cw::level_outcome(level) == cw::AggregateOutcome::Success &&
-      !state.screens_in_front().guidance_hidden() && hint) {
-    // A level without the robot's text area has nowhere to point the hint at.
-    if (robot != state.code_input->entries.end()) {
-      if (const auto text = coding_hint_text(*hint, *robot->second.text.lines)) {
-        draw_plan(graphics, state.style, look,
-                  coding_hint_plan(*text, anchors(std::nullopt), look, glyphs_.calculator()));
-      }
-    }
-  } else if (state.overlay) {
-    const OverlayAlphas alphas = current_overlay_alphas(state, frame.time);
-    const K kind = state.overlay->kind;
-    draw_plan(
-        graphics, state.style, look,
-        overlay_plan(kind, anchors(kind), look, glyphs_.calculator(), alphas.first, alphas.second));
-    last_kind_ = kind;
-  }
+  draw_plan(graphics, state.style, look,
+            guidance_plan(state, width, height, graphics.ui_scale, frame.time, look,
+                          glyphs_.calculator(), measurers));
+  // A frame that shows the coding hint draws no tutorial overlay and records none.
+  if (state.overlay && !coding_hint_due(state)) last_kind_ = state.overlay->kind;
   for (const FadingOverlay& overlay : fading_) {
     // While fading, both messages of a two-message overlay fade together.
     const float alpha = fading_overlay_alpha(overlay, frame.time);

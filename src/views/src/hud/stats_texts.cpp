@@ -3,9 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <variant>
 
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/overlay/tutorial_hints.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/score_summary.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/rgba.hpp"
 #include "tessarine_translation/language.hpp"
@@ -13,6 +19,7 @@
 #include "views/depth_layers.hpp"
 #include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
+#include "views/hud/screen_flags.hpp"
 
 namespace tessarine::views::hud {
 namespace {
@@ -22,6 +29,9 @@ namespace stats = compute::stats;
 namespace cw = compute::world;
 
 constexpr std::uint8_t k_stats_russian = 1;
+// The room the cog keeps around the results' texts and graphs, a share of the scaled shorter
+// window side.
+constexpr float k_cog_gap = 0.01F;
 
 float stats_scaled(const compute::State& state, float width, float height, float factor) {
   return std::round(std::min(width, height) * state.ui_scale * factor);
@@ -196,6 +206,157 @@ font::TextSection retry_text(const compute::State& state, float width, float hei
                          faded(style.stats_body_color, alpha),
                          k_stats_text_depth});
   return retry;
+}
+
+GraphArea graph_area(float top, float limit, float world_left, float window_width, float body,
+                     float vgap, float max_height_factor, float aspect_max, float aspect_min) {
+  const float gap = body * vgap;
+  float h = (limit - top - 3.0F * gap) / 3.0F;
+  const float hmax = body * max_height_factor;
+  if (h > hmax) {
+    const float e = h - hmax;
+    if (e < hmax) top += 1.5F * e;
+    h = hmax;
+  }
+  float left = world_left + gap;
+  float right = window_width - gap;
+  if (right - left > h * aspect_max) {
+    const float inset = (right - left - h * aspect_max) / 2.0F;
+    left += inset;
+    right -= inset;
+  } else if (h * aspect_min > right - left) {
+    h = (right - left) / aspect_min;
+  }
+  GraphArea area;
+  area.left = left;
+  area.right = right;
+  area.top = top;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const float y = top + static_cast<float>(k) * (h + gap);
+    area.graphs[k] = {std::round(left), std::round(y), std::round(right), std::round(y + h)};
+  }
+  return area;
+}
+
+GraphArea results_graph_area(const compute::State& state, float width, float height,
+                             float lines_bottom) {
+  const compute::style::Style& style = state.style;
+  const float body = std::min(width, height) * state.ui_scale * style.stats_body_size;
+  // The graphs end above the stage buttons, or at the window's bottom without them.
+  const std::vector<compute::common::Button>& stage_buttons = state.world->variant_select.buttons;
+  const float limit = stage_buttons.empty()
+                          ? height
+                          : height * (1.0F - (stage_buttons.front().rect.top + 1.0F) / 2.0F);
+  return graph_area(lines_bottom + body * style.stats_vgap, limit, width * state.code_panel_edge,
+                    width, body, style.stats_vgap, style.graph_max_height_body_factor,
+                    style.graph_aspect_max, style.graph_aspect_min);
+}
+
+std::optional<GraphArea> score_graph_area(const compute::State& state, float width, float height,
+                                          font::TextMeasurer& measurer) {
+  if (state.screens_in_front().results_hidden()) return std::nullopt;
+  const cw::Level& level = state.level();
+  if (!level.completed_info || level.requirement.has_value()) return std::nullopt;
+  const auto* received = std::get_if<cw::StatSummaryReceived>(&level.stat_summary);
+  if (received == nullptr || !received->summaries) return std::nullopt;
+  const TitleText title = level_title_text(state, width, height, 1.0F, measurer);
+  if (!title.bounds) return std::nullopt;
+  const ResultScores scores = result_scores(level);
+  float top = title.bounds->bottom;
+  for (std::size_t metric = 0; metric < k_score_labels.size(); ++metric) {
+    ScoreLineText line;
+    lay_out_score_line(line, state, width, height, metric, scores, top, 1.0F, measurer);
+    // The screen draws no graphs under a line it could not measure.
+    if (!line.rect) return std::nullopt;
+    top = line.rect->bottom;
+  }
+  return results_graph_area(state, width, height, top);
+}
+
+MiddleIcon middle_icon(const compute::State& state) {
+  const compute::common::Button& button = state.world->stopped_reset_button;
+  // The lesson showing the way to the exit puts its words where the button would be.
+  const bool exit_overlay =
+      state.overlay && compute::overlay::tutorial_hint(state.overlay->kind)
+                           .points_at(compute::overlay::HintTarget::exit_path);
+  if (!button.hidden && !exit_overlay) return MiddleIcon::reset;
+  if (!in_dark_stage(state.level())) return MiddleIcon::none;
+  const bool any_run = std::ranges::any_of(
+      state.code_input->entries, [](const auto& entry) { return entry.second.phase.has_value(); });
+  return stats_shown(state) || any_run ? MiddleIcon::cog : MiddleIcon::none;
+}
+
+compute::common::GlRect cog_rect(const compute::State& state, float width, float height,
+                                 font::TextMeasurer& measurer) {
+  using compute::common::PixelRect;
+  const compute::common::GlRect& place = state.world->stopped_reset_button.rect;
+  if (!stats_shown(state) || state.screens_in_front().results_hidden()) return place;
+  const auto px = [width](float x) { return (x + 1.0F) * 0.5F * width; };
+  const auto py = [height](float y) { return (1.0F - (y + 1.0F) * 0.5F) * height; };
+  const auto gl = [width, height](const PixelRect& r) {
+    return compute::common::GlRect{2.0F * r.left / width - 1.0F, 1.0F - 2.0F * r.top / height,
+                                   2.0F * r.right / width - 1.0F, 1.0F - 2.0F * r.bottom / height};
+  };
+  const PixelRect start{px(place.left), py(place.top), px(place.right), py(place.bottom)};
+  std::vector<PixelRect> taken = stats_text_boxes(state, width, height, measurer);
+  if (const std::optional<GraphArea> graphs = score_graph_area(state, width, height, measurer)) {
+    taken.insert(taken.end(), graphs->graphs.begin(), graphs->graphs.end());
+  }
+  const float gap = std::round(std::min(width, height) * state.ui_scale * k_cog_gap);
+  const auto hits = [&](const PixelRect& r) {
+    return std::ranges::any_of(taken, [&](const PixelRect& t) {
+      return r.left < t.right + gap && r.right > t.left - gap && r.top < t.bottom + gap &&
+             r.bottom > t.top - gap;
+    });
+  };
+  if (!hits(start)) return place;
+  // The world area above the stage buttons, where the cog may go.
+  const std::vector<compute::common::Button>& stages = state.world->variant_select.buttons;
+  const float bottom = stages.empty() ? height : py(stages.front().rect.top);
+  const PixelRect area{width * state.code_panel_edge, 0.0F, width, bottom};
+  const auto inside = [&](const PixelRect& r) {
+    return r.left >= area.left && r.right <= area.right && r.top >= area.top &&
+           r.bottom <= area.bottom;
+  };
+  std::optional<PixelRect> best;
+  float best_move = std::numeric_limits<float>::infinity();
+  // Along each of the four ways, past every box it meets, while it stays in the area.
+  for (const auto& [dx, dy] : {std::pair{1.0F, 0.0F}, std::pair{-1.0F, 0.0F}, std::pair{0.0F, 1.0F},
+                               std::pair{0.0F, -1.0F}}) {
+    PixelRect at = start;
+    for (std::size_t step = 0; step <= taken.size() && inside(at); ++step) {
+      if (!hits(at)) {
+        const float move = std::abs(at.left - start.left) + std::abs(at.top - start.top);
+        if (move < best_move) {
+          best = at;
+          best_move = move;
+        }
+        break;
+      }
+      float need = 0.0F;
+      for (const PixelRect& t : taken) {
+        if (!(at.left < t.right + gap && at.right > t.left - gap && at.top < t.bottom + gap &&
+              at.bottom > t.top - gap)) {
+          continue;
+        }
+        if (dx > 0) need = std::max(need, t.right + gap - at.left);
+        if (dx < 0) need = std::max(need, at.right - (t.left - gap));
+        if (dy > 0) need = std::max(need, t.bottom + gap - at.top);
+        if (dy < 0) need = std::max(need, at.bottom - (t.top - gap));
+      }
+      at = {at.left + dx * need, at.top + dy * need, at.right + dx * need, at.bottom + dy * need};
+    }
+  }
+  if (best) return gl(*best);
+  // Under the graphs: right of the dark stages' button, as high as the stage buttons' row.
+  if (!stages.empty()) {
+    const PixelRect pip{px(stages.back().rect.left), py(stages.back().rect.top),
+                        px(stages.back().rect.right), py(stages.back().rect.bottom)};
+    const float side = pip.bottom - pip.top;
+    const PixelRect beside{pip.right + gap, pip.top, pip.right + gap + side, pip.bottom};
+    if (beside.right <= width) return gl(beside);
+  }
+  return place;
 }
 
 std::vector<compute::common::PixelRect> stats_text_boxes(const compute::State& state, float width,

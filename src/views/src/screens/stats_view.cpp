@@ -131,36 +131,6 @@ float stats_fade(double now, double start, double delay) {
   return static_cast<float>(t / k_stats_fade_seconds);
 }
 
-GraphArea graph_area(float top, float limit, float world_left, float window_width, float body,
-                     float vgap, float max_height_factor, float aspect_max, float aspect_min) {
-  const float gap = body * vgap;
-  float h = (limit - top - 3.0F * gap) / 3.0F;
-  const float hmax = body * max_height_factor;
-  if (h > hmax) {
-    const float e = h - hmax;
-    if (e < hmax) top += 1.5F * e;
-    h = hmax;
-  }
-  float left = world_left + gap;
-  float right = window_width - gap;
-  if (right - left > h * aspect_max) {
-    const float inset = (right - left - h * aspect_max) / 2.0F;
-    left += inset;
-    right -= inset;
-  } else if (h * aspect_min > right - left) {
-    h = (right - left) / aspect_min;
-  }
-  GraphArea area;
-  area.left = left;
-  area.right = right;
-  area.top = top;
-  for (std::size_t k = 0; k < 3; ++k) {
-    const float y = top + static_cast<float>(k) * (h + gap);
-    area.graphs[k] = {std::round(left), std::round(y), std::round(right), std::round(y + h)};
-  }
-  return area;
-}
-
 StatsView::StatsView(draw::GfxContext& graphics)
     : brush_(*graphics.device, hud::stats_fonts(), draw::TextBrushSettings{.cache_side = 512}) {}
 
@@ -313,16 +283,7 @@ void StatsView::draw_results(draw::GfxContext& graphics, const FrameContext& fra
   const auto* received = std::get_if<cw::StatSummaryReceived>(&level.stat_summary);
   if (received != nullptr && received->summaries) {
     const cw::LevelStatSummaries& summaries = *received->summaries;
-    const float u = std::min(w, h) * state.ui_scale;
-    const float body = u * style.stats_body_size;
-    const float gap = body * style.stats_vgap;
-    // The graphs end above the stage buttons, or at the window's bottom without them.
-    const std::vector<compute::common::Button>& stage_buttons = state.world->variant_select.buttons;
-    const float limit =
-        stage_buttons.empty() ? h : h * (1.0F - (stage_buttons.front().rect.top + 1.0F) / 2.0F);
-    const GraphArea area = graph_area(top + gap, limit, w * state.code_panel_edge, w, body,
-                                      style.stats_vgap, style.graph_max_height_body_factor,
-                                      style.graph_aspect_max, style.graph_aspect_min);
+    const GraphArea area = hud::results_graph_area(state, w, h, top);
 
     std::optional<stats::Scores> best_scores;
     if (level.best_scores) best_scores = best;

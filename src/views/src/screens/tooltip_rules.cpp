@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/title/title.hpp"
@@ -198,7 +200,7 @@ std::optional<TooltipHover> tooltip_hover(std::uint8_t kind, const TooltipSource
   if (!hovered(button)) return std::nullopt;
   const compute::common::PointerRest& rest = *button->hover;
   return TooltipHover{std::max({rest.time, sources.last_wheel_time, sources.last_button_time}),
-                      rest.x, rest.y};
+                      rest.x, rest.y, button->rect};
 }
 
 float tooltip_fade_in(double now, double t0) {
@@ -239,7 +241,7 @@ std::span<const ShownTooltip> TooltipTracker::update(double now, double last_whe
     const double rest = std::max({f.hover.since, last_wheel_time, last_button_time});
     const float alpha = std::min(tooltip_fade_out(now, f.hidden_at),
                                  tooltip_fade_in(now, rest + k_tooltip_wait_seconds));
-    if (alpha > 0.0F) shown_.push_back({f.kind, f.hover.x, f.hover.y, alpha});
+    if (alpha > 0.0F) shown_.push_back({f.kind, f.hover.x, f.hover.y, alpha, f.hover.button});
   }
   std::erase_if(fading_, [now](const Fading& f) {
     return !(f.hidden_at > now - k_tooltip_fade_out_seconds &&
@@ -248,7 +250,8 @@ std::span<const ShownTooltip> TooltipTracker::update(double now, double last_whe
   if (current_ && !just_found) {
     const float alpha = tooltip_fade_in(now, current_->hover.since + k_tooltip_wait_seconds);
     if (alpha > 0.0F) {
-      shown_.push_back({current_->kind, current_->hover.x, current_->hover.y, alpha});
+      shown_.push_back(
+          {current_->kind, current_->hover.x, current_->hover.y, alpha, current_->hover.button});
     }
   }
   return shown_;
@@ -269,54 +272,92 @@ TooltipPlacement tooltip_placement(float x, float y, float width, float height, 
 }
 
 TooltipPlacement tooltip_placement_clear(float x, float y, float width, float height,
-                                         float distance, const TooltipBox& box,
+                                         float distance, const compute::common::PixelRect& button,
+                                         const TooltipBox& box,
                                          std::span<const compute::common::PixelRect> keep_clear) {
+  using compute::common::PixelRect;
+  using font::HorizontalAlign;
+  using font::VerticalAlign;
   const TooltipPlacement toward_middle = tooltip_placement(x, y, width, height, distance);
-  const auto hits = [](const compute::common::PixelRect& a, const compute::common::PixelRect& b) {
+  const auto hits = [](const PixelRect& a, const PixelRect& b) {
     return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
   };
-  const auto covers = [&](const compute::common::PixelRect& at) {
-    return std::ranges::any_of(keep_clear,
-                               [&](const compute::common::PixelRect& r) { return hits(at, r); });
+  const auto covered = [&](const PixelRect& at) {
+    float area = 0.0F;
+    for (const PixelRect& r : keep_clear) {
+      if (!hits(at, r)) continue;
+      area += (std::min(at.right, r.right) - std::max(at.left, r.left)) *
+              (std::min(at.bottom, r.bottom) - std::max(at.top, r.top));
+    }
+    return area;
   };
-  const auto in_window = [&](const compute::common::PixelRect& at) {
+  const auto in_window = [&](const PixelRect& at) {
     return at.left >= 0 && at.top >= 0 && at.right <= width && at.bottom <= height;
   };
-  const std::optional<compute::common::PixelRect> first = box(toward_middle);
-  if (!first || !covers(*first)) return toward_middle;
+  const std::optional<PixelRect> first = box(toward_middle);
+  if (!first || covered(*first) == 0.0F) return toward_middle;
 
-  // The same distance from the pointer on its other side.
-  TooltipPlacement mirrored = toward_middle;
+  // How far a box lies from the button.
+  const auto apart = [&](const PixelRect& at) {
+    const float dx = std::max({0.0F, button.left - at.right, at.left - button.right});
+    const float dy = std::max({0.0F, button.top - at.bottom, at.top - button.bottom});
+    return std::hypot(dx, dy);
+  };
   const float px = (x + 1.0F) / 2.0F * width;
-  mirrored.position.x = 2.0F * px - toward_middle.position.x;
-  mirrored.horizontal = toward_middle.horizontal == font::HorizontalAlign::Right
-                            ? font::HorizontalAlign::Left
-                            : font::HorizontalAlign::Right;
+  const float py = height - (y + 1.0F) / 2.0F * height;
+  const float middle_y = (button.top + button.bottom) / 2.0F;
+  const auto at = [](float ax, float ay, HorizontalAlign h, VerticalAlign v) {
+    return TooltipPlacement{{ax, ay}, h, v};
+  };
+  const auto flip_h = [](HorizontalAlign h) {
+    return h == HorizontalAlign::Right ? HorizontalAlign::Left : HorizontalAlign::Right;
+  };
+  const auto flip_v = [](VerticalAlign v) {
+    return v == VerticalAlign::Bottom ? VerticalAlign::Top : VerticalAlign::Bottom;
+  };
+  const TooltipPlacement& m = toward_middle;
+  const std::array<TooltipPlacement, 8> places{
+      m,
+      at(2.0F * px - m.position.x, m.position.y, flip_h(m.horizontal), m.vertical),
+      at(m.position.x, 2.0F * py - m.position.y, m.horizontal, flip_v(m.vertical)),
+      at(2.0F * px - m.position.x, 2.0F * py - m.position.y, flip_h(m.horizontal),
+         flip_v(m.vertical)),
+      at(button.right + distance, middle_y, HorizontalAlign::Left, VerticalAlign::Center),
+      at(button.left - distance, middle_y, HorizontalAlign::Right, VerticalAlign::Center),
+      at(m.position.x, button.bottom + distance, m.horizontal, VerticalAlign::Top),
+      at(m.position.x, button.top - distance, m.horizontal, VerticalAlign::Bottom),
+  };
   std::optional<TooltipPlacement> best;
-  float best_move = std::numeric_limits<float>::infinity();
-  for (const TooltipPlacement& start : {toward_middle, mirrored}) {
-    const float side_move = std::abs(start.position.x - toward_middle.position.x);
-    // On along its way from the pointer, one step past each box it covers.
-    const bool down = start.vertical == font::VerticalAlign::Top;
-    TooltipPlacement at = start;
-    for (std::size_t step = 0; step <= keep_clear.size(); ++step) {
-      const std::optional<compute::common::PixelRect> placed = box(at);
-      if (!placed || !in_window(*placed)) break;
-      if (!covers(*placed)) {
-        const float move = side_move + std::abs(at.position.y - start.position.y);
-        if (move < best_move) {
-          best = at;
-          best_move = move;
-        }
-        break;
-      }
-      float next = at.position.y;
-      for (const compute::common::PixelRect& r : keep_clear) {
+  std::tuple<float, float> best_score{std::numeric_limits<float>::infinity(), 0.0F};
+  const auto offer = [&](const TooltipPlacement& place) {
+    const std::optional<PixelRect> placed = box(place);
+    if (!placed || !in_window(*placed)) return;
+    const std::tuple<float, float> score{covered(*placed), apart(*placed)};
+    if (best && !(score < best_score)) return;
+    best = place;
+    best_score = score;
+  };
+  for (const TooltipPlacement& start : places) {
+    offer(start);
+    const std::optional<PixelRect> placed = box(start);
+    if (!placed || covered(*placed) == 0.0F) continue;
+    const float reach = k_tooltip_reach * (placed->bottom - placed->top);
+    // On past what it covers, each way, as far as its reach.
+    for (const auto& [dx, dy] : {std::pair{1.0F, 0.0F}, std::pair{-1.0F, 0.0F},
+                                 std::pair{0.0F, 1.0F}, std::pair{0.0F, -1.0F}}) {
+      float need = 0.0F;
+      for (const PixelRect& r : keep_clear) {
         if (!hits(*placed, r)) continue;
-        next = down ? std::max(next, at.position.y + (r.bottom - placed->top))
-                    : std::min(next, at.position.y - (placed->bottom - r.top));
+        if (dx > 0) need = std::max(need, r.right - placed->left);
+        if (dx < 0) need = std::max(need, placed->right - r.left);
+        if (dy > 0) need = std::max(need, r.bottom - placed->top);
+        if (dy < 0) need = std::max(need, placed->bottom - r.top);
       }
-      at.position.y = next;
+      if (need <= 0.0F || need > reach) continue;
+      TooltipPlacement moved = start;
+      moved.position.x += dx * need;
+      moved.position.y += dy * need;
+      offer(moved);
     }
   }
   return best.value_or(toward_middle);

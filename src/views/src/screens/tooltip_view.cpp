@@ -7,6 +7,7 @@
 #include "draw/quad.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/depth_layers.hpp"
+#include "views/hud/overlay_view.hpp"
 #include "views/hud/stats_texts.hpp"
 #include "views/screens/menu_rules.hpp"
 
@@ -31,7 +32,9 @@ TooltipView::TooltipView(draw::GfxContext& graphics)
     : glyphs_(*graphics.device, tooltip_fonts(),
               draw::TextBrushSettings{.cache_side = k_tooltip_cache_side}),
       stats_measurer_(hud::stats_fonts()),
-      summary_measurer_(font::markup_text_fonts()) {}
+      summary_measurer_(font::markup_text_fonts()),
+      page_measurer_(font::reference_fonts()),
+      overlay_measurer_(hud::overlay_fonts()) {}
 
 void TooltipView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const TooltipSources sources = tooltip_sources(frame.state);
@@ -43,6 +46,7 @@ void TooltipView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
 
 TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& shown, float width,
                              float height, float ui_scale, font::TextMeasurer& glyphs,
+                             font::TextMeasurer& overlay,
                              const hud::KeepClearMeasurers& measurers) {
   const compute::style::Style& style = state.style;
   const float s = std::min(width, height) * ui_scale;
@@ -84,13 +88,25 @@ TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& sh
                                       bounds->right + layout.padding,
                                       bounds->bottom + layout.padding};
   };
-  // Off the text the player reads, where there is room.
+  // Off the text the player reads and the guidance on screen, where there is room beside the
+  // button.
   std::vector<compute::common::PixelRect> keep_clear;
-  for (const hud::KeepClear& k : hud::overlay_keep_clear(state, width, height, measurers)) {
-    if (k.what != hud::ClearOf::open_panel) keep_clear.push_back(k.rect);
+  // An open menu covers the world screen: nothing of it shows.
+  if (!state.screens_in_front().menu_open()) {
+    for (const hud::KeepClear& k : hud::overlay_keep_clear(state, width, height, measurers)) {
+      if (k.what == hud::ClearOf::all) keep_clear.push_back(k.rect);
+    }
+    for (const compute::common::PixelRect& r :
+         hud::guidance_boxes(state, width, height, ui_scale, overlay, measurers)) {
+      keep_clear.push_back(r);
+    }
   }
+  const compute::common::GlRect& b = shown.button;
+  const compute::common::PixelRect button{
+      (b.left + 1.0F) / 2.0F * width, height - (b.top + 1.0F) / 2.0F * height,
+      (b.right + 1.0F) / 2.0F * width, height - (b.bottom + 1.0F) / 2.0F * height};
   const TooltipPlacement place =
-      tooltip_placement_clear(shown.x, shown.y, width, height, q, box, keep_clear);
+      tooltip_placement_clear(shown.x, shown.y, width, height, q, button, box, keep_clear);
   section = placed(place);
   layout.box = box(place);
   return layout;
@@ -101,9 +117,9 @@ void TooltipView::draw_one(draw::GfxContext& graphics, const FrameContext& frame
   if (shown.alpha <= 0.0F) return;
   const compute::State& state = frame.state;
   const auto [w, h] = frame.window_size;
-  const TooltipLayout layout =
-      tooltip_layout(state, shown, w, h, graphics.ui_scale, glyphs_.calculator(),
-                     {.stats = stats_measurer_, .summary = summary_measurer_});
+  const TooltipLayout layout = tooltip_layout(
+      state, shown, w, h, graphics.ui_scale, glyphs_.calculator(), overlay_measurer_,
+      {.stats = stats_measurer_, .summary = summary_measurer_, .page = page_measurer_});
   if (layout.box) {
     draw::Quad back;
     back.top_color = faded(state.style.tooltip_background, shown.alpha);

@@ -12,6 +12,7 @@
 
 #include "draw/text_brush.hpp"
 #include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute_font/text_measurer.hpp"
 #include "views/component.hpp"
 #include "views/hud/button_rules.hpp"
 
@@ -86,6 +87,7 @@ class ButtonsView final : public Component {
                                           const compute::font::Rgba& color);
 
   draw::TextBrush brush_;
+  compute::font::GlyphCalculator stats_measurer_;  // where the cog keeps clear of the results
   IconScales icon_scales_;
 };
 

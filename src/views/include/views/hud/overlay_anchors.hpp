@@ -15,17 +15,36 @@
 
 namespace tessarine::views::hud {
 
-// The measurers of what the overlays keep clear of: over the statistics screen's fonts and over
-// the function summaries' fonts.
+// The measurers of what the overlays keep clear of: over the statistics screen's fonts, the
+// function summaries' fonts and the reference page's fonts.
 struct KeepClearMeasurers {
   compute::font::TextMeasurer& stats;
   compute::font::TextMeasurer& summary;
+  compute::font::TextMeasurer& page;
 };
 
-// What the overlays keep clear of in `state` drawn in a `width` x `height` window.
+// What the overlays keep clear of in `state` drawn in a `width` x `height` window: what the
+// player reads (the level title, the results and their graphs, the code lines in view, the
+// function summaries, the open branch list, the open reference and the text of its page) and
+// the controls (the run and step buttons, the world's reset icon or cog, the editor's edge).
+// Nothing of the world screen while a full screen covers it.
 [[nodiscard]] std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float width,
                                                         float height,
                                                         const KeepClearMeasurers& measurers);
+
+// Where the text, pictures and code of the open reference page show, clipped to the part of the
+// window the page is drawn in; none while the reference is closed.
+[[nodiscard]] std::vector<compute::common::PixelRect> reference_page_boxes(
+    const compute::State& state, float width, float height, compute::font::TextMeasurer& page);
+
+// Where the function summaries' lines of text show.
+[[nodiscard]] std::vector<compute::common::PixelRect> summary_line_boxes(
+    const compute::State& state, compute::font::TextMeasurer& summary);
+
+// The middle of the row of the robot's code being evaluated, in window pixels; none without a
+// run of the robot's program or with the row out of view.
+[[nodiscard]] std::optional<float> evaluation_row_y(const compute::State& state, float width,
+                                                    float height);
 
 // What the placement of `kind` reads of `state` drawn in a `width` x `height` window at
 // `ui_scale`; the exit tiles are looked up for the lessons that point at them only.

@@ -87,16 +87,33 @@ struct MessageLook {
 
 // What a message must not be drawn over.
 enum class ClearOf : std::uint8_t {
-  all,        // neither arrow nor text: the title, the results, the code, the branch list
-  text,       // the text only: what sits right under the buttons an arrow points at
-  open_panel  // the open reference, except for the messages that point into it
+  all,         // neither arrow nor text: every text the player reads (the title, the results and
+               // their graphs, the code, the function summaries, the branch list, the open page's
+               // text, the other messages on screen)
+  open_panel,  // the open reference, except for the messages that point into it
+  control      // a control: kept clear of by every message but those that point at it
 };
+
+// The controls messages keep clear of unless they point at them.
+enum class Control : std::uint8_t {
+  none,
+  run_button,   // the run, stop or reset button at the editor's bottom
+  step_button,  // the pause and step buttons beside it
+  reset_icon,   // the world's reset icon, or the pulsing cog in its place
+  divider,      // the edge between the editor and the world
+};
+
 struct KeepClear {
   compute::common::PixelRect rect;
   ClearOf what = ClearOf::all;
+  Control control = Control::none;  // with `ClearOf::control`
 
   friend bool operator==(const KeepClear&, const KeepClear&) = default;
 };
+
+// Whether a message of `target` may lie over `k`: the open panel it points into, or the control
+// it points at.
+[[nodiscard]] bool may_cover(compute::overlay::HintTarget target, const KeepClear& k);
 
 // The first stage's exit as the exit lesson points at it: the arrow's top left, and the height
 // of the climb from the start to the exit the arrow is sized by, window pixels.
@@ -129,6 +146,9 @@ struct OverlayAnchors {
   float code_gap = 0;       // the code buttons' vertical padding, pixels
   float menu_gap = 0;       // the menu buttons' vertical padding, pixels
   float reference_gap = 0;  // the reference buttons' vertical padding, pixels
+  // The middle of the row the robot's program is being evaluated at, pixels; none without a run
+  // or with the row out of view.
+  std::optional<float> evaluation_y{};
   std::optional<std::array<float, 2>> hidden_exit{};  // the stage's first exit tile, world units
   std::optional<ExitPath> exit_path{};                // window pixels
   OverlayCamera camera{};
@@ -137,6 +157,7 @@ struct OverlayAnchors {
 
 // One message of an overlay, placed.
 struct OverlayItem {
+  compute::overlay::HintTarget target = compute::overlay::HintTarget::none;  // what it shows
   MessagePrimitive primitive = MessagePrimitive::point_left;
   float x = 0;  // the point the arrow shows, window pixels
   float y = 0;
@@ -149,6 +170,7 @@ struct OverlayItem {
   compute::common::PixelRect text_box{};   // where the text's glyphs land
   compute::common::PixelRect arrow_box{};  // where the arrow lands
   bool clear = true;                       // nothing it must keep clear of lies under it
+  bool names_whole = true;                 // no line breaks inside a section's name
 
   friend bool operator==(const OverlayItem&, const OverlayItem&) = default;
 };

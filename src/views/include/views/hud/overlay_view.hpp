@@ -37,6 +37,19 @@ struct OverlayAlphas {
 };
 [[nodiscard]] OverlayAlphas current_overlay_alphas(const compute::State& state, double now);
 
+// What the guidance over the world shows this frame, before the overlays fading out: the coding
+// hint of a solved level, else the current tutorial overlay at the alphas of `now`.
+[[nodiscard]] OverlayPlan guidance_plan(const compute::State& state, float width, float height,
+                                        float ui_scale, double now, const MessageLook& look,
+                                        compute::font::TextMeasurer& overlay,
+                                        const KeepClearMeasurers& measurers);
+
+// Where that guidance lies, its arrows' and texts' boxes in window pixels, for what keeps clear
+// of it; `overlay` measures over the overlay's fonts.
+[[nodiscard]] std::vector<compute::common::PixelRect> guidance_boxes(
+    const compute::State& state, float width, float height, float ui_scale,
+    compute::font::TextMeasurer& overlay, const KeepClearMeasurers& measurers);
+
 // The overlay component.
 class OverlayView final : public Component {
  public:
@@ -66,6 +79,7 @@ class OverlayView final : public Component {
   draw::ImageBrush icon_long_arrow_;
   compute::font::GlyphCalculator stats_measurer_;
   compute::font::GlyphCalculator summary_measurer_;
+  compute::font::GlyphCalculator page_measurer_;
   std::vector<FadingOverlay> fading_;
   std::optional<TutorialOverlay> last_kind_;
   std::string scratch_;  // a joined text of the message being drawn

@@ -104,6 +104,42 @@ void lay_out_score_line(ScoreLineText& line, const compute::State& state, float 
 [[nodiscard]] compute::font::TextSection retry_text(const compute::State& state, float width,
                                                     float height, float alpha);
 
+// The three graphs' rectangles below the score lines, from `top` down to `limit` (pixels), in
+// the world area right of `world_left`, for a body text size `body` (pixels) and the style's
+// graph proportions; rounded to whole pixels.
+struct GraphArea {
+  std::array<compute::common::PixelRect, 3> graphs{};
+  float left = 0.0F;   // before rounding
+  float right = 0.0F;  // before rounding
+  float top = 0.0F;
+};
+[[nodiscard]] GraphArea graph_area(float top, float limit, float world_left, float window_width,
+                                   float body, float vgap, float max_height_factor,
+                                   float aspect_max, float aspect_min);
+
+// The graphs' area of the snapshot's results under score lines that end at `lines_bottom`: down
+// to the stage buttons, or to the window's bottom without them.
+[[nodiscard]] GraphArea results_graph_area(const compute::State& state, float width, float height,
+                                           float lines_bottom);
+
+// Where the score graphs of the snapshot's current level lie as the statistics screen draws
+// them; none while it shows no graphs (no results, the retry message, no score summaries, or a
+// screen hiding the results).
+[[nodiscard]] std::optional<GraphArea> score_graph_area(const compute::State& state, float width,
+                                                        float height,
+                                                        compute::font::TextMeasurer& measurer);
+
+// What the middle of the world shows: the reset button, in a dark stage the pulsing cog in its
+// place while a run goes on or the results show, or nothing.
+enum class MiddleIcon : std::uint8_t { none, reset, cog };
+[[nodiscard]] MiddleIcon middle_icon(const compute::State& state);
+
+// Where the cog goes in a `width` x `height` window: the reset button's place, unless the
+// results' texts or graphs lie there; then the nearest place beside it in the world area that
+// keeps clear of them, or beside the stage buttons under the graphs. Device units.
+[[nodiscard]] compute::common::GlRect cog_rect(const compute::State& state, float width,
+                                               float height, compute::font::TextMeasurer& measurer);
+
 // Where the statistics texts of the snapshot's current level lie: the title, and after a
 // completion the score lines or the retry message; nothing behind the title screen.
 [[nodiscard]] std::vector<compute::common::PixelRect> stats_text_boxes(

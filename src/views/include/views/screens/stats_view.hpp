@@ -39,18 +39,9 @@ inline constexpr double k_stats_fade_seconds = 0.333;
 // of the title colour's alpha.
 [[nodiscard]] float title_load_fade(double now, double start, const compute::style::Style& style);
 
-// The three graphs' rectangles below the score lines, from `top` down to `limit` (pixels), in
-// the world area right of `world_left`, for a body text size `body` (pixels) and the style's
-// graph proportions; rounded to whole pixels.
-struct GraphArea {
-  std::array<PixelRect, 3> graphs{};
-  float left = 0.0F;   // before rounding
-  float right = 0.0F;  // before rounding
-  float top = 0.0F;
-};
-[[nodiscard]] GraphArea graph_area(float top, float limit, float world_left, float window_width,
-                                   float body, float vgap, float max_height_factor,
-                                   float aspect_max, float aspect_min);
+// The score graphs' area, shared with what keeps clear of the graphs.
+using hud::graph_area;
+using hud::GraphArea;
 
 // What a score line reports of its place, for what is laid out below it.
 struct ScoreLineBounds {

@@ -36,11 +36,12 @@ struct TooltipText {
 // The texts of a kind; a kind out of range has none.
 [[nodiscard]] TooltipText tooltip_text(std::uint8_t kind);
 
-// Since when and where the pointer rests on a tooltip's button.
+// Since when and where the pointer rests on a tooltip's button, and the button's rectangle.
 struct TooltipHover {
   double since = 0.0;
   float x = 0.0F;  // device units
   float y = 0.0F;
+  compute::common::GlRect button{};
 
   friend bool operator==(const TooltipHover&, const TooltipHover&) = default;
 };
@@ -98,6 +99,7 @@ struct ShownTooltip {
   float x = 0.0F;  // the anchor, device units
   float y = 0.0F;
   float alpha = 0.0F;
+  compute::common::GlRect button{};  // what it explains
 
   friend bool operator==(const ShownTooltip&, const ShownTooltip&) = default;
 };
@@ -147,12 +149,18 @@ struct TooltipPlacement {
 using TooltipBox =
     std::function<std::optional<compute::common::PixelRect>(const TooltipPlacement&)>;
 
+// How far a tooltip that keeps clear of the text on screen may go from its button, in units of
+// its own height: beside the button, never down past a column of text.
+inline constexpr float k_tooltip_reach = 2.5F;
+
 // Where a tooltip goes: towards the window's middle as `tooltip_placement` puts it, or, when its
-// box covers one of `keep_clear`, the nearest place that covers none: on the pointer's other
-// side, or moved on along its way past what it covers. Where every place covers something, or
-// the box goes out of the window, it stays towards the middle.
+// box covers one of `keep_clear`, the nearest place beside its `button` (window pixels) that
+// covers none: on the pointer's other side, right, left, above or below the button, or moved on
+// from one of those by at most `k_tooltip_reach` of its height. Where every such place covers
+// something, the one that covers least; a place out of the window is never taken.
 [[nodiscard]] TooltipPlacement tooltip_placement_clear(
-    float x, float y, float width, float height, float distance, const TooltipBox& box,
+    float x, float y, float width, float height, float distance,
+    const compute::common::PixelRect& button, const TooltipBox& box,
     std::span<const compute::common::PixelRect> keep_clear);
 
 }  // namespace tessarine::views::screens

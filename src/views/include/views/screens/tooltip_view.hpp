@@ -24,10 +24,12 @@ struct TooltipLayout {
 
 // Tooltip `shown` of `state` in a `width` x `height` window at `ui_scale`, measured with
 // `glyphs` over the view's fonts: beside the pointer towards the window's middle, or the nearest
-// place off the text the player reads (measured with `measurers`).
+// place beside its button off the text the player reads (measured with `measurers`) and off the
+// guidance on screen (measured with `overlay` over the overlay's fonts).
 [[nodiscard]] TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& shown,
                                            float width, float height, float ui_scale,
                                            compute::font::TextMeasurer& glyphs,
+                                           compute::font::TextMeasurer& overlay,
                                            const hud::KeepClearMeasurers& measurers);
 
 // The tooltip view's fonts. ORDER: its label, shortcut and CJK faces.
@@ -48,6 +50,8 @@ class TooltipView final : public Component {
   draw::TextBrush glyphs_;
   compute::font::GlyphCalculator stats_measurer_;
   compute::font::GlyphCalculator summary_measurer_;
+  compute::font::GlyphCalculator page_measurer_;
+  compute::font::GlyphCalculator overlay_measurer_;
   TooltipTracker tracker_;
 };
 

@@ -1,0 +1,418 @@
+// Levels as the game lays them out, for the tests of where hints, arrows, tooltips and the
+// results' cog go: a level at a window size and UI scale with what a player has read on the way
+// there, its code, its results with or without the score service's summaries, its reference open
+// and scrolled by wheel notches, or played through the turn update (solved, or a run paused on
+// its first evaluation). Beside them, what the player reads and the controls on screen, each
+// from the layout the game draws it with, which the tests hold every placement against. Test
+// thread, with the programs' runtime threads of the played scenes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "codeinput/code_inputs.hpp"
+#include "loop/editor_runs.hpp"
+#include "loop/state_update.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/best_scores.hpp"
+#include "tessarine_compute/world/camera.hpp"
+#include "tessarine_compute/world/score_summary.hpp"
+#include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "views/hud/code_input_view.hpp"
+#include "views/hud/editor_layout.hpp"
+#include "views/hud/overlay_anchors.hpp"
+#include "views/hud/overlay_layout.hpp"
+#include "views/hud/stats_texts.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::views::placement_scenes {
+
+namespace font = compute::font;
+namespace cw = compute::world;
+using compute::common::PixelRect;
+using compute::robo_api::CodeableKind;
+using hud::TutorialOverlay;
+
+// The world time of one played turn and the real pause after it, which lets the programs answer;
+// how long a play may take before the test gives up, only a guard against a hang.
+inline constexpr double k_turn_seconds = 0.01;
+inline constexpr auto k_turn_gap = std::chrono::microseconds(200);
+inline constexpr auto k_play_patience = std::chrono::seconds(120);
+
+// The embedded levels, read once.
+inline const std::vector<cw::Level>& embedded_levels() {
+  static const std::vector<cw::Level> levels = [] {
+    auto parsed = cw::parse_levels(cw::embedded_level_document());
+    EXPECT_TRUE(parsed.has_value());
+    return parsed ? std::move(*parsed) : std::vector<cw::Level>{};
+  }();
+  return levels;
+}
+
+// The kept reference program of a level's robot.
+inline std::vector<std::string> kept_program(std::string_view level) {
+  std::ifstream file(std::string(TESSARINE_SOLUTIONS_DIR) + "/" + std::string(level) + "/robot.k");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  EXPECT_FALSE(lines.empty()) << level;
+  return lines;
+}
+
+// What the robot's code holds when the hint shows.
+enum class Program : std::uint8_t { starting, kept, first_line, three_lines, fall };
+// Which face of the statistics the level shows: the live title, the results, the retry message.
+enum class Face : std::uint8_t { live, results, retry };
+// What was played through the turn update: nothing, the kept program to the level's solution,
+// or a run of it started paused, which stops on its first evaluation.
+enum class Play : std::uint8_t { none, solved, paused };
+
+struct Scene {
+  const char* name;
+  TutorialOverlay kind;
+  std::string_view level;
+  Program program = Program::starting;
+  Face face = Face::live;
+  bool reference_open = false;
+  int notches = 0;         // wheel notches the open reference was scrolled down by
+  bool summaries = false;  // the score service's summaries arrived: the results draw graphs
+  Play play = Play::none;
+  bool five_four = false;  // held in the 5:4 windows only
+};
+
+// The game's fonts, measured as the views measure them.
+struct GameFonts {
+  font::GlyphCalculator overlay{hud::overlay_fonts()};
+  font::GlyphCalculator stats{hud::stats_fonts()};
+  font::GlyphCalculator summary{font::markup_text_fonts()};
+  font::GlyphCalculator page{font::reference_fonts()};
+
+  [[nodiscard]] hud::KeepClearMeasurers measurers() {
+    return {.stats = stats, .summary = summary, .page = page};
+  }
+};
+
+inline GameFonts& game_fonts() {
+  static GameFonts fonts;
+  return fonts;
+}
+
+// A histogram of twelve buckets of `step` from `first`, as the score service sends one.
+inline cw::LevelStatSummary histogram(std::uint32_t first, std::uint32_t step) {
+  cw::LevelStatSummary summary;
+  summary.step = step;
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    summary.score_counts.push_back({first + i * step, 5 + std::min(i, 11 - i) * 4});
+  }
+  summary.lowest = first;
+  return summary;
+}
+
+// A level entered by a player who solved and read everything before it, laid out for a
+// `width` x `height` window at `ui_scale`.
+inline compute::State entered_level(const Scene& scene, std::uint32_t width, std::uint32_t height,
+                                    float ui_scale) {
+  compute::State state = compute::State::create(width, height, compute::Fullscreen::no);
+  state.world->set_levels(embedded_levels(), width, height);
+  state.world->select_level(scene.level, width, height);
+  state.ui_scale = ui_scale;
+  state.profiles->profiles.push_back(compute::progress::Progress::create());
+  // Everything before the level solved, and every notice on the way read: the reference holds
+  // what a player who got here has read.
+  for (cw::Level& level : state.world->levels) {
+    const bool current = level.id.view() == scene.level;
+    level.pre_scans_read = level.total_pre_scans;
+    if (current) break;
+    level.succeeded = true;
+    level.scans_read = level.total_scans;
+  }
+  state.apply_style();
+  state.load_editor_level();
+  state.rebuild_reference();
+  state.set_camera(cw::initial_camera(state.camera_view(), state.level()));
+  state.title->showing = false;
+  std::vector<std::string> lines;
+  switch (scene.program) {
+    case Program::starting:
+      break;
+    case Program::kept:
+      lines = kept_program(scene.level);
+      break;
+    case Program::first_line:
+      lines = {"robo_forward()"};
+      break;
+    case Program::three_lines:
+      lines = {"robo_forward()", "robo_forward()", "robo_left()"};
+      break;
+    case Program::fall:
+      lines = {"robo_left()", "robo_forward()", "robo_forward()", "robo_forward()"};
+      break;
+  }
+  if (!lines.empty()) {
+    state.code_inputs()
+        .entries.at(CodeableKind::Robot)
+        .text.set_lines(compute::codetext::SharedLines(std::move(lines)));
+  }
+  return state;
+}
+
+// What a scene adds once its level is entered (and played): the hint on screen, its results,
+// its summaries, its reference.
+inline void finish_scene(compute::State& state, const Scene& scene) {
+  cw::Level& level = state.world->current();
+  if (scene.play == Play::none && scene.face != Face::live) {
+    level.succeeded = true;
+    level.completed_info = cw::CompletedInfo{.completed = 1.0,
+                                             .stats = std::make_shared<const cw::CompletedStats>(
+                                                 cw::CompletedStats{{CodeableKind::Robot, {}}})};
+    if (scene.face == Face::results) level.requirement.reset();
+    if (scene.face == Face::retry && !level.requirement) level.requirement = false;
+  }
+  if (scene.summaries) {
+    auto summaries = std::make_shared<cw::LevelStatSummaries>();
+    summaries->level_id = level.id;
+    summaries->tu = histogram(2000, 1000);
+    summaries->solution = histogram(6, 2);
+    summaries->run = histogram(20, 10);
+    state.world->set_stat_summary(level.id.view(), cw::StatSummaryReceived{summaries});
+  }
+  if (scene.reference_open) {
+    state.reference->toggle(compute::ReferenceTab::CodeReference);
+    // Each notch of the wheel over the page scrolls it a line.
+    for (int notch = 0; notch < scene.notches; ++notch) state.reference->scroll_down();
+  }
+  state.overlay = compute::overlay::CurrentOverlay{
+      .kind = scene.kind, .since = 1.0, .level_id = std::string(scene.level)};
+}
+
+// A scene's level played through the turn update, kept to be looked at in other windows.
+class PlayedScene {
+ public:
+  explicit PlayedScene(const Scene& scene) : scene_(scene) {
+    state_ = entered_level(scene, 1920, 1080, 1.0F);
+    state_.profiles->profiles.back().preferred_world_speed = cw::k_max_world_speed;
+    state_.world->set_preferred_speed(cw::k_max_world_speed);
+    state_.menus.autocomplete = false;
+    runs_ = std::make_unique<compute::loop::PanelRuns>(*state_.editor);
+    links_.editor = runs_.get();
+    turn();
+    compute::codeinput::CodeInputs& panel = state_.code_inputs();
+    panel.entries.at(CodeableKind::Robot)
+        .text.set_lines(compute::codetext::SharedLines(kept_program(scene.level)));
+    if (scene.play == Play::solved) {
+      // A click on Run, as the pointer handler leaves it for the editor's turn.
+      panel.run_button.mark_clicked(0);
+      played_ = turn_until([this] { return state_.level().succeeded; });
+    } else {
+      // Ctrl+T: a run that starts paused, on its first evaluation.
+      panel.touch();
+      played_ = turn_until([this] {
+        const auto& robot = state_.code_inputs().entries.at(CodeableKind::Robot);
+        return robot.phase.has_value();
+      });
+    }
+    played_ = played_ && state_.level().id.view() == scene.level;
+    read_notices();
+    finish_scene(state_, scene_);
+  }
+  ~PlayedScene() { runs_->reset_runs(); }
+  PlayedScene(const PlayedScene&) = delete;
+  PlayedScene& operator=(const PlayedScene&) = delete;
+
+  [[nodiscard]] bool played() const { return played_; }
+
+  // The played level in a `width` x `height` window at `ui_scale`, as a resize lays it out.
+  [[nodiscard]] compute::State at(std::uint32_t width, std::uint32_t height, float ui_scale) {
+    state_.width = width;
+    state_.height = height;
+    state_.ui_scale = ui_scale;
+    state_.apply_style();
+    return state_.snapshot();
+  }
+
+ private:
+  void turn(double dt = k_turn_seconds) {
+    now_.seconds_since_start += dt;
+    compute::loop::update_state(state_, dt, links_, now_);
+  }
+
+  // Reads every unlock notice the play revealed, each with Return once it has been seen.
+  void read_notices() {
+    for (int guard = 0; guard < 50 && state_.screens_in_front().unread_notices; ++guard) {
+      turn(state_.style.unlock_scanning_duration + 0.1);
+      (void)state_.info_panel->acknowledge_key(now_.seconds_since_start,
+                                               state_.style.unlock_scanning_duration);
+      turn();
+    }
+    EXPECT_FALSE(state_.screens_in_front().unread_notices) << "the notices were all read";
+  }
+
+  template <typename Done>
+  bool turn_until(Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + k_play_patience;
+    while (std::chrono::steady_clock::now() < give_up) {
+      turn();
+      if (done()) return true;
+      std::this_thread::sleep_for(k_turn_gap);
+    }
+    return false;
+  }
+
+  Scene scene_;
+  compute::State state_ = compute::State::create(1920, 1080, compute::Fullscreen::no);
+  std::unique_ptr<compute::loop::PanelRuns> runs_;
+  compute::loop::TurnLinks links_;
+  cw::Now now_{100.0, cw::UtcTime{std::chrono::seconds(1'700'000'000)}};
+  bool played_ = false;
+};
+
+// The played scenes, each played once.
+inline PlayedScene& played_scene(const Scene& scene) {
+  static std::map<std::string, std::unique_ptr<PlayedScene>> played;
+  std::unique_ptr<PlayedScene>& slot = played[scene.name];
+  if (!slot) slot = std::make_unique<PlayedScene>(scene);
+  return *slot;
+}
+
+// The game's state of `scene`, which is not played, in a `width` x `height` window at
+// `ui_scale`, before it is published.
+inline compute::State unplayed_scene(const Scene& scene, std::uint32_t width, std::uint32_t height,
+                                     float ui_scale) {
+  compute::State state = entered_level(scene, width, height, ui_scale);
+  finish_scene(state, scene);
+  return state;
+}
+
+// The snapshot of `scene` in a `width` x `height` window at `ui_scale`.
+inline compute::State scene_state(const Scene& scene, std::uint32_t width, std::uint32_t height,
+                                  float ui_scale) {
+  if (scene.play != Play::none) {
+    PlayedScene& played = played_scene(scene);
+    EXPECT_TRUE(played.played()) << scene.name << " was played to its end";
+    return played.at(width, height, ui_scale);
+  }
+  return unplayed_scene(scene, width, height, ui_scale).snapshot();
+}
+
+// One thing on screen that a placement keeps clear of: a box, what it is, and for a control,
+// which one (a message pointing at it may lie over it).
+struct Seen {
+  PixelRect rect;
+  std::string what;
+  hud::Control control = hud::Control::none;
+};
+
+inline PixelRect window_pixels(const compute::common::GlRect& r, float width, float height) {
+  return {(r.left + 1) * 0.5F * width, (1 - (r.top + 1) * 0.5F) * height,
+          (r.right + 1) * 0.5F * width, (1 - (r.bottom + 1) * 0.5F) * height};
+}
+
+// What the player reads on the world screen of `state` and its controls, each where its own
+// view lays it out: the title and results, the score graphs, the code rows, the function
+// summaries, the open branch list, the open reference page's text; the run and step buttons,
+// the world's reset icon or cog and the editor's edge.
+inline std::vector<Seen> what_is_on_screen(const compute::State& state, float width, float height,
+                                           GameFonts& fonts) {
+  std::vector<Seen> seen;
+  for (const PixelRect& r : hud::stats_text_boxes(state, width, height, fonts.stats)) {
+    seen.push_back({r, "title or result"});
+  }
+  if (const auto graphs = hud::score_graph_area(state, width, height, fonts.stats)) {
+    for (const PixelRect& r : graphs->graphs) seen.push_back({r, "score graph"});
+  }
+  const auto& inputs = *state.code_input;
+  for (const auto& [kind, entry] : inputs.entries) {
+    const hud::CodeMetrics m = hud::entry_metrics(entry.text, height, entry.bottom_y);
+    const auto lines = compute::codetext::constrain_lines(
+        *entry.text.lines, *entry.text.annotations, entry.text.columns);
+    for (const PixelRect& r : hud::row_text_boxes(lines, m, 0.0F)) seen.push_back({r, "code row"});
+  }
+  for (const PixelRect& r : hud::summary_line_boxes(state, fonts.summary)) {
+    seen.push_back({r, "function summary"});
+  }
+  if (inputs.branch_select.open) {
+    for (const auto& entry : inputs.branch_select.entries) {
+      seen.push_back({window_pixels(entry.button.rect, width, height), "branch list"});
+    }
+  }
+  for (const PixelRect& r : hud::reference_page_boxes(state, width, height, fonts.page)) {
+    seen.push_back({r, "reference page"});
+  }
+  seen.push_back({window_pixels(inputs.run_button.rect, width, height), "run button",
+                  hud::Control::run_button});
+  if (!inputs.step_button.hidden) {
+    seen.push_back({window_pixels(inputs.step_button.rect, width, height), "step button",
+                    hud::Control::step_button});
+  }
+  if (state.screens_in_front().reference_tab == compute::ReferenceTab::Closed) {
+    switch (hud::middle_icon(state)) {
+      case hud::MiddleIcon::reset:
+        seen.push_back({window_pixels(state.world->stopped_reset_button.rect, width, height),
+                        "reset icon", hud::Control::reset_icon});
+        break;
+      case hud::MiddleIcon::cog:
+        seen.push_back(
+            {window_pixels(hud::cog_rect(state, width, height, fonts.stats), width, height), "cog",
+             hud::Control::reset_icon});
+        break;
+      case hud::MiddleIcon::none:
+        break;
+    }
+  }
+  const float edge = inputs.panel_edge * width;
+  seen.push_back({{edge - 1, 0, edge + 1, height}, "editor edge", hud::Control::divider});
+  return seen;
+}
+
+inline bool overlaps(const PixelRect& a, const PixelRect& b) {
+  return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+}
+
+inline std::string describe(const PixelRect& r) {
+  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" +
+         std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
+}
+
+struct WindowCase {
+  std::uint32_t width;
+  std::uint32_t height;
+  float ui_scale;
+};
+
+// The windows every placement is held in: three sizes of 16:9 at three UI scales, and a 5:4 one
+// at the UI scale a new player starts with.
+inline constexpr std::array<WindowCase, 10> k_windows{{
+    {1280, 720, 0.8F},
+    {1280, 720, 1.15F},
+    {1280, 720, 1.5F},
+    {1920, 1080, 0.8F},
+    {1920, 1080, 1.15F},
+    {1920, 1080, 1.5F},
+    {3840, 2160, 0.8F},
+    {3840, 2160, 1.15F},
+    {3840, 2160, 1.5F},
+    {1280, 1024, 1.0F},
+}};
+
+// The 5:4 window, where the results' graphs take the world area's whole width, up to the UI
+// scale a new player starts with: larger, the results' texts and graphs fill the world area.
+inline constexpr std::array<WindowCase, 2> k_five_four_windows{{
+    {1280, 1024, 0.8F},
+    {1280, 1024, 1.0F},
+}};
+
+}  // namespace tessarine::views::placement_scenes
