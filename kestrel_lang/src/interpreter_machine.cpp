@@ -258,6 +258,8 @@ const Instruction* Interpreter::enter_compiled(const Instruction* pc, CallArgume
   }
   depth += 1;
   window = Window{def_scope, depth};
+  if (!hold_frame(code)) [[unlikely]]
+    return nullptr;
   const detail::Unit& unit = units_[function->unit];
   reserve_values(unit);
   return unit.data();
@@ -738,6 +740,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       case Ins::SeqAppend:
       op_SeqAppend:
+        if (!hold_values(1, pc->node)) [[unlikely]]
+          goto error;
         seq_copies_.back().push_back(sp[-1]);
         --sp;
         break;
@@ -1088,6 +1092,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           } else {
             bind_numbers(function, sp, pc->aux);
           }
+          if (!hold_frame(code)) [[unlikely]]
+            goto error;
           ++depth;
           window = Window{def_scope, depth};
           make_room(function->room);
@@ -1156,6 +1162,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         } else {
           bind_numbers(function, &argument, 1);
         }
+        if (!hold_frame(code)) [[unlikely]]
+          goto error;
         ++depth;
         window = Window{def_scope, depth};
         make_room(function->room);
