@@ -41,7 +41,7 @@ struct Completeness {
 const std::map<std::string_view, Completeness>& completeness() {
   static const std::map<std::string_view, Completeness> table = [] {
     std::map<std::string_view, Completeness> counts{
-        {"ru", {177, 177}},    {"de", {144, 144}}, {"zh-CN", {132, 132}},
+        {"ru", {177, 177}},    {"de", {145, 145}}, {"zh-CN", {132, 132}},
         {"zh-TW", {132, 132}}, {"fr", {101, 101}}, {"pt-BR", {92, 92}},
     };
     for (std::string_view tag : k_partial_tags) {
