@@ -220,7 +220,7 @@ TEST(ControllerBudget, ARunOverItsBudgetEndsAtTheAllocatingNode) {
   EXPECT_EQ(show(*controller.result()), "3:[8,16) Interpreter: out of memory");
   EXPECT_FALSE(controller.current_phase());
 
-  // The game's figure: 50 copies of a sequence of 65,536 values fit, 70 do not (as in
+  // The game's figure: 25 copies of a sequence of 65,536 values fit, 35 do not (as in
   // interpreter_budget_tests.cpp).
   const auto copies = [](int calls) {
     return fmt::format(
@@ -229,10 +229,10 @@ TEST(ControllerBudget, ARunOverItsBudgetEndsAtTheAllocatingNode) {
         calls - 1);
   };
   controller.set_memory_budget(k_run_memory_budget);
-  controller.start_run(parse(copies(70)));
+  controller.start_run(parse(copies(35)));
   ASSERT_TRUE(finished(controller));
   EXPECT_EQ(show(*controller.result()), "5:[18,22) Interpreter: out of memory");
-  controller.start_run(parse(copies(50)));
+  controller.start_run(parse(copies(25)));
   ASSERT_TRUE(finished(controller));
   EXPECT_EQ(show(*controller.result()), "0");
 }

@@ -28,8 +28,8 @@ const char* evaluation_name(Evaluation evaluation) {
 }
 
 struct BudgetRun {
-  std::string result;        // the number, or the error as the code editor shows it
-  std::uint64_t held = 0;    // held_bytes() once the run has ended
+  std::string result;      // the number, or the error as the code editor shows it
+  std::uint64_t held = 0;  // held_bytes() once the run has ended
 };
 
 BudgetRun run_within(const std::string& text, std::uint64_t budget, Evaluation evaluation) {
@@ -77,17 +77,20 @@ TEST(MemoryBudget, AGrowingProgramEndsAtTheNodeThatAllocated) {
        "        return walk(n + 1)\nwalk(0)\n",
        "5:[14,18) Interpreter: out of memory"},
       // Frames of many parameters: the call whose frame would pass the budget.
-      {"frames", "fun deep(a, b, c, d, e, f, g, h)\n    return deep(1, 2, 3, 4, 5, 6, 7, 8)\n"
-                 "deep(1, 2, 3, 4, 5, 6, 7, 8)\n",
+      {"frames",
+       "fun deep(a, b, c, d, e, f, g, h)\n    return deep(1, 2, 3, 4, 5, 6, 7, 8)\n"
+       "deep(1, 2, 3, 4, 5, 6, 7, 8)\n",
        "2:[16,40) Interpreter: out of memory"},
   };
   // The arithmetic of the copies: s[] and keep (or walk) beside the built-ins hold
-  // held_cost(1000, 5) = 9,280 bytes. Each call adds its parameter's entry, each copy 1,000 values and
-  // its own entry (a loop: its marker and its variable), so the copy of the seventh call is the
+  // held_cost(1000, 5) = 9,280 bytes. Each call adds its parameter's entry, each copy 1,000 values
+  // and its own entry (a loop: its marker and its variable), so the copy of the seventh call is the
   // first count past 64 KiB, while that call's frame still fits.
-  static_assert(held_cost(1000, 5) + held_cost(0, 1) + 6 * held_cost(1000, 2) + held_cost(1000, 0) > k_small_budget);
+  static_assert(held_cost(1000, 5) + held_cost(0, 1) + 6 * held_cost(1000, 2) + held_cost(1000, 0) >
+                k_small_budget);
   static_assert(held_cost(1000, 5) + held_cost(0, 1) + 6 * held_cost(1000, 2) <= k_small_budget);
-  static_assert(held_cost(1000, 5) + held_cost(0, 1) + 6 * held_cost(1000, 3) + held_cost(1000, 0) > k_small_budget);
+  static_assert(held_cost(1000, 5) + held_cost(0, 1) + 6 * held_cost(1000, 3) + held_cost(1000, 0) >
+                k_small_budget);
   static_assert(held_cost(1000, 5) + held_cost(0, 1) + 6 * held_cost(1000, 3) <= k_small_budget);
   for (const GrowthCase& c : cases) {
     for (const Evaluation evaluation : k_both_evaluations) {
@@ -143,12 +146,12 @@ TEST(MemoryBudget, WhatAProgramLetsGoOfNoLongerCounts) {
 }
 
 // The game's own budget: the default of every interpreter, and of every run through a
-// controller (controller_runtime_tests.cpp). A sequence of 65,536 values (512 KiB) copied once
-// per call: the budget of 32 MiB holds 50 such calls and not 70, while the stack limit would
+// controller (controller_protocol_tests.cpp). A sequence of 65,536 values (512 KiB) copied once
+// per call: the budget of 16 MiB holds 25 such calls and not 35, while the stack limit would
 // allow 200.
-TEST(MemoryBudget, TheGameBudgetHoldsFiftyCopiesOfHalfAMebibyteAndNotSeventy) {
-  static_assert(k_run_memory_budget >= 51 * held_cost(65536, 3));
-  static_assert(k_run_memory_budget < 70 * held_cost(65536, 2));
+TEST(MemoryBudget, TheGameBudgetHoldsTwentyFiveCopiesOfHalfAMebibyteAndNotThirtyFive) {
+  static_assert(k_run_memory_budget >= 26 * held_cost(65536, 3));
+  static_assert(k_run_memory_budget < 35 * held_cost(65536, 2));
   const auto program = [](int calls) {
     return fmt::format(
         "seq s[]\nwhile size(s[]) < 65536\n    add(s[], 1)\nfun keep(n)\n    seq copy[] = s[]\n"
@@ -163,8 +166,8 @@ TEST(MemoryBudget, TheGameBudgetHoldsFiftyCopiesOfHalfAMebibyteAndNotSeventy) {
     const LangResult<std::int32_t> result = to_run_result(interpreter.eval_node(*tree));
     return result ? std::to_string(*result) : to_string(result.error());
   };
-  EXPECT_EQ(default_budget(program(50)), "0");
-  EXPECT_EQ(default_budget(program(70)), "5:[18,22) Interpreter: out of memory");
+  EXPECT_EQ(default_budget(program(25)), "0");
+  EXPECT_EQ(default_budget(program(35)), "5:[18,22) Interpreter: out of memory");
 }
 
 }  // namespace
