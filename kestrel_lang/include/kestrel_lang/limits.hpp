@@ -44,7 +44,7 @@ inline constexpr std::size_t k_max_sequence_length = 2147483646;
 // every value of every sequence, stored, passed or copied for a loop or a literal, and
 // k_held_entry_bytes for every entry of every scope): 2 million values, twice the longest
 // sequence of the benchmarks and far beyond any kept solution. A run at its budget, with the
-// scope snapshots its reports hand the game, takes about 80 MB, so that the robot's and the
+// scope snapshots its reports hand the game, takes about 100 MB, so that the robot's and the
 // probe's runs and the reference's live demos all at their budgets stay far under the memory of
 // a small machine. Reaching it ends the run with "out of memory" at the statement that allocated.
 inline constexpr std::uint64_t k_run_memory_budget = std::uint64_t{16} * 1024 * 1024;
