@@ -12,7 +12,8 @@
 // reports the polls received.
 // Exit status 0 for a result (and for --help), 1 for a parse or run-time error of the program (a
 // file longer than the language reads fails to parse; a program over its memory budget fails
-// its run), 2 when the file cannot be read or the arguments are wrong.
+// its run), 2 when the file cannot be read or the arguments are wrong, 101 when the run cannot
+// start at all (reported as a fatal failure).
 // --bare runs straight through the interpreter on a thread like the runtime thread (8 MiB
 // stack), with hooks that only count, and N counts the nodes the hooks saw; --tree and
 // --compiled choose how that run is evaluated (the compiled form by default), to compare the two.
@@ -31,6 +32,7 @@
 #include "interpreter.hpp"
 #include "kestrel_lang/kestrel.hpp"
 #include "kestrel_lang/limits.hpp"
+#include "platform/fatal.hpp"
 #include "platform/thread.hpp"
 
 namespace {
@@ -165,8 +167,10 @@ int main(int argc, char** argv) {
       return k_exit_bad_input;
     }
     if (!thread->join()) return k_exit_bad_input;
-  } else {
-    report = run_controlled(text);
+  } else if (!tessarine::platform::run_guarded([&] { report = run_controlled(text); })) {
+    // The controller could not start the run (a system short of threads or memory); the hook
+    // has reported it, and the tool ends as the game does after a failure.
+    return tessarine::platform::k_failure_exit_status;
   }
 
   fmt::print("{}\n", report.line);
