@@ -1,6 +1,7 @@
 // Differential fuzz target for the interpreter: runs every program that parses once by walking
-// its tree and once in its compiled form, with the same game functions and the same budget of
-// reports and loop passes, and checks that the two are indistinguishable: the same result or
+// its tree and once in its compiled form, with the same game functions, the same budget of
+// reports and loop passes and the same memory budget, and checks that the two are
+// indistinguishable (a program over its memory budget ends alike in both): the same result or
 // error with its span, the same count of evaluated nodes, the same reports (node, phase and
 // scopes), call notices, game calls and polls in the same order, and the same scopes at the end.
 // A program that ran within the budget runs compiled once more with hooks that only count, whose
@@ -30,6 +31,9 @@ using namespace kestrel;
 // Reports and loop passes one input may use: enough for real programs, small enough that a
 // loop copying a growing sequence on every pass stays quick.
 constexpr std::uint64_t k_budget = 4000;
+// The memory a program may hold: small, so that programs reach it within the budget above and
+// the runs that end with "out of memory" are fuzzed too.
+constexpr std::uint64_t k_memory_budget = 64 * 1024;
 // Reports whose scopes are kept and compared; the rest compare their node and phase only.
 constexpr std::size_t k_compared_snapshots = 300;
 
@@ -134,11 +138,11 @@ void check_program(std::string_view text) {
   if (!program) return;
 
   RecordingGame walk_game(nullptr);
-  Interpreter walk(k_game_stack_limit, walk_game, Evaluation::Tree);
+  Interpreter walk(k_game_stack_limit, walk_game, Evaluation::Tree, k_memory_budget);
   const EvalResult walked = walk.eval_node(*program);
 
   RecordingGame compiled_game(&walk_game.snapshots);
-  Interpreter compiled(k_game_stack_limit, compiled_game, Evaluation::Compiled);
+  Interpreter compiled(k_game_stack_limit, compiled_game, Evaluation::Compiled, k_memory_budget);
   const EvalResult ran = compiled.eval_node(*program);
 
   check(walked == ran, fmt::format("result {} / {}", show(walked), show(ran)), text);
@@ -158,7 +162,7 @@ void check_program(std::string_view text) {
   // repeated.
   if (walk_game.ran_out()) return;
   RecordingGame counting_game(nullptr, true);
-  Interpreter counted(k_game_stack_limit, counting_game, Evaluation::Compiled);
+  Interpreter counted(k_game_stack_limit, counting_game, Evaluation::Compiled, k_memory_budget);
   const EvalResult counted_result = counted.eval_node(*program);
   check(walked == counted_result, fmt::format("counted result {}", show(counted_result)), text);
   check(walk.evaluated_nodes() == counted.evaluated_nodes(),

@@ -3,7 +3,8 @@
 // what must hold for every run: it ends (the budget stops endless loops, even loops whose body
 // reports nothing), it ends with a number or with one error of stage Interpreter that has a
 // span, "cancelled" comes only from the spent budget, no loop jump or return escapes to the top,
-// and the same program runs to the same result twice. Deep nesting must end cleanly.
+// and the same program runs to the same result twice. Deep nesting must end cleanly, and so must
+// a program that would hold more than its memory budget.
 #include <fmt/format.h>
 
 #include <cstddef>
@@ -24,6 +25,9 @@ using namespace kestrel;
 // Reports and loop passes one input may use: enough for real programs, small enough that a
 // loop copying a growing sequence on every pass stays quick.
 constexpr std::uint64_t k_budget = 4000;
+// The memory a program may hold: small, so that programs reach it within the budget above and
+// the runs that end with "out of memory" are fuzzed too.
+constexpr std::uint64_t k_memory_budget = 64 * 1024;
 
 void check(bool holds, std::string_view what, std::string_view result) {
   if (!holds) {
@@ -33,7 +37,7 @@ void check(bool holds, std::string_view what, std::string_view result) {
 
 std::string run_once(const SyntaxTree& program, bool& spent) {
   CountingHooks hooks(k_budget);
-  Interpreter interpreter(k_game_stack_limit, hooks);
+  Interpreter interpreter(k_game_stack_limit, hooks, k_game_evaluation, k_memory_budget);
   const EvalResult outcome = interpreter.eval_node(program);
   spent = hooks.reports() + hooks.polls() > k_budget;
   check(interpreter.scopes().scope_count() >= 1, "the scope stack emptied", "");

@@ -2,6 +2,7 @@
 // loaded profile, the player's program in the robot's entry, a click on Run, and turns until the
 // world has judged the run. The programs run on runtime threads of their own; the test thread
 // turns with a real pause between turns and gives up after a deadline.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,8 +20,10 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
+#include "codetext/text_columns.hpp"
 #include "input/keyboard_input.hpp"
 #include "input/mouse_input.hpp"
+#include "kestrel_lang/limits.hpp"
 #include "load_test_support.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/game_front_screens.hpp"
@@ -608,6 +611,119 @@ TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {
   EXPECT_TRUE(panel().pending_calls->empty());
   EXPECT_EQ(state_.level().bot.pos, start) << "no call reached the world";
   EXPECT_FALSE(state_.level().stages.front()->outcome.has_value());
+}
+
+// A program that would hold more than a run may ends as a run error at the statement that
+// allocated, heard once; the game plays on with the player's code and progress as they were,
+// and the next run of a program that fits solves the level. (A small budget keeps the run
+// short; the game's own figure is the controller's default.)
+TEST_F(PlayTest, AProgramOverItsMemoryBudgetEndsAsARunErrorAndTheGamePlaysOn) {
+  std::vector<sound::Cue> cues;
+  links_.cue_heard = [&](sound::Cue cue) { cues.push_back(cue); };
+  robot().compute->set_memory_budget(64 * 1024);
+  const std::vector<std::string> grows{"seq s[]", "while 1", "    add(s[], 1)"};
+  type_robot_program(grows);
+  const world::Vec2 start = state_.level().bot.pos;
+  click_run();
+
+  ASSERT_TRUE(turn_until([&] { return robot().error != nullptr; }));
+  EXPECT_EQ(kestrel::to_string(robot().error->error), "3:[8,16) Interpreter: out of memory");
+  for (int i = 0; i < 50; ++i) turn();
+  EXPECT_FALSE(runs_->any_run());
+  EXPECT_FALSE(state_.start_pending);
+  EXPECT_EQ(cues, std::vector<sound::Cue>{sound::Cue::Error}) << "the error is heard once";
+  EXPECT_EQ(*robot().text.lines, grows) << "the code is the player's as written";
+  EXPECT_EQ(state_.level().bot.pos, start);
+  EXPECT_FALSE(state_.level().succeeded);
+  EXPECT_NE(state_.level().stages.front()->outcome, std::optional(world::StageOutcome::Success));
+
+  const std::vector<std::string> program = reference_robot_program("9ea0");
+  type_robot_program(program);
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
+  EXPECT_FALSE(robot().error);
+  turn();
+  const auto code = record().solutions.find(CodeableKind::Robot);
+  ASSERT_NE(code, record().solutions.end());
+  ASSERT_TRUE(code->second);
+  EXPECT_EQ(*code->second, program);
+}
+
+// `first` followed by comment lines that fill the text up to exactly `bytes`, as the language
+// reads a text (the lines joined by line feeds).
+std::vector<std::string> program_of_bytes(std::string first, std::size_t bytes) {
+  std::vector<std::string> lines{std::move(first)};
+  std::size_t used = lines.front().size();
+  constexpr std::size_t k_comment_width = 80;
+  while (used < bytes) {
+    const std::size_t room = bytes - used - 1;  // after the line feed
+    lines.push_back("#" + std::string(std::min(room, k_comment_width) - 1, 'a'));
+    used += 1 + lines.back().size();
+  }
+  return lines;
+}
+
+// A text as long as a program may be takes no more: a typed character and a paste are refused,
+// the code stays as it was, and the editor tells the player in the interface's language at the
+// caret. Shortening the text lets typing on. A loaded text longer than that is kept whole, and
+// Run tells the same instead of starting.
+TEST_F(PlayTest, ATextAsLongAsAProgramMayBeTakesNoMoreAndTheEditorSaysSo) {
+  const EnglishAfterwards english;
+  prepare_profile({}, {"9ea0"}, "9ea0");  // no notice in front of the editor takes the keys
+  const std::vector<std::string> full =
+      program_of_bytes("robo_forward()", kestrel::k_max_source_bytes);
+  ASSERT_EQ(codetext::join_lines(full).size(), kestrel::k_max_source_bytes);
+  type_robot_program(full);
+  const codeinput::TextEntry& text = robot().text;
+  click_at(panel().panel_edge * state_.width / 2.0,
+           text.text_top_px + static_cast<double>(text.line_height_px()) / 2.0);
+  ASSERT_EQ(panel().focus, CodeableKind::Robot);
+  const codetext::Position caret = robot().text.cursor;
+
+  type(U'x');
+  EXPECT_EQ(*robot().text.lines, full) << "the character did not go in";
+  turn();
+  ASSERT_TRUE(robot().error);
+  const std::string notice = fmt::format("Program too long\n\nA program may hold at most {} bytes",
+                                         kestrel::k_max_source_bytes);
+  EXPECT_EQ(robot().error->error.message, notice);
+  EXPECT_EQ(robot().error->error.span,
+            (kestrel::SourceSpan{caret.line + 1, caret.col + 1, caret.line + 1, caret.col + 2}));
+  EXPECT_EQ(robot().error->cursor, caret) << "the box shows at the caret";
+
+  translation::set_language("de");
+  compute::common::set_clipboard(clipboard_, "robo_forward()\nrobo_forward()");
+  key_event(compute::common::KeyboardInput{compute::common::VirtualKey::V},
+            compute::common::Modifiers{compute::common::Modifier::Ctrl});
+  EXPECT_EQ(*robot().text.lines, full) << "the paste did not go in";
+  turn();
+  ASSERT_TRUE(robot().error);
+  EXPECT_EQ(robot().error->error.message,
+            fmt::format("Programm zu lang\n\nEin Programm darf h\u00f6chstens {} Bytes enthalten",
+                        kestrel::k_max_source_bytes));
+  translation::set_language("en");
+
+  tap(compute::common::VirtualKey::Back);
+  EXPECT_EQ(codetext::join_lines(*robot().text.lines).size(), kestrel::k_max_source_bytes - 1);
+  turn();
+  EXPECT_FALSE(robot().error) << "a change of the text takes the notice down";
+  type(U'x');
+  EXPECT_EQ(codetext::join_lines(*robot().text.lines).size(), kestrel::k_max_source_bytes);
+
+  // A text longer than the language reads (a save from elsewhere, say) stays whole; Run shows
+  // the notice where the text stops fitting and starts nothing.
+  std::vector<std::string> longer = full;
+  longer.emplace_back("robo_forward()");
+  type_robot_program(longer);
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return robot().error != nullptr; }));
+  EXPECT_EQ(robot().error->error.message, notice);
+  EXPECT_EQ(robot().error->error.span.start_line, full.size());
+  EXPECT_EQ(robot().error->error.span.start_column, full.back().size() + 1);
+  EXPECT_EQ(*robot().text.lines, longer);
+  for (int i = 0; i < 10; ++i) turn();
+  EXPECT_FALSE(runs_->any_run());
+  EXPECT_FALSE(state_.start_pending);
 }
 
 TEST_F(PlayTest, OpeningTheCodeReferenceWhileARunGoesOnStopsIt) {

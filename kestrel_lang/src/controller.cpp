@@ -7,7 +7,7 @@
 #include <deque>
 #include <string>
 
-#include "limits.hpp"
+#include "kestrel_lang/limits.hpp"
 #include "platform/channel.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
@@ -52,7 +52,8 @@ struct RunController::GameEnds {
   std::deque<RuntimeMessage> drained{};
 };
 
-RunController::RunController(PauseDuration pause) : pause_(pause) {
+RunController::RunController(PauseDuration pause)
+    : pause_(pause), memory_budget_(k_run_memory_budget) {
   // The run's ends are dropped at once: until the first run, nothing answers.
   (void)connect();
 }
@@ -64,6 +65,7 @@ RunController::RunController(RunController&& other) noexcept
       result_(std::move(other.result_)),
       pending_call_(std::move(other.pending_call_)),
       external_ids_(std::move(other.external_ids_)),
+      memory_budget_(other.memory_budget_),
       run_counts_(std::move(other.run_counts_)),
       settled_(std::move(other.settled_)),
       last_counted_phase_(other.last_counted_phase_),
@@ -82,6 +84,7 @@ RunController& RunController::operator=(RunController&& other) noexcept {
   result_ = std::move(other.result_);
   pending_call_ = std::move(other.pending_call_);
   external_ids_ = std::move(other.external_ids_);
+  memory_budget_ = other.memory_budget_;
   run_counts_ = std::move(other.run_counts_);
   settled_ = std::move(other.settled_);
   last_counted_phase_ = other.last_counted_phase_;
@@ -154,13 +157,14 @@ void RunController::start_run(SyntaxTree program) {
     RuntimeEnds ends;
     std::vector<Token> external_ids;
     SyntaxTree program;
+    std::uint64_t memory_budget;
   };
-  auto start =
-      std::make_shared<Start>(Start{std::move(run_ends), external_ids_, std::move(program)});
+  auto start = std::make_shared<Start>(
+      Start{std::move(run_ends), external_ids_, std::move(program), memory_budget_});
   auto spawned = tessarine::platform::spawn_detached(
       "kestrel-exe", k_runtime_stack_size, [start = std::move(start)] {
         run_thread_body(std::move(start->ends), std::move(start->external_ids),
-                        std::move(start->program));
+                        std::move(start->program), start->memory_budget);
       });
   if (!spawned) {
     tessarine::platform::fatal("Could not start the kestrel runtime thread: " + spawned.error());

@@ -89,8 +89,10 @@ std::uintptr_t native_stack_floor() {
 
 }  // namespace
 
-Interpreter::Interpreter(std::uint64_t stack_limit, RunHooks& hooks, Evaluation evaluation)
+Interpreter::Interpreter(std::uint64_t stack_limit, RunHooks& hooks, Evaluation evaluation,
+                         std::uint64_t memory_budget)
     : stack_limit_(stack_limit),
+      memory_budget_(memory_budget),
       evaluation_(evaluation),
       hooks_(hooks),
       attention_(&hooks.attention()) {
@@ -138,6 +140,24 @@ EvalResult Interpreter::eval_node(const SyntaxTree& program) {
       return std::unexpected(Interrupt{InterruptKind::Return, {}, value});
   }
   tessarine::platform::fatal("evaluation ended in an unknown way");
+}
+
+std::uint64_t Interpreter::held_values() const {
+  std::uint64_t values = scopes_.held_values();
+  for (const std::vector<Value>& copy : seq_copies_) values += copy.size();
+  for (const std::vector<Value>& pending : pending_seqs_) values += pending.size();
+  return values;
+}
+
+std::uint64_t Interpreter::held_bytes() const {
+  return held_values() * k_held_value_bytes + scopes_.entry_count() * k_held_entry_bytes;
+}
+
+bool Interpreter::recount_held(std::uint64_t added, const Code* code) {
+  counted_values_ = held_values() + added;
+  if (within_budget(counted_values_)) return true;
+  fail(k_out_of_memory, code);
+  return false;
 }
 
 LangResult<std::int32_t> to_run_result(const EvalResult& outcome) {
@@ -779,19 +799,25 @@ Interpreter::Outcome Interpreter::eval_assign_seq(const Code* code, std::uint32_
                                                   Window window) {
   if (report(code)) [[unlikely]]
     return fail_cancelled(code);
-  std::vector<Value> values;
-  const Outcome result = eval_seq(code->a, depth, window, values);
-  if (result.flow != Flow::Normal) return result;
-  const std::int32_t existing = scopes_.find_innermost(code->name);
-  if (existing != ScopeStack::k_none && scopes_.at(existing).kind != EntryKind::Seq) {
-    return fail_conflict("Assignment of `seq {}[]` conflicts with `{}` in same scope", existing,
-                         code);
+  // The values gather among the copies, where the memory budget sees them, as they do in the
+  // compiled form.
+  const std::size_t copy = seq_copies_.size();
+  seq_copies_.emplace_back();
+  Outcome result = eval_seq(code->a, depth, window, seq_copies_[copy]);
+  if (result.flow == Flow::Normal) {
+    const std::int32_t existing = scopes_.find_innermost(code->name);
+    if (existing != ScopeStack::k_none && scopes_.at(existing).kind != EntryKind::Seq) {
+      result = fail_conflict("Assignment of `seq {}[]` conflicts with `{}` in same scope", existing,
+                             code);
+    } else {
+      Binding& binding = scopes_.upsert_innermost(code->name);
+      binding.kind = EntryKind::Seq;
+      binding.values = std::move(seq_copies_[copy]);
+      binding.span = code->span;
+    }
   }
-  Binding& binding = scopes_.upsert_innermost(code->name);
-  binding.kind = EntryKind::Seq;
-  binding.values = std::move(values);
-  binding.span = code->span;
-  return {0, 0, Flow::Normal};
+  seq_copies_.pop_back();
+  return result;
 }
 
 // Whether a line at `line_depth` may run: within the stack limit, and with the native stack
@@ -929,6 +955,10 @@ Interpreter::Outcome Interpreter::enter_function(const Code* code, std::uint32_t
   scopes_.push_scope();
   bind_arguments(function, base);
   drop_pending(base);
+  if (!hold_frame(code)) [[unlikely]] {
+    scopes_.pop_scope();
+    return {0, 0, Flow::Error};
+  }
 
   // The body sees the scopes up to the one the function was found in, and its own frame.
   const Outcome result = run_lines(function->b, depth + 1, Window{def_scope, depth + 1});

@@ -16,8 +16,8 @@
 #include "interpreter_code.hpp"
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
+#include "kestrel_lang/limits.hpp"
 #include "kestrel_lang/value.hpp"
-#include "limits.hpp"
 #include "run_hooks.hpp"
 #include "scope_stack.hpp"
 
@@ -95,9 +95,10 @@ class ReusedStack {
 class Interpreter {
  public:
   // An interpreter whose scope 0 holds the hooks' game functions and the built-ins; no line may
-  // run deeper than `stack_limit`. The hooks must outlive the interpreter.
-  Interpreter(std::uint64_t stack_limit, RunHooks& hooks,
-              Evaluation evaluation = k_game_evaluation);
+  // run deeper than `stack_limit`, and the program may hold no more than `memory_budget` bytes
+  // as held_bytes counts them. The hooks must outlive the interpreter.
+  Interpreter(std::uint64_t stack_limit, RunHooks& hooks, Evaluation evaluation = k_game_evaluation,
+              std::uint64_t memory_budget = k_run_memory_budget);
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
   ~Interpreter();
@@ -112,6 +113,11 @@ class Interpreter {
 
   // How many nodes have been evaluated so far (a LinePair chain counts its pairs).
   std::uint64_t evaluated_nodes() const { return evaluated_nodes_; }
+
+  // What the program holds now, in bytes as the memory budget counts them: k_held_value_bytes
+  // for every value of a sequence (stored, pending as an argument, or a copy that a loop goes
+  // over or a literal is built in) and k_held_entry_bytes for every scope entry.
+  std::uint64_t held_bytes() const;
 
  private:
   enum class Flow : std::uint8_t { Normal, Error, Break, Continue, Return };
@@ -250,7 +256,8 @@ class Interpreter {
   // A temporary copy of a sequence literal on top of seq_copies_, handled out of line so that
   // the frames that evaluate the literal's items stay small.
   [[gnu::noinline]] void open_copy();
-  [[gnu::noinline]] void append_copy(Outcome value);
+  // Appends the value of the literal's `item`; false, with the error set, past the budget.
+  [[gnu::noinline]] bool append_copy(Outcome value, const detail::Code* item);
   [[gnu::noinline]] void close_copy();
   Outcome send_external(const detail::Code* code);
   [[gnu::noinline]] Outcome pend_seq_argument(const detail::Code* argument, std::uint32_t depth,
@@ -281,6 +288,30 @@ class Interpreter {
   // The index after the index rules, or -1 after setting the error.
   std::int64_t apply_index_rules(std::int32_t index, std::size_t length, IndexUse use,
                                  const detail::Code* code);
+
+  // The memory budget. Sequence values are counted where they are made (an add, a literal's
+  // item, a copy of a stored sequence), entries at every call's new frame; values let go of are
+  // found only by counting everything again, which happens only when the running count would
+  // pass the budget. Both evaluations count at the same points, so both fail alike.
+  //
+  // Counts `added` sequence values `code` is about to make; false, with the error set, when the
+  // program would then hold more than its budget.
+  [[gnu::always_inline]] bool hold_values(std::uint64_t added, const detail::Code* code) {
+    counted_values_ += added;
+    if (within_budget(counted_values_)) [[likely]]
+      return true;
+    return recount_held(added, code);
+  }
+  // Whether the frames made so far, with the values counted, fit the budget at the call `code`;
+  // false with the error set.
+  [[gnu::always_inline]] bool hold_frame(const detail::Code* code) { return hold_values(0, code); }
+  [[gnu::always_inline]] bool within_budget(std::uint64_t values) const {
+    return values * k_held_value_bytes + scopes_.entry_count() * k_held_entry_bytes <=
+           memory_budget_;
+  }
+  // The values of every sequence held now.
+  std::uint64_t held_values() const;
+  [[gnu::cold, gnu::noinline]] bool recount_held(std::uint64_t added, const detail::Code* code);
 
   // Reports the node; true when the run is cancelled.
   bool report(const detail::Code* code) { return hooks_.report(*code->node, code->phase, scopes_); }
@@ -319,6 +350,10 @@ class Interpreter {
   void set_error_span(const detail::Code* code);
 
   std::uint64_t stack_limit_;
+  std::uint64_t memory_budget_;
+  // The sequence values held when they were last counted, and every one made since: never fewer
+  // than are held.
+  std::uint64_t counted_values_ = 0;
   Evaluation evaluation_;
   RunHooks& hooks_;
   const std::atomic<bool>* attention_;
@@ -350,6 +385,15 @@ class Interpreter {
   std::uint32_t calls_ = 0;  // user functions running
   std::vector<const detail::Instruction*> gosubs_;
 };
+
+// The error a run ends with when its program would hold more than its memory budget.
+inline constexpr std::string_view k_out_of_memory = "out of memory";
+
+// The run-time error of a run whose allocation the system refused, spanning `span`: the run
+// ends as one over its budget does.
+inline std::unexpected<LangError> out_of_memory(SourceSpan span) {
+  return std::unexpected(LangError{std::string(k_out_of_memory), span, ErrorStage::Interpreter});
+}
 
 // The run's final result: the number of a value, or the error. A jump or return at the top
 // level, which the parser never lets through, gives its value's number.

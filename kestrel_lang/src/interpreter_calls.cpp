@@ -133,11 +133,10 @@ Interpreter::Outcome Interpreter::pend_seq_argument(const Code* argument, std::u
   open_copy();
   for (std::size_t i = 0; i < argument->list.size(); ++i) {
     const Outcome result = eval(argument->list[i], depth, window);
-    if (result.flow != Flow::Normal) [[unlikely]] {
+    if (result.flow != Flow::Normal || !append_copy(result, argument->list[i])) [[unlikely]] {
       close_copy();
-      return result;
+      return result.flow != Flow::Normal ? result : Outcome{0, 0, Flow::Error};
     }
-    append_copy(result);
   }
   pending_.push_back({EntryKind::Seq, 0, 0, static_cast<std::uint32_t>(pending_seqs_.size()), 0});
   pending_seqs_.push_back(std::move(seq_copies_.back()));
@@ -172,12 +171,11 @@ Interpreter::Outcome Interpreter::apply_builtin(const Code* code, std::uint32_t 
   open_copy();
   for (std::size_t i = 0; i < first->list.size(); ++i) {
     const Outcome result = eval(first->list[i], depth, window);
-    if (result.flow != Flow::Normal) [[unlikely]] {
+    if (result.flow != Flow::Normal || !append_copy(result, first->list[i])) [[unlikely]] {
       close_copy();
       if (has_second) number_args_.pop_back();
-      return result;
+      return result.flow != Flow::Normal ? result : Outcome{0, 0, Flow::Error};
     }
-    append_copy(result);
   }
   return finish_literal_builtin(code, window);
 }
@@ -192,8 +190,10 @@ void Interpreter::open_copy() {
   seq_copies_.emplace_back();
 }
 
-void Interpreter::append_copy(Outcome value) {
+bool Interpreter::append_copy(Outcome value, const Code* item) {
+  if (!hold_values(1, item)) return false;
   seq_copies_.back().push_back({value.number, value.flag});
+  return true;
 }
 
 void Interpreter::close_copy() {
@@ -245,6 +245,9 @@ Interpreter::Outcome Interpreter::run_builtin(const Code* code, Window window,
       if (values->size() >= k_max_sequence_length) {
         return fail("`add(sv)` failed, sequence is max size", code);
       }
+      if (!hold_values(1, code)) return {0, 0, Flow::Error};
+      // Counting may look at every entry, but moves none, so `values` still points at the
+      // sequence.
       values->push_back(second);
       return {0, 0, Flow::Normal};
     case BuiltinKind::Remove: {
@@ -286,6 +289,8 @@ Interpreter::Outcome Interpreter::eval_seq(const Code* code, std::uint32_t depth
   for (std::size_t i = 0; i < code->list.size(); ++i) {
     const Outcome result = eval(code->list[i], depth, window);
     if (result.flow != Flow::Normal) return result;
+    if (!hold_values(1, code->list[i])) [[unlikely]]
+      return {0, 0, Flow::Error};
     out.push_back({result.number, result.flag});
   }
   return {0, 0, Flow::Normal};
@@ -300,7 +305,11 @@ Interpreter::Outcome Interpreter::copy_seq(const Code* code, Window window,
     if (scopes_.at(target).kind != EntryKind::Seq) {
       return fail_entry_display("Invalid sequence referal to non-sequence `{}`", target, code);
     }
+    // The old contents go first, so that only the copy counts towards the budget.
+    out.clear();
     const std::vector<Value>& values = scopes_.at(target).values;
+    if (!hold_values(values.size(), code)) [[unlikely]]
+      return {0, 0, Flow::Error};
     out.assign(values.begin(), values.end());
     return {0, 0, Flow::Normal};
   }

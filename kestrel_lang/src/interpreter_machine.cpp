@@ -258,6 +258,8 @@ const Instruction* Interpreter::enter_compiled(const Instruction* pc, CallArgume
   }
   depth += 1;
   window = Window{def_scope, depth};
+  if (!hold_frame(code)) [[unlikely]]
+    return nullptr;
   const detail::Unit& unit = units_[function->unit];
   reserve_values(unit);
   return unit.data();
@@ -385,98 +387,11 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
   // predicts far better than one shared jump.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
-  std::array<const void*, detail::k_instruction_count> labels{};
-  labels.fill(&&op_unknown);
-#define KESTREL_LABEL(name) labels[static_cast<std::size_t>(Ins::name)] = &&op_##name;
-  KESTREL_LABEL(Count)
-  KESTREL_LABEL(Push)
-  KESTREL_LABEL(Refer)
-  KESTREL_LABEL(Malformed)
-  KESTREL_LABEL(Report)
-  KESTREL_LABEL(ArithRefNum)
-  KESTREL_LABEL(BranchRefNum)
-  KESTREL_LABEL(DivNum)
-  KESTREL_LABEL(ModNum)
-  KESTREL_LABEL(DivCheck)
-  KESTREL_LABEL(Div)
-  KESTREL_LABEL(JumpAnd)
-  KESTREL_LABEL(JumpOr)
-  KESTREL_LABEL(Unary)
-  KESTREL_LABEL(Assign)
-  KESTREL_LABEL(ReassignFind)
-  KESTREL_LABEL(ReassignSet)
-  KESTREL_LABEL(ReassignRefNum)
-  KESTREL_LABEL(Jump)
-  KESTREL_LABEL(JumpIfFalse)
-  KESTREL_LABEL(JumpIfTrue)
-  KESTREL_LABEL(PushScope)
-  KESTREL_LABEL(PopScope)
-  KESTREL_LABEL(Pop)
-  KESTREL_LABEL(LoopStart)
-  KESTREL_LABEL(WhilePass)
-  KESTREL_LABEL(PassEnd)
-  KESTREL_LABEL(LoopEnd)
-  KESTREL_LABEL(SeqOpen)
-  KESTREL_LABEL(SeqAppend)
-  KESTREL_LABEL(SeqCopy)
-  KESTREL_LABEL(SeqBad)
-  KESTREL_LABEL(ForInStart)
-  KESTREL_LABEL(ForInPass)
-  KESTREL_LABEL(ForInAgain)
-  KESTREL_LABEL(ForInNext)
-  KESTREL_LABEL(SeqClose)
-  KESTREL_LABEL(LoopNav)
-  KESTREL_LABEL(AssignFun)
-  KESTREL_LABEL(Return)
-  KESTREL_LABEL(End)
-  KESTREL_LABEL(AssignSeq)
-  KESTREL_LABEL(SeqIndexFind)
-  KESTREL_LABEL(SeqIndexRefer)
-  KESTREL_LABEL(SeqIndexRead)
-  KESTREL_LABEL(SeqIndexCheck)
-  KESTREL_LABEL(SeqIndexWrite)
-  KESTREL_LABEL(LineEnter)
-  KESTREL_LABEL(LineExit)
-  KESTREL_LABEL(LineNext)
-  KESTREL_LABEL(CallBegin)
-  KESTREL_LABEL(ArgSeqBegin)
-  KESTREL_LABEL(ArgSeqEnd)
-  KESTREL_LABEL(ArgRef)
-  KESTREL_LABEL(ArgNumber)
-  KESTREL_LABEL(CallDispatch)
-  KESTREL_LABEL(CallValues)
-  KESTREL_LABEL(CallFinish)
-  KESTREL_LABEL(CallSimple)
-  KESTREL_LABEL(ReturnSimple)
-  KESTREL_LABEL(BuiltinApply)
-  KESTREL_LABEL(BuiltinCall)
-  KESTREL_LABEL(BuiltinFinish)
-  KESTREL_LABEL(Gosub)
-  KESTREL_LABEL(Ret)
-  KESTREL_LABEL(Add)
-  KESTREL_LABEL(Sub)
-  KESTREL_LABEL(Mul)
-  KESTREL_LABEL(Gt)
-  KESTREL_LABEL(GtEq)
-  KESTREL_LABEL(Lt)
-  KESTREL_LABEL(LtEq)
-  KESTREL_LABEL(Is)
-  KESTREL_LABEL(AddReturn)
-  KESTREL_LABEL(SubReturn)
-  KESTREL_LABEL(MulReturn)
-  KESTREL_LABEL(GtReturn)
-  KESTREL_LABEL(GtEqReturn)
-  KESTREL_LABEL(LtReturn)
-  KESTREL_LABEL(LtEqReturn)
-  KESTREL_LABEL(IsReturn)
-  KESTREL_LABEL(AddNum)
-  KESTREL_LABEL(SubNum)
-  KESTREL_LABEL(MulNum)
-  KESTREL_LABEL(GtNum)
-  KESTREL_LABEL(GtEqNum)
-  KESTREL_LABEL(LtNum)
-  KESTREL_LABEL(LtEqNum)
-  KESTREL_LABEL(IsNum)
+  // One entry per instruction, from the list that makes the enumerators: an instruction without
+  // its op_ label does not build.
+#define KESTREL_LABEL(name) &&op_##name,
+  const std::array<const void*, detail::k_instruction_count> labels{
+      KESTREL_INSTRUCTIONS(KESTREL_LABEL)};
 #undef KESTREL_LABEL
 
   for (;;) {
@@ -825,6 +740,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         break;
       case Ins::SeqAppend:
       op_SeqAppend:
+        if (!hold_values(1, pc->node)) [[unlikely]]
+          goto error;
         seq_copies_.back().push_back(sp[-1]);
         --sp;
         break;
@@ -1175,6 +1092,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
           } else {
             bind_numbers(function, sp, pc->aux);
           }
+          if (!hold_frame(code)) [[unlikely]]
+            goto error;
           ++depth;
           window = Window{def_scope, depth};
           make_room(function->room);
@@ -1243,6 +1162,8 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
         } else {
           bind_numbers(function, &argument, 1);
         }
+        if (!hold_frame(code)) [[unlikely]]
+          goto error;
         ++depth;
         window = Window{def_scope, depth};
         make_room(function->room);
@@ -1293,9 +1214,6 @@ Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
     }
     ++pc;
     goto dispatch;
-
-  op_unknown:
-    tessarine::platform::fatal("instruction of unknown kind");
 
   enter_body:
     // A body's first line at the body's own depth, within the limit, needs nothing of its

@@ -16,112 +16,127 @@
 namespace kestrel::detail {
 
 // What an instruction does; `node` is the instruction's node, `operand` its number or jump
-// offset (relative to the instruction itself), `aux` a small extra.
-enum class Ins : std::uint8_t {
-  Count,      // nothing but its count
-  Push,       // pushes the number `operand`
-  Refer,      // pushes the variable `node` names
-  Malformed,  // the error of a node that cannot be evaluated
-  Report,     // reports `node` (not emitted when reports are only counted)
-  Add,        // pops two, pushes their sum
-  Sub,        // ... their difference
-  Mul,        // ... their product
-  Gt,         // ... their comparison
-  GtEq,
-  Lt,
-  LtEq,
-  Is,
-  AddReturn,  // Add, then the Return after it when inside a function
-  SubReturn,  // ... Sub
-  MulReturn,
-  GtReturn,
-  GtEqReturn,
-  LtReturn,
-  LtEqReturn,
-  IsReturn,
-  AddNum,  // the top's sum with the number `operand`, counting the Num
-  SubNum,  // ... its difference
-  MulNum,  // ... its product
-  GtNum,   // ... its comparison
-  GtEqNum,
-  LtNum,
-  LtEqNum,
-  IsNum,
-  DivNum,          // the top divided by the non-zero number `operand`
-  ModNum,          // the top's remainder by the non-zero number `operand`
-  ArithRefNum,     // reports `node` (aux 1: only counted), then its operation on a variable and
-                   // the number `number` (the other aux bits: k_ref_compare, k_ref_add)
-  BranchRefNum,    // ArithRefNum of the condition `node`, then goes `operand` on when the result
-                   // is zero (aux 2: non-zero; k_ref_compare)
-  DivCheck,        // fails on a zero divisor at the top
-  Div,             // pops the dividend and the divisor, pushes the result
-  JumpAnd,         // a zero at the top ends `and` with 0; otherwise pops it
-  JumpOr,          // a non-zero at the top ends `or`; otherwise pops it
-  Unary,           // negation or `not` of the top
-  Assign,          // declares `node`'s name with the top
-  ReassignFind,    // pushes the entry `node` assigns, or fails
-  ReassignSet,     // pops the value and the entry, assigns
-  ReassignRefNum,  // the reassignment `node` of its own variable's operation with a number, from
-                   // finding the entry on (aux 1: the operation's report only counted)
-  Jump,            // goes `operand` on
-  JumpIfFalse,     // pops; goes `operand` on when zero
-  JumpIfTrue,      // pops; goes `operand` on when non-zero
-  PushScope,       // a block's scope
-  PopScope,        // leaves a block's scope; its value stays
-  Pop,             // drops the top
-  LoopStart,       // marks the innermost scope as running a loop
-  WhilePass,       // a pass of a while loop: `operand` leads to the loop's end; aux 1 when the
-                   // body can neither call nor leave the loop, so the pass needs no mark
-  PassEnd,         // the end of a loop pass (aux 1: of a pass without a mark)
-  LoopEnd,         // removes the loop marker (a ForIn also drops its position)
-  SeqOpen,         // a new temporary sequence
-  SeqAppend,       // pops a value onto the temporary sequence
-  SeqCopy,         // copies the sequence `node` names into the temporary one
-  SeqBad,          // `node` is no sequence
-  ForInStart,      // an empty copy skips the loop (`operand` on); otherwise pushes the position
-  ForInPass,       // a pass of a ForIn loop
-  ForInAgain,      // before the sequence is read again
-  ForInNext,       // the next position, back by `operand` while there is one
-  SeqClose,        // drops the temporary sequence, pushes 0
-  LoopNav,         // break or continue
-  AssignFun,       // declares the function of `node`
-  Return,          // returns the top from the running function
-  ReturnSimple,    // the argument and Return after it in one, when the argument is a number, a
-                   // variable or a variable's operation with a number that can be read inside
-                   // a function; otherwise goes on to them
-  AssignSeq,       // declares the sequence `node` names with the temporary one
-  SeqIndexFind,    // pushes the sequence `node` indexes and its length; aux 1 when writing
-  SeqIndexRead,    // pops the index, the length and the sequence; pushes the value
-  SeqIndexRefer,   // pushes the value of `node`'s sequence at the index its variable holds
-  SeqIndexCheck,   // checks the index at the top for a write
-  SeqIndexWrite,   // pops the value, index, length and sequence; writes
-  LineEnter,       // a line at depth `operand`; `adopt` takes a span-less error's span; aux 1
-                   // drops the previous line's value first
-  LineExit,        // the end of a line that may have run deeper than its block
-  LineNext,        // LineExit, then the LineEnter after it, which drops this line's value
-  CallBegin,       // finds the callee; a built-in goes `operand` on
-  ArgSeqBegin,     // a sequence literal as argument `aux`
-  ArgSeqEnd,       // the literal is a pending argument
-  ArgRef,          // a sequence name as argument `aux`
-  ArgNumber,       // pops a number argument
-  CallDispatch,    // enters the function or asks the game
-  CallValues,      // CallDispatch of a call whose `aux` arguments are all values, on the stack
-  CallFinish,      // the call has ended
-  CallSimple,      // the whole call of a user function with one argument that is a number, a
-                   // variable or a variable's operation with a number, when the callee is a
-                   // function and the argument can be read: the CallBegin, argument and
-                   // CallValues after it in one; otherwise goes on to them
-  BuiltinApply,    // reports a built-in call; unless its sequence is a literal, goes `operand` on
-  BuiltinFinish,   // applies a built-in to a literal
-  BuiltinCall,     // the whole built-in call `node`, its first argument naming a sequence, its
-                   // second (aux 1) on the stack; ends the call
-  Gosub,           // runs the shared code `operand` on, coming back after
-  Ret,             // back from shared code
-  End,             // the end of a function body or of the program; stays last
-};
+// offset (relative to the instruction itself), `aux` a small extra. One list gives both the
+// enumerators and the machine's table of their code, so an instruction without code does not
+// build.
+// ORDER: the kind number is the position in this list; End stays last.
+// clang-format off
+#define KESTREL_INSTRUCTIONS(X)                                                                    \
+  X(Count)         /* nothing but its count */                                                     \
+  X(Push)          /* pushes the number `operand` */                                               \
+  X(Refer)         /* pushes the variable `node` names */                                          \
+  X(Malformed)     /* the error of a node that cannot be evaluated */                              \
+  X(Report)        /* reports `node` (not emitted when reports are only counted) */                \
+  X(Add)           /* pops two, pushes their sum */                                                \
+  X(Sub)           /* ... their difference */                                                      \
+  X(Mul)           /* ... their product */                                                         \
+  X(Gt)            /* ... their comparison */                                                      \
+  X(GtEq)                                                                                          \
+  X(Lt)                                                                                            \
+  X(LtEq)                                                                                          \
+  X(Is)                                                                                            \
+  X(AddReturn)     /* Add, then the Return after it when inside a function */                      \
+  X(SubReturn)     /* ... Sub */                                                                   \
+  X(MulReturn)                                                                                     \
+  X(GtReturn)                                                                                      \
+  X(GtEqReturn)                                                                                    \
+  X(LtReturn)                                                                                      \
+  X(LtEqReturn)                                                                                    \
+  X(IsReturn)                                                                                      \
+  X(AddNum)        /* the top's sum with the number `operand`, counting the Num */                 \
+  X(SubNum)        /* ... its difference */                                                        \
+  X(MulNum)        /* ... its product */                                                           \
+  X(GtNum)         /* ... its comparison */                                                        \
+  X(GtEqNum)                                                                                       \
+  X(LtNum)                                                                                         \
+  X(LtEqNum)                                                                                       \
+  X(IsNum)                                                                                         \
+  X(DivNum)        /* the top divided by the non-zero number `operand` */                          \
+  X(ModNum)        /* the top's remainder by the non-zero number `operand` */                      \
+  X(ArithRefNum)   /* reports `node` (aux 1: only counted), then its operation on a variable       \
+                      and the number `number` (the other aux bits: k_ref_compare, k_ref_add) */    \
+  X(BranchRefNum)  /* ArithRefNum of the condition `node`, then goes `operand` on when the         \
+                      result is zero (aux 2: non-zero; k_ref_compare) */                           \
+  X(DivCheck)      /* fails on a zero divisor at the top */                                        \
+  X(Div)           /* pops the dividend and the divisor, pushes the result */                      \
+  X(JumpAnd)       /* a zero at the top ends `and` with 0; otherwise pops it */                    \
+  X(JumpOr)        /* a non-zero at the top ends `or`; otherwise pops it */                        \
+  X(Unary)         /* negation or `not` of the top */                                              \
+  X(Assign)        /* declares `node`'s name with the top */                                       \
+  X(ReassignFind)  /* pushes the entry `node` assigns, or fails */                                 \
+  X(ReassignSet)   /* pops the value and the entry, assigns */                                     \
+  X(ReassignRefNum)/* the reassignment `node` of its own variable's operation with a number,       \
+                      from finding the entry on (aux 1: the operation's report only counted) */    \
+  X(Jump)          /* goes `operand` on */                                                         \
+  X(JumpIfFalse)   /* pops; goes `operand` on when zero */                                         \
+  X(JumpIfTrue)    /* pops; goes `operand` on when non-zero */                                     \
+  X(PushScope)     /* a block's scope */                                                           \
+  X(PopScope)      /* leaves a block's scope; its value stays */                                   \
+  X(Pop)           /* drops the top */                                                             \
+  X(LoopStart)     /* marks the innermost scope as running a loop */                               \
+  X(WhilePass)     /* a pass of a while loop: `operand` leads to the loop's end; aux 1 when        \
+                      the body can neither call nor leave the loop, so the pass needs no mark */   \
+  X(PassEnd)       /* the end of a loop pass (aux 1: of a pass without a mark) */                  \
+  X(LoopEnd)       /* removes the loop marker (a ForIn also drops its position) */                 \
+  X(SeqOpen)       /* a new temporary sequence */                                                  \
+  X(SeqAppend)     /* pops a value onto the temporary sequence */                                  \
+  X(SeqCopy)       /* copies the sequence `node` names into the temporary one */                   \
+  X(SeqBad)        /* `node` is no sequence */                                                     \
+  X(ForInStart)    /* an empty copy skips the loop (`operand` on); otherwise pushes the            \
+                      position */                                                                  \
+  X(ForInPass)     /* a pass of a ForIn loop */                                                    \
+  X(ForInAgain)    /* before the sequence is read again */                                         \
+  X(ForInNext)     /* the next position, back by `operand` while there is one */                   \
+  X(SeqClose)      /* drops the temporary sequence, pushes 0 */                                    \
+  X(LoopNav)       /* break or continue */                                                         \
+  X(AssignFun)     /* declares the function of `node` */                                           \
+  X(Return)        /* returns the top from the running function */                                 \
+  X(ReturnSimple)  /* the argument and Return after it in one, when the argument is a number,      \
+                      a variable or a variable's operation with a number that can be read          \
+                      inside a function; otherwise goes on to them */                              \
+  X(AssignSeq)     /* declares the sequence `node` names with the temporary one */                 \
+  X(SeqIndexFind)  /* pushes the sequence `node` indexes and its length; aux 1 when writing */     \
+  X(SeqIndexRead)  /* pops the index, the length and the sequence; pushes the value */             \
+  X(SeqIndexRefer) /* pushes the value of `node`'s sequence at the index its variable holds */     \
+  X(SeqIndexCheck) /* checks the index at the top for a write */                                   \
+  X(SeqIndexWrite) /* pops the value, index, length and sequence; writes */                        \
+  X(LineEnter)     /* a line at depth `operand`; `adopt` takes a span-less error's span; aux 1     \
+                      drops the previous line's value first */                                     \
+  X(LineExit)      /* the end of a line that may have run deeper than its block */                 \
+  X(LineNext)      /* LineExit, then the LineEnter after it, which drops this line's value */      \
+  X(CallBegin)     /* finds the callee; a built-in goes `operand` on */                            \
+  X(ArgSeqBegin)   /* a sequence literal as argument `aux` */                                      \
+  X(ArgSeqEnd)     /* the literal is a pending argument */                                         \
+  X(ArgRef)        /* a sequence name as argument `aux` */                                         \
+  X(ArgNumber)     /* pops a number argument */                                                    \
+  X(CallDispatch)  /* enters the function or asks the game */                                      \
+  X(CallValues)    /* CallDispatch of a call whose `aux` arguments are all values, on the          \
+                      stack */                                                                     \
+  X(CallFinish)    /* the call has ended */                                                        \
+  X(CallSimple)    /* the whole call of a user function with one argument that is a number, a      \
+                      variable or a variable's operation with a number, when the callee is a       \
+                      function and the argument can be read: the CallBegin, argument and           \
+                      CallValues after it in one; otherwise goes on to them */                     \
+  X(BuiltinApply)  /* reports a built-in call; unless its sequence is a literal, goes              \
+                      `operand` on */                                                              \
+  X(BuiltinFinish) /* applies a built-in to a literal */                                           \
+  X(BuiltinCall)   /* the whole built-in call `node`, its first argument naming a sequence,        \
+                      its second (aux 1) on the stack; ends the call */                            \
+  X(Gosub)         /* runs the shared code `operand` on, coming back after */                      \
+  X(Ret)           /* back from shared code */                                                     \
+  X(End)           /* the end of a function body or of the program; stays last */
+// clang-format on
+
+#define KESTREL_INSTRUCTION_ENUMERATOR(name) name,
+enum class Ins : std::uint8_t { KESTREL_INSTRUCTIONS(KESTREL_INSTRUCTION_ENUMERATOR) };
+#undef KESTREL_INSTRUCTION_ENUMERATOR
 
 // How many kinds of instructions there are.
-inline constexpr std::size_t k_instruction_count = static_cast<std::size_t>(Ins::End) + 1;
+#define KESTREL_INSTRUCTION_COUNT(name) +1
+inline constexpr std::size_t k_instruction_count =
+    0 KESTREL_INSTRUCTIONS(KESTREL_INSTRUCTION_COUNT);
+#undef KESTREL_INSTRUCTION_COUNT
+static_assert(static_cast<std::size_t>(Ins::End) + 1 == k_instruction_count, "End stays last");
 
 struct Instruction {
   Ins op = Ins::Count;

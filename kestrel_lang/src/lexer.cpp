@@ -22,6 +22,7 @@
 #include <optional>
 #include <utility>
 
+#include "kestrel_lang/limits.hpp"
 #include "kestrel_lang/parse.hpp"
 #include "platform/utf8.hpp"
 
@@ -636,7 +637,34 @@ LangResult<Token> peek_token(LexerState& state, std::size_t n) {
   return std::move(last->token);
 }
 
+std::optional<LangError> source_too_long(std::string_view text) {
+  if (text.size() <= k_max_source_bytes) [[likely]]
+    return std::nullopt;
+  // Lines and columns as the lexer counts them, up to the first character not wholly within
+  // the limit.
+  const char* cursor = text.data();
+  const char* const end = text.data() + text.size();
+  const char* const limit = text.data() + k_max_source_bytes;
+  SourcePos at{1, 1};
+  while (true) {
+    const char* next = cursor;
+    const char32_t c = decode_next(next, end);
+    if (next > limit) break;
+    cursor = next;
+    if (c == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
+  }
+  return lexer_error(
+      fmt::format("Program too long, at most {} bytes are allowed", k_max_source_bytes), at,
+      {at.line, at.column + 1});
+}
+
 LangResult<Declarations> lex_all(std::string_view text) {
+  if (auto too_long = source_too_long(text)) return std::unexpected(std::move(*too_long));
   IdentTable idents;  // a name read again costs no allocation
   LexerState state(text);
   state.idents = &idents;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct SpannedToken {
 
   friend bool operator==(const SpannedToken&, const SpannedToken&) = default;
 };
+
+// The error of a text longer than the language reads (k_max_source_bytes), spanning the first
+// character that does not fit; nothing for a text within the limit.
+std::optional<LangError> source_too_long(std::string_view text);
 
 // Reads one token and moves `state` past it; at the end of the text it keeps returning Eof.
 LangResult<SpannedToken> next_token(LexerState& state);

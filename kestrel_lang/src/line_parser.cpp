@@ -121,8 +121,13 @@ ParserState::ParserState(AstStorage& tree_storage, LexerState lexer_state, Spann
       current(std::move(first.token)),
       current_span(first.span) {}
 
-// program := lines eof
 LangResult<SyntaxTree> parse_program(std::string_view text) {
+  if (auto too_long = source_too_long(text)) return std::unexpected(std::move(*too_long));
+  return parse_text(text);
+}
+
+// program := lines eof
+LangResult<SyntaxTree> parse_text(std::string_view text) {
   auto storage = std::make_shared<AstStorage>();
   LexerState lexer(text);
   lexer.idents = &storage->idents();

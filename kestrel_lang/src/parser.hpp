@@ -22,11 +22,11 @@
 #include "ast_build.hpp"
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/lang_error.hpp"
+#include "kestrel_lang/limits.hpp"
 #include "kestrel_lang/parse.hpp"
 #include "kestrel_lang/source_span.hpp"
 #include "kestrel_lang/token.hpp"
 #include "lexer.hpp"
-#include "limits.hpp"
 
 namespace kestrel {
 
@@ -182,6 +182,11 @@ LangResult<AstNode> parse_statement(ParserState& state, std::uint64_t depth,
 
 // The top-level lines of the program, up to the end of the text, placed in the tree.
 LangResult<NodeRef> parse_lines(ParserState& state);
+
+// parse_program without the limit on the text's length: the parser's own guards (nesting,
+// long chains) hold for texts of any length, which the tests of those guards show on texts far
+// beyond that limit.
+LangResult<SyntaxTree> parse_text(std::string_view text);
 
 // The indentation of the next line (the pending one first), recording `allowed` with it; the
 // current token is then the line's first.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "interpreter.hpp"
@@ -220,18 +221,27 @@ RuntimeHooks::Control RuntimeHooks::apply_control(
   return Control::Cancelled;
 }
 
-void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, SyntaxTree program) {
+void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, SyntaxTree program,
+                     std::uint64_t memory_budget) {
   // The result goes out last, after the interpreter, the tree and every other end of the run
   // are gone: once the game has the result, nothing of the run is left to answer or wait.
   tessarine::platform::Sender<RunResult> result_sender = std::move(ends.result);
-  RunResult result = [&] {
-    const SyntaxTree tree = std::move(program);
-    RuntimeHooks hooks(std::move(ends), std::move(external_ids));
-    Interpreter interpreter(k_game_stack_limit, hooks, k_game_evaluation);
-    RunResult evaluated = to_run_result(interpreter.eval_node(tree));
-    // While the interpreter, and so the scopes of the last report, still exist.
-    hooks.finish();
-    return evaluated;
+  const SourceSpan whole_program = program.root().span();
+  RunResult result = [&]() -> RunResult {
+    try {
+      const SyntaxTree tree = std::move(program);
+      RuntimeHooks hooks(std::move(ends), std::move(external_ids));
+      Interpreter interpreter(k_game_stack_limit, hooks, k_game_evaluation, memory_budget);
+      RunResult evaluated = to_run_result(interpreter.eval_node(tree));
+      // While the interpreter, and so the scopes of the last report, still exist.
+      hooks.finish();
+      return evaluated;
+    } catch (const std::bad_alloc&) {
+      // The budget keeps programs far below what a machine has, so this is a machine short of
+      // memory: the run ends as a program over its budget does, and the game goes on. Whatever
+      // the run held is let go of before the error is made.
+      return out_of_memory(whole_program);
+    }
   }();
   (void)result_sender.send(std::move(result));
 }

@@ -13,8 +13,8 @@
 
 #include "kestrel_lang/ast.hpp"
 #include "kestrel_lang/controller.hpp"
+#include "kestrel_lang/limits.hpp"
 #include "kestrel_lang/scope.hpp"
-#include "limits.hpp"
 #include "run_channels.hpp"
 #include "run_hooks.hpp"
 
@@ -103,7 +103,10 @@ class RuntimeHooks final : public RunHooks {
 };
 
 // The whole body of a run's thread: evaluates `program` with hooks over `ends`, registering
-// `external_ids` as game functions, and sends the result.
-void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, SyntaxTree program);
+// `external_ids` as game functions and holding the program to `memory_budget`, and sends the
+// result. An allocation the system refuses all the same ends the run as the budget does, with
+// the error spanning the whole program.
+void run_thread_body(RuntimeEnds ends, std::vector<Token> external_ids, SyntaxTree program,
+                     std::uint64_t memory_budget = k_run_memory_budget);
 
 }  // namespace kestrel

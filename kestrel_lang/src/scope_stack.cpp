@@ -30,6 +30,12 @@ void ScopeStack::grow_scopes() {
   scope_room_ = scope_starts_.size();
 }
 
+std::uint64_t ScopeStack::held_values() const {
+  std::uint64_t values = 0;
+  for (std::size_t index = 0; index < count_; ++index) values += bindings_[index].values.size();
+  return values;
+}
+
 Symbol ScopeStack::intern(const Token& key) {
   if (const auto found = symbols_.find(key); found != symbols_.end()) return found->second;
   const auto symbol = static_cast<Symbol>(keys_.size());

@@ -71,6 +71,12 @@ class ScopeStack {
   // The number of scopes; the innermost is scope_count() - 1.
   std::size_t scope_count() const { return scope_count_; }
 
+  // How many entries all scopes hold together.
+  std::size_t entry_count() const { return count_; }
+
+  // How many values the sequences of all entries hold together; looks at every entry.
+  std::uint64_t held_values() const;
+
   // Changes whenever anything in the stack changes, so that an unchanged stack can be known
   // without comparing it.
   std::uint64_t generation() const { return generation_; }

@@ -1,6 +1,7 @@
 // The run controller with real runs on their own threads: phase ids and kinds, call stacks,
 // counts, game-function calls and answers, pausing and unpausing, cancelling, starting over,
 // scope snapshots, and the answer to a run that is over.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "controller_test_support.hpp"
+#include "kestrel_lang/limits.hpp"
 #include "platform/log.hpp"
 #include "test_support.hpp"
 
@@ -204,6 +206,35 @@ TEST(ControllerCalls, AnErrorAnswerEndsTheRunAtTheCall) {
   controller.start_run(parse("var a = 1\nrefuse(5)\na = 2\n"));
   ASSERT_TRUE(testing::run_to_end(controller, false).has_value());
   EXPECT_EQ(show(*controller.result()), "2:[7,10) Interpreter: refused 5");
+}
+
+// Every run of a controller is held to its memory budget: the game's own figure unless the
+// owner sets another. A run over it ends with the error at the node that allocated, whatever
+// its reports and their snapshots cost the game, and the next run starts afresh.
+TEST(ControllerBudget, ARunOverItsBudgetEndsAtTheAllocatingNode) {
+  RunController controller(k_no_pause);
+  EXPECT_EQ(controller.memory_budget(), k_run_memory_budget);
+  controller.set_memory_budget(64 * 1024);
+  controller.start_run(parse("seq s[]\nwhile 1\n    add(s[], 1)\n"));
+  ASSERT_TRUE(finished(controller));
+  EXPECT_EQ(show(*controller.result()), "3:[8,16) Interpreter: out of memory");
+  EXPECT_FALSE(controller.current_phase());
+
+  // The game's figure: 25 copies of a sequence of 65,536 values fit, 35 do not (as in
+  // interpreter_budget_tests.cpp).
+  const auto copies = [](int calls) {
+    return fmt::format(
+        "seq s[]\nwhile size(s[]) < 65536\n    add(s[], 1)\nfun keep(n)\n    seq copy[] = s[]\n"
+        "    if n > 0\n        keep(n - 1)\n    return 0\nkeep({})\n",
+        calls - 1);
+  };
+  controller.set_memory_budget(k_run_memory_budget);
+  controller.start_run(parse(copies(35)));
+  ASSERT_TRUE(finished(controller));
+  EXPECT_EQ(show(*controller.result()), "5:[18,22) Interpreter: out of memory");
+  controller.start_run(parse(copies(25)));
+  ASSERT_TRUE(finished(controller));
+  EXPECT_EQ(show(*controller.result()), "0");
 }
 
 TEST(ControllerCalls, ReportsAfterAnAnswerAreDatedFromIt) {

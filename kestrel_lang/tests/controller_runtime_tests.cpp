@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "controller_test_support.hpp"
-#include "limits.hpp"
+#include "kestrel_lang/limits.hpp"
 #include "platform/thread.hpp"
 #include "runtime.hpp"
 

@@ -1,6 +1,8 @@
 // Limits of the parser: nesting deep enough to exhaust a thread's stack must fail cleanly with
 // the nesting error, while long but flat programs and nesting within the limit still parse.
-// Run under AddressSanitizer, a stack overflow here is a crash, not a failed expectation.
+// Run under AddressSanitizer, a stack overflow here is a crash, not a failed expectation. The
+// guards hold for texts of any length, so they are shown on texts far longer than the language
+// reads; the limit on a text's length is shown last.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -78,12 +80,12 @@ TEST_P(ParserLimits, FailCleanlyOrParse) {
   bool copy_equal = false;
   // Parsing, comparing two parses and destroying the trees all run on the small stack.
   auto thread = tessarine::platform::spawn_named("parser-limits", k_test_stack_size, [&] {
-    const LangResult<SyntaxTree> tree = parse_program(program);
+    const LangResult<SyntaxTree> tree = parse_text(program);
     if (!tree) {
       error = to_string(tree.error());
       return;
     }
-    const LangResult<SyntaxTree> again = parse_program(program);
+    const LangResult<SyntaxTree> again = parse_text(program);
     copy_equal = again && *again == *tree;
   });
   ASSERT_TRUE(thread.has_value()) << thread.error();
@@ -168,6 +170,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LimitCase>& case_info) {
       return std::string(case_info.param.name);
     });
+
+// A text as long as the language reads, made of a declaration and a comment that fills it up to
+// `length` bytes, with `last` (a character of one or more bytes) as its final character.
+std::string text_of_length(std::size_t length, std::string_view last = "a") {
+  std::string text = "var x = 1\n#";
+  text.append(length - text.size() - last.size(), 'a');
+  text += last;
+  return text;
+}
+
+const std::string k_too_long =
+    fmt::format("Lexer: Program too long, at most {} bytes are allowed", k_max_source_bytes);
+
+// The column, on the second line, of byte `offset` of a text_of_length text of ASCII bytes.
+std::size_t column_of(std::size_t offset) {
+  return offset - std::string_view("var x = 1\n").size() + 1;
+}
+
+struct SourceCase {
+  const char* name;
+  std::string text;
+  std::string error;  // empty: the text parses
+};
+
+TEST(SourceLimit, TextsUpToTheLimitAreReadAndLongerOnesFailWhereTheyStopFitting) {
+  const SourceCase cases[] = {
+      {"at the limit", text_of_length(k_max_source_bytes), ""},
+      {"one byte past", text_of_length(k_max_source_bytes + 1),
+       fmt::format("2:{} {}", column_of(k_max_source_bytes), k_too_long)},
+      // A character of two bytes whose second byte lies past the limit does not fit.
+      {"a character across the limit", text_of_length(k_max_source_bytes + 1, "\u00e9"),
+       fmt::format("2:{} {}", column_of(k_max_source_bytes - 1), k_too_long)},
+      // The position counts characters, as the lexer does.
+      {"after wide characters", "\u00e9\u00e9\n" + text_of_length(k_max_source_bytes),
+       fmt::format("3:{} {}", column_of(k_max_source_bytes - 5), k_too_long)},
+      {"far past", repeated("x = 1\n", k_huge), fmt::format("21846:3 {}", k_too_long)},
+  };
+  for (const SourceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const LangResult<SyntaxTree> tree = parse_program(c.text);
+    const LangResult<Declarations> names = lex_all(c.text);
+    if (c.error.empty()) {
+      EXPECT_TRUE(tree.has_value()) << to_string(tree.error());
+      ASSERT_TRUE(names.has_value());
+      EXPECT_EQ(*names, (Declarations{{"x", DeclKind::Var}}));
+    } else {
+      ASSERT_FALSE(tree.has_value());
+      EXPECT_EQ(to_string(tree.error()), c.error);
+      ASSERT_FALSE(names.has_value());
+      EXPECT_EQ(names.error(), tree.error());
+    }
+  }
+}
 
 }  // namespace
 }  // namespace kestrel

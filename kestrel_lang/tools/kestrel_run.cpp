@@ -10,8 +10,10 @@
 // --help prints the usage there.
 // Standard error: one line of statistics, "nodes: N seconds: S nodes/s: R", where N counts the
 // reports the polls received.
-// Exit status 0 for a result (and for --help), 1 for a parse or run-time error of the program,
-// 2 when the file cannot be read or the arguments are wrong.
+// Exit status 0 for a result (and for --help), 1 for a parse or run-time error of the program (a
+// file longer than the language reads fails to parse; a program over its memory budget fails
+// its run), 2 when the file cannot be read or the arguments are wrong, 101 when the run cannot
+// start at all (reported as a fatal failure).
 // --bare runs straight through the interpreter on a thread like the runtime thread (8 MiB
 // stack), with hooks that only count, and N counts the nodes the hooks saw; --tree and
 // --compiled choose how that run is evaluated (the compiled form by default), to compare the two.
@@ -20,7 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -29,7 +31,8 @@
 #include "counting_hooks.hpp"
 #include "interpreter.hpp"
 #include "kestrel_lang/kestrel.hpp"
-#include "limits.hpp"
+#include "kestrel_lang/limits.hpp"
+#include "platform/fatal.hpp"
 #include "platform/thread.hpp"
 
 namespace {
@@ -37,6 +40,10 @@ namespace {
 constexpr int k_exit_result = 0;
 constexpr int k_exit_language_error = 1;
 constexpr int k_exit_bad_input = 2;
+
+// Bytes read past the language's limit on program text: the longest character, so that the first
+// character past the limit is read whole.
+constexpr std::size_t k_bytes_past_limit = 4;
 
 constexpr std::string_view k_usage =
     "usage: kestrel-run [--bare [--tree | --compiled]] FILE\n"
@@ -63,13 +70,18 @@ RunReport run_bare(const std::string& text, kestrel::Evaluation evaluation) {
     report.failed = true;
     return report;
   }
-  kestrel::CountingHooks hooks;
-  kestrel::Interpreter interpreter(kestrel::k_game_stack_limit, hooks, evaluation);
   const auto start = std::chrono::steady_clock::now();
-  const kestrel::LangResult<std::int32_t> result =
-      kestrel::to_run_result(interpreter.eval_node(*program));
+  kestrel::LangResult<std::int32_t> result;
+  try {
+    kestrel::CountingHooks hooks;
+    kestrel::Interpreter interpreter(kestrel::k_game_stack_limit, hooks, evaluation);
+    result = kestrel::to_run_result(interpreter.eval_node(*program));
+    report.nodes = interpreter.evaluated_nodes();
+  } catch (const std::bad_alloc&) {
+    // As a game run ends when the system refuses an allocation within the budget.
+    result = kestrel::out_of_memory(program->root().span());
+  }
   report.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  report.nodes = interpreter.evaluated_nodes();
   report.line = show(result);
   report.failed = !result;
   return report;
@@ -136,7 +148,15 @@ int main(int argc, char** argv) {
     fmt::print(stderr, "kestrel-run: cannot read {}\n", path);
     return k_exit_bad_input;
   }
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  // What lies beyond the language's limit is never read: a few bytes past it are enough for
+  // the parse to say where the text stops fitting.
+  std::string text(kestrel::k_max_source_bytes + k_bytes_past_limit, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (file.bad()) {
+    fmt::print(stderr, "kestrel-run: cannot read {}\n", path);
+    return k_exit_bad_input;
+  }
+  text.resize(static_cast<std::size_t>(file.gcount()));
 
   RunReport report;
   if (bare) {
@@ -147,8 +167,10 @@ int main(int argc, char** argv) {
       return k_exit_bad_input;
     }
     if (!thread->join()) return k_exit_bad_input;
-  } else {
-    report = run_controlled(text);
+  } else if (!tessarine::platform::run_guarded([&] { report = run_controlled(text); })) {
+    // The controller could not start the run (a system short of threads or memory); the hook
+    // has reported it, and the tool ends as the game does after a failure.
+    return tessarine::platform::k_failure_exit_status;
   }
 
   fmt::print("{}\n", report.line);

@@ -109,6 +109,13 @@ std::string format_place(const std::source_location& place) {
   throw FatalError(std::move(failure));
 }
 
+void end_process_after_failure() noexcept {
+  // The report went to the hook already (standard error is unbuffered, "error.log" written
+  // straight through); flushing the buffered streams could wait for a lock the failed thread
+  // held.
+  std::_Exit(k_failure_exit_status);
+}
+
 void set_failure_hook(FailureHook hook) {
   auto shared = hook ? std::make_shared<const FailureHook>(std::move(hook)) : nullptr;
   auto& slot = hook_slot();

@@ -43,8 +43,10 @@ std::string os_thread_name(std::string_view name) {
 void* thread_main(void* raw) {
   std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(raw));
   if (!start->name.empty()) name_current_thread(std::move(start->name));
-  const bool finished = run_guarded(start->body);
-  return finished ? &g_finished_marker : nullptr;
+  // A failure has been reported by the guard; whoever waits for this thread's work would wait
+  // for ever, so the process ends here.
+  if (!run_guarded(start->body)) end_process_after_failure();
+  return &g_finished_marker;
 }
 
 // The stack a thread gets: rounded up to whole pages and to the least the system allows.

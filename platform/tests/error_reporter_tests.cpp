@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error_reporter.hpp"
@@ -84,7 +85,9 @@ struct ThreadFailureCase {
   std::string first_line;  // pattern of the entry's first line
 };
 
-TEST(ErrorReporter, AThreadFailureIsAppendedAndTheProcessGoesOn) {
+// A failure caught by a thread's guard is appended with the thread's name. (On a thread of our
+// own the guard then ends the process: thread_tests.cpp.)
+TEST(ErrorReporter, AThreadFailureIsAppendedWithTheThreadsName) {
   const std::string place = R"(.*error_reporter_tests\.cpp:[0-9]+ \(.*\))";
   const ThreadFailureCase cases[] = {
       {"named", "worker-name", [] { fatal("msg"); }, k_time + R"( \(worker-name\) msg - )" + place},
@@ -100,9 +103,11 @@ TEST(ErrorReporter, AThreadFailureIsAppendedAndTheProcessGoesOn) {
     ScopedFailureHook hook([&file](const Failure& failure) {
       report_error_to(failure_message(failure), std::span(&file, 1));
     });
-    auto thread = spawn_named(c.thread_name, k_system_stack_size, c.body);
-    ASSERT_TRUE(thread);
-    EXPECT_FALSE(thread->join());
+    std::thread thread([&c] {
+      if (*c.thread_name != '\0') name_current_thread(c.thread_name);
+      EXPECT_FALSE(run_guarded(c.body));
+    });
+    thread.join();
 
     const auto text = read_file(file);
     ASSERT_TRUE(text.ends_with("\n")) << text;

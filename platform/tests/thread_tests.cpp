@@ -1,9 +1,12 @@
-// Named threads and the failure guard: names, stack size, failures ending only their thread.
+// Named threads and the failure guard: names, stack size, failures reported and ending the
+// process.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -82,43 +85,54 @@ TEST(NamedThread, HonoursTheRequestedStackSize) {
 struct FailureCase {
   const char* label;
   void (*body)();
-  bool has_message;
-  const char* message;
-  bool has_place;
+  const char* report;  // what the default hook writes to standard error, as a pattern
 };
 
-TEST(FailureGuard, AFailureEndsOnlyItsThreadAndReachesTheHook) {
+// Blocks the calling thread for good: the failed thread's process must end by itself, as the
+// game's loops and kestrel-run wait on a thread that failed. A process that does not end fails
+// the test by its time limit.
+[[noreturn]] void wait_for_ever() {
+  auto ends = make_channel<int>();
+  (void)ends.second.recv();  // the sender lives on in `ends`: nothing ever arrives
+  std::abort();
+}
+
+// Each failure in a child process, whose main thread waits for good on a thread that fails: the
+// failure is reported through the hook, then the process ends with the failure status.
+TEST(FailureGuard, AFailureOnAThreadIsReportedAndEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   const FailureCase cases[] = {
-      {"fatal", [] { fatal("World has no levels"); }, true, "World has no levels", true},
-      {"standard", [] { throw std::runtime_error("Sink creation failed"); }, true,
-       "Sink creation failed", false},
-      {"non-text", [] { throw 42; }, false, "", false},
+      {"fatal", [] { fatal("World has no levels"); },
+       "Fatal failure: World has no levels - [^\\n]*thread_tests\\.cpp:"},
+      {"standard", [] { throw std::runtime_error("Sink creation failed"); },
+       "Fatal failure: Sink creation failed"},
+      {"non-text", [] { throw 42; }, "Fatal failure: \\(no message\\)"},
   };
-  test_support::FailureCatcher catcher;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    bool after_failure = false;
-    auto thread = spawn_named("worker", k_system_stack_size, [&] {
-      c.body();
-      after_failure = true;
-    });
-    ASSERT_TRUE(thread);
-    EXPECT_FALSE(thread->join());
-    EXPECT_FALSE(after_failure);
-    const auto failure = catcher.failures.try_recv();
-    ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->has_message, c.has_message);
-    EXPECT_EQ(failure->message, c.message);
-    if (c.has_place) {
-      EXPECT_NE(failure->place.find("thread_tests.cpp:"), std::string::npos);
-    }
-    EXPECT_FALSE(failure->backtrace.empty());
+    EXPECT_EXIT(
+        {
+          set_failure_hook(nullptr);  // the default hook writes to standard error
+          auto thread = spawn_named("worker", k_system_stack_size, c.body);
+          if (!thread) std::abort();
+          wait_for_ever();
+        },
+        ::testing::ExitedWithCode(k_failure_exit_status), c.report);
   }
-  // The process goes on: another thread runs to its end without reaching the hook.
-  auto healthy = spawn_named("worker", k_system_stack_size, [] {});
-  ASSERT_TRUE(healthy);
-  EXPECT_TRUE(healthy->join());
-  EXPECT_EQ(catcher.failures.try_recv(), std::unexpected(RecvError::Empty));
+}
+
+TEST(FailureGuard, TheHookSeesTheFailureBeforeTheProcessEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        set_failure_hook([](const Failure& failure) {
+          std::fprintf(stderr, "hook: %s in %s\n", failure.message.c_str(),
+                       std::string(current_thread_name()).c_str());
+        });
+        ASSERT_TRUE(spawn_detached("kestrel-exe", k_run_stack_size, [] { fatal("run failed"); }));
+        wait_for_ever();
+      },
+      ::testing::ExitedWithCode(k_failure_exit_status), "hook: run failed in kestrel-exe");
 }
 
 TEST(FailureGuard, GuardsTheCallingThreadToo) {
@@ -162,10 +176,6 @@ TEST(JoinUntil, TakesAnEndedThreadAndLeavesARunningOneJoinable) {
   EXPECT_EQ(thread->join_until(Clock::now() + std::chrono::seconds(20)), std::optional(true));
   EXPECT_FALSE(thread->joinable());
 
-  test_support::FailureCatcher catcher;
-  auto failing = spawn_named("net-fail", k_system_stack_size, [] { fatal("post failed"); });
-  ASSERT_TRUE(failing) << failing.error();
-  EXPECT_EQ(failing->join_until(Clock::now() + std::chrono::seconds(20)), std::optional(false));
   EXPECT_EQ(done_rx.recv(), 1);
 }
 
@@ -185,14 +195,6 @@ TEST(JoinUntil, ADetachedHandleLetsItsThreadRunOn) {
   }  // the handle goes without waiting: the thread is still held by `go`
   (void)go_tx.send(1);
   EXPECT_EQ(done_rx.recv(), 1);
-}
-
-TEST(DetachedThread, AFailureReachesTheHookAndTheProcessGoesOn) {
-  test_support::FailureCatcher catcher;
-  ASSERT_TRUE(spawn_detached("kestrel-exe", k_run_stack_size, [] { fatal("run failed"); }));
-  const auto failure = catcher.failures.recv();
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->message, "run failed");
 }
 
 TEST(TerminateHandler, ReportsTheUncaughtExceptionBeforeAborting) {

@@ -131,6 +131,11 @@ class RunController {
   void set_external_ids(std::vector<Token> ids) { external_ids_ = std::move(ids); }
   const std::vector<Token>& external_ids() const { return external_ids_; }
 
+  // The memory budget of every later run, in bytes as the interpreter counts what a program
+  // holds; the language's own budget unless set (tests set small ones to reach it quickly).
+  void set_memory_budget(std::uint64_t bytes) { memory_budget_ = bytes; }
+  std::uint64_t memory_budget() const { return memory_budget_; }
+
   PauseDuration pause() const { return pause_; }
   // The newest report; absent before the first one and once the result is in.
   const std::optional<PhaseReport>& current_phase() const { return current_phase_; }
@@ -182,6 +187,7 @@ class RunController {
   std::optional<RunResult> result_;
   std::optional<ExternalCall> pending_call_;
   std::vector<Token> external_ids_;
+  std::uint64_t memory_budget_;
   RunCounts run_counts_;
   // The count of each entry of run_counts_ at the last settle, in the same order; entries
   // counted first after it are not here.

@@ -16,7 +16,8 @@ namespace kestrel {
 
 // The tree of a whole program text, whose root is Empty when it holds no statement, else a Line
 // or a right-leaning LinePair chain of its top-level lines; or the first error met (stage Lexer
-// or Parser).
+// or Parser). A text longer than k_max_source_bytes is not read: it fails at once, at the first
+// character past the limit.
 LangResult<SyntaxTree> parse_program(std::string_view text);
 
 // What kind of name a declaration keyword introduces.
@@ -26,7 +27,8 @@ enum class DeclKind : std::uint8_t { Var, Fun, Seq };
 using Declarations = std::set<std::pair<std::string, DeclKind>>;
 
 // Lexes all of `text` and collects every name that follows `var`, `fun` or `seq` (and the names
-// directly after such a name), for the code editor's completion.
+// directly after such a name), for the code editor's completion. A text longer than
+// k_max_source_bytes fails as parse_program does.
 LangResult<Declarations> lex_all(std::string_view text);
 
 }  // namespace kestrel

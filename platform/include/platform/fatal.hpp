@@ -38,9 +38,19 @@ class FatalError {
 };
 
 // Ends the calling thread: unwinds to the thread's failure guard, which hands the failure to the
-// fatal-error hook. On the main thread and the compute thread this ends the game.
+// fatal-error hook. On a thread of our own (see thread.hpp) the guard then ends the process; on
+// the main thread its guard returns, and the program ends with its failure status.
 [[noreturn]] void fatal(std::string message,
                         std::source_location place = std::source_location::current());
+
+// The status a process ends with after a failure on one of its threads; the game's main thread
+// ends with the same one.
+inline constexpr int k_failure_exit_status = 101;
+
+// Ends the process at once with k_failure_exit_status, once a failure has been reported: no
+// destructors run and no other thread is waited for, so that nothing a failed thread left
+// behind (a lock it held, a result another thread waits for) can keep the process alive.
+[[noreturn]] void end_process_after_failure() noexcept;
 
 // Installs the hook every failure reaches; replaces the previous one. Any thread, any time.
 void set_failure_hook(FailureHook hook);

@@ -1,6 +1,6 @@
 // Named threads and the failure guard every thread runs under: a broken invariant (or any
-// escaping exception) ends only the thread it happens on and reaches the fatal-error hook.
-// Any thread.
+// escaping exception) reaches the fatal-error hook, and on a thread started here then ends the
+// process. Any thread.
 #pragma once
 
 #include <pthread.h>
@@ -28,7 +28,7 @@ class JoinHandle {
   JoinHandle& operator=(JoinHandle&& other) noexcept;
   ~JoinHandle();
 
-  // Waits for the thread; true when its body finished without failure.
+  // Waits for the thread; true when its body finished (a body that fails ends the process).
   [[nodiscard]] bool join();
 
   // Waits for the thread until `deadline` at most: its result as join gives it, or none when it
@@ -52,8 +52,9 @@ class JoinHandle {
 };
 
 // Starts `body` on a new thread named `name` (empty: unnamed) with a stack of `stack_size`
-// bytes (k_system_stack_size: the default), under the failure guard. Fails only when the
-// system refuses the thread.
+// bytes (k_system_stack_size: the default), under the failure guard; a failure of the body is
+// reported and ends the process (end_process_after_failure). Fails only when the system refuses
+// the thread.
 [[nodiscard]] std::expected<JoinHandle, std::string> spawn_named(std::string name,
                                                                  std::size_t stack_size,
                                                                  std::function<void()> body);
@@ -71,7 +72,8 @@ void name_current_thread(std::string name);
 [[nodiscard]] std::string_view current_thread_name() noexcept;
 
 // The failure guard: runs `body`, and when a failure or any other exception escapes it, hands
-// the failure to the fatal-error hook. True when the body finished without failure.
+// the failure to the fatal-error hook. True when the body finished without failure. The caller
+// decides what a failure ends: the main thread returns from the program.
 bool run_guarded(const std::function<void()>& body);
 
 // The last resort for exceptions that escape where no guard can catch them (a noexcept

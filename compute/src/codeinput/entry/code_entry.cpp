@@ -12,6 +12,7 @@
 #include "codeinput/entry/edit_history.hpp"
 #include "codeinput/run_bank.hpp"
 #include "codetext/text_columns.hpp"
+#include "kestrel_lang/limits.hpp"
 #include "kestrel_lang/parse.hpp"
 #include "limits.hpp"
 #include "platform/clock.hpp"
@@ -20,6 +21,7 @@
 #include "tessarine_compute/markup/markup_text_block.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"
+#include "tessarine_translation/language.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -56,6 +58,16 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
 }
 
 }  // namespace
+
+std::string program_too_long_text() {
+  std::string text = translation::with_current_language([](std::string_view language) {
+    return std::string(translation::translate(language, k_program_too_long));
+  });
+  if (const std::size_t at = text.find("{}"); at != std::string::npos) {
+    text.replace(at, 2, std::to_string(kestrel::k_max_source_bytes));
+  }
+  return text;
+}
 
 codetext::Position span_start(const kestrel::SourceSpan& span) {
   return {one_based_to_index(span.start_column), one_based_to_index(span.start_line)};
@@ -133,8 +145,14 @@ bool CodeEntry::compile(Pacing pacing) {
   halted = false;
   run_ended = false;
 
-  auto program = kestrel::parse_program(codetext::join_lines(*text.lines));
+  const std::string source = codetext::join_lines(*text.lines);
+  auto program = kestrel::parse_program(source);
   if (!program) {
+    // A text loaded longer than the language reads is not read at all; the player is told so in
+    // the interface's words, where the text stops fitting.
+    if (source.size() > kestrel::k_max_source_bytes) {
+      program.error().message = program_too_long_text();
+    }
     const kestrel::SourceSpan& span = program.error().span;
     // A parse error may sit on the line after the last one (an unfinished block at the end);
     // the caret stays within the text.
@@ -186,6 +204,11 @@ CodeEntryEvents CodeEntry::step_run(RunPoll poll) {
     edited = false;
     reset_run();
     events.raise({CodeEntryEvent::Reset{}});
+  }
+
+  if (text.refused_too_long) {
+    text.refused_too_long = false;
+    show_too_long();
   }
 
   if (!poll.frozen && poll.advance && !halted) {
@@ -283,7 +306,8 @@ void CodeEntry::take_result(const kestrel::RunResult& result,
   finished_at = platform::seconds_since_start();
   run_ended = true;
   code_hash = text_hash(*text.lines);
-  if (!error) {
+  if (!error || error == too_long_) {
+    error.reset();
     std::optional<kestrel::LangError> shown;
     if (!result) {
       shown = result.error();
@@ -390,6 +414,19 @@ void CodeEntry::set_annotations(codetext::LineAnnotations annotations) {
       annotations.empty()
           ? codetext::no_annotations()
           : std::make_shared<const codetext::LineAnnotations>(std::move(annotations));
+}
+
+void CodeEntry::show_too_long() {
+  const codetext::Position at = text.cursor;
+  code_hash = text_hash(*text.lines);
+  error = std::make_shared<const CodeError>(
+      CodeError{code_hash,
+                at,
+                kestrel::LangError{program_too_long_text(),
+                                   {at.line + 1, at.col + 1, at.line + 1, at.col + 2},
+                                   kestrel::ErrorStage::Lexer},
+                {}});
+  too_long_ = error;
 }
 
 void CodeEntry::reveal(codetext::Position position) {

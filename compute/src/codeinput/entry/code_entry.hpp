@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -48,6 +49,15 @@ enum class Pacing : bool { paced, unpaced };
 // The message a robot program that ends normally in a dark stage fails with: the dark stages
 // must be survived, not left.
 inline constexpr std::string_view k_dark_stop_message = "dark stop";
+
+// The notice of a program text as long as a program may be: shown where an edit that would
+// make it longer was refused, and as the error of a loaded text longer than that. "{}" is the
+// limit in bytes.
+inline constexpr std::string_view k_program_too_long =
+    "Program too long\n\nA program may hold at most {} bytes";
+
+// k_program_too_long in the current interface language, with the limit in place.
+[[nodiscard]] std::string program_too_long_text();
 
 // Where `span` starts as a text position: its one-based column and line made zero-based.
 [[nodiscard]] codetext::Position span_start(const kestrel::SourceSpan& span);
@@ -193,8 +203,13 @@ struct CodeEntry : CodeEntryState {
   void set_annotations(codetext::LineAnnotations annotations);
   // Scrolls to `position` and then to four lines below it, so that lines after it show too.
   void reveal(codetext::Position position);
+  // Shows k_program_too_long at the caret, where an edit was refused.
+  void show_too_long();
 
   EditClockSource clock_;
+  // The notice of a refused edit while it is shown: a run's end replaces it with the run's own
+  // error.
+  SharedCodeError too_long_;
 };
 
 }  // namespace tessarine::compute::codeinput

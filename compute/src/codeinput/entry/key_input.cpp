@@ -203,12 +203,35 @@ bool is_typeable(char32_t c) {
   return c <= 0x10FFFF;
 }
 
+// A character typed into `entry`: carriage return splits the line or takes the completion
+// picked with the keys, other characters that may enter the text are inserted and may open the
+// completion list.
+void type_character(TextEntry& entry, char32_t c, Autocomplete autocomplete) {
+  if (c == U'\r') {
+    if (!entry.suggestions.empty() && entry.suggestion_moved) {
+      entry.accept_suggestion();
+    } else {
+      entry.split_line();
+    }
+    return;
+  }
+  if (!is_typeable(c)) return;
+  entry.insert_char(c);
+  if (autocomplete == Autocomplete::no || codetext::is_white_space(c)) return;
+  const std::string_view line = entry.lines[entry.cursor.line];
+  // No completion inside a comment.
+  if (line.substr(0, codetext::char_to_byte(line, entry.cursor.col)).find('#') ==
+      std::string_view::npos) {
+    entry.refresh_suggestions();
+  }
+}
+
 }  // namespace
 
 void TextEntry::key_pressed(VirtualKey key, Modifiers modifiers, Clipboard& clipboard) {
+  const BeforeEdit before = before_edit();
   last_action = clock_();
   drag_anchor.reset();
-  const auto before = cursor;
   const auto held = modifiers.for_keys();
   if (held == Modifiers{}) {
     plain_key(*this, key);
@@ -220,30 +243,17 @@ void TextEntry::key_pressed(VirtualKey key, Modifiers modifiers, Clipboard& clip
     ctrl_shift_key(*this, key);
   }
   // Any combination with Alt binds nothing here: those keys belong to the game's shortcuts.
-  if (cursor != before) close_suggestions();
+  if (cursor != before.cursor) close_suggestions();
+  keep_within_source_limit(before);
 }
 
 void TextEntry::char_typed(char32_t c, Autocomplete autocomplete) {
   // Tab arrives as a key as well; as a character it would put a tab into the text.
   if (c == U'\t') return;
+  const BeforeEdit before = before_edit();
   last_action = clock_();
-  if (c == U'\r') {
-    if (!suggestions.empty() && suggestion_moved) {
-      accept_suggestion();
-    } else {
-      split_line();
-    }
-    return;
-  }
-  if (!is_typeable(c)) return;
-  insert_char(c);
-  if (autocomplete == Autocomplete::no || codetext::is_white_space(c)) return;
-  const std::string_view line = lines[cursor.line];
-  // No completion inside a comment.
-  if (line.substr(0, codetext::char_to_byte(line, cursor.col)).find('#') ==
-      std::string_view::npos) {
-    refresh_suggestions();
-  }
+  type_character(*this, c, autocomplete);
+  keep_within_source_limit(before);
 }
 
 }  // namespace tessarine::compute::codeinput

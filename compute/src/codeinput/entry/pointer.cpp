@@ -129,8 +129,10 @@ bool TextEntry::press(float x, float y, std::uint32_t width, std::uint32_t heigh
   if (p.y < static_cast<float>(text_top_px) - row_gap_px() / 2.0F) return false;
 
   if (const auto row = suggestion_at(x, y, width, height)) {
+    const BeforeEdit before = before_edit();
     suggestion_index = *row;
     apply_suggestion();
+    keep_within_source_limit(before);
     return true;
   }
   if (on_scrollbar) {

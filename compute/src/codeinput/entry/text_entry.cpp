@@ -9,10 +9,17 @@
 #include <utility>
 
 #include "codetext/text_columns.hpp"
+#include "kestrel_lang/limits.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 
 namespace tessarine::compute::codeinput {
+
+std::size_t program_bytes(const std::vector<std::string>& lines) {
+  std::size_t bytes = lines.empty() ? 0 : lines.size() - 1;
+  for (const std::string& line : lines) bytes += line.size();
+  return bytes;
+}
 
 TextEntry::TextEntry(EditClockSource clock) : clock_(std::move(clock)) {
   const auto long_ago = clock_() - k_ungrouped_edit_age;
@@ -95,6 +102,26 @@ void TextEntry::start_edit() {
 void TextEntry::finish_edit() {
   history.drop_if_unchanged(text_hash(*lines));
   refresh_vocabulary();
+}
+
+TextEntry::BeforeEdit TextEntry::before_edit() const {
+  // Sharing the lines costs the edit one copy of the list, which is less than the hash and the
+  // scan for names every edit makes.
+  return {lines, cursor, selection, scroll, history, last_edit};
+}
+
+void TextEntry::keep_within_source_limit(const BeforeEdit& before) {
+  if (lines.shares_with(before.lines)) return;  // nothing was changed
+  const std::size_t bytes = program_bytes(*lines);
+  if (bytes <= kestrel::k_max_source_bytes || bytes <= program_bytes(*before.lines)) return;
+  lines = before.lines;
+  cursor = before.cursor;
+  selection = before.selection;
+  scroll = before.scroll;
+  history = before.history;
+  last_edit = before.last_edit;
+  close_suggestions();
+  refused_too_long = true;
 }
 
 codetext::ConstrainedLines TextEntry::constrained() const {

@@ -69,6 +69,10 @@ struct LanguageFeatures {
 // Whether typing a character opens the completion list for the word being typed.
 enum class Autocomplete : bool { no, yes };
 
+// The bytes of the program text that `lines` make, joined by line feeds as the language reads
+// them.
+[[nodiscard]] std::size_t program_bytes(const std::vector<std::string>& lines);
+
 // Reads the monotonic clock; tests pass their own so that grouping never needs real waiting.
 using EditClockSource = std::function<EditorClock::time_point()>;
 
@@ -82,6 +86,10 @@ struct TextEntry : TextEntryView {
   std::vector<robo_api::Api> available_functions;  // what this entry's programs may call
   Vocabulary vocabulary;
   LanguageFeatures features;
+  // Set when a key, a typed character or a press was refused because its edit would have made
+  // the text longer than the longest program the language reads, and longer than it was; the
+  // code entry takes it to tell the player. A text loaded longer than that still shrinks.
+  bool refused_too_long = false;
 
   // --- The whole text -------------------------------------------------------------------
 
@@ -167,13 +175,15 @@ struct TextEntry : TextEntryView {
   // One key press with the modifiers held: the editing and navigation bindings for no
   // modifier, Shift, Ctrl and Ctrl+Shift; any combination with Alt does nothing. Every press
   // counts as an action and ends a pointer drag; a caret that moved closes the completion list.
+  // An edit (a paste, say) that would grow the text past the language's limit is refused.
   void key_pressed(compute::common::VirtualKey key, compute::common::Modifiers modifiers,
                    compute::common::Clipboard& clipboard);
 
   // One typed character: carriage return splits the line (or takes the completion the player
   // picked with the keys), tab and control, surrogate and private-use characters are dropped,
   // anything else is inserted. With autocomplete the list then opens for the word being typed,
-  // unless the character is white space or the line has a comment marker before the caret.
+  // unless the character is white space or the line has a comment marker before the caret. A
+  // character that would grow the text past the language's limit is refused.
   void char_typed(char32_t c, Autocomplete autocomplete);
 
   // --- Completion -----------------------------------------------------------------------
@@ -286,6 +296,22 @@ struct TextEntry : TextEntryView {
   void clear_blank_line(std::uint64_t line);
 
  private:
+  // The text with its caret, selection, scroll and history as they were before an edit.
+  struct BeforeEdit {
+    codetext::SharedLines lines;
+    codetext::Position cursor;
+    std::optional<codetext::Selection> selection;
+    std::uint64_t scroll = 0;
+    EditHistory history;
+    EditorClock::time_point last_edit;
+  };
+  [[nodiscard]] BeforeEdit before_edit() const;
+
+  // Puts back the text as it was before an edit that took it past the longest program the
+  // language reads and made it longer, and marks the edit refused: a program text grows only
+  // as far as it can still be run.
+  void keep_within_source_limit(const BeforeEdit& before);
+
   // The caret line's character count.
   [[nodiscard]] std::uint64_t cursor_line_chars() const;
 

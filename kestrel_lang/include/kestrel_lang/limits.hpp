@@ -40,6 +40,28 @@ static_assert(k_max_block_depth == k_max_nesting_depth,
 // one still fits the language's 32-bit numbers.
 inline constexpr std::size_t k_max_sequence_length = 2147483646;
 
+// What a run's program may hold, in bytes as the interpreter counts them (k_held_value_bytes for
+// every value of every sequence, stored, passed or copied for a loop or a literal, and
+// k_held_entry_bytes for every entry of every scope): 2 million values, twice the longest
+// sequence of the benchmarks and far beyond any kept solution. A run at its budget, with the
+// scope snapshots its reports hand the game, takes about 100 MB, so that the robot's and the
+// probe's runs and the reference's live demos all at their budgets stay far under the memory of
+// a small machine. Reaching it ends the run with "out of memory" at the statement that allocated.
+inline constexpr std::uint64_t k_run_memory_budget = std::uint64_t{16} * 1024 * 1024;
+
+// What one sequence value counts towards the budget: its number and flag as stored.
+inline constexpr std::uint64_t k_held_value_bytes = 8;
+
+// What one scope entry counts towards the budget: the interpreter's slot (64 bytes) and its copy
+// in the scope snapshot the game holds.
+inline constexpr std::uint64_t k_held_entry_bytes = 256;
+
+// The longest program text the language reads, in bytes: room for the deepest blocks the parser
+// admits (200 levels take 80 KB of indentation) and for four times the longest kept solution
+// (27 KB), while the tree, the interpreter's form of it and its compiled code, which cost about
+// 230 bytes a byte of text, stay near 30 MB.
+inline constexpr std::size_t k_max_source_bytes = std::size_t{128} * 1024;
+
 // How long an unpaced run may hold its reports back before handing them to the game as one
 // burst: far below a game turn, so the game sees the run as promptly as it polls, yet long
 // enough that thousands of reports share one hand-over and one scope snapshot.
