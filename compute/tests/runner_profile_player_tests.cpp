@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <string>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "progress/save_json.hpp"
 #include "runner/profile_player.hpp"

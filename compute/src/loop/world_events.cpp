@@ -202,9 +202,12 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
           state.start_pending = false;
         } else if constexpr (std::is_same_v<Event, event::ExitPressed>) {
           // Notices the level owes come before the way out, as on a level just completed, where
-          // they cover the exit; held back for a hint, they come now, the exit being its answer.
+          // they cover the exit. A hint they wait for takes the press as its answer, as a click
+          // on it would be, and the notices follow once no such hint is up or due.
           if (completion_notices_owed(state.level())) {
-            show_completion_notices(state, now);
+            if (!overlay::notices_wait(state.overlay, overlay_inputs(state))) {
+              show_completion_notices(state, now);
+            }
           } else if (links.screens != nullptr && links.screens->open_facility(state)) {
             play_cue(state, sound::Cue::Facility, links);
           }

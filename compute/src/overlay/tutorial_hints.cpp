@@ -47,7 +47,7 @@ bool dark_stage_introduced(F f) {
   return f.dark_stage_failed() || f.done(K::FailDarkStage);
 }
 // The failure hints are read before the notices the failure brings, and leave on a run, a stage
-// click or the exit (which the notices then precede).
+// click or the exit, which the notices then cover as they would on a completed level.
 bool failure_read_since(F f, double since) {
   return run_or_pip_since(f, since) || after(f.inputs().world.exit_level_button.click_time, since);
 }

@@ -50,16 +50,11 @@ constexpr std::string_view k_level = "5f54";
 // The kept program's rib walk, given up after 60 rounds: enough for every visible stage, not for
 // the second dark one, which then ends stopped.
 const std::vector<std::string> k_gives_up = {
-    "var came_in = 0",
-    "var steps = 0",
-    "while steps < 60",
-    "    if robo_detect_adjacent() is 3",
-    "        robo_forward()",
-    "        came_in = 1",
-    "    else if came_in is 1",
-    "        robo_left()",
-    "        robo_left()",
-    "        robo_forward()",
+    "var came_in = 0",          "var steps = 0",
+    "while steps < 60",         "    if robo_detect_adjacent() is 3",
+    "        robo_forward()",   "        came_in = 1",
+    "    else if came_in is 1", "        robo_left()",
+    "        robo_left()",      "        robo_forward()",
     "    steps += 1",
 };
 
@@ -163,12 +158,11 @@ class DarkFailureTurn : public testing::Test {
     using compute::common::ButtonState;
     using compute::common::MouseButton;
     const compute::input::InputInstant now = at();
-    compute::input::handle_mouse_input(mouse_, state_, front_,
-                                       compute::common::CursorMoved{x, y}, {}, now);
+    compute::input::handle_mouse_input(mouse_, state_, front_, compute::common::CursorMoved{x, y},
+                                       {}, now);
     for (const ButtonState pressed : {ButtonState::Pressed, ButtonState::Released}) {
       compute::input::handle_mouse_input(
-          mouse_, state_, front_, compute::common::MouseInput{MouseButton::Left, pressed}, {},
-          now);
+          mouse_, state_, front_, compute::common::MouseInput{MouseButton::Left, pressed}, {}, now);
     }
   }
 
@@ -225,7 +219,7 @@ class DarkFailureTurn : public testing::Test {
   }
 
   compute::world::Now now_{platform::seconds_since_start(),
-                          compute::world::UtcTime{std::chrono::seconds(1'700'000'000)}};
+                           compute::world::UtcTime{std::chrono::seconds(1'700'000'000)}};
   compute::State state_ = compute::State::create(1920, 1080, compute::Fullscreen::no);
   std::unique_ptr<compute::loop::PanelRuns> runs_;
   compute::loop::TurnLinks links_;
@@ -268,23 +262,33 @@ TEST_F(DarkFailureTurn, TheFailureHintComesFirstAndTheNoticesAfterIt) {
   EXPECT_FALSE(state_.facility->viewing);
 }
 
-TEST_F(DarkFailureTurn, TheExitAnswersTheHintAndTheNoticesComeBeforeTheMail) {
+TEST_F(DarkFailureTurn, TheExitAnswersEachFailureHintAndTheNoticesComeBeforeTheMail) {
   play_until_the_failure_shows();
   ASSERT_EQ(hint(), TutorialOverlay::FailDarkStage);
 
-  // The exit: the notices come instead of the facility, the note waiting behind them.
+  // The exit answers the failure hint: the note that the level did not count comes next, before
+  // any notice and instead of the facility.
   click(state_.world->exit_level_button);
   settle();
-  EXPECT_FALSE(state_.facility->viewing) << "the notices come before the way out";
-  EXPECT_TRUE(state_.info_panel->reading());
   EXPECT_TRUE(state_.done_overlays->contains(TutorialOverlay::FailDarkStage));
-  read_notices();
-  EXPECT_EQ(hint(), TutorialOverlay::FailDarkStage2) << "the note that the level did not count";
+  EXPECT_EQ(hint(), TutorialOverlay::FailDarkStage2);
+  EXPECT_FALSE(state_.info_panel->reading()) << "no notice before the note";
+  EXPECT_FALSE(state_.facility->viewing);
 
-  // The exit again: now the facility, with the mail the opened levels bring.
+  // The exit again answers the note; the notices the solved visible stages brought cover the
+  // way out, as on a completed level.
   click(state_.world->exit_level_button);
   settle();
   EXPECT_TRUE(state_.done_overlays->contains(TutorialOverlay::FailDarkStage2));
+  EXPECT_FALSE(hint().has_value());
+  EXPECT_FALSE(state_.facility->viewing) << "the notices come before the way out";
+  EXPECT_TRUE(state_.info_panel->reading());
+  read_notices();
+  EXPECT_EQ(state_.level().scans_read, state_.level().unlocks->size());
+
+  // Then the facility, with the mail the opened levels bring.
+  click(state_.world->exit_level_button);
+  settle();
   EXPECT_TRUE(state_.facility->viewing);
   EXPECT_TRUE(state_.facility->company.message.has_value());
 }
