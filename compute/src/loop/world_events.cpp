@@ -203,8 +203,9 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
         } else if constexpr (std::is_same_v<Event, event::ExitPressed>) {
           // Notices the level owes come before the way out, as on a level just completed, where
           // they cover the exit. A hint they wait for takes the press as its answer, as a click
-          // on it would be, and the notices follow once no such hint is up or due.
-          if (completion_notices_owed(state.level())) {
+          // on it would be, and the notices follow once no such hint is up or due. Notices on
+          // screen already are left by the exit (its key) as ever: they come again with the level.
+          if (completion_notices_owed(state.level()) && !state.info_panel->reading()) {
             if (!overlay::notices_wait(state.overlay, overlay_inputs(state))) {
               show_completion_notices(state, now);
             }
