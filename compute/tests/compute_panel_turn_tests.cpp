@@ -52,6 +52,7 @@ class RequestingEditor final : public EditorRuns {
   }
   std::string pending_calls_text() const override { return "PendingCalls"; }
   void finish_stage() override {}
+  void stage_lost() override {}
   void reset_runs() override {}
   world::SharedCodeMap programs() const override {
     return world::make_code_map({{CodeableKind::Robot, {"robo_forward()"}}});

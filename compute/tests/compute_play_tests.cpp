@@ -594,6 +594,48 @@ TEST_F(PlayTest, AProbeComputingAcrossTheStageEndsScoresAsTheRunnerDoesOnEveryRu
   }
 }
 
+// A probe level whose robot falls at its first step (nothing lies north of its start) while
+// the probe's program would turn for ever.
+constexpr std::string_view k_lost_probe_level =
+    "#!next id{b002} name{Left Behind} api{robo_forward(), probo_left()}\n"
+    "x\n.\ns\n";
+
+TEST_F(PlayTest, ALostStageEndsEveryUnitsRunAndItsCountsStop) {
+  play_document(k_lost_probe_level, "b002");
+  type_robot_program({"robo_forward()"});
+  codeinput::CodeEntry& probe = panel().entries.at(CodeableKind::Probe);
+  probe.text.set_lines(codetext::SharedLines(std::vector<std::string>{"loop", "    probo_left()"}));
+  click_run();
+
+  ASSERT_TRUE(turn_until([&] { return state_.level().stages.front()->outcome.has_value(); }));
+  EXPECT_EQ(state_.level().stages.front()->outcome, world::StageOutcome::Fell);
+  // The robot's entry shows its fall; nothing runs once the probe's call under way is played out.
+  ASSERT_TRUE(turn_until([&] {
+    const world::Probe& flying = *state_.level().probe;
+    return robot().error != nullptr && !runs_->any_run() && !flying.moves && !flying.api_process;
+  })) << "the probe's program ran on over the lost stage";
+  EXPECT_EQ(robot().error->error.message, "Robot fell");
+  EXPECT_TRUE(probe.compute->cancelled());
+  EXPECT_FALSE(probe.error) << "the stop is no error of the probe's program";
+  EXPECT_TRUE(panel().pending_calls->empty()) << "no call goes to the world any more";
+
+  const auto total = [&] {
+    std::uint64_t phrases = 0;
+    for (const world::UnitRunStats& unit : runs_->run_stats()) phrases += unit.total_node_count;
+    return phrases;
+  };
+  const std::uint64_t counted = total();
+  const world::Probe probe_before = *state_.level().probe;
+  const world::RunScores shown = state_.live_scores;
+  for (int i = 0; i < 200; ++i) turn();
+  EXPECT_EQ(total(), counted) << "the counts stop with the stage";
+  EXPECT_EQ(state_.live_scores.run_size, shown.run_size);
+  EXPECT_EQ(state_.level().probe->facing, probe_before.facing) << "the probe turns no more";
+  EXPECT_EQ(state_.level().probe->pos, probe_before.pos);
+  EXPECT_FALSE(state_.start_pending);
+  EXPECT_FALSE(probe.error);
+}
+
 TEST_F(PlayTest, AProgramThatDoesNotParseStartsNoRunAndItsEntryShowsTheError) {
   std::vector<sound::Cue> cues;
   links_.cue_heard = [&](sound::Cue cue) { cues.push_back(cue); };

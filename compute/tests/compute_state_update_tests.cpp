@@ -68,6 +68,7 @@ class ScriptedEditor final : public EditorRuns {
   }
   std::string pending_calls_text() const override { return "PendingCalls"; }
   void finish_stage() override { ++banked; }
+  void stage_lost() override { ++lost; }
   void reset_runs() override { ++resets; }
   world::SharedCodeMap programs() const override {
     return world::make_code_map({{CodeableKind::Robot, {"robo_forward()"}}});
@@ -84,6 +85,7 @@ class ScriptedEditor final : public EditorRuns {
   std::uint64_t progress = 0;
   std::vector<codeinput::Pacing> starts;
   int banked = 0;
+  int lost = 0;
   int resets = 0;
   bool running = false;
 
@@ -194,6 +196,7 @@ TEST_F(StateUpdateTest, AFailedDarkStageOfAnUnsolvedLevelIsReportedOnce) {
   EXPECT_EQ(dark_fails_[0].profile, state_.current_profile().profile_id);
   EXPECT_TRUE(world::code_maps_equal(*dark_fails_[0].code, *editor_->programs()));
   EXPECT_EQ(editor_->banked, 1) << "a failed stage banks nothing";
+  EXPECT_EQ(editor_->lost, 1) << "the failed stage ends the runs";
   EXPECT_FALSE(net_.scores.second.try_recv());
 }
 

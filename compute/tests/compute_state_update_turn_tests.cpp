@@ -50,6 +50,7 @@ class StubEditor final : public EditorRuns {
   }
   std::string pending_calls_text() const override { return "PendingCalls"; }
   void finish_stage() override { ++banked; }
+  void stage_lost() override { ++lost; }
   void reset_runs() override { ++resets; }
   world::SharedCodeMap programs() const override {
     return world::make_code_map({{CodeableKind::Robot, program}});
@@ -65,6 +66,7 @@ class StubEditor final : public EditorRuns {
   std::vector<std::string> program{"robo_forward()"};
   std::uint64_t nodes = 1;
   int banked = 0;
+  int lost = 0;
   int resets = 0;
 };
 
@@ -265,6 +267,7 @@ struct EventCase {
   std::vector<Cue> cues;
   bool start_pending;
   int banked;
+  int lost;
   int resets;
   int facility_opened;
   std::vector<std::pair<bool, std::size_t>> scans;
@@ -273,39 +276,46 @@ struct EventCase {
 
 TEST_F(TurnTest, EachWorldEventReachesItsHandling) {
   auto list = std::make_shared<const std::vector<world::LevelUnlock>>(3);
+  const auto stage_ended = [](world::StageOutcome outcome) {
+    return world::WorldEvent{event::StageOutcome{outcome}};
+  };
   const std::vector<EventCase> cases = {
       {"stage solved",
-       event::StageOutcome{world::StageOutcome::Success},
+       stage_ended(world::StageOutcome::Success),
        false,
        {},
        false,
        1,
        0,
        0,
+       0,
        {},
        0},
-      {"stage failed",
-       event::StageOutcome{world::StageOutcome::Fell},
+      {"stage fell", stage_ended(world::StageOutcome::Fell), false, {}, false, 0, 1, 0, 0, {}, 0},
+      {"stage stopped",
+       stage_ended(world::StageOutcome::Stopped),
        false,
        {},
        false,
        0,
+       1,
        0,
        0,
        {},
        0},
-      {"next stage", event::StageSolved{false}, false, {Cue::Chime}, true, 0, 0, 0, {}, 0},
-      {"next dark stage", event::StageSolved{true}, false, {}, true, 0, 0, 0, {}, 0},
-      {"unlocks", event::ShowUnlocks{}, false, {}, false, 0, 0, 0, {{false, 0}}, 1},
-      {"focus", event::FocusStage{0}, false, {}, false, 0, 0, 0, {}, 0},
-      {"reset", event::ResetPressed{}, false, {}, false, 0, 1, 0, {}, 0},
-      {"exit, nothing new", event::ExitPressed{}, false, {}, false, 0, 0, 1, {}, 0},
-      {"exit, new places", event::ExitPressed{}, true, {Cue::Facility}, false, 0, 0, 1, {}, 0},
+      {"next stage", event::StageSolved{false}, false, {Cue::Chime}, true, 0, 0, 0, 0, {}, 0},
+      {"next dark stage", event::StageSolved{true}, false, {}, true, 0, 0, 0, 0, {}, 0},
+      {"unlocks", event::ShowUnlocks{}, false, {}, false, 0, 0, 0, 0, {{false, 0}}, 1},
+      {"focus", event::FocusStage{0}, false, {}, false, 0, 0, 0, 0, {}, 0},
+      {"reset", event::ResetPressed{}, false, {}, false, 0, 0, 1, 0, {}, 0},
+      {"exit, nothing new", event::ExitPressed{}, false, {}, false, 0, 0, 0, 1, {}, 0},
+      {"exit, new places", event::ExitPressed{}, true, {Cue::Facility}, false, 0, 0, 0, 1, {}, 0},
       {"opening scan",
        event::ScanRevealed{true, list, 1, 2},
        false,
        {},
        false,
+       0,
        0,
        0,
        0,
@@ -316,6 +326,7 @@ TEST_F(TurnTest, EachWorldEventReachesItsHandling) {
        false,
        {},
        false,
+       0,
        0,
        0,
        0,
@@ -337,6 +348,7 @@ TEST_F(TurnTest, EachWorldEventReachesItsHandling) {
     EXPECT_EQ(cues_, c.cues);
     EXPECT_EQ(state_.start_pending, c.start_pending);
     EXPECT_EQ(editor.banked, c.banked);
+    EXPECT_EQ(editor.lost, c.lost);
     EXPECT_EQ(editor.resets, c.resets);
     EXPECT_EQ(screens.facility_opened, c.facility_opened);
     EXPECT_EQ(taken_scans(state_, before), c.scans);

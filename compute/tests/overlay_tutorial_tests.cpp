@@ -465,6 +465,25 @@ std::vector<DueCase> due_cases() {
          s.level().succeeded = true;
        },
        std::nullopt},
+      {"TheFailureHintTakesOverFromTheDarkStageHint",
+       "5f54",
+       {},
+       [](Scene& s) {
+         s.outcomes({StageOutcome::Success, StageOutcome::Success}, {StageOutcome::Stopped});
+       },
+       FailDarkStage},
+      {"TheFailureHintTakesOverFromTheSecondDarkStageHint",
+       "5f54",
+       {DarkStage},
+       [](Scene& s) {
+         s.outcomes({StageOutcome::Success, StageOutcome::Success}, {StageOutcome::Fell});
+       },
+       FailDarkStage},
+      {"NoDarkStageHintOnceTheFailureHintWasRead",
+       "5f54",
+       {FailDarkStage, FailDarkStage2},
+       nothing,
+       std::nullopt},
       {"NothingOnAnOrdinaryLevel", "aaaa", {}, nothing, std::nullopt},
   };
 }
@@ -719,6 +738,25 @@ std::vector<DoneCase> done_cases() {
       {"DarkStage2ByAnyPip", DarkStage2, "5f54", [](Scene& s) { s.pips()[1].click_time = k_later; },
        true},
       {"FailDarkStageByALaterRun", FailDarkStage, "5f54", run_pressed_later, true},
+      {"FailDarkStageByTheExit", FailDarkStage, "5f54",
+       [](Scene& s) { s.world.exit_level_button.click_time = k_later; }, true},
+      {"FailDarkStage2ByTheExit", FailDarkStage2, "5f54",
+       [](Scene& s) { s.world.exit_level_button.click_time = k_later; }, true},
+      {"DarkStageGivesWayToAFailedDarkStage", DarkStage, "5f54",
+       [](Scene& s) {
+         s.outcomes({StageOutcome::Success, StageOutcome::Success}, {StageOutcome::Stopped});
+       },
+       true},
+      {"DarkStage2GivesWayToAFailedDarkStage", DarkStage2, "5f54",
+       [](Scene& s) {
+         s.outcomes({StageOutcome::Success, StageOutcome::Success}, {StageOutcome::Fell});
+       },
+       true},
+      {"DarkStageStaysWhileTheDarkStageRuns", DarkStage, "5f54",
+       [](Scene& s) {
+         s.outcomes({StageOutcome::Success, StageOutcome::Success}, {std::nullopt});
+       },
+       false},
       {"FailDarkStage2Waits", FailDarkStage2, "5f54",
        [](Scene& s) {
          s.editor.last_run_action = k_before;
@@ -730,6 +768,50 @@ std::vector<DoneCase> done_cases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TutorialOverlayDone, testing::ValuesIn(done_cases()),
                          [](const auto& test) { return test.param.name; });
+
+// Whether the unlock notices wait for a hint, with the slot holding `on_screen` (if any) since
+// k_since on Into The Unknown.
+struct NoticesCase {
+  std::string name;
+  std::optional<TutorialOverlay> on_screen;
+  std::set<TutorialOverlay> shown;
+  Setup setup;
+  bool wait;
+};
+
+void dark_stage_failed(Scene& s) {
+  s.outcomes({StageOutcome::Success, StageOutcome::Success}, {StageOutcome::Stopped});
+}
+
+TEST(TutorialOverlay, TheNoticesWaitForTheFailureHints) {
+  const std::vector<NoticesCase> cases = {
+      {"the failure hint on screen", FailDarkStage, {}, dark_stage_failed, true},
+      {"the note on screen", FailDarkStage2, {FailDarkStage}, dark_stage_failed, true},
+      {"the failure hint due", std::nullopt, {}, dark_stage_failed, true},
+      {"the dark-stage hint giving way to it", DarkStage, {}, dark_stage_failed, true},
+      {"both read", std::nullopt, {FailDarkStage, FailDarkStage2}, dark_stage_failed, false},
+      {"the note not due on a solved level",
+       std::nullopt,
+       {FailDarkStage},
+       [](Scene& s) {
+         dark_stage_failed(s);
+         s.level().succeeded = true;
+       },
+       false},
+      {"another hint on screen first", ChangeSpeed, {}, dark_stage_failed, false},
+      {"no dark stage failed", DarkStage, {}, nothing, false},
+  };
+  for (const NoticesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.enter("5f54");
+    scene.shown = c.shown;
+    c.setup(scene);
+    std::optional<CurrentOverlay> slot;
+    if (c.on_screen) slot = CurrentOverlay{*c.on_screen, k_since, "5f54"};
+    EXPECT_EQ(notices_wait(slot, scene.inputs()), c.wait);
+  }
+}
 
 TEST(TutorialOverlay, BranchSelectorClicksCountOnlyAfterTheStart) {
   // An overlay stamped before the start instant still waits for a real click.

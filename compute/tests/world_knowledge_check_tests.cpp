@@ -54,6 +54,10 @@ constexpr std::string_view k_launcher_east = ". n\n. n\ns ^";
 // The start east of a north launcher, which throws onto the second of two floor tiles beyond a
 // gap; west of the launcher two floor tiles.
 constexpr std::string_view k_launcher_between = ". . n\n. . n\nn n ^ s";
+// Nothing north of the start, which faces north.
+constexpr std::string_view k_gap_ahead = ".\ns";
+// The start west of a north launcher whose landing has no tile.
+constexpr std::string_view k_launcher_into_nothing = "s ^";
 // A row: the start, a location store, and the unreadable tile the store names.
 constexpr std::string_view k_named_tile = "s ka ?a";
 // Waits on a launcher until it has thrown the robot.
@@ -86,6 +90,20 @@ TEST(KnowledgeCheck, FindsEveryMoveOntoGroundTheAnswersHadNotProvedFloor) {
        "robo_detect_adjacent()\nrobo_forward()\n",
        {"step from (0, -1) onto (0, 0) after 1 answers"}},
       {"AStepOntoAScannedTile", "n\ns", "robo_scan()\nrobo_forward()\n", {}},
+      // The robot falls where it stands; the place it stepped onto is what the check weighs.
+      {"AStepIntoNothing",
+       k_gap_ahead,
+       "robo_forward()\n",
+       {"step from (0, -1) onto (0, 0) after 0 answers"}},
+      {"AStepIntoAScannedGap",
+       k_gap_ahead,
+       "robo_scan()\nrobo_forward()\n",
+       {"step from (0, -1) onto (0, 0) after 1 answers"}},
+      // The throw flies from the launcher, whose tile the robot keeps until it falls.
+      {"AThrowIntoNothing",
+       k_launcher_into_nothing,
+       "robo_left()\nrobo_left()\nrobo_forward()\n" + std::string(k_ride),
+       {"step from (-1, 0) onto (0, 0) after 2 answers", "throw from (0, 0) onto (0, 2)"}},
       {"AThrowOntoALandingNeverLookedAt",
        k_launcher_east,
        "robo_left()\nrobo_left()\nrobo_forward()\n" + std::string(k_ride),

@@ -7,9 +7,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "world/level_document.hpp"
+#include "world/level_mirror.hpp"
 #include "world/level_validation.hpp"
 
 namespace tessarine::compute::world {
@@ -399,6 +401,43 @@ std::vector<std::string> backticked(std::string_view text) {
     open = text.find('`', close + 1);
   }
   return out;
+}
+
+// Whether a place of a stage holds floor.
+bool floor_at(const LevelStage& stage, GridPos pos) {
+  const auto found = stage.tiles->find(pos);
+  return found != stage.tiles->end() &&
+         !std::holds_alternative<tile_kind::Absent>(found->second.variant);
+}
+
+// Launch Safety's decoys: every stage, and its mirror, starts facing a north launcher that can
+// only throw the robot into the void, so a program that rides what it scans falls at once.
+TEST(LevelDesign, EveryLaunchSafetyStageStartsBesideADecoyThatThrowsIntoTheVoid) {
+  const std::string_view document = embedded_level_document();
+  auto levels = parse_levels(document);
+  ASSERT_TRUE(levels.has_value());
+  const auto level = std::ranges::find_if(*levels, [](const Level& l) { return l.id == "4c99"; });
+  ASSERT_NE(level, levels->end());
+  auto mirrored = mirrored_level(document, "4c99");
+  ASSERT_TRUE(mirrored.has_value());
+  for (const Level* played : {&*level, &*mirrored}) {
+    std::vector<SharedStage> stages = played->stages;
+    stages.insert(stages.end(), played->dark_stages.begin(), played->dark_stages.end());
+    for (std::size_t i = 0; i < stages.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << (played == &*level ? "stage " : "mirrored stage ") << i);
+      const LevelStage& stage = *stages[i];
+      const GridPos start = stage.bot_initial.pos;
+      const GridPos decoy{start.x, start.y + 1};
+      const auto tile = stage.tiles->find(decoy);
+      ASSERT_NE(tile, stage.tiles->end());
+      const auto* launcher = std::get_if<tile_kind::Launcher>(&tile->second.variant);
+      ASSERT_NE(launcher, nullptr) << "a launcher ahead of the start";
+      EXPECT_EQ(launcher->side, DownTileSide::North);
+      EXPECT_FALSE(floor_at(stage, {decoy.x, decoy.y + 2})) << "its landing is void";
+      EXPECT_FALSE(floor_at(stage, {decoy.x + 1, decoy.y})) << "its east side is void";
+      EXPECT_FALSE(floor_at(stage, {decoy.x - 1, decoy.y})) << "its west side is void";
+    }
+  }
 }
 
 TEST(LevelTable, EmbeddedLevelsMatchTheTable) {

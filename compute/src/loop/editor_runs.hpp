@@ -60,6 +60,10 @@ class EditorRuns {
 
   // A stage was solved: every run is cancelled and its counts banked.
   virtual void finish_stage() = 0;
+  // A stage was lost: every run still going stops where it stands and hands the world no further
+  // call, so no unit plays on over a decided stage; the robot's run, which lost the stage, ends
+  // with the answer the world gave it.
+  virtual void stage_lost() = 0;
   // Every run is cancelled and the banked counts dropped.
   virtual void reset_runs() = 0;
 
@@ -86,6 +90,7 @@ class PanelRuns final : public EditorRuns {
       const world::world_event::CallFinished& finished) override;
   std::string pending_calls_text() const override;
   void finish_stage() override;
+  void stage_lost() override;
   void reset_runs() override;
   world::SharedCodeMap programs() const override;
   std::vector<world::UnitRunStats> run_stats() const override;

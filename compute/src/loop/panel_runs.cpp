@@ -36,6 +36,10 @@ bool PanelRuns::start_all_runs(codeinput::Pacing pacing) {
 
 std::expected<void, codeinput::PendingCallsError> PanelRuns::call_progress(
     robo_api::CodeableKind unit, std::uint64_t amount) {
+  if (const auto entry = panel_->entries.find(unit);
+      entry != panel_->entries.end() && entry->second.halted) {
+    return {};
+  }
   return panel_->pending_calls->update(unit, codeinput::CallFinished::no, amount);
 }
 
@@ -46,6 +50,9 @@ std::expected<void, codeinput::PendingCallsError> PanelRuns::call_finished(
     platform::fatal("A finished call names a unit without a code entry");
   }
   codeinput::CodeEntry& unit = entry->second;
+  // A unit stopped with its lost stage still plays out the call it had under way; no run waits
+  // for the answer.
+  if (unit.halted) return {};
   const auto* number = std::get_if<kestrel::ExternalCallAnswer::Number>(&finished.answer.data);
   if (number != nullptr && finished.label.has_value()) {
     unit.note_call_result(finished.label, number->number, codeinput::number_kind(number->flag));
@@ -65,6 +72,19 @@ std::string PanelRuns::pending_calls_text() const {
 
 void PanelRuns::finish_stage() {
   panel_->each_entry_finish();
+}
+
+void PanelRuns::stage_lost() {
+  for (auto& [kind, entry] : panel_->entries) {
+    // The robot lost the stage: its run has ended, or ends with the fall the world has just
+    // answered, and the entry shows that end.
+    if (entry.is_robot || entry.halted || entry.compute->result()) continue;
+    // Banked as a solved stage's would be, so the counts shown do not drop; the run is then no
+    // longer followed, and what it still sends (its cancellation) is never shown as its end.
+    entry.bank_run_counts();
+    entry.halted = true;
+    panel_->pending_calls->remove(kind);
+  }
 }
 
 void PanelRuns::reset_runs() {

@@ -2,6 +2,7 @@
 #include "loop/screen_facts.hpp"
 
 #include "loop/state_update.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::loop {
 
@@ -19,6 +20,19 @@ std::size_t offered_entries(const world::Level& level, const world::UnlockList& 
                             std::size_t stored_total) {
   if (level.requirement || !list) return stored_total;
   return list->size();
+}
+
+std::size_t owed_completion_entries(const world::Level& level) {
+  const world::AggregateOutcome outcome = world::level_outcome(level);
+  const bool failed_after_normal_stages =
+      level.cheesed && !level.requirement &&
+      (outcome == world::AggregateOutcome::Fell || outcome == world::AggregateOutcome::Stopped);
+  if (!level.succeeded && !failed_after_normal_stages) return 0;
+  return offered_entries(level, level.unlocks, level.total_scans);
+}
+
+bool completion_notices_owed(const world::Level& level) {
+  return level.scans_read < owed_completion_entries(level);
 }
 
 }  // namespace tessarine::compute::loop

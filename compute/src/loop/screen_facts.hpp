@@ -23,4 +23,12 @@ namespace tessarine::compute::loop {
 [[nodiscard]] std::size_t offered_entries(const world::Level& level, const world::UnlockList& list,
                                           std::size_t stored_total);
 
+// The entries of the level's completion list the player is owed: those on offer once the level
+// has succeeded, or while a stage has failed after every normal stage succeeded on a level with
+// no requirement (its later levels are open then); none otherwise.
+[[nodiscard]] std::size_t owed_completion_entries(const world::Level& level);
+
+// Whether the level owes the player completion notices not read yet.
+[[nodiscard]] bool completion_notices_owed(const world::Level& level);
+
 }  // namespace tessarine::compute::loop

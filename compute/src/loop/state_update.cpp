@@ -101,21 +101,22 @@ void load_branch(State& state, EditorRuns& editor, codeinput::Branch branch) {
 }
 
 // With no notice on screen and no run going, the unread entries of the level's unlock lists
-// are shown: the opening list first, the completion list once the level is completed.
+// are shown: the opening list first, the completion list once the level owes it; both wait
+// while a hint that must be read first is up or due.
 void show_unlock_notices(State& state, TurnLinks& links, double now) {
   if (state.info_panel->reading() || links.editor->any_run()) return;
   const world::Level& level = state.level();
   const std::size_t opening = offered_entries(level, level.pre_scan_unlocks, level.total_pre_scans);
-  if (level.pre_scans_read < opening) {
+  const bool opening_unread = level.pre_scans_read < opening;
+  if (!opening_unread && !completion_notices_owed(level)) return;
+  if (overlay::notices_wait(state.overlay, overlay_inputs(state))) return;
+  if (opening_unread) {
     set_scan_progress(state, level.pre_scan_unlocks, ScanList::opening, level.pre_scans_read,
                       opening, now);
     return;
   }
-  const std::size_t completion = offered_entries(level, level.unlocks, level.total_scans);
-  if (level.succeeded && level.scans_read < completion) {
-    set_scan_progress(state, level.unlocks, ScanList::completion, level.scans_read, completion,
-                      now);
-  }
+  set_scan_progress(state, level.unlocks, ScanList::completion, level.scans_read,
+                    owed_completion_entries(level), now);
 }
 
 // The statistics screen's live face shows no scores until a run starts.

@@ -20,6 +20,7 @@
 #include "tessarine_compute/online/dark_fail.hpp"
 #include "tessarine_compute/online/score_upload.hpp"
 #include "tessarine_compute/online/solve_upload.hpp"
+#include "tessarine_compute/overlay/tutorial_overlay.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
@@ -52,10 +53,15 @@ bool on_normal_stage(const world::Level& level) {
   return std::ranges::find(level.stages, level.bot.level) != level.stages.end();
 }
 
-// A stage has ended: a solved stage's runs are banked, and a failed dark stage of a level not
-// yet completed is reported once.
+// A stage has ended: a solved stage's runs are banked, a lost stage's runs all end there (a
+// probe's program must not fly on over a stage already lost), and a failed dark stage of a level
+// not yet completed is reported once.
 void stage_ended(State& state, const event::StageOutcome& ended, TurnLinks& links) {
-  if (ended.outcome == world::StageOutcome::Success) links.editor->finish_stage();
+  if (ended.outcome == world::StageOutcome::Success) {
+    links.editor->finish_stage();
+  } else {
+    links.editor->stage_lost();
+  }
   const world::Level& level = state.level();
   const AggregateOutcome dark = world::aggregate_outcome(level.dark_stages);
   if (level.succeeded || (dark != AggregateOutcome::Fell && dark != AggregateOutcome::Stopped)) {
@@ -140,6 +146,13 @@ void level_solved(State& state, const event::LevelSolved& solved, TurnLinks& lin
   }
 }
 
+// The level's completion list from its first unread entry.
+void show_completion_notices(State& state, const world::Now& now) {
+  const world::Level& level = state.level();
+  set_scan_progress(state, level.unlocks, ScanList::completion, level.scans_read,
+                    owed_completion_entries(level), now.seconds_since_start);
+}
+
 }  // namespace
 
 void play_cue(State& state, sound::Cue cue, const TurnLinks& links) {
@@ -177,10 +190,10 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
           level_solved(state, e, links, now);
         } else if constexpr (std::is_same_v<Event, event::ShowUnlocks>) {
           sync_level_views(state, links);
-          const world::Level& level = state.level();
-          set_scan_progress(state, level.unlocks, ScanList::completion, level.scans_read,
-                            offered_entries(level, level.unlocks, level.total_scans),
-                            now.seconds_since_start);
+          // Held back for a hint that must be read first, they come with a later turn.
+          if (!overlay::notices_wait(state.overlay, overlay_inputs(state))) {
+            show_completion_notices(state, now);
+          }
         } else if constexpr (std::is_same_v<Event, event::FocusStage>) {
           state.focus_stage(e.index, now.seconds_since_start);
         } else if constexpr (std::is_same_v<Event, event::ResetPressed>) {
@@ -188,7 +201,15 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
           links.editor->reset_runs();
           state.start_pending = false;
         } else if constexpr (std::is_same_v<Event, event::ExitPressed>) {
-          if (links.screens != nullptr && links.screens->open_facility(state)) {
+          // Notices the level owes come before the way out, as on a level just completed, where
+          // they cover the exit. A hint they wait for takes the press as its answer, as a click
+          // on it would be, and the notices follow once no such hint is up or due. Notices on
+          // screen already are left by the exit (its key) as ever: they come again with the level.
+          if (completion_notices_owed(state.level()) && !state.info_panel->reading()) {
+            if (!overlay::notices_wait(state.overlay, overlay_inputs(state))) {
+              show_completion_notices(state, now);
+            }
+          } else if (links.screens != nullptr && links.screens->open_facility(state)) {
             play_cue(state, sound::Cue::Facility, links);
           }
         } else {

@@ -41,6 +41,16 @@ constexpr HintMessage dark_stage_message(std::string_view text) {
 bool run_or_pip_since(F f, double since) {
   return f.run_pressed_since(since) || f.any_pip_since(since);
 }
+// The hints that introduce the dark stages give way once one has failed, and are not needed
+// after the failure hint: it says what they would, about the player's own solution.
+bool dark_stage_introduced(F f) {
+  return f.dark_stage_failed() || f.done(K::FailDarkStage);
+}
+// The failure hints are read before the notices the failure brings, and leave on a run, a stage
+// click or the exit, which the notices then cover as they would on a completed level.
+bool failure_read_since(F f, double since) {
+  return run_or_pip_since(f, since) || after(f.inputs().world.exit_level_button.click_time, since);
+}
 bool run_pressed_or_two_stages(F f, double since) {
   return f.run_pressed_since(since) || f.two_stages_solved();
 }
@@ -325,32 +335,40 @@ constexpr std::array<TutorialHint, progress::k_overlay_names.size()> k_hints{{
                     .text = "The best scoring code in each\ncategory is automatically saved"}}},
      .portrait = JoinsLinesWhenPortrait::yes},
     {.kind = K::DarkStage,
-     .due = [](F f) { return f.gated(world::k_level_into_the_unknown); },
+     .due =
+         [](F f) { return f.gated(world::k_level_into_the_unknown) && !dark_stage_introduced(f); },
      .done =
          [](F f, double since) {
-           return !f.pips().empty() && after(f.pips().back().click_time, since);
+           return (!f.pips().empty() && after(f.pips().back().click_time, since)) ||
+                  f.dark_stage_failed();
          },
      .messages = {{dark_stage_message(
          "Dark stages are similar to the others\nbut their details are hidden")}},
      .hidden_by_reference = HiddenByReference::yes},
     {.kind = K::DarkStage2,
-     .due = [](F f) { return f.done(K::DarkStage) && f.gated(world::k_level_into_the_unknown); },
-     .done = run_or_pip_since,
+     .due =
+         [](F f) {
+           return f.done(K::DarkStage) && f.gated(world::k_level_into_the_unknown) &&
+                  !dark_stage_introduced(f);
+         },
+     .done = [](F f, double since) { return run_or_pip_since(f, since) || f.dark_stage_failed(); },
      .messages = {{dark_stage_message(
          "Ensure your solution is general enough\nto solve these hidden variants")}},
      .hidden_by_reference = HiddenByReference::yes},
     {.kind = K::FailDarkStage,
      .due = [](F f) { return f.dark_stage_failed(); },
-     .done = run_or_pip_since,
+     .done = failure_read_since,
      .messages = {{dark_stage_message(
          "Your solution has a flaw uncovered by a hidden stage variant")}},
-     .hidden_by_reference = HiddenByReference::yes},
+     .hidden_by_reference = HiddenByReference::yes,
+     .holds_notices = HoldsNotices::yes},
     {.kind = K::FailDarkStage2,
      .due = [](F f) { return f.dark_stage_failed() && !f.level().succeeded; },
-     .done = run_or_pip_since,
+     .done = failure_read_since,
      .messages = {{dark_stage_message("Future levels are unlocked as normal, but\ndark stage "
                                       "completion is required to score")}},
-     .hidden_by_reference = HiddenByReference::yes},
+     .hidden_by_reference = HiddenByReference::yes,
+     .holds_notices = HoldsNotices::yes},
 }};
 
 // Each row sits at its kind's place and has both rules.

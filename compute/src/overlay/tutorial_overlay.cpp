@@ -106,6 +106,17 @@ bool two_stages_solved(const OverlayInputs& in) {
   return HintFacts(in).two_stages_solved();
 }
 
+bool notices_wait(const std::optional<CurrentOverlay>& slot, const OverlayInputs& in) {
+  const HintFacts facts(in);
+  if (slot && in.world.current().id == slot->level_id) {
+    const TutorialHint& shown = tutorial_hint(slot->kind);
+    if (shown.holds_notices == HoldsNotices::yes) return true;
+    if (!shown.done(facts, slot->since)) return false;
+  }
+  const std::optional<TutorialOverlay> next = tutorial_overlay(in);
+  return next && tutorial_hint(*next).holds_notices == HoldsNotices::yes;
+}
+
 std::optional<TutorialOverlay> advance_overlay(std::optional<CurrentOverlay>& slot,
                                                const OverlayInputs& in, double now) {
   const world::Level& level = in.world.current();

@@ -237,9 +237,11 @@ std::vector<std::string> unproven_moves(const world::LevelStage& stage,
         unproven.push_back(fmt::format("{} from {} onto {} after {} answers", move,
                                        place(entry.from), place(entry.tile), answers));
       } else if (const auto* launcher = launcher_at(stage, entry.tile)) {
-        // On a launcher there is time for one cheap call and a step: off across the side ahead,
-        // or across the left one after a turn. Anything more throws the robot, so arriving
-        // there commits it to the landing unless one of those two sides was proved floor.
+        // A launcher throws once the calls made on it, the step onto it included, have run for
+        // more than a step and a turn with 80 time units to spare: after the step on there is
+        // time for calls of up to 355 time units (a turn, a scan) and a step off, across the side
+        // ahead or across the left one after a turn. A detector takes longer, so arriving there
+        // commits the robot to the landing unless one of those two sides was proved floor.
         const GridPos thrown_to = landing(entry.tile, launcher->side);
         if (!knowledge.proves_floor(thrown_to) &&
             !knowledge.proves_floor(across(entry.tile, entry.facing)) &&

@@ -16,9 +16,10 @@ namespace tessarine::compute::runner {
 // The moves of a traced stage run (`StageRunReport::robot`) onto places that the answers before
 // each move did not prove to hold floor, one line each: "step from (1, 2) onto (1, 3)" or
 // "throw from (0, 0) onto (0, 2)", in the order they happened; empty when every move was proved.
-// Standing on a launcher commits the robot to its landing, since anything more than one cheap
-// call and a step throws it: so a move onto a launcher also needs its landing, or a way off it
-// (the side ahead, or the side a left turn faces), proved before the move.
+// Standing on a launcher commits the robot to its landing, since after the step onto it only
+// calls of up to 355 time units (a turn, a scan), then a step off, leave it before it throws: so
+// a move onto a launcher also needs its landing, or a way off it (the side ahead, or the side a
+// left turn faces), proved before the move.
 //
 // What counts as proof: the robot's start and every tile it has stood on hold floor; a scan
 // answering -1 shows a gap ahead and one answering a kind shows floor (-999 shows nothing); a

@@ -18,6 +18,8 @@
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/codeinput/pending_calls.hpp"
+#include "world/codeable/launcher.hpp"
+#include "world/codeable/unit.hpp"
 
 namespace tessarine::compute::runner {
 
@@ -170,6 +172,8 @@ class StageRun {
     }
     pending_ = codeinput::PendingCalls::for_units(kinds);
     robot_tile_ = world_.current().bot.tile_key;
+    robot_flying_ = false;
+    robot_fallen_ = world_.current().bot.fallen;
     stage_tiles_ = world_.current().bot.level->tiles;
 
     std::optional<StageOutcome> outcome;
@@ -205,7 +209,9 @@ class StageRun {
       for (const WorldEvent& event : events) {
         apply(event, outcome, level_solved);
       }
-      if (options_.trace && !outcome) note_robot_move();
+      // A move that ends the stage in a fall is traced like any other; after a success the
+      // robot stands on the next stage's start, which it never walked to.
+      if (options_.trace && outcome != StageOutcome::Success) note_robot_move();
     }
     note_steps(report);
     end_runs(units_);
@@ -324,19 +330,42 @@ class StageRun {
     report_->robot.push_back(std::move(entry));
   }
 
-  // Records a change of the robot's tile since the last turn: a step starts on the tile it
-  // leads to, a throw on the tile it lands on.
+  // Records a move of the robot since the last turn. A step starts on the tile it leads to, a
+  // throw on the tile it lands on. A move off the floor leaves the robot's tile as it was (a step
+  // into nothing falls where the robot stands, a throw whose landing has no tile flies from the
+  // launcher), so it is recorded as it begins, onto the place it was bound for.
   void note_robot_move() {
     const world::Bot& bot = world_.current().bot;
-    if (bot.tile_key == robot_tile_) return;
-    const bool thrown = bot.moves && bot.moves->reason == world::MoveReason::Launched;
+    const bool flying = bot.moves && bot.moves->reason == world::MoveReason::Launched;
+    const bool took_off = flying && !robot_flying_;
+    const bool fell_from_floor = bot.fallen && !robot_fallen_ && !robot_flying_;
+    robot_flying_ = flying;
+    robot_fallen_ = bot.fallen;
     RobotTraceEntry entry;
-    entry.kind = thrown ? RobotTraceEntry::Kind::Throw : RobotTraceEntry::Kind::Step;
     entry.from = robot_tile_;
-    entry.tile = bot.tile_key;
     entry.facing = bot.facing;
+    if (bot.tile_key != robot_tile_) {
+      entry.kind = flying ? RobotTraceEntry::Kind::Throw : RobotTraceEntry::Kind::Step;
+      entry.tile = bot.tile_key;
+      robot_tile_ = bot.tile_key;
+    } else if (const auto* launcher = launcher_under(bot); took_off && launcher != nullptr) {
+      entry.kind = RobotTraceEntry::Kind::Throw;
+      entry.tile = world::landing_position(bot.tile_key, launcher->side);
+    } else if (fell_from_floor) {
+      entry.kind = RobotTraceEntry::Kind::Step;
+      entry.tile = world::step_across(bot.tile_key, bot.facing);
+    } else {
+      return;
+    }
     report_->robot.push_back(std::move(entry));
-    robot_tile_ = bot.tile_key;
+  }
+
+  // The launcher the robot stands on, if any.
+  static const world::tile_kind::Launcher* launcher_under(const world::Bot& bot) {
+    if (!bot.level) return nullptr;
+    const auto found = bot.level->tiles->find(bot.tile_key);
+    if (found == bot.level->tiles->end()) return nullptr;
+    return std::get_if<world::tile_kind::Launcher>(&found->second.variant);
   }
 
   // The dark stages' run limit: a robot run that evaluates more phrases than a multiple of those
@@ -431,6 +460,8 @@ class StageRun {
   bool dark_ = false;                 // the stage is a dark one
   StageRunReport* report_ = nullptr;  // the report of the stage being played
   world::GridPos robot_tile_;         // the robot's tile when the trace last looked
+  bool robot_flying_ = false;         // the robot was in a launcher's throw when it last looked
+  bool robot_fallen_ = false;         // the robot had fallen when it last looked
   std::shared_ptr<const world::TileMap> stage_tiles_;  // the tiles of the stage being played
 };
 

@@ -65,7 +65,7 @@ TEST(StageButtons, LightOfEachButton) {
     std::size_t index;
     StageButtonLight light;
   } cases[] = {
-      {"a stage that fell is red", {S, F}, {}, 1, {StageLight::fell, false}},
+      {"a stage that fell is red", {S, F}, {}, 1, {StageLight::failed, false}},
       {"a stopped stage keeps the plain colour", {T}, {}, 0, {StageLight::other, false}},
       {"an undecided stage keeps the plain colour", {none, S}, {}, 0, {StageLight::other, false}},
       {"dark button dimmed while a normal stage is open",
@@ -78,7 +78,7 @@ TEST(StageButtons, LightOfEachButton) {
        {S, S},
        {S, F},
        2,
-       {StageLight::fell, false}},
+       {StageLight::failed, false}},
       {"dark button green when every dark stage succeeded",
        {S},
        {S, S},
@@ -89,6 +89,16 @@ TEST(StageButtons, LightOfEachButton) {
        {S, none},
        1,
        {StageLight::other, true}},
+      {"dark button red when a dark stage stopped, unlike one not played",
+       {S, S},
+       {T, none},
+       2,
+       {StageLight::failed, false}},
+      {"dark button red when a later dark stage stopped",
+       {S},
+       {S, T},
+       1,
+       {StageLight::failed, false}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,8 +108,8 @@ TEST(StageButtons, LightOfEachButton) {
 
 TEST(StageButtons, FailuresOverrideEarlierUndecidedStages) {
   const std::optional<StageOutcome> none;
-  EXPECT_EQ(stage_light(Outcomes{none, StageOutcome::Fell}), StageLight::fell);
-  EXPECT_EQ(stage_light(Outcomes{StageOutcome::Fell, none}), StageLight::fell);
+  EXPECT_EQ(stage_light(Outcomes{none, StageOutcome::Fell}), StageLight::failed);
+  EXPECT_EQ(stage_light(Outcomes{StageOutcome::Fell, none}), StageLight::failed);
   EXPECT_EQ(stage_light(Outcomes{}), StageLight::success);
 }
 

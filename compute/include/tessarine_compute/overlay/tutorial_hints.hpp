@@ -82,6 +82,7 @@ enum class HintStart : std::uint8_t {
 enum class HiddenByReference : std::uint8_t { no, yes };
 enum class JoinsLinesWhenPortrait : std::uint8_t { no, yes };
 enum class HoldsRunButton : std::uint8_t { no, yes };
+enum class HoldsNotices : std::uint8_t { no, yes };
 
 // One tutorial hint: its kind, its rules and its look.
 struct TutorialHint {
@@ -96,6 +97,8 @@ struct TutorialHint {
   HintStart start = HintStart::on_showing;
   double fading_hold = 0.0;  // seconds it stays whole after it stops being current
   HoldsRunButton holds_run = HoldsRunButton::no;  // runs may not start while it shows
+  // The unlock notices wait while it shows or is about to: it must be read before them.
+  HoldsNotices holds_notices = HoldsNotices::no;
 
   // The messages the row uses.
   [[nodiscard]] std::span<const HintMessage> shown_messages() const {

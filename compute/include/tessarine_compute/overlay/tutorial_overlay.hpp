@@ -92,6 +92,10 @@ struct OverlayInputs {
 // Whether a run is going and has solved two normal stages of the current level.
 [[nodiscard]] bool two_stages_solved(const OverlayInputs& in);
 
+// Whether the unlock notices wait for a hint that must be read before them: one is on screen in
+// `slot`, or is the hint due next once the one on screen (if any) is done.
+[[nodiscard]] bool notices_wait(const std::optional<CurrentOverlay>& slot, const OverlayInputs& in);
+
 // One turn of the overlay slot at time `now`: with no overlay on screen the due one (if any)
 // comes up; an overlay whose level is no longer current is dropped; one that is done is dropped
 // and returned, for the caller to add to the done set.

@@ -18,6 +18,24 @@ std::uint64_t ten_thousandths(float size) {
   return static_cast<std::uint64_t>(v);
 }
 
+// How a list of stages stands: the last failure, else undecided while any is undecided.
+enum class StagesFold : std::uint8_t { success, fell, stopped, undecided };
+
+StagesFold fold_stages(std::span<const std::optional<StageOutcome>> outcomes) {
+  // Fell and Stopped replace the running value; undecided replaces only a success.
+  StagesFold running = StagesFold::success;
+  for (const auto& outcome : outcomes) {
+    if (!outcome) {
+      if (running == StagesFold::success) running = StagesFold::undecided;
+    } else if (*outcome == StageOutcome::Fell) {
+      running = StagesFold::fell;
+    } else if (*outcome == StageOutcome::Stopped) {
+      running = StagesFold::stopped;
+    }
+  }
+  return running;
+}
+
 constexpr float k_caret_period = 0.9F;
 constexpr float k_caret_on = 0.45F;
 
@@ -51,23 +69,11 @@ compute::font::Rgba hover_color(const compute::font::Rgba& color, float factor) 
 }
 
 StageLight stage_light(std::span<const std::optional<StageOutcome>> outcomes) {
-  // Fell and Stopped replace the running value; undecided replaces only a success.
-  enum class Running : std::uint8_t { success, fell, stopped, undecided };
-  Running running = Running::success;
-  for (const auto& outcome : outcomes) {
-    if (!outcome) {
-      if (running == Running::success) running = Running::undecided;
-    } else if (*outcome == StageOutcome::Fell) {
-      running = Running::fell;
-    } else if (*outcome == StageOutcome::Stopped) {
-      running = Running::stopped;
-    }
-  }
-  switch (running) {
-    case Running::success:
+  switch (fold_stages(outcomes)) {
+    case StagesFold::success:
       return StageLight::success;
-    case Running::fell:
-      return StageLight::fell;
+    case StagesFold::fell:
+      return StageLight::failed;
     default:
       return StageLight::other;
   }
@@ -81,8 +87,18 @@ StageButtonLight stage_button_light(std::size_t index,
     return {stage_light({&outcome, 1}), false};
   }
   if (stage_light(normal) != StageLight::success) return {StageLight::other, true};
-  const StageLight light = stage_light(dark);
-  return {light, light == StageLight::other};
+  // A dark stage that stopped shows red as one that fell: the player must tell a failed dark
+  // stage from one not played yet, while the "?" keeps its details hidden.
+  switch (fold_stages(dark)) {
+    case StagesFold::success:
+      return {StageLight::success, false};
+    case StagesFold::fell:
+    case StagesFold::stopped:
+      return {StageLight::failed, false};
+    case StagesFold::undecided:
+      break;
+  }
+  return {StageLight::other, true};
 }
 
 std::size_t viewed_stage(float camera_y, std::size_t buttons) {

@@ -351,7 +351,7 @@ void ButtonsView::draw_stage_buttons(const Frame& f) {
     font::Rgba color;
     if (light.light == StageLight::success) {
       color = rgba(f.style.button_success);
-    } else if (light.light == StageLight::fell) {
+    } else if (light.light == StageLight::failed) {
       color = rgba(f.style.button_fail);
     } else {
       color = f.level_color();

@@ -74,17 +74,18 @@ struct IconScaleKeyHash {
 // A colour brightened by `factor` for a hovered button, kept within 0 ... 1; alpha unchanged.
 [[nodiscard]] compute::font::Rgba hover_color(const compute::font::Rgba& color, float factor);
 
-// How a list of stages stands for its button: the last failure, else undecided while any is
-// undecided, else success.
-enum class StageLight : std::uint8_t { success, fell, other };
+// How a list of stages stands for its button: green for success, red for a failure it shows,
+// else the plain colour (undecided, or a normal stage that stopped).
+enum class StageLight : std::uint8_t { success, failed, other };
 
-// The light of one stage outcome list, in order (none: not decided yet).
+// The light of one stage outcome list, in order (none: not decided yet): the last failure, red
+// when it fell, else undecided while any is undecided, else success.
 [[nodiscard]] StageLight stage_light(
     std::span<const std::optional<compute::world::StageOutcome>> outcomes);
 
 // The light of stage button `index` of a level with the normal stages' and the dark stages'
 // outcomes; the dark-stage button (index >= normal count) stays dimmed until every normal
-// stage succeeded.
+// stage succeeded, and then shows red when a dark stage fell or stopped.
 struct StageButtonLight {
   StageLight light = StageLight::other;
   bool dimmed = false;  // the dark-stage button before the normal stages succeeded

@@ -1,0 +1,297 @@
+// The first failure of a dark stage as a player meets it on Into The Unknown: a profile with the
+// levels before it solved and their notices read, the level's own opening notice read, and a
+// program that solves the visible stages but gives up in the dark one, played through the turn
+// update with the real editor panel, clicks and keys through the game's own handlers. What the
+// player is told, in which order, and what the stage buttons show from the published snapshot.
+// Test thread and runtime threads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "codeinput/code_inputs.hpp"
+#include "input/keyboard_input.hpp"
+#include "input/mouse_input.hpp"
+#include "loop/editor_runs.hpp"
+#include "loop/facility_turn.hpp"
+#include "loop/game_front_screens.hpp"
+#include "loop/state_update.hpp"
+#include "platform/clock.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
+#include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/clipboard.hpp"
+#include "views/hud/button_rules.hpp"
+#include "world/level_document.hpp"
+
+namespace tessarine::views::hud {
+namespace {
+
+namespace cw = compute::world;
+using compute::overlay::TutorialOverlay;
+
+// The levels before Into The Unknown, in the document's order.
+const std::vector<std::string_view> k_solved_before = {
+    "9ea0", "24ee", "c434", "8017", "psw1", "key1", "4b98", "4c71", "dir1", "dir2", "b9de"};
+constexpr std::string_view k_level = "5f54";
+
+// The kept program's rib walk, given up after 60 rounds: enough for every visible stage, not for
+// the second dark one, which then ends stopped.
+const std::vector<std::string> k_gives_up = {
+    "var came_in = 0",          "var steps = 0",
+    "while steps < 60",         "    if robo_detect_adjacent() is 3",
+    "        robo_forward()",   "        came_in = 1",
+    "    else if came_in is 1", "        robo_left()",
+    "        robo_left()",      "        robo_forward()",
+    "    steps += 1",
+};
+
+// The world time of a turn, the real pause after it that lets the programs answer, and how long
+// a wait may last: a guard against a hang only, far beyond any play here.
+constexpr double k_turn_seconds = 0.01;
+constexpr auto k_turn_gap = std::chrono::microseconds(200);
+constexpr auto k_patience = std::chrono::seconds(60);
+// Turns for a screen to settle once nothing runs.
+constexpr int k_settle_turns = 30;
+// How long a notice scans before it takes a key here.
+constexpr double k_quick_scan_seconds = 0.1;
+// Notices a profile reads beyond any list's length: cut to the list on restore.
+constexpr std::uint64_t k_every_notice = 1000;
+
+std::vector<std::optional<cw::StageOutcome>> outcomes(const std::vector<cw::SharedStage>& stages) {
+  std::vector<std::optional<cw::StageOutcome>> out;
+  for (const cw::SharedStage& stage : stages) out.push_back(stage->outcome);
+  return out;
+}
+
+class DarkFailureTurn : public testing::Test {
+ protected:
+  DarkFailureTurn() {
+    auto levels = cw::parse_levels(cw::embedded_level_document());
+    if (!levels) throw std::runtime_error(levels.error().message);
+    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
+    // The facility's map made from the levels and everything laid out, as the game starts.
+    compute::loop::reset_facility(state_, now_.seconds_since_start);
+    state_.apply_style();
+    compute::progress::Profiles settings;
+    settings.profiles.push_back(compute::progress::Progress::create());
+    compute::progress::Progress& profile = settings.profiles.back();
+    profile.preferred_world_speed = cw::k_max_world_speed;
+    profile.viewing_facility = false;
+    for (const std::string_view id : k_solved_before) {
+      compute::progress::LevelProgress& record = profile.level_mut(id);
+      record.pre_scans_read = record.total_pre_scans = k_every_notice;
+      record.scans_read = record.total_scans = k_every_notice;
+      record.succeeded = true;
+      record.satisfied_requirements = true;
+    }
+    compute::progress::LevelProgress& opened = profile.level_mut(k_level);
+    opened.pre_scans_read = opened.total_pre_scans = k_every_notice;
+    profile.current_level_id = std::string(k_level);
+    state_.profiles =
+        compute::common::ComputeOnlyBoxed<compute::progress::Profiles>(std::move(settings));
+    state_.switch_level(now_.seconds_since_start);
+    state_.title->showing = false;
+    // The notices scan briefly: a key may dismiss them once their scan has been seen, and the
+    // turns here keep up with the process clock.
+    state_.style.unlock_scanning_duration = k_quick_scan_seconds;
+    runs_ = std::make_unique<compute::loop::PanelRuns>(*state_.editor);
+    links_.editor = runs_.get();
+  }
+  ~DarkFailureTurn() override { runs_->reset_runs(); }
+  DarkFailureTurn(const DarkFailureTurn&) = delete;
+  DarkFailureTurn& operator=(const DarkFailureTurn&) = delete;
+
+  // A turn at least `dt` after the last one and never behind the process clock, which stamps
+  // the buttons' clicks.
+  void turn(double dt = k_turn_seconds) {
+    const double then = now_.seconds_since_start;
+    now_.seconds_since_start = std::max(then + dt, platform::seconds_since_start());
+    compute::loop::GameScreens screens(now_.seconds_since_start);
+    links_.screens = &screens;
+    compute::loop::update_state(state_, now_.seconds_since_start - then, links_, now_);
+    links_.screens = nullptr;
+  }
+
+  // Turns, with a real pause after each, until `done` holds; false when the patience ran out.
+  template <typename Done>
+  bool turn_until(Done done) {
+    const auto give_up = std::chrono::steady_clock::now() + k_patience;
+    while (std::chrono::steady_clock::now() < give_up) {
+      turn();
+      if (done()) return true;
+      std::this_thread::sleep_for(k_turn_gap);
+    }
+    return false;
+  }
+
+  void settle() {
+    for (int i = 0; i < k_settle_turns; ++i) turn();
+  }
+
+  // The instant of an event sent now: the process clock, once it has caught up with the last
+  // turn, as the loop stamps the window's events.
+  [[nodiscard]] compute::input::InputInstant at() const {
+    const std::chrono::duration<double> behind(now_.seconds_since_start -
+                                               platform::seconds_since_start());
+    if (behind.count() > 0.0) std::this_thread::sleep_for(behind);
+    return std::chrono::steady_clock::now() - platform::start_instant();
+  }
+
+  // A left click on the middle of a button through the pointer handler.
+  void click(const compute::common::Button& button) {
+    const auto& r = button.rect;
+    const double x = (static_cast<double>(r.left + r.right) / 2.0 + 1.0) * state_.width / 2.0;
+    const double y = (1.0 - static_cast<double>(r.top + r.bottom) / 2.0) * state_.height / 2.0;
+    using compute::common::ButtonState;
+    using compute::common::MouseButton;
+    const compute::input::InputInstant now = at();
+    compute::input::handle_mouse_input(mouse_, state_, front_, compute::common::CursorMoved{x, y},
+                                       {}, now);
+    for (const ButtonState pressed : {ButtonState::Pressed, ButtonState::Released}) {
+      compute::input::handle_mouse_input(
+          mouse_, state_, front_, compute::common::MouseInput{MouseButton::Left, pressed}, {}, now);
+    }
+  }
+
+  // Reads every notice on screen with Return once it has been seen for a moment.
+  void read_notices() {
+    for (int i = 0; i < 20 && state_.info_panel->reading(); ++i) {
+      turn(state_.style.unlock_scanning_duration);
+      const compute::input::InputInstant now = at();
+      for (const auto pressed :
+           {compute::common::ButtonState::Pressed, compute::common::ButtonState::Released}) {
+        compute::input::handle_keyboard_input(
+            keys_, state_, front_, clipboard_,
+            compute::common::KeyboardInput{compute::common::VirtualKey::Return, pressed}, {}, now);
+      }
+      settle();
+    }
+  }
+
+  [[nodiscard]] std::optional<TutorialOverlay> hint() const {
+    if (!state_.overlay) return std::nullopt;
+    return state_.overlay->kind;
+  }
+
+  // The dark-stage button's light as the published snapshot shows it.
+  [[nodiscard]] StageButtonLight dark_pip() const {
+    const compute::State drawn = state_.snapshot();
+    const cw::Level& level = drawn.world->current();
+    return stage_button_light(level.stages.size(), outcomes(level.stages),
+                              outcomes(level.dark_stages));
+  }
+
+  // Runs the program that gives up in the dark; while it plays, notes the dark button's light
+  // once every visible stage is solved and the dark stages are not played yet, and the turn at
+  // which the failure hint and the first notice come up.
+  void play_until_the_failure_shows() {
+    ASSERT_TRUE(turn_until([&] { return hint() == TutorialOverlay::DarkStage; }))
+        << "the level opens with its dark-stage hint";
+    auto& panel = state_.code_inputs();
+    panel.entries.at(compute::robo_api::CodeableKind::Robot)
+        .text.set_lines(compute::codetext::SharedLines(k_gives_up));
+    click(panel.run_button);
+    int turns = 0;
+    ASSERT_TRUE(turn_until([&] {
+      ++turns;
+      const cw::Level& level = state_.level();
+      if (!unplayed_ && cw::aggregate_outcome(level.stages) == cw::AggregateOutcome::Success &&
+          cw::aggregate_outcome(level.dark_stages) == cw::AggregateOutcome::Undecided) {
+        unplayed_ = dark_pip();
+      }
+      if (!hint_turn_ && hint() == TutorialOverlay::FailDarkStage) hint_turn_ = turns;
+      if (!notice_turn_ && state_.info_panel->reading()) notice_turn_ = turns;
+      return hint_turn_ && !runs_->any_run() && turns > *hint_turn_ + k_settle_turns;
+    })) << "the failure hint came up and the runs ended";
+  }
+
+  compute::world::Now now_{platform::seconds_since_start(),
+                           compute::world::UtcTime{std::chrono::seconds(1'700'000'000)}};
+  compute::State state_ = compute::State::create(1920, 1080, compute::Fullscreen::no);
+  std::unique_ptr<compute::loop::PanelRuns> runs_;
+  compute::loop::TurnLinks links_;
+  compute::input::MouseState mouse_;
+  compute::input::HeldKeys keys_;
+  compute::common::MemoryClipboard clipboard_;
+  compute::loop::GameFrontScreens front_{state_, [this] { return now_.seconds_since_start; }};
+  std::optional<StageButtonLight> unplayed_;
+  std::optional<int> hint_turn_;
+  std::optional<int> notice_turn_;
+};
+
+TEST_F(DarkFailureTurn, TheFailureHintComesFirstAndTheNoticesAfterIt) {
+  play_until_the_failure_shows();
+  EXPECT_EQ(cw::aggregate_outcome(state_.level().dark_stages), cw::AggregateOutcome::Stopped);
+  EXPECT_TRUE(state_.level().cheesed) << "the later levels open all the same";
+  EXPECT_FALSE(state_.level().succeeded);
+  EXPECT_FALSE(notice_turn_.has_value()) << "no notice before or under the failure hint";
+  EXPECT_TRUE(state_.done_overlays->contains(TutorialOverlay::DarkStage))
+      << "the dark-stage hint gave way to the failure hint";
+
+  // The failed dark stage's button shows it failed, unlike a dark stage not played yet.
+  ASSERT_TRUE(unplayed_.has_value());
+  EXPECT_EQ(*unplayed_, (StageButtonLight{StageLight::other, true}));
+  EXPECT_EQ(dark_pip(), (StageButtonLight{StageLight::failed, false}));
+
+  // A click on that button: the note that the level did not count, still before the notices.
+  click(state_.world->variant_select.buttons.back());
+  settle();
+  EXPECT_EQ(hint(), TutorialOverlay::FailDarkStage2);
+  EXPECT_FALSE(state_.info_panel->reading());
+
+  // Another click, and the notices the solved visible stages brought come.
+  click(state_.world->variant_select.buttons.back());
+  settle();
+  EXPECT_FALSE(hint().has_value());
+  EXPECT_TRUE(state_.info_panel->reading());
+  read_notices();
+  EXPECT_EQ(state_.level().scans_read, state_.level().unlocks->size());
+  EXPECT_FALSE(state_.facility->viewing);
+}
+
+TEST_F(DarkFailureTurn, TheExitAnswersEachFailureHintAndTheNoticesComeBeforeTheMail) {
+  play_until_the_failure_shows();
+  ASSERT_EQ(hint(), TutorialOverlay::FailDarkStage);
+
+  // The exit answers the failure hint: the note that the level did not count comes next, before
+  // any notice and instead of the facility.
+  click(state_.world->exit_level_button);
+  settle();
+  EXPECT_TRUE(state_.done_overlays->contains(TutorialOverlay::FailDarkStage));
+  EXPECT_EQ(hint(), TutorialOverlay::FailDarkStage2);
+  EXPECT_FALSE(state_.info_panel->reading()) << "no notice before the note";
+  EXPECT_FALSE(state_.facility->viewing);
+
+  // The exit again answers the note; the notices the solved visible stages brought cover the
+  // way out, as on a completed level.
+  click(state_.world->exit_level_button);
+  settle();
+  EXPECT_TRUE(state_.done_overlays->contains(TutorialOverlay::FailDarkStage2));
+  EXPECT_FALSE(hint().has_value());
+  EXPECT_FALSE(state_.facility->viewing) << "the notices come before the way out";
+  EXPECT_TRUE(state_.info_panel->reading());
+  read_notices();
+  EXPECT_EQ(state_.level().scans_read, state_.level().unlocks->size());
+
+  // Then the facility, with the mail the opened levels bring.
+  click(state_.world->exit_level_button);
+  settle();
+  EXPECT_TRUE(state_.facility->viewing);
+  EXPECT_TRUE(state_.facility->company.message.has_value());
+}
+
+}  // namespace
+}  // namespace tessarine::views::hud
