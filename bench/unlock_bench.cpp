@@ -60,7 +60,7 @@ unlocks::NoticeStyle notice_style() {
 unlocks::NoticeSource notice_source() {
   return {std::make_shared<const std::vector<world::LevelUnlock>>(std::vector<world::LevelUnlock>{
               {world::unlock::FunctionUnavailable{}, markup_notice()}}),
-          0, false};
+          0, false, ""};
 }
 
 void garble_notice_warm(benchmark::State& state) {

@@ -8,9 +8,11 @@
 //
 //   input := width:u8 window_width:u16 window_height:u16 ui_scale:u8 image_reference:f32
 //            mode:u8 document
-//   ui_scale: 0.5 + ui_scale / 50; image_reference: the shorter side that shows pictures at
-//             their natural size, 0 for the game's own (1100 / UI scale), any other value as it
-//             is (the layout must hold for any)
+//   ui_scale: 0.5 + ui_scale / 50; when it is odd, what follows a demo keeps clear of the
+//             demo's hanging floor, as in the unlock notices
+//   image_reference: the shorter side that shows pictures at their natural size, 0 for the
+//             game's own (1100 / UI scale), any other value as it is (the layout must hold for
+//             any)
 //   mode bits 0-1: the placeholder tables expanded first: none, the function pages', the
 //                  letters', both
 //   mode bits 2-4: a document of the game's laid out before it: none, a function page, a
@@ -189,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   params.top = 7.0F;
   params.gap = 3.0F;
   params.rule_thickness = 1;
+  params.demo_underside = (data[5] & 1U) != 0 ? 0.25F : 0.0F;
   params.image_reference =
       image_reference != 0.0F
           ? image_reference

@@ -1,9 +1,12 @@
 // The turn's part of the two panels over a real game state: the level's opening notices shown
-// and acknowledged one by one through the world's scan, the editor's requests that open, close
-// and toggle the reference, the reference closing while notices are unread, and the pointer's
-// shape. The editor is a stub that raises what the case says.
+// and acknowledged one by one through the world's scan, a notice taller than the window scrolled
+// by the wheel through the game's pointer handler, the editor's requests that open, close and
+// toggle the reference, the reference closing while notices are unread, and the pointer's shape.
+// The editor is a stub that raises what the case says.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <optional>
 #include <string>
@@ -11,7 +14,9 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
+#include "input/mouse_input.hpp"
 #include "loop/editor_runs.hpp"
+#include "loop/game_front_screens.hpp"
 #include "loop/panel_turn.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
@@ -148,6 +153,65 @@ TEST_F(PanelTurnTest, OpeningNoticesShowWithoutAScanAndEachAcknowledgementReveal
   const State copy = state_.snapshot();
   EXPECT_EQ(copy.info_panel->scans_read(), 2U);
   EXPECT_EQ(copy.info_panel->dismissed_at(), panel.dismissed_at());
+}
+
+// A notice far taller than the window, of `paragraphs` paragraphs.
+std::string long_notice(int paragraphs) {
+  std::string text;
+  for (int i = 0; i < paragraphs; ++i) {
+    text +=
+        "A paragraph of the notice that runs on, line after line, further than a window "
+        "holds.\n\n";
+  }
+  return text;
+}
+
+TEST_F(PanelTurnTest, TheWheelScrollsANoticeTallerThanItsViewAndNoOther) {
+  play({long_notice(60), "A short notice."});
+  turn();
+  const reference::InfoPanel& panel = *state_.info_panel;
+  ASSERT_TRUE(panel.reading());
+  ASSERT_GT(panel.notice_max_scroll(), 0) << "the notice overflows its view";
+  const common::GlRect button = panel.button().rect;
+  EXPECT_GE(button.bottom, -1.0F) << "the button stands in the window";
+
+  // Wheel steps as the window sends them, through the game's own pointer handler.
+  input::MouseState mouse;
+  GameFrontScreens front{state_, [this] { return now_.seconds_since_start; }};
+  const auto wheel = [&](double y) {
+    input::handle_mouse_input(mouse, state_, front,
+                              common::MouseWheel{common::WheelUnit::Lines, 0.0, y}, {},
+                              std::chrono::duration_cast<input::InputInstant>(
+                                  std::chrono::duration<double>(now_.seconds_since_start)));
+  };
+  mouse.pointer = {960.0, 540.0};
+  wheel(-1.0);
+  const std::int32_t step = panel.notice_scroll();
+  EXPECT_GT(step, 0) << "a step towards the player scrolls the body down";
+  wheel(-1.0);
+  EXPECT_EQ(panel.notice_scroll(), std::min(2 * step, panel.notice_max_scroll()));
+  for (int i = 0; i < 1000 && panel.notice_scroll() < panel.notice_max_scroll(); ++i) wheel(-1.0);
+  EXPECT_EQ(panel.notice_scroll(), panel.notice_max_scroll()) << "to its end and no further";
+  wheel(-1.0);
+  EXPECT_EQ(panel.notice_scroll(), panel.notice_max_scroll());
+  EXPECT_EQ(panel.button().rect, button) << "the button stays where it is";
+  turn();
+  EXPECT_EQ(state_.snapshot().info_panel->notice_scroll(), panel.notice_max_scroll())
+      << "the drawing reads the scroll from the published copy";
+  wheel(1.0);
+  EXPECT_EQ(panel.notice_scroll(), panel.notice_max_scroll() - step);
+  for (int i = 0; i < 1000 && panel.notice_scroll() > 0; ++i) wheel(1.0);
+  EXPECT_EQ(panel.notice_scroll(), 0);
+  wheel(-1.0);
+
+  // The next notice begins at its top, and a notice that fits does not move.
+  acknowledge();
+  turn();
+  ASSERT_EQ(panel.scans_read(), 1U);
+  EXPECT_EQ(panel.notice_scroll(), 0);
+  EXPECT_EQ(panel.notice_max_scroll(), 0);
+  wheel(-1.0);
+  EXPECT_EQ(panel.notice_scroll(), 0);
 }
 
 TEST_F(PanelTurnTest, TheEditorsRequestsOpenCloseAndToggleTheReference) {

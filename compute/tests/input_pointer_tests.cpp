@@ -260,7 +260,7 @@ TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
       {"unlock screen",
        [](State& s, RecordingScreens&) { show_unlock_notice(s); },
        WheelUnit::Lines,
-       {},
+       {"unlock_wheel_down"},
        false},
       {"vault", [](State& s, RecordingScreens&) { show_vault(s); }, WheelUnit::Lines, {}, false},
       {"title over an open reference",

@@ -79,6 +79,9 @@ class RecordingScreens final : public FrontScreens {
   void unlock_click(float, float, Modifiers) override { calls.emplace_back("unlock_click"); }
   void unlock_pointer(float, float) override { calls.emplace_back("unlock_pointer"); }
   void unlock_continue() override { calls.emplace_back("unlock_continue"); }
+  void unlock_wheel(bool down) override {
+    calls.emplace_back(down ? "unlock_wheel_down" : "unlock_wheel_up");
+  }
 
   void credits_ended(double) override { calls.emplace_back("credits_ended"); }
 

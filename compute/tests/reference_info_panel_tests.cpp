@@ -87,7 +87,8 @@ double notice_bottom(const std::vector<markup::MarkupElement>& notice) {
             bottom = std::max(bottom, static_cast<double>(e.rect.y1));
           } else if constexpr (std::is_same_v<T, Parts::Demo>) {
             // A demo's floor hangs its rock below the scene's rectangle.
-            bottom = std::max(bottom, e.rect.y1 + k_demo_underside * (e.rect.y1 - e.rect.y0));
+            bottom =
+                std::max(bottom, e.rect.y1 + unlocks::k_demo_underside * (e.rect.y1 - e.rect.y0));
           } else if constexpr (std::is_same_v<T, Parts::Text>) {
             bottom = std::max(bottom, static_cast<double>(e.section.position.y + e.height));
           } else if constexpr (std::is_same_v<T, Parts::CodeBlock>) {
@@ -104,7 +105,8 @@ double notice_bottom(const std::vector<markup::MarkupElement>& notice) {
 
 // Every notice of the embedded levels, at the window sizes and UI scales players use: the
 // acknowledge button keeps its padding from the lowest of what the notice shows, pictures and
-// the rock under a demo's floor too.
+// the rock under a demo's floor too, or, for a notice taller than its view, from the view, which
+// scrolls as far as the notice reaches; and the button stands inside the window.
 TEST_F(InfoPanelTest, TheButtonKeepsClearOfEveryNoticesContent) {
   auto levels = world::parse_levels(world::embedded_level_document());
   ASSERT_TRUE(levels.has_value());
@@ -113,8 +115,9 @@ TEST_F(InfoPanelTest, TheButtonKeepsClearOfEveryNoticesContent) {
     std::uint32_t height;
     float ui_scale;
   };
-  for (const Window window :
-       {Window{1280, 720, 0.8F}, Window{1920, 1080, 1.15F}, Window{3840, 2160, 1.5F}}) {
+  int scrolling = 0;
+  for (const Window window : {Window{1280, 720, 0.8F}, Window{1280, 720, 1.15F},
+                              Window{1920, 1080, 1.15F}, Window{3840, 2160, 1.5F}}) {
     const ReferenceStyle scaled =
         read_reference_style(style::style_document(), window.ui_scale, ReferenceStyle{});
     panel.apply_style(scaled, window.width, window.height, window.ui_scale);
@@ -125,15 +128,85 @@ TEST_F(InfoPanelTest, TheButtonKeepsClearOfEveryNoticesContent) {
           panel.set_scan_progress(list, read, false, list->size(), window.width, window.height,
                                   window.ui_scale, 0, 5.0);
           if (panel.notice()->empty()) continue;
-          const double button_top =
-              (1.0 - panel.button().rect.top) * static_cast<double>(window.height) / 2.0;
+          const std::string where = std::string(level.id.view()) + " notice " +
+                                    std::to_string(read) + " at " + std::to_string(window.width) +
+                                    "x" + std::to_string(window.height);
+          const double h = window.height;
+          const double button_top = (1.0 - panel.button().rect.top) * h / 2.0;
+          const double button_bottom = (1.0 - panel.button().rect.bottom) * h / 2.0;
           const double content = notice_bottom(*panel.notice());
-          EXPECT_GE(button_top - content, scaled.button_vpad * s - 1.0)
-              << level.id.view() << " notice " << read << " at " << window.width << "x"
-              << window.height << ": content to " << content << ", button from " << button_top;
+          const double view_bottom = panel.notice_top() + panel.notice_view_height();
+          EXPECT_LE(button_bottom, h) << where;
+          EXPECT_GE(panel.notice_top(), 0) << where;
+          if (panel.notice_max_scroll() > 0) {
+            ++scrolling;
+            EXPECT_GE(button_top - view_bottom, scaled.button_vpad * s - 1.0) << where;
+            EXPECT_LE(content - panel.notice_max_scroll(), view_bottom + 1.0)
+                << where << ": scrolled to its end, all of it shows";
+          } else {
+            EXPECT_GE(button_top - content, scaled.button_vpad * s - 1.0)
+                << where << ": content to " << content << ", button from " << button_top;
+          }
         }
       }
     }
+  }
+  EXPECT_GT(scrolling, 0) << "the launcher letter is taller than a 720 pixel window";
+}
+
+// The notice that needs the most room at 1920 x 1080 and UI scale 1.15 is the launcher letter
+// of Leap Of Faith, with its three diagrams: it scrolls there and in a 1280 x 720 window, with
+// its heading and frame above its content inside the window.
+TEST_F(InfoPanelTest, TheLongestNoticeIsTheLauncherLetterAndItScrolls) {
+  auto levels = world::parse_levels(world::embedded_level_document());
+  ASSERT_TRUE(levels.has_value());
+  const ReferenceStyle scaled =
+      read_reference_style(style::style_document(), 1.15F, ReferenceStyle{});
+  panel.apply_style(scaled, 1920, 1080, 1.15F);
+  double tallest = 0.0;
+  std::string tallest_at;
+  world::UnlockList tallest_list;
+  std::size_t tallest_read = 0;
+  for (const world::Level& level : *levels) {
+    for (const world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
+      for (std::size_t read = 0; read < list->size(); ++read) {
+        panel.set_scan_progress(list, read, false, list->size(), 1920, 1080, 1.15F, 0, 5.0);
+        const double height = notice_bottom(*panel.notice()) - panel.notice_top();
+        if (height <= tallest) continue;
+        tallest = height;
+        tallest_at = std::string(level.id.view()) + " notice " + std::to_string(read);
+        tallest_list = list;
+        tallest_read = read;
+      }
+    }
+  }
+  EXPECT_EQ(tallest_at, "cab9 notice 0") << tallest << " pixels";
+  ASSERT_TRUE(tallest_list);
+  const auto* message = std::get_if<unlock::Message>(&(*tallest_list)[tallest_read].kind);
+  ASSERT_NE(message, nullptr) << "a letter";
+  EXPECT_EQ(message->id, translation::ColonyId::Launch);
+
+  struct Window {
+    std::uint32_t width;
+    std::uint32_t height;
+  };
+  for (const Window window : {Window{1920, 1080}, Window{1280, 720}}) {
+    SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
+    panel.apply_style(scaled, window.width, window.height, 1.15F);
+    panel.set_scan_progress(tallest_list, tallest_read, false, tallest_list->size(), window.width,
+                            window.height, 1.15F, 0, 5.0);
+    EXPECT_GT(panel.notice_max_scroll(), 0);
+    // Above the content: the heading "Message recovered" (at least its size tall), three pads
+    // and the border; pads and border from the panel's width.
+    const double panel_width = static_cast<double>(panel.style().max_width) * window.width;
+    const double pad = std::round(panel_width * static_cast<double>(scaled.unlock_pad));
+    const double head = std::round(std::min(window.width, window.height) *
+                                   static_cast<double>(scaled.unlock_head_size));
+    EXPECT_GE(panel.notice_top(), head * 0.5 + 3.0 * pad) << "room for the heading";
+    EXPECT_GE((1.0 - panel.button().rect.bottom) * window.height / 2.0 + pad, 0.0);
+    EXPECT_LE((1.0 - panel.button().rect.bottom) * window.height / 2.0 + pad,
+              static_cast<double>(window.height))
+        << "the frame under the button ends inside the window";
   }
 }
 

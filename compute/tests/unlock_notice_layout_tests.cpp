@@ -1,8 +1,9 @@
 // The layout of unlock notices with the real reference fonts: the text each kind of unlock
-// shows, the window's measures, the centring above the buttons and the garbled copy. Test
-// thread.
+// shows, the window's measures, the panel's place in the window (centred, or its body scrolling
+// under the heading), the room kept under demos and the garbled copy. Test thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -12,9 +13,14 @@
 
 #include "platform/unicode_text.hpp"
 #include "platform/utf8.hpp"
+#include "reference/reference_style.hpp"
+#include "style/style_document.hpp"
+#include "style/style_reader.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
+#include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "unlocks/notice.hpp"
+#include "world/level_document.hpp"
 
 namespace tessarine::compute::unlocks {
 namespace {
@@ -46,7 +52,7 @@ world::UnlockList unlock_list(std::vector<world::LevelUnlock> unlocks) {
 }
 
 NoticeSource mixed_source() {
-  return {unlock_list({{world::unlock::FunctionUnavailable{}, k_mixed_notice}}), 0, false};
+  return {unlock_list({{world::unlock::FunctionUnavailable{}, k_mixed_notice}}), 0, false, ""};
 }
 
 font::GlyphCalculator& notice_measurer() {
@@ -192,54 +198,76 @@ TEST(UnlockNoticeLayout, AWideNoticeStartsAtTheWideMargin) {
   EXPECT_EQ(text->section.position.x, 320.0F);
 }
 
-TEST(UnlockNoticeLayout, AnEmptyNoticeIsCentredUnlessItIsShortByTwoPixelsOrLess) {
-  // In a 1000 x 1000 window the gap is 10 and the buttons 64 pixels: the padding chooses the
-  // height left for the notice, 2 x gap - excess.
+TEST(UnlockNoticePlace, APanelThatFitsIsCentredAndATallerOneScrollsItsBody) {
+  // A window 1000 pixels tall, margins of 10, 50 above the content and 40 below it: 890 left.
   const struct {
     std::string name;
-    float vpad;
-    std::int32_t top_offset;
-    std::int32_t max_scroll;
+    double window;
+    double head;
+    double content;
+    NoticePlace wanted;
   } cases[] = {
-      {"excess -2 stays", 7.140625F, 10, 0},        // 64 x 15.28125 = 978: 22 pixels left
-      {"excess -3 moves by 2", 7.1328125F, 12, 0},  // 64 x 15.265625 = 977: 23 pixels left
-      {"excess 10 scrolls", 7.234375F, 10, 10},     // 64 x 15.46875 = 990: 10 pixels left
-      {"no padding centres", 0.0F, 10 + 458, 0},    // 936 left: excess -916
+      {"nothing: centred", 1000.0, 50.0, 0.0, {10 + 50 + 445, 0, 0}},
+      {"short by 2 stays at the top", 1000.0, 50.0, 888.0, {60, 888, 0}},
+      {"short by 3 moves down by 2", 1000.0, 50.0, 887.0, {62, 887, 0}},
+      {"exactly its room", 1000.0, 50.0, 890.0, {60, 890, 0}},
+      {"a pixel more scrolls by a pixel", 1000.0, 50.0, 891.0, {60, 890, 1}},
+      {"a part of a pixel counts whole", 1000.0, 50.0, 2000.4, {60, 890, 1111}},
+      {"the heading's part of a pixel too", 1000.0, 49.5, 2000.0, {60, 890, 1110}},
+      {"a window without room shows nothing of it", 100.0, 50.0, 30.0, {60, 0, 30}},
   };
-  const world::UnlockList one = unlock_list({{world::unlock::FunctionLost{}, "gone"}});
-  const NoticeSource sources[] = {{one, 1, false}, {one, 7, false}, {nullptr, 0, false}};
   for (const auto& c : cases) {
-    for (const NoticeSource& source : sources) {
-      SCOPED_TRACE(c.name + ", index " + std::to_string(source.index));
-      const NoticeLayout notice =
-          layout_unlock_markup(source, test_style(c.vpad), notice_measurer(), 1000, 1000, 1.0F);
-      EXPECT_TRUE(notice.plain->empty());
-      EXPECT_TRUE(notice.garbled->empty());
-      EXPECT_EQ(notice.top_offset, c.top_offset);
-      EXPECT_EQ(notice.max_scroll, c.max_scroll);
-      EXPECT_EQ(notice.scroll, 0);
-    }
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(place_notice({.window_height = c.window,
+                            .margin = 10.0,
+                            .head_room = c.head,
+                            .content = c.content,
+                            .foot_room = 40.0}),
+              c.wanted);
   }
 }
 
-TEST(UnlockNoticeLayout, AShortNoticeMovesDownWholeAndALongOneScrolls) {
+TEST(UnlockNoticeLayout, AnEmptyNoticeIsCentredBetweenItsMargins) {
+  // In a 1000 x 1000 window the gap is 10 and the button 64 pixels with no padding: no frame
+  // and no heading leave 1000 - 20 - 64 = 916 pixels, half of which lie above.
+  const world::UnlockList one = unlock_list({{world::unlock::FunctionLost{}, "gone"}});
+  const NoticeSource sources[] = {
+      {one, 1, false, ""}, {one, 7, false, ""}, {nullptr, 0, false, ""}};
+  for (const NoticeSource& source : sources) {
+    SCOPED_TRACE("index " + std::to_string(source.index));
+    const NoticeLayout notice =
+        layout_unlock_markup(source, test_style(0.0F), notice_measurer(), 1000, 1000, 1.0F);
+    EXPECT_TRUE(notice.plain->empty());
+    EXPECT_TRUE(notice.garbled->empty());
+    EXPECT_EQ(notice.top_offset, 10 + 458);
+    EXPECT_EQ(notice.view_height, 0);
+    EXPECT_EQ(notice.max_scroll, 0);
+    EXPECT_EQ(notice.scroll, 0);
+  }
+}
+
+TEST(UnlockNoticeLayout, AShortNoticeMovesDownWholeAndALongOneScrollsUnderTheHeading) {
   // The same column (shorter side 1000) in a short window with tall buttons and in a tall
   // window without padding.
   const NoticeLayout long_notice =
-      layout_unlock_markup(mixed_source(), test_style(7.2F), notice_measurer(), 1000, 1000, 1.0F);
+      layout_unlock_markup(mixed_source(), test_style(13.0F), notice_measurer(), 1000, 1000, 1.0F);
   const NoticeLayout short_notice =
       layout_unlock_markup(mixed_source(), test_style(0.0F), notice_measurer(), 1000, 4000, 1.0F);
 
   double total = 0.0;
   for (const auto& element : *long_notice.plain) total += element.height();
-  const double available = 1000.0 - 64.0 * (2.0 * static_cast<double>(7.2F) + 1.0);
-  EXPECT_EQ(long_notice.top_offset, 10);
-  EXPECT_EQ(long_notice.max_scroll, static_cast<std::int32_t>(std::ceil(20.0 + total - available)));
+  const double view = 1000.0 - 20.0 - 64.0 * 14.0;
+  EXPECT_EQ(long_notice.top_offset, 10) << "no heading and no frame: its margin";
+  EXPECT_EQ(long_notice.view_height, static_cast<std::int32_t>(view));
+  EXPECT_EQ(long_notice.max_scroll, static_cast<std::int32_t>(std::ceil(total) - view));
   EXPECT_GT(long_notice.max_scroll, 0);
+  EXPECT_EQ(long_notice.scroll, 0);
+  EXPECT_EQ(long_notice.scroll_step, 5 * 20) << "five body sizes";
 
   const std::int32_t shift =
-      static_cast<std::int32_t>(std::round(-0.5 * (20.0 + total - (4000.0 - 64.0))));
+      static_cast<std::int32_t>(std::round(0.5 * (4000.0 - 20.0 - 64.0 - std::ceil(total))));
   EXPECT_EQ(short_notice.top_offset, 10 + shift);
+  EXPECT_EQ(short_notice.view_height, static_cast<std::int32_t>(std::ceil(total)));
   EXPECT_EQ(short_notice.max_scroll, 0);
 
   ASSERT_EQ(short_notice.plain->size(), long_notice.plain->size());
@@ -255,6 +283,104 @@ TEST(UnlockNoticeLayout, AShortNoticeMovesDownWholeAndALongOneScrolls) {
   }
   // Heading with its prose, rule, code block, image and the closing prose.
   EXPECT_EQ(positioned, 5);
+  EXPECT_EQ(element_top(long_notice.plain->front()), 10.0F) << "the content begins at its top";
+}
+
+TEST(UnlockNoticeLayout, TheFramesHeadingPadsAndBorderTakeTheirRoomAboveTheNotice) {
+  // A panel 0.6 x 1600 = 960 pixels wide: pads of 0.01 of it (10) and a border of 0.005 (5);
+  // the heading 0.03 of the shorter side (27 pixels); buttons of 58 pixels padded by 12 of them.
+  NoticeStyle style = test_style(12.0F);
+  style.unlock_head_size = 0.03F;
+  style.unlock_pad = 0.01F;
+  style.unlock_border_thickness = 0.005F;
+  const NoticeFrameMeasures frame = notice_frame_measures(style, false, 1600.0F, 900.0F);
+  EXPECT_EQ(frame, (NoticeFrameMeasures{.half_width = 0.6F,
+                                        .pad = 10.0F,
+                                        .border = 5.0F,
+                                        .head_font = k_notice_heading_font,
+                                        .head_size = 27.0F}));
+
+  font::TextSection line;
+  line.layout = {.wrap = false};
+  line.texts.push_back({"Functions offline", {27.0F, 27.0F}, k_notice_heading_font, {}, 0.0F});
+  const auto bounds = notice_measurer().lay_out(line)->bounds;
+  ASSERT_TRUE(bounds.has_value());
+  const float heading = std::ceil(bounds->bottom - bounds->top);
+  EXPECT_EQ(notice_head_room(frame, bounds->bottom - bounds->top), heading + 35.0F);
+  EXPECT_EQ(notice_head_room(frame, std::nullopt), 15.0F) << "no heading: the pad and border";
+
+  NoticeSource source = mixed_source();
+  source.heading = "Functions offline";
+  const NoticeLayout headed =
+      layout_unlock_markup(source, style, notice_measurer(), 1600, 900, 1.0F);
+  source.heading.clear();
+  const NoticeLayout bare = layout_unlock_markup(source, style, notice_measurer(), 1600, 900, 1.0F);
+  ASSERT_GT(headed.max_scroll, 0) << "the tall buttons leave the notice less than it needs";
+  const std::int32_t gap = 9;
+  EXPECT_EQ(headed.top_offset, gap + static_cast<std::int32_t>(heading) + 35);
+  EXPECT_EQ(bare.top_offset, gap + 15);
+  EXPECT_EQ(headed.view_height + headed.top_offset, bare.view_height + bare.top_offset)
+      << "the view ends where the button's room begins";
+  EXPECT_EQ(headed.max_scroll - bare.max_scroll, headed.top_offset - bare.top_offset);
+}
+
+// Every notice of the embedded levels with a demo, laid out with the game's style at the sizes
+// players use: what follows a demo (the code box with its border, text, a picture) begins below
+// the rock the demo's floor hangs under its rectangle.
+TEST(UnlockNoticeLayout, WhatFollowsADemoKeepsClearOfItsHangingFloor) {
+  auto levels = world::parse_levels(world::embedded_level_document());
+  ASSERT_TRUE(levels.has_value());
+  style::Style game;
+  style::read_style(game, style::style_document());
+  struct Window {
+    std::uint32_t width;
+    std::uint32_t height;
+    float ui_scale;
+  };
+  int under_demos = 0;
+  bool code_under_demo = false;
+  for (const Window window :
+       {Window{1280, 720, 1.15F}, Window{1920, 1080, 1.15F}, Window{3840, 2160, 1.5F}}) {
+    const NoticeStyle style =
+        reference::read_reference_style(style::style_document(), window.ui_scale, {});
+    for (const world::Level& level : *levels) {
+      for (const world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
+        for (std::size_t read = 0; read < list->size(); ++read) {
+          const NoticeLayout notice =
+              layout_unlock_markup({.unlocks = list, .index = read}, style, notice_measurer(),
+                                   window.width, window.height, window.ui_scale);
+          const auto& elements = *notice.plain;
+          for (std::size_t i = 0; i < elements.size(); ++i) {
+            const auto* demo = std::get_if<Parts::Demo>(&elements[i].value);
+            if (demo == nullptr) continue;
+            const double floor = demo->rect.y1 + k_demo_underside * demo->rect.height();
+            for (std::size_t j = i + 1; j < elements.size(); ++j) {
+              std::optional<double> top;
+              if (const auto* block = std::get_if<Parts::CodeBlock>(&elements[j].value)) {
+                if (block->lines.empty()) continue;
+                // The frame's border lies outside its pad.
+                const double border =
+                    std::max(std::round(static_cast<double>(game.code_block_border) *
+                                        static_cast<double>(block->pad_x)),
+                             1.0);
+                top = block->lines.front().position.y - block->pad_y - border;
+                code_under_demo = true;
+              } else {
+                top = element_top(elements[j]);
+              }
+              if (!top) continue;
+              ++under_demos;
+              EXPECT_GE(*top, floor) << level.id.view() << " notice " << read << " at "
+                                     << window.width << "x" << window.height;
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(under_demos, 10);
+  EXPECT_TRUE(code_under_demo) << "the function notices show their code under their demos";
 }
 
 TEST(UnlockNoticeLayout, TheGarbledCopyKeepsTheTextsShapeAndEmptiesEverythingElse) {

@@ -41,6 +41,7 @@ constexpr std::array k_layers{
     NamedDepth{"facility snow", k_facility_snow_depth},
     NamedDepth{"facility cover", k_facility_cover_depth},
     NamedDepth{"facility map", k_facility_map_depth},
+    NamedDepth{"notice clip", k_notice_clip_depth},
     NamedDepth{"code cover", k_code_cover_depth},
     NamedDepth{"live completion", k_live_completion_depth},
     NamedDepth{"live error box", k_live_error_box_depth},

@@ -270,6 +270,19 @@ class RecordingCompany final : public CompanyComponent {
   Log& log_;
 };
 
+// The splash slot's recording: it logs as `Recording` does.
+class RecordingSplash final : public SplashComponent {
+ public:
+  explicit RecordingSplash(Log& log) : log_(log) {}
+  void update_targets(draw::GfxContext& /*graphics*/) override { log_.push_back("targets splash"); }
+  void draw(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {
+    log_.push_back("splash");
+  }
+
+ private:
+  Log& log_;
+};
+
 class RecordingCredits final : public CreditsComponent {
  public:
   explicit RecordingCredits(Log& log) : log_(log) {}
@@ -332,7 +345,10 @@ class RecordingRendererTest : public ::testing::Test {
     parts[Slot::Credits] = [this](draw::GfxContext&) {
       return std::make_unique<RecordingCredits>(log_);
     };
-    parts[Slot::Splash] = recording("splash");
+    parts[Slot::Splash] = [this](draw::GfxContext&) {
+      log_.push_back("make splash");
+      return std::make_unique<RecordingSplash>(log_);
+    };
     return parts;
   }
 

@@ -88,6 +88,8 @@ class FrontScreens {
   virtual void unlock_pointer(float px, float py) = 0;
   // Clicks the continue button by key, without modifiers.
   virtual void unlock_continue() = 0;
+  // One wheel step over the notice: its body scrolls when it is taller than its view.
+  virtual void unlock_wheel(bool down) = 0;
 
   // --- Credits --------------------------------------------------------------------------
   // The credits have just been ended early (their time is already up): what follows is what

@@ -239,11 +239,12 @@ void NoticesInput::operator()(const PointerCall& call) const {
     }
     case Kind::Click:
       return screens.unlock_click(call.x, call.y, call.modifiers);
+    case Kind::Wheel:
+      return screens.unlock_wheel(call.down);
     case Kind::Press:
     case Kind::Release:
     case Kind::DoubleClick:
-    case Kind::Wheel:
-      return;  // a notice has nothing to hold or scroll
+      return;  // a notice has nothing to hold
   }
 }
 

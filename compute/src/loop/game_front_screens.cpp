@@ -112,6 +112,10 @@ void GameFrontScreens::unlock_continue() {
   (void)state_.info_panel->acknowledge_key(now_(), state_.style.unlock_scanning_duration);
 }
 
+void GameFrontScreens::unlock_wheel(bool down) {
+  state_.info_panel->scroll_wheel(down);
+}
+
 void GameFrontScreens::credits_ended(double now) {
   loop::credits_ended(state_, now);
 }

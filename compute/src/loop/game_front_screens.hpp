@@ -40,6 +40,7 @@ class GameFrontScreens final : public input::FrontScreens {
   void unlock_click(float x, float y, common::Modifiers modifiers) override;
   void unlock_pointer(float px, float py) override;
   void unlock_continue() override;
+  void unlock_wheel(bool down) override;
 
   void credits_ended(double now) override;
 

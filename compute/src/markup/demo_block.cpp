@@ -107,7 +107,10 @@ std::vector<MarkupElementView> layout_demo_block(const MarkupLayoutParams& param
       {View::Demo{read_decoration(header_value(header, "decorate=")), rect, std::move(steps),
                   std::make_shared<const world::LevelStage>(std::move(*stage)),
                   read_call(header_value(header, "call="))}});
-  out.push_back({View::Space{params.gap}});
+  // What follows begins a gap below the rock the floor hangs under the scene.
+  const float underside =
+      std::max(params.demo_underside, 0.0F) * static_cast<float>(rect.y1 - rect.y0);
+  out.push_back({View::Space{params.gap + underside}});
   return out;
 }
 

@@ -6,15 +6,19 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "reference/code_demo.hpp"
+#include "tessarine_compute/reference/unlock_panel.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_font/candidate_list.hpp"
 #include "tessarine_compute_font/fonts.hpp"
+#include "tessarine_translation/language.hpp"
 #include "unlocks/notice.hpp"
 
 namespace tessarine::compute::reference {
@@ -68,8 +72,10 @@ InfoPanel::InfoPanel(const InfoPanel& other)
       demo_views_(other.demo_views_),
       style_(other.style_),
       notice_top_(other.notice_top_),
+      notice_view_height_(other.notice_view_height_),
       notice_scroll_(other.notice_scroll_),
       notice_max_scroll_(other.notice_max_scroll_),
+      notice_scroll_step_(other.notice_scroll_step_),
       mouse_x_(other.mouse_x_),
       mouse_y_(other.mouse_y_),
       skip_scan_phase_(other.skip_scan_phase_),
@@ -127,14 +133,22 @@ void InfoPanel::change_language(std::uint8_t language, std::uint32_t width, std:
 
 void InfoPanel::lay_out(std::uint32_t width, std::uint32_t height, float ui_scale) {
   if (!measurer_) platform::fatal(compute::common::k_no_compute);
-  const unlocks::NoticeSource source{entries_, scans_read_, cjk_};
+  const world::LevelUnlock* shown =
+      scans_read_ < entries_->size() ? &(*entries_)[scans_read_] : nullptr;
+  // The heading is measured as the panel draws it: in the current language.
+  std::string heading = translation::with_current_language([&](std::string_view language) {
+    return std::string(translation::translate(language, notice_heading(shown).text));
+  });
+  const unlocks::NoticeSource source{entries_, scans_read_, cjk_, std::move(heading)};
   unlocks::NoticeLayout laid =
       unlocks::layout_unlock_markup(source, style_, *measurer_, width, height, ui_scale);
   notice_ = laid.plain ? std::move(laid.plain) : no_elements();
   garbled_notice_ = laid.garbled ? std::move(laid.garbled) : no_elements();
   notice_top_ = laid.top_offset;
+  notice_view_height_ = laid.view_height;
   notice_scroll_ = laid.scroll;
   notice_max_scroll_ = laid.max_scroll;
+  notice_scroll_step_ = laid.scroll_step;
   place_button(width, height);
 }
 
@@ -143,18 +157,9 @@ void InfoPanel::place_button(std::uint32_t width, std::uint32_t height) {
   const double w = width;
   const double h = height;
   const double s = std::round(std::min(w, h) * style_.button_size);
-  double notice_height = 0.0;
-  double content_bottom = 0.0;
-  for (const markup::MarkupElement& element : *notice_) {
-    notice_height += element.height();
-    // The button keeps clear of the rock a demo's floor hangs below its rectangle.
-    if (const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&element.value)) {
-      const double scene = demo->rect.y1 - demo->rect.y0;
-      content_bottom = std::max(content_bottom, demo->rect.y1 + k_demo_underside * scene);
-    }
-  }
-  const double total = std::ceil(std::max(notice_height, content_bottom - notice_top_));
-  const double top = 1.0 - 2.0 * (total + notice_top_) / h - style_.button_vpad * 2.0 * s / h;
+  // Under the part of the notice that shows: all of it, or the body's view while it scrolls.
+  const double bottom = static_cast<double>(notice_top_) + notice_view_height_;
+  const double top = 1.0 - 2.0 * bottom / h - style_.button_vpad * 2.0 * s / h;
   button_.rect.top = static_cast<float>(top);
   button_.rect.bottom = static_cast<float>(top - 2.0 * s / h);
   button_.rect.left = static_cast<float>(-style_.button_aspect * s / w);
@@ -196,6 +201,13 @@ void InfoPanel::pointer_move(float x, float y, float gl_x, float gl_y, std::uint
   mouse_x_ = x;
   mouse_y_ = y;
   button_.on_hover(gl_x, gl_y, modifiers);
+}
+
+void InfoPanel::scroll_wheel(bool down) {
+  if (!reading()) return;
+  const std::int64_t step = down ? notice_scroll_step_ : -std::int64_t{notice_scroll_step_};
+  notice_scroll_ = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(notice_scroll_ + step, 0, std::max(notice_max_scroll_, 0)));
 }
 
 bool InfoPanel::click(float x, float y, std::uint32_t modifiers) {

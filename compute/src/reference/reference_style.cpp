@@ -33,7 +33,15 @@ ReferenceStyle read_reference_style(const style::YamlValue& document, float ui_s
   read.head_size = scaled_value(section, "head_size", defaults.head_size, ui_scale);
   read.section_gap = scaled_value(section, "section_gap", defaults.section_gap, ui_scale);
   read.line_thickness = scaled_value(section, "line_thickness", defaults.line_thickness, ui_scale);
-  read.cjk_scale = scaled_value(document["style"], "cjk_scale", defaults.cjk_scale, 1.0F);
+  const style::YamlValue& common = document["style"];
+  read.cjk_scale = scaled_value(common, "cjk_scale", defaults.cjk_scale, 1.0F);
+  // The notice's frame, which its layout keeps in the window: the pad and the border are shares
+  // of the panel's width, which the UI scale has widened already.
+  read.unlock_head_size =
+      scaled_value(common, "unlock_head_size", defaults.unlock_head_size, ui_scale);
+  read.unlock_pad = scaled_value(common, "unlock_pad", defaults.unlock_pad, 1.0F);
+  read.unlock_border_thickness =
+      scaled_value(common, "unlock_border_thickness", defaults.unlock_border_thickness, 1.0F);
   common::ButtonStyle button{previous.button_size, 0.0F, previous.button_vpad,
                              previous.button_aspect};
   style::read_button_style(button, document["code_input"]["button"], ui_scale);

@@ -1,5 +1,5 @@
-// Unlock notices: the markup text of an unlock, its layout centred above the panel's buttons and
-// its garbled copy. Compute thread.
+// Unlock notices: the markup text of an unlock, its layout placed with the panel's heading and
+// button in the window, and its garbled copy. Compute thread.
 #include "unlocks/notice.hpp"
 
 #include <fmt/format.h>
@@ -69,7 +69,53 @@ platform::Duration since(std::chrono::steady_clock::time_point start) {
   return platform::Duration::from(std::chrono::steady_clock::now() - start);
 }
 
+// The height of the heading's line as the panel draws it; none when it has no glyphs.
+std::optional<float> heading_height(font::TextMeasurer& measurer, const std::string& heading,
+                                    const NoticeFrameMeasures& frame) {
+  if (heading.empty()) return std::nullopt;
+  font::TextSection section;
+  section.layout = {.wrap = false,
+                    .breaks = font::LineBreaks::Unicode,
+                    .horizontal = font::HorizontalAlign::Left,
+                    .vertical = font::VerticalAlign::Top};
+  section.texts.push_back({heading, {frame.head_size, frame.head_size}, frame.head_font, {}, 0.0F});
+  const auto& bounds = measurer.lay_out(section)->bounds;
+  if (!bounds) return std::nullopt;
+  return bounds->bottom - bounds->top;
+}
+
 }  // namespace
+
+NoticePlace place_notice(const NoticeSpan& span) {
+  const double content = std::max(std::ceil(span.content), 0.0);
+  const double head = std::ceil(span.head_room);
+  const double room = span.window_height - 2.0 * span.margin - head - span.foot_room;
+  NoticePlace place;
+  if (content <= room) {
+    const double spare = room - content;
+    const double shift = spare > k_centring_slack ? std::round(0.5 * spare) : 0.0;
+    place.top = saturate(span.margin + head + shift);
+    place.view_height = saturate(content);
+    return place;
+  }
+  place.top = saturate(span.margin + head);
+  place.view_height = std::max(saturate(std::floor(room)), 0);
+  place.max_scroll = std::max(saturate(content - place.view_height), 0);
+  return place;
+}
+
+double notice_content_height(const std::vector<markup::MarkupElement>& elements, double top) {
+  double total = 0.0;
+  double hanging = 0.0;
+  for (const markup::MarkupElement& element : elements) {
+    total += element.height();
+    if (const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&element.value)) {
+      const double scene = demo->rect.y1 - demo->rect.y0;
+      hanging = std::max(hanging, demo->rect.y1 + k_demo_underside * scene - top);
+    }
+  }
+  return std::max(total, hanging);
+}
 
 std::vector<std::string> unlock_markup_text(const world::LevelUnlock* unlock) {
   if (unlock == nullptr) return {};
@@ -137,29 +183,36 @@ NoticeLayout layout_unlock_markup(const NoticeSource& source, const NoticeStyle&
   params.width = g.text_width;
   params.max_height = std::numeric_limits<float>::infinity();
   params.left = static_cast<float>(g.left);
-  params.top = static_cast<float>(g.gap);
+  params.top = 0.0F;  // placed below, once its height is known
   params.gap = static_cast<float>(g.gap);
   params.rule_thickness = k_notice_rule_thickness;
   params.image_reference = k_notice_image_reference / ui_scale;
+  // A code box or a line under a demo keeps clear of the rock under the demo's floor.
+  params.demo_underside = static_cast<float>(k_demo_underside);
 
   std::vector<markup::MarkupElement> plain =
       markup::collect_markup_elements(markup::layout_markup(measurer, params, width, height));
 
-  double total = 0.0;
-  for (const markup::MarkupElement& element : plain) total += element.height();
+  const auto w = static_cast<float>(width);
+  const auto h = static_cast<float>(height);
+  const NoticeFrameMeasures frame = notice_frame_measures(style, source.chinese, w, h);
   const double m = std::min(width, height);
   const double button = markup::round_pixels(m * static_cast<double>(style.button_size));
-  const double available =
-      static_cast<double>(height) - button * (2.0 * static_cast<double>(style.button_vpad) + 1.0);
-  const double excess = 2.0 * g.gap + total - available;
+  const NoticePlace place = place_notice(
+      {.window_height = h,
+       .margin = static_cast<double>(g.gap),
+       .head_room = notice_head_room(frame, heading_height(measurer, source.heading, frame)),
+       .content = notice_content_height(plain, 0.0),
+       .foot_room =
+           button * (static_cast<double>(style.button_vpad) + 1.0) + frame.pad + frame.border});
 
   NoticeLayout notice;
-  notice.top_offset = g.gap;
-  if (excess < -k_centring_slack) {
-    const std::int32_t shift = markup::round_pixels(-0.5 * excess);
-    notice.top_offset = saturate(static_cast<double>(g.gap) + shift);
-    move_down(plain, shift);
-  }
+  notice.top_offset = place.top;
+  notice.view_height = place.view_height;
+  notice.max_scroll = place.max_scroll;
+  notice.scroll = 0;
+  notice.scroll_step = k_notice_wheel_bodies * g.body;
+  move_down(plain, place.top);
   notice.plain = std::make_shared<const std::vector<markup::MarkupElement>>(std::move(plain));
 
   const auto start = std::chrono::steady_clock::now();
@@ -171,8 +224,6 @@ NoticeLayout layout_unlock_markup(const NoticeSource& source, const NoticeStyle&
     }
   }
 
-  notice.max_scroll = std::max(0, saturate(std::ceil(excess)));
-  notice.scroll = 0;
   return notice;
 }
 

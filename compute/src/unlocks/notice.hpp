@@ -1,6 +1,9 @@
 // The notice of one unlock as the information panel shows it: its markup text, laid out once as
-// it reads and once garbled with the same geometry, centred in the space above the panel's
-// buttons. The result is one value the panel stores whole. Compute thread.
+// it reads and once garbled with the same geometry, and placed so that the whole panel (the
+// frame with its heading above the notice, the acknowledge button below) stands in the window:
+// centred when it fits, else with the heading at the top, the button at the bottom and the
+// notice's body scrolling between them. The result is one value the panel stores whole. Compute
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +24,8 @@ namespace tessarine::compute::unlocks {
 inline constexpr platform::Duration k_slow_garbling{0, 20'000'000};
 // A notice short of its space by this many pixels or fewer is left where it is.
 inline constexpr double k_centring_slack = 2.0;
+// One wheel step scrolls a notice by this many body text sizes, as far as a reference page's.
+inline constexpr std::int32_t k_notice_wheel_bodies = 5;
 // The width in pixels of a rule in a notice.
 inline constexpr std::uint32_t k_notice_rule_thickness = 2;
 // The shorter window side at which a notice's images show at their natural size, at UI scale 1.
@@ -54,6 +59,7 @@ struct NoticeSource {
   world::UnlockList unlocks;
   std::size_t index = 0;
   bool chinese = false;
+  std::string heading{};  // the panel's heading above the notice, translated; empty for none
 };
 
 // A laid-out notice: the two layouts (the garbled one element for element with the plain one)
@@ -61,10 +67,43 @@ struct NoticeSource {
 struct NoticeLayout {
   std::shared_ptr<const std::vector<markup::MarkupElement>> plain;
   std::shared_ptr<const std::vector<markup::MarkupElement>> garbled;
-  std::int32_t top_offset = 0;
+  std::int32_t top_offset = 0;   // where the content begins
+  std::int32_t view_height = 0;  // how much of the content shows at once, from top_offset
   std::int32_t scroll = 0;
   std::int32_t max_scroll = 0;
+  std::int32_t scroll_step = 0;  // one wheel step
 };
+
+// What decides where a notice stands, in pixels of a window `window_height` tall.
+struct NoticeSpan {
+  double window_height = 0.0;
+  double margin = 0.0;     // kept clear above and below the frame
+  double head_room = 0.0;  // the frame above the content: the heading, pads and border
+  double content = 0.0;    // the content, a demo's hanging floor included
+  double foot_room = 0.0;  // below the content: the button with its padding, the frame's pad
+                           // and border
+};
+
+// Where a notice's content stands: its top, the height of it that shows, and how far the rest
+// scrolls.
+struct NoticePlace {
+  std::int32_t top = 0;
+  std::int32_t view_height = 0;
+  std::int32_t max_scroll = 0;
+
+  friend bool operator==(const NoticePlace&, const NoticePlace&) = default;
+};
+
+// The place of a notice: the whole panel centred between the margins when it fits (a panel
+// short of its room by k_centring_slack pixels or fewer stays at the top), else its content
+// begins under the heading at the top margin and shows as much as leaves the button over the
+// bottom margin, the rest scrolling; never less than nothing.
+[[nodiscard]] NoticePlace place_notice(const NoticeSpan& span);
+
+// How far a laid-out notice reaches below where it begins: its elements' heights, or further
+// where a demo's floor hangs below its scene.
+[[nodiscard]] double notice_content_height(const std::vector<markup::MarkupElement>& elements,
+                                           double top);
 
 // The notice's markup text: none for no unlock, else one text, the document the unlock names in
 // the current language or the unlock's own text.
@@ -75,8 +114,9 @@ struct NoticeLayout {
                                              std::uint32_t width, std::uint32_t height);
 
 // Lays out the notice `source` names in a window of `width` x `height` over `measurer` (the
-// panel's, over the reference fonts, held by the caller for the call), centred above the
-// buttons when it fits, with its garbled copy. Logs garbling slower than k_slow_garbling.
+// panel's, over the reference fonts, held by the caller for the call) and places it with its
+// heading and button in the window (`place_notice`), with its garbled copy. Logs garbling slower
+// than k_slow_garbling.
 [[nodiscard]] NoticeLayout layout_unlock_markup(const NoticeSource& source,
                                                 const NoticeStyle& style,
                                                 font::TextMeasurer& measurer, std::uint32_t width,

@@ -1,6 +1,8 @@
 // Frames of the real renderer at 1920 x 1080 with the information panel: the first level's
-// opening notice while it scans, half decoded and fully revealed, and the Code Reference opened
-// at the robot's left turn for a world where the first two levels are solved. Each is matched
+// opening notice while it scans, half decoded and fully revealed; the longest notice of all at
+// 1920 x 1080 and 1280 x 720, with its heading and button in the window, and scrolled to its
+// end; and the Code Reference opened at the robot's left turn for a world where the first two
+// levels are solved. Each is matched
 // against its goldens (the whole frame shrunk, the panel's text at full or half resolution) and
 // probed where the picture must show something. The snow is off: flakes would cross the text.
 // The Message Archive and a German page are drawn smaller, by the panel and the world's components
@@ -9,10 +11,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -26,6 +30,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/reference/unlock_panel.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_translation/document_ids.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/screens/demo_block.hpp"
 
@@ -85,8 +90,19 @@ std::size_t bright_pixels(const RgbaImage& image, const PixelBox& box, int level
   return count;
 }
 
-// The band of the opening notice's last paragraph at 1920 x 1080.
-constexpr PixelBox k_last_paragraph{440, 770, 1450, 800};
+// The band of a notice's last paragraph, where the layout put it.
+PixelBox last_paragraph(const compute::State& state) {
+  PixelBox band{0, 0, 0, 0};
+  for (const compute::markup::MarkupElement& element : *state.info_panel->notice()) {
+    const auto* text = std::get_if<compute::markup::MarkupElement::Parts::Text>(&element.value);
+    if (text == nullptr) continue;
+    const auto top = static_cast<std::uint32_t>(text->section.position.y);
+    band = {static_cast<std::uint32_t>(text->section.position.x), top,
+            static_cast<std::uint32_t>(text->section.position.x + text->section.bounds.width),
+            top + static_cast<std::uint32_t>(text->height)};
+  }
+  return band;
+}
 
 // The first level's opening notice shown `since_scan_end` seconds after its scan ended (a
 // negative value: still scanning).
@@ -190,8 +206,8 @@ TEST(GlInfoScene, TheOpeningNoticeHalfDecodedShowsCodedCharacters) {
   const RgbaImage image = scene_screenshot(gl_device(), options);
   EXPECT_TRUE(matches_golden(image, "scene_notice_half", k_notice_regions));
   // The last paragraph is still wholly coded: dim coded characters, no plain white text.
-  EXPECT_GT(bright_pixels(image, k_last_paragraph, 80), 20U);
-  EXPECT_EQ(bright_pixels(image, k_last_paragraph, 200), 0U);
+  EXPECT_GT(bright_pixels(image, last_paragraph(state), 80), 20U);
+  EXPECT_EQ(bright_pixels(image, last_paragraph(state), 200), 0U);
   EXPECT_GT(pixels_near(image, button_box(state, state.info_panel->button()),
                         stored_style(state.style.button_disabled), 10),
             4U)
@@ -206,7 +222,138 @@ TEST(GlInfoScene, TheOpeningNoticeRevealedTurnsTheCheckMarkGreen) {
   EXPECT_GT(pixels_near(image, button_box(state, state.info_panel->button()),
                         stored_style(state.style.button_success), 10),
             4U);
-  EXPECT_GT(bright_pixels(image, k_last_paragraph, 200), 100U) << "the last paragraph reads";
+  EXPECT_GT(bright_pixels(image, last_paragraph(state), 200), 100U) << "the last paragraph reads";
+}
+
+// The notice whose content reaches furthest of every notice of the embedded levels, as the
+// panel lays each out in the state's window: the one the panel must keep in the window first.
+std::pair<compute::world::UnlockList, std::size_t> longest_notice(compute::State& state) {
+  std::pair<compute::world::UnlockList, std::size_t> longest{nullptr, 0};
+  double furthest = 0.0;
+  compute::reference::InfoPanel& panel = *state.info_panel;
+  for (const compute::world::Level& level : state.world->levels) {
+    for (const compute::world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
+      for (std::size_t read = 0; read < list->size(); ++read) {
+        panel.set_scan_progress(list, read, false, list->size(), state.width, state.height,
+                                state.ui_scale, 0, k_now);
+        double content = 0.0;
+        for (const compute::markup::MarkupElement& element : *panel.notice()) {
+          content += element.height();
+        }
+        if (content <= furthest) continue;
+        furthest = content;
+        longest = {list, read};
+      }
+    }
+  }
+  return longest;
+}
+
+// The longest notice at UI scale 1.15 in a `width` x `height` window, revealed whole, its body
+// scrolled down by `wheel_steps` steps of the wheel.
+SceneOptions longest_notice_scene(std::uint16_t width, std::uint16_t height, int wheel_steps) {
+  SceneOptions options;
+  options.level = "cab9";
+  options.width = width;
+  options.height = height;
+  options.time = k_now;
+  options.adjust = [wheel_steps](compute::State& state) {
+    state.ui_scale = 1.15F;
+    state.apply_style();
+    state.menus.settings.snowfall = compute::progress::Snowfall::Off;
+    const auto [list, read] = longest_notice(state);
+    if (!list) return;
+    const double shown_at = k_now - 60.0 - state.style.unlock_scanning_duration;
+    state.info_panel->set_scan_progress(list, read, false, list->size(), state.width, state.height,
+                                        state.ui_scale, 0, shown_at);
+    for (int i = 0; i < wheel_steps; ++i) state.info_panel->scroll_wheel(true);
+  };
+  return options;
+}
+
+// The band of a notice's frame above its separator, in pixels: the text column's width, from
+// the window's top down to the pad above the content.
+PixelBox heading_band(const compute::State& state) {
+  const compute::reference::InfoPanel& panel = *state.info_panel;
+  const auto w = static_cast<float>(state.width);
+  const float a = panel.style().max_width;
+  const float pad = std::round(a * w * state.style.unlock_pad);
+  return {static_cast<std::uint32_t>((1.0F - a) * w / 2.0F), 0,
+          static_cast<std::uint32_t>((1.0F + a) * w / 2.0F),
+          static_cast<std::uint32_t>(static_cast<float>(panel.notice_top()) - pad - 1.0F)};
+}
+
+// The rows of `box` holding a pixel within `tolerance` of `colour`: the first and the last.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> rows_near(const RgbaImage& image,
+                                                                 const PixelBox& box,
+                                                                 std::array<std::uint8_t, 4> colour,
+                                                                 int tolerance) {
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> rows;
+  for (std::uint32_t y = box.y0; y < std::min(box.y1, image.height); ++y) {
+    if (pixels_near(image, {box.x0, y, box.x1, y + 1}, colour, tolerance) == 0) continue;
+    if (!rows) rows = std::pair{y, y};
+    rows->second = y;
+  }
+  return rows;
+}
+
+// The longest notice is the launcher letter of Leap Of Faith; at UI scale 1.15 it is taller
+// than a 1920 x 1080 window and a 1280 x 720 one. Its heading stands whole inside the window
+// above the content, the acknowledge button inside it below; the body scrolls between them,
+// and scrolled to its end its last line shows above the button while nothing of it crosses into
+// the heading.
+TEST(GlInfoScene, TheLongestNoticeKeepsItsHeadingAndButtonInTheWindow) {
+  const struct {
+    const char* golden;
+    std::uint16_t width;
+    std::uint16_t height;
+    int wheel_steps;
+  } cases[] = {
+      {"scene_notice_longest_1080", 1920, 1080, 0},
+      {"scene_notice_longest_1080_end", 1920, 1080, 1000},
+      {"scene_notice_longest_720", 1280, 720, 0},
+      {"scene_notice_longest_720_end", 1280, 720, 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.golden);
+    const SceneOptions options = longest_notice_scene(c.width, c.height, c.wheel_steps);
+    const compute::State state = test_support::scene_state(options);
+    const compute::reference::InfoPanel& panel = *state.info_panel;
+    ASSERT_TRUE(panel.reading());
+    const auto& unlock = (*panel.entries())[panel.scans_read()];
+    const auto* letter = std::get_if<compute::world::unlock::Message>(&unlock.kind);
+    ASSERT_NE(letter, nullptr);
+    EXPECT_EQ(letter->id, translation::ColonyId::Launch) << "the launcher letter";
+    ASSERT_GT(panel.notice_max_scroll(), 0) << "taller than the window";
+    EXPECT_EQ(panel.notice_scroll(), c.wheel_steps > 0 ? panel.notice_max_scroll() : 0);
+
+    const RgbaImage image = scene_screenshot(gl_device(), options);
+    EXPECT_TRUE(matches_golden(image, c.golden, {whole_frame({.channel = 3, .outliers = 8})}));
+
+    // "Message recovered" above the content, whole: its strokes lie below the window's top rows.
+    const PixelBox band = heading_band(state);
+    const auto heading = rows_near(image, band, stored_style(state.style.unlock_head_color), 12);
+    ASSERT_TRUE(heading.has_value()) << "no heading in the window";
+    EXPECT_GE(heading->first, 4U) << "the heading reaches the window's top edge";
+    EXPECT_GT(pixels_near(image, band, stored_style(state.style.unlock_head_color), 12), 30U);
+    // The button with its check mark, lit once all is revealed, inside the window.
+    const PixelBox button = button_box(state, panel.button());
+    EXPECT_LE(button.y1, state.height);
+    EXPECT_GT(pixels_near(image, button, stored_style(state.style.button_success), 10), 4U);
+    // Nothing of the body in the heading's band, however far it is scrolled.
+    EXPECT_EQ(bright_pixels(image, band, 220), 0U) << "the body crosses into the heading";
+    if (c.wheel_steps > 0) {
+      // The letter's last line (its signature) shows just above the button's padding.
+      const PixelBox signature = last_paragraph(state);
+      const auto scroll = static_cast<std::uint32_t>(panel.notice_scroll());
+      EXPECT_GT(
+          bright_pixels(image,
+                        {signature.x0, signature.y0 - scroll, signature.x1, signature.y1 - scroll},
+                        200),
+          20U)
+          << "the end of the letter shows";
+    }
+  }
 }
 
 // The first two levels solved and their notices read, the reference rebuilt and `tab` opened.

@@ -1,12 +1,14 @@
 // The unlock notice's layout: the scan and its centred line with the shadow, the frame by the
 // notice's kind and the window's shape, the heading's decoding and reveal, the items in drawing
-// order with their covers and fades, the colours of revealed runs and the acknowledge mark, on a
-// fixed-pitch measurer. Test thread.
+// order with their covers and fades, the colours of revealed runs, the acknowledge mark, and the
+// clips and thumb of a body that scrolls, on a fixed-pitch measurer. Test thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,9 +46,6 @@ compute::style::Style notice_style() {
   s.unlock_scanning_duration = static_cast<float>(k_notice_scan_s);
   s.unlock_scanning_size = 0.05F;
   s.unlock_scanning_color = k_scanning_colour;
-  s.unlock_head_size = 0.04F;
-  s.unlock_pad = 0.02F;
-  s.unlock_border_thickness = 0.005F;
   s.unlock_mask = k_mask_colour;
   s.overlay_shadow = k_shadow_colour;
   s.overlay_shadow_gap = 0.002F;
@@ -100,6 +99,11 @@ NoticeInputs inputs_at(double now) {
   in.panel_style.max_width = 0.4F;
   in.panel_style.max_width_narrow = 0.8F;
   in.panel_style.cjk_scale = 1.5F;
+  // The frame: a heading 0.04 of the shorter side, pads of 0.02 and a border of 0.005 of the
+  // panel's width.
+  in.panel_style.unlock_head_size = 0.04F;
+  in.panel_style.unlock_pad = 0.02F;
+  in.panel_style.unlock_border_thickness = 0.005F;
   in.scan_start = k_notice_shown;
   in.dismissed_at = std::numeric_limits<double>::quiet_NaN();
   in.notice_top = 200;
@@ -361,6 +365,57 @@ TEST_F(NoticeLayoutTest, CutTextIsDecodingAndTheMarkWaits) {
   EXPECT_EQ(text.runs[1].role, ref::RunRole::Coded);
   EXPECT_EQ(layout.check.colour, (font::Rgba{k_disabled_colour.red, k_disabled_colour.green,
                                              k_disabled_colour.blue, k_disabled_colour.alpha}));
+}
+
+TEST_F(NoticeLayoutTest, AScrollingBodyIsClippedUnderTheSeparatorAndAboveTheButtonsBand) {
+  const auto [notice, garbled] = mixed_notice();
+  // The content begins at 200 and shows 400 pixels of itself at a time.
+  const float pad = std::round(0.4F * k_notice_w * 0.02F);
+  const struct {
+    const char* name;
+    std::int32_t max_scroll;
+    std::int32_t scroll;
+    std::optional<float> thumb_top;  // pixels
+  } cases[] = {
+      {"all of it shows: nothing clipped, no thumb", 0, 0, std::nullopt},
+      {"at its top", 400, 0, 200.0F},
+      {"halfway: the thumb halfway down its track", 400, 200, 200.0F + 100.0F},
+      {"at its end", 400, 400, 200.0F + 200.0F},
+      {"a scroll past the end draws as the end", 400, 900, 200.0F + 200.0F},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoticeInputs in = inputs_at(k_notice_scan_end + 100.0);
+    in.notice = notice;
+    in.garbled = garbled;
+    in.notice_view_height = 400;
+    in.notice_max_scroll = c.max_scroll;
+    in.notice_scroll = c.scroll;
+    const NoticeLayout layout = lay_out(in);
+    ASSERT_EQ(layout.thumb.has_value(), c.thumb_top.has_value());
+    if (!c.thumb_top) {
+      EXPECT_TRUE(layout.clips.empty());
+      continue;
+    }
+    // Over the heading down to the separator's pad, and from the view's bottom down, across
+    // the frame with its border.
+    ASSERT_EQ(layout.clips.size(), 2U);
+    const compute::common::GlRect& border = layout.frame.border;
+    EXPECT_EQ(layout.clips[0],
+              (compute::common::GlRect{border.left, 1.0F, border.right,
+                                       1.0F - (200.0F - pad) * 2.0F / k_notice_h}));
+    EXPECT_EQ(layout.clips[1],
+              (compute::common::GlRect{border.left, 1.0F - 600.0F * 2.0F / k_notice_h, border.right,
+                                       -1.0F}));
+    EXPECT_LT(layout.clips[1].top, 1.0F - (1.0F - in.button.top) * 0.5F)
+        << "the view ends above the button";
+    // A thumb half the view long (400 of 800 pixels), in the frame's right pad.
+    const compute::common::GlRect& thumb = *layout.thumb;
+    EXPECT_NEAR((1.0F - thumb.top) * k_notice_h / 2.0F, *c.thumb_top, 1e-3F);
+    EXPECT_NEAR((thumb.top - thumb.bottom) * k_notice_h / 2.0F, 200.0F, 1e-3F);
+    EXPECT_GT(thumb.left, 0.4F) << "right of the text";
+    EXPECT_LT(thumb.right, layout.frame.background.right);
+  }
 }
 
 TEST(NoticeRunColour, QuotesAndCodedRestsTakeThePanelsColours) {

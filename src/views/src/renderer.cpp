@@ -40,9 +40,9 @@ std::array<std::uint16_t, 2> window_size(const draw::GfxContext& graphics) {
 }
 
 // The start-up splash in its slot: once finished it has no picture to give new targets.
-class SplashComponent final : public Component {
+class GameSplash final : public SplashComponent {
  public:
-  explicit SplashComponent(draw::GfxContext& graphics)
+  explicit GameSplash(draw::GfxContext& graphics)
       : view_(graphics, platform::seconds_since_start()) {}
 
   void update_targets(draw::GfxContext& graphics) override {
@@ -50,6 +50,10 @@ class SplashComponent final : public Component {
   }
   void draw(draw::GfxContext& graphics, const FrameContext& frame) override {
     view_.draw(graphics, frame);
+  }
+  [[nodiscard]] bool showing(double now) const override { return view_.showing(now); }
+  void draw_held(draw::GfxContext& graphics, const FrameContext& frame) override {
+    view_.draw(graphics, frame, SplashHold::yes);
   }
 
  private:
@@ -119,7 +123,7 @@ constexpr auto k_slots = std::to_array<SlotRow>({
     slot_row<MenuComponent>(Slot::Menu, made<screens::MenuView>, Targets::yes),
     slot_row<Component>(Slot::Tooltip, made<screens::TooltipView>, Targets::no),
     slot_row<CreditsComponent>(Slot::Credits, made<screens::CreditsView>, Targets::no),
-    slot_row<Component>(Slot::Splash, made<SplashComponent>, Targets::yes),
+    slot_row<SplashComponent>(Slot::Splash, made<GameSplash>, Targets::yes),
 });
 
 static_assert(k_slots.size() == k_slot_count);
@@ -207,13 +211,8 @@ void Renderer::draw_loading(draw::GfxContext& graphics, const FrameContext& fram
   cover.queue(graphics.quad_brush);
   graphics.quad_brush.flush(*graphics.device);
   // A splash whose time runs out before the title can show holds its picture instead of fading
-  // to black: its time stands still where its fade-out would begin.
-  FrameContext held = frame;
-  const compute::State& state = frame.state;
-  if (state.splash_until) {
-    held.time = std::min(frame.time, *state.splash_until - 2.0 * state.style.splash_fade_s);
-  }
-  component(Slot::Splash).draw(graphics, held);
+  // to black.
+  part<SplashComponent>(Slot::Splash).draw_held(graphics, frame);
 }
 
 void Renderer::update_targets(draw::GfxContext& graphics) {
@@ -245,7 +244,8 @@ void Renderer::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   // The other pictures load in the background once the splash is over: what the title needs
   // is there by then, and the later screens' pictures would only weigh on the start.
   const std::optional<double>& splash_until = frame.state.splash_until;
-  if (!background_loading_ && (!splash_until || frame.time >= *splash_until)) {
+  if (!background_loading_ && (!splash_until || frame.time >= *splash_until) &&
+      !part<SplashComponent>(Slot::Splash).showing(frame.time)) {
     if (graphics.pictures) graphics.pictures->let_background_load();
     background_loading_ = true;
   }
@@ -337,6 +337,8 @@ Renderer::Rest Renderer::rest_of(const draw::GfxContext& graphics, const FrameCo
 bool Renderer::splash_over(const FrameContext& frame) const {
   const std::optional<double>& until = frame.state.splash_until;
   if (frame.state.splash_due) return false;
+  // The splash runs its whole time from the first frame that drew it, past the snapshot's end.
+  if (part<SplashComponent>(Slot::Splash).showing(frame.time)) return false;
   return until ? frame.time >= *until : frame.time > made_at_ + k_splash_own_time;
 }
 

@@ -45,6 +45,9 @@ struct MarkupLayoutParams {
   float gap = 0.0F;
   std::uint32_t rule_thickness = 0;
   float image_reference = 1100.0F;  // the shorter window side that shows images at natural size
+  // How far below its rectangle a demo's floor hangs, a share of the rectangle's height: what
+  // follows a demo begins that much further down. None where the page lets it hang.
+  float demo_underside = 0.0F;
 };
 
 // A rectangle in whole window pixels, y0 the top.

@@ -25,10 +25,6 @@ struct LiveDemos;
 // Where the panel's times lie before its first use: far enough back that every fade is over.
 inline constexpr double k_info_panel_unused_time = -100.0;
 
-// How far below its rectangle a demo's scene reaches, as a share of the rectangle's height: the
-// floor's tiles hang their rock under the stage the camera fits into the rectangle.
-inline constexpr double k_demo_underside = 0.25;
-
 // The notice lists of a panel: shared, never changed once made.
 using SharedElements = std::shared_ptr<const std::vector<markup::MarkupElement>>;
 
@@ -73,6 +69,9 @@ class InfoPanel {
   // A pointer move to window pixels (x, y) from the top left, GL (gl_x, gl_y): kept while
   // reading, and the button's hover follows it.
   void pointer_move(float x, float y, float gl_x, float gl_y, std::uint32_t modifiers);
+  // One wheel step while reading: the notice's body scrolls a step down (`down`) or up, as far
+  // as it overflows its view.
+  void scroll_wheel(bool down);
   // A click at GL (x, y) while reading; true when it hit the button.
   bool click(float x, float y, std::uint32_t modifiers);
   // Return, Space or Ctrl+R: clicks the button once the scanning phase of `scanning_s` seconds
@@ -93,7 +92,10 @@ class InfoPanel {
   // When the panel was last acknowledged or last finished reading.
   [[nodiscard]] double dismissed_at() const noexcept { return dismissed_at_; }
   [[nodiscard]] const ReferenceStyle& style() const noexcept { return style_; }
+  // Where the notice's content begins, pixels from the window's top, and how tall the view of
+  // it is: all of it, unless it scrolls.
   [[nodiscard]] std::int32_t notice_top() const noexcept { return notice_top_; }
+  [[nodiscard]] std::int32_t notice_view_height() const noexcept { return notice_view_height_; }
   [[nodiscard]] std::int32_t notice_scroll() const noexcept { return notice_scroll_; }
   [[nodiscard]] std::int32_t notice_max_scroll() const noexcept { return notice_max_scroll_; }
   [[nodiscard]] float mouse_x() const noexcept { return mouse_x_; }
@@ -123,8 +125,10 @@ class InfoPanel {
   std::map<std::size_t, DemoView> demo_views_;  // published copies only
   ReferenceStyle style_;
   std::int32_t notice_top_ = 0;
+  std::int32_t notice_view_height_ = 0;
   std::int32_t notice_scroll_ = 0;
   std::int32_t notice_max_scroll_ = std::numeric_limits<std::int32_t>::max();
+  std::int32_t notice_scroll_step_ = 0;
   float mouse_x_ = 0.0F;
   float mouse_y_ = 0.0F;
   bool skip_scan_phase_ = false;

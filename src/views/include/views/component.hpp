@@ -41,6 +41,18 @@ class EmptyComponent : public Component {
   void draw(draw::GfxContext& /*graphics*/, const FrameContext& /*frame*/) override {}
 };
 
+// The start-up splash as the renderer reads it.
+class SplashComponent : public EmptyComponent {
+ public:
+  // Whether a splash it began still shows at `now`: it may run on after the snapshot stopped
+  // asking for it.
+  [[nodiscard]] virtual bool showing(double /*now*/) const { return false; }
+  // Draws the splash while the start's pictures still load: its picture stays up meanwhile.
+  virtual void draw_held(draw::GfxContext& graphics, const FrameContext& frame) {
+    draw(graphics, frame);
+  }
+};
+
 // The back layer of the scenery, which also draws the front snow layer in its own way.
 class BackgroundComponent : public EmptyComponent {
  public:

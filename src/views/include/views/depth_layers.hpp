@@ -66,6 +66,9 @@ inline constexpr float k_facility_snow_depth = layer_depth(7.999F);
 inline constexpr float k_facility_cover_depth = layer_depth(7.9995F);
 // The facility screen's map, edge strips and fades.
 inline constexpr float k_facility_map_depth = layer_depth(8.0F);
+// The info panel's clips over its frame above and below a scrolling notice: nearer than all the
+// notice's body, behind everything drawn after the panel.
+inline constexpr float k_notice_clip_depth = layer_depth(8.5F);
 // The info panel's cover over coded code and the editor's completion list.
 inline constexpr float k_code_cover_depth = layer_depth(9.0F);
 // A live program's completion list in the info panel.

@@ -310,7 +310,9 @@ ref::UnlockPanelOutcome InfoView::draw_unlock_panel(draw::GfxContext& graphics,
                         .skip_scan = panel.skip_scan_phase(),
                         .dismissed_at = panel.dismissed_at(),
                         .notice_top = panel.notice_top(),
+                        .notice_view_height = panel.notice_view_height(),
                         .notice_scroll = panel.notice_scroll(),
+                        .notice_max_scroll = panel.notice_max_scroll(),
                         .button = panel.button().rect,
                         .button_hovered = panel.button().hover.has_value(),
                         .background = heading.background,
@@ -343,7 +345,22 @@ void InfoView::queue_notice(draw::GfxContext& graphics, const FrameContext& fram
   queue_quad(graphics, layout.border, layout.frame.border, k_panel_back_depth, QuadCorners::Cut);
   queue_quad(graphics, layout.background, layout.frame.background, k_panel_back_depth);
   queue_quad(graphics, layout.border, layout.frame.separator, k_panel_text_depth);
+  if (layout.thumb) {
+    queue_quad(graphics, faded_colour(style.code_input_scroll, layout.fade), *layout.thumb,
+               k_panel_text_depth);
+  }
   graphics.quad_brush.flush(*graphics.device);
+  // The heading and the mark first: a scrolling body's clips lie over them, nearer than the
+  // body, so that what scrolls out of its view is not drawn.
+  if (layout.heading) brush.queue(line_section(*layout.heading, k_panel_text_depth));
+  brush.queue(line_section(layout.check, k_panel_text_depth));
+  graphics.draw_queued_text(brush);
+  if (!layout.clips.empty()) {
+    for (const compute::common::GlRect& clip : layout.clips) {
+      queue_quad(graphics, StyleColor{0.0F, 0.0F, 0.0F, 0.0F, 0.0F}, clip, k_notice_clip_depth);
+    }
+    graphics.quad_brush.flush(*graphics.device);
+  }
 
   const std::vector<markup::MarkupElement>& notice = *panel.notice();
   const float fade = layout.fade;
@@ -425,8 +442,6 @@ void InfoView::queue_notice(draw::GfxContext& graphics, const FrameContext& fram
     }
   }
 
-  if (layout.heading) brush.queue(line_section(*layout.heading, k_panel_text_depth));
-  brush.queue(line_section(layout.check, k_panel_text_depth));
   graphics.quad_brush.flush(*graphics.device);
   graphics.draw_queued_text(brush);
 }

@@ -16,6 +16,10 @@ using compute::style::StyleColor;
 constexpr float k_check_mark_fraction = 0.6F;
 // The heading sits this many pads above the middle of its area.
 constexpr float k_heading_lift = 1.1F;
+// The scroll thumb is this share of the frame's right pad wide, and never shorter than this
+// many of its widths.
+constexpr float k_thumb_pad_share = 0.5F;
+constexpr float k_thumb_min_widths = 4.0F;
 
 constexpr std::string_view k_check_mark = "\xEF\x80\x8C";  // U+F00C
 
@@ -74,6 +78,19 @@ NoticeScan scan_lines(const NoticeInputs& in, const compute::style::Style& style
   scan.shadow.colour = {style.overlay_shadow.red, style.overlay_shadow.green,
                         style.overlay_shadow.blue, colour[3] * style.overlay_shadow.alpha};
   return scan;
+}
+
+// The thumb of a body `view` pixels tall that begins at pixel `top` and scrolls `scroll` of
+// `max_scroll` pixels, in the right pad of a frame whose background ends at device x `right`.
+compute::common::GlRect scroll_thumb_rect(float top, float view, float scroll, float max_scroll,
+                                          float right, float pad, float w, float h) {
+  const float width = std::max(std::round(pad * k_thumb_pad_share), 1.0F);
+  const float length =
+      std::min(std::max(view * view / (view + max_scroll), k_thumb_min_widths * width), view);
+  const float at = top + (view - length) * std::clamp(scroll / max_scroll, 0.0F, 1.0F);
+  const float middle = right - pad / w;  // the pad's middle, in device units
+  return {middle - width / w, 1.0F - at * 2.0F / h, middle + width / w,
+          1.0F - (at + length) * 2.0F / h};
 }
 
 const StyleColor& notice_background(const compute::style::Style& style,
@@ -247,11 +264,14 @@ NoticeLayout notice_layout(const NoticeInputs& in, const compute::style::Style& 
     return out;
   }
 
-  const float a = w > h ? in.panel_style.max_width : in.panel_style.max_width_narrow;
-  const float border = std::round(a * w * style.unlock_border_thickness);
-  const float pad = std::round(a * w * style.unlock_pad);
+  // The frame's measures are the ones the notice was placed by, so it stands in the window.
+  const compute::unlocks::NoticeFrameMeasures measures =
+      compute::unlocks::notice_frame_measures(in.panel_style, in.cjk, w, h);
+  const float a = measures.half_width;
+  const float border = measures.border;
+  const float pad = measures.pad;
   out.fade = ref::reveal_fade(now, end);
-  const Face head = face_for(in, k_notice_heading_font, std::round(s * style.unlock_head_size));
+  const Face head{measures.head_font, measures.head_size};
   const font::Rgba head_colour = panel_rgba(faded_colour(style.unlock_head_color, out.fade));
   const auto content_top = static_cast<float>(in.notice_top);
   const auto head_bounds = line_bounds(measurer, in.heading_text, head.font, head.size);
@@ -295,6 +315,18 @@ NoticeLayout notice_layout(const NoticeInputs& in, const compute::style::Style& 
   }
 
   out.check = check_mark(in, style, out.fade, out.reveal.all_revealed);
+  if (in.notice_max_scroll > 0) {
+    // The body scrolls under the separator and over the button's band; both stay clear of it.
+    const float view_top = content_top - pad;
+    const float view_bottom = content_top + static_cast<float>(in.notice_view_height);
+    const float left = out.frame.border.left;
+    const float right = out.frame.border.right;
+    out.clips = {{left, 1.0F, right, 1.0F - view_top * 2.0F / h},
+                 {left, 1.0F - view_bottom * 2.0F / h, right, -1.0F}};
+    out.thumb = scroll_thumb_rect(content_top, static_cast<float>(in.notice_view_height),
+                                  out.scroll, static_cast<float>(in.notice_max_scroll),
+                                  out.frame.background.right, pad, w, h);
+  }
   out.outcome = {
       .scanning = false, .decoding = out.reveal.decoding, .fading_in = out.reveal.fading_in};
   return out;

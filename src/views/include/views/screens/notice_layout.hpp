@@ -1,8 +1,10 @@
 // The unlock notice's layout for one frame: the mask, the scanning line and its shadow, or the
 // frame coloured by the notice's kind, the revealed items with their covers and fades, the
-// heading or the decoding line, and the acknowledge mark; with the fade and frame numbers the
-// reference pages share. Pure values from the panel's numbers and the style, text measured with
-// the compute side's measurer, so every rule is checked without a GPU. Any thread.
+// heading or the decoding line, the acknowledge mark, and for a body taller than its view the
+// clips that keep it between the heading and the button with the thumb that shows its scroll;
+// with the fade and frame numbers the reference pages share. Pure values from the panel's numbers
+// and the style, text measured with the compute side's measurer, so every rule is checked without a
+// GPU. Any thread.
 #pragma once
 
 #include <array>
@@ -19,6 +21,7 @@
 #include "tessarine_compute/reference/unlock_panel.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/style/style_color.hpp"
+#include "tessarine_compute/unlocks/notice_style.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
@@ -30,8 +33,8 @@ namespace font = compute::font;
 
 // Font slots of the panel's text brush: the reference fonts (the heading face second, the
 // Chinese, Japanese and Korean face fourth), then the scanning and code obliques and the icons.
-inline constexpr font::FontId k_notice_heading_font = 1;
-inline constexpr font::FontId k_notice_cjk_font = 3;
+inline constexpr font::FontId k_notice_heading_font = compute::unlocks::k_notice_heading_font;
+inline constexpr font::FontId k_notice_cjk_font = compute::unlocks::k_notice_heading_chinese_font;
 inline constexpr font::FontId k_notice_scanning_font = 4;
 inline constexpr font::FontId k_notice_icon_font = 6;
 
@@ -95,10 +98,12 @@ struct NoticeInputs {
   bool cjk = false;  // the texts are Chinese, Japanese or Korean: their own face and scale
   double scan_start = 0.0;
   bool skip_scan = false;
-  double dismissed_at = 0.0;    // when the reveal was hurried (not a number: never)
-  std::int32_t notice_top = 0;  // pixels: where the notice's content begins
+  double dismissed_at = 0.0;            // when the reveal was hurried (not a number: never)
+  std::int32_t notice_top = 0;          // pixels: where the notice's content begins
+  std::int32_t notice_view_height = 0;  // pixels of the content that show at once
   std::int32_t notice_scroll = 0;
-  compute::common::GlRect button;  // the acknowledge button, device units
+  std::int32_t notice_max_scroll = 0;  // above 0 while the content is taller than its view
+  compute::common::GlRect button;      // the acknowledge button, device units
   bool button_hovered = false;
   compute::reference::NoticeBackground background = compute::reference::NoticeBackground::Message;
   std::string_view scanning_text;  // shown while scanning, its dots appearing
@@ -162,6 +167,11 @@ struct NoticeLayout {
   std::vector<NoticeItem> items;      // text, code and demos in the notice's order, then pictures
   std::optional<NoticeLine> heading;  // none when the heading has no extent
   NoticeLine check;                   // the acknowledge mark, centred on its button
+  // While the body scrolls: the parts of the frame above and below the body's view, which the
+  // body must not be drawn over (the heading and the mark are drawn before them), and the thumb
+  // in the frame's right pad. Empty and none while it all shows.
+  std::vector<compute::common::GlRect> clips;
+  std::optional<compute::common::GlRect> thumb;
   compute::reference::UnlockPanelOutcome outcome;
 };
 
