@@ -88,9 +88,7 @@ void key_pressed(HeldKeys& held, State& state, FrontScreens& screens,
     return;
   }
   const KeyPress press{key, modifiers.for_keys(), held.contains(key), now, &clipboard};
-  if (!global_keys(press, state, screens) && !credits_running(state)) {
-    route(state, screens, press);
-  }
+  if (!global_keys(press, state, screens)) route(state, screens, press);
   held.insert(key);
 }
 
@@ -102,9 +100,8 @@ void handle_keyboard_input(HeldKeys& held, State& state, FrontScreens& screens,
                            InputInstant now) {
   const double seconds = std::chrono::duration<double>(now).count();
   if (const auto* typed = std::get_if<compute::common::ReceivedCharacter>(&event)) {
-    // A character typed with ctrl or logo held is a shortcut's, and the credits take none.
+    // A character typed with ctrl or logo held is a shortcut's.
     if (modifiers.has(Modifier::Ctrl) || modifiers.has(Modifier::Logo)) return;
-    if (credits_running(state)) return;
     route(state, screens, TypedChar{typed->character});
   } else if (const auto* key = std::get_if<compute::common::KeyboardInput>(&event)) {
     if (!key->key) return;

@@ -1,7 +1,7 @@
-// The router's one switch, with the input of the screens that cover the world: the open menu,
-// the ending mails, the title, the facility and the unread notices. The world screen's input is
-// in world_input.cpp. A screen that comes to cover the world adds its handler here and its case
-// to the switch. Compute thread.
+// The router's one switch, with the input of the screens that cover the world: the credits, the
+// open menu, the ending mails, the title, the facility and the unread notices. The world screen's
+// input is in world_input.cpp. A screen that comes to cover the world adds its handler here and its
+// case to the switch. Compute thread.
 #include "input/route.hpp"
 
 #include <cstddef>
@@ -24,6 +24,14 @@ bool moves_focus(const KeyPress& press) {
   return press.is(VirtualKey::Left) || press.is(VirtualKey::Up) || press.is(VirtualKey::Right) ||
          press.is(VirtualKey::Down) || press.is(VirtualKey::Tab);
 }
+
+// The credits: they take every event and do nothing with it, so nothing behind them is hovered,
+// pressed or typed into; Escape, a global key, ends them.
+struct CreditsInput : ScreenInput {
+  void operator()(const PointerCall& /*call*/) const {}
+  void operator()(const KeyPress& /*press*/) const {}
+  void operator()(const TypedChar& /*typed*/) const {}
+};
 
 // The open menu: its entries, sliders and keys.
 struct MenuInput : ScreenInput {
@@ -264,6 +272,8 @@ bool KeyPress::confirms_once() const {
 void route_to(FrontScreen screen, State& state, FrontScreens& screens, const InputEvent& event) {
   const ScreenInput links{state, screens};
   switch (screen) {
+    case FrontScreen::Credits:
+      return std::visit(CreditsInput{links}, event);
     case FrontScreen::Menu:
       return std::visit(MenuInput{links}, event);
     case FrontScreen::Ending:
