@@ -206,7 +206,9 @@ ScreensInFront State::screens_in_front() const {
 }
 
 bool State::level_open() const {
-  return screens_in_front().world_in_play() && world->current_outcome().has_value();
+  // The credits take the input but hide nothing: the world screen beneath them keeps its face.
+  return screens_in_front().beneath_credits() == FrontScreen::World &&
+         world->current_outcome().has_value();
 }
 
 State State::snapshot() const {

@@ -154,6 +154,50 @@ TEST_F(KeyTest, EscapeClosesTheInnermostThingFirst) {
   EXPECT_EQ(state_.menus.screen, MenuScreen::World) << "a held Escape does not repeat";
 }
 
+struct UsedUpCase {
+  const char* name;
+  std::function<void(State&)> setup;
+  VirtualKey key;
+  Modifiers held;
+};
+
+// A global key that acted is used up: the screen it brought to the front (here the world screen,
+// whose editor would take the key and let go of the text's pointer anchor) never sees it.
+TEST_F(KeyTest, AGlobalKeyThatActedReachesNoScreenAfterIt) {
+  const UsedUpCase cases[] = {
+      {"Escape closes the menu",
+       [](State& s) { s.set_screen(MenuScreen::LevelMenu); },
+       VirtualKey::Escape,
+       {}},
+      {"Escape ends the credits", [](State& s) { s.credits_left = 3.0; }, VirtualKey::Escape, {}},
+      {"Escape closes the completion list",
+       [](State& s) {
+         s.code_inputs().entries.at(CodeableKind::Robot).text.suggestions = {"robo_forward()"};
+       },
+       VirtualKey::Escape,
+       {}},
+      {"Escape closes the branch list",
+       [](State& s) { s.code_inputs().branch_select.open = true; },
+       VirtualKey::Escape,
+       {}},
+      {"F10", [](State&) {}, VirtualKey::F10, {}},
+      {"ctrl+M", [](State&) {}, VirtualKey::M, k_ctrl},
+  };
+  for (const UsedUpCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    State state = playing_state();
+    RecordingScreens screens;
+    InputDriver input{state, screens};
+    codeinput::TextEntry& text = state.code_inputs().entries.at(CodeableKind::Robot).text;
+    text.drag_anchor = codetext::Position{};
+    c.setup(state);
+    input.modifiers = c.held;
+    input.key(c.key);
+    EXPECT_EQ(state.menus.screen, MenuScreen::World);
+    EXPECT_TRUE(text.drag_anchor.has_value()) << "the editor took the key";
+  }
+}
+
 struct EscapeCase {
   const char* name;
   std::function<void(State&, RecordingScreens&)> setup;

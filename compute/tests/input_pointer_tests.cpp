@@ -182,7 +182,7 @@ TEST_F(MouseInputTest, OtherButtonsOnlyStampThePressTime) {
   }
 }
 
-TEST_F(MouseInputTest, TheCreditsBlockEveryPressAndClickEvenOnTheMenuButton) {
+TEST_F(MouseInputTest, TheCreditsTakeEveryPointerEventEvenOnTheMenuButton) {
   const common::GlRect& rect = state_.menu_button.rect;
   const double x = ((rect.left + rect.right) / 2.0 + 1.0) / 2.0 * state_.width;
   const double y = (1.0 - (rect.top + rect.bottom) / 2.0) / 2.0 * state_.height;
@@ -191,7 +191,8 @@ TEST_F(MouseInputTest, TheCreditsBlockEveryPressAndClickEvenOnTheMenuButton) {
   open_facility(state_);
   click_at(x, y);
   EXPECT_FALSE(state_.menu_button.clicked.has_value());
-  EXPECT_EQ(screens_.take(), Calls{"facility_hover"}) << "hovers still reach the screens";
+  EXPECT_FALSE(state_.menu_button.hover.has_value());
+  EXPECT_EQ(screens_.take(), Calls{}) << "not even a hover reaches the facility";
 
   state_.credits_left = 0.0;
   click_at(x, y, 1s);
@@ -358,7 +359,7 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
          s.credits_left = 1.0;
          open_facility(s);
        },
-       false, "facility_hover", "-", "-", "-", "-"},
+       false, "-", "-", "-", "-", "-"},
   };
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -468,6 +469,48 @@ TEST_F(MouseInputTest, CrossingThePanelEdgeLetsGoOfTheButtonLeftBehind) {
     EXPECT_FALSE(left.hover.has_value()) << "its tooltip and hover colour go";
     EXPECT_TRUE(reached.hover.has_value());
   }
+}
+
+// The credits roll over the world under a resting pointer: what it lit goes dark, and while they
+// roll neither moves nor clicks reach the world, its buttons or the menu button; Escape ends them
+// and the world takes the pointer again.
+TEST_F(MouseInputTest, TheCreditsCoverTheWorldForThePointerUntilEscapeEndsThem) {
+  common::Button& stage = state_.world->variant_select.buttons.at(1);
+  const auto [x, y] = pixel_of(state_, centre(stage.rect));
+  input_.move(x, y);
+  ASSERT_TRUE(stage.hover.has_value());
+  (void)screens_.take();
+
+  state_.start_credits();
+  follow_front_screen(input_.mouse, state_, screens_);
+  EXPECT_FALSE(stage.hover.has_value()) << "the credits took the hover";
+  state_.enable_user_pan = true;
+  const float camera_y = state_.camera_y;
+  input_.move(x + 1.0, y);
+  input_.down();
+  input_.move(x + 1.0, y - 200.0);
+  input_.up();
+  EXPECT_EQ(state_.camera_y, camera_y) << "a drag over the credits pans nothing";
+  input_.move(x + 1.0, y);
+  input_.down();
+  input_.up();
+  input_.send(compute::common::MouseWheel{compute::common::WheelUnit::Lines, 0.0, -1.0});
+  const auto [mx, my] = pixel_of(state_, centre(state_.menu_button.rect));
+  click_at(mx, my, 1s);
+  EXPECT_FALSE(stage.hover.has_value());
+  EXPECT_FALSE(stage.clicked.has_value());
+  EXPECT_FALSE(state_.menu_button.hover.has_value());
+  EXPECT_FALSE(state_.menu_button.clicked.has_value());
+  EXPECT_EQ(screens_.take(), Calls{});
+
+  input_.tap(compute::common::VirtualKey::Escape);
+  EXPECT_EQ(state_.credits_left, 0.0);
+  EXPECT_EQ(screens_.take(), Calls{"credits_ended"});
+  input_.move(x, y);
+  input_.down();
+  input_.up();
+  EXPECT_TRUE(stage.hover.has_value()) << "the world takes the pointer again";
+  EXPECT_TRUE(stage.clicked.has_value());
 }
 
 TEST_F(MouseInputTest, AScreenThatOpensUnderARestingPointerTakesTheHoversOfTheOneItCovers) {

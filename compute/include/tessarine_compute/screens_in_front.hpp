@@ -32,9 +32,9 @@ enum class MenuScreen : std::uint8_t {
 enum class ReferenceTab : std::uint8_t { Closed = 0, CodeReference = 1, MessageArchive = 2 };
 
 // The screen that takes the pointer and the keys, in the order the screens cover one another:
-// an open menu covers everything, the ending mails everything else, then the title, the facility
-// and the unread notices; the world screen is what is left.
-enum class FrontScreen : std::uint8_t { Menu, Ending, Title, Facility, Notices, World };
+// the credits cover everything, an open menu everything else, then the ending mails, the title,
+// the facility and the unread notices; the world screen is what is left.
+enum class FrontScreen : std::uint8_t { Credits, Menu, Ending, Title, Facility, Notices, World };
 
 // A cutaway into the facility in progress: when it began and how long it lasts, seconds.
 struct FacilityTransition {
@@ -76,9 +76,15 @@ struct ScreensInFront {
     return FrontScreen::World;
   }
 
-  // The screen that takes the pointer and the keys: an open menu, else the one beneath it.
-  [[nodiscard]] constexpr FrontScreen screen() const {
+  // The screen beneath the credits: an open menu, else the one beneath it.
+  [[nodiscard]] constexpr FrontScreen beneath_credits() const {
     return menu_open() ? FrontScreen::Menu : beneath_menu();
+  }
+
+  // The screen that takes the pointer and the keys: the credits while they roll, else the one
+  // beneath them.
+  [[nodiscard]] constexpr FrontScreen screen() const {
+    return credits ? FrontScreen::Credits : beneath_credits();
   }
 
   // The screen the menu button and Escape switch to: back to the world from a menu or while the
@@ -87,6 +93,7 @@ struct ScreensInFront {
   [[nodiscard]] constexpr MenuScreen menu_target() const {
     if (menu_open() || credits) return MenuScreen::World;
     switch (beneath_menu()) {
+      case FrontScreen::Credits:
       case FrontScreen::Menu:
       case FrontScreen::World:
         return MenuScreen::LevelMenu;
@@ -108,6 +115,7 @@ struct ScreensInFront {
   // notices leave it playing; a menu, a full screen or the credits stop it.
   [[nodiscard]] constexpr bool in_active_play() const {
     switch (screen()) {
+      case FrontScreen::Credits:
       case FrontScreen::Menu:
       case FrontScreen::Ending:
       case FrontScreen::Title:
@@ -115,7 +123,7 @@ struct ScreensInFront {
         return false;
       case FrontScreen::Notices:
       case FrontScreen::World:
-        return !credits;
+        return true;
     }
     return false;
   }

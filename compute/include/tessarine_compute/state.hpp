@@ -232,9 +232,9 @@ struct State {
   // the compute side and the views of a snapshot alike, so none is ever a step behind.
   [[nodiscard]] ScreensInFront screens_in_front() const;
 
-  // Whether the current level is open to play: the world screen takes the input and a stage (or
-  // the level's requirement) is still undecided. The run keys, the wheel zoom, the drag pan and
-  // the run button's face wait for it.
+  // Whether the current level is open to play: nothing but the credits covers the world screen
+  // and a stage (or the level's requirement) is still undecided. The run keys, the wheel zoom, the
+  // drag pan and the run button's face wait for it.
   [[nodiscard]] bool level_open() const;
 
   // Starts the credits roll from its beginning.

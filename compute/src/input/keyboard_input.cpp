@@ -62,7 +62,9 @@ void escape_key(State& state, FrontScreens& screens, double now) {
   state.set_screen(front.menu_target());
 }
 
-void global_keys(const KeyPress& press, State& state, FrontScreens& screens) {
+// The keys every screen shares. Whether the press acted: a press that did is used up, so what
+// Escape brought to the front never sees the press that brought it.
+bool global_keys(const KeyPress& press, State& state, FrontScreens& screens) {
   if (press.once(VirtualKey::M, Modifiers{Modifier::Ctrl})) {
     menu::toggle_mute(state);
     sync_sound_volumes(state);
@@ -70,7 +72,10 @@ void global_keys(const KeyPress& press, State& state, FrontScreens& screens) {
     escape_key(state, screens, press.now);
   } else if (press.once(VirtualKey::F10)) {
     state.show_debug = !state.show_debug;
+  } else {
+    return false;
   }
+  return true;
 }
 
 void key_pressed(HeldKeys& held, State& state, FrontScreens& screens,
@@ -83,10 +88,7 @@ void key_pressed(HeldKeys& held, State& state, FrontScreens& screens,
     return;
   }
   const KeyPress press{key, modifiers.for_keys(), held.contains(key), now, &clipboard};
-  global_keys(press, state, screens);
-  // Escape may have ended the credits, closed a menu or opened one: the key goes on to what is
-  // in front now.
-  if (!credits_running(state)) route(state, screens, press);
+  if (!global_keys(press, state, screens)) route(state, screens, press);
   held.insert(key);
 }
 
@@ -98,9 +100,8 @@ void handle_keyboard_input(HeldKeys& held, State& state, FrontScreens& screens,
                            InputInstant now) {
   const double seconds = std::chrono::duration<double>(now).count();
   if (const auto* typed = std::get_if<compute::common::ReceivedCharacter>(&event)) {
-    // A character typed with ctrl or logo held is a shortcut's, and the credits take none.
+    // A character typed with ctrl or logo held is a shortcut's.
     if (modifiers.has(Modifier::Ctrl) || modifiers.has(Modifier::Logo)) return;
-    if (credits_running(state)) return;
     route(state, screens, TypedChar{typed->character});
   } else if (const auto* key = std::get_if<compute::common::KeyboardInput>(&event)) {
     if (!key->key) return;

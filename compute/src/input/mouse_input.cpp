@@ -36,10 +36,17 @@ world::Vec2 narrow(WindowPixel pixel) {
   return {static_cast<float>(pixel.x), static_cast<float>(pixel.y)};
 }
 
+// Whether the menu button takes the pointer: on every screen but the credits, which hide it.
+bool menu_button_shown(const State& state) {
+  return state.screens_in_front().screen() != FrontScreen::Credits;
+}
+
 // The camera follows a drag that began over the world while the level is open to play.
 void pan(const MouseState& mouse, State& state, WindowPixel to) {
   if (!mouse.pressed) return;
   const ScreensInFront front = state.screens_in_front();
+  // The credits cover the world: a drag over them moves nothing behind them.
+  if (front.screen() == FrontScreen::Credits) return;
   world::DragInput input;
   input.press = narrow(*mouse.pressed);
   input.previous = narrow(mouse.pointer);
@@ -80,7 +87,7 @@ void wheel(const MouseState& mouse, State& state, FrontScreens& screens,
            const compute::common::MouseWheel& turned, double now) {
   state.last_wheel_time = now;
   const std::optional<bool> down = world::wheel_zoom_out(turned);
-  if (!down || credits_running(state)) return;
+  if (!down) return;
   const world::Vec2 at = to_gl(state, mouse.pointer);
   route(state, screens,
         PointerCall{.kind = PointerCall::Kind::Wheel,
@@ -179,7 +186,9 @@ world::Vec2 to_gl(const State& state, WindowPixel pixel) {
 }
 
 void hover(State& state, FrontScreens& screens, float x, float y, Modifiers modifiers) {
-  state.menu_button.on_hover(x, y, modifiers.bits);
+  // Under the credits the button is let go of, as any hover under a screen that covers it.
+  const bool button = menu_button_shown(state);
+  state.menu_button.on_hover(button ? x : k_off_window, button ? y : k_off_window, modifiers.bits);
   route(state, screens,
         PointerCall{.kind = PointerCall::Kind::Hover,
                     .x = x,
@@ -191,7 +200,6 @@ void hover(State& state, FrontScreens& screens, float x, float y, Modifiers modi
 
 void press(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
            std::uint32_t height, Modifiers modifiers) {
-  if (credits_running(state)) return;
   route(state, screens,
         PointerCall{.kind = PointerCall::Kind::Press,
                     .x = x,
@@ -205,7 +213,6 @@ void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t w
           std::uint32_t height, Modifiers modifiers) {
   state.last_pointer = {x, y};
   state.last_pointer_window = {width, height};
-  if (credits_running(state)) return;
   route(state, screens,
         PointerCall{.kind = PointerCall::Kind::Drag,
                     .x = x,
@@ -216,7 +223,6 @@ void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t w
 }
 
 void release(State& state, FrontScreens& screens) {
-  if (credits_running(state)) return;
   route(state, screens,
         PointerCall{
             .kind = PointerCall::Kind::Release, .width = state.width, .height = state.height});
@@ -224,7 +230,6 @@ void release(State& state, FrontScreens& screens) {
 
 void double_click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
                   std::uint32_t height, Modifiers modifiers, double now) {
-  if (credits_running(state)) return;
   route(state, screens,
         PointerCall{.kind = PointerCall::Kind::DoubleClick,
                     .x = x,
@@ -237,8 +242,7 @@ void double_click(State& state, FrontScreens& screens, float x, float y, std::ui
 
 void click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
            std::uint32_t height, Modifiers modifiers) {
-  if (credits_running(state)) return;
-  if (state.menu_button.click(x, y, modifiers.bits)) return;
+  if (menu_button_shown(state) && state.menu_button.click(x, y, modifiers.bits)) return;
   route(state, screens,
         PointerCall{.kind = PointerCall::Kind::Click,
                     .x = x,

@@ -1,8 +1,8 @@
 // The pointer: window pointer events become hover, press, drag, release, click and double click,
-// the wheel and the camera pan, each routed to the one screen that owns it (the menu button
-// first; then the open menu, the vault cutaway, the title, the facility, the unlock screen, the
-// code panel, the reference panel and the world's buttons). Compute thread, called by the compute
-// loop for every window event after the keyboard handler.
+// the wheel and the camera pan, each routed to the one screen that owns it (the credits over
+// everything; else the menu button first, then the open menu, the vault cutaway, the title, the
+// facility, the unlock screen, the code panel, the reference panel and the world's buttons).
+// Compute thread, called by the compute loop for every window event after the keyboard handler.
 #pragma once
 
 #include <chrono>
@@ -68,8 +68,9 @@ void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens)
 [[nodiscard]] world::Vec2 to_gl(const State& state, WindowPixel pixel);
 
 // --- The semantic pointer calls; x, y are window GL coordinates. Each does what every screen
-// shares (the menu button's hover and click, the credits' block) and goes through the one router
-// to the screen in front (route.hpp) ----------------------------------------------------------
+// shares (the menu button's hover and click, on every screen but the credits) and goes through the
+// one router to the screen in front (route.hpp)
+// ----------------------------------------------------------
 
 // The pointer moved.
 void hover(State& state, FrontScreens& screens, float x, float y,

@@ -1,9 +1,10 @@
-// The router's one switch, with the input of the screens that cover the world: the open menu,
-// the ending mails, the title, the facility and the unread notices. The world screen's input is
-// in world_input.cpp. A screen that comes to cover the world adds its handler here and its case
-// to the switch. Compute thread.
+// The router's table of screens, with the input of the screens that cover the world: the credits,
+// the open menu, the ending mails, the title, the facility and the unread notices. The world
+// screen's input is in world_input.cpp. A screen that comes to cover the world adds its handler
+// here and its row to the table. Compute thread.
 #include "input/route.hpp"
 
+#include <array>
 #include <cstddef>
 
 #include "input/screen_gates.hpp"
@@ -24,6 +25,14 @@ bool moves_focus(const KeyPress& press) {
   return press.is(VirtualKey::Left) || press.is(VirtualKey::Up) || press.is(VirtualKey::Right) ||
          press.is(VirtualKey::Down) || press.is(VirtualKey::Tab);
 }
+
+// The credits: they take every event and do nothing with it, so nothing behind them is hovered,
+// pressed or typed into; Escape, a global key, ends them.
+struct CreditsInput : ScreenInput {
+  void operator()(const PointerCall& /*call*/) const {}
+  void operator()(const KeyPress& /*press*/) const {}
+  void operator()(const TypedChar& /*typed*/) const {}
+};
 
 // The open menu: its entries, sliders and keys.
 struct MenuInput : ScreenInput {
@@ -262,22 +271,45 @@ bool KeyPress::confirms_once() const {
          once(VirtualKey::R, compute::common::Modifiers{Modifier::Ctrl});
 }
 
+namespace {
+
+// One row of the router: the screen in front and its handler.
+struct ScreenRoute {
+  FrontScreen screen;
+  void (*handle)(const ScreenInput& links, const InputEvent& event);
+};
+
+template <class Handler>
+void handled_by(const ScreenInput& links, const InputEvent& event) {
+  std::visit(Handler{links}, event);
+}
+
+// Every screen in front and its handler.
+// ORDER: as the FrontScreen enumeration.
+constexpr auto k_routes = std::to_array<ScreenRoute>({
+    {FrontScreen::Credits, handled_by<CreditsInput>},
+    {FrontScreen::Menu, handled_by<MenuInput>},
+    {FrontScreen::Ending, handled_by<EndingInput>},
+    {FrontScreen::Title, handled_by<TitleInput>},
+    {FrontScreen::Facility, handled_by<FacilityInput>},
+    {FrontScreen::Notices, handled_by<NoticesInput>},
+    {FrontScreen::World, handled_by<WorldInput>},
+});
+
+static_assert(k_routes.size() == static_cast<std::size_t>(FrontScreen::World) + 1);
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < k_routes.size(); ++i) {
+        if (k_routes[i].screen != static_cast<FrontScreen>(i)) return false;
+      }
+      return true;
+    }(),
+    "k_routes must follow the FrontScreen order");
+
+}  // namespace
+
 void route_to(FrontScreen screen, State& state, FrontScreens& screens, const InputEvent& event) {
-  const ScreenInput links{state, screens};
-  switch (screen) {
-    case FrontScreen::Menu:
-      return std::visit(MenuInput{links}, event);
-    case FrontScreen::Ending:
-      return std::visit(EndingInput{links}, event);
-    case FrontScreen::Title:
-      return std::visit(TitleInput{links}, event);
-    case FrontScreen::Facility:
-      return std::visit(FacilityInput{links}, event);
-    case FrontScreen::Notices:
-      return std::visit(NoticesInput{links}, event);
-    case FrontScreen::World:
-      return std::visit(WorldInput{links}, event);
-  }
+  k_routes[static_cast<std::size_t>(screen)].handle(ScreenInput{state, screens}, event);
 }
 
 void route(State& state, FrontScreens& screens, const InputEvent& event) {

@@ -1,8 +1,8 @@
 // The one router of the pointer and the keys: every semantic pointer call, every key press past
-// the global keys and every typed character goes to the screen in front, chosen by one switch on
-// the state's answer to what is in front (`ScreensInFront::screen`). Each screen's handler takes
-// all three kinds of event, so what a screen does with the pointer and the keys stands together,
-// and a new screen is one handler and one case. Compute thread.
+// the global keys and every typed character goes to the screen in front, found by its row in one
+// table from the state's answer to what is in front (`ScreensInFront::screen`). Each screen's
+// handler takes all three kinds of event, so what a screen does with the pointer and the keys
+// stands together, and a new screen is one handler and one row. Compute thread.
 #pragma once
 
 #include <cstdint>

@@ -16,11 +16,6 @@ namespace tessarine::compute::input {
   return state.menus.page(state.screens_in_front().menu);
 }
 
-// Whether the credits roll; while they do, presses, drags, releases and clicks do nothing.
-[[nodiscard]] inline bool credits_running(const State& state) {
-  return state.screens_in_front().credits;
-}
-
 // Whether window GL x lies over the code panel, whose right edge is a fraction of the width.
 [[nodiscard]] inline bool over_code_panel(const State& state, float x) {
   return (1.0F + x) / 2.0F <= state.code_panel_edge;

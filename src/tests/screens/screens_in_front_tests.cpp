@@ -161,7 +161,11 @@ TEST(ScreensInFront, TheInputGoesToTheFirstScreenOfTheCoveringOrder) {
        {.menu = compute::MenuScreen::LevelMenu, .ending = true},
        FrontScreen::Menu,
        MenuScreen::World},
-      {"the credits over the world", {.credits = true}, FrontScreen::World, MenuScreen::World},
+      {"the credits over the world", {.credits = true}, FrontScreen::Credits, MenuScreen::World},
+      {"the credits over a menu",
+       {.menu = compute::MenuScreen::GameMenu, .credits = true},
+       FrontScreen::Credits,
+       MenuScreen::World},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,17 +1,7 @@
 // The renderer's draw order and the choice of the full-screen facility sequence. Any thread.
 #include "views/draw_order.hpp"
 
-#include <array>
-
 namespace tessarine::views {
-namespace {
-
-constexpr std::array k_world_steps{DrawStep::Background, DrawStep::Facility, DrawStep::CodeInput,
-                                   DrawStep::Tiles,      DrawStep::Robots,   DrawStep::Probes,
-                                   DrawStep::Foreground, DrawStep::Stats,    DrawStep::ApiSummary,
-                                   DrawStep::Info,       DrawStep::Buttons};
-
-}  // namespace
 
 FullScreenSequence choose_full_screen_sequence(const FullScreenInputs& in) {
   if (in.cutaway_running && !in.title_shown) return FullScreenSequence::Cutaway;
@@ -57,37 +47,9 @@ bool world_covered(bool holds_backdrop, float first_open_amount, float menu_back
 
 FramePlan plan_frame(const FramePlanInputs& in) {
   FramePlan plan;
-  if (!in.covered) {
-    if (!in.scene_kept) {
-      for (const DrawStep step : k_world_steps) plan.push(step);
-    }
-    switch (in.sequence) {
-      case FullScreenSequence::None:
-        break;
-      case FullScreenSequence::Cutaway:
-        plan.push(DrawStep::Cutaway);
-        break;
-      case FullScreenSequence::CompanyScreen:
-        plan.push(DrawStep::CompanyScreen);
-        break;
-      case FullScreenSequence::LetterFirst:
-        plan.push(DrawStep::LetterFirst);
-        break;
-      case FullScreenSequence::LetterSecond:
-        plan.push(DrawStep::LetterSecond);
-        break;
-      case FullScreenSequence::Inbox:
-        plan.push(DrawStep::Inbox);
-        break;
-    }
-    plan.push(DrawStep::Overlay);
-    plan.push(DrawStep::Profile);
+  for (const DrawStepRow& row : k_draw_steps) {
+    if (row.in_frame(in)) plan.push(row.step);
   }
-  plan.push(DrawStep::Menu);
-  plan.push(DrawStep::Tooltip);
-  if (in.credits) plan.push(DrawStep::Credits);
-  plan.push(DrawStep::Splash);
-  if (in.debug_text) plan.push(DrawStep::DebugText);
   return plan;
 }
 

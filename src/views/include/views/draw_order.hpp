@@ -73,60 +73,6 @@ enum class DrawStep : std::uint8_t {
   DebugText,
 };
 
-// One draw step: its name, for messages and tests, and the slot whose component draws it.
-struct DrawStepRow {
-  DrawStep step;
-  std::string_view name;
-  Slot slot;
-};
-
-// Every draw step.
-// ORDER: as the DrawStep enumeration.
-inline constexpr auto k_draw_steps = std::to_array<DrawStepRow>({
-    {DrawStep::Background, "background", Slot::Background},
-    {DrawStep::Facility, "facility", Slot::Facility},
-    {DrawStep::CodeInput, "code_input", Slot::CodeInput},
-    {DrawStep::Tiles, "tiles", Slot::Tiles},
-    {DrawStep::Robots, "robots", Slot::Robots},
-    {DrawStep::Probes, "probes", Slot::Probes},
-    {DrawStep::Foreground, "foreground", Slot::Foreground},
-    {DrawStep::Stats, "stats", Slot::Stats},
-    {DrawStep::ApiSummary, "api_summary", Slot::ApiSummary},
-    {DrawStep::Info, "info", Slot::Info},
-    {DrawStep::Buttons, "buttons", Slot::Buttons},
-    {DrawStep::Cutaway, "cutaway", Slot::Company},
-    {DrawStep::CompanyScreen, "company", Slot::Company},
-    {DrawStep::LetterFirst, "letter 1", Slot::Company},
-    {DrawStep::LetterSecond, "letter 2", Slot::Company},
-    {DrawStep::Inbox, "inbox", Slot::Company},
-    {DrawStep::Overlay, "overlay", Slot::Overlay},
-    {DrawStep::Profile, "profile", Slot::Profile},
-    {DrawStep::Menu, "menu", Slot::Menu},
-    {DrawStep::Tooltip, "tooltip", Slot::Tooltip},
-    {DrawStep::Credits, "credits", Slot::Credits},
-    {DrawStep::Splash, "splash", Slot::Splash},
-    {DrawStep::DebugText, "debug_text", Slot::DebugText},
-});
-
-// A step's row.
-[[nodiscard]] constexpr const DrawStepRow& draw_step_row(DrawStep step) {
-  return k_draw_steps[static_cast<std::size_t>(step)];
-}
-
-static_assert(
-    [] {
-      for (std::size_t i = 0; i < k_draw_steps.size(); ++i) {
-        if (k_draw_steps[i].step != static_cast<DrawStep>(i)) return false;
-      }
-      return true;
-    }(),
-    "k_draw_steps must follow the DrawStep order");
-
-// The step's name, for messages and tests.
-[[nodiscard]] constexpr std::string_view draw_step_name(DrawStep step) {
-  return draw_step_row(step).name;
-}
-
 // The full-screen facility sequence of a frame.
 enum class FullScreenSequence : std::uint8_t {
   None,
@@ -150,6 +96,102 @@ struct FullScreenInputs {
   CompanyMode company_mode = CompanyMode::None;
 };
 
+// What decides a frame's steps.
+struct FramePlanInputs {
+  bool covered = false;
+  // The full-screen sequence draws over a blurred backdrop it kept of the same still scene: the
+  // scene's own steps would draw what the kept backdrop already shows.
+  bool scene_kept = false;
+  FullScreenSequence sequence = FullScreenSequence::None;
+  bool credits = false;  // the snapshot's credits time is above 0 or the credits run
+  bool debug_text = false;
+};
+
+// Which frames draw a step, from what decides a frame's steps.
+namespace frames {
+// The world and the editor: not under the menu's cover, nor while a kept scene stands for them.
+[[nodiscard]] constexpr bool scene(const FramePlanInputs& in) {
+  return !in.covered && !in.scene_kept;
+}
+// What the menu's cover hides: the full-screen sequence, the overlay and the profile layer.
+[[nodiscard]] constexpr bool uncovered(const FramePlanInputs& in) {
+  return !in.covered;
+}
+// One full-screen sequence, when it is the frame's.
+template <FullScreenSequence Sequence>
+[[nodiscard]] constexpr bool sequence(const FramePlanInputs& in) {
+  return !in.covered && in.sequence == Sequence;
+}
+[[nodiscard]] constexpr bool always(const FramePlanInputs& /*in*/) {
+  return true;
+}
+[[nodiscard]] constexpr bool credits(const FramePlanInputs& in) {
+  return in.credits;
+}
+[[nodiscard]] constexpr bool debug_text(const FramePlanInputs& in) {
+  return in.debug_text;
+}
+}  // namespace frames
+
+// One draw step: its name, for messages and tests, the slot whose component draws it and the
+// frames it is in.
+struct DrawStepRow {
+  DrawStep step;
+  std::string_view name;
+  Slot slot;
+  bool (*in_frame)(const FramePlanInputs& inputs);
+};
+
+// Every draw step, in the order a frame draws them.
+// ORDER: as the DrawStep enumeration.
+inline constexpr auto k_draw_steps = std::to_array<DrawStepRow>({
+    {DrawStep::Background, "background", Slot::Background, frames::scene},
+    {DrawStep::Facility, "facility", Slot::Facility, frames::scene},
+    {DrawStep::CodeInput, "code_input", Slot::CodeInput, frames::scene},
+    {DrawStep::Tiles, "tiles", Slot::Tiles, frames::scene},
+    {DrawStep::Robots, "robots", Slot::Robots, frames::scene},
+    {DrawStep::Probes, "probes", Slot::Probes, frames::scene},
+    {DrawStep::Foreground, "foreground", Slot::Foreground, frames::scene},
+    {DrawStep::Stats, "stats", Slot::Stats, frames::scene},
+    {DrawStep::ApiSummary, "api_summary", Slot::ApiSummary, frames::scene},
+    {DrawStep::Info, "info", Slot::Info, frames::scene},
+    {DrawStep::Buttons, "buttons", Slot::Buttons, frames::scene},
+    {DrawStep::Cutaway, "cutaway", Slot::Company, frames::sequence<FullScreenSequence::Cutaway>},
+    {DrawStep::CompanyScreen, "company", Slot::Company,
+     frames::sequence<FullScreenSequence::CompanyScreen>},
+    {DrawStep::LetterFirst, "letter 1", Slot::Company,
+     frames::sequence<FullScreenSequence::LetterFirst>},
+    {DrawStep::LetterSecond, "letter 2", Slot::Company,
+     frames::sequence<FullScreenSequence::LetterSecond>},
+    {DrawStep::Inbox, "inbox", Slot::Company, frames::sequence<FullScreenSequence::Inbox>},
+    {DrawStep::Overlay, "overlay", Slot::Overlay, frames::uncovered},
+    {DrawStep::Profile, "profile", Slot::Profile, frames::uncovered},
+    {DrawStep::Menu, "menu", Slot::Menu, frames::always},
+    {DrawStep::Tooltip, "tooltip", Slot::Tooltip, frames::always},
+    {DrawStep::Credits, "credits", Slot::Credits, frames::credits},
+    {DrawStep::Splash, "splash", Slot::Splash, frames::always},
+    {DrawStep::DebugText, "debug_text", Slot::DebugText, frames::debug_text},
+});
+
+// A step's row.
+[[nodiscard]] constexpr const DrawStepRow& draw_step_row(DrawStep step) {
+  return k_draw_steps[static_cast<std::size_t>(step)];
+}
+
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < k_draw_steps.size(); ++i) {
+        if (k_draw_steps[i].step != static_cast<DrawStep>(i)) return false;
+      }
+      return true;
+    }(),
+    "k_draw_steps must follow the DrawStep order");
+
+// The step's name, for messages and tests.
+[[nodiscard]] constexpr std::string_view draw_step_name(DrawStep step) {
+  return draw_step_row(step).name;
+}
+
 // The first sequence that applies: the cutaway text while the intro runs off the title screen;
 // the company screen while it is selected in the open facility; a company letter while the
 // letter view is active (nothing when both slots are empty); else by the company view drawn
@@ -166,17 +208,6 @@ struct FullScreenInputs {
 [[nodiscard]] bool world_covered(bool holds_backdrop, float first_open_amount,
                                  float menu_background_blur);
 
-// What decides a frame's steps.
-struct FramePlanInputs {
-  bool covered = false;
-  // The full-screen sequence draws over a blurred backdrop it kept of the same still scene: the
-  // scene's own steps would draw what the kept backdrop already shows.
-  bool scene_kept = false;
-  FullScreenSequence sequence = FullScreenSequence::None;
-  bool credits = false;  // the snapshot's credits time is above 0 or the credits run
-  bool debug_text = false;
-};
-
 // The most steps one frame has: the world and editor's eleven, one sequence, the overlay, the
 // profile layer, the menu, the tooltip, the credits, the splash and the debug text.
 inline constexpr std::size_t k_max_draw_steps = 19;
@@ -192,9 +223,10 @@ class FramePlan {
   std::size_t size_ = 0;
 };
 
-// The frame's steps: unless covered, the world and editor components (not while the scene is
-// kept), then the full-screen sequence, the overlay and the profile layer; always the menu and
-// the tooltip; the credits when they run; the splash; the debug text when shown.
+// The frame's steps: each step whose row has the frame draw it, in the rows' order. Unless
+// covered, the world and editor components (not while the scene is kept), then the full-screen
+// sequence, the overlay and the profile layer; always the menu and the tooltip; the credits when
+// they run; the splash; the debug text when shown.
 [[nodiscard]] FramePlan plan_frame(const FramePlanInputs& inputs);
 
 }  // namespace tessarine::views
