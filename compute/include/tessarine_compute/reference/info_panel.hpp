@@ -13,6 +13,7 @@
 
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/reference/demo_view.hpp"
+#include "tessarine_compute/reference/live_demo_slot.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
 #include "tessarine_compute_common/button.hpp"
@@ -31,6 +32,17 @@ inline constexpr double k_demo_underside = 0.25;
 
 // The notice lists of a panel: shared, never changed once made.
 using SharedElements = std::shared_ptr<const std::vector<markup::MarkupElement>>;
+
+// The demos by element index as drawing reads them.
+using NoticeDemoViews = std::map<std::size_t, DemoView>;
+
+// What a published copy carries of a notice's demos: the views the original carried and those
+// of its running demos.
+[[nodiscard]] NoticeDemoViews carry_notice_demos(const LiveDemos* live,
+                                                 const NoticeDemoViews& views);
+
+// A notice's running demos and what a copy carries of them.
+using NoticeDemos = LiveDemoSlot<LiveDemos, NoticeDemoViews, &carry_notice_demos>;
 
 // The information panel's state.
 class InfoPanel {
@@ -101,9 +113,7 @@ class InfoPanel {
   [[nodiscard]] bool skip_scan_phase() const noexcept { return skip_scan_phase_; }
   [[nodiscard]] bool cjk() const noexcept { return cjk_; }
   // The demos by element index as a published copy carries them; empty on the compute side.
-  [[nodiscard]] const std::map<std::size_t, DemoView>& demos() const noexcept {
-    return demo_views_;
-  }
+  [[nodiscard]] const NoticeDemoViews& demos() const noexcept { return demos_.views(); }
 
  private:
   void lay_out(std::uint32_t width, std::uint32_t height, float ui_scale);
@@ -113,14 +123,13 @@ class InfoPanel {
   world::UnlockList entries_ = std::make_shared<const std::vector<world::LevelUnlock>>();
   std::size_t scans_read_ = 0;
   std::size_t total_scans_ = 0;
-  std::shared_ptr<font::TextMeasurer> measurer_;
+  LeftOnCopy<std::shared_ptr<font::TextMeasurer>> measurer_;
   SharedElements notice_ = std::make_shared<const std::vector<markup::MarkupElement>>();
   SharedElements garbled_notice_ = std::make_shared<const std::vector<markup::MarkupElement>>();
   common::Button button_;
   double scan_start_ = k_info_panel_unused_time;
   double dismissed_at_ = k_info_panel_unused_time;
-  std::unique_ptr<LiveDemos> demos_;            // compute side only
-  std::map<std::size_t, DemoView> demo_views_;  // published copies only
+  NoticeDemos demos_;
   ReferenceStyle style_;
   std::int32_t notice_top_ = 0;
   std::int32_t notice_scroll_ = 0;
