@@ -177,10 +177,9 @@ bool InfoPanel::update_demo(double now) {
   return false;
 }
 
-void InfoPanel::pointer_move(float x, float y, float gl_x, float gl_y, std::uint32_t modifiers) {
+void InfoPanel::pointer_move(float /*x*/, float /*y*/, float gl_x, float gl_y,
+                             std::uint32_t modifiers) {
   if (!reading()) return;
-  mouse_x_ = x;
-  mouse_y_ = y;
   button_.on_hover(gl_x, gl_y, modifiers);
 }
 

@@ -210,8 +210,7 @@ void Reference::scroll_down() {
   scroll_by(step_);
 }
 
-void Reference::mouse_move(float x, float y, std::uint32_t w, std::uint32_t h) {
-  mouse_x_ = static_cast<float>(w) * (x + 1.0F) / 2.0F;
+void Reference::mouse_move(float /*x*/, float y, std::uint32_t /*w*/, std::uint32_t h) {
   mouse_y_ = static_cast<float>(h) - static_cast<float>(h) * (y + 1.0F) / 2.0F;
   demo_check();
   if (drag_) drag_scrollbar(drag_->first, y);

@@ -82,8 +82,8 @@ class InfoPanel {
   // dropped then); otherwise the demos advance, built from the notice on the first update.
   bool update_demo(double now);
 
-  // A pointer move to window pixels (x, y) from the top left, GL (gl_x, gl_y): kept while
-  // reading, and the button's hover follows it.
+  // A pointer move to window pixels (x, y) from the top left, GL (gl_x, gl_y): while reading,
+  // the button's hover follows it.
   void pointer_move(float x, float y, float gl_x, float gl_y, std::uint32_t modifiers);
   // A click at GL (x, y) while reading; true when it hit the button.
   bool click(float x, float y, std::uint32_t modifiers);
@@ -108,8 +108,6 @@ class InfoPanel {
   [[nodiscard]] std::int32_t notice_top() const noexcept { return notice_top_; }
   [[nodiscard]] std::int32_t notice_scroll() const noexcept { return notice_scroll_; }
   [[nodiscard]] std::int32_t notice_max_scroll() const noexcept { return notice_max_scroll_; }
-  [[nodiscard]] float mouse_x() const noexcept { return mouse_x_; }
-  [[nodiscard]] float mouse_y() const noexcept { return mouse_y_; }
   [[nodiscard]] bool skip_scan_phase() const noexcept { return skip_scan_phase_; }
   [[nodiscard]] bool cjk() const noexcept { return cjk_; }
   // The demos by element index as a published copy carries them; empty on the compute side.
@@ -134,8 +132,6 @@ class InfoPanel {
   std::int32_t notice_top_ = 0;
   std::int32_t notice_scroll_ = 0;
   std::int32_t notice_max_scroll_ = std::numeric_limits<std::int32_t>::max();
-  float mouse_x_ = 0.0F;
-  float mouse_y_ = 0.0F;
   bool skip_scan_phase_ = false;
   bool cjk_ = false;
 };

@@ -135,8 +135,6 @@ class Reference {
   [[nodiscard]] const std::optional<DemoView>& demo() const noexcept { return demo_.views(); }
   [[nodiscard]] std::size_t demo_element() const noexcept { return demo_element_; }
   [[nodiscard]] const ReferenceStyle& style() const noexcept { return style_; }
-  [[nodiscard]] float mouse_x() const noexcept { return mouse_x_; }
-  [[nodiscard]] float mouse_y() const noexcept { return mouse_y_; }
   [[nodiscard]] bool cjk() const noexcept { return cjk_; }
   [[nodiscard]] std::uint32_t window_width() const noexcept { return window_width_; }
   [[nodiscard]] std::uint32_t window_height() const noexcept { return window_height_; }
@@ -176,7 +174,6 @@ class Reference {
   ReferenceStyle style_;
   std::int32_t step_ = 10;
   std::int32_t track_bottom_ = 700;
-  float mouse_x_ = 0.0F;
   float mouse_y_ = 0.0F;
   ReferenceTab tab_ = ReferenceTab::Closed;
   bool debugging_unlocked_ = false;
