@@ -277,7 +277,7 @@ void State::switch_level(double now) {
   const std::uint64_t slot = profiles->current_profile;
   title->enter_profile(profile, slot, profiles->in_title_screen,
                        slot < progress::k_profile_slots && progress::is_slot_held(slot));
-  menus.autocomplete = profile.autocomplete_while_typing;
+  menus.choices = profile.choices;
   world->sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
                        world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},
                        width, height);

@@ -229,7 +229,7 @@ void load_settings(State& state, const progress::Profiles& settings,
   menus.take_settings(settings);
   if (settings.current_profile < settings.profiles.size()) {
     const progress::Progress& profile = settings.profiles[settings.current_profile];
-    menus.autocomplete = profile.autocomplete_while_typing;
+    menus.choices = profile.choices;
     const auto language = static_cast<std::uint8_t>(profile.language);
     if (language != menus.language) {
       menus.language = language;
