@@ -39,7 +39,7 @@ std::int32_t saturate(double value) {
 void move_down(std::vector<markup::MarkupElement>& elements, std::int32_t shift) {
   using Parts = markup::MarkupElement::Parts;
   const auto fshift = static_cast<float>(shift);
-  auto move_rect = [shift](markup::PixelRect& rect) {
+  auto move_rect = [shift](markup::WholePixelRect& rect) {
     rect.y0 += shift;
     rect.y1 += shift;
   };
