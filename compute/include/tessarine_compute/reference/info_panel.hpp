@@ -13,7 +13,6 @@
 
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/reference/demo_view.hpp"
-#include "tessarine_compute/reference/live_demo_slot.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
 #include "tessarine_compute_common/button.hpp"

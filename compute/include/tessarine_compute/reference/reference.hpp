@@ -16,7 +16,6 @@
 
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/reference/demo_view.hpp"
-#include "tessarine_compute/reference/live_demo_slot.hpp"
 #include "tessarine_compute/reference/reference_pages.hpp"
 #include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/unlocks/notice_style.hpp"
