@@ -191,9 +191,11 @@ std::vector<markup::MarkupElement> garbled_markup(
       for (const markup::OwnedTextRun& run : text->section.texts) {
         copy.section.texts.push_back(garble_section(run, measurer));
       }
-      garbled.push_back({std::move(copy)});
+      // Made in place: moving a whole element makes GCC 12 read the variant's other
+      // alternatives as uninitialised.
+      garbled.emplace_back().value.emplace<Parts::Text>(std::move(copy));
     } else {
-      garbled.push_back({Parts::Space{0.0F}});
+      garbled.emplace_back().value.emplace<Parts::Space>(Parts::Space{0.0F});
     }
   }
   return garbled;
