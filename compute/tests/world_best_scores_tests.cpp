@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kestrel_lang/source_span.hpp"
@@ -91,7 +92,7 @@ struct Record {
   std::uint64_t time;
   std::uint64_t solution;
   std::uint64_t run;
-  std::string code;
+  std::string_view code;  // a literal: a string here makes GCC 12 see the table uninitialised
 };
 
 struct UpdateCase {
@@ -144,8 +145,6 @@ TEST_P(BestScoreUpdates, StatusAndReplacedRecords) {
 
 const Record k_a{1.0, 2000, 10, 100, "a"};
 
-// A table, not a list of arguments: copying the cases out of a variadic list makes GCC 12 read
-// their strings as uninitialised.
 const UpdateCase k_update_cases[] = {{"BetterRunOnly",
                                       k_a,
                                       k_a,
