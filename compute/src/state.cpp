@@ -281,7 +281,7 @@ void State::switch_level(double now) {
   title->enter_profile(profile, slot, profiles->in_title_screen,
                        {.held = saved_slot && progress::is_slot_held(slot),
                         .kept_aside = saved_slot && progress::is_slot_kept_aside(slot)});
-  menus.autocomplete = profile.autocomplete_while_typing;
+  menus.choices = profile.choices;
   world->sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
                        world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},
                        width, height);

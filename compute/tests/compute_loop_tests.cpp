@@ -545,7 +545,7 @@ TEST_F(ComputeLoopTest, SteamGivesThePlayerTheFriendsAndTheLanguageAtStartUp) {
 
 TEST_F(ComputeLoopTest, TheProfilesSavedSettingsHoldFromTheFirstPublishedState) {
   settings_.profiles.front().language = translation::Language::Fr;
-  settings_.profiles.front().autocomplete_while_typing = false;
+  settings_.profiles.front().choices.autocomplete_while_typing = false;
   settings_.settings.snowfall = progress::Snowfall::Off;
   std::vector<std::string> languages;
   customise_ = [&](ComputeServices& services) {
@@ -556,7 +556,7 @@ TEST_F(ComputeLoopTest, TheProfilesSavedSettingsHoldFromTheFirstPublishedState) 
   const std::optional<State> first = published();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->menus.language, static_cast<std::uint8_t>(translation::Language::Fr));
-  EXPECT_FALSE(first->menus.autocomplete);
+  EXPECT_FALSE(first->menus.choices.autocomplete_while_typing);
   EXPECT_EQ(first->menus.settings.snowfall, progress::Snowfall::Off);
   EXPECT_EQ(languages, std::vector<std::string>{"fr"}) << "the texts switch once, at start-up";
 }

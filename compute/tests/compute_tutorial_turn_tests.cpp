@@ -66,7 +66,8 @@ class TutorialTurnTest : public testing::Test {
  protected:
   TutorialTurnTest() {
     test_support::start_fresh_profile(state_, now_.seconds_since_start);
-    state_.menus.autocomplete = false;  // the lines typed here are the lines the editor holds
+    state_.menus.choices.autocomplete_while_typing =
+        false;  // the lines typed here are the lines the editor holds
     state_.style.unlock_scanning_duration = k_quick_scan_seconds;
     runs_ = std::make_unique<PanelRuns>(*state_.editor);
     links_.editor = runs_.get();

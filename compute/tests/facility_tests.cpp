@@ -526,14 +526,22 @@ TEST(FacilityInput, FocusStopsAtBothEndsAndSkipsLocked) {
   }
 }
 
+// The id "l<i>" of the chain's level i, appended rather than prepended to a temporary: GCC 12
+// reports a copy past the string's end that cannot happen.
+std::string chain_id(int i) {
+  std::string id = "l";
+  id += std::to_string(i);
+  return id;
+}
+
 TEST(FacilityInput, WheelBuildsOnThePendingTarget) {
   // A long chain so that the view can scroll.
   std::vector<world::Level> levels = levels_of({{"l0", {}}});
   for (int i = 1; i < 30; ++i) {
     world::Level level;
-    level.id = "l" + std::to_string(i);
+    level.id = chain_id(i);
     level.required_ids =
-        std::make_shared<const world::LevelIdSet>(world::LevelIdSet{"l" + std::to_string(i - 1)});
+        std::make_shared<const world::LevelIdSet>(world::LevelIdSet{chain_id(i - 1)});
     levels.push_back(std::move(level));
   }
   std::initializer_list<const char*> done = {"l0"};
@@ -541,7 +549,7 @@ TEST(FacilityInput, WheelBuildsOnThePendingTarget) {
   auto progress = progress_with(1, done);
   for (int i = 1; i < 30; ++i) {
     auto& record = progress.levels.emplace_back();
-    record.id = "l" + std::to_string(i);
+    record.id = chain_id(i);
     record.succeeded = record.satisfied_requirements = true;
   }
   facility.update_nodes(progress, levels, 0.0);

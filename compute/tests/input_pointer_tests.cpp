@@ -235,6 +235,7 @@ struct WheelCase {
   compute::common::WheelUnit unit;
   Calls calls;
   bool zooms;
+  bool over_panel = false;  // the pointer rests over the code panel, else over the world
 };
 
 TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
@@ -277,6 +278,32 @@ TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
        WheelUnit::Lines,
        {},
        false},
+      {"code panel", none, WheelUnit::Lines, {}, false, true},
+      {"code panel under an open reference",
+       [](State& s, RecordingScreens&) { open_reference(s, ReferenceTab::CodeReference); },
+       WheelUnit::Lines,
+       {},
+       false,
+       true},
+      {"facility over the code panel",
+       [](State& s, RecordingScreens&) { open_facility(s); },
+       WheelUnit::Lines,
+       {"facility_wheel_down"},
+       false,
+       true},
+      {"facility under a menu",
+       [](State& s, RecordingScreens&) {
+         open_facility(s);
+         s.set_screen(MenuScreen::AudioMenu);
+       },
+       WheelUnit::Lines,
+       {},
+       false},
+      {"facility countdown",
+       [](State& s, RecordingScreens&) { start_facility_transition(s); },
+       WheelUnit::Lines,
+       {"facility_wheel_down"},
+       false},
   };
   for (const WheelCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -285,7 +312,7 @@ TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
     InputDriver input{state, screens};
     state.enable_user_zoom = true;  // the wheel may zoom out past the framed view
     c.setup(state, screens);
-    input.move(world_px(), 540.0);
+    input.move(c.over_panel ? panel_px() : world_px(), 540.0);
     (void)screens.take();
     state.zoomer->tween.reset();
     input.send(compute::common::MouseWheel{c.unit, 0.0, -1.0});

@@ -32,7 +32,7 @@ TEST(MarkupDemoBlock, HeadersGiveTheseScenes) {
     const char* name;
     std::string block;
     std::optional<float> leading_space;
-    PixelRect rect;
+    WholePixelRect rect;
     std::vector<char> steps;
     DemoDecoration decoration;
     std::optional<DemoCall> call;

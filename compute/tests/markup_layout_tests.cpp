@@ -139,7 +139,7 @@ TEST(MarkupLayout, RulesAndTextsArePlacedInTheColumn) {
   const auto& first = std::get<View::Text>(elements[0].value);
   EXPECT_FLOAT_EQ(first.height, 10.0F);
   EXPECT_EQ(first.section.texts.at(0).text, "one");
-  EXPECT_EQ(std::get<View::Rule>(elements[2].value).rect, (PixelRect{20, 114, 420, 116}));
+  EXPECT_EQ(std::get<View::Rule>(elements[2].value).rect, (WholePixelRect{20, 114, 420, 116}));
   EXPECT_EQ(std::get<View::Text>(elements[4].value).section.position, (font::Point{20.0F, 120.0F}));
 }
 
@@ -233,7 +233,7 @@ TEST(MarkupLayout, ImagesArePlacedAtTheirScale) {
     std::uint32_t shortest;
     float width;
     const char* image;
-    PixelRect rect;
+    WholePixelRect rect;
   } cases[] = {
       {"centred at natural size",
        "![](debugging-bc3.ktx)",

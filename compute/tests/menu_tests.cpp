@@ -373,7 +373,7 @@ TEST(MenuLanguage, CyclesThroughAllLanguagesAndCallsTheSetterOnChange) {
   EXPECT_EQ(state.menus.language, 12);
   EXPECT_EQ(log.tags.back(), "el");
   EXPECT_EQ(press(state, 1, log)->kind, MenuActionKind::Autocomplete);
-  EXPECT_FALSE(state.menus.autocomplete);
+  EXPECT_FALSE(state.menus.choices.autocomplete_while_typing);
   EXPECT_EQ(press_back(state, 2, log), std::nullopt);  // Left on Back does nothing
   EXPECT_EQ(state.menus.screen, MenuScreen::GameMenu);
 }

@@ -239,8 +239,9 @@ TEST(JsonWriter, EscapesAtEveryPlaceOfALongText) {
           std::string(at, 'a') + std::string(special.input) + std::string(40 - at, 'b');
       std::string out;
       append_json_string(out, text);
-      EXPECT_EQ(out, "\"" + std::string(at, 'a') + std::string(special.expected) +
-                         std::string(40 - at, 'b') + "\"");
+      std::string expected = "\"";
+      expected.append(at, 'a').append(special.expected).append(40 - at, 'b').append("\"");
+      EXPECT_EQ(out, expected);
       auto back = read_json_document(out, [](JsonReader& in) { return in.read_string(); });
       EXPECT_EQ(back.value(), text);
     }
@@ -249,11 +250,12 @@ TEST(JsonWriter, EscapesAtEveryPlaceOfALongText) {
 
 TEST(JsonReader, FindsAControlCharacterAtEveryPlaceOfALongString) {
   for (std::size_t at = 0; at <= 40; ++at) {
-    const std::string text = "\"" + std::string(at, 'a') + '\t' + std::string(40 - at, 'b') + "\"";
-    EXPECT_EQ(raw_or_error(text),
-              "error: control character (\\u0000-\\u001F) found while parsing a string at line 1 "
-              "column " +
-                  std::to_string(at + 2));
+    std::string text = "\"";
+    text.append(at, 'a').append(1, '\t').append(40 - at, 'b').append("\"");
+    std::string message =
+        "error: control character (\\u0000-\\u001F) found while parsing a string at line 1 column ";
+    message += std::to_string(at + 2);
+    EXPECT_EQ(raw_or_error(text), message);
   }
 }
 

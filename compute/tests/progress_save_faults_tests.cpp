@@ -157,7 +157,8 @@ Progress profile(std::int32_t marker) {
     std::vector<LevelProgress> made;
     for (int index = 0; index < 100; ++index) {
       LevelProgress level;
-      level.id = "l" + std::to_string(index);
+      level.id = "l";
+      level.id->append(std::to_string(index));
       std::vector<std::string> lines;
       for (int line = 0; line < 30; ++line) {
         lines.push_back("robo_forward() # " + std::to_string(random()) + std::to_string(random()));

@@ -130,7 +130,7 @@ TEST(NewProfile, StartsWithNoLevelsAndTheCurrentSaveVersion) {
   EXPECT_TRUE(progress.viewing_facility);
   EXPECT_EQ(progress.version, 10u);
   EXPECT_TRUE(progress.migration_hash.has_value());
-  EXPECT_TRUE(progress.autocomplete_while_typing);
+  EXPECT_TRUE(progress.choices.autocomplete_while_typing);
   EXPECT_EQ(progress.profile_id.bytes[6] >> 4, 4);
   EXPECT_EQ(progress.profile_id.bytes[8] >> 6, 0b10);
   EXPECT_NE(Progress::create().profile_id, progress.profile_id);
@@ -259,7 +259,7 @@ TEST_F(SyncTest, SettingsAndPreferencesFollowTheLiveGame) {
                     .vsync = true};
   settings.in_title_screen = true;
   settings.language = translation::Language::De;
-  profile.autocomplete_while_typing = false;
+  profile.choices.autocomplete_while_typing = false;
   profile.current_overlay = Overlay::PressPlay;
   profile.world_speed = 4;
   profile.viewing_facility = false;
@@ -275,7 +275,7 @@ TEST_F(SyncTest, SettingsAndPreferencesFollowTheLiveGame) {
   }
   EXPECT_TRUE(profiles.profiles[0].levels.empty());
   const Progress& own = progress();
-  EXPECT_FALSE(own.autocomplete_while_typing);
+  EXPECT_FALSE(own.choices.autocomplete_while_typing);
   EXPECT_EQ(own.current_overlay, Overlay::PressPlay);
   EXPECT_EQ(own.preferred_world_speed, 4);
   EXPECT_FALSE(own.viewing_facility);

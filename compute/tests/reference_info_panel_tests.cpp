@@ -269,6 +269,27 @@ TEST_F(InfoPanelTest, RunnableCodeBlocksGetADemoEachAndAcknowledgingDropsThem) {
   EXPECT_FALSE(panel.update_demo(2.1)) << "one acknowledgement is reported once";
 }
 
+TEST_F(InfoPanelTest, TheCopyKeepsEveryValueDrawingReads) {
+  const world::UnlockList two = list_of({k_three_blocks, "next"});
+  panel.set_scan_progress(two, 1, true, 2, 1600, 900, 1.0F, 4, 3.0);
+  panel.pointer_move(800.0F, 450.0F, 0.0F, 0.0F, 0);
+  const InfoPanel copy = panel;
+  EXPECT_EQ(copy.entries(), two);
+  EXPECT_EQ(copy.scans_read(), 1U);
+  EXPECT_EQ(copy.total_scans(), 2U);
+  EXPECT_EQ(copy.notice(), panel.notice());
+  EXPECT_EQ(copy.garbled_notice(), panel.garbled_notice());
+  EXPECT_EQ(copy.button(), panel.button());
+  EXPECT_EQ(copy.scan_start(), 3.0);
+  EXPECT_EQ(copy.dismissed_at(), panel.dismissed_at());
+  EXPECT_EQ(static_cast<const unlocks::NoticeStyle&>(copy.style()),
+            static_cast<const unlocks::NoticeStyle&>(panel.style()));
+  EXPECT_EQ(copy.notice_top(), panel.notice_top());
+  EXPECT_EQ(copy.notice_scroll(), panel.notice_scroll());
+  EXPECT_TRUE(copy.skip_scan_phase());
+  EXPECT_TRUE(copy.cjk());
+}
+
 TEST_F(InfoPanelTest, KeysAcknowledgeOnlyAfterTheScanningPhase) {
   const world::UnlockList one = list_of({"one"});
   struct Case {

@@ -141,6 +141,34 @@ TEST_F(ReferencePanel, TheCopySharesThePagesWithoutMaps) {
   EXPECT_TRUE(copy.demo_blocks().empty());
 }
 
+TEST_F(ReferencePanel, TheCopyKeepsEveryValueDrawingReads) {
+  panel.apply_style(embedded_style(), 1600, 900, 0.3F, 1.0F);
+  panel.open_at("robo_scan");
+  panel.mouse_move(0.5F, 0.25F, 1600, 900);
+  panel.press(0.995F, 0.0F);  // a scrollbar drag begins
+  ASSERT_NE(panel.reference_page().scroll, 0);
+  const Reference copy = panel;
+  EXPECT_EQ(copy.tab(), ReferenceTab::CodeReference);
+  EXPECT_EQ(copy.reference_page().elements, panel.reference_page().elements);
+  EXPECT_EQ(copy.reference_page().scroll, panel.reference_page().scroll);
+  EXPECT_EQ(copy.reference_page().max_scroll, panel.reference_page().max_scroll);
+  EXPECT_EQ(copy.archive_page().max_scroll, panel.archive_page().max_scroll);
+  EXPECT_EQ(copy.archive_count(), panel.archive_count());
+  EXPECT_TRUE(copy.debugging_unlocked());
+  EXPECT_EQ(copy.demo_element(), panel.demo_element());
+  EXPECT_EQ(static_cast<const unlocks::NoticeStyle&>(copy.style()),
+            static_cast<const unlocks::NoticeStyle&>(panel.style()));
+  EXPECT_EQ(copy.cjk(), panel.cjk());
+  EXPECT_EQ(copy.window_width(), 1600U);
+  EXPECT_EQ(copy.window_height(), 900U);
+  EXPECT_EQ(copy.panel_left_fraction(), panel.panel_left_fraction());
+  EXPECT_EQ(copy.close_button(), panel.close_button());
+  EXPECT_EQ(copy.scrollbar_width(), panel.scrollbar_width());
+  EXPECT_EQ(copy.track_bottom(), panel.track_bottom());
+  EXPECT_EQ(copy.layout_count(), panel.layout_count());
+  EXPECT_GT(copy.layout_count(), 0U);
+}
+
 TEST_F(ReferencePanel, TheBlockNearestThePointerRunsAsADemo) {
   panel.toggle(ReferenceTab::CodeReference);
   const auto [centre, index] = *panel.demo_blocks().begin();

@@ -370,48 +370,6 @@ TEST(Camera, WheelDirection) {
   EXPECT_EQ(wheel_zoom_out(MouseWheel{WheelUnit::Pixels, 0.0, -40.0}), std::nullopt);
 }
 
-TEST(Camera, WheelTarget) {
-  struct Case {
-    std::string_view name;
-    WheelGate gate;
-    float cursor_x;
-    WheelTarget target;
-  };
-  const WheelGate open{.world_screen = true, .outcome_known = true, .code_panel_fraction = 0.25F};
-  const auto with = [&](auto change) {
-    WheelGate gate = open;
-    change(gate);
-    return gate;
-  };
-  const Case cases[] = {
-      {"world", open, 0.0F, WheelTarget::CameraZoom},
-      {"editor", open, -0.9F, WheelTarget::EditorScroll},
-      {"on the panel edge", open, -0.5F, WheelTarget::EditorScroll},
-      {"reference", with([](WheelGate& g) { g.reference_open = true; }), 0.0F,
-       WheelTarget::ReferenceScroll},
-      {"no outcome", with([](WheelGate& g) { g.outcome_known = false; }), 0.0F,
-       WheelTarget::Nothing},
-      {"facility", with([](WheelGate& g) { g.facility_open = true; }), -0.9F,
-       WheelTarget::FacilityScroll},
-      {"facility under a menu", with([](WheelGate& g) {
-         g.facility_open = true;
-         g.world_screen = false;
-       }),
-       0.0F, WheelTarget::Nothing},
-      {"menu", with([](WheelGate& g) { g.world_screen = false; }), 0.0F, WheelTarget::Nothing},
-      {"scan running", with([](WheelGate& g) { g.unlock_scan_finished = false; }), -0.9F,
-       WheelTarget::Nothing},
-      {"message reveal", with([](WheelGate& g) { g.message_reveal_active = true; }), 0.0F,
-       WheelTarget::Nothing},
-      {"facility countdown", with([](WheelGate& g) { g.facility_countdown_running = true; }), 0.0F,
-       WheelTarget::Nothing},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(wheel_target(c.gate, c.cursor_x), c.target);
-  }
-}
-
 TEST(Camera, AtFocusLooksAtTheTweensTarget) {
   const Level level = level_of({k_small, k_wide});
   const CameraView resting = resting_on(level, 0);

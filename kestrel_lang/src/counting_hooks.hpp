@@ -48,7 +48,6 @@ class CountingHooks final : public RunHooks {
   const std::atomic<bool>& attention() const override { return attention_; }
 
   std::uint64_t reports() const { return counted_reports_; }
-  std::uint64_t call_notices() const { return counted_notices_; }
   std::uint64_t polls() const { return polls_; }
 
  private:

@@ -34,11 +34,6 @@ std::span<const Token> identifier_expected() {
   return tokens;
 }
 
-std::span<const Token> number_expected() {
-  static const std::array<Token, 1> tokens{Token::num(0)};
-  return tokens;
-}
-
 std::span<const Token> identifier_or_number_expected() {
   static const std::array<Token, 2> tokens{Token::id("identifier"), Token::num(0)};
   return tokens;

@@ -83,9 +83,6 @@ std::span<const Token> tokens_of() {
 // An identifier, shown as "identifier" when it was expected and missing.
 std::span<const Token> identifier_expected();
 
-// A number, shown as "0-9".
-std::span<const Token> number_expected();
-
 // The start of a primary that is neither bracket nor sequence reference.
 std::span<const Token> identifier_or_number_expected();
 

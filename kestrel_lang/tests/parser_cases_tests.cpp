@@ -112,7 +112,8 @@ class TreeDump {
     const AstNode* statement = &node;
     if (const auto* line = node.get_if<ast::Line>()) {
       statement = line->statement.get();
-      row += " " + expr(*statement);
+      row += ' ';
+      row += expr(*statement);
     }
     out_ += (out_.empty() ? "" : "\n") + row;
     const AstNode* else_node = nullptr;

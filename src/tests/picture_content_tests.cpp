@@ -160,7 +160,8 @@ TEST(PictureContent, ArtStaysInsideItsCellsExceptAtJoinedEdges) {
         std::string cuts;
         for (std::size_t e = 0; e < edges.size(); ++e) {
           if (edges[e] == 0 || (grid.joined_edges >> e & 1U) != 0) continue;
-          cuts += " " + std::to_string(edges[e]) + " texels on the " + k_edge_names[e];
+          cuts += ' ';
+          cuts += std::to_string(edges[e]) + " texels on the " + k_edge_names[e];
         }
         if (cuts.empty()) continue;
         if (++cut_cells <= 4) {
@@ -488,7 +489,10 @@ TEST(PictureContent, StarsReachTheTopOfTheFacilitySky) {
     const double median = sorted[sorted.size() / 2];
     const auto fewest = std::ranges::min_element(cover);
     std::string bands;
-    for (const double c : cover) bands += " " + std::to_string(c * 1000.0).substr(0, 5);
+    for (const double c : cover) {
+      bands += ' ';
+      bands += std::to_string(c * 1000.0).substr(0, 5);
+    }
     EXPECT_GE(*fewest, k_fewest_stars * median)
         << "band " << fewest - cover.begin() << " of " << band_rows
         << " rows; stars per thousand pixels by band from the top:" << bands;

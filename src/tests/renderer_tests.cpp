@@ -7,8 +7,10 @@
 // placement in the text brush's cache. Test thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "draw/picture_loader.hpp"
 #include "draw/text_brush.hpp"
 #include "ktx_fixture.hpp"
+#include "platform/fatal.hpp"
 #include "recording_device.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
@@ -77,6 +80,39 @@ TEST(DrawOrder, FrameStepsByCoverSequenceCreditsAndDebugText) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(names(plan_frame(c.inputs)), c.steps);
   }
+}
+
+TEST(DrawOrder, EveryPlanFitsAndRepeatsNoStep) {
+  const FullScreenSequence sequences[] = {
+      FullScreenSequence::None,          FullScreenSequence::Cutaway,
+      FullScreenSequence::CompanyScreen, FullScreenSequence::LetterFirst,
+      FullScreenSequence::LetterSecond,  FullScreenSequence::Inbox};
+  std::size_t longest = 0;
+  for (const FullScreenSequence sequence : sequences) {
+    for (unsigned flags = 0; flags < 16; ++flags) {
+      const FramePlan plan = plan_frame({.covered = (flags & 1U) != 0,
+                                         .scene_kept = (flags & 2U) != 0,
+                                         .sequence = sequence,
+                                         .credits = (flags & 4U) != 0,
+                                         .debug_text = (flags & 8U) != 0});
+      std::vector<bool> seen(k_draw_steps.size(), false);
+      for (const DrawStep step : plan.steps()) {
+        const auto index = static_cast<std::size_t>(step);
+        EXPECT_FALSE(seen[index]) << draw_step_name(step) << " twice, flags " << flags;
+        seen[index] = true;
+      }
+      longest = std::max(longest, plan.steps().size());
+    }
+  }
+  EXPECT_EQ(longest, k_world.size() + 8);
+}
+
+TEST(DrawOrder, APlanLongerThanItsCapacityStopsThroughFatal) {
+  FramePlan plan;
+  for (std::size_t i = 0; i < k_max_draw_steps; ++i) plan.push(DrawStep::Menu);
+  EXPECT_EQ(plan.steps().size(), k_max_draw_steps);
+  EXPECT_THROW(plan.push(DrawStep::Splash), platform::FatalError);
+  EXPECT_EQ(plan.steps().size(), k_max_draw_steps);
 }
 
 TEST(DrawOrder, TheMenuCoversOnceItHoldsABackdropAndHasOpenedFarEnough) {

@@ -4,7 +4,7 @@
 # per picture, so a program carries only the pictures it names. The tool is built optimised and
 # without sanitizers in every preset, and runs again only when it changed; build trees of the
 # same sources share one painting through a cache.
-#   tessarine_picture_catalog  the shared table of sizes and sheet geometry (header only)
+#   tessarine_picture_catalog  the shared table of sizes and sheet geometry (compute/catalog)
 #   tessarine_pictures         picture_<name>_bytes() for each picture (embedded/picture_<name>.hpp)
 #   tessarine_picture_index    picture_bytes(PictureId) over all of them, for checks and benches
 find_package(PkgConfig REQUIRED)
@@ -14,9 +14,7 @@ pkg_check_modules(TESSARINE_STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(TESSARINE_PICTURES_LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(TESSARINE_PICTURES_FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 
-set(_catalog ${CMAKE_CURRENT_LIST_DIR}/catalog/picture_catalog.hpp)
-add_library(tessarine_picture_catalog INTERFACE)
-target_include_directories(tessarine_picture_catalog INTERFACE ${CMAKE_CURRENT_LIST_DIR}/catalog)
+set(_catalog ${PROJECT_SOURCE_DIR}/compute/catalog/picture_catalog.hpp)
 
 # Every source of the tool's folder belongs to it: the art is added by adding files.
 file(GLOB _tool_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/pictures/*.cpp)
@@ -35,6 +33,7 @@ tessarine_build_tool(tessarine_draw_pictures)
 file(GLOB _picture_sources CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/pictures/*.cpp ${CMAKE_CURRENT_LIST_DIR}/pictures/*.hpp
   ${CMAKE_CURRENT_LIST_DIR}/catalog/*.hpp)
+list(APPEND _picture_sources ${_catalog})
 list(SORT _picture_sources)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_picture_sources}
   ${TESSARINE_PICTURE_FONTS})
@@ -96,3 +95,4 @@ ${_index_cases}  }
 ")
 add_library(tessarine_picture_index STATIC ${_index_source})
 target_link_libraries(tessarine_picture_index PUBLIC tessarine_pictures)
+target_include_directories(tessarine_picture_index PUBLIC ${CMAKE_CURRENT_LIST_DIR}/catalog)

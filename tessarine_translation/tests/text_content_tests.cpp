@@ -264,7 +264,9 @@ TEST(FunctionDocs, PagesCarryTheirPlaceholdersAndSummariesAreOneLine) {
         }
         EXPECT_TRUE(placeholders_of(text).empty()) << where;
         EXPECT_EQ(text.find('\n'), std::string_view::npos) << where << ": a summary is one line";
-        const std::string opening = "`" + std::string(summary_signature(id)) + " ` ";
+        std::string opening = "`";
+        opening += summary_signature(id);
+        opening += " ` ";
         EXPECT_TRUE(text.starts_with(opening)) << where << ": begins with " << opening;
         EXPECT_GT(text.size(), opening.size()) << where;
       });

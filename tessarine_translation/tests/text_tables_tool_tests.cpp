@@ -43,9 +43,15 @@ ToolRun run_on_changed_texts(const std::string& name,
   change(root / "texts");
   const fs::path output = root / "text_data.cpp";
   const fs::path errors = root / "errors.txt";
-  const std::string command = "\"" + std::string(TESSARINE_TEXT_TABLES_TOOL) + "\" \"" +
-                              (root / "texts").string() + "\" \"" + output.string() + "\" 2>\"" +
-                              errors.string() + "\"";
+  // Appended, not prepended to a temporary: GCC 12 reports a copy past the string's end that
+  // cannot happen.
+  std::string command = "\"";
+  command += TESSARINE_TEXT_TABLES_TOOL;
+  for (const std::string& part :
+       {std::string("\" \""), (root / "texts").string(), std::string("\" \""), output.string(),
+        std::string("\" 2>\""), errors.string(), std::string("\"")}) {
+    command += part;
+  }
   const int status = std::system(command.c_str());
   return {status, read_all(output), read_all(errors)};
 }

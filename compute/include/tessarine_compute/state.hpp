@@ -91,8 +91,8 @@ struct Menus {
   MenuScreen back_screen = MenuScreen::World;  // where Back returns to
   // Window, volumes, effects, snowfall and vsync, as the settings file keeps them.
   progress::Settings settings;
-  bool autocomplete = true;   // complete while typing
-  std::uint8_t language = 0;  // index in the selectable languages
+  progress::ProfileChoices choices;  // the current profile's
+  std::uint8_t language = 0;         // index in the selectable languages
   // The seven screens' entries, in screen order.
   std::array<common::MenuPage, common::k_menu_screen_count> pages = make_pages();
   // While the UI Scale slider is held: when the hold was first seen.

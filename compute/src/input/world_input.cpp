@@ -285,10 +285,11 @@ void WorldInput::operator()(const TypedChar& typed) const {
   }
   codeinput::CodeEntry* entry = focused_entry(state);
   if (!entry) return;
-  entry->char_typed_tracked(
-      typed.character, {.locked = code_locked(state),
-                        .autocomplete = state.menus.autocomplete ? codeinput::Autocomplete::yes
-                                                                 : codeinput::Autocomplete::no});
+  entry->char_typed_tracked(typed.character,
+                            {.locked = code_locked(state),
+                             .autocomplete = state.menus.choices.autocomplete_while_typing
+                                                 ? codeinput::Autocomplete::yes
+                                                 : codeinput::Autocomplete::no});
   panel.on_key();
 }
 

@@ -149,8 +149,6 @@ class ComputeLoop {
   [[nodiscard]] double world_secs() const { return world_secs_; }
   // Whether the graphics information has arrived (audio is updated only after it).
   [[nodiscard]] bool graphics_info_seen() const { return graphics_info_seen_; }
-  // Save jobs handed to the writer whose outcome has not been taken yet.
-  [[nodiscard]] std::size_t saves_in_flight() const { return saves_in_flight_; }
   // The profiles whose last save job failed and that will be tried again.
   [[nodiscard]] std::bitset<progress::k_profile_slots> unsaved_slots() const {
     return unsaved_slots_;

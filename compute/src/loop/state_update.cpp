@@ -331,7 +331,7 @@ void sync_progress(State& state, const world::Now& now) {
   live.settings.ui_scale = state.ui_scale;
   live.settings.in_title_screen = state.title->showing;
   live.settings.language = translation::Language{state.menus.language};
-  live.profile.autocomplete_while_typing = state.menus.autocomplete;
+  live.profile.choices = state.menus.choices;
   live.profile.shown_overlays = &*state.done_overlays;
   if (state.overlay) live.profile.current_overlay = state.overlay->kind;
   live.profile.world_speed = state.world->speed;

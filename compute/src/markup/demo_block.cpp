@@ -97,9 +97,9 @@ std::vector<MarkupElementView> layout_demo_block(const MarkupLayoutParams& param
   const float pad = pad_top * params.gap;
   const float y0 = y + pad;
   const double right = static_cast<double>(params.left) + std::min(params.width, k_max_demo_width);
-  const PixelRect rect{round_pixels(params.left), round_pixels(y0), round_pixels(right),
-                       round_pixels(static_cast<double>(y0) +
-                                    static_cast<double>(height_factor) * params.body.scale.y)};
+  const WholePixelRect rect{round_pixels(params.left), round_pixels(y0), round_pixels(right),
+                            round_pixels(static_cast<double>(y0) +
+                                         static_cast<double>(height_factor) * params.body.scale.y)};
 
   std::vector<MarkupElementView> out;
   if (pad > 0.0F) out.push_back({View::Space{pad}});

@@ -112,7 +112,7 @@ class Layout {
     const double k = markup_image_scale(shortest_, params_.image_reference);
     const std::uint32_t dw = saturate_u32(std::round(size->first * k));
     const std::uint32_t dh = saturate_u32(std::round(size->second * k));
-    const PixelRect rect = centred_image_rect(params_, y_, dw, dh);
+    const WholePixelRect rect = centred_image_rect(params_, y_, dw, dh);
     out_.push_back({View::Image{rect, name}});
     out_.push_back({View::Space{params_.gap}});
     y_ += static_cast<float>(rect.height()) + params_.gap;
@@ -123,7 +123,7 @@ class Layout {
       if (rule_index > 0) {
         const std::int32_t x0 = round_pixels(params_.left);
         const std::int32_t y0 = round_pixels(y_);
-        const PixelRect rect{
+        const WholePixelRect rect{
             x0, y0, x0 + round_pixels(params_.width),
             static_cast<std::int32_t>(std::clamp<std::int64_t>(
                 std::int64_t{y0} + params_.rule_thickness, std::numeric_limits<std::int32_t>::min(),
@@ -320,8 +320,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> markup_image_size(std::st
   return std::nullopt;
 }
 
-PixelRect centred_image_rect(const MarkupLayoutParams& params, float y, std::uint32_t dw,
-                             std::uint32_t dh) {
+WholePixelRect centred_image_rect(const MarkupLayoutParams& params, float y, std::uint32_t dw,
+                                  std::uint32_t dh) {
   const double left = params.left;
   const double width = params.width;
   const double top = y;

@@ -71,7 +71,7 @@ std::optional<MenuAction> press_button(Menus& menus, const MenuEntry& entry) {
 }
 
 FxResolution step_effects(FxResolution from, bool forward, bool maximum_allowed) {
-  constexpr int k_levels = 4;
+  constexpr int k_levels = static_cast<int>(progress::k_fx_resolution_names.size());
   const int at = static_cast<int>(from);
   int next = (at + (forward ? 1 : k_levels - 1)) % k_levels;
   if (next == static_cast<int>(FxResolution::Max) && !maximum_allowed) {
@@ -81,7 +81,7 @@ FxResolution step_effects(FxResolution from, bool forward, bool maximum_allowed)
 }
 
 Snowfall step_snowfall(Snowfall from, bool forward) {
-  constexpr int k_settings = 3;
+  constexpr int k_settings = static_cast<int>(progress::k_snowfall_names.size());
   return static_cast<Snowfall>((static_cast<int>(from) + (forward ? 1 : k_settings - 1)) %
                                k_settings);
 }
@@ -229,7 +229,7 @@ void load_settings(State& state, const progress::Profiles& settings,
   menus.take_settings(settings);
   if (settings.current_profile < settings.profiles.size()) {
     const progress::Progress& profile = settings.profiles[settings.current_profile];
-    menus.autocomplete = profile.autocomplete_while_typing;
+    menus.choices = profile.choices;
     const auto language = static_cast<std::uint8_t>(profile.language);
     if (language != menus.language) {
       menus.language = language;

@@ -147,8 +147,14 @@ std::expected<ServiceOrigin, ServiceConfigError> ServiceOrigin::parse(std::strin
         ServiceConfigErrorKind::PlainHttp, "http:// is taken only for this machine; use https://"});
   }
   origin.plain_http_ = plain_http;
-  origin.text_ = std::string(plain_http ? "http://" : "https://") + host_text;
-  if (!port.empty()) origin.text_ += ":" + std::string(port);
+  // Appended piece by piece: prepending to a temporary string makes GCC 12 see an overlapping
+  // copy that cannot happen.
+  origin.text_ = plain_http ? "http://" : "https://";
+  origin.text_ += host_text;
+  if (!port.empty()) {
+    origin.text_ += ':';
+    origin.text_ += port;
+  }
   return origin;
 }
 

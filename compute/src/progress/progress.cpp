@@ -17,7 +17,6 @@ Progress Progress::create() {
   progress.viewing_facility = true;
   progress.version = migrate::migrations().size();
   progress.migration_hash = migrate::current_migration_hash();
-  progress.autocomplete_while_typing = true;
   progress.language = translation::Language::En;
   progress.seen_vault_cutaway = false;
   return progress;
@@ -76,11 +75,17 @@ void read_json(JsonReader& in, Uuid& uuid) {
   FIELD(current_overlay, Optional)                           \
   FIELD(version, Required)                                   \
   FIELD(migration_hash, Optional)                            \
-  FIELD(autocomplete_while_typing, Optional)                 \
+  CHOICE(autocomplete_while_typing, Optional)                \
   FIELD(language, Optional)                                  \
   FIELD(seen_vault_cutaway, Optional)
 
+// A member of the profile's choices, saved among the profile's own members.
+#define CHOICE(member, need) \
+  field<&Progress::choices, &ProfileChoices::member>(#member, Presence::need),
+
 TESSARINE_JSON_RECORD(Progress, TESSARINE_PROGRESS_FIELDS)
+
+#undef CHOICE
 
 std::string progress_to_json(const Progress& progress) {
   // A played level's record with its programs takes a few KiB; reserving for that up front

@@ -199,7 +199,7 @@ bool Progress::update_from_world(Profiles& profiles, const LiveGame& live) {
       live.current_level < live.levels.size() ? live.levels[live.current_level] : live.levels[0];
 
   const LiveProfile& own = live.profile;
-  progress.autocomplete_while_typing = own.autocomplete_while_typing;
+  progress.choices = own.choices;
   if (!progress.current_level_id || *progress.current_level_id != level.id.view()) {
     progress.current_level_id = level.id.str();
   }

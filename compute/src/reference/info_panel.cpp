@@ -60,31 +60,15 @@ InfoPanel::InfoPanel()
 InfoPanel::InfoPanel(std::shared_ptr<font::TextMeasurer> measurer)
     : measurer_(std::move(measurer)), demos_(std::make_unique<LiveDemos>()) {}
 
-InfoPanel::InfoPanel(const InfoPanel& other)
-    : entries_(other.entries_),
-      scans_read_(other.scans_read_),
-      total_scans_(other.total_scans_),
-      notice_(other.notice_),
-      garbled_notice_(other.garbled_notice_),
-      button_(other.button_),
-      scan_start_(other.scan_start_),
-      dismissed_at_(other.dismissed_at_),
-      demo_views_(other.demo_views_),
-      style_(other.style_),
-      notice_top_(other.notice_top_),
-      notice_view_height_(other.notice_view_height_),
-      notice_scroll_(other.notice_scroll_),
-      notice_max_scroll_(other.notice_max_scroll_),
-      notice_scroll_step_(other.notice_scroll_step_),
-      mouse_x_(other.mouse_x_),
-      mouse_y_(other.mouse_y_),
-      skip_scan_phase_(other.skip_scan_phase_),
-      cjk_(other.cjk_) {
-  if (other.demos_) {
-    for (const auto& [index, demo] : other.demos_->demos) demo_views_.emplace(index, demo.view());
+NoticeDemoViews carry_notice_demos(const LiveDemos* live, const NoticeDemoViews& views) {
+  NoticeDemoViews carried = views;
+  if (live != nullptr) {
+    for (const auto& [index, demo] : live->demos) carried.emplace(index, demo.view());
   }
+  return carried;
 }
 
+InfoPanel::InfoPanel(const InfoPanel& other) = default;
 InfoPanel::InfoPanel(InfoPanel&& other) noexcept = default;
 InfoPanel& InfoPanel::operator=(InfoPanel&& other) noexcept = default;
 InfoPanel::~InfoPanel() = default;
@@ -132,7 +116,7 @@ void InfoPanel::change_language(std::uint8_t language, std::uint32_t width, std:
 }
 
 void InfoPanel::lay_out(std::uint32_t width, std::uint32_t height, float ui_scale) {
-  if (!measurer_) platform::fatal(compute::common::k_no_compute);
+  if (!*measurer_) platform::fatal(compute::common::k_no_compute);
   const world::LevelUnlock* shown =
       scans_read_ < entries_->size() ? &(*entries_)[scans_read_] : nullptr;
   // The heading is measured as the panel draws it: in the current language.
@@ -141,7 +125,7 @@ void InfoPanel::lay_out(std::uint32_t width, std::uint32_t height, float ui_scal
   });
   const unlocks::NoticeSource source{entries_, scans_read_, cjk_, std::move(heading)};
   unlocks::NoticeLayout laid =
-      unlocks::layout_unlock_markup(source, style_, *measurer_, width, height, ui_scale);
+      unlocks::layout_unlock_markup(source, style_, **measurer_, width, height, ui_scale);
   notice_ = laid.plain ? std::move(laid.plain) : no_elements();
   garbled_notice_ = laid.garbled ? std::move(laid.garbled) : no_elements();
   notice_top_ = laid.top_offset;
@@ -167,7 +151,7 @@ void InfoPanel::place_button(std::uint32_t width, std::uint32_t height) {
 }
 
 void InfoPanel::drop_demos() {
-  if (demos_) demos_->demos.clear();
+  if (demos_.live()) demos_.live()->demos.clear();
 }
 
 bool InfoPanel::update_demo(double now) {
@@ -180,26 +164,25 @@ bool InfoPanel::update_demo(double now) {
     drop_demos();
     return false;
   }
-  if (!demos_) platform::fatal(compute::common::k_no_compute);
+  if (!demos_.live()) platform::fatal(compute::common::k_no_compute);
+  std::map<std::size_t, CodeDemo>& live = demos_.live()->demos;
   const CodeDemo::Clock::time_point instant = instant_of(now);
-  if (!demos_->demos.empty()) {
-    for (auto& [index, demo] : demos_->demos) demo.update(instant);
+  if (!live.empty()) {
+    for (auto& [index, demo] : live) demo.update(instant);
     return false;
   }
   for (std::size_t i = 0; i < notice_->size(); ++i) {
     const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(&(*notice_)[i].value);
     if (block == nullptr || block->flag.kind == markup::CodeBlockFlag::Kind::NoRun) continue;
-    auto [made, inserted] =
-        demos_->demos.try_emplace(i, block->code, block->columns, block->flag, instant);
+    auto [made, inserted] = live.try_emplace(i, block->code, block->columns, block->flag, instant);
     (void)made->second.start();
   }
   return false;
 }
 
-void InfoPanel::pointer_move(float x, float y, float gl_x, float gl_y, std::uint32_t modifiers) {
+void InfoPanel::pointer_move(float /*x*/, float /*y*/, float gl_x, float gl_y,
+                             std::uint32_t modifiers) {
   if (!reading()) return;
-  mouse_x_ = x;
-  mouse_y_ = y;
   button_.on_hover(gl_x, gl_y, modifiers);
 }
 

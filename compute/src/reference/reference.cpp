@@ -49,29 +49,12 @@ Reference::Reference(Reference&& other) noexcept = default;
 Reference& Reference::operator=(Reference&& other) noexcept = default;
 Reference::~Reference() = default;
 
-Reference::Reference(const Reference& other)
-    : views_(other.views_),
-      reference_page_(other.reference_page_),
-      archive_page_(other.archive_page_),
-      archive_count_(other.archive_count_),
-      close_button_(other.close_button_),
-      demo_view_(other.demo_ ? std::optional<DemoView>(other.demo_->view()) : other.demo_view_),
-      demo_element_(other.demo_element_),
-      panel_fraction_(other.panel_fraction_),
-      window_width_(other.window_width_),
-      window_height_(other.window_height_),
-      scrollbar_width_(other.scrollbar_width_),
-      drag_(other.drag_),
-      style_(other.style_),
-      step_(other.step_),
-      track_bottom_(other.track_bottom_),
-      mouse_x_(other.mouse_x_),
-      mouse_y_(other.mouse_y_),
-      tab_(other.tab_),
-      debugging_unlocked_(other.debugging_unlocked_),
-      cjk_(other.cjk_),
-      close_released_(other.close_released_),
-      layout_count_(other.layout_count_) {}
+Reference::Reference(const Reference& other) = default;
+
+std::optional<DemoView> carry_reference_demo(const CodeDemo* live,
+                                             const std::optional<DemoView>& view) {
+  return live != nullptr ? std::optional<DemoView>(live->view()) : view;
+}
 
 void Reference::apply_style(const ReferenceStyle& style, std::uint32_t width, std::uint32_t height,
                             float editor_fraction, float ui_scale) {
@@ -120,7 +103,7 @@ void Reference::rebuild_from_levels(std::span<const world::Level* const> levels,
 }
 
 void Reference::layout_pages(std::uint32_t width, std::uint32_t height, float ui_scale) {
-  if (!measurer_) platform::fatal("No compute?");
+  if (!*measurer_) platform::fatal("No compute?");
   ++layout_count_;
   const double w = width;
   const double h = height;
@@ -158,7 +141,7 @@ void Reference::layout_pages(std::uint32_t width, std::uint32_t height, float ui
   auto lay_out = [&](ReferencePage& page, const PageSections& sections) {
     params.sections = sections.sections;
     page.elements = std::make_shared<const std::vector<markup::MarkupElement>>(
-        markup::collect_markup_elements(markup::layout_markup(*measurer_, params, width, height)));
+        markup::collect_markup_elements(markup::layout_markup(**measurer_, params, width, height)));
     page.max_scroll =
         page_max_scroll(page_height(*page.elements), gap, static_cast<float>(visible));
     page.scroll = std::min(page.scroll, page.max_scroll);
@@ -179,9 +162,9 @@ void Reference::layout_pages(std::uint32_t width, std::uint32_t height, float ui
       [](translation::FunctionDocId id) { return markup::function_doc_markup(id); }, texts);
   params.quote = params.body;
   lay_out(reference_page_, functions);
-  sections_ = section_map(*reference_page_.elements);
-  demo_blocks_ = demo_block_map(*reference_page_.elements);
-  demo_.reset();  // its block may have moved
+  *sections_ = section_map(*reference_page_.elements);
+  *demo_blocks_ = demo_block_map(*reference_page_.elements);
+  demo_.live().reset();  // its block may have moved
 }
 
 void Reference::open_at(std::string_view name) {
@@ -189,8 +172,8 @@ void Reference::open_at(std::string_view name) {
   const std::size_t first = name.find_first_not_of(" \t\n\r\f\v");
   if (first == std::string_view::npos) return;
   name = name.substr(first, name.find_last_not_of(" \t\n\r\f\v") - first + 1);
-  const auto found = sections_.find(name);
-  if (found == sections_.end()) return;
+  const auto found = sections_->find(name);
+  if (found == sections_->end()) return;
   reference_page_.scroll = std::max(0, std::min(reference_page_.max_scroll, found->second));
 }
 
@@ -227,8 +210,7 @@ void Reference::scroll_down() {
   scroll_by(step_);
 }
 
-void Reference::mouse_move(float x, float y, std::uint32_t w, std::uint32_t h) {
-  mouse_x_ = static_cast<float>(w) * (x + 1.0F) / 2.0F;
+void Reference::mouse_move(float /*x*/, float y, std::uint32_t /*w*/, std::uint32_t h) {
   mouse_y_ = static_cast<float>(h) - static_cast<float>(h) * (y + 1.0F) / 2.0F;
   demo_check();
   if (drag_) drag_scrollbar(drag_->first, y);
@@ -258,23 +240,23 @@ void Reference::drag_scrollbar(float x, float y) {
 
 std::optional<std::size_t> Reference::block_under_pointer() const {
   const std::int64_t q = std::int64_t{round_i32(mouse_y_)} + reference_page_.scroll;
-  return block_near(demo_blocks_, static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                      q, std::numeric_limits<std::int32_t>::min(),
-                                      std::numeric_limits<std::int32_t>::max())));
+  return block_near(*demo_blocks_, static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                       q, std::numeric_limits<std::int32_t>::min(),
+                                       std::numeric_limits<std::int32_t>::max())));
 }
 
 void Reference::demo_check() {
-  if (!demo_ || tab_ != ReferenceTab::CodeReference) return;
+  if (!demo_.live() || tab_ != ReferenceTab::CodeReference) return;
   const auto under = block_under_pointer();
-  if (!under || *under != demo_element_) demo_.reset();
+  if (!under || *under != demo_element_) demo_.live().reset();
 }
 
 void Reference::update_demo(Clock::time_point now) {
   const bool closed_by_button = std::exchange(close_released_, false);
   if (closed_by_button) tab_ = ReferenceTab::Closed;
   if (tab_ == ReferenceTab::CodeReference) {
-    if (demo_) {
-      demo_->update(now);
+    if (demo_.live()) {
+      demo_.live()->update(now);
       return;
     }
     const auto index = block_under_pointer();
@@ -285,14 +267,14 @@ void Reference::update_demo(Clock::time_point now) {
     const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(
         &(*reference_page_.elements)[*index].value);
     if (block == nullptr) return;
-    demo_ = std::make_unique<CodeDemo>(block->code, block->columns, block->flag, now);
-    (void)demo_->start();
+    demo_.live() = std::make_unique<CodeDemo>(block->code, block->columns, block->flag, now);
+    (void)demo_.live()->start();
     demo_element_ = *index;
     return;
   }
   close_button_.clicked.reset();
   close_button_.hover.reset();
-  demo_.reset();
+  demo_.live().reset();
 }
 
 void Reference::update_demo(double now) {
@@ -302,12 +284,12 @@ void Reference::update_demo(double now) {
 
 void Reference::toggle(ReferenceTab tab) {
   tab_ = tab_ == tab ? ReferenceTab::Closed : tab;
-  if (tab_ != ReferenceTab::CodeReference) demo_.reset();
+  if (tab_ != ReferenceTab::CodeReference) demo_.live().reset();
 }
 
 void Reference::close() {
   tab_ = ReferenceTab::Closed;
-  demo_.reset();
+  demo_.live().reset();
 }
 
 }  // namespace tessarine::compute::reference

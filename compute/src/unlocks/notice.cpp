@@ -39,7 +39,7 @@ std::int32_t saturate(double value) {
 void move_down(std::vector<markup::MarkupElement>& elements, std::int32_t shift) {
   using Parts = markup::MarkupElement::Parts;
   const auto fshift = static_cast<float>(shift);
-  auto move_rect = [shift](markup::PixelRect& rect) {
+  auto move_rect = [shift](markup::WholePixelRect& rect) {
     rect.y0 += shift;
     rect.y1 += shift;
   };
@@ -242,9 +242,11 @@ std::vector<markup::MarkupElement> garbled_markup(
       for (const markup::OwnedTextRun& run : text->section.texts) {
         copy.section.texts.push_back(garble_section(run, measurer));
       }
-      garbled.push_back({std::move(copy)});
+      // Made in place: moving a whole element makes GCC 12 read the variant's other
+      // alternatives as uninitialised.
+      garbled.emplace_back().value.emplace<Parts::Text>(std::move(copy));
     } else {
-      garbled.push_back({Parts::Space{0.0F}});
+      garbled.emplace_back().value.emplace<Parts::Space>(Parts::Space{0.0F});
     }
   }
   return garbled;

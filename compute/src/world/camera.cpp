@@ -127,20 +127,6 @@ std::optional<bool> wheel_zoom_out(const compute::common::MouseWheel& wheel) {
   return std::nullopt;
 }
 
-WheelTarget wheel_target(const WheelGate& gate, float cursor_x) {
-  if (gate.facility_open) {
-    return gate.world_screen ? WheelTarget::FacilityScroll : WheelTarget::Nothing;
-  }
-  if (!gate.world_screen || !gate.unlock_scan_finished || gate.message_reveal_active ||
-      gate.facility_countdown_running) {
-    return WheelTarget::Nothing;
-  }
-  const float fraction = (cursor_x + 1.0F) * 0.5F;
-  if (!(fraction > gate.code_panel_fraction)) return WheelTarget::EditorScroll;
-  if (gate.reference_open) return WheelTarget::ReferenceScroll;
-  return gate.outcome_known ? WheelTarget::CameraZoom : WheelTarget::Nothing;
-}
-
 std::optional<CameraPosition> Zoomer::step(double now) {
   if (!tween) return std::nullopt;
   const auto t = static_cast<float>(now);

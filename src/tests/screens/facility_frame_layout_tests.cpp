@@ -150,7 +150,7 @@ TEST_F(FacilityFrameLayoutTest, TheLidGivesWayToFogAndMaskAndSnowFollowsTheSetti
 TEST_F(FacilityFrameLayoutTest, EachNodeStateDrawsItsPictures) {
   const struct {
     const char* name;
-    std::function<void(FacilityFrameLayoutTest&)> change;
+    void (*change)(FacilityFrameLayoutTest&);  // no std::function: GCC 12 sees it uninitialised
     std::vector<NodePicture> pictures;
     std::size_t texts;
   } cases[] = {

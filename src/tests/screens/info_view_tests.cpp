@@ -99,7 +99,7 @@ TEST(InfoViewButtonBar, BeginsOneButtonAndOneAndAHalfPadsAboveTheBottom) {
 }
 
 TEST(InfoViewDemoScene, ShowsOnlyWhileSomeOfItIsInTheWindow) {
-  const compute::markup::PixelRect rect{0, 500, 100, 700};
+  const compute::markup::WholePixelRect rect{0, 500, 100, 700};
   const struct {
     std::int32_t scroll;
     bool visible;
@@ -115,7 +115,7 @@ TEST(InfoViewDemoScene, TheCameraStepsBackUntilTheStageFits) {
   constexpr float thickness = 0.08F;
   const float aspect = w / h;
   // A block half the window wide and 200 pixels high.
-  const compute::markup::PixelRect rect{480, 440, 1440, 640};
+  const compute::markup::WholePixelRect rect{480, 440, 1440, 640};
   const float fits_wide = aspect * k_demo_start_zoom;  // the widest stage 2.7 shows
   const float fits_tall = k_demo_start_zoom * (400.0F / h) * (1.0F - thickness);
   const struct {
@@ -149,7 +149,7 @@ TEST(InfoViewDemoScene, TheCameraStepsBackUntilTheStageFits) {
 
 TEST(InfoViewDemoScene, ScrollingAndThePaneMoveTheCamera) {
   const compute::world::StageBounds bounds{{-1.27F, 0.0F}, {1.27F, 0.83F}};
-  const compute::markup::PixelRect rect{1000, 440, 1800, 640};
+  const compute::markup::WholePixelRect rect{1000, 440, 1800, 640};
   const DemoCamera still = demo_camera(rect, 0, bounds, 1920.0F, 1080.0F, 0.08F, 0.4F);
   const DemoCamera scrolled = demo_camera(rect, 270, bounds, 1920.0F, 1080.0F, 0.08F, 0.4F);
   EXPECT_FLOAT_EQ(scrolled.centre_y - still.centre_y, 0.5F * still.zoom)
@@ -178,7 +178,7 @@ TEST(InfoViewDemoScene, TheHighlightHangsFromTheStagesMiddleColumn) {
 }
 
 TEST(InfoViewPagePictures, ShowWhileOnePixelRowIsInTheWindow) {
-  const compute::markup::PixelRect rect{10, 100, 210, 300};
+  const compute::markup::WholePixelRect rect{10, 100, 210, 300};
   const struct {
     std::int32_t scroll;
     bool visible;

@@ -149,7 +149,7 @@ TEST(MenuChoices, ShowTheSettingsWithOffGreyed) {
   menus.settings.snowfall = compute::progress::Snowfall::Off;
   menus.settings.effects = compute::progress::FxResolution::Max;
   menus.language = 9;
-  menus.autocomplete = false;
+  menus.choices.autocomplete_while_typing = false;
   EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 0, menus), (ChoiceValue{"Off", true, true}));
   EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 1, menus), (ChoiceValue{"On", true, false}));
   EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 2, menus), (ChoiceValue{"Off", true, true}));

@@ -78,10 +78,17 @@ template <class Kind>
 constexpr SlotRow slot_row(Slot slot, std::unique_ptr<Component> (*make_game)(draw::GfxContext&),
                            Targets targets) {
   using Empty = std::conditional_t<std::is_same_v<Kind, Component>, EmptyComponent, Kind>;
-  return {
-      slot, make_game, []() -> std::unique_ptr<Component> { return std::make_unique<Empty>(); },
-      [](const Component& component) { return dynamic_cast<const Kind*>(&component) != nullptr; },
-      targets};
+  return {slot, make_game, []() -> std::unique_ptr<Component> { return std::make_unique<Empty>(); },
+          [](const Component& component) {
+            // Any component fits a slot of the base kind; the cast would test a reference for null.
+            if constexpr (std::is_same_v<Kind, Component>) {
+              (void)component;
+              return true;
+            } else {
+              return dynamic_cast<const Kind*>(&component) != nullptr;
+            }
+          },
+          targets};
 }
 
 // The game's component `T`, made over the graphics context when it takes one.

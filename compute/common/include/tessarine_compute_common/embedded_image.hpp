@@ -74,8 +74,6 @@ class EmbeddedImage {
   [[nodiscard]] bool other_endian() const { return other_endian_; }
   // The levels the header announces; a header that announces none has one.
   [[nodiscard]] std::uint32_t level_count() const;
-  // How many levels were read or skipped so far.
-  [[nodiscard]] std::uint32_t levels_read() const { return levels_read_; }
 
   // The next level's bytes; none when the file has no further level (the header's count is
   // reached, or the content ends where a level would begin).

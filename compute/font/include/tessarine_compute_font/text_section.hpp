@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tessarine_compute_common/rect.hpp"
+#include "tessarine_compute_common/rgba.hpp"
 #include "tessarine_compute_font/font.hpp"
 
 namespace tessarine::compute::font {
@@ -70,8 +71,7 @@ struct SectionLayoutMode {
   friend bool operator==(const SectionLayoutMode&, const SectionLayoutMode&) = default;
 };
 
-// Red, green, blue, alpha, each 0 to 1.
-using Rgba = std::array<float, 4>;
+using common::Rgba;
 
 // One run of a section: text borrowed from its owner, drawn in one font at one scale.
 struct TextRun {

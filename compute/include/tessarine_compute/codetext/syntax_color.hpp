@@ -9,10 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_compute_common/rgba.hpp"
+
 namespace tessarine::compute::codetext {
 
-// Red, green, blue, alpha.
-using Rgba = std::array<float, 4>;
+using common::Rgba;
 
 inline constexpr Rgba k_keyword_color{0.6F, 0.25F, 0.75F, 1.0F};
 inline constexpr Rgba k_number_color{0.85F, 0.6F, 0.25F, 1.0F};  // also the empty word

@@ -51,7 +51,7 @@ struct MarkupLayoutParams {
 };
 
 // A rectangle in whole window pixels, y0 the top.
-struct PixelRect {
+struct WholePixelRect {
   std::int32_t x0 = 0;
   std::int32_t y0 = 0;
   std::int32_t x1 = 0;
@@ -59,7 +59,7 @@ struct PixelRect {
 
   [[nodiscard]] std::int32_t height() const noexcept { return y1 - y0; }
 
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+  friend bool operator==(const WholePixelRect&, const WholePixelRect&) = default;
 };
 
 // The code fence's flag word: whether and how far a live demo of the block runs.
@@ -128,7 +128,7 @@ template <class Form>
 struct MarkupParts {
   // A picture of the markup image map, or "not-found".
   struct Image {
-    PixelRect rect;
+    WholePixelRect rect;
     typename Form::Text name;
   };
   // A laid-out prose paragraph.
@@ -142,7 +142,7 @@ struct MarkupParts {
   };
   // A horizontal rule.
   struct Rule {
-    PixelRect rect;
+    WholePixelRect rect;
   };
   // A framed block of syntax-coloured code, one single-line section per shown line.
   struct CodeBlock {
@@ -157,7 +157,7 @@ struct MarkupParts {
   // A small live scene of tiles and the robot.
   struct Demo {
     DemoDecoration decoration = DemoDecoration::None;
-    PixelRect rect;
+    WholePixelRect rect;
     std::vector<char> start_steps;                   // each 'l' or 'f'
     std::shared_ptr<const world::LevelStage> stage;  // shared by every copy
     std::optional<DemoCall> call;
@@ -224,8 +224,8 @@ struct MarkupElement {
     std::string_view name);
 
 // Where an image of drawn size (dw, dh) sits at `y` in the params' column.
-[[nodiscard]] PixelRect centred_image_rect(const MarkupLayoutParams& params, float y,
-                                           std::uint32_t dw, std::uint32_t dh);
+[[nodiscard]] WholePixelRect centred_image_rect(const MarkupLayoutParams& params, float y,
+                                                std::uint32_t dw, std::uint32_t dh);
 
 // The elements of one demo block (the text between two "¬¬¬" markers) placed at `y`: an
 // optional leading space, the scene and a trailing space.

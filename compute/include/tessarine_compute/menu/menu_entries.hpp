@@ -73,7 +73,7 @@ enum class GapAfter : std::uint8_t { no, yes };
 // current profile.
 struct Switch {
   bool progress::Settings::*saved = nullptr;
-  bool Menus::*own = nullptr;
+  bool progress::ProfileChoices::*own = nullptr;
 };
 
 // One entry of one menu screen.
@@ -128,9 +128,10 @@ constexpr MenuEntry toggle(MenuScreen on, MenuEntryId id, std::string_view label
   return toggle(on, id, label, action, Switch{.saved = saved}, gap);
 }
 
-// The same over a value the menus hold for the current profile.
+// The same over one of the current profile's choices.
 constexpr MenuEntry toggle(MenuScreen on, MenuEntryId id, std::string_view label,
-                           MenuActionKind action, bool Menus::*own, GapAfter gap = GapAfter::no) {
+                           MenuActionKind action, bool progress::ProfileChoices::*own,
+                           GapAfter gap = GapAfter::no) {
   return toggle(on, id, label, action, Switch{.own = own}, gap);
 }
 
@@ -207,8 +208,8 @@ inline constexpr auto k_menu_entries = [] {
       button(S::TitleMenu, E::SaveAndQuit, "Save & Quit", A::SaveAndQuit),
 
       choice(S::GameMenu, E::Language, "Language", A::LanguageChanged),
-      toggle(S::GameMenu, E::Autocomplete, "Autocomplete", A::Autocomplete, &Menus::autocomplete,
-             gap),
+      toggle(S::GameMenu, E::Autocomplete, "Autocomplete", A::Autocomplete,
+             &progress::ProfileChoices::autocomplete_while_typing, gap),
       button(S::GameMenu, E::Back, "Back", A::Back),
   });
 }();
@@ -245,12 +246,13 @@ static_assert([] {
 
 // The value a toggle's `setting` names.
 [[nodiscard]] constexpr bool switch_value(const Menus& menus, const Switch& setting) {
-  return setting.saved != nullptr ? menus.settings.*setting.saved : menus.*setting.own;
+  return setting.saved != nullptr ? menus.settings.*setting.saved : menus.choices.*setting.own;
 }
 
 // Flips the value a toggle's `setting` names.
 constexpr void flip_switch(Menus& menus, const Switch& setting) {
-  bool& value = setting.saved != nullptr ? menus.settings.*setting.saved : menus.*setting.own;
+  bool& value =
+      setting.saved != nullptr ? menus.settings.*setting.saved : menus.choices.*setting.own;
   value = !value;
 }
 

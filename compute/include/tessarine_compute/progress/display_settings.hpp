@@ -1,8 +1,9 @@
-// The settings the menus change and the settings file keeps, as one record: the menus, the copy
-// the save synchronisation reads and the settings file's record each hold it, so a setting and
-// its default are written once. Also the effects quality and snowfall values, named as the
-// settings file writes them. Kept apart from the settings file's record so that the menus can
-// hold them without the save records. Any thread: plain values and constant tables.
+// The settings the menus change and the settings file keeps, as one record, and the choices each
+// profile keeps, as another: the menus, the copy the save synchronisation reads and the saved
+// record each hold them, so a choice and its default are written once. Also the effects quality and
+// snowfall values, named as the settings file writes them. Kept apart from the settings file's
+// record so that the menus can hold them without the save records. Any thread: plain values and
+// constant tables.
 #pragma once
 
 #include <array>
@@ -62,6 +63,14 @@ struct Settings {
   bool vsync = false;  // takes effect when the window is built anew
 
   friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// The choices a player makes for their own profile, which its slot file keeps. Default-constructed
+// they are a new profile's; the menus, the synchronisation and the profile copy them whole.
+struct ProfileChoices {
+  bool autocomplete_while_typing = true;  // the completion list opens as a word is typed
+
+  friend bool operator==(const ProfileChoices&, const ProfileChoices&) = default;
 };
 
 }  // namespace tessarine::compute::progress

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/progress/level_progress.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
 #include "tessarine_compute/progress/uuid.hpp"
@@ -31,7 +32,7 @@ struct Progress {
   std::optional<Overlay> current_overlay;
   std::uint64_t version = 0;  // migrations the document has been through
   std::optional<std::string> migration_hash;
-  bool autocomplete_while_typing = true;
+  ProfileChoices choices;  // saved member by member, under their own names
   translation::Language language = translation::Language::En;
   bool seen_vault_cutaway = false;
 

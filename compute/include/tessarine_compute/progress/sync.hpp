@@ -34,7 +34,7 @@ struct LiveSettings {
 
 // The profile's own preferences and tutorial state as the game holds them.
 struct LiveProfile {
-  bool autocomplete_while_typing = true;
+  ProfileChoices choices;
   const std::set<Overlay>* shown_overlays = nullptr;  // null: none shown yet
   std::optional<Overlay> current_overlay;             // the overlay on screen, if any
   std::int32_t world_speed = 1;                       // the speed index, 0 to 5

@@ -28,6 +28,17 @@ inline constexpr double k_info_panel_unused_time = -100.0;
 // The notice lists of a panel: shared, never changed once made.
 using SharedElements = std::shared_ptr<const std::vector<markup::MarkupElement>>;
 
+// The demos by element index as drawing reads them.
+using NoticeDemoViews = std::map<std::size_t, DemoView>;
+
+// What a published copy carries of a notice's demos: the views the original carried and those
+// of its running demos.
+[[nodiscard]] NoticeDemoViews carry_notice_demos(const LiveDemos* live,
+                                                 const NoticeDemoViews& views);
+
+// A notice's running demos and what a copy carries of them.
+using NoticeDemos = LiveDemoSlot<LiveDemos, NoticeDemoViews, &carry_notice_demos>;
+
 // The information panel's state.
 class InfoPanel {
  public:
@@ -66,8 +77,8 @@ class InfoPanel {
   // dropped then); otherwise the demos advance, built from the notice on the first update.
   bool update_demo(double now);
 
-  // A pointer move to window pixels (x, y) from the top left, GL (gl_x, gl_y): kept while
-  // reading, and the button's hover follows it.
+  // A pointer move to window pixels (x, y) from the top left, GL (gl_x, gl_y): while reading,
+  // the button's hover follows it.
   void pointer_move(float x, float y, float gl_x, float gl_y, std::uint32_t modifiers);
   // One wheel step while reading: the notice's body scrolls a step down (`down`) or up, as far
   // as it overflows its view.
@@ -98,14 +109,10 @@ class InfoPanel {
   [[nodiscard]] std::int32_t notice_view_height() const noexcept { return notice_view_height_; }
   [[nodiscard]] std::int32_t notice_scroll() const noexcept { return notice_scroll_; }
   [[nodiscard]] std::int32_t notice_max_scroll() const noexcept { return notice_max_scroll_; }
-  [[nodiscard]] float mouse_x() const noexcept { return mouse_x_; }
-  [[nodiscard]] float mouse_y() const noexcept { return mouse_y_; }
   [[nodiscard]] bool skip_scan_phase() const noexcept { return skip_scan_phase_; }
   [[nodiscard]] bool cjk() const noexcept { return cjk_; }
   // The demos by element index as a published copy carries them; empty on the compute side.
-  [[nodiscard]] const std::map<std::size_t, DemoView>& demos() const noexcept {
-    return demo_views_;
-  }
+  [[nodiscard]] const NoticeDemoViews& demos() const noexcept { return demos_.views(); }
 
  private:
   void lay_out(std::uint32_t width, std::uint32_t height, float ui_scale);
@@ -115,22 +122,19 @@ class InfoPanel {
   world::UnlockList entries_ = std::make_shared<const std::vector<world::LevelUnlock>>();
   std::size_t scans_read_ = 0;
   std::size_t total_scans_ = 0;
-  std::shared_ptr<font::TextMeasurer> measurer_;
+  LeftOnCopy<std::shared_ptr<font::TextMeasurer>> measurer_;
   SharedElements notice_ = std::make_shared<const std::vector<markup::MarkupElement>>();
   SharedElements garbled_notice_ = std::make_shared<const std::vector<markup::MarkupElement>>();
   common::Button button_;
   double scan_start_ = k_info_panel_unused_time;
   double dismissed_at_ = k_info_panel_unused_time;
-  std::unique_ptr<LiveDemos> demos_;            // compute side only
-  std::map<std::size_t, DemoView> demo_views_;  // published copies only
+  NoticeDemos demos_;
   ReferenceStyle style_;
   std::int32_t notice_top_ = 0;
   std::int32_t notice_view_height_ = 0;
   std::int32_t notice_scroll_ = 0;
   std::int32_t notice_max_scroll_ = std::numeric_limits<std::int32_t>::max();
   std::int32_t notice_scroll_step_ = 0;
-  float mouse_x_ = 0.0F;
-  float mouse_y_ = 0.0F;
   bool skip_scan_phase_ = false;
   bool cjk_ = false;
 };

@@ -28,6 +28,14 @@ namespace tessarine::compute::reference {
 
 class CodeDemo;
 
+// What a published copy carries of the panel's demo: the view of the running one, else the
+// view the original carried.
+[[nodiscard]] std::optional<DemoView> carry_reference_demo(const CodeDemo* live,
+                                                           const std::optional<DemoView>& view);
+
+// The panel's running demo and what a copy carries of it.
+using ReferenceDemo = LiveDemoSlot<CodeDemo, std::optional<DemoView>, &carry_reference_demo>;
+
 // One page: its laid-out elements, shared with published copies, and its scroll.
 struct ReferencePage {
   std::shared_ptr<const std::vector<markup::MarkupElement>> elements =
@@ -121,13 +129,11 @@ class Reference {
   [[nodiscard]] std::size_t archive_count() const noexcept { return archive_count_; }
   [[nodiscard]] bool debugging_unlocked() const noexcept { return debugging_unlocked_; }
   // The running demo on the compute side; none in published copies.
-  [[nodiscard]] const CodeDemo* live_demo() const noexcept { return demo_.get(); }
+  [[nodiscard]] const CodeDemo* live_demo() const noexcept { return demo_.live(); }
   // The demo as a published copy carries it for drawing; none on the compute side.
-  [[nodiscard]] const std::optional<DemoView>& demo() const noexcept { return demo_view_; }
+  [[nodiscard]] const std::optional<DemoView>& demo() const noexcept { return demo_.views(); }
   [[nodiscard]] std::size_t demo_element() const noexcept { return demo_element_; }
   [[nodiscard]] const ReferenceStyle& style() const noexcept { return style_; }
-  [[nodiscard]] float mouse_x() const noexcept { return mouse_x_; }
-  [[nodiscard]] float mouse_y() const noexcept { return mouse_y_; }
   [[nodiscard]] bool cjk() const noexcept { return cjk_; }
   [[nodiscard]] std::uint32_t window_width() const noexcept { return window_width_; }
   [[nodiscard]] std::uint32_t window_height() const noexcept { return window_height_; }
@@ -135,10 +141,10 @@ class Reference {
   [[nodiscard]] std::uint32_t scrollbar_width() const noexcept { return scrollbar_width_; }
   [[nodiscard]] std::int32_t track_bottom() const noexcept { return track_bottom_; }
   [[nodiscard]] const std::map<std::string, std::int32_t, std::less<>>& sections() const noexcept {
-    return sections_;
+    return *sections_;
   }
   [[nodiscard]] const std::map<std::int32_t, std::size_t>& demo_blocks() const noexcept {
-    return demo_blocks_;
+    return *demo_blocks_;
   }
   // How many times the pages were laid out.
   [[nodiscard]] std::uint64_t layout_count() const noexcept { return layout_count_; }
@@ -149,16 +155,15 @@ class Reference {
   void demo_check();
   [[nodiscard]] std::optional<std::size_t> block_under_pointer() const;
 
-  std::shared_ptr<font::TextMeasurer> measurer_;
+  LeftOnCopy<std::shared_ptr<font::TextMeasurer>> measurer_;
   std::vector<world::UnlockListView> views_;
   ReferencePage reference_page_;
   ReferencePage archive_page_;
   std::size_t archive_count_ = 0;
   common::Button close_button_;
-  std::map<std::string, std::int32_t, std::less<>> sections_;
-  std::map<std::int32_t, std::size_t> demo_blocks_;
-  std::unique_ptr<CodeDemo> demo_;     // compute side only
-  std::optional<DemoView> demo_view_;  // published copies only
+  LeftOnCopy<std::map<std::string, std::int32_t, std::less<>>> sections_;
+  LeftOnCopy<std::map<std::int32_t, std::size_t>> demo_blocks_;
+  ReferenceDemo demo_;
   std::size_t demo_element_ = 0;
   float panel_fraction_ = 1.0F;
   std::uint32_t window_width_ = 100;
@@ -168,7 +173,6 @@ class Reference {
   ReferenceStyle style_;
   std::int32_t step_ = 10;
   std::int32_t track_bottom_ = 700;
-  float mouse_x_ = 0.0F;
   float mouse_y_ = 0.0F;
   ReferenceTab tab_ = ReferenceTab::Closed;
   bool debugging_unlocked_ = false;

@@ -84,33 +84,9 @@ struct FreeArea {
 // widest step centred on y = 0.
 [[nodiscard]] CameraPosition focus_view(const CameraView& view, const Level& level, std::size_t n);
 
-// Where a wheel event sends its turn.
-enum class WheelTarget : std::uint8_t {
-  Nothing,          // the event is dropped
-  FacilityScroll,   // the facility view scrolls
-  ReferenceScroll,  // the open reference panel scrolls
-  EditorScroll,     // the code entry under the pointer scrolls
-  CameraZoom,       // the camera zooms
-};
-
-// What decides where a wheel event goes, read from the game state.
-struct WheelGate {
-  bool facility_open = false;               // the facility view is shown
-  bool world_screen = false;                // no menu is open
-  bool unlock_scan_finished = true;         // the information panel has read every scan
-  bool message_reveal_active = false;       // a received message is being revealed
-  bool facility_countdown_running = false;  // the countdown that opens the facility view
-  bool reference_open = false;
-  bool outcome_known = false;  // the world has an outcome for the current stage
-  float code_panel_fraction = 0.0F;
-};
-
 // The direction of a wheel event: true to zoom out (turned towards the player). Scrolling in
 // pixels (a touchpad) and scrolling with no vertical movement (sideways) are ignored.
 [[nodiscard]] std::optional<bool> wheel_zoom_out(const compute::common::MouseWheel& wheel);
-
-// Where a wheel event at window x `cursor_x` (-1 to 1, rightwards) goes.
-[[nodiscard]] WheelTarget wheel_target(const WheelGate& gate, float cursor_x);
 
 // What the drag rule reads: the press and the pointer's previous and new positions in pixels
 // from the window's top-left corner, and whether the world can be dragged at all now.

@@ -121,10 +121,6 @@ class ScreenGaussBrush {
   // Uploads `props` and draws one full-screen pass onto `target` (the window) instead.
   void pass_onto(GfxContext& graphics, const GaussProps& props, const gpu::RenderTarget& target);
 
-  // Which targets the next pass reads (with use_sm set) and writes.
-  [[nodiscard]] GaussTarget read_target() const { return read_; }
-  [[nodiscard]] GaussTarget write_target() const { return write_; }
-
  private:
   [[nodiscard]] const EffectTarget& target(GaussTarget which) const;
   void draw(GfxContext& graphics, const GaussProps& props, const gpu::RenderTarget& out);

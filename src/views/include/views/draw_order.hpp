@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
+#include "platform/fatal.hpp"
 #include "tessarine_compute/screens_in_front.hpp"
 #include "views/component.hpp"
 
@@ -208,14 +210,21 @@ static_assert(
 [[nodiscard]] bool world_covered(bool holds_backdrop, float first_open_amount,
                                  float menu_background_blur);
 
-// The most steps one frame has: the world and editor's eleven, one sequence, the overlay, the
-// profile layer, the menu, the tooltip, the credits, the splash and the debug text.
-inline constexpr std::size_t k_max_draw_steps = 19;
+// The most steps one frame has: a frame draws each step at most once, so the step table bounds
+// it whatever steps a frame plan comes to hold.
+inline constexpr std::size_t k_max_draw_steps = k_draw_steps.size();
 
 // The steps of one frame, in order.
 class FramePlan {
  public:
-  void push(DrawStep step) { steps_[size_++] = step; }
+  // A plan longer than the step table repeats a step: a fault of the planner, not of the frame.
+  void push(DrawStep step) {
+    if (size_ == steps_.size()) {
+      platform::fatal("Frame plan overflow: more than " + std::to_string(steps_.size()) +
+                      " steps, the last " + std::string(draw_step_name(step)));
+    }
+    steps_[size_++] = step;
+  }
   [[nodiscard]] std::span<const DrawStep> steps() const { return {steps_.data(), size_}; }
 
  private:

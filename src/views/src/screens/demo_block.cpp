@@ -66,12 +66,12 @@ compute::common::GlRect device_rect(const compute::common::PixelRect& px, float 
 
 }  // namespace
 
-bool demo_visible(const markup::PixelRect& rect, std::int32_t scroll, float window_height) {
+bool demo_visible(const markup::WholePixelRect& rect, std::int32_t scroll, float window_height) {
   const auto top = static_cast<float>(std::int64_t{rect.y0} - scroll);
   return top <= window_height && rect.y1 >= scroll;
 }
 
-DemoCamera demo_camera(const markup::PixelRect& rect, std::int32_t scroll,
+DemoCamera demo_camera(const markup::WholePixelRect& rect, std::int32_t scroll,
                        const cw::StageBounds& bounds, float w, float h, float tile_thickness,
                        float stage_device_x) {
   DemoCamera camera;

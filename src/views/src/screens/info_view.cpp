@@ -187,7 +187,8 @@ hud::CodeMetrics live_code_metrics(const markup::OwnedTextSection& first, float 
   return m;
 }
 
-bool page_image_visible(const markup::PixelRect& rect, std::int32_t scroll, float window_height) {
+bool page_image_visible(const markup::WholePixelRect& rect, std::int32_t scroll,
+                        float window_height) {
   const std::int64_t top = std::int64_t{rect.y0} - scroll;
   const std::int64_t bottom = std::int64_t{rect.y1} - scroll;
   return static_cast<float>(top) < window_height && bottom >= 1;

@@ -212,7 +212,7 @@ float code_text_width(const markup::MarkupElement::Parts::CodeBlock& block) {
   return 0.0F;
 }
 
-compute::common::GlRect page_device_rect(const markup::PixelRect& rect, float scroll, float w,
+compute::common::GlRect page_device_rect(const markup::WholePixelRect& rect, float scroll, float w,
                                          float h) {
   return {static_cast<float>(rect.x0) * 2.0F / w - 1.0F,
           1.0F - (static_cast<float>(rect.y0) - scroll) * 2.0F / h,

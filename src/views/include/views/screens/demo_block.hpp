@@ -30,7 +30,7 @@ inline constexpr int k_demo_max_zoom_steps = 64;
 
 // Whether a block at `rect` (pixels, before scrolling) shows in a window `window_height` tall
 // when its page is scrolled by `scroll`.
-[[nodiscard]] bool demo_visible(const compute::markup::PixelRect& rect, std::int32_t scroll,
+[[nodiscard]] bool demo_visible(const compute::markup::WholePixelRect& rect, std::int32_t scroll,
                                 float window_height);
 
 // The orthographic camera of one demo block: device x = (world x − centre_x) / half_width,
@@ -50,9 +50,9 @@ struct DemoCamera {
 // `bounds` and tiles `tile_thickness` (of their height) thick: the stage's middle column at
 // device x `stage_device_x` (the block's middle in a notice, the pane's middle on a reference
 // page) and the stage's middle height at the block's middle, zoomed out until the stage fits.
-[[nodiscard]] DemoCamera demo_camera(const compute::markup::PixelRect& rect, std::int32_t scroll,
-                                     const compute::world::StageBounds& bounds, float w, float h,
-                                     float tile_thickness, float stage_device_x);
+[[nodiscard]] DemoCamera demo_camera(const compute::markup::WholePixelRect& rect,
+                                     std::int32_t scroll, const compute::world::StageBounds& bounds,
+                                     float w, float h, float tile_thickness, float stage_device_x);
 
 // Where a highlight picture of aspect `aspect` (width over height) goes, in window pixels:
 // `size_factor` of the stage's width in pixels wide, its corner nudged from the stage's middle

@@ -55,8 +55,8 @@ namespace font = compute::font;
 
 // Whether a picture of a page at `rect` (pixels, before scrolling) shows in a window
 // `window_height` tall when the page is scrolled by `scroll`.
-[[nodiscard]] bool page_image_visible(const compute::markup::PixelRect& rect, std::int32_t scroll,
-                                      float window_height);
+[[nodiscard]] bool page_image_visible(const compute::markup::WholePixelRect& rect,
+                                      std::int32_t scroll, float window_height);
 
 // The open reference's close button: its icon in the buttons' style, centred on the button, as
 // queued on the panel's `brush` (whose icon font it takes) with the icon scales of `cache`.

@@ -64,7 +64,7 @@ struct CodeBlockFrame {
 [[nodiscard]] float code_text_width(const compute::markup::MarkupElement::Parts::CodeBlock& block);
 
 // A page rectangle in pixels, moved up by `scroll`, in device units of a w × h window.
-[[nodiscard]] compute::common::GlRect page_device_rect(const compute::markup::PixelRect& rect,
+[[nodiscard]] compute::common::GlRect page_device_rect(const compute::markup::WholePixelRect& rect,
                                                        float scroll, float w, float h);
 
 // The notice frame in device units around content of half width `half_width` that begins at

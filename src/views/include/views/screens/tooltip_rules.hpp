@@ -114,11 +114,6 @@ class TooltipTracker {
   std::span<const ShownTooltip> update(double now, double last_wheel_time, double last_button_time,
                                        const Query& query);
 
-  [[nodiscard]] std::optional<std::uint8_t> current_kind() const {
-    return current_ ? std::optional<std::uint8_t>(current_->kind) : std::nullopt;
-  }
-  [[nodiscard]] std::size_t fading_count() const { return fading_.size(); }
-
  private:
   struct Current {
     std::uint8_t kind = 0;
