@@ -103,7 +103,7 @@ TEST(FailureGuard, AFailureOnAThreadIsReportedAndEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const FailureCase cases[] = {
       {"fatal", [] { fatal("World has no levels"); },
-       "Fatal failure: World has no levels - [^\\n]*thread_tests\\.cpp:"},
+       "Fatal failure: World has no levels - .*thread_tests\\.cpp:"},
       {"standard", [] { throw std::runtime_error("Sink creation failed"); },
        "Fatal failure: Sink creation failed"},
       {"non-text", [] { throw 42; }, "Fatal failure: \\(no message\\)"},
