@@ -206,7 +206,7 @@ class PlayedScene {
     state_ = entered_level(scene, 1920, 1080, 1.0F);
     state_.profiles->profiles.back().preferred_world_speed = cw::k_max_world_speed;
     state_.world->set_preferred_speed(cw::k_max_world_speed);
-    state_.menus.autocomplete = false;
+    state_.menus.choices.autocomplete_while_typing = false;
     runs_ = std::make_unique<compute::loop::PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
     turn();

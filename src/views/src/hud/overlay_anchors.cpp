@@ -109,7 +109,7 @@ std::vector<compute::common::PixelRect> reference_page_boxes(const compute::Stat
             line.box.bottom + pad_y});
     }
   };
-  const auto rect_of_pixels = [](const markup::PixelRect& r) {
+  const auto rect_of_pixels = [](const markup::WholePixelRect& r) {
     return PixelRect{static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1),
                      static_cast<float>(r.y1)};
   };
