@@ -25,6 +25,7 @@
 #include "draw/picture_loader.hpp"
 #include "ktx_fixture.hpp"
 #include "platform/fatal.hpp"
+#include "platform/resident_pages.hpp"
 #include "recording_device.hpp"
 
 namespace tessarine::draw {
@@ -176,6 +177,9 @@ class MappedPicture {
         .write(reinterpret_cast<const char*>(content.data()), std::ssize(content));
     const int file = ::open(path_.c_str(), O_RDONLY);
     if (file < 0) return;
+    // Pages still waiting to be written out cannot be given back: write them out first, so what
+    // the test sees does not hang on when the system gets round to it.
+    (void)::fsync(file);
     void* mapped = ::mmap(nullptr, content.size(), PROT_READ, MAP_PRIVATE, file, 0);
     ::close(file);
     if (mapped != MAP_FAILED) bytes_ = {static_cast<const std::byte*>(mapped), content.size()};
@@ -211,7 +215,25 @@ class MappedPicture {
   std::span<const std::byte> bytes_;
 };
 
+// Whether this system gives back a file mapping's read pages when asked: a temporary folder in
+// memory with no swap, for one, keeps them whatever the loader does.
+bool system_gives_back_read_pages() {
+  const std::vector<std::byte> content(std::size_t{192} << 10, std::byte{1});
+  const MappedPicture probe(content);
+  if (probe.bytes().empty()) return false;
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < probe.bytes().size(); i += 4096) {
+    sum += std::to_integer<std::uint32_t>(probe.bytes()[i]);
+  }
+  EXPECT_EQ(sum, probe.bytes().size() / 4096);
+  (void)platform::release_read_pages(probe.bytes());
+  return probe.resident_kib() <= 8;
+}
+
 TEST_F(PictureLoaderTest, TheProgramsCopyOfAPictureLeavesResidentMemoryOnceRead) {
+  if (!system_gives_back_read_pages()) {
+    GTEST_SKIP() << "this system keeps a file mapping's read pages when asked to give them back";
+  }
   // Blocks that do not compress, so the file is as large as the picture: 1 MiB.
   std::uint32_t state = 0x9E3779B9;
   const auto block = [&](std::uint32_t, std::uint32_t) {
