@@ -699,7 +699,9 @@ std::vector<std::string> program_of_bytes(std::string first, std::size_t bytes) 
   constexpr std::size_t k_comment_width = 80;
   while (used < bytes) {
     const std::size_t room = bytes - used - 1;  // after the line feed
-    lines.push_back("#" + std::string(std::min(room, k_comment_width) - 1, 'a'));
+    std::string line(std::max<std::size_t>(std::min(room, k_comment_width), 1), 'a');
+    line.front() = '#';
+    lines.push_back(std::move(line));
     used += 1 + lines.back().size();
   }
   return lines;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
@@ -383,8 +384,13 @@ inline bool overlaps(const PixelRect& a, const PixelRect& b) {
 }
 
 inline std::string describe(const PixelRect& r) {
-  return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ")-(" +
-         std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
+  std::string text("(");
+  for (const auto& [value, after] : {std::pair{r.left, ", "}, std::pair{r.top, ")-("},
+                                     std::pair{r.right, ", "}, std::pair{r.bottom, ")"}}) {
+    text += std::to_string(value);
+    text += after;
+  }
+  return text;
 }
 
 struct WindowCase {
