@@ -36,12 +36,12 @@ DecalThresholds all(float value) {
   return {value, value, value, value, value, value, value, value, value, value, value};
 }
 
-cw::TriangleTile tile_at(int x, int y, bool point_down, cw::TileKind kind = cw::tile_kind::Normal{},
-                         cw::Vec2 offset = {}) {
+cw::TriangleTile tile_at(int x, int y, bool point_down,
+                         const cw::TileKind& kind = cw::tile_kind::Normal{}, cw::Vec2 offset = {}) {
   cw::TriangleTile tile;
   tile.pos = {x, y};
   tile.point_down = point_down;
-  tile.variant = std::move(kind);
+  tile.variant = kind;
   tile.level_offset = offset;
   return tile;
 }

@@ -76,7 +76,7 @@ TEST(LabelColours, ATakenColourMovesToTheLowestLessUsedOne) {
   std::string first;
   std::string second;
   for (int i = 0; i < 100 && second.empty(); ++i) {
-    const std::string name = "v" + std::to_string(i);
+    const std::string name = std::string("v").append(std::to_string(i));
     if (identifier_hash(name) % 2 != 1) continue;
     (first.empty() ? first : second) = name;
   }
@@ -157,7 +157,7 @@ TEST(LabelList, EachFrameStartsAfreshInTheStorageOfTheLast) {
   // Many identifiers: the colour table grows and still finds each name again.
   StackLocations many(k_palette);
   std::vector<std::string> names;
-  for (int i = 0; i < 300; ++i) names.push_back("v" + std::to_string(i));
+  for (int i = 0; i < 300; ++i) names.push_back(std::string("v").append(std::to_string(i)));
   std::vector<std::size_t> first;
   for (const std::string& name : names) first.push_back(*many.index_of(name));
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(*many.index_of(names[i]), first[i]);

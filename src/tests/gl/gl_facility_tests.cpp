@@ -255,39 +255,40 @@ TEST(GlCompanyScene, ScreensOverTheFacility) {
   using translation::CompanyId;
   const struct {
     const char* name;
-    FacilityFrame frame;
+    CompanyEntry entry;
+    void (*adjust)(cf::Facility&, compute::State&);
     std::vector<GoldenRegion> regions;
   } cases[] = {
       {"company_intro_4s",
-       {5, 0.0F, std::nullopt, k_on, CompanyEntry::Intro,
-        [](cf::Facility& f, compute::State&) { f.intro_started_at = k_frame_time - 4.0; }},
+       CompanyEntry::Intro,
+       [](cf::Facility& f, compute::State&) { f.intro_started_at = k_frame_time - 4.0; },
        {facility_frame_region(), detail("text", {380, 400, 1160, 200}, 1)}},
       {"company_arrive_receiving",
-       {5, 0.0F, std::nullopt, k_on, CompanyEntry::Screen,
-        [](cf::Facility& f, compute::State&) {
-          f.company.open(CompanyId::Arrive, k_frame_time - 1.0);
-        }},
+       CompanyEntry::Screen,
+       [](cf::Facility& f, compute::State&) {
+         f.company.open(CompanyId::Arrive, k_frame_time - 1.0);
+       },
        {facility_frame_region(), detail("text", {720, 370, 480, 130}, 1)}},
       {"company_arrive_revealed",
-       {5, 0.0F, std::nullopt, k_on, CompanyEntry::Screen,
-        [](cf::Facility& f, compute::State&) {
-          f.company.open(CompanyId::Arrive, k_frame_time - 30.0);
-          const std::size_t pieces = f.company.piece_count();
-          for (std::size_t i = 0; i < pieces; ++i) {
-            f.company.message->revealed.push_back(k_frame_time - 20.0 + static_cast<double>(i));
-          }
-        }},
+       CompanyEntry::Screen,
+       [](cf::Facility& f, compute::State&) {
+         f.company.open(CompanyId::Arrive, k_frame_time - 30.0);
+         const std::size_t pieces = f.company.piece_count();
+         for (std::size_t i = 0; i < pieces; ++i) {
+           f.company.message->revealed.push_back(k_frame_time - 20.0 + static_cast<double>(i));
+         }
+       },
        {facility_frame_region(), detail("mail", {560, 240, 800, 480}, 2),
         detail("heading", {560, 250, 720, 60}, 1)}},
       {"company_inbox_open",
-       {5, 0.0F, std::nullopt, k_on, CompanyEntry::Inbox,
-        [](cf::Facility& f, compute::State& state) { open_inbox_of_read_mails(f, state); }},
+       CompanyEntry::Inbox,
+       [](cf::Facility& f, compute::State& state) { open_inbox_of_read_mails(f, state); },
        {facility_frame_region(), detail("first_mail", {560, 40, 800, 360}, 2),
         detail("heading", {560, 40, 720, 60}, 1)}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RgbaImage image = facility_frame(c.frame);
+    const RgbaImage image = facility_frame({5, 0.0F, std::nullopt, k_on, c.entry, c.adjust});
     EXPECT_TRUE(matches_golden(image, std::string("scene_") + c.name, c.regions));
   }
 }

@@ -108,8 +108,9 @@ TEST(KeyHelpStep, OneAreaAtATimeAndTheFadeRestarts) {
 }
 
 TEST(KeyHelpRows, SeventeenRowsLabelsTranslatedKeysKept) {
-  const auto rows = key_help_rows(
-      k_editor_key_help, [](std::string_view label) { return "<" + std::string(label) + ">"; });
+  const auto rows = key_help_rows(k_editor_key_help, [](std::string_view label) {
+    return std::string("<").append(label).append(">");
+  });
   ASSERT_EQ(rows.size(), 17U);
   EXPECT_EQ(rows.front(), (KeyHelpRow{"<Undo>", "ctrl z"}));
   EXPECT_EQ(rows[6], (KeyHelpRow{"<Move line/selection>", "ctrl \u2191, ctrl \u2193"}));

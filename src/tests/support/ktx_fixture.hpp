@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -59,7 +60,7 @@ std::vector<std::byte> level_of(std::uint32_t blocks_x, std::uint32_t blocks_y, 
   for (std::uint32_t by = 0; by < blocks_y; ++by) {
     for (std::uint32_t bx = 0; bx < blocks_x; ++bx) {
       const auto block = block_at(bx, by);
-      level.insert(level.end(), block.begin(), block.end());
+      std::ranges::copy(block, std::back_inserter(level));
     }
   }
   return level;
