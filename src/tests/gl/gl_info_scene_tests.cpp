@@ -6,7 +6,8 @@
 // against its goldens (the whole frame shrunk, the panel's text at full or half resolution) and
 // probed where the picture must show something. The snow is off: flakes would cross the text.
 // The Message Archive and a German page are drawn smaller, by the panel and the world's components
-// alone, and only probed. Test thread.
+// alone, and only probed; the Code Reference's close message is probed for its arrow beside the
+// close button. Test thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,7 +33,11 @@
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_translation/document_ids.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/hud/overlay_anchors.hpp"
+#include "views/hud/overlay_layout.hpp"
+#include "views/hud/stats_texts.hpp"
 #include "views/screens/demo_block.hpp"
+#include "views/screens/info_view.hpp"
 
 namespace tessarine::views::info_scene {
 namespace {
@@ -483,6 +488,47 @@ TEST(GlInfoScene, TheMessageArchiveAndAGermanPageDraw) {
     return std::string();
   };
   EXPECT_NE(first_text(german_state), first_text(english_state));
+}
+
+// The Code Reference's close message points at the close button from beside it in the button
+// bar, which a mask keeps the page's text out of: its arrow shows there, in front of the mask.
+TEST(GlInfoScene, TheCloseMessagesArrowShowsInTheButtonBar) {
+  namespace font = compute::font;
+  using hud::TutorialOverlay;
+  SceneOptions options;
+  options.level = "c434";
+  options.time = 30.0;  // both messages faded in
+  options.adjust = [](compute::State& state) {
+    state.menus.settings.snowfall = compute::progress::Snowfall::Off;
+    open_reference(state, compute::ReferenceTab::CodeReference);
+    state.overlay = compute::overlay::CurrentOverlay{
+        .kind = TutorialOverlay::CloseCodeReference, .since = 1.0, .level_id = "c434"};
+  };
+  const compute::State state = test_support::scene_state(options).snapshot();
+  const float w = 1920.0F;
+  const float h = 1080.0F;
+  font::GlyphCalculator overlay(hud::overlay_fonts());
+  font::GlyphCalculator stats(hud::stats_fonts());
+  font::GlyphCalculator summary(font::markup_text_fonts());
+  font::GlyphCalculator page(font::reference_fonts());
+  const hud::KeepClearMeasurers measurers{.stats = stats, .summary = summary, .page = page};
+  const TutorialOverlay kind = TutorialOverlay::CloseCodeReference;
+  const hud::OverlayPlan plan = hud::overlay_plan(
+      kind, hud::overlay_anchors(state, kind, w, h, state.ui_scale, measurers),
+      hud::message_look(state, w, h, state.ui_scale, overlay.font_metrics(0)), overlay, 1.0F, 1.0F);
+  ASSERT_EQ(plan.count, 2U);
+  const hud::OverlayItem& close = plan.items[1];
+  ASSERT_EQ(close.target, compute::overlay::HintTarget::reference_close);
+  const auto& style = state.reference->style();
+  const float bar_top =
+      (1.0F - screens::button_bar_top(style.button_size, style.button_vpad, w, h)) * h / 2.0F;
+  ASSERT_GE(close.arrow_box.top, bar_top) << "the arrow lies in the button bar";
+  const RgbaImage image = scene_screenshot(gl_device(), options);
+  const PixelBox arrow{static_cast<std::uint32_t>(close.arrow_box.left),
+                       static_cast<std::uint32_t>(close.arrow_box.top),
+                       static_cast<std::uint32_t>(close.arrow_box.right),
+                       static_cast<std::uint32_t>(close.arrow_box.bottom)};
+  EXPECT_GT(bright_pixels(image, arrow, 180), 30U) << "the arrow is drawn";
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 // lies over the level title, the results or their graphs, the code lines in view, the function
 // summaries, the open reference or its page's text, another message, or a control it does not
 // point at (the run and step buttons, the world's reset icon or cog, the editor's edge); a
-// section's name keeps its numeral; the stepping lesson points at the highlighted row; and a
-// text too wide for its room wraps into even lines.
+// section's name keeps its numeral; a text stays within a few handwriting sizes of its arrow;
+// the stepping lesson points at the highlighted row; and a text too wide for its room wraps into
+// even lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -442,6 +444,10 @@ std::vector<std::string> line_starts(const font::SectionLayout& layout) {
   return words;
 }
 
+// How far a text may lie from its arrow, in handwriting sizes: past the page's narrow margins
+// the close message's text finds room only in the editor at the largest UI scale.
+constexpr float k_text_reach = 5.1F;
+
 class OverlayOnScreen : public testing::TestWithParam<Scene> {};
 
 TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeAndScale) {
@@ -504,6 +510,19 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
       drawn.bounds = {std::numeric_limits<float>::infinity(),
                       std::numeric_limits<float>::infinity()};
       EXPECT_EQ(shown, visible_glyphs(*fonts.overlay.lay_out(drawn))) << "glyphs cut off";
+      // The text stays by its arrow: a place off its side found by sweeping far past what is in
+      // its way loses to a nearer free place around. Where the results' graphs fill a 5:4
+      // window's world area, nothing beside the stage buttons holds the dark stages' text.
+      if (!(scene.summaries && scene.five_four)) {
+        const float s = message_text_size(look.frame);
+        const float dx = std::max({0.0F, item.arrow_box.left - item.text_box.right,
+                                   item.text_box.left - item.arrow_box.right});
+        const float dy = std::max({0.0F, item.arrow_box.top - item.text_box.bottom,
+                                   item.text_box.top - item.arrow_box.bottom});
+        EXPECT_LE(std::hypot(dx, dy), k_text_reach * s)
+            << "text " << describe(item.text_box) << " far from its arrow "
+            << describe(item.arrow_box);
+      }
       EXPECT_GE(item.text_box.left, 0.0F);
       EXPECT_GE(item.text_box.top, 0.0F);
       EXPECT_LE(item.text_box.right, w);

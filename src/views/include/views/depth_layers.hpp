@@ -46,7 +46,7 @@ inline constexpr float k_credits_depth = layer_depth(0.5F);
 inline constexpr float k_tooltip_depth = layer_depth(1.0F);
 // The menu's text and controls.
 inline constexpr float k_menu_depth = layer_depth(2.0F);
-// The menu's blurred backdrop and tint, and the info panel's mask over the button bar.
+// The menu's blurred backdrop and tint.
 inline constexpr float k_menu_backdrop_depth = layer_depth(3.0F);
 // The title and profile screen, and the company intro's backdrop.
 inline constexpr float k_title_depth = layer_depth(4.0F);
@@ -66,8 +66,9 @@ inline constexpr float k_facility_snow_depth = layer_depth(7.999F);
 inline constexpr float k_facility_cover_depth = layer_depth(7.9995F);
 // The facility screen's map, edge strips and fades.
 inline constexpr float k_facility_map_depth = layer_depth(8.0F);
-// The info panel's clips over its frame above and below a scrolling notice: nearer than all the
-// notice's body, behind everything drawn after the panel.
+// The info panel's clips over its frame above and below a scrolling notice, and the reference's
+// mask over its button bar: nearer than all the notice's or the page's body, behind everything
+// drawn after the panel (the overlay's messages).
 inline constexpr float k_notice_clip_depth = layer_depth(8.5F);
 // The info panel's cover over coded code and the editor's completion list.
 inline constexpr float k_code_cover_depth = layer_depth(9.0F);

@@ -803,8 +803,8 @@ class Placer {
     from(0, 0);
     const auto [wx, wy] = into_window(text, in_.width, in_.height);
     if (wx != 0 || wy != 0) from(wx, wy);
-    if (best.item && best.item->x == x && best.score.settled()) return;
-    // Nothing along its side: the nearest free place around, off its own arrow too.
+    // The nearest free place around, off its own arrow too, where a sweep along its side had to
+    // carry the text far from its arrow or found nothing.
     std::vector<PixelRect> around = obstacles_;
     around.push_back(placed.arrow_box);
     if (const auto d = nearest_free(text, around, gap_, in_.width, in_.height, k_free_reach * s_)) {

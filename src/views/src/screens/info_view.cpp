@@ -474,14 +474,15 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
              k_panel_back_depth);
   graphics.quad_brush.flush(*graphics.device);
   // The close button lies in the button bar, which the mask below keeps the page's text out of:
-  // its icon is drawn before the mask.
+  // its icon is drawn before the mask. The mask lies behind the overlay, whose close message
+  // points at the button from beside it in the bar.
   brush.queue(reference_close_icon(brush, icon_scales_, state, w, h));
   graphics.draw_queued_text(brush);
 
   const float bar_top =
       button_bar_top(reference.style().button_size, reference.style().button_vpad, w, h);
   queue_quad(graphics, StyleColor{0.0F, 0.0F, 0.0F, 0.0F, 0.0F},
-             draw::GlRect{left, bar_top, 1.0F, -1.0F}, k_menu_backdrop_depth);
+             draw::GlRect{left, bar_top, 1.0F, -1.0F}, k_notice_clip_depth);
   graphics.quad_brush.flush(*graphics.device);
 
   if (const auto thumb =
