@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "input_test_support.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -343,9 +345,8 @@ TEST_F(ShortcutTest, TheReferenceKeysWaitForTheRunsAndToggle) {
     state_ = playing_state();
     c.setup();
     open_reference(state_, c.before);
-    screens_.tab = c.before;
     input_.tap(c.key);
-    EXPECT_EQ(screens_.tab, c.after);
+    EXPECT_EQ(state_.reference->tab(), c.after);
   }
 }
 
@@ -396,15 +397,21 @@ TEST_F(ShortcutTest, AltArrowsStepThroughTheStagesFromTheOneTheCameraHeadsFor) {
 }
 
 TEST_F(ShortcutTest, AltArrowsScrollTheOpenReference) {
-  open_reference(state_, ReferenceTab::CodeReference);
+  test_support::open_long_reference(state_, ReferenceTab::CodeReference);
+  const reference::ReferencePage& page = state_.reference->reference_page();
+  ASSERT_GT(page.max_scroll, 0) << "the page is taller than its view";
   with(k_alt);
-  for (const VirtualKey key :
-       {VirtualKey::Up, VirtualKey::Down, VirtualKey::PageUp, VirtualKey::PageDown}) {
-    input_.tap(key);
-  }
-  EXPECT_EQ(screens_.take(), (Calls{"reference_line_up", "reference_line_down", "reference_page_up",
-                                    "reference_page_down"}));
-  EXPECT_FALSE(state_.world->variant_select.buttons.at(1).clicked.has_value());
+  input_.tap(VirtualKey::Down);
+  const std::int32_t line = page.scroll;
+  EXPECT_GT(line, 0) << "alt+Down scrolls a line down";
+  input_.tap(VirtualKey::Up);
+  EXPECT_EQ(page.scroll, 0) << "alt+Up scrolls it back";
+  input_.tap(VirtualKey::PageDown);
+  EXPECT_GT(page.scroll, std::min(line, page.max_scroll - 1)) << "alt+PageDown, a page";
+  input_.tap(VirtualKey::PageUp);
+  EXPECT_EQ(page.scroll, 0) << "alt+PageUp, a page back";
+  EXPECT_FALSE(state_.world->variant_select.buttons.at(1).clicked.has_value())
+      << "the arrows step through no stage while the reference is open";
 }
 
 struct ScreenKeyCase {

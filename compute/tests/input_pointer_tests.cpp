@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "input_test_support.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
 
@@ -236,6 +237,7 @@ struct WheelCase {
   Calls calls;
   bool zooms;
   bool over_panel = false;  // the pointer rests over the code panel, else over the world
+  bool reference_scrolls = false;
 };
 
 TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
@@ -255,10 +257,14 @@ TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
        {"facility_wheel_down"},
        false},
       {"reference",
-       [](State& s, RecordingScreens&) { open_reference(s, ReferenceTab::CodeReference); },
+       [](State& s, RecordingScreens&) {
+         test_support::open_long_reference(s, ReferenceTab::CodeReference);
+       },
        WheelUnit::Lines,
-       {"reference_line_down"},
-       false},
+       {},
+       false,
+       false,
+       true},
       {"unlock screen",
        [](State& s, RecordingScreens&) { show_unlock_notice(s); },
        WheelUnit::Lines,
@@ -317,9 +323,70 @@ TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
     state.zoomer->tween.reset();
     input.send(compute::common::MouseWheel{c.unit, 0.0, -1.0});
     EXPECT_EQ(screens.take(), c.calls);
+    EXPECT_EQ(state.reference->reference_page().scroll > 0, c.reference_scrolls);
     EXPECT_EQ(state.zoomer->tween.has_value(), c.zooms);
     EXPECT_EQ(state.last_wheel_time, input.seconds()) << "every wheel event is stamped";
   }
+}
+
+// The middle of a rectangle, in window GL coordinates.
+world::Vec2 centre(const common::GlRect& rect) {
+  return {(rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F};
+}
+
+// A pixel position of window GL point `at`.
+std::pair<double, double> pixel_of(const State& state, world::Vec2 at) {
+  return {(at.x + 1.0) / 2.0 * state.width, (1.0 - at.y) / 2.0 * state.height};
+}
+
+// The open reference over the world takes the press, the drag and the release wherever they are
+// (a drag begun on its scrollbar goes on over the code panel); its close button closes the panel
+// on the turn after a release over it, where the pointer was last, and a click alone does nothing.
+TEST_F(MouseInputTest, TheOpenReferenceTakesThePressDragAndReleaseOverTheWorld) {
+  test_support::open_long_reference(state_, ReferenceTab::CodeReference);
+  const reference::ReferencePage& page = state_.reference->reference_page();
+  ASSERT_GT(page.max_scroll, 0) << "the page is taller than its view";
+  // The scrollbar strip at the window's right edge, its bottom and top.
+  const auto [strip_x, bottom_y] = pixel_of(state_, {0.9999F, -1.0F});
+  input_.move(strip_x, bottom_y);
+  input_.down();
+  EXPECT_EQ(page.scroll, page.max_scroll) << "a press on the strip scrolls to its place";
+  input_.move(panel_px(), 0.0);
+  EXPECT_EQ(page.scroll, 0) << "the drag follows the pointer's height over the code panel";
+  input_.up();
+  input_.move(strip_x, state_.height / 2.0);
+  EXPECT_EQ(page.scroll, 0) << "released, the scrollbar stays";
+
+  // The archive: its page runs no code demo when the panel's turn comes.
+  open_reference(state_, ReferenceTab::MessageArchive);
+  const auto [close_x, close_y] = pixel_of(state_, centre(state_.reference->close_button().rect));
+  click_at(close_x, close_y, 1s);
+  EXPECT_EQ(state_.reference->tab(), ReferenceTab::MessageArchive) << "closed on the next turn";
+  state_.reference->update_demo(input_.seconds());
+  EXPECT_EQ(state_.reference->tab(), ReferenceTab::Closed);
+
+  // Pressed on the close button, released away from it: the release lands where the pointer went.
+  open_reference(state_, ReferenceTab::MessageArchive);
+  input_.now += 1s;
+  input_.move(close_x, close_y);
+  input_.down();
+  input_.move(world_px(), state_.height / 2.0);
+  input_.up();
+  state_.reference->update_demo(input_.seconds());
+  EXPECT_EQ(state_.reference->tab(), ReferenceTab::MessageArchive);
+
+  // Only hovered there, with the button going up: a release at the hovered place.
+  const world::Vec2 close = centre(state_.reference->close_button().rect);
+  hover(state_, screens_, close.x, close.y, {});
+  release(state_, screens_);
+  state_.reference->update_demo(input_.seconds());
+  EXPECT_EQ(state_.reference->tab(), ReferenceTab::Closed);
+
+  // A click without a release (the release went before it) closes nothing.
+  open_reference(state_, ReferenceTab::MessageArchive);
+  click(state_, screens_, close.x, close.y, state_.width, state_.height, {});
+  state_.reference->update_demo(input_.seconds());
+  EXPECT_EQ(state_.reference->tab(), ReferenceTab::MessageArchive);
 }
 
 // Which operation of the recorded screens each pointer call reaches; "-" for none of them.
@@ -372,13 +439,11 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
       {"unlock screen", [](S& s, F&) { show_unlock_notice(s); }, false, "unlock_hover", "-",
        "unlock_pointer", "-", "unlock_click"},
       {"world, reference open", [](S& s, F&) { open_reference(s, ReferenceTab::MessageArchive); },
-       false, "reference_hover", "reference_press", "reference_move", "reference_release",
-       "reference_click"},
-      {"world, reference closed", [](S&, F&) {}, false, "-", "reference_press", "reference_move",
-       "reference_release", "-"},
+       false, "-", "-", "-", "-", "-"},
+      {"world, reference closed", [](S&, F&) {}, false, "-", "-", "-", "-", "-"},
       {"code panel, reference open",
-       [](S& s, F&) { open_reference(s, ReferenceTab::CodeReference); }, true, "-",
-       "reference_press", "reference_move", "reference_release", "-"},
+       [](S& s, F&) { open_reference(s, ReferenceTab::CodeReference); }, true, "-", "-", "-", "-",
+       "-"},
       {"credits over the world", [](S& s, F&) { s.credits_left = 1.0; }, false, "-", "-", "-", "-",
        "-"},
       {"credits over the facility",
@@ -408,11 +473,6 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
     click(state, screens, x, y, state.width, state.height, held);
     EXPECT_EQ(only_call(screens), c.click) << "click";
   }
-}
-
-// The middle of a rectangle, in window GL coordinates.
-world::Vec2 centre(const common::GlRect& rect) {
-  return {(rect.left + rect.right) / 2.0F, (rect.top + rect.bottom) / 2.0F};
 }
 
 struct ButtonClickCase {
@@ -456,11 +516,6 @@ TEST_F(MouseInputTest, AClickOnTheMenuButtonIsUsedUpBeforeTheMenu) {
   click(state_, screens_, at.x, at.y, state_.width, state_.height, {});
   EXPECT_TRUE(state_.menu_button.clicked.has_value());
   EXPECT_FALSE(menu.button(0).clicked.has_value());
-}
-
-// A pixel position of window GL point `at`.
-std::pair<double, double> pixel_of(const State& state, world::Vec2 at) {
-  return {(at.x + 1.0) / 2.0 * state.width, (1.0 - at.y) / 2.0 * state.height};
 }
 
 struct CrossingCase {

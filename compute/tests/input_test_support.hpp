@@ -27,6 +27,7 @@
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "world/level_document.hpp"
+#include "world_test_support.hpp"
 
 namespace tessarine::compute::input::test_support {
 
@@ -36,12 +37,11 @@ using compute::common::VirtualKey;
 using Calls = std::vector<std::string>;
 
 // The operations of the screens in front of the world, naming every one the handlers call, in
-// order; the unlock notice's timing is what the test sets, the reference tab the last one set.
+// order; the unlock notice's timing is what the test sets.
 class RecordingScreens final : public FrontScreens {
  public:
   double shown_at = 0.0;
   bool scanning = false;
-  ReferenceTab tab = ReferenceTab::Closed;
   Calls calls;
 
   // The calls so far, forgotten.
@@ -84,20 +84,6 @@ class RecordingScreens final : public FrontScreens {
   }
 
   void credits_ended(double) override { calls.emplace_back("credits_ended"); }
-
-  void set_reference_tab(ReferenceTab to) override { tab = to; }
-  void reference_hover(float, float, Modifiers) override { calls.emplace_back("reference_hover"); }
-  void reference_press(float, float, std::uint32_t, std::uint32_t) override {
-    calls.emplace_back("reference_press");
-  }
-  void reference_move(float, float, std::uint32_t, std::uint32_t) override {
-    calls.emplace_back("reference_move");
-  }
-  void reference_release() override { calls.emplace_back("reference_release"); }
-  void reference_click(float, float, Modifiers) override { calls.emplace_back("reference_click"); }
-  void reference_scroll(ScrollStep step) override {
-    calls.emplace_back("reference_" + step_name(step));
-  }
 
  private:
   static std::string step_name(ScrollStep step) {
@@ -142,11 +128,19 @@ inline void show_unlock_notice(State& state) {
                                       state.ui_scale, state.menus.language, 0.0);
 }
 inline void open_reference(State& state, ReferenceTab tab) {
-  if (tab == ReferenceTab::Closed) {
-    state.reference->close();
-  } else if (state.reference->tab() != tab) {
-    state.reference->toggle(tab);
-  }
+  state.reference->show(tab);
+}
+// The reference open at `tab` with pages taller than their view: a few functions and primers read.
+inline void open_long_reference(State& state, ReferenceTab tab) {
+  namespace unlock = world::unlock;
+  using translation::FunctionDocId;
+  using translation::PrimerId;
+  const std::vector<world::UnlockListView> views{world::read_view(
+      {unlock::Function{FunctionDocId::LeftForward, true},
+       unlock::Function{FunctionDocId::Scan, false}, unlock::Primer{PrimerId::Loops},
+       unlock::Primer{PrimerId::Conditionals}, unlock::Primer{PrimerId::Variables}})};
+  state.reference->rebuild(views, state.width, state.height, state.ui_scale, 0);
+  open_reference(state, tab);
 }
 
 // Two levels of two normal stages each, the second with a dark stage too.

@@ -1,6 +1,6 @@
 // The screens the input handlers route to besides the menus, the title, the editor panel and the
 // world: the vault cutaway with its company messages, the facility view with its company inbox,
-// the unlock screen of the information panel, the reference panel and the credits' end. Which of
+// the unlock screen of the information panel and the credits' end. Which of
 // them is in front the router reads from the state's one answer to what is in front
 // (`State::screens_in_front`); what the handlers do to them goes through this interface, so the
 // routing stays one piece of code however those records are held; the game binds it to its
@@ -95,22 +95,6 @@ class FrontScreens {
   // The credits have just been ended early (their time is already up): what follows is what
   // follows when they run out by themselves, at `now`.
   virtual void credits_ended(double now) = 0;
-
-  // --- Reference panel: the Code Reference and the Message Archive ------------------------
-  // Opens a tab, or closes the panel.
-  virtual void set_reference_tab(ReferenceTab tab) = 0;
-  // Hovers the panel's button.
-  virtual void reference_hover(float x, float y, compute::common::Modifiers modifiers) = 0;
-  // A press: the panel holds the pointer and grabs its scrollbar when the press is on it.
-  virtual void reference_press(float x, float y, std::uint32_t width, std::uint32_t height) = 0;
-  // The held or hovering pointer moved.
-  virtual void reference_move(float x, float y, std::uint32_t width, std::uint32_t height) = 0;
-  // Lets go of the held pointer.
-  virtual void reference_release() = 0;
-  // Clicks the panel's button under the pointer.
-  virtual void reference_click(float x, float y, compute::common::Modifiers modifiers) = 0;
-  // Scrolls the open page, kept within it.
-  virtual void reference_scroll(ScrollStep step) = 0;
 };
 
 }  // namespace tessarine::compute::input

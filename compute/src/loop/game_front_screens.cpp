@@ -7,7 +7,6 @@
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
-#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/style/style.hpp"
 
 namespace tessarine::compute::loop {
@@ -118,59 +117,6 @@ void GameFrontScreens::unlock_wheel(bool down) {
 
 void GameFrontScreens::credits_ended(double now) {
   loop::credits_ended(state_, now);
-}
-
-void GameFrontScreens::set_reference_tab(ReferenceTab tab) {
-  reference::Reference& panel = *state_.reference;
-  if (tab == ReferenceTab::Closed) {
-    panel.close();
-  } else if (panel.tab() != tab) {
-    panel.toggle(tab);
-  }
-}
-
-void GameFrontScreens::reference_hover(float x, float y, common::Modifiers /*modifiers*/) {
-  pointer_x_ = x;
-  pointer_y_ = y;
-}
-
-void GameFrontScreens::reference_press(float x, float y, std::uint32_t /*width*/,
-                                       std::uint32_t /*height*/) {
-  pointer_x_ = x;
-  pointer_y_ = y;
-  state_.reference->press(x, y);
-}
-
-void GameFrontScreens::reference_move(float x, float y, std::uint32_t width, std::uint32_t height) {
-  pointer_x_ = x;
-  pointer_y_ = y;
-  state_.reference->mouse_move(x, y, width, height);
-}
-
-void GameFrontScreens::reference_release() {
-  state_.reference->release(pointer_x_, pointer_y_);
-}
-
-void GameFrontScreens::reference_click(float /*x*/, float /*y*/, common::Modifiers /*modifiers*/) {
-  // The panel's close button acts on release, where the press began.
-}
-
-void GameFrontScreens::reference_scroll(input::ScrollStep step) {
-  reference::Reference& panel = *state_.reference;
-  switch (step) {
-    case input::ScrollStep::LineUp:
-      panel.scroll_up();
-      break;
-    case input::ScrollStep::LineDown:
-      panel.scroll_down();
-      break;
-    case input::ScrollStep::PageUp:
-      panel.page_up();
-      break;
-    case input::ScrollStep::PageDown:
-      panel.page_down();
-      break;
-  }
 }
 
 }  // namespace tessarine::compute::loop

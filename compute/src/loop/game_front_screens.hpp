@@ -44,21 +44,11 @@ class GameFrontScreens final : public input::FrontScreens {
 
   void credits_ended(double now) override;
 
-  void set_reference_tab(ReferenceTab tab) override;
-  void reference_hover(float x, float y, common::Modifiers modifiers) override;
-  void reference_press(float x, float y, std::uint32_t width, std::uint32_t height) override;
-  void reference_move(float x, float y, std::uint32_t width, std::uint32_t height) override;
-  void reference_release() override;
-  void reference_click(float x, float y, common::Modifiers modifiers) override;
-  void reference_scroll(input::ScrollStep step) override;
-
  private:
   State& state_;
   std::function<double()> now_;
   float pointer_px_ = 0.0F;  // the last pointer position in pixels, for the information panel
   float pointer_py_ = 0.0F;
-  float pointer_x_ = 0.0F;  // and in GL coordinates, where the reference's release lands
-  float pointer_y_ = 0.0F;
 };
 
 }  // namespace tessarine::compute::loop
