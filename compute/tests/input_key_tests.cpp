@@ -505,23 +505,33 @@ TEST_F(KeyTest, TheTitleTakesItsKeysAndTheEditorNone) {
 }
 
 TEST_F(KeyTest, ReturnOnTheUnlockScreenWaitsUntilTheNoticeWasSeen) {
-  show_unlock_notice(state_);
-  screens_.shown_at = input_.seconds();
-  set_code({""});
-  input_.now += 1s;
-  input_.tap(VirtualKey::Return);
-  EXPECT_TRUE(screens_.take().empty()) << "1 s after the notice appeared";
-  input_.now += 750ms;
-  input_.tap(VirtualKey::Return);
-  EXPECT_EQ(screens_.take(), Calls{"unlock_continue"});
-  input_.type(U'x');
-  input_.tap(VirtualKey::Back);
-  EXPECT_EQ(code(), "") << "nothing reaches the editor";
-
-  screens_.scanning = true;
-  screens_.shown_at = input_.seconds();
-  input_.tap(VirtualKey::Space);
-  EXPECT_EQ(screens_.take(), Calls{"unlock_continue"}) << "no wait while still scanning";
+  struct Case {
+    const char* name;
+    bool skip_scan_phase;
+    InputInstant after;  // since the notice appeared
+    VirtualKey key;
+    bool continues;
+  };
+  const Case cases[] = {
+      {"Return 1 s in", false, 1s, VirtualKey::Return, false},
+      {"Return once scanned", false, 1750ms, VirtualKey::Return, true},
+      {"Space once scanned", false, 1750ms, VirtualKey::Space, true},
+      {"A once scanned", false, 1750ms, VirtualKey::A, false},
+      {"Return 1 s into a notice that skips its scan", true, 1s, VirtualKey::Return, false},
+      {"Space once a skipping notice was seen", true, 1750ms, VirtualKey::Space, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = playing_state();
+    set_code({""});
+    show_unlock_notice(state_, input_.seconds(), c.skip_scan_phase);
+    input_.now += c.after;
+    input_.tap(c.key);
+    EXPECT_EQ(state_.info_panel->button().clicked.has_value(), c.continues);
+    input_.type(U'x');
+    input_.tap(VirtualKey::Back);
+    EXPECT_EQ(code(), "") << "nothing reaches the editor";
+  }
 }
 
 TEST_F(KeyTest, GlobalKeysActOnEveryScreen) {

@@ -238,6 +238,7 @@ struct WheelCase {
   bool zooms;
   bool over_panel = false;  // the pointer rests over the code panel, else over the world
   bool reference_scrolls = false;
+  bool notice_scrolls = false;
 };
 
 TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
@@ -266,10 +267,17 @@ TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
        false,
        true},
       {"unlock screen",
-       [](State& s, RecordingScreens&) { show_unlock_notice(s); },
+       [](State& s, RecordingScreens&) {
+         std::string tall;  // a notice taller than its view
+         for (int i = 0; i < 60; ++i) tall += "A paragraph that runs on further than a window.\n\n";
+         show_unlock_notice(s, 0.0, false, tall);
+       },
        WheelUnit::Lines,
-       {"unlock_wheel_down"},
-       false},
+       {},
+       false,
+       false,
+       false,
+       true},
       {"vault", [](State& s, RecordingScreens&) { show_vault(s); }, WheelUnit::Lines, {}, false},
       {"title over an open reference",
        [](State& s, RecordingScreens&) {
@@ -324,6 +332,7 @@ TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
     input.send(compute::common::MouseWheel{c.unit, 0.0, -1.0});
     EXPECT_EQ(screens.take(), c.calls);
     EXPECT_EQ(state.reference->reference_page().scroll > 0, c.reference_scrolls);
+    EXPECT_EQ(state.info_panel->notice_scroll() > 0, c.notice_scrolls);
     EXPECT_EQ(state.zoomer->tween.has_value(), c.zooms);
     EXPECT_EQ(state.last_wheel_time, input.seconds()) << "every wheel event is stamped";
   }
@@ -389,6 +398,33 @@ TEST_F(MouseInputTest, TheOpenReferenceTakesThePressDragAndReleaseOverTheWorld) 
   EXPECT_EQ(state_.reference->tab(), ReferenceTab::MessageArchive);
 }
 
+// An unread notice takes the pointer: its continue button lights under it and takes a click, not
+// a press alone; what covers it, or a pointer gone elsewhere, leaves the button dark.
+TEST_F(MouseInputTest, TheUnreadNoticeTakesTheHoverAndTheClickOfItsButton) {
+  show_unlock_notice(state_, input_.seconds());
+  const common::Button& button = state_.info_panel->button();
+  ASSERT_LT(button.rect.left, button.rect.right) << "the button is laid out";
+  const auto [x, y] = pixel_of(state_, centre(button.rect));
+  input_.move(x, y);
+  EXPECT_TRUE(button.hover.has_value()) << "hovered";
+  input_.down();
+  EXPECT_FALSE(button.clicked.has_value()) << "a press alone clicks nothing";
+  input_.move(x, y - 200.0);
+  EXPECT_FALSE(button.hover.has_value()) << "moved off it";
+  input_.up();
+  EXPECT_FALSE(button.clicked.has_value()) << "released far from its press";
+
+  input_.modifiers = {compute::common::Modifier::Alt};
+  click_at(x, y, 1s);
+  EXPECT_EQ(button.clicked, input_.modifiers.bits) << "a click on it, with the keys held";
+  input_.modifiers = {};
+
+  ASSERT_TRUE(button.hover.has_value());
+  state_.set_screen(MenuScreen::UnlockMenu);
+  follow_front_screen(input_.mouse, state_, screens_);
+  EXPECT_FALSE(button.hover.has_value()) << "the menu over it took the hover";
+}
+
 // Which operation of the recorded screens each pointer call reaches; "-" for none of them.
 struct RouteCase {
   const char* name;
@@ -436,8 +472,6 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
        "facility_drag", "facility_end_drag", "facility_click"},
       {"facility message", [](S& s, F&) { show_facility_mail(s); }, false, "facility_hover", "-",
        "facility_drag", "facility_end_drag", "facility_click"},
-      {"unlock screen", [](S& s, F&) { show_unlock_notice(s); }, false, "unlock_hover", "-",
-       "unlock_pointer", "-", "unlock_click"},
       {"world, reference open", [](S& s, F&) { open_reference(s, ReferenceTab::MessageArchive); },
        false, "-", "-", "-", "-", "-"},
       {"world, reference closed", [](S&, F&) {}, false, "-", "-", "-", "-", "-"},

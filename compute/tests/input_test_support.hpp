@@ -37,11 +37,9 @@ using compute::common::VirtualKey;
 using Calls = std::vector<std::string>;
 
 // The operations of the screens in front of the world, naming every one the handlers call, in
-// order; the unlock notice's timing is what the test sets.
+// order.
 class RecordingScreens final : public FrontScreens {
  public:
-  double shown_at = 0.0;
-  bool scanning = false;
   Calls calls;
 
   // The calls so far, forgotten.
@@ -72,16 +70,6 @@ class RecordingScreens final : public FrontScreens {
   }
   void facility_focus_next() override { calls.emplace_back("facility_focus_next"); }
   void facility_focus_previous() override { calls.emplace_back("facility_focus_previous"); }
-
-  [[nodiscard]] double unlock_shown_at() const override { return shown_at; }
-  [[nodiscard]] bool unlock_scanning() const override { return scanning; }
-  void unlock_hover(float, float, Modifiers) override { calls.emplace_back("unlock_hover"); }
-  void unlock_click(float, float, Modifiers) override { calls.emplace_back("unlock_click"); }
-  void unlock_pointer(float, float) override { calls.emplace_back("unlock_pointer"); }
-  void unlock_continue() override { calls.emplace_back("unlock_continue"); }
-  void unlock_wheel(bool down) override {
-    calls.emplace_back(down ? "unlock_wheel_down" : "unlock_wheel_up");
-  }
 
   void credits_ended(double) override { calls.emplace_back("credits_ended"); }
 
@@ -120,12 +108,13 @@ inline void show_facility_mail(State& state) {
   open_facility(state);
   state.facility->company.message = facility::OpenMail{};
 }
-// One unread unlock notice on the information panel.
-inline void show_unlock_notice(State& state) {
+// One unread unlock notice on the information panel, shown from `now`, its body `text`.
+inline void show_unlock_notice(State& state, double now = 0.0, bool skip_scan_phase = false,
+                               std::string text = "lost") {
   const auto notices = std::make_shared<const std::vector<world::LevelUnlock>>(
-      std::vector<world::LevelUnlock>{{world::unlock::FunctionLost{}, "lost"}});
-  state.info_panel->set_scan_progress(notices, 0, false, 1, state.width, state.height,
-                                      state.ui_scale, state.menus.language, 0.0);
+      std::vector<world::LevelUnlock>{{world::unlock::FunctionLost{}, std::move(text)}});
+  state.info_panel->set_scan_progress(notices, 0, skip_scan_phase, 1, state.width, state.height,
+                                      state.ui_scale, state.menus.language, now);
 }
 inline void open_reference(State& state, ReferenceTab tab) {
   state.reference->show(tab);

@@ -1,6 +1,6 @@
 // The screens the input handlers route to besides the menus, the title, the editor panel and the
-// world: the vault cutaway with its company messages, the facility view with its company inbox,
-// the unlock screen of the information panel and the credits' end. Which of
+// world: the vault cutaway with its company messages, the facility view with its company inbox
+// and the credits' end. Which of
 // them is in front the router reads from the state's one answer to what is in front
 // (`State::screens_in_front`); what the handlers do to them goes through this interface, so the
 // routing stays one piece of code however those records are held; the game binds it to its
@@ -74,22 +74,6 @@ class FrontScreens {
   // Moves the keyboard focus through the level nodes.
   virtual void facility_focus_next() = 0;
   virtual void facility_focus_previous() = 0;
-
-  // --- Unlock screen: the information panel's notices not yet read ------------------------
-  // When the notice now shown appeared.
-  [[nodiscard]] virtual double unlock_shown_at() const = 0;
-  // Whether the notice is still scanning, which lets keys act without the wait.
-  [[nodiscard]] virtual bool unlock_scanning() const = 0;
-  // Hovers the continue button.
-  virtual void unlock_hover(float x, float y, compute::common::Modifiers modifiers) = 0;
-  // Clicks the continue button under the pointer.
-  virtual void unlock_click(float x, float y, compute::common::Modifiers modifiers) = 0;
-  // Stores the pointer for the unlock screen, in pixels from the window's top left.
-  virtual void unlock_pointer(float px, float py) = 0;
-  // Clicks the continue button by key, without modifiers.
-  virtual void unlock_continue() = 0;
-  // One wheel step over the notice: its body scrolls when it is taller than its view.
-  virtual void unlock_wheel(bool down) = 0;
 
   // --- Credits --------------------------------------------------------------------------
   // The credits have just been ended early (their time is already up): what follows is what

@@ -9,6 +9,7 @@
 
 #include "input/screen_gates.hpp"
 #include "input/world_input.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::compute::input {
@@ -235,21 +236,23 @@ void FacilityInput::operator()(const KeyPress& press) const {
 }
 
 void NoticesInput::operator()(const PointerCall& call) const {
+  reference::InfoPanel& panel = *state.info_panel;
   switch (call.kind) {
     case Kind::Hover:
-      return screens.unlock_hover(call.x, call.y, call.modifiers);
+      return panel.hover(call.x, call.y, call.modifiers.bits);
     case Kind::Leave:
-      return screens.unlock_hover(k_off_window, k_off_window, {});
+      return panel.hover(k_off_window, k_off_window, 0);
     case Kind::Drag: {
       // The panel follows the pointer in pixels from the window's top left.
       const auto w = static_cast<float>(call.width);
       const auto h = static_cast<float>(call.height);
-      return screens.unlock_pointer((call.x + 1.0F) * 0.5F * w, h - (call.y + 1.0F) * 0.5F * h);
+      return panel.pointer_at((call.x + 1.0F) * 0.5F * w, h - (call.y + 1.0F) * 0.5F * h);
     }
     case Kind::Click:
-      return screens.unlock_click(call.x, call.y, call.modifiers);
+      (void)panel.click(call.x, call.y, call.modifiers.bits);
+      return;
     case Kind::Wheel:
-      return screens.unlock_wheel(call.down);
+      return panel.scroll_wheel(call.down);
     case Kind::Press:
     case Kind::Release:
     case Kind::DoubleClick:
@@ -258,10 +261,12 @@ void NoticesInput::operator()(const PointerCall& call) const {
 }
 
 void NoticesInput::operator()(const KeyPress& press) const {
+  reference::InfoPanel& panel = *state.info_panel;
+  const double scanning_s = state.style.unlock_scanning_duration;
   // The notice must have been seen for a moment before a key can dismiss it.
-  const bool ready = screens.unlock_scanning() ||
-                     press.now - screens.unlock_shown_at() >= state.style.unlock_scanning_duration;
-  if (ready && press.confirms_once()) screens.unlock_continue();
+  const bool ready =
+      panel.scanning(press.now, scanning_s) || press.now - panel.scan_start() >= scanning_s;
+  if (ready && press.confirms_once()) (void)panel.acknowledge_key(press.now, scanning_s);
 }
 
 bool KeyPress::confirms_once() const {

@@ -6,8 +6,6 @@
 #include "loop/facility_turn.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
-#include "tessarine_compute/reference/info_panel.hpp"
-#include "tessarine_compute/style/style.hpp"
 
 namespace tessarine::compute::loop {
 
@@ -82,37 +80,6 @@ void GameFrontScreens::facility_focus_next() {
 
 void GameFrontScreens::facility_focus_previous() {
   state_.facility->focus_previous(now_());
-}
-
-double GameFrontScreens::unlock_shown_at() const {
-  return state_.info_panel->scan_start();
-}
-
-bool GameFrontScreens::unlock_scanning() const {
-  const reference::InfoPanel& panel = *state_.info_panel;
-  return !panel.skip_scan_phase() &&
-         now_() - panel.scan_start() < state_.style.unlock_scanning_duration;
-}
-
-void GameFrontScreens::unlock_hover(float x, float y, common::Modifiers modifiers) {
-  state_.info_panel->pointer_move(pointer_px_, pointer_py_, x, y, modifiers.bits);
-}
-
-void GameFrontScreens::unlock_click(float x, float y, common::Modifiers modifiers) {
-  (void)state_.info_panel->click(x, y, modifiers.bits);
-}
-
-void GameFrontScreens::unlock_pointer(float px, float py) {
-  pointer_px_ = px;
-  pointer_py_ = py;
-}
-
-void GameFrontScreens::unlock_continue() {
-  (void)state_.info_panel->acknowledge_key(now_(), state_.style.unlock_scanning_duration);
-}
-
-void GameFrontScreens::unlock_wheel(bool down) {
-  state_.info_panel->scroll_wheel(down);
 }
 
 void GameFrontScreens::credits_ended(double now) {

@@ -1,6 +1,5 @@
 // The screens in front of the world as the input handlers reach them, bound to the game state's
-// own records: the ending mails, the facility with its inbox and mail, the information panel's
-// unread notices and the reference panel. Compute thread.
+// own records: the ending mails and the facility with its inbox and mail. Compute thread.
 #pragma once
 
 #include <functional>
@@ -34,21 +33,11 @@ class GameFrontScreens final : public input::FrontScreens {
   void facility_focus_next() override;
   void facility_focus_previous() override;
 
-  [[nodiscard]] double unlock_shown_at() const override;
-  [[nodiscard]] bool unlock_scanning() const override;
-  void unlock_hover(float x, float y, common::Modifiers modifiers) override;
-  void unlock_click(float x, float y, common::Modifiers modifiers) override;
-  void unlock_pointer(float px, float py) override;
-  void unlock_continue() override;
-  void unlock_wheel(bool down) override;
-
   void credits_ended(double now) override;
 
  private:
   State& state_;
   std::function<double()> now_;
-  float pointer_px_ = 0.0F;  // the last pointer position in pixels, for the information panel
-  float pointer_py_ = 0.0F;
 };
 
 }  // namespace tessarine::compute::loop
