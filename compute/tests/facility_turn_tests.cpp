@@ -371,7 +371,7 @@ TEST_F(FacilityTurnTest, TheNodeClickedToEnterALevelIsNotHoveredWhenTheMapComesB
 
   const auto turn_and_follow = [&] {
     turn();
-    input::follow_front_screen(mouse_, state_, front_);
+    input::follow_front_screen(mouse_, state_, front_, now_.seconds_since_start);
   };
   // The solved first level's node, clicked where it stands.
   const std::size_t first = node_of("9ea0");

@@ -205,6 +205,7 @@ struct EscapeCase {
   std::function<void(State&, RecordingScreens&)> setup;
   MenuScreen screen;
   Calls calls;
+  Calls facility{};  // what changed in the facility's record
 };
 
 TEST_F(KeyTest, EscapeOpensTheMenuThatFitsTheScreen) {
@@ -219,7 +220,7 @@ TEST_F(KeyTest, EscapeOpensTheMenuThatFitsTheScreen) {
        [](S& s, F&) { start_facility_transition(s); },
        MenuScreen::World,
        {}},
-      {"facility inbox", [](S& s, F&) { open_inbox(s); }, MenuScreen::World, {"inbox_toggle"}},
+      {"facility inbox", [](S& s, F&) { open_inbox(s); }, MenuScreen::World, {}, {"inbox closes"}},
       {"unlock screen", [](S& s, F&) { show_unlock_notice(s); }, MenuScreen::UnlockMenu, {}},
       {"vault", [](S& s, F&) { show_vault(s); }, MenuScreen::UnlockMenu, {}},
       {"branch list open",
@@ -234,9 +235,11 @@ TEST_F(KeyTest, EscapeOpensTheMenuThatFitsTheScreen) {
     RecordingScreens screens;
     InputDriver input{state, screens};
     c.setup(state, screens);
+    test_support::FacilityWatch facility(state);
     input.key(VirtualKey::Escape);
     EXPECT_EQ(state.menus.screen, c.screen);
     EXPECT_EQ(screens.take(), c.calls);
+    EXPECT_EQ(facility.take(), c.facility);
     EXPECT_FALSE(state.code_inputs().branch_select.open);
     EXPECT_EQ(state.credits_left, 0.0);
   }
@@ -420,6 +423,7 @@ struct ScreenKeyCase {
   Modifiers held;
   std::vector<VirtualKey> keys;  // each pressed and released
   Calls calls;
+  Calls facility{};  // what each key changed in the facility's record, "-" for nothing
 };
 
 TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
@@ -434,32 +438,37 @@ TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
     show_facility_mail(s);
   };
   const ScreenKeyCase cases[] = {
-      {"vault confirms", vault, {}, {K::Return, K::Space, K::A}, {"vault_key", "vault_key"}},
-      {"vault ctrl+R", vault, k_ctrl, {K::R}, {"vault_key"}},
+      {"vault confirms",
+       vault,
+       {},
+       {K::Return, K::Space, K::A},
+       {"vault_key", "vault_key"},
+       {"-", "-", "-"}},
+      {"vault ctrl+R", vault, k_ctrl, {K::R}, {"vault_key"}, {"-"}},
       {"vault arrows focus back",
        vault,
        {},
        {K::Left, K::Tab},
-       {"vault_focus_back", "vault_focus_back"}},
-      {"facility confirms", facility, {}, {K::Return}, {"facility_select_node"}},
+       {"vault_focus_back", "vault_focus_back"},
+       {"-", "-"}},
+      {"facility confirms", facility, {}, {K::Return}, {}, {"chose 0"}},
       {"facility arrows",
-       facility,
+       [](S& s, F&) { test_support::open_unlocked_facility(s); },
        {},
        {K::Up, K::Down, K::Left, K::Right, K::Tab, K::PageDown},
-       {"facility_focus_previous", "facility_focus_next", "facility_focus_previous",
-        "facility_focus_next", "facility_focus_next"}},
-      {"facility F1", facility, {}, {K::F1}, {"inbox_toggle"}},
+       {},
+       // One node on this map: each arrow focuses it anew.
+       {"lit 0", "lit 0", "lit 0", "lit 0", "lit 0", "-"}},
+      {"facility F1", facility, {}, {K::F1}, {}, {"inbox opens"}},
       {"inbox scrolls",
        inbox,
        {},
-       {K::Up, K::Down, K::PageUp, K::PageDown, K::Return},
-       {"inbox_line_up", "inbox_line_down", "inbox_page_up", "inbox_page_down"}},
-      {"inbox left still focuses", inbox, {}, {K::Left}, {"facility_focus_previous"}},
-      {"facility message",
-       message,
+       {K::Down, K::Up, K::PageDown, K::PageUp, K::Return},
        {},
-       {K::Space, K::F1, K::Up},
-       {"facility_message_key", "facility_focus_previous"}},
+       {"inbox deeper", "inbox back", "inbox deeper", "inbox back", "-"}},
+      // Left still moves the focus, which the open inbox holds still: it scrolls nothing.
+      {"inbox left still focuses", inbox, {}, {K::Left}, {}, {"-"}},
+      {"facility message", message, {}, {K::Space, K::F1, K::Up}, {}, {"mail", "-", "mail"}},
       {"vault before facility",
        [](S& s, F&) {
          show_vault(s);
@@ -467,7 +476,8 @@ TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
        },
        {},
        {K::Return},
-       {"vault_key"}},
+       {"vault_key"},
+       {"-"}},
       {"credits take no keys",
        [](S& s, F&) {
          s.credits_left = 2.0;
@@ -475,7 +485,8 @@ TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
        },
        {},
        {K::Return, K::Up},
-       {}},
+       {},
+       {"-", "-"}},
   };
   for (const ScreenKeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -483,9 +494,19 @@ TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
     RecordingScreens screens;
     InputDriver input{state, screens};
     c.setup(state, screens);
+    test_support::FacilityWatch watch(state);
     input.modifiers = c.held;
-    for (const VirtualKey key : c.keys) input.tap(key);
+    Calls changed;
+    for (const VirtualKey key : c.keys) {
+      input.now += 1s;
+      input.tap(key);
+      std::string changes;
+      for (const std::string& change : watch.take())
+        changes += (changes.empty() ? "" : "+") + change;
+      changed.push_back(changes.empty() ? "-" : changes);
+    }
     EXPECT_EQ(screens.take(), c.calls);
+    EXPECT_EQ(changed, c.facility);
   }
 }
 

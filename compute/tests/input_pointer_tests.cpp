@@ -80,52 +80,55 @@ TEST(ClickDistance, IsAShareOfTheShorterSideAndNeverUnderOnePixel) {
 struct ReleaseCase {
   double dx;
   double dy;
-  Calls calls;
+  bool clicks;
 };
 
 TEST_F(MouseInputTest, AReleaseWithinThirtyTwoPixelsClicksAndFurtherOnlyReleases) {
   open_facility(state_);
   const ReleaseCase cases[] = {
-      {32.0, 0.0, {"facility_end_drag", "facility_click"}},
-      {33.0, 0.0, {"facility_end_drag"}},
-      {0.0, -32.0, {"facility_end_drag", "facility_click"}},
-      {-20.0, 33.0, {"facility_end_drag"}},
+      {32.0, 0.0, true},
+      {33.0, 0.0, false},
+      {0.0, -32.0, true},
+      {-20.0, 33.0, false},
   };
   for (const ReleaseCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dx << ", " << c.dy);
     input_.now += 1s;
     input_.move(800.0, 500.0);
     input_.down();
+    ASSERT_TRUE(state_.facility->drag.has_value()) << "the press holds the map";
     input_.move(800.0 + c.dx, 500.0 + c.dy);
-    (void)screens_.take();
     input_.up();
-    EXPECT_EQ(screens_.take(), c.calls);
+    EXPECT_FALSE(state_.facility->drag.has_value()) << "every release lets go of it";
+    EXPECT_EQ(input_.mouse.last_click == input_.now, c.clicks);
   }
 }
 
 struct DoubleCase {
   InputInstant gap;
   double offset;  // pixels between the two clicks
-  Calls second;   // what the second release does
+  bool doubles;   // the second release is a double click: the open inbox closes
 };
 
 TEST_F(MouseInputTest, AClickWithin400MsAndTheClickDistanceOfTheLastIsADoubleClickFirst) {
   open_inbox(state_);  // the facility takes double clicks while its inbox is open
   const DoubleCase cases[] = {
-      {399ms, 0.0, {"facility_end_drag", "inbox_toggle", "facility_click"}},
-      {400ms, 0.0, {"facility_end_drag", "facility_click"}},
-      {100ms, 32.0, {"facility_end_drag", "inbox_toggle", "facility_click"}},
-      {100ms, 33.0, {"facility_end_drag", "facility_click"}},
+      {399ms, 0.0, true},
+      {400ms, 0.0, false},
+      {100ms, 32.0, true},
+      {100ms, 33.0, false},
   };
   for (const DoubleCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.gap.count() << " ns, " << c.offset << " px");
     click_at(700.0, 400.0, 2s);
     input_.now += c.gap;
     input_.move(700.0 + c.offset, 400.0);
-    (void)screens_.take();
+    ASSERT_FALSE(state_.facility->inbox.button.clicked.has_value()) << "a single click leaves it";
     input_.down();
     input_.up();
-    EXPECT_EQ(screens_.take(), c.second);
+    EXPECT_EQ(state_.facility->inbox.button.clicked.has_value(), c.doubles);
+    EXPECT_EQ(input_.mouse.last_click, input_.now) << "and is a click too";
+    state_.facility->inbox.button.clicked.reset();
   }
 }
 
@@ -133,53 +136,55 @@ TEST_F(MouseInputTest, AThirdQuickClickIsADoubleClickAgainAfterTheSecond) {
   open_inbox(state_);
   click_at(700.0, 400.0);
   click_at(700.0, 400.0, 100ms);
-  (void)screens_.take();
+  ASSERT_TRUE(state_.facility->inbox.button.clicked.has_value());
+  state_.facility->inbox.button.clicked.reset();
   click_at(700.0, 400.0, 100ms);
-  EXPECT_EQ(screens_.take(), (Calls{"facility_end_drag", "inbox_toggle", "facility_click"}));
+  EXPECT_TRUE(state_.facility->inbox.button.clicked.has_value());
 }
 
 TEST_F(MouseInputTest, APressThatSkipsTheSplashMakesNoReleaseClickOrPressTime) {
   open_facility(state_);
   input_.move(700.0, 400.0);
-  (void)screens_.take();
   // Past its fade-in: 5 s splash, 0.5 s fade, 4 s left.
   state_.splash_until = input_.seconds() + 4.0;
   input_.down();
   EXPECT_EQ(state_.splash_until, input_.seconds() + 0.5) << "the splash fades out from now";
   EXPECT_EQ(state_.last_click_time, -10.0);
+  EXPECT_FALSE(state_.facility->drag.has_value()) << "the map is not held";
   input_.up();
-  EXPECT_TRUE(screens_.take().empty());
+  EXPECT_NE(input_.mouse.last_click, input_.now) << "no click";
 
   input_.now += 600ms;
   state_.splash_until.reset();  // as the turn does once the splash is over
   input_.down();
+  EXPECT_TRUE(state_.facility->drag.has_value()) << "the next press behaves normally";
   input_.up();
-  EXPECT_EQ(screens_.take(), (Calls{"facility_begin_drag", "facility_end_drag", "facility_click"}))
-      << "the next press behaves normally";
+  EXPECT_FALSE(state_.facility->drag.has_value());
+  EXPECT_EQ(input_.mouse.last_click, input_.now);
   EXPECT_EQ(state_.last_click_time, input_.seconds());
 }
 
 TEST_F(MouseInputTest, APressWhileTheSplashFadesInIsAnOrdinaryPress) {
   open_facility(state_);
   input_.move(700.0, 400.0);
-  (void)screens_.take();
   state_.splash_until = input_.seconds() + 5.0;
   input_.down();
   EXPECT_EQ(state_.splash_until, input_.seconds() + 5.0);
-  EXPECT_EQ(screens_.take(), Calls{"facility_begin_drag"});
+  EXPECT_TRUE(state_.facility->drag.has_value()) << "the press holds the map";
 }
 
 TEST_F(MouseInputTest, OtherButtonsOnlyStampThePressTime) {
   open_facility(state_);
   input_.move(700.0, 400.0);
-  (void)screens_.take();
+  test_support::FacilityWatch facility(state_);
   for (const auto button :
        {compute::common::MouseButton::Right, compute::common::MouseButton::Middle}) {
     input_.now += 1s;
     input_.send(compute::common::MouseInput{button, compute::common::ButtonState::Pressed});
     input_.send(compute::common::MouseInput{button, compute::common::ButtonState::Released});
     EXPECT_EQ(state_.last_click_time, input_.seconds());
-    EXPECT_TRUE(screens_.take().empty());
+    EXPECT_EQ(facility.take(), Calls{}) << "the map is neither held nor clicked";
+    EXPECT_NE(input_.mouse.last_click, input_.now);
   }
 }
 
@@ -190,15 +195,21 @@ TEST_F(MouseInputTest, TheCreditsTakeEveryPointerEventEvenOnTheMenuButton) {
 
   state_.credits_left = 5.0;
   open_facility(state_);
+  test_support::FacilityWatch facility(state_);
   click_at(x, y);
   EXPECT_FALSE(state_.menu_button.clicked.has_value());
   EXPECT_FALSE(state_.menu_button.hover.has_value());
-  EXPECT_EQ(screens_.take(), Calls{}) << "not even a hover reaches the facility";
+  EXPECT_EQ(facility.take(), Calls{}) << "not even a hover reaches the facility";
+  EXPECT_EQ(screens_.take(), Calls{});
 
   state_.credits_left = 0.0;
-  click_at(x, y, 1s);
+  input_.now += 1s;
+  input_.move(x + 1.0, y);
+  input_.down();
+  EXPECT_EQ(facility.take(), Calls{"held"}) << "the facility takes the press";
+  input_.up();
   EXPECT_TRUE(state_.menu_button.clicked.has_value()) << "the menu button takes the click first";
-  EXPECT_EQ(screens_.take(), (Calls{"facility_begin_drag", "facility_end_drag"}));
+  EXPECT_EQ(facility.take(), Calls{"let go"}) << "and the facility only the release";
 }
 
 struct PanCase {
@@ -234,90 +245,56 @@ struct WheelCase {
   const char* name;
   std::function<void(State&, RecordingScreens&)> setup;
   compute::common::WheelUnit unit;
-  Calls calls;
+  const char* scrolls;  // the screen whose record scrolled: "facility", "reference", "notice", "-"
   bool zooms;
   bool over_panel = false;  // the pointer rests over the code panel, else over the world
-  bool reference_scrolls = false;
-  bool notice_scrolls = false;
 };
 
 TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
   using compute::common::WheelUnit;
   const auto none = [](State&, RecordingScreens&) {};
   const WheelCase cases[] = {
-      {"world", none, WheelUnit::Lines, {}, true},
-      {"touchpad over the world", none, WheelUnit::Pixels, {}, false},
-      {"menu",
-       [](State& s, RecordingScreens&) { s.set_screen(MenuScreen::AudioMenu); },
-       WheelUnit::Lines,
-       {},
-       false},
-      {"facility",
-       [](State& s, RecordingScreens&) { open_facility(s); },
-       WheelUnit::Lines,
-       {"facility_wheel_down"},
-       false},
+      {"world", none, WheelUnit::Lines, "-", true},
+      {"touchpad over the world", none, WheelUnit::Pixels, "-", false},
+      {"menu", [](State& s, RecordingScreens&) { s.set_screen(MenuScreen::AudioMenu); },
+       WheelUnit::Lines, "-", false},
+      {"facility", [](State& s, RecordingScreens&) { open_facility(s); }, WheelUnit::Lines,
+       "facility", false},
       {"reference",
        [](State& s, RecordingScreens&) {
          test_support::open_long_reference(s, ReferenceTab::CodeReference);
        },
-       WheelUnit::Lines,
-       {},
-       false,
-       false,
-       true},
+       WheelUnit::Lines, "reference", false},
       {"unlock screen",
        [](State& s, RecordingScreens&) {
          std::string tall;  // a notice taller than its view
          for (int i = 0; i < 60; ++i) tall += "A paragraph that runs on further than a window.\n\n";
          show_unlock_notice(s, 0.0, false, tall);
        },
-       WheelUnit::Lines,
-       {},
-       false,
-       false,
-       false,
-       true},
-      {"vault", [](State& s, RecordingScreens&) { show_vault(s); }, WheelUnit::Lines, {}, false},
+       WheelUnit::Lines, "notice", false},
+      {"vault", [](State& s, RecordingScreens&) { show_vault(s); }, WheelUnit::Lines, "-", false},
       {"title over an open reference",
        [](State& s, RecordingScreens&) {
          open_reference(s, ReferenceTab::CodeReference);
          s.title->showing = true;
        },
-       WheelUnit::Lines,
-       {},
+       WheelUnit::Lines, "-", false},
+      {"credits", [](State& s, RecordingScreens&) { s.credits_left = 1.0; }, WheelUnit::Lines, "-",
        false},
-      {"credits",
-       [](State& s, RecordingScreens&) { s.credits_left = 1.0; },
-       WheelUnit::Lines,
-       {},
-       false},
-      {"code panel", none, WheelUnit::Lines, {}, false, true},
+      {"code panel", none, WheelUnit::Lines, "-", false, true},
       {"code panel under an open reference",
        [](State& s, RecordingScreens&) { open_reference(s, ReferenceTab::CodeReference); },
-       WheelUnit::Lines,
-       {},
-       false,
-       true},
-      {"facility over the code panel",
-       [](State& s, RecordingScreens&) { open_facility(s); },
-       WheelUnit::Lines,
-       {"facility_wheel_down"},
-       false,
-       true},
+       WheelUnit::Lines, "-", false, true},
+      {"facility over the code panel", [](State& s, RecordingScreens&) { open_facility(s); },
+       WheelUnit::Lines, "facility", false, true},
       {"facility under a menu",
        [](State& s, RecordingScreens&) {
          open_facility(s);
          s.set_screen(MenuScreen::AudioMenu);
        },
-       WheelUnit::Lines,
-       {},
-       false},
-      {"facility countdown",
-       [](State& s, RecordingScreens&) { start_facility_transition(s); },
-       WheelUnit::Lines,
-       {"facility_wheel_down"},
-       false},
+       WheelUnit::Lines, "-", false},
+      {"facility countdown", [](State& s, RecordingScreens&) { start_facility_transition(s); },
+       WheelUnit::Lines, "facility", false},
   };
   for (const WheelCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,12 +304,14 @@ TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
     state.enable_user_zoom = true;  // the wheel may zoom out past the framed view
     c.setup(state, screens);
     input.move(c.over_panel ? panel_px() : world_px(), 540.0);
-    (void)screens.take();
     state.zoomer->tween.reset();
+    const facility::Tween glide = state.facility->scroll;
     input.send(compute::common::MouseWheel{c.unit, 0.0, -1.0});
-    EXPECT_EQ(screens.take(), c.calls);
-    EXPECT_EQ(state.reference->reference_page().scroll > 0, c.reference_scrolls);
-    EXPECT_EQ(state.info_panel->notice_scroll() > 0, c.notice_scrolls);
+    std::string scrolled = "-";
+    if (!(state.facility->scroll == glide)) scrolled = "facility";
+    if (state.reference->reference_page().scroll > 0) scrolled = "reference";
+    if (state.info_panel->notice_scroll() > 0) scrolled = "notice";
+    EXPECT_EQ(scrolled, c.scrolls);
     EXPECT_EQ(state.zoomer->tween.has_value(), c.zooms);
     EXPECT_EQ(state.last_wheel_time, input.seconds()) << "every wheel event is stamped";
   }
@@ -386,14 +365,14 @@ TEST_F(MouseInputTest, TheOpenReferenceTakesThePressDragAndReleaseOverTheWorld) 
 
   // Only hovered there, with the button going up: a release at the hovered place.
   const world::Vec2 close = centre(state_.reference->close_button().rect);
-  hover(state_, screens_, close.x, close.y, {});
+  hover(state_, screens_, close.x, close.y, {}, input_.seconds());
   release(state_, screens_);
   state_.reference->update_demo(input_.seconds());
   EXPECT_EQ(state_.reference->tab(), ReferenceTab::Closed);
 
   // A click without a release (the release went before it) closes nothing.
   open_reference(state_, ReferenceTab::MessageArchive);
-  click(state_, screens_, close.x, close.y, state_.width, state_.height, {});
+  click(state_, screens_, close.x, close.y, state_.width, state_.height, {}, input_.seconds());
   state_.reference->update_demo(input_.seconds());
   EXPECT_EQ(state_.reference->tab(), ReferenceTab::MessageArchive);
 }
@@ -421,8 +400,38 @@ TEST_F(MouseInputTest, TheUnreadNoticeTakesTheHoverAndTheClickOfItsButton) {
 
   ASSERT_TRUE(button.hover.has_value());
   state_.set_screen(MenuScreen::UnlockMenu);
-  follow_front_screen(input_.mouse, state_, screens_);
+  follow_front_screen(input_.mouse, state_, screens_, input_.seconds());
   EXPECT_FALSE(button.hover.has_value()) << "the menu over it took the hover";
+}
+
+// The facility's nodes light under the pointer and a click chooses one; with the inbox open over
+// the map neither happens, and the pointer going elsewhere leaves the node dark.
+TEST_F(MouseInputTest, TheFacilityTakesTheHoverAndTheClickOfItsNodes) {
+  test_support::open_unlocked_facility(state_);
+  const facility::Facility& map = *state_.facility;
+  ASSERT_FALSE(map.nodes.empty());
+  const float shown = map.scroll.value_at(input_.seconds());
+  world::Vec2 at = centre(map.nodes[0].rect);
+  at.y += shown;
+  const auto [x, y] = pixel_of(state_, at);
+  test_support::FacilityWatch facility(state_);
+  input_.move(x, y);
+  EXPECT_EQ(facility.take(), Calls{"lit 0"});
+  input_.down();
+  input_.up();
+  EXPECT_EQ(facility.take(), Calls{"chose 0"}) << "held and let go, and clicked";
+
+  state_.facility->selection.reset();
+  state_.set_screen(MenuScreen::FacilityMenu);
+  follow_front_screen(input_.mouse, state_, screens_, input_.seconds());
+  EXPECT_EQ(facility.take(), Calls{"unlit 0"}) << "the menu over the map took the pointer";
+  state_.set_screen(MenuScreen::World);
+
+  test_support::open_inbox(state_);
+  (void)facility.take();
+  input_.move(x + 1.0, y);
+  click_at(x, y, 1s);
+  EXPECT_EQ(facility.take(), Calls{}) << "the open inbox covers the nodes";
 }
 
 // Which operation of the recorded screens each pointer call reaches; "-" for none of them.
@@ -437,8 +446,9 @@ struct RouteCase {
   const char* click;
 };
 
-std::string only_call(RecordingScreens& screens) {
-  const Calls calls = screens.take();
+std::string only_call(RecordingScreens& screens, test_support::FacilityWatch& facility) {
+  Calls calls = screens.take();
+  for (std::string& change : facility.take()) calls.push_back("facility " + change);
   if (calls.empty()) return "-";
   std::string joined;
   for (const std::string& call : calls) joined += (joined.empty() ? "" : "+") + call;
@@ -466,12 +476,11 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
        },
        false, "vault_hover", "-", "-", "-", "vault_click"},
       {"title", [](S& s, F&) { s.title->showing = true; }, false, "-", "-", "-", "-", "-"},
-      {"facility", [](S& s, F&) { open_facility(s); }, false, "facility_hover",
-       "facility_begin_drag", "facility_drag", "facility_end_drag", "facility_click"},
-      {"facility inbox open", [](S& s, F&) { open_inbox(s); }, false, "facility_hover", "-",
-       "facility_drag", "facility_end_drag", "facility_click"},
-      {"facility message", [](S& s, F&) { show_facility_mail(s); }, false, "facility_hover", "-",
-       "facility_drag", "facility_end_drag", "facility_click"},
+      {"facility", [](S& s, F&) { open_facility(s); }, false, "-", "facility held",
+       "facility dragged", "facility let go", "-"},
+      {"facility inbox open", [](S& s, F&) { open_inbox(s); }, false, "-", "-", "-", "-", "-"},
+      {"facility message", [](S& s, F&) { show_facility_mail(s); }, false, "-", "-", "-", "-",
+       "facility mail"},
       {"world, reference open", [](S& s, F&) { open_reference(s, ReferenceTab::MessageArchive); },
        false, "-", "-", "-", "-", "-"},
       {"world, reference closed", [](S&, F&) {}, false, "-", "-", "-", "-", "-"},
@@ -496,16 +505,18 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
         c.over_panel ? state.code_panel_edge - 1.0F : (state.code_panel_edge + 1.0F) / 2.0F;
     const float y = 0.0F;
     const compute::common::Modifiers held;
-    hover(state, screens, x, y, held);
-    EXPECT_EQ(only_call(screens), c.hover) << "hover";
+    test_support::FacilityWatch facility(state);
+    const double now = 100.0;
+    hover(state, screens, x, y, held, now);
+    EXPECT_EQ(only_call(screens, facility), c.hover) << "hover";
     press(state, screens, x, y, state.width, state.height, held);
-    EXPECT_EQ(only_call(screens), c.press) << "press";
-    drag(state, screens, x, y, state.width, state.height, held);
-    EXPECT_EQ(only_call(screens), c.drag) << "drag";
+    EXPECT_EQ(only_call(screens, facility), c.press) << "press";
+    drag(state, screens, x, y - 0.1F, state.width, state.height, held, now);
+    EXPECT_EQ(only_call(screens, facility), c.drag) << "drag";
     release(state, screens);
-    EXPECT_EQ(only_call(screens), c.release) << "release";
-    click(state, screens, x, y, state.width, state.height, held);
-    EXPECT_EQ(only_call(screens), c.click) << "click";
+    EXPECT_EQ(only_call(screens, facility), c.release) << "release";
+    click(state, screens, x, y, state.width, state.height, held, now);
+    EXPECT_EQ(only_call(screens, facility), c.click) << "click";
   }
 }
 
@@ -536,8 +547,9 @@ TEST_F(MouseInputTest, AClickReachesTheButtonOfTheRecordInFront) {
     common::Button& button = c.button(state);
     ASSERT_LT(button.rect.left, button.rect.right) << "the button is laid out";
     const world::Vec2 at = centre(button.rect);
-    hover(state, screens, at.x, at.y, {});
-    click(state, screens, at.x, at.y, state.width, state.height, {compute::common::Modifier::Alt});
+    hover(state, screens, at.x, at.y, {}, 100.0);
+    click(state, screens, at.x, at.y, state.width, state.height, {compute::common::Modifier::Alt},
+          100.0);
     EXPECT_EQ(button.clicked, compute::common::Modifiers{compute::common::Modifier::Alt}.bits);
   }
 }
@@ -547,7 +559,7 @@ TEST_F(MouseInputTest, AClickOnTheMenuButtonIsUsedUpBeforeTheMenu) {
   common::MenuPage& menu = state_.menus.page(MenuScreen::LevelMenu);
   menu.button(0).rect = state_.menu_button.rect;  // both under the pointer
   const world::Vec2 at = centre(state_.menu_button.rect);
-  click(state_, screens_, at.x, at.y, state_.width, state_.height, {});
+  click(state_, screens_, at.x, at.y, state_.width, state_.height, {}, input_.seconds());
   EXPECT_TRUE(state_.menu_button.clicked.has_value());
   EXPECT_FALSE(menu.button(0).clicked.has_value());
 }
@@ -598,7 +610,7 @@ TEST_F(MouseInputTest, TheCreditsCoverTheWorldForThePointerUntilEscapeEndsThem) 
   (void)screens_.take();
 
   state_.start_credits();
-  follow_front_screen(input_.mouse, state_, screens_);
+  follow_front_screen(input_.mouse, state_, screens_, input_.seconds());
   EXPECT_FALSE(stage.hover.has_value()) << "the credits took the hover";
   state_.enable_user_pan = true;
   const float camera_y = state_.camera_y;
@@ -635,7 +647,7 @@ TEST_F(MouseInputTest, AScreenThatOpensUnderARestingPointerTakesTheHoversOfTheOn
   input_.move(x, y);
   ASSERT_TRUE(run.hover.has_value());
   state_.set_screen(MenuScreen::LevelMenu);  // Escape, say: the pointer does not move
-  follow_front_screen(input_.mouse, state_, screens_);
+  follow_front_screen(input_.mouse, state_, screens_, input_.seconds());
   EXPECT_FALSE(run.hover.has_value());
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,43 +51,7 @@ class RecordingScreens final : public FrontScreens {
   void vault_key() override { calls.emplace_back("vault_key"); }
   void vault_focus_back() override { calls.emplace_back("vault_focus_back"); }
 
-  void facility_hover(float, float, Modifiers) override { calls.emplace_back("facility_hover"); }
-  void facility_begin_drag(float, float, std::uint32_t, std::uint32_t) override {
-    calls.emplace_back("facility_begin_drag");
-  }
-  void facility_drag(float, float, std::uint32_t, std::uint32_t) override {
-    calls.emplace_back("facility_drag");
-  }
-  void facility_end_drag() override { calls.emplace_back("facility_end_drag"); }
-  void facility_click(float, float, Modifiers) override { calls.emplace_back("facility_click"); }
-  void facility_wheel(bool down) override {
-    calls.emplace_back(down ? "facility_wheel_down" : "facility_wheel_up");
-  }
-  void facility_request_inbox_toggle(double) override { calls.emplace_back("inbox_toggle"); }
-  void facility_message_key() override { calls.emplace_back("facility_message_key"); }
-  void facility_select_node() override { calls.emplace_back("facility_select_node"); }
-  void facility_scroll_inbox(ScrollStep step) override {
-    calls.emplace_back("inbox_" + step_name(step));
-  }
-  void facility_focus_next() override { calls.emplace_back("facility_focus_next"); }
-  void facility_focus_previous() override { calls.emplace_back("facility_focus_previous"); }
-
   void credits_ended(double) override { calls.emplace_back("credits_ended"); }
-
- private:
-  static std::string step_name(ScrollStep step) {
-    switch (step) {
-      case ScrollStep::LineUp:
-        return "line_up";
-      case ScrollStep::LineDown:
-        return "line_down";
-      case ScrollStep::PageUp:
-        return "page_up";
-      case ScrollStep::PageDown:
-        return "page_down";
-    }
-    return "?";
-  }
 };
 
 // The screens put in front of the world on the state's own records, as the game shows them.
@@ -96,13 +61,20 @@ inline void show_vault(State& state) {
 inline void open_facility(State& state) {
   state.facility->viewing = true;
 }
+// The facility open with every level's node unlocked.
+inline void open_unlocked_facility(State& state) {
+  open_facility(state);
+  for (common::Button& node : state.facility->nodes) node.hidden = false;
+}
 inline void start_facility_transition(State& state) {
   open_facility(state);
   state.facility->intro_started_at = 1.0;
 }
+// The inbox open over the facility, its mails far taller than the window.
 inline void open_inbox(State& state) {
   open_facility(state);
   state.facility->inbox.button.active = true;
+  state.facility->inbox.extent = {.total_height = 100000.0F, .top = 0.0F};
 }
 inline void show_facility_mail(State& state) {
   open_facility(state);
@@ -131,6 +103,88 @@ inline void open_long_reference(State& state, ReferenceTab tab) {
   state.reference->rebuild(views, state.width, state.height, state.ui_scale, 0);
   open_reference(state, tab);
 }
+
+// What the keys and the pointer leave in the facility's record, to tell what reached it.
+struct FacilityLook {
+  std::optional<std::size_t> chosen;
+  std::vector<std::optional<common::PointerRest>> lit;  // each node's hover
+  bool inbox_open = false;
+  bool inbox_lit = false;
+  std::optional<std::uint32_t> inbox_clicked;
+  std::uint32_t inbox_scroll = 0;
+  std::optional<std::pair<float, float>> held;
+  facility::CompanyScreen mail;
+  facility::Tween glide;
+
+  explicit FacilityLook(const facility::Facility& map)
+      : chosen(map.selection),
+        inbox_open(map.inbox.open()),
+        inbox_lit(map.inbox.button.hover.has_value()),
+        inbox_clicked(map.inbox.button.clicked),
+        inbox_scroll(map.inbox.scroll),
+        mail(map.company),
+        glide(map.scroll) {
+    for (const common::Button& node : map.nodes) lit.push_back(node.hover);
+    if (map.drag) held = std::pair{map.drag->x, map.drag->y};
+  }
+};
+
+// What changed in the facility between two looks, in words: "chose 1", "lit 0" (hovered or
+// focused anew), "unlit 0",
+// "inbox opens", "inbox closes" (its button clicked, so the next turn closes it), "inbox lit",
+// "inbox deeper", "inbox back", "held", "dragged", "let go", "mail" (revealed or acknowledged)
+// and "glides" (the map's scroll moves).
+inline Calls facility_changes(const FacilityLook& before, const FacilityLook& after) {
+  Calls seen;
+  if (after.chosen != before.chosen && after.chosen) {
+    seen.push_back("chose " + std::to_string(*after.chosen));
+  }
+  for (std::size_t i = 0; i < after.lit.size() && i < before.lit.size(); ++i) {
+    if (after.lit[i] != before.lit[i]) {
+      seen.push_back((after.lit[i] ? "lit " : "unlit ") + std::to_string(i));
+    }
+  }
+  if (after.inbox_open != before.inbox_open) {
+    seen.emplace_back(after.inbox_open ? "inbox opens" : "inbox shuts");
+  }
+  if (after.inbox_clicked != before.inbox_clicked && after.inbox_clicked) {
+    seen.emplace_back("inbox closes");
+  }
+  if (after.inbox_lit != before.inbox_lit) {
+    seen.emplace_back(after.inbox_lit ? "inbox lit" : "inbox unlit");
+  }
+  if (after.inbox_scroll != before.inbox_scroll) {
+    seen.emplace_back(after.inbox_scroll > before.inbox_scroll ? "inbox deeper" : "inbox back");
+  }
+  if (after.held && !before.held) {
+    seen.emplace_back("held");
+  } else if (!after.held && before.held) {
+    seen.emplace_back("let go");
+  } else if (after.held != before.held) {
+    seen.emplace_back("dragged");
+  }
+  if (!(after.mail == before.mail)) seen.emplace_back("mail");
+  if (!(after.glide == before.glide)) seen.emplace_back("glides");
+  return seen;
+}
+
+// Watches the facility of a state: what changed since the last look.
+class FacilityWatch {
+ public:
+  explicit FacilityWatch(const State& state) : state_(state), last_(*state.facility) {}
+
+  // The changes since the last call (or the watch's start), forgotten.
+  Calls take() {
+    FacilityLook now(*state_.facility);
+    Calls seen = facility_changes(last_, now);
+    last_ = std::move(now);
+    return seen;
+  }
+
+ private:
+  const State& state_;
+  FacilityLook last_;
+};
 
 // Two levels of two normal stages each, the second with a dark stage too.
 inline constexpr std::string_view k_input_levels =

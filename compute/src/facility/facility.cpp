@@ -363,6 +363,14 @@ void Facility::click_inbox_closed(double now) {
   inbox.button.click_time = now;
 }
 
+void Facility::toggle_inbox(double now) {
+  if (inbox.button.active) {
+    click_inbox_closed(now);
+  } else {
+    inbox.toggle();
+  }
+}
+
 void Facility::scroll_inbox(common::ScrollStep step) {
   using common::ScrollStep;
   if (company.message || !inbox.open()) return;

@@ -1,6 +1,5 @@
 // The screens the input handlers route to besides the menus, the title, the editor panel and the
-// world: the vault cutaway with its company messages, the facility view with its company inbox
-// and the credits' end. Which of
+// world: the vault cutaway with its company messages and the credits' end. Which of
 // them is in front the router reads from the state's one answer to what is in front
 // (`State::screens_in_front`); what the handlers do to them goes through this interface, so the
 // routing stays one piece of code however those records are held; the game binds it to its
@@ -48,32 +47,6 @@ class FrontScreens {
   virtual void vault_key() = 0;
   // Shows the showing message's back button as focused (hovered at time 0, at (0, 0)).
   virtual void vault_focus_back() = 0;
-
-  // --- Facility view ----------------------------------------------------------------------
-  // The pointer moved over the facility.
-  virtual void facility_hover(float x, float y, compute::common::Modifiers modifiers) = 0;
-  // Records the start of a drag across the facility map.
-  virtual void facility_begin_drag(float x, float y, std::uint32_t width, std::uint32_t height) = 0;
-  // Moves the facility drag.
-  virtual void facility_drag(float x, float y, std::uint32_t width, std::uint32_t height) = 0;
-  // Ends the facility drag.
-  virtual void facility_end_drag() = 0;
-  // A click on the facility: nodes, the inbox and its toggle, the company screen.
-  virtual void facility_click(float x, float y, compute::common::Modifiers modifiers) = 0;
-  // One wheel step over the facility.
-  virtual void facility_wheel(bool down) = 0;
-  // Asks the facility to open or close its inbox on its next update (request flag and `now`).
-  virtual void facility_request_inbox_toggle(double now) = 0;
-  // Return on the facility's company message.
-  virtual void facility_message_key() = 0;
-  // Chooses a level node: the hovered one that is not hidden, else the first neither hidden nor
-  // done; the facility opens its level.
-  virtual void facility_select_node() = 0;
-  // Scrolls the open inbox's message, kept between 0 and its largest offset.
-  virtual void facility_scroll_inbox(ScrollStep step) = 0;
-  // Moves the keyboard focus through the level nodes.
-  virtual void facility_focus_next() = 0;
-  virtual void facility_focus_previous() = 0;
 
   // --- Credits --------------------------------------------------------------------------
   // The credits have just been ended early (their time is already up): what follows is what

@@ -8,6 +8,7 @@
 #include "codeinput/code_inputs.hpp"
 #include "input/route.hpp"
 #include "input/screen_gates.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 
@@ -42,7 +43,7 @@ void escape_key(State& state, FrontScreens& screens, double now) {
     return;
   }
   if (front.facility && front.inbox_open) {
-    screens.facility_request_inbox_toggle(now);
+    state.facility->toggle_inbox(now);
     return;
   }
   codeinput::CodeInputs& panel = state.code_inputs();

@@ -63,22 +63,24 @@ void pan(const MouseState& mouse, State& state, WindowPixel to) {
 
 // The pointer's events go to `target` from now on; the screen they went to before loses its
 // hovers.
-void hover_moves_to(MouseState& mouse, State& state, FrontScreens& screens, PointerTarget target) {
+void hover_moves_to(MouseState& mouse, State& state, FrontScreens& screens, PointerTarget target,
+                    double now) {
   if (mouse.hovered && *mouse.hovered != target) {
-    route_to(mouse.hovered->screen, state, screens, PointerCall{.kind = PointerCall::Kind::Leave});
+    route_to(mouse.hovered->screen, state, screens,
+             PointerCall{.kind = PointerCall::Kind::Leave, .now = now});
   }
   mouse.hovered = target;
 }
 
 void moved(MouseState& mouse, State& state, FrontScreens& screens, WindowPixel to,
-           Modifiers modifiers) {
+           Modifiers modifiers, double now) {
   pan(mouse, state, to);
   if (to == mouse.pointer) return;
   mouse.pointer = to;
   const world::Vec2 at = to_gl(state, to);
-  hover_moves_to(mouse, state, screens, pointer_target(state, at.x));
-  hover(state, screens, at.x, at.y, modifiers);
-  drag(state, screens, at.x, at.y, state.width, state.height, modifiers);
+  hover_moves_to(mouse, state, screens, pointer_target(state, at.x), now);
+  hover(state, screens, at.x, at.y, modifiers, now);
+  drag(state, screens, at.x, at.y, state.width, state.height, modifiers, now);
 }
 
 // One wheel step goes to the screen in front, at the pointer; a touchpad's pixel steps do not
@@ -129,7 +131,7 @@ void released(MouseState& mouse, State& state, FrontScreens& screens, Modifiers 
       std::fabs(mouse.last_click_position.y - from->y) <= distance) {
     double_click(state, screens, at.x, at.y, state.width, state.height, modifiers, seconds_of(now));
   }
-  click(state, screens, at.x, at.y, state.width, state.height, modifiers);
+  click(state, screens, at.x, at.y, state.width, state.height, modifiers, seconds_of(now));
   mouse.last_click_position = *from;
   mouse.last_click = now;
 }
@@ -141,7 +143,7 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
                         InputInstant now) {
   if (!state.has_size()) return;
   if (const auto* cursor = std::get_if<compute::common::CursorMoved>(&event)) {
-    moved(mouse, state, screens, {cursor->x, cursor->y}, modifiers);
+    moved(mouse, state, screens, {cursor->x, cursor->y}, modifiers, seconds_of(now));
   } else if (const auto* turned = std::get_if<compute::common::MouseWheel>(&event)) {
     wheel(mouse, state, screens, *turned, seconds_of(now));
   } else if (const auto* button = std::get_if<compute::common::MouseInput>(&event)) {
@@ -158,9 +160,9 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
   }
 }
 
-void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens) {
+void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens, double now) {
   if (!state.has_size()) return;
-  hover_moves_to(mouse, state, screens, pointer_target(state, to_gl(state, mouse.pointer).x));
+  hover_moves_to(mouse, state, screens, pointer_target(state, to_gl(state, mouse.pointer).x), now);
 }
 
 PointerTarget pointer_target(const State& state, float x) {
@@ -185,7 +187,7 @@ world::Vec2 to_gl(const State& state, WindowPixel pixel) {
           static_cast<float>(1.0 - 2.0 * pixel.y / state.height)};
 }
 
-void hover(State& state, FrontScreens& screens, float x, float y, Modifiers modifiers) {
+void hover(State& state, FrontScreens& screens, float x, float y, Modifiers modifiers, double now) {
   // Under the credits the button is let go of, as any hover under a screen that covers it.
   const bool button = menu_button_shown(state);
   state.menu_button.on_hover(button ? x : k_off_window, button ? y : k_off_window, modifiers.bits);
@@ -195,7 +197,8 @@ void hover(State& state, FrontScreens& screens, float x, float y, Modifiers modi
                     .y = y,
                     .width = state.width,
                     .height = state.height,
-                    .modifiers = modifiers});
+                    .modifiers = modifiers,
+                    .now = now});
 }
 
 void press(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
@@ -210,7 +213,7 @@ void press(State& state, FrontScreens& screens, float x, float y, std::uint32_t 
 }
 
 void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-          std::uint32_t height, Modifiers modifiers) {
+          std::uint32_t height, Modifiers modifiers, double now) {
   state.last_pointer = {x, y};
   state.last_pointer_window = {width, height};
   route(state, screens,
@@ -219,7 +222,8 @@ void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t w
                     .y = y,
                     .width = width,
                     .height = height,
-                    .modifiers = modifiers});
+                    .modifiers = modifiers,
+                    .now = now});
 }
 
 void release(State& state, FrontScreens& screens) {
@@ -241,7 +245,7 @@ void double_click(State& state, FrontScreens& screens, float x, float y, std::ui
 }
 
 void click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-           std::uint32_t height, Modifiers modifiers) {
+           std::uint32_t height, Modifiers modifiers, double now) {
   if (menu_button_shown(state) && state.menu_button.click(x, y, modifiers.bits)) return;
   route(state, screens,
         PointerCall{.kind = PointerCall::Kind::Click,
@@ -249,7 +253,8 @@ void click(State& state, FrontScreens& screens, float x, float y, std::uint32_t 
                     .y = y,
                     .width = width,
                     .height = height,
-                    .modifiers = modifiers});
+                    .modifiers = modifiers,
+                    .now = now});
 }
 
 }  // namespace tessarine::compute::input

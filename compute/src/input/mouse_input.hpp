@@ -50,7 +50,7 @@ void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
 // window it is routed to is no longer the one it hovered last, that part loses its hovers, so no
 // button, tooltip or map node stays lit for a pointer that has gone. The new part takes the
 // pointer with its next move.
-void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens);
+void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens, double now);
 
 // Where a pointer at window GL x goes: the screen in front, and on the world screen the part of it
 // under the pointer.
@@ -69,25 +69,25 @@ void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens)
 
 // --- The semantic pointer calls; x, y are window GL coordinates. Each does what every screen
 // shares (the menu button's hover and click, on every screen but the credits) and goes through the
-// one router to the screen in front (route.hpp)
+// one router to the screen in front (route.hpp); `now` is seconds since the start instant
 // ----------------------------------------------------------
 
 // The pointer moved.
 void hover(State& state, FrontScreens& screens, float x, float y,
-           compute::common::Modifiers modifiers);
+           compute::common::Modifiers modifiers, double now);
 // The left button went down.
 void press(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
            std::uint32_t height, compute::common::Modifiers modifiers);
 // The pointer moved, for whatever is being dragged.
 void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-          std::uint32_t height, compute::common::Modifiers modifiers);
+          std::uint32_t height, compute::common::Modifiers modifiers, double now);
 // The left button came up.
 void release(State& state, FrontScreens& screens);
-// A click that followed the previous one closely; `now` is seconds since the start instant.
+// A click that followed the previous one closely.
 void double_click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
                   std::uint32_t height, compute::common::Modifiers modifiers, double now);
 // A release near its press.
 void click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-           std::uint32_t height, compute::common::Modifiers modifiers);
+           std::uint32_t height, compute::common::Modifiers modifiers, double now);
 
 }  // namespace tessarine::compute::input

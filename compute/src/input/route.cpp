@@ -9,6 +9,7 @@
 
 #include "input/screen_gates.hpp"
 #include "input/world_input.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
 
@@ -174,64 +175,63 @@ void TitleInput::operator()(const KeyPress& press) const {
 }
 
 void FacilityInput::operator()(const PointerCall& call) const {
+  facility::Facility& map = *state.facility;
   const ScreensInFront front = state.screens_in_front();
   switch (call.kind) {
     case Kind::Hover:
-      return screens.facility_hover(call.x, call.y, call.modifiers);
+      return map.mouse_move(call.x, call.y, call.modifiers.bits, call.now);
     case Kind::Leave:
-      return screens.facility_hover(k_off_window, k_off_window, {});
+      return map.mouse_move(k_off_window, k_off_window, 0, call.now);
     case Kind::Press:
       // The map is dragged only with neither the mail nor the inbox over it.
       if (!front.company_mail && !front.inbox_open) {
-        screens.facility_begin_drag(call.x, call.y, call.width, call.height);
+        map.press(call.x, call.y, call.width, call.height);
       }
       return;
     case Kind::Drag:
-      return screens.facility_drag(call.x, call.y, call.width, call.height);
+      return map.drag_to(call.x, call.y, call.width, call.height, call.now);
     case Kind::Release:
-      return screens.facility_end_drag();
+      return map.release();
     case Kind::Click:
-      return screens.facility_click(call.x, call.y, call.modifiers);
+      return map.click(call.x, call.y, call.modifiers.bits, call.now);
     case Kind::DoubleClick:
-      if (front.inbox_open) screens.facility_request_inbox_toggle(call.now);
+      if (front.inbox_open) map.toggle_inbox(call.now);
       return;
     case Kind::Wheel:
-      return screens.facility_wheel(call.down);
+      return map.scroll_wheel(call.down, call.now);
   }
 }
 
 void FacilityInput::operator()(const KeyPress& press) const {
+  facility::Facility& map = *state.facility;
   const ScreensInFront front = state.screens_in_front();
   const bool message = front.company_mail;
   const bool inbox = !message && front.inbox_open;
   if (press.confirms_once()) {
-    if (message) {
-      screens.facility_message_key();
-    } else if (!inbox) {
-      screens.facility_select_node();
-    }
+    // The shown mail is acknowledged or revealed, else a level node is chosen.
+    if (message || !inbox) (void)map.activate(press.now);
   } else if (press.once(VirtualKey::F1)) {
-    if (!message) screens.facility_request_inbox_toggle(press.now);
+    if (!message) map.toggle_inbox(press.now);
   } else if (press.is(VirtualKey::PageUp)) {
-    if (inbox) screens.facility_scroll_inbox(ScrollStep::PageUp);
+    if (inbox) map.scroll_inbox(ScrollStep::PageUp);
   } else if (press.is(VirtualKey::PageDown)) {
-    if (inbox) screens.facility_scroll_inbox(ScrollStep::PageDown);
+    if (inbox) map.scroll_inbox(ScrollStep::PageDown);
   } else if (press.is(VirtualKey::Up)) {
     if (inbox) {
-      screens.facility_scroll_inbox(ScrollStep::LineUp);
+      map.scroll_inbox(ScrollStep::LineUp);
     } else {
-      screens.facility_focus_previous();
+      map.focus_previous(press.now);
     }
   } else if (press.is(VirtualKey::Down)) {
     if (inbox) {
-      screens.facility_scroll_inbox(ScrollStep::LineDown);
+      map.scroll_inbox(ScrollStep::LineDown);
     } else {
-      screens.facility_focus_next();
+      map.focus_next(press.now);
     }
   } else if (press.is(VirtualKey::Left)) {
-    screens.facility_focus_previous();
+    map.focus_previous(press.now);
   } else if (press.is(VirtualKey::Right) || press.is(VirtualKey::Tab)) {
-    screens.facility_focus_next();
+    map.focus_next(press.now);
   }
 }
 

@@ -247,7 +247,7 @@ std::optional<bool> ComputeLoop::turn() {
       world::Vec2{static_cast<float>(mouse_.pointer.x), static_cast<float>(mouse_.pointer.y)};
   links.screens = &screens;
   update_state(state_, world_secs_, links, turn_now());
-  input::follow_front_screen(mouse_, state_, *front_screens_);
+  input::follow_front_screen(mouse_, state_, *front_screens_, platform::seconds_since_start());
   if (graphics_info_seen_) {
     sync_sound_disabled();
     state_.update_audio(turn_secs_);

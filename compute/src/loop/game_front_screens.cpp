@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "loop/facility_turn.hpp"
-#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
 
 namespace tessarine::compute::loop {
@@ -26,60 +25,6 @@ void GameFrontScreens::vault_key() {
 
 void GameFrontScreens::vault_focus_back() {
   state_.vault->focus();
-}
-
-void GameFrontScreens::facility_hover(float x, float y, common::Modifiers modifiers) {
-  state_.facility->mouse_move(x, y, modifiers.bits, now_());
-}
-
-void GameFrontScreens::facility_begin_drag(float x, float y, std::uint32_t width,
-                                           std::uint32_t height) {
-  state_.facility->press(x, y, width, height);
-}
-
-void GameFrontScreens::facility_drag(float x, float y, std::uint32_t width, std::uint32_t height) {
-  state_.facility->drag_to(x, y, width, height, now_());
-}
-
-void GameFrontScreens::facility_end_drag() {
-  state_.facility->release();
-}
-
-void GameFrontScreens::facility_click(float x, float y, common::Modifiers modifiers) {
-  state_.facility->click(x, y, modifiers.bits, now_());
-}
-
-void GameFrontScreens::facility_wheel(bool down) {
-  state_.facility->scroll_wheel(down, now_());
-}
-
-void GameFrontScreens::facility_request_inbox_toggle(double now) {
-  facility::Facility& map = *state_.facility;
-  if (map.inbox.button.active) {
-    map.click_inbox_closed(now);
-  } else {
-    map.inbox.toggle();
-  }
-}
-
-void GameFrontScreens::facility_message_key() {
-  (void)state_.facility->activate(now_());
-}
-
-void GameFrontScreens::facility_select_node() {
-  (void)state_.facility->activate(now_());
-}
-
-void GameFrontScreens::facility_scroll_inbox(input::ScrollStep step) {
-  state_.facility->scroll_inbox(step);
-}
-
-void GameFrontScreens::facility_focus_next() {
-  state_.facility->focus_next(now_());
-}
-
-void GameFrontScreens::facility_focus_previous() {
-  state_.facility->focus_previous(now_());
 }
 
 void GameFrontScreens::credits_ended(double now) {

@@ -1,5 +1,5 @@
 // The screens in front of the world as the input handlers reach them, bound to the game state's
-// own records: the ending mails and the facility with its inbox and mail. Compute thread.
+// own records: the ending mails. Compute thread.
 #pragma once
 
 #include <functional>
@@ -19,19 +19,6 @@ class GameFrontScreens final : public input::FrontScreens {
   void vault_click(float x, float y, common::Modifiers modifiers) override;
   void vault_key() override;
   void vault_focus_back() override;
-
-  void facility_hover(float x, float y, common::Modifiers modifiers) override;
-  void facility_begin_drag(float x, float y, std::uint32_t width, std::uint32_t height) override;
-  void facility_drag(float x, float y, std::uint32_t width, std::uint32_t height) override;
-  void facility_end_drag() override;
-  void facility_click(float x, float y, common::Modifiers modifiers) override;
-  void facility_wheel(bool down) override;
-  void facility_request_inbox_toggle(double now) override;
-  void facility_message_key() override;
-  void facility_select_node() override;
-  void facility_scroll_inbox(input::ScrollStep step) override;
-  void facility_focus_next() override;
-  void facility_focus_previous() override;
 
   void credits_ended(double now) override;
 

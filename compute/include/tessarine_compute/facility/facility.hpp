@@ -189,6 +189,10 @@ struct Facility {
   // while it is open. Nothing while the inbox is closed.
   void click_inbox_closed(double now);
 
+  // F1, Escape or a double click over the open inbox: an open inbox closes on the next turn, as
+  // by its button's click; a closed one opens at once.
+  void toggle_inbox(double now);
+
   // Up and Down scroll the open inbox by a line, PageUp and PageDown by the window height;
   // nothing while it is closed or a mail is shown.
   void scroll_inbox(common::ScrollStep step);
