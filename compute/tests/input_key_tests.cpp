@@ -423,7 +423,7 @@ struct ScreenKeyCase {
   Modifiers held;
   std::vector<VirtualKey> keys;  // each pressed and released
   Calls calls;
-  Calls facility{};  // what each key changed in the facility's record, "-" for nothing
+  Calls changes{};  // what each key changed in the facility's or the mails' record, "-" for none
 };
 
 TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
@@ -438,19 +438,10 @@ TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
     show_facility_mail(s);
   };
   const ScreenKeyCase cases[] = {
-      {"vault confirms",
-       vault,
-       {},
-       {K::Return, K::Space, K::A},
-       {"vault_key", "vault_key"},
-       {"-", "-", "-"}},
-      {"vault ctrl+R", vault, k_ctrl, {K::R}, {"vault_key"}, {"-"}},
-      {"vault arrows focus back",
-       vault,
-       {},
-       {K::Left, K::Tab},
-       {"vault_focus_back", "vault_focus_back"},
-       {"-", "-"}},
+      {"vault confirms", vault, {}, {K::Return, K::Space, K::A}, {}, {"mails", "mails", "-"}},
+      {"vault ctrl+R", vault, k_ctrl, {K::R}, {}, {"mails"}},
+      {"vault arrow focuses the back button", vault, {}, {K::Left}, {}, {"mails"}},
+      {"vault Tab focuses the back button", vault, {}, {K::Tab}, {}, {"mails"}},
       {"facility confirms", facility, {}, {K::Return}, {}, {"chose 0"}},
       {"facility arrows",
        [](S& s, F&) { test_support::open_unlocked_facility(s); },
@@ -476,8 +467,8 @@ TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
        },
        {},
        {K::Return},
-       {"vault_key"},
-       {"-"}},
+       {},
+       {"mails"}},
       {"credits take no keys",
        [](S& s, F&) {
          s.credits_left = 2.0;
@@ -506,7 +497,7 @@ TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
       changed.push_back(changes.empty() ? "-" : changes);
     }
     EXPECT_EQ(screens.take(), c.calls);
-    EXPECT_EQ(changed, c.facility);
+    EXPECT_EQ(changed, c.changes);
   }
 }
 

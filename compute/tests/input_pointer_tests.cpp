@@ -434,6 +434,26 @@ TEST_F(MouseInputTest, TheFacilityTakesTheHoverAndTheClickOfItsNodes) {
   EXPECT_EQ(facility.take(), Calls{}) << "the open inbox covers the nodes";
 }
 
+// The ending mails light their back button under the pointer and let it go when the pointer
+// goes elsewhere; a click reveals the rest of the showing mail at once.
+TEST_F(MouseInputTest, TheEndingMailsTakeTheHoverAndTheClick) {
+  show_vault(state_, input_.seconds() - 60.0);  // arrived a minute ago: ready to read
+  const facility::CompanyScreen& first = state_.vault->slots[0];
+  const common::Button& back = first.ack_button;
+  ASSERT_LT(back.rect.left, back.rect.right) << "the back button is laid out";
+  const auto [x, y] = pixel_of(state_, centre(back.rect));
+  input_.move(x, y);
+  EXPECT_TRUE(back.hover.has_value());
+  state_.set_screen(MenuScreen::UnlockMenu);
+  follow_front_screen(input_.mouse, state_, screens_, input_.seconds());
+  EXPECT_FALSE(back.hover.has_value()) << "the menu over them took the pointer";
+  state_.set_screen(MenuScreen::World);
+
+  const std::size_t shown = first.message->revealed.size();
+  click_at(x, y, 1s);
+  EXPECT_GT(first.message->revealed.size(), shown) << "the click revealed more of the mail";
+}
+
 // Which operation of the recorded screens each pointer call reaches; "-" for none of them.
 struct RouteCase {
   const char* name;
@@ -448,7 +468,9 @@ struct RouteCase {
 
 std::string only_call(RecordingScreens& screens, test_support::FacilityWatch& facility) {
   Calls calls = screens.take();
-  for (std::string& change : facility.take()) calls.push_back("facility " + change);
+  for (std::string& change : facility.take()) {
+    calls.push_back(change == "mails" ? "facility mails" : "facility " + change);
+  }
   if (calls.empty()) return "-";
   std::string joined;
   for (const std::string& call : calls) joined += (joined.empty() ? "" : "+") + call;
@@ -467,14 +489,13 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
          open_facility(s);
        },
        false, "-", "-", "-", "-", "-"},
-      {"vault", [](S& s, F&) { show_vault(s); }, false, "vault_hover", "-", "-", "-",
-       "vault_click"},
+      {"vault", [](S& s, F&) { show_vault(s); }, false, "-", "-", "-", "-", "facility mails"},
       {"vault before the title",
        [](S& s, F&) {
          show_vault(s);
          s.title->showing = true;
        },
-       false, "vault_hover", "-", "-", "-", "vault_click"},
+       false, "-", "-", "-", "-", "facility mails"},
       {"title", [](S& s, F&) { s.title->showing = true; }, false, "-", "-", "-", "-", "-"},
       {"facility", [](S& s, F&) { open_facility(s); }, false, "-", "facility held",
        "facility dragged", "facility let go", "-"},

@@ -46,17 +46,13 @@ class RecordingScreens final : public FrontScreens {
   // The calls so far, forgotten.
   Calls take() { return std::exchange(calls, {}); }
 
-  void vault_hover(float, float, Modifiers) override { calls.emplace_back("vault_hover"); }
-  void vault_click(float, float, Modifiers) override { calls.emplace_back("vault_click"); }
-  void vault_key() override { calls.emplace_back("vault_key"); }
-  void vault_focus_back() override { calls.emplace_back("vault_focus_back"); }
-
   void credits_ended(double) override { calls.emplace_back("credits_ended"); }
 };
 
 // The screens put in front of the world on the state's own records, as the game shows them.
-inline void show_vault(State& state) {
-  state.vault->showing = true;
+// The ending mails, the first arriving at `now`.
+inline void show_vault(State& state, double now = 0.0) {
+  state.vault->start(now);
 }
 inline void open_facility(State& state) {
   state.facility->viewing = true;
@@ -168,22 +164,28 @@ inline Calls facility_changes(const FacilityLook& before, const FacilityLook& af
   return seen;
 }
 
-// Watches the facility of a state: what changed since the last look.
+// Watches the facility and the ending mails of a state: what changed since the last look, the
+// facility in the words above and the mails as "mails" (hovered, focused, revealed or
+// acknowledged).
 class FacilityWatch {
  public:
-  explicit FacilityWatch(const State& state) : state_(state), last_(*state.facility) {}
+  explicit FacilityWatch(const State& state)
+      : state_(state), last_(*state.facility), mails_(*state.vault) {}
 
   // The changes since the last call (or the watch's start), forgotten.
   Calls take() {
     FacilityLook now(*state_.facility);
     Calls seen = facility_changes(last_, now);
     last_ = std::move(now);
+    if (!(*state_.vault == mails_)) seen.emplace_back("mails");
+    mails_ = *state_.vault;
     return seen;
   }
 
  private:
   const State& state_;
   FacilityLook last_;
+  facility::VaultScreen mails_;
 };
 
 // Two levels of two normal stages each, the second with a dark stage too.

@@ -1,5 +1,5 @@
 // The screens the input handlers route to besides the menus, the title, the editor panel and the
-// world: the vault cutaway with its company messages and the credits' end. Which of
+// world: the credits' end. Which of
 // them is in front the router reads from the state's one answer to what is in front
 // (`State::screens_in_front`); what the handlers do to them goes through this interface, so the
 // routing stays one piece of code however those records are held; the game binds it to its
@@ -37,16 +37,6 @@ class FrontScreens {
   FrontScreens(const FrontScreens&) = delete;
   FrontScreens& operator=(const FrontScreens&) = delete;
   virtual ~FrontScreens() = default;
-
-  // --- Vault cutaway: company messages shown word by word ---------------------------------
-  // Hovers the back button of each message slot that holds a message, first slot first.
-  virtual void vault_hover(float x, float y, compute::common::Modifiers modifiers) = 0;
-  // A click on the first slot that holds a message: reveals more words or presses its back button.
-  virtual void vault_click(float x, float y, compute::common::Modifiers modifiers) = 0;
-  // Return on the showing message: skips the reveal or acknowledges it.
-  virtual void vault_key() = 0;
-  // Shows the showing message's back button as focused (hovered at time 0, at (0, 0)).
-  virtual void vault_focus_back() = 0;
 
   // --- Credits --------------------------------------------------------------------------
   // The credits have just been ended early (their time is already up): what follows is what

@@ -10,6 +10,7 @@
 #include "input/screen_gates.hpp"
 #include "input/world_input.hpp"
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
 
@@ -117,13 +118,15 @@ void MenuInput::operator()(const KeyPress& press) const {
 }
 
 void EndingInput::operator()(const PointerCall& call) const {
+  facility::VaultScreen& mails = *state.vault;
   switch (call.kind) {
     case Kind::Hover:
-      return screens.vault_hover(call.x, call.y, call.modifiers);
+      return mails.mouse_move(call.x, call.y, call.modifiers.bits);
     case Kind::Leave:
-      return screens.vault_hover(k_off_window, k_off_window, {});
+      return mails.mouse_move(k_off_window, k_off_window, 0);
     case Kind::Click:
-      return screens.vault_click(call.x, call.y, call.modifiers);
+      (void)mails.click(call.x, call.y, call.modifiers.bits, call.now);
+      return;
     case Kind::Press:
     case Kind::Drag:
     case Kind::Release:
@@ -135,9 +138,10 @@ void EndingInput::operator()(const PointerCall& call) const {
 
 void EndingInput::operator()(const KeyPress& press) const {
   if (press.confirms_once()) {
-    screens.vault_key();
+    // Skips the showing mail's reveal or acknowledges it.
+    (void)state.vault->key(press.now);
   } else if (moves_focus(press)) {
-    screens.vault_focus_back();
+    state.vault->focus();
   }
 }
 

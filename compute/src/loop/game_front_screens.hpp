@@ -15,11 +15,6 @@ class GameFrontScreens final : public input::FrontScreens {
  public:
   GameFrontScreens(State& state, std::function<double()> now);
 
-  void vault_hover(float x, float y, common::Modifiers modifiers) override;
-  void vault_click(float x, float y, common::Modifiers modifiers) override;
-  void vault_key() override;
-  void vault_focus_back() override;
-
   void credits_ended(double now) override;
 
  private:
