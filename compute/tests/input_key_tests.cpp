@@ -30,7 +30,6 @@ using test_support::open_facility;
 using test_support::open_inbox;
 using test_support::open_reference;
 using test_support::playing_state;
-using test_support::RecordingScreens;
 using test_support::show_facility_mail;
 using test_support::show_unlock_notice;
 using test_support::show_vault;
@@ -57,8 +56,7 @@ class KeyTest : public testing::Test {
   void with(Modifiers held) { input_.modifiers = held; }
 
   State state_ = playing_state();
-  RecordingScreens screens_;
-  InputDriver input_{state_, screens_};
+  InputDriver input_{state_};
 };
 
 TEST_F(KeyTest, HoldingReturnInAMenuActivatesOnceAndHoldingDownRepeats) {
@@ -188,8 +186,7 @@ TEST_F(KeyTest, AGlobalKeyThatActedReachesNoScreenAfterIt) {
   for (const UsedUpCase& c : cases) {
     SCOPED_TRACE(c.name);
     State state = playing_state();
-    RecordingScreens screens;
-    InputDriver input{state, screens};
+    InputDriver input{state};
     codeinput::TextEntry& text = state.code_inputs().entries.at(CodeableKind::Robot).text;
     text.drag_anchor = codetext::Position{};
     c.setup(state);
@@ -202,43 +199,37 @@ TEST_F(KeyTest, AGlobalKeyThatActedReachesNoScreenAfterIt) {
 
 struct EscapeCase {
   const char* name;
-  std::function<void(State&, RecordingScreens&)> setup;
+  std::function<void(State&)> setup;
   MenuScreen screen;
-  Calls calls;
   Calls facility{};  // what changed in the facility's record
 };
 
 TEST_F(KeyTest, EscapeOpensTheMenuThatFitsTheScreen) {
   using S = State;
-  using F = RecordingScreens;
   const EscapeCase cases[] = {
-      {"world", [](S&, F&) {}, MenuScreen::LevelMenu, {}},
-      {"submenu", [](S& s, F&) { s.set_screen(MenuScreen::VideoMenu); }, MenuScreen::World, {}},
-      {"title", [](S& s, F&) { s.title->showing = true; }, MenuScreen::TitleMenu, {}},
-      {"facility", [](S& s, F&) { open_facility(s); }, MenuScreen::FacilityMenu, {}},
-      {"facility in a cutaway",
-       [](S& s, F&) { start_facility_transition(s); },
-       MenuScreen::World,
-       {}},
-      {"facility inbox", [](S& s, F&) { open_inbox(s); }, MenuScreen::World, {}, {"inbox closes"}},
-      {"unlock screen", [](S& s, F&) { show_unlock_notice(s); }, MenuScreen::UnlockMenu, {}},
-      {"vault", [](S& s, F&) { show_vault(s); }, MenuScreen::UnlockMenu, {}},
+      {"world", [](S&) {}, MenuScreen::LevelMenu, {}},
+      {"submenu", [](S& s) { s.set_screen(MenuScreen::VideoMenu); }, MenuScreen::World, {}},
+      {"title", [](S& s) { s.title->showing = true; }, MenuScreen::TitleMenu, {}},
+      {"facility", [](S& s) { open_facility(s); }, MenuScreen::FacilityMenu, {}},
+      {"facility in a cutaway", [](S& s) { start_facility_transition(s); }, MenuScreen::World, {}},
+      {"facility inbox", [](S& s) { open_inbox(s); }, MenuScreen::World, {"inbox closes"}},
+      {"unlock screen", [](S& s) { show_unlock_notice(s); }, MenuScreen::UnlockMenu, {}},
+      {"vault", [](S& s) { show_vault(s); }, MenuScreen::UnlockMenu, {}},
       {"branch list open",
-       [](S& s, F&) { s.code_inputs().branch_select.open = true; },
+       [](S& s) { s.code_inputs().branch_select.open = true; },
        MenuScreen::World,
        {}},
-      {"credits", [](S& s, F&) { s.credits_left = 3.0; }, MenuScreen::World, {"credits_ended"}},
+      // Cut short, the credits end as when they run out: the map comes up.
+      {"credits", [](S& s) { s.credits_left = 3.0; }, MenuScreen::World, {"opens"}},
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.name);
     State state = playing_state();
-    RecordingScreens screens;
-    InputDriver input{state, screens};
-    c.setup(state, screens);
+    InputDriver input{state};
+    c.setup(state);
     test_support::FacilityWatch facility(state);
     input.key(VirtualKey::Escape);
     EXPECT_EQ(state.menus.screen, c.screen);
-    EXPECT_EQ(screens.take(), c.calls);
     EXPECT_EQ(facility.take(), c.facility);
     EXPECT_FALSE(state.code_inputs().branch_select.open);
     EXPECT_EQ(state.credits_left, 0.0);
@@ -419,72 +410,65 @@ TEST_F(ShortcutTest, AltArrowsScrollTheOpenReference) {
 
 struct ScreenKeyCase {
   const char* name;
-  std::function<void(State&, RecordingScreens&)> setup;
+  std::function<void(State&)> setup;
   Modifiers held;
   std::vector<VirtualKey> keys;  // each pressed and released
-  Calls calls;
-  Calls changes{};  // what each key changed in the facility's or the mails' record, "-" for none
+  Calls changes;  // what each key changed in the facility's or the mails' record, "-" for none
 };
 
 TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
   using S = State;
-  using F = RecordingScreens;
   using K = VirtualKey;
-  const auto vault = [](S& s, F&) { show_vault(s); };
-  const auto facility = [](S& s, F&) { open_facility(s); };
-  const auto inbox = [](S& s, F&) { open_inbox(s); };
-  const auto message = [](S& s, F&) {
+  const auto vault = [](S& s) { show_vault(s); };
+  const auto facility = [](S& s) { open_facility(s); };
+  const auto inbox = [](S& s) { open_inbox(s); };
+  const auto message = [](S& s) {
     open_inbox(s);
     show_facility_mail(s);
   };
   const ScreenKeyCase cases[] = {
-      {"vault confirms", vault, {}, {K::Return, K::Space, K::A}, {}, {"mails", "mails", "-"}},
-      {"vault ctrl+R", vault, k_ctrl, {K::R}, {}, {"mails"}},
-      {"vault arrow focuses the back button", vault, {}, {K::Left}, {}, {"mails"}},
-      {"vault Tab focuses the back button", vault, {}, {K::Tab}, {}, {"mails"}},
-      {"facility confirms", facility, {}, {K::Return}, {}, {"chose 0"}},
+      {"vault confirms", vault, {}, {K::Return, K::Space, K::A}, {"mails", "mails", "-"}},
+      {"vault ctrl+R", vault, k_ctrl, {K::R}, {"mails"}},
+      {"vault arrow focuses the back button", vault, {}, {K::Left}, {"mails"}},
+      {"vault Tab focuses the back button", vault, {}, {K::Tab}, {"mails"}},
+      {"facility confirms", facility, {}, {K::Return}, {"chose 0"}},
       {"facility arrows",
-       [](S& s, F&) { test_support::open_unlocked_facility(s); },
+       [](S& s) { test_support::open_unlocked_facility(s); },
        {},
        {K::Up, K::Down, K::Left, K::Right, K::Tab, K::PageDown},
-       {},
        // One node on this map: each arrow focuses it anew.
        {"lit 0", "lit 0", "lit 0", "lit 0", "lit 0", "-"}},
-      {"facility F1", facility, {}, {K::F1}, {}, {"inbox opens"}},
+      {"facility F1", facility, {}, {K::F1}, {"inbox opens"}},
       {"inbox scrolls",
        inbox,
        {},
        {K::Down, K::Up, K::PageDown, K::PageUp, K::Return},
-       {},
        {"inbox deeper", "inbox back", "inbox deeper", "inbox back", "-"}},
       // Left still moves the focus, which the open inbox holds still: it scrolls nothing.
-      {"inbox left still focuses", inbox, {}, {K::Left}, {}, {"-"}},
-      {"facility message", message, {}, {K::Space, K::F1, K::Up}, {}, {"mail", "-", "mail"}},
+      {"inbox left still focuses", inbox, {}, {K::Left}, {"-"}},
+      {"facility message", message, {}, {K::Space, K::F1, K::Up}, {"mail", "-", "mail"}},
       {"vault before facility",
-       [](S& s, F&) {
+       [](S& s) {
          show_vault(s);
          open_facility(s);
        },
        {},
        {K::Return},
-       {},
        {"mails"}},
       {"credits take no keys",
-       [](S& s, F&) {
+       [](S& s) {
          s.credits_left = 2.0;
          open_facility(s);
        },
        {},
        {K::Return, K::Up},
-       {},
        {"-", "-"}},
   };
   for (const ScreenKeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     State state = playing_state();
-    RecordingScreens screens;
-    InputDriver input{state, screens};
-    c.setup(state, screens);
+    InputDriver input{state};
+    c.setup(state);
     test_support::FacilityWatch watch(state);
     input.modifiers = c.held;
     Calls changed;
@@ -496,7 +480,6 @@ TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
         changes += (changes.empty() ? "" : "+") + change;
       changed.push_back(changes.empty() ? "-" : changes);
     }
-    EXPECT_EQ(screens.take(), c.calls);
     EXPECT_EQ(changed, c.changes);
   }
 }

@@ -24,7 +24,6 @@ using test_support::open_facility;
 using test_support::open_inbox;
 using test_support::open_reference;
 using test_support::playing_state;
-using test_support::RecordingScreens;
 using test_support::show_facility_mail;
 using test_support::show_unlock_notice;
 using test_support::show_vault;
@@ -49,8 +48,7 @@ class MouseInputTest : public testing::Test {
   }
 
   State state_ = playing_state();
-  RecordingScreens screens_;
-  InputDriver input_{state_, screens_};
+  InputDriver input_{state_};
 };
 
 struct DistanceCase {
@@ -200,7 +198,6 @@ TEST_F(MouseInputTest, TheCreditsTakeEveryPointerEventEvenOnTheMenuButton) {
   EXPECT_FALSE(state_.menu_button.clicked.has_value());
   EXPECT_FALSE(state_.menu_button.hover.has_value());
   EXPECT_EQ(facility.take(), Calls{}) << "not even a hover reaches the facility";
-  EXPECT_EQ(screens_.take(), Calls{});
 
   state_.credits_left = 0.0;
   input_.now += 1s;
@@ -243,7 +240,7 @@ TEST_F(MouseInputTest, EveryMoveStoresThePointerForTheTooltips) {
 
 struct WheelCase {
   const char* name;
-  std::function<void(State&, RecordingScreens&)> setup;
+  std::function<void(State&)> setup;
   compute::common::WheelUnit unit;
   const char* scrolls;  // the screen whose record scrolled: "facility", "reference", "notice", "-"
   bool zooms;
@@ -252,57 +249,51 @@ struct WheelCase {
 
 TEST_F(MouseInputTest, TheWheelGoesToTheScreenInFrontAndNeverToAMenu) {
   using compute::common::WheelUnit;
-  const auto none = [](State&, RecordingScreens&) {};
+  const auto none = [](State&) {};
   const WheelCase cases[] = {
       {"world", none, WheelUnit::Lines, "-", true},
       {"touchpad over the world", none, WheelUnit::Pixels, "-", false},
-      {"menu", [](State& s, RecordingScreens&) { s.set_screen(MenuScreen::AudioMenu); },
-       WheelUnit::Lines, "-", false},
-      {"facility", [](State& s, RecordingScreens&) { open_facility(s); }, WheelUnit::Lines,
-       "facility", false},
+      {"menu", [](State& s) { s.set_screen(MenuScreen::AudioMenu); }, WheelUnit::Lines, "-", false},
+      {"facility", [](State& s) { open_facility(s); }, WheelUnit::Lines, "facility", false},
       {"reference",
-       [](State& s, RecordingScreens&) {
-         test_support::open_long_reference(s, ReferenceTab::CodeReference);
-       },
+       [](State& s) { test_support::open_long_reference(s, ReferenceTab::CodeReference); },
        WheelUnit::Lines, "reference", false},
       {"unlock screen",
-       [](State& s, RecordingScreens&) {
+       [](State& s) {
          std::string tall;  // a notice taller than its view
          for (int i = 0; i < 60; ++i) tall += "A paragraph that runs on further than a window.\n\n";
          show_unlock_notice(s, 0.0, false, tall);
        },
        WheelUnit::Lines, "notice", false},
-      {"vault", [](State& s, RecordingScreens&) { show_vault(s); }, WheelUnit::Lines, "-", false},
+      {"vault", [](State& s) { show_vault(s); }, WheelUnit::Lines, "-", false},
       {"title over an open reference",
-       [](State& s, RecordingScreens&) {
+       [](State& s) {
          open_reference(s, ReferenceTab::CodeReference);
          s.title->showing = true;
        },
        WheelUnit::Lines, "-", false},
-      {"credits", [](State& s, RecordingScreens&) { s.credits_left = 1.0; }, WheelUnit::Lines, "-",
-       false},
+      {"credits", [](State& s) { s.credits_left = 1.0; }, WheelUnit::Lines, "-", false},
       {"code panel", none, WheelUnit::Lines, "-", false, true},
       {"code panel under an open reference",
-       [](State& s, RecordingScreens&) { open_reference(s, ReferenceTab::CodeReference); },
-       WheelUnit::Lines, "-", false, true},
-      {"facility over the code panel", [](State& s, RecordingScreens&) { open_facility(s); },
-       WheelUnit::Lines, "facility", false, true},
+       [](State& s) { open_reference(s, ReferenceTab::CodeReference); }, WheelUnit::Lines, "-",
+       false, true},
+      {"facility over the code panel", [](State& s) { open_facility(s); }, WheelUnit::Lines,
+       "facility", false, true},
       {"facility under a menu",
-       [](State& s, RecordingScreens&) {
+       [](State& s) {
          open_facility(s);
          s.set_screen(MenuScreen::AudioMenu);
        },
        WheelUnit::Lines, "-", false},
-      {"facility countdown", [](State& s, RecordingScreens&) { start_facility_transition(s); },
-       WheelUnit::Lines, "facility", false},
+      {"facility countdown", [](State& s) { start_facility_transition(s); }, WheelUnit::Lines,
+       "facility", false},
   };
   for (const WheelCase& c : cases) {
     SCOPED_TRACE(c.name);
     State state = playing_state();
-    RecordingScreens screens;
-    InputDriver input{state, screens};
+    InputDriver input{state};
     state.enable_user_zoom = true;  // the wheel may zoom out past the framed view
-    c.setup(state, screens);
+    c.setup(state);
     input.move(c.over_panel ? panel_px() : world_px(), 540.0);
     state.zoomer->tween.reset();
     const facility::Tween glide = state.facility->scroll;
@@ -365,14 +356,14 @@ TEST_F(MouseInputTest, TheOpenReferenceTakesThePressDragAndReleaseOverTheWorld) 
 
   // Only hovered there, with the button going up: a release at the hovered place.
   const world::Vec2 close = centre(state_.reference->close_button().rect);
-  hover(state_, screens_, close.x, close.y, {}, input_.seconds());
-  release(state_, screens_);
+  hover(state_, close.x, close.y, {}, input_.seconds());
+  release(state_);
   state_.reference->update_demo(input_.seconds());
   EXPECT_EQ(state_.reference->tab(), ReferenceTab::Closed);
 
   // A click without a release (the release went before it) closes nothing.
   open_reference(state_, ReferenceTab::MessageArchive);
-  click(state_, screens_, close.x, close.y, state_.width, state_.height, {}, input_.seconds());
+  click(state_, close.x, close.y, state_.width, state_.height, {}, input_.seconds());
   state_.reference->update_demo(input_.seconds());
   EXPECT_EQ(state_.reference->tab(), ReferenceTab::MessageArchive);
 }
@@ -400,7 +391,7 @@ TEST_F(MouseInputTest, TheUnreadNoticeTakesTheHoverAndTheClickOfItsButton) {
 
   ASSERT_TRUE(button.hover.has_value());
   state_.set_screen(MenuScreen::UnlockMenu);
-  follow_front_screen(input_.mouse, state_, screens_, input_.seconds());
+  follow_front_screen(input_.mouse, state_, input_.seconds());
   EXPECT_FALSE(button.hover.has_value()) << "the menu over it took the hover";
 }
 
@@ -423,7 +414,7 @@ TEST_F(MouseInputTest, TheFacilityTakesTheHoverAndTheClickOfItsNodes) {
 
   state_.facility->selection.reset();
   state_.set_screen(MenuScreen::FacilityMenu);
-  follow_front_screen(input_.mouse, state_, screens_, input_.seconds());
+  follow_front_screen(input_.mouse, state_, input_.seconds());
   EXPECT_EQ(facility.take(), Calls{"unlit 0"}) << "the menu over the map took the pointer";
   state_.set_screen(MenuScreen::World);
 
@@ -445,7 +436,7 @@ TEST_F(MouseInputTest, TheEndingMailsTakeTheHoverAndTheClick) {
   input_.move(x, y);
   EXPECT_TRUE(back.hover.has_value());
   state_.set_screen(MenuScreen::UnlockMenu);
-  follow_front_screen(input_.mouse, state_, screens_, input_.seconds());
+  follow_front_screen(input_.mouse, state_, input_.seconds());
   EXPECT_FALSE(back.hover.has_value()) << "the menu over them took the pointer";
   state_.set_screen(MenuScreen::World);
 
@@ -457,7 +448,7 @@ TEST_F(MouseInputTest, TheEndingMailsTakeTheHoverAndTheClick) {
 // Which operation of the recorded screens each pointer call reaches; "-" for none of them.
 struct RouteCase {
   const char* name;
-  std::function<void(State&, RecordingScreens&)> setup;
+  std::function<void(State&)> setup;
   bool over_panel;
   const char* hover;
   const char* press;
@@ -466,8 +457,8 @@ struct RouteCase {
   const char* click;
 };
 
-std::string only_call(RecordingScreens& screens, test_support::FacilityWatch& facility) {
-  Calls calls = screens.take();
+std::string only_call(test_support::FacilityWatch& facility) {
+  Calls calls;
   for (std::string& change : facility.take()) {
     calls.push_back(change == "mails" ? "facility mails" : "facility " + change);
   }
@@ -479,39 +470,36 @@ std::string only_call(RecordingScreens& screens, test_support::FacilityWatch& fa
 
 TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
   using S = State;
-  using F = RecordingScreens;
   const RouteCase cases[] = {
-      {"menu", [](S& s, F&) { s.set_screen(MenuScreen::LevelMenu); }, false, "-", "-", "-", "-",
-       "-"},
+      {"menu", [](S& s) { s.set_screen(MenuScreen::LevelMenu); }, false, "-", "-", "-", "-", "-"},
       {"menu over the facility",
-       [](S& s, F&) {
+       [](S& s) {
          s.set_screen(MenuScreen::FacilityMenu);
          open_facility(s);
        },
        false, "-", "-", "-", "-", "-"},
-      {"vault", [](S& s, F&) { show_vault(s); }, false, "-", "-", "-", "-", "facility mails"},
+      {"vault", [](S& s) { show_vault(s); }, false, "-", "-", "-", "-", "facility mails"},
       {"vault before the title",
-       [](S& s, F&) {
+       [](S& s) {
          show_vault(s);
          s.title->showing = true;
        },
        false, "-", "-", "-", "-", "facility mails"},
-      {"title", [](S& s, F&) { s.title->showing = true; }, false, "-", "-", "-", "-", "-"},
-      {"facility", [](S& s, F&) { open_facility(s); }, false, "-", "facility held",
-       "facility dragged", "facility let go", "-"},
-      {"facility inbox open", [](S& s, F&) { open_inbox(s); }, false, "-", "-", "-", "-", "-"},
-      {"facility message", [](S& s, F&) { show_facility_mail(s); }, false, "-", "-", "-", "-",
+      {"title", [](S& s) { s.title->showing = true; }, false, "-", "-", "-", "-", "-"},
+      {"facility", [](S& s) { open_facility(s); }, false, "-", "facility held", "facility dragged",
+       "facility let go", "-"},
+      {"facility inbox open", [](S& s) { open_inbox(s); }, false, "-", "-", "-", "-", "-"},
+      {"facility message", [](S& s) { show_facility_mail(s); }, false, "-", "-", "-", "-",
        "facility mail"},
-      {"world, reference open", [](S& s, F&) { open_reference(s, ReferenceTab::MessageArchive); },
+      {"world, reference open", [](S& s) { open_reference(s, ReferenceTab::MessageArchive); },
        false, "-", "-", "-", "-", "-"},
-      {"world, reference closed", [](S&, F&) {}, false, "-", "-", "-", "-", "-"},
-      {"code panel, reference open",
-       [](S& s, F&) { open_reference(s, ReferenceTab::CodeReference); }, true, "-", "-", "-", "-",
-       "-"},
-      {"credits over the world", [](S& s, F&) { s.credits_left = 1.0; }, false, "-", "-", "-", "-",
+      {"world, reference closed", [](S&) {}, false, "-", "-", "-", "-", "-"},
+      {"code panel, reference open", [](S& s) { open_reference(s, ReferenceTab::CodeReference); },
+       true, "-", "-", "-", "-", "-"},
+      {"credits over the world", [](S& s) { s.credits_left = 1.0; }, false, "-", "-", "-", "-",
        "-"},
       {"credits over the facility",
-       [](S& s, F&) {
+       [](S& s) {
          s.credits_left = 1.0;
          open_facility(s);
        },
@@ -520,24 +508,23 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
   for (const RouteCase& c : cases) {
     SCOPED_TRACE(c.name);
     State state = playing_state();
-    RecordingScreens screens;
-    c.setup(state, screens);
+    c.setup(state);
     const float x =
         c.over_panel ? state.code_panel_edge - 1.0F : (state.code_panel_edge + 1.0F) / 2.0F;
     const float y = 0.0F;
     const compute::common::Modifiers held;
     test_support::FacilityWatch facility(state);
     const double now = 100.0;
-    hover(state, screens, x, y, held, now);
-    EXPECT_EQ(only_call(screens, facility), c.hover) << "hover";
-    press(state, screens, x, y, state.width, state.height, held);
-    EXPECT_EQ(only_call(screens, facility), c.press) << "press";
-    drag(state, screens, x, y - 0.1F, state.width, state.height, held, now);
-    EXPECT_EQ(only_call(screens, facility), c.drag) << "drag";
-    release(state, screens);
-    EXPECT_EQ(only_call(screens, facility), c.release) << "release";
-    click(state, screens, x, y, state.width, state.height, held, now);
-    EXPECT_EQ(only_call(screens, facility), c.click) << "click";
+    hover(state, x, y, held, now);
+    EXPECT_EQ(only_call(facility), c.hover) << "hover";
+    press(state, x, y, state.width, state.height, held);
+    EXPECT_EQ(only_call(facility), c.press) << "press";
+    drag(state, x, y - 0.1F, state.width, state.height, held, now);
+    EXPECT_EQ(only_call(facility), c.drag) << "drag";
+    release(state);
+    EXPECT_EQ(only_call(facility), c.release) << "release";
+    click(state, x, y, state.width, state.height, held, now);
+    EXPECT_EQ(only_call(facility), c.click) << "click";
   }
 }
 
@@ -563,14 +550,12 @@ TEST_F(MouseInputTest, AClickReachesTheButtonOfTheRecordInFront) {
   for (const ButtonClickCase& c : cases) {
     SCOPED_TRACE(c.name);
     State state = playing_state();
-    RecordingScreens screens;
     c.setup(state);
     common::Button& button = c.button(state);
     ASSERT_LT(button.rect.left, button.rect.right) << "the button is laid out";
     const world::Vec2 at = centre(button.rect);
-    hover(state, screens, at.x, at.y, {}, 100.0);
-    click(state, screens, at.x, at.y, state.width, state.height, {compute::common::Modifier::Alt},
-          100.0);
+    hover(state, at.x, at.y, {}, 100.0);
+    click(state, at.x, at.y, state.width, state.height, {compute::common::Modifier::Alt}, 100.0);
     EXPECT_EQ(button.clicked, compute::common::Modifiers{compute::common::Modifier::Alt}.bits);
   }
 }
@@ -580,7 +565,7 @@ TEST_F(MouseInputTest, AClickOnTheMenuButtonIsUsedUpBeforeTheMenu) {
   common::MenuPage& menu = state_.menus.page(MenuScreen::LevelMenu);
   menu.button(0).rect = state_.menu_button.rect;  // both under the pointer
   const world::Vec2 at = centre(state_.menu_button.rect);
-  click(state_, screens_, at.x, at.y, state_.width, state_.height, {}, input_.seconds());
+  click(state_, at.x, at.y, state_.width, state_.height, {}, input_.seconds());
   EXPECT_TRUE(state_.menu_button.clicked.has_value());
   EXPECT_FALSE(menu.button(0).clicked.has_value());
 }
@@ -606,8 +591,7 @@ TEST_F(MouseInputTest, CrossingThePanelEdgeLetsGoOfTheButtonLeftBehind) {
   for (const CrossingCase& c : cases) {
     SCOPED_TRACE(c.name);
     State state = playing_state();
-    RecordingScreens screens;
-    InputDriver input{state, screens};
+    InputDriver input{state};
     common::Button& left = c.left(state);
     common::Button& reached = c.reached(state);
     const auto [x0, y0] = pixel_of(state, centre(left.rect));
@@ -622,16 +606,15 @@ TEST_F(MouseInputTest, CrossingThePanelEdgeLetsGoOfTheButtonLeftBehind) {
 
 // The credits roll over the world under a resting pointer: what it lit goes dark, and while they
 // roll neither moves nor clicks reach the world, its buttons or the menu button; Escape ends them
-// and the world takes the pointer again.
+// as when they run out, and the map that comes up takes the pointer.
 TEST_F(MouseInputTest, TheCreditsCoverTheWorldForThePointerUntilEscapeEndsThem) {
   common::Button& stage = state_.world->variant_select.buttons.at(1);
   const auto [x, y] = pixel_of(state_, centre(stage.rect));
   input_.move(x, y);
   ASSERT_TRUE(stage.hover.has_value());
-  (void)screens_.take();
 
   state_.start_credits();
-  follow_front_screen(input_.mouse, state_, screens_, input_.seconds());
+  follow_front_screen(input_.mouse, state_, input_.seconds());
   EXPECT_FALSE(stage.hover.has_value()) << "the credits took the hover";
   state_.enable_user_pan = true;
   const float camera_y = state_.camera_y;
@@ -650,16 +633,16 @@ TEST_F(MouseInputTest, TheCreditsCoverTheWorldForThePointerUntilEscapeEndsThem) 
   EXPECT_FALSE(stage.clicked.has_value());
   EXPECT_FALSE(state_.menu_button.hover.has_value());
   EXPECT_FALSE(state_.menu_button.clicked.has_value());
-  EXPECT_EQ(screens_.take(), Calls{});
+  EXPECT_FALSE(state_.facility->viewing);
 
   input_.tap(compute::common::VirtualKey::Escape);
   EXPECT_EQ(state_.credits_left, 0.0);
-  EXPECT_EQ(screens_.take(), Calls{"credits_ended"});
+  EXPECT_TRUE(state_.facility->viewing) << "the map comes up, as when the credits run out";
   input_.move(x, y);
   input_.down();
+  EXPECT_TRUE(state_.facility->drag.has_value()) << "the map takes the pointer";
   input_.up();
-  EXPECT_TRUE(stage.hover.has_value()) << "the world takes the pointer again";
-  EXPECT_TRUE(stage.clicked.has_value());
+  EXPECT_FALSE(stage.clicked.has_value());
 }
 
 TEST_F(MouseInputTest, AScreenThatOpensUnderARestingPointerTakesTheHoversOfTheOneItCovers) {
@@ -668,7 +651,7 @@ TEST_F(MouseInputTest, AScreenThatOpensUnderARestingPointerTakesTheHoversOfTheOn
   input_.move(x, y);
   ASSERT_TRUE(run.hover.has_value());
   state_.set_screen(MenuScreen::LevelMenu);  // Escape, say: the pointer does not move
-  follow_front_screen(input_.mouse, state_, screens_, input_.seconds());
+  follow_front_screen(input_.mouse, state_, input_.seconds());
   EXPECT_FALSE(run.hover.has_value());
 }
 

@@ -1,7 +1,6 @@
-// Helpers of the input tests: a recording fake of the operations of the screens in front of the
-// world, the screens put in front on the state's own records (which the handlers read through
-// the state's one record of them), a game state with a two-stage level loaded into the editor,
-// and window events fed to the handlers at times the test chooses. Test thread.
+// Helpers of the input tests: the screens put in front on the state's own records (which the
+// handlers read through the state's one record of them), a game state with a two-stage level loaded
+// into the editor, and window events fed to the handlers at times the test chooses. Test thread.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +14,6 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
-#include "input/front_screens.hpp"
 #include "input/keyboard_input.hpp"
 #include "input/mouse_input.hpp"
 #include "tessarine_compute/facility/facility.hpp"
@@ -36,18 +34,6 @@ using compute::common::Modifier;
 using compute::common::Modifiers;
 using compute::common::VirtualKey;
 using Calls = std::vector<std::string>;
-
-// The operations of the screens in front of the world, naming every one the handlers call, in
-// order.
-class RecordingScreens final : public FrontScreens {
- public:
-  Calls calls;
-
-  // The calls so far, forgotten.
-  Calls take() { return std::exchange(calls, {}); }
-
-  void credits_ended(double) override { calls.emplace_back("credits_ended"); }
-};
 
 // The screens put in front of the world on the state's own records, as the game shows them.
 // The ending mails, the first arriving at `now`.
@@ -102,6 +88,7 @@ inline void open_long_reference(State& state, ReferenceTab tab) {
 
 // What the keys and the pointer leave in the facility's record, to tell what reached it.
 struct FacilityLook {
+  bool viewing = false;
   std::optional<std::size_t> chosen;
   std::vector<std::optional<common::PointerRest>> lit;  // each node's hover
   bool inbox_open = false;
@@ -113,7 +100,8 @@ struct FacilityLook {
   facility::Tween glide;
 
   explicit FacilityLook(const facility::Facility& map)
-      : chosen(map.selection),
+      : viewing(map.viewing),
+        chosen(map.selection),
         inbox_open(map.inbox.open()),
         inbox_lit(map.inbox.button.hover.has_value()),
         inbox_clicked(map.inbox.button.clicked),
@@ -125,13 +113,13 @@ struct FacilityLook {
   }
 };
 
-// What changed in the facility between two looks, in words: "chose 1", "lit 0" (hovered or
-// focused anew), "unlit 0",
-// "inbox opens", "inbox closes" (its button clicked, so the next turn closes it), "inbox lit",
-// "inbox deeper", "inbox back", "held", "dragged", "let go", "mail" (revealed or acknowledged)
-// and "glides" (the map's scroll moves).
+// What changed in the facility between two looks, in words: "opens" (the map comes up), "chose 1",
+// "lit 0" (hovered or focused anew), "unlit 0", "inbox opens", "inbox closes" (its button clicked,
+// so the next turn closes it), "inbox lit", "inbox deeper", "inbox back", "held", "dragged", "let
+// go", "mail" (revealed or acknowledged) and "glides" (the map's scroll moves).
 inline Calls facility_changes(const FacilityLook& before, const FacilityLook& after) {
   Calls seen;
+  if (after.viewing != before.viewing) seen.emplace_back(after.viewing ? "opens" : "shuts");
   if (after.chosen != before.chosen && after.chosen) {
     seen.push_back("chose " + std::to_string(*after.chosen));
   }
@@ -214,12 +202,11 @@ inline State playing_state() {
   return state;
 }
 
-// The input handlers over one state and fake, with the time set by the test.
+// The input handlers over one state, with the time set by the test.
 struct InputDriver {
-  InputDriver(State& played, RecordingScreens& fake) : state(played), screens(fake) {}
+  explicit InputDriver(State& played) : state(played) {}
 
   State& state;
-  RecordingScreens& screens;
   compute::common::MemoryClipboard clipboard;
   MouseState mouse;
   HeldKeys held;
@@ -227,8 +214,8 @@ struct InputDriver {
   InputInstant now = std::chrono::seconds(100);
 
   void send(const compute::common::WindowEvent& event) {
-    handle_keyboard_input(held, state, screens, clipboard, event, modifiers, now);
-    handle_mouse_input(mouse, state, screens, event, modifiers, now);
+    handle_keyboard_input(held, state, clipboard, event, modifiers, now);
+    handle_mouse_input(mouse, state, event, modifiers, now);
   }
   void move(double x, double y) { send(compute::common::CursorMoved{x, y}); }
   void left(compute::common::ButtonState button_state) {

@@ -30,7 +30,7 @@ bool moves_focus(const KeyPress& press) {
 }
 
 // The credits: they take every event and do nothing with it, so nothing behind them is hovered,
-// pressed or typed into; Escape, a global key, ends them.
+// pressed or typed into; Escape, a global key, ends them early (`credits_ended`).
 struct CreditsInput : ScreenInput {
   void operator()(const PointerCall& /*call*/) const {}
   void operator()(const KeyPress& /*press*/) const {}
@@ -73,6 +73,13 @@ struct NoticesInput : ScreenInput {
 };
 
 }  // namespace
+
+void credits_ended(State& state, double now) {
+  const ScreensInFront front = state.screens_in_front();
+  if (front.title || front.ending || front.facility) return;
+  // The level just finished shows done on the map.
+  (void)state.facility->enter(state.current_profile(), state.world->levels, now);
+}
 
 void MenuInput::operator()(const PointerCall& call) const {
   if (call.kind == Kind::Leave) {
@@ -317,12 +324,12 @@ static_assert(
 
 }  // namespace
 
-void route_to(FrontScreen screen, State& state, FrontScreens& screens, const InputEvent& event) {
-  k_routes[static_cast<std::size_t>(screen)].handle(ScreenInput{state, screens}, event);
+void route_to(FrontScreen screen, State& state, const InputEvent& event) {
+  k_routes[static_cast<std::size_t>(screen)].handle(ScreenInput{state}, event);
 }
 
-void route(State& state, FrontScreens& screens, const InputEvent& event) {
-  route_to(state.screens_in_front().screen(), state, screens, event);
+void route(State& state, const InputEvent& event) {
+  route_to(state.screens_in_front().screen(), state, event);
 }
 
 }  // namespace tessarine::compute::input

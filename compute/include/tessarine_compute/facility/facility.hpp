@@ -154,6 +154,10 @@ struct Facility {
   // Opens or closes the view.
   void set_open(bool open, double now);
 
+  // Opens the view brought up to date with `progress`, as on every way in; true when it started
+  // an unveil animation.
+  bool enter(const progress::Progress& progress, std::span<const world::Level> levels, double now);
+
   // Once per turn while viewing: the level chosen, a mail acknowledged, or nothing.
   FacilityOutcome take_selection(double now);
 
