@@ -445,7 +445,8 @@ TEST_F(MouseInputTest, TheEndingMailsTakeTheHoverAndTheClick) {
   EXPECT_GT(first.message->revealed.size(), shown) << "the click revealed more of the mail";
 }
 
-// Which operation of the recorded screens each pointer call reaches; "-" for none of them.
+// What each pointer call changes in the records of the screens in front (the facility's in the
+// words of `facility_changes`, "mails" for the ending mails), joined by "+"; "-" for nothing.
 struct RouteCase {
   const char* name;
   std::function<void(State&)> setup;
@@ -457,10 +458,10 @@ struct RouteCase {
   const char* click;
 };
 
-std::string only_call(test_support::FacilityWatch& facility) {
+std::string changes_seen(test_support::FacilityWatch& facility) {
   Calls calls;
   for (std::string& change : facility.take()) {
-    calls.push_back(change == "mails" ? "facility mails" : "facility " + change);
+    calls.push_back(change == "mails" ? change : "facility " + change);
   }
   if (calls.empty()) return "-";
   std::string joined;
@@ -478,13 +479,13 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
          open_facility(s);
        },
        false, "-", "-", "-", "-", "-"},
-      {"vault", [](S& s) { show_vault(s); }, false, "-", "-", "-", "-", "facility mails"},
+      {"vault", [](S& s) { show_vault(s); }, false, "-", "-", "-", "-", "mails"},
       {"vault before the title",
        [](S& s) {
          show_vault(s);
          s.title->showing = true;
        },
-       false, "-", "-", "-", "-", "facility mails"},
+       false, "-", "-", "-", "-", "mails"},
       {"title", [](S& s) { s.title->showing = true; }, false, "-", "-", "-", "-", "-"},
       {"facility", [](S& s) { open_facility(s); }, false, "-", "facility held", "facility dragged",
        "facility let go", "-"},
@@ -516,15 +517,15 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
     test_support::FacilityWatch facility(state);
     const double now = 100.0;
     hover(state, x, y, held, now);
-    EXPECT_EQ(only_call(facility), c.hover) << "hover";
+    EXPECT_EQ(changes_seen(facility), c.hover) << "hover";
     press(state, x, y, state.width, state.height, held);
-    EXPECT_EQ(only_call(facility), c.press) << "press";
+    EXPECT_EQ(changes_seen(facility), c.press) << "press";
     drag(state, x, y - 0.1F, state.width, state.height, held, now);
-    EXPECT_EQ(only_call(facility), c.drag) << "drag";
+    EXPECT_EQ(changes_seen(facility), c.drag) << "drag";
     release(state);
-    EXPECT_EQ(only_call(facility), c.release) << "release";
+    EXPECT_EQ(changes_seen(facility), c.release) << "release";
     click(state, x, y, state.width, state.height, held, now);
-    EXPECT_EQ(only_call(facility), c.click) << "click";
+    EXPECT_EQ(changes_seen(facility), c.click) << "click";
   }
 }
 
