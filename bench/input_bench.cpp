@@ -8,7 +8,6 @@
 
 #include "input/keyboard_input.hpp"
 #include "input/mouse_input.hpp"
-#include "loop/game_front_screens.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 
@@ -20,15 +19,14 @@ constexpr std::size_t k_moves_per_drain = 10'000;
 void BM_PointerMovesInOneDrain(benchmark::State& bench) {
   State state = State::create(1920, 1080, Fullscreen::yes);
   state.apply_style();
-  loop::GameFrontScreens screens(state, [] { return 100.0; });
   compute::common::MemoryClipboard clipboard;
   MouseState mouse;
   HeldKeys held;
   const compute::common::Modifiers modifiers;
   InputInstant now = std::chrono::seconds(100);
   const auto send = [&](const compute::common::WindowEvent& event) {
-    handle_keyboard_input(held, state, screens, clipboard, event, modifiers, now);
-    handle_mouse_input(mouse, state, screens, event, modifiers, now);
+    handle_keyboard_input(held, state, clipboard, event, modifiers, now);
+    handle_mouse_input(mouse, state, event, modifiers, now);
   };
   send(compute::common::CursorMoved{1400.0, 500.0});
   send(compute::common::MouseInput{compute::common::MouseButton::Left,

@@ -16,7 +16,6 @@
 #include "codeinput/code_inputs.hpp"
 #include "input/mouse_input.hpp"
 #include "loop/editor_runs.hpp"
-#include "loop/game_front_screens.hpp"
 #include "loop/panel_turn.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
@@ -177,10 +176,9 @@ TEST_F(PanelTurnTest, TheWheelScrollsANoticeTallerThanItsViewAndNoOther) {
 
   // Wheel steps as the window sends them, through the game's own pointer handler.
   input::MouseState mouse;
-  GameFrontScreens front{state_, [this] { return now_.seconds_since_start; }};
   const auto wheel = [&](double y) {
-    input::handle_mouse_input(mouse, state_, front,
-                              common::MouseWheel{common::WheelUnit::Lines, 0.0, y}, {},
+    input::handle_mouse_input(mouse, state_, common::MouseWheel{common::WheelUnit::Lines, 0.0, y},
+                              {},
                               std::chrono::duration_cast<input::InputInstant>(
                                   std::chrono::duration<double>(now_.seconds_since_start)));
   };

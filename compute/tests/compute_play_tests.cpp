@@ -26,7 +26,6 @@
 #include "kestrel_lang/limits.hpp"
 #include "load_test_support.hpp"
 #include "loop/editor_runs.hpp"
-#include "loop/game_front_screens.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
 #include "platform/channel.hpp"
@@ -103,12 +102,12 @@ class PlayTest : public testing::Test {
   void click_at(double x, double y) {
     const auto at =
         std::chrono::nanoseconds(static_cast<std::int64_t>(now_.seconds_since_start * 1e9));
-    input::handle_mouse_input(mouse_, state_, front_, compute::common::CursorMoved{x, y}, {}, at);
-    input::handle_mouse_input(mouse_, state_, front_,
+    input::handle_mouse_input(mouse_, state_, compute::common::CursorMoved{x, y}, {}, at);
+    input::handle_mouse_input(mouse_, state_,
                               compute::common::MouseInput{compute::common::MouseButton::Left,
                                                           compute::common::ButtonState::Pressed},
                               {}, at);
-    input::handle_mouse_input(mouse_, state_, front_,
+    input::handle_mouse_input(mouse_, state_,
                               compute::common::MouseInput{compute::common::MouseButton::Left,
                                                           compute::common::ButtonState::Released},
                               {}, at);
@@ -118,7 +117,7 @@ class PlayTest : public testing::Test {
   void send_key(const compute::common::WindowEvent& event) {
     const auto at =
         std::chrono::nanoseconds(static_cast<std::int64_t>(now_.seconds_since_start * 1e9));
-    input::handle_keyboard_input(held_, state_, front_, clipboard_, event, {}, at);
+    input::handle_keyboard_input(held_, state_, clipboard_, event, {}, at);
   }
   void tap(compute::common::VirtualKey key) {
     send_key(compute::common::KeyboardInput{key});
@@ -129,7 +128,7 @@ class PlayTest : public testing::Test {
   void key_event(const compute::common::WindowEvent& event, compute::common::Modifiers held = {}) {
     const auto at =
         std::chrono::nanoseconds(static_cast<std::int64_t>(now_.seconds_since_start * 1e9));
-    input::handle_keyboard_input(held_, state_, front_, clipboard_, event, held, at);
+    input::handle_keyboard_input(held_, state_, clipboard_, event, held, at);
   }
 
   // The company mail of level `id` as read, and the inbox laid out with it.
@@ -178,7 +177,6 @@ class PlayTest : public testing::Test {
   input::MouseState mouse_;
   input::HeldKeys held_;
   compute::common::MemoryClipboard clipboard_;
-  GameFrontScreens front_{state_, [this] { return now_.seconds_since_start; }};
 };
 
 TEST_F(PlayTest, TheReferenceProgramSolvesTheFirstLevelAndTheProfileRecordsIt) {

@@ -20,7 +20,6 @@
 #include "input/mouse_input.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/facility_turn.hpp"
-#include "loop/game_front_screens.hpp"
 #include "loop/state_update.hpp"
 #include "platform/clock.hpp"
 #include "play_test_support.hpp"
@@ -84,8 +83,8 @@ class TutorialTurnTest : public testing::Test {
                                                platform::seconds_since_start());
     if (behind.count() > 0.0) std::this_thread::sleep_for(behind);
     const auto at = std::chrono::steady_clock::now() - platform::start_instant();
-    input::handle_keyboard_input(keys_, state_, screens_, clipboard_, event, held, at);
-    input::handle_mouse_input(mouse_, state_, screens_, event, held, at);
+    input::handle_keyboard_input(keys_, state_, clipboard_, event, held, at);
+    input::handle_mouse_input(mouse_, state_, event, held, at);
   }
 
   // A key pressed and released; Return also types a line break, as the window hands it on.
@@ -181,7 +180,6 @@ class TutorialTurnTest : public testing::Test {
   State state_ = State::create(1280, 720, Fullscreen::yes);
   std::unique_ptr<PanelRuns> runs_;
   TurnLinks links_;
-  GameFrontScreens screens_{state_, [this] { return now_.seconds_since_start; }};
   common::MemoryClipboard clipboard_;
   input::HeldKeys keys_;
   input::MouseState mouse_;

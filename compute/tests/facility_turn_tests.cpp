@@ -19,7 +19,6 @@
 #include "input/mouse_input.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/facility_turn.hpp"
-#include "loop/game_front_screens.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
 #include "tessarine_compute/facility/facility.hpp"
@@ -97,8 +96,8 @@ class FacilityTurnTest : public testing::Test {
   void send(const compute::common::WindowEvent& event) {
     const auto at = std::chrono::duration_cast<input::InputInstant>(
         std::chrono::duration<double>(now_.seconds_since_start));
-    input::handle_keyboard_input(held_, state_, front_, clipboard_, event, {}, at);
-    input::handle_mouse_input(mouse_, state_, front_, event, {}, at);
+    input::handle_keyboard_input(held_, state_, clipboard_, event, {}, at);
+    input::handle_mouse_input(mouse_, state_, event, {}, at);
   }
 
   State state_ = State::create(1920, 1080, Fullscreen::yes);
@@ -106,7 +105,6 @@ class FacilityTurnTest : public testing::Test {
   GameScreens screens_{k_start};
   TurnLinks links_;
   world::Now now_{k_start, world::UtcTime{std::chrono::seconds(1'700'000'000)}};
-  GameFrontScreens front_{state_, [this] { return now_.seconds_since_start; }};
   input::MouseState mouse_;
   input::HeldKeys held_;
   compute::common::MemoryClipboard clipboard_;
@@ -371,7 +369,7 @@ TEST_F(FacilityTurnTest, TheNodeClickedToEnterALevelIsNotHoveredWhenTheMapComesB
 
   const auto turn_and_follow = [&] {
     turn();
-    input::follow_front_screen(mouse_, state_, front_);
+    input::follow_front_screen(mouse_, state_, now_.seconds_since_start);
   };
   // The solved first level's node, clicked where it stands.
   const std::size_t first = node_of("9ea0");

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "input_test_support.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -28,7 +30,6 @@ using test_support::open_facility;
 using test_support::open_inbox;
 using test_support::open_reference;
 using test_support::playing_state;
-using test_support::RecordingScreens;
 using test_support::show_facility_mail;
 using test_support::show_unlock_notice;
 using test_support::show_vault;
@@ -55,8 +56,7 @@ class KeyTest : public testing::Test {
   void with(Modifiers held) { input_.modifiers = held; }
 
   State state_ = playing_state();
-  RecordingScreens screens_;
-  InputDriver input_{state_, screens_};
+  InputDriver input_{state_};
 };
 
 TEST_F(KeyTest, HoldingReturnInAMenuActivatesOnceAndHoldingDownRepeats) {
@@ -186,8 +186,7 @@ TEST_F(KeyTest, AGlobalKeyThatActedReachesNoScreenAfterIt) {
   for (const UsedUpCase& c : cases) {
     SCOPED_TRACE(c.name);
     State state = playing_state();
-    RecordingScreens screens;
-    InputDriver input{state, screens};
+    InputDriver input{state};
     codeinput::TextEntry& text = state.code_inputs().entries.at(CodeableKind::Robot).text;
     text.drag_anchor = codetext::Position{};
     c.setup(state);
@@ -200,41 +199,38 @@ TEST_F(KeyTest, AGlobalKeyThatActedReachesNoScreenAfterIt) {
 
 struct EscapeCase {
   const char* name;
-  std::function<void(State&, RecordingScreens&)> setup;
+  std::function<void(State&)> setup;
   MenuScreen screen;
-  Calls calls;
+  Calls facility{};  // what changed in the facility's record
 };
 
 TEST_F(KeyTest, EscapeOpensTheMenuThatFitsTheScreen) {
   using S = State;
-  using F = RecordingScreens;
   const EscapeCase cases[] = {
-      {"world", [](S&, F&) {}, MenuScreen::LevelMenu, {}},
-      {"submenu", [](S& s, F&) { s.set_screen(MenuScreen::VideoMenu); }, MenuScreen::World, {}},
-      {"title", [](S& s, F&) { s.title->showing = true; }, MenuScreen::TitleMenu, {}},
-      {"facility", [](S& s, F&) { open_facility(s); }, MenuScreen::FacilityMenu, {}},
-      {"facility in a cutaway",
-       [](S& s, F&) { start_facility_transition(s); },
-       MenuScreen::World,
-       {}},
-      {"facility inbox", [](S& s, F&) { open_inbox(s); }, MenuScreen::World, {"inbox_toggle"}},
-      {"unlock screen", [](S& s, F&) { show_unlock_notice(s); }, MenuScreen::UnlockMenu, {}},
-      {"vault", [](S& s, F&) { show_vault(s); }, MenuScreen::UnlockMenu, {}},
+      {"world", [](S&) {}, MenuScreen::LevelMenu, {}},
+      {"submenu", [](S& s) { s.set_screen(MenuScreen::VideoMenu); }, MenuScreen::World, {}},
+      {"title", [](S& s) { s.title->showing = true; }, MenuScreen::TitleMenu, {}},
+      {"facility", [](S& s) { open_facility(s); }, MenuScreen::FacilityMenu, {}},
+      {"facility in a cutaway", [](S& s) { start_facility_transition(s); }, MenuScreen::World, {}},
+      {"facility inbox", [](S& s) { open_inbox(s); }, MenuScreen::World, {"inbox closes"}},
+      {"unlock screen", [](S& s) { show_unlock_notice(s); }, MenuScreen::UnlockMenu, {}},
+      {"vault", [](S& s) { show_vault(s); }, MenuScreen::UnlockMenu, {}},
       {"branch list open",
-       [](S& s, F&) { s.code_inputs().branch_select.open = true; },
+       [](S& s) { s.code_inputs().branch_select.open = true; },
        MenuScreen::World,
        {}},
-      {"credits", [](S& s, F&) { s.credits_left = 3.0; }, MenuScreen::World, {"credits_ended"}},
+      // Cut short, the credits end as when they run out: the map comes up.
+      {"credits", [](S& s) { s.credits_left = 3.0; }, MenuScreen::World, {"opens"}},
   };
   for (const EscapeCase& c : cases) {
     SCOPED_TRACE(c.name);
     State state = playing_state();
-    RecordingScreens screens;
-    InputDriver input{state, screens};
-    c.setup(state, screens);
+    InputDriver input{state};
+    c.setup(state);
+    test_support::FacilityWatch facility(state);
     input.key(VirtualKey::Escape);
     EXPECT_EQ(state.menus.screen, c.screen);
-    EXPECT_EQ(screens.take(), c.calls);
+    EXPECT_EQ(facility.take(), c.facility);
     EXPECT_FALSE(state.code_inputs().branch_select.open);
     EXPECT_EQ(state.credits_left, 0.0);
   }
@@ -343,9 +339,8 @@ TEST_F(ShortcutTest, TheReferenceKeysWaitForTheRunsAndToggle) {
     state_ = playing_state();
     c.setup();
     open_reference(state_, c.before);
-    screens_.tab = c.before;
     input_.tap(c.key);
-    EXPECT_EQ(screens_.tab, c.after);
+    EXPECT_EQ(state_.reference->tab(), c.after);
   }
 }
 
@@ -396,89 +391,96 @@ TEST_F(ShortcutTest, AltArrowsStepThroughTheStagesFromTheOneTheCameraHeadsFor) {
 }
 
 TEST_F(ShortcutTest, AltArrowsScrollTheOpenReference) {
-  open_reference(state_, ReferenceTab::CodeReference);
+  test_support::open_long_reference(state_, ReferenceTab::CodeReference);
+  const reference::ReferencePage& page = state_.reference->reference_page();
+  ASSERT_GT(page.max_scroll, 0) << "the page is taller than its view";
   with(k_alt);
-  for (const VirtualKey key :
-       {VirtualKey::Up, VirtualKey::Down, VirtualKey::PageUp, VirtualKey::PageDown}) {
-    input_.tap(key);
-  }
-  EXPECT_EQ(screens_.take(), (Calls{"reference_line_up", "reference_line_down", "reference_page_up",
-                                    "reference_page_down"}));
-  EXPECT_FALSE(state_.world->variant_select.buttons.at(1).clicked.has_value());
+  input_.tap(VirtualKey::Down);
+  const std::int32_t line = page.scroll;
+  EXPECT_GT(line, 0) << "alt+Down scrolls a line down";
+  input_.tap(VirtualKey::Up);
+  EXPECT_EQ(page.scroll, 0) << "alt+Up scrolls it back";
+  input_.tap(VirtualKey::PageDown);
+  EXPECT_GT(page.scroll, std::min(line, page.max_scroll - 1)) << "alt+PageDown, a page";
+  input_.tap(VirtualKey::PageUp);
+  EXPECT_EQ(page.scroll, 0) << "alt+PageUp, a page back";
+  EXPECT_FALSE(state_.world->variant_select.buttons.at(1).clicked.has_value())
+      << "the arrows step through no stage while the reference is open";
 }
 
 struct ScreenKeyCase {
   const char* name;
-  std::function<void(State&, RecordingScreens&)> setup;
+  std::function<void(State&)> setup;
   Modifiers held;
   std::vector<VirtualKey> keys;  // each pressed and released
-  Calls calls;
+  Calls changes;  // what each key changed in the facility's or the mails' record, "-" for none
 };
 
 TEST_F(KeyTest, EachScreenInFrontTakesItsKeys) {
   using S = State;
-  using F = RecordingScreens;
   using K = VirtualKey;
-  const auto vault = [](S& s, F&) { show_vault(s); };
-  const auto facility = [](S& s, F&) { open_facility(s); };
-  const auto inbox = [](S& s, F&) { open_inbox(s); };
-  const auto message = [](S& s, F&) {
+  const auto vault = [](S& s) { show_vault(s); };
+  const auto facility = [](S& s) { open_facility(s); };
+  const auto inbox = [](S& s) { open_inbox(s); };
+  const auto message = [](S& s) {
     open_inbox(s);
     show_facility_mail(s);
   };
   const ScreenKeyCase cases[] = {
-      {"vault confirms", vault, {}, {K::Return, K::Space, K::A}, {"vault_key", "vault_key"}},
-      {"vault ctrl+R", vault, k_ctrl, {K::R}, {"vault_key"}},
-      {"vault arrows focus back",
-       vault,
-       {},
-       {K::Left, K::Tab},
-       {"vault_focus_back", "vault_focus_back"}},
-      {"facility confirms", facility, {}, {K::Return}, {"facility_select_node"}},
+      {"vault confirms", vault, {}, {K::Return, K::Space, K::A}, {"mails", "mails", "-"}},
+      {"vault ctrl+R", vault, k_ctrl, {K::R}, {"mails"}},
+      {"vault arrow focuses the back button", vault, {}, {K::Left}, {"mails"}},
+      {"vault Tab focuses the back button", vault, {}, {K::Tab}, {"mails"}},
+      {"facility confirms", facility, {}, {K::Return}, {"chose 0"}},
       {"facility arrows",
-       facility,
+       [](S& s) { test_support::open_unlocked_facility(s); },
        {},
        {K::Up, K::Down, K::Left, K::Right, K::Tab, K::PageDown},
-       {"facility_focus_previous", "facility_focus_next", "facility_focus_previous",
-        "facility_focus_next", "facility_focus_next"}},
-      {"facility F1", facility, {}, {K::F1}, {"inbox_toggle"}},
+       // One node on this map: each arrow focuses it anew.
+       {"lit 0", "lit 0", "lit 0", "lit 0", "lit 0", "-"}},
+      {"facility F1", facility, {}, {K::F1}, {"inbox opens"}},
       {"inbox scrolls",
        inbox,
        {},
-       {K::Up, K::Down, K::PageUp, K::PageDown, K::Return},
-       {"inbox_line_up", "inbox_line_down", "inbox_page_up", "inbox_page_down"}},
-      {"inbox left still focuses", inbox, {}, {K::Left}, {"facility_focus_previous"}},
-      {"facility message",
-       message,
-       {},
-       {K::Space, K::F1, K::Up},
-       {"facility_message_key", "facility_focus_previous"}},
+       {K::Down, K::Up, K::PageDown, K::PageUp, K::Return},
+       {"inbox deeper", "inbox back", "inbox deeper", "inbox back", "-"}},
+      // Left still moves the focus, which the open inbox holds still: it scrolls nothing.
+      {"inbox left still focuses", inbox, {}, {K::Left}, {"-"}},
+      {"facility message", message, {}, {K::Space, K::F1, K::Up}, {"mail", "-", "mail"}},
       {"vault before facility",
-       [](S& s, F&) {
+       [](S& s) {
          show_vault(s);
          open_facility(s);
        },
        {},
        {K::Return},
-       {"vault_key"}},
+       {"mails"}},
       {"credits take no keys",
-       [](S& s, F&) {
+       [](S& s) {
          s.credits_left = 2.0;
          open_facility(s);
        },
        {},
        {K::Return, K::Up},
-       {}},
+       {"-", "-"}},
   };
   for (const ScreenKeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     State state = playing_state();
-    RecordingScreens screens;
-    InputDriver input{state, screens};
-    c.setup(state, screens);
+    InputDriver input{state};
+    c.setup(state);
+    test_support::FacilityWatch watch(state);
     input.modifiers = c.held;
-    for (const VirtualKey key : c.keys) input.tap(key);
-    EXPECT_EQ(screens.take(), c.calls);
+    Calls changed;
+    for (const VirtualKey key : c.keys) {
+      input.now += 1s;
+      input.tap(key);
+      std::string changes;
+      for (const std::string& change : watch.take())
+        changes += (changes.empty() ? "" : "+") + change;
+      changed.push_back(changes.empty() ? "-" : changes);
+    }
+    EXPECT_EQ(changed, c.changes);
   }
 }
 
@@ -498,23 +500,33 @@ TEST_F(KeyTest, TheTitleTakesItsKeysAndTheEditorNone) {
 }
 
 TEST_F(KeyTest, ReturnOnTheUnlockScreenWaitsUntilTheNoticeWasSeen) {
-  show_unlock_notice(state_);
-  screens_.shown_at = input_.seconds();
-  set_code({""});
-  input_.now += 1s;
-  input_.tap(VirtualKey::Return);
-  EXPECT_TRUE(screens_.take().empty()) << "1 s after the notice appeared";
-  input_.now += 750ms;
-  input_.tap(VirtualKey::Return);
-  EXPECT_EQ(screens_.take(), Calls{"unlock_continue"});
-  input_.type(U'x');
-  input_.tap(VirtualKey::Back);
-  EXPECT_EQ(code(), "") << "nothing reaches the editor";
-
-  screens_.scanning = true;
-  screens_.shown_at = input_.seconds();
-  input_.tap(VirtualKey::Space);
-  EXPECT_EQ(screens_.take(), Calls{"unlock_continue"}) << "no wait while still scanning";
+  struct Case {
+    const char* name;
+    bool skip_scan_phase;
+    InputInstant after;  // since the notice appeared
+    VirtualKey key;
+    bool continues;
+  };
+  const Case cases[] = {
+      {"Return 1 s in", false, 1s, VirtualKey::Return, false},
+      {"Return once scanned", false, 1750ms, VirtualKey::Return, true},
+      {"Space once scanned", false, 1750ms, VirtualKey::Space, true},
+      {"A once scanned", false, 1750ms, VirtualKey::A, false},
+      {"Return 1 s into a notice that skips its scan", true, 1s, VirtualKey::Return, false},
+      {"Space once a skipping notice was seen", true, 1750ms, VirtualKey::Space, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_ = playing_state();
+    set_code({""});
+    show_unlock_notice(state_, input_.seconds(), c.skip_scan_phase);
+    input_.now += c.after;
+    input_.tap(c.key);
+    EXPECT_EQ(state_.info_panel->button().clicked.has_value(), c.continues);
+    input_.type(U'x');
+    input_.tap(VirtualKey::Back);
+    EXPECT_EQ(code(), "") << "nothing reaches the editor";
+  }
 }
 
 TEST_F(KeyTest, GlobalKeysActOnEveryScreen) {

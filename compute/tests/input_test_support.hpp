@@ -1,12 +1,12 @@
-// Helpers of the input tests: a recording fake of the operations of the screens in front of the
-// world, the screens put in front on the state's own records (which the handlers read through
-// the state's one record of them), a game state with a two-stage level loaded into the editor,
-// and window events fed to the handlers at times the test chooses. Test thread.
+// Helpers of the input tests: the screens put in front on the state's own records (which the
+// handlers read through the state's one record of them), a game state with a two-stage level loaded
+// into the editor, and window events fed to the handlers at times the test chooses. Test thread.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
-#include "input/front_screens.hpp"
 #include "input/keyboard_input.hpp"
 #include "input/mouse_input.hpp"
 #include "tessarine_compute/facility/facility.hpp"
@@ -27,6 +26,7 @@
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "world/level_document.hpp"
+#include "world_test_support.hpp"
 
 namespace tessarine::compute::input::test_support {
 
@@ -35,119 +35,146 @@ using compute::common::Modifiers;
 using compute::common::VirtualKey;
 using Calls = std::vector<std::string>;
 
-// The operations of the screens in front of the world, naming every one the handlers call, in
-// order; the unlock notice's timing is what the test sets, the reference tab the last one set.
-class RecordingScreens final : public FrontScreens {
- public:
-  double shown_at = 0.0;
-  bool scanning = false;
-  ReferenceTab tab = ReferenceTab::Closed;
-  Calls calls;
-
-  // The calls so far, forgotten.
-  Calls take() { return std::exchange(calls, {}); }
-
-  void vault_hover(float, float, Modifiers) override { calls.emplace_back("vault_hover"); }
-  void vault_click(float, float, Modifiers) override { calls.emplace_back("vault_click"); }
-  void vault_key() override { calls.emplace_back("vault_key"); }
-  void vault_focus_back() override { calls.emplace_back("vault_focus_back"); }
-
-  void facility_hover(float, float, Modifiers) override { calls.emplace_back("facility_hover"); }
-  void facility_begin_drag(float, float, std::uint32_t, std::uint32_t) override {
-    calls.emplace_back("facility_begin_drag");
-  }
-  void facility_drag(float, float, std::uint32_t, std::uint32_t) override {
-    calls.emplace_back("facility_drag");
-  }
-  void facility_end_drag() override { calls.emplace_back("facility_end_drag"); }
-  void facility_click(float, float, Modifiers) override { calls.emplace_back("facility_click"); }
-  void facility_wheel(bool down) override {
-    calls.emplace_back(down ? "facility_wheel_down" : "facility_wheel_up");
-  }
-  void facility_request_inbox_toggle(double) override { calls.emplace_back("inbox_toggle"); }
-  void facility_message_key() override { calls.emplace_back("facility_message_key"); }
-  void facility_select_node() override { calls.emplace_back("facility_select_node"); }
-  void facility_scroll_inbox(ScrollStep step) override {
-    calls.emplace_back("inbox_" + step_name(step));
-  }
-  void facility_focus_next() override { calls.emplace_back("facility_focus_next"); }
-  void facility_focus_previous() override { calls.emplace_back("facility_focus_previous"); }
-
-  [[nodiscard]] double unlock_shown_at() const override { return shown_at; }
-  [[nodiscard]] bool unlock_scanning() const override { return scanning; }
-  void unlock_hover(float, float, Modifiers) override { calls.emplace_back("unlock_hover"); }
-  void unlock_click(float, float, Modifiers) override { calls.emplace_back("unlock_click"); }
-  void unlock_pointer(float, float) override { calls.emplace_back("unlock_pointer"); }
-  void unlock_continue() override { calls.emplace_back("unlock_continue"); }
-  void unlock_wheel(bool down) override {
-    calls.emplace_back(down ? "unlock_wheel_down" : "unlock_wheel_up");
-  }
-
-  void credits_ended(double) override { calls.emplace_back("credits_ended"); }
-
-  void set_reference_tab(ReferenceTab to) override { tab = to; }
-  void reference_hover(float, float, Modifiers) override { calls.emplace_back("reference_hover"); }
-  void reference_press(float, float, std::uint32_t, std::uint32_t) override {
-    calls.emplace_back("reference_press");
-  }
-  void reference_move(float, float, std::uint32_t, std::uint32_t) override {
-    calls.emplace_back("reference_move");
-  }
-  void reference_release() override { calls.emplace_back("reference_release"); }
-  void reference_click(float, float, Modifiers) override { calls.emplace_back("reference_click"); }
-  void reference_scroll(ScrollStep step) override {
-    calls.emplace_back("reference_" + step_name(step));
-  }
-
- private:
-  static std::string step_name(ScrollStep step) {
-    switch (step) {
-      case ScrollStep::LineUp:
-        return "line_up";
-      case ScrollStep::LineDown:
-        return "line_down";
-      case ScrollStep::PageUp:
-        return "page_up";
-      case ScrollStep::PageDown:
-        return "page_down";
-    }
-    return "?";
-  }
-};
-
 // The screens put in front of the world on the state's own records, as the game shows them.
-inline void show_vault(State& state) {
-  state.vault->showing = true;
+// The ending mails, the first arriving at `now`.
+inline void show_vault(State& state, double now = 0.0) {
+  state.vault->start(now);
 }
 inline void open_facility(State& state) {
   state.facility->viewing = true;
+}
+// The facility open with every level's node unlocked.
+inline void open_unlocked_facility(State& state) {
+  open_facility(state);
+  for (common::Button& node : state.facility->nodes) node.hidden = false;
 }
 inline void start_facility_transition(State& state) {
   open_facility(state);
   state.facility->intro_started_at = 1.0;
 }
+// The inbox open over the facility, its mails far taller than the window.
 inline void open_inbox(State& state) {
   open_facility(state);
   state.facility->inbox.button.active = true;
+  state.facility->inbox.extent = {.total_height = 100000.0F, .top = 0.0F};
 }
 inline void show_facility_mail(State& state) {
   open_facility(state);
   state.facility->company.message = facility::OpenMail{};
 }
-// One unread unlock notice on the information panel.
-inline void show_unlock_notice(State& state) {
+// One unread unlock notice on the information panel, shown from `now`, its body `text`.
+inline void show_unlock_notice(State& state, double now = 0.0, bool skip_scan_phase = false,
+                               std::string text = "lost") {
   const auto notices = std::make_shared<const std::vector<world::LevelUnlock>>(
-      std::vector<world::LevelUnlock>{{world::unlock::FunctionLost{}, "lost"}});
-  state.info_panel->set_scan_progress(notices, 0, false, 1, state.width, state.height,
-                                      state.ui_scale, state.menus.language, 0.0);
+      std::vector<world::LevelUnlock>{{world::unlock::FunctionLost{}, std::move(text)}});
+  state.info_panel->set_scan_progress(notices, 0, skip_scan_phase, 1, state.width, state.height,
+                                      state.ui_scale, state.menus.language, now);
 }
 inline void open_reference(State& state, ReferenceTab tab) {
-  if (tab == ReferenceTab::Closed) {
-    state.reference->close();
-  } else if (state.reference->tab() != tab) {
-    state.reference->toggle(tab);
-  }
+  state.reference->show(tab);
 }
+// The reference open at `tab` with pages taller than their view: a few functions and primers read.
+inline void open_long_reference(State& state, ReferenceTab tab) {
+  namespace unlock = world::unlock;
+  using translation::FunctionDocId;
+  using translation::PrimerId;
+  const std::vector<world::UnlockListView> views{world::read_view(
+      {unlock::Function{FunctionDocId::LeftForward, true},
+       unlock::Function{FunctionDocId::Scan, false}, unlock::Primer{PrimerId::Loops},
+       unlock::Primer{PrimerId::Conditionals}, unlock::Primer{PrimerId::Variables}})};
+  state.reference->rebuild(views, state.width, state.height, state.ui_scale, 0);
+  open_reference(state, tab);
+}
+
+// What the keys and the pointer leave in the facility's record, to tell what reached it.
+struct FacilityLook {
+  bool viewing = false;
+  std::optional<std::size_t> chosen;
+  std::vector<std::optional<common::PointerRest>> lit;  // each node's hover
+  bool inbox_open = false;
+  bool inbox_lit = false;
+  std::optional<std::uint32_t> inbox_clicked;
+  std::uint32_t inbox_scroll = 0;
+  std::optional<std::pair<float, float>> held;
+  facility::CompanyScreen mail;
+  facility::Tween glide;
+
+  explicit FacilityLook(const facility::Facility& map)
+      : viewing(map.viewing),
+        chosen(map.selection),
+        inbox_open(map.inbox.open()),
+        inbox_lit(map.inbox.button.hover.has_value()),
+        inbox_clicked(map.inbox.button.clicked),
+        inbox_scroll(map.inbox.scroll),
+        mail(map.company),
+        glide(map.scroll) {
+    for (const common::Button& node : map.nodes) lit.push_back(node.hover);
+    if (map.drag) held = std::pair{map.drag->x, map.drag->y};
+  }
+};
+
+// What changed in the facility between two looks, in words: "opens" (the map comes up), "chose 1",
+// "lit 0" (hovered or focused anew), "unlit 0", "inbox opens", "inbox closes" (its button clicked,
+// so the next turn closes it), "inbox lit", "inbox deeper", "inbox back", "held", "dragged", "let
+// go", "mail" (revealed or acknowledged) and "glides" (the map's scroll moves).
+inline Calls facility_changes(const FacilityLook& before, const FacilityLook& after) {
+  Calls seen;
+  if (after.viewing != before.viewing) seen.emplace_back(after.viewing ? "opens" : "shuts");
+  if (after.chosen != before.chosen && after.chosen) {
+    seen.push_back("chose " + std::to_string(*after.chosen));
+  }
+  for (std::size_t i = 0; i < after.lit.size() && i < before.lit.size(); ++i) {
+    if (after.lit[i] != before.lit[i]) {
+      seen.push_back((after.lit[i] ? "lit " : "unlit ") + std::to_string(i));
+    }
+  }
+  if (after.inbox_open != before.inbox_open) {
+    seen.emplace_back(after.inbox_open ? "inbox opens" : "inbox shuts");
+  }
+  if (after.inbox_clicked != before.inbox_clicked && after.inbox_clicked) {
+    seen.emplace_back("inbox closes");
+  }
+  if (after.inbox_lit != before.inbox_lit) {
+    seen.emplace_back(after.inbox_lit ? "inbox lit" : "inbox unlit");
+  }
+  if (after.inbox_scroll != before.inbox_scroll) {
+    seen.emplace_back(after.inbox_scroll > before.inbox_scroll ? "inbox deeper" : "inbox back");
+  }
+  if (after.held && !before.held) {
+    seen.emplace_back("held");
+  } else if (!after.held && before.held) {
+    seen.emplace_back("let go");
+  } else if (after.held != before.held) {
+    seen.emplace_back("dragged");
+  }
+  if (!(after.mail == before.mail)) seen.emplace_back("mail");
+  if (!(after.glide == before.glide)) seen.emplace_back("glides");
+  return seen;
+}
+
+// Watches the facility and the ending mails of a state: what changed since the last look, the
+// facility in the words above and the mails as "mails" (hovered, focused, revealed or
+// acknowledged).
+class FacilityWatch {
+ public:
+  explicit FacilityWatch(const State& state)
+      : state_(state), last_(*state.facility), mails_(*state.vault) {}
+
+  // The changes since the last call (or the watch's start), forgotten.
+  Calls take() {
+    FacilityLook now(*state_.facility);
+    Calls seen = facility_changes(last_, now);
+    last_ = std::move(now);
+    if (!(*state_.vault == mails_)) seen.emplace_back("mails");
+    mails_ = *state_.vault;
+    return seen;
+  }
+
+ private:
+  const State& state_;
+  FacilityLook last_;
+  facility::VaultScreen mails_;
+};
 
 // Two levels of two normal stages each, the second with a dark stage too.
 inline constexpr std::string_view k_input_levels =
@@ -175,12 +202,11 @@ inline State playing_state() {
   return state;
 }
 
-// The input handlers over one state and fake, with the time set by the test.
+// The input handlers over one state, with the time set by the test.
 struct InputDriver {
-  InputDriver(State& played, RecordingScreens& fake) : state(played), screens(fake) {}
+  explicit InputDriver(State& played) : state(played) {}
 
   State& state;
-  RecordingScreens& screens;
   compute::common::MemoryClipboard clipboard;
   MouseState mouse;
   HeldKeys held;
@@ -188,8 +214,8 @@ struct InputDriver {
   InputInstant now = std::chrono::seconds(100);
 
   void send(const compute::common::WindowEvent& event) {
-    handle_keyboard_input(held, state, screens, clipboard, event, modifiers, now);
-    handle_mouse_input(mouse, state, screens, event, modifiers, now);
+    handle_keyboard_input(held, state, clipboard, event, modifiers, now);
+    handle_mouse_input(mouse, state, event, modifiers, now);
   }
   void move(double x, double y) { send(compute::common::CursorMoved{x, y}); }
   void left(compute::common::ButtonState button_state) {

@@ -29,7 +29,6 @@ TEST(InputClipboard, PasteCopyAndPasteAgainThroughTheRelayKeepTheLines) {
   std::vector<std::string> second;
   std::thread compute_side([&, relayed = clipboard] {
     compute::State state = compute::input::test_support::playing_state();
-    compute::input::test_support::RecordingScreens screens;
     compute::input::HeldKeys held;
     auto& text = state.code_inputs().entries.at(CodeableKind::Robot).text;
     const auto ctrl = [&](VirtualKey key) {
@@ -37,7 +36,7 @@ TEST(InputClipboard, PasteCopyAndPasteAgainThroughTheRelayKeepTheLines) {
       const auto now = std::chrono::seconds(100);
       for (const auto state_of_key :
            {compute::common::ButtonState::Pressed, compute::common::ButtonState::Released}) {
-        compute::input::handle_keyboard_input(held, state, screens, *relayed,
+        compute::input::handle_keyboard_input(held, state, *relayed,
                                               compute::common::KeyboardInput{key, state_of_key},
                                               held_ctrl, now);
       }

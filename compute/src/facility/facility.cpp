@@ -363,6 +363,22 @@ void Facility::click_inbox_closed(double now) {
   inbox.button.click_time = now;
 }
 
+bool Facility::enter(const progress::Progress& progress, std::span<const world::Level> levels,
+                     double now) {
+  bool unveiling = false;
+  if (laid_out()) unveiling = update_nodes(progress, levels, now);
+  set_open(true, now);
+  return unveiling;
+}
+
+void Facility::toggle_inbox(double now) {
+  if (inbox.button.active) {
+    click_inbox_closed(now);
+  } else {
+    inbox.toggle();
+  }
+}
+
 void Facility::scroll_inbox(common::ScrollStep step) {
   using common::ScrollStep;
   if (company.message || !inbox.open()) return;

@@ -8,6 +8,7 @@
 #include "codeinput/code_inputs.hpp"
 #include "input/route.hpp"
 #include "input/screen_gates.hpp"
+#include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 
@@ -29,12 +30,12 @@ void sync_sound_volumes(State& state) {
 
 // Escape closes the innermost thing open: the credits, a menu, the inbox, the branch list, a
 // completion list; else it opens the menu that fits the screen in front.
-void escape_key(State& state, FrontScreens& screens, double now) {
+void escape_key(State& state, double now) {
   const ScreensInFront front = state.screens_in_front();
   if (front.credits) {
     // Ended early, the credits end as when they run out.
     state.credits_left = 0.0;
-    screens.credits_ended(now);
+    credits_ended(state, now);
     return;
   }
   if (front.menu_open()) {
@@ -42,7 +43,7 @@ void escape_key(State& state, FrontScreens& screens, double now) {
     return;
   }
   if (front.facility && front.inbox_open) {
-    screens.facility_request_inbox_toggle(now);
+    state.facility->toggle_inbox(now);
     return;
   }
   codeinput::CodeInputs& panel = state.code_inputs();
@@ -64,12 +65,12 @@ void escape_key(State& state, FrontScreens& screens, double now) {
 
 // The keys every screen shares. Whether the press acted: a press that did is used up, so what
 // Escape brought to the front never sees the press that brought it.
-bool global_keys(const KeyPress& press, State& state, FrontScreens& screens) {
+bool global_keys(const KeyPress& press, State& state) {
   if (press.once(VirtualKey::M, Modifiers{Modifier::Ctrl})) {
     menu::toggle_mute(state);
     sync_sound_volumes(state);
   } else if (press.once(VirtualKey::Escape)) {
-    escape_key(state, screens, press.now);
+    escape_key(state, press.now);
   } else if (press.once(VirtualKey::F10)) {
     state.show_debug = !state.show_debug;
   } else {
@@ -78,9 +79,8 @@ bool global_keys(const KeyPress& press, State& state, FrontScreens& screens) {
   return true;
 }
 
-void key_pressed(HeldKeys& held, State& state, FrontScreens& screens,
-                 compute::common::Clipboard& clipboard, VirtualKey key, Modifiers modifiers,
-                 double now) {
+void key_pressed(HeldKeys& held, State& state, compute::common::Clipboard& clipboard,
+                 VirtualKey key, Modifiers modifiers, double now) {
   state.last_key_time = now;
   if (state.splash_until && !splash_fading_in(state, now)) {
     // The key only skips the splash; it is not held for the bindings either.
@@ -88,27 +88,26 @@ void key_pressed(HeldKeys& held, State& state, FrontScreens& screens,
     return;
   }
   const KeyPress press{key, modifiers.for_keys(), held.contains(key), now, &clipboard};
-  if (!global_keys(press, state, screens)) route(state, screens, press);
+  if (!global_keys(press, state)) route(state, press);
   held.insert(key);
 }
 
 }  // namespace
 
-void handle_keyboard_input(HeldKeys& held, State& state, FrontScreens& screens,
-                           compute::common::Clipboard& clipboard,
+void handle_keyboard_input(HeldKeys& held, State& state, compute::common::Clipboard& clipboard,
                            const compute::common::WindowEvent& event, Modifiers modifiers,
                            InputInstant now) {
   const double seconds = std::chrono::duration<double>(now).count();
   if (const auto* typed = std::get_if<compute::common::ReceivedCharacter>(&event)) {
     // A character typed with ctrl or logo held is a shortcut's.
     if (modifiers.has(Modifier::Ctrl) || modifiers.has(Modifier::Logo)) return;
-    route(state, screens, TypedChar{typed->character});
+    route(state, TypedChar{typed->character});
   } else if (const auto* key = std::get_if<compute::common::KeyboardInput>(&event)) {
     if (!key->key) return;
     if (key->state == compute::common::ButtonState::Released) {
       held.erase(*key->key);
     } else {
-      key_pressed(held, state, screens, clipboard, *key->key, modifiers, seconds);
+      key_pressed(held, state, clipboard, *key->key, modifiers, seconds);
     }
   } else if (const auto* focus = std::get_if<compute::common::Focused>(&event)) {
     if (!focus->focused) held.clear();

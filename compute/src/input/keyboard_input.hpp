@@ -8,7 +8,6 @@
 
 #include <unordered_set>
 
-#include "input/front_screens.hpp"
 #include "input/mouse_input.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
@@ -23,8 +22,7 @@ using HeldKeys = std::unordered_set<compute::common::VirtualKey>;
 // Takes one window event with the modifiers the loop last received; `now` is the current time.
 // Only keys, typed characters and the focus change are looked at. A lost focus forgets every
 // held key, since their releases go to another window.
-void handle_keyboard_input(HeldKeys& held, State& state, FrontScreens& screens,
-                           compute::common::Clipboard& clipboard,
+void handle_keyboard_input(HeldKeys& held, State& state, compute::common::Clipboard& clipboard,
                            const compute::common::WindowEvent& event,
                            compute::common::Modifiers modifiers, InputInstant now);
 

@@ -23,6 +23,18 @@ double seconds_of(InputInstant instant) {
   return std::chrono::duration<double>(instant).count();
 }
 
+// A semantic pointer call of `kind` at window GL (x, y) in a window of width × height.
+PointerCall pointer_call(PointerCall::Kind kind, float x, float y, std::uint32_t width,
+                         std::uint32_t height, Modifiers modifiers, double now) {
+  return {.kind = kind,
+          .x = x,
+          .y = y,
+          .width = width,
+          .height = height,
+          .modifiers = modifiers,
+          .now = now};
+}
+
 // The rectangle the camera centre may be dragged within: the world's view bounds of the
 // current level at the camera's zoom.
 world::CentreBounds drag_bounds(const State& state) {
@@ -63,44 +75,42 @@ void pan(const MouseState& mouse, State& state, WindowPixel to) {
 
 // The pointer's events go to `target` from now on; the screen they went to before loses its
 // hovers.
-void hover_moves_to(MouseState& mouse, State& state, FrontScreens& screens, PointerTarget target) {
+void hover_moves_to(MouseState& mouse, State& state, PointerTarget target, double now) {
   if (mouse.hovered && *mouse.hovered != target) {
-    route_to(mouse.hovered->screen, state, screens, PointerCall{.kind = PointerCall::Kind::Leave});
+    route_to(mouse.hovered->screen, state,
+             PointerCall{.kind = PointerCall::Kind::Leave, .now = now});
   }
   mouse.hovered = target;
 }
 
-void moved(MouseState& mouse, State& state, FrontScreens& screens, WindowPixel to,
-           Modifiers modifiers) {
+void moved(MouseState& mouse, State& state, WindowPixel to, Modifiers modifiers, double now) {
   pan(mouse, state, to);
   if (to == mouse.pointer) return;
   mouse.pointer = to;
   const world::Vec2 at = to_gl(state, to);
-  hover_moves_to(mouse, state, screens, pointer_target(state, at.x));
-  hover(state, screens, at.x, at.y, modifiers);
-  drag(state, screens, at.x, at.y, state.width, state.height, modifiers);
+  hover_moves_to(mouse, state, pointer_target(state, at.x), now);
+  hover(state, at.x, at.y, modifiers, now);
+  drag(state, at.x, at.y, state.width, state.height, modifiers, now);
 }
 
 // One wheel step goes to the screen in front, at the pointer; a touchpad's pixel steps do not
 // count.
-void wheel(const MouseState& mouse, State& state, FrontScreens& screens,
-           const compute::common::MouseWheel& turned, double now) {
+void wheel(const MouseState& mouse, State& state, const compute::common::MouseWheel& turned,
+           double now) {
   state.last_wheel_time = now;
   const std::optional<bool> down = world::wheel_zoom_out(turned);
   if (!down) return;
   const world::Vec2 at = to_gl(state, mouse.pointer);
-  route(state, screens,
-        PointerCall{.kind = PointerCall::Kind::Wheel,
-                    .x = at.x,
-                    .y = at.y,
-                    .width = state.width,
-                    .height = state.height,
-                    .now = now,
-                    .down = *down});
+  route(state, PointerCall{.kind = PointerCall::Kind::Wheel,
+                           .x = at.x,
+                           .y = at.y,
+                           .width = state.width,
+                           .height = state.height,
+                           .now = now,
+                           .down = *down});
 }
 
-void pressed(MouseState& mouse, State& state, FrontScreens& screens, Modifiers modifiers,
-             double now) {
+void pressed(MouseState& mouse, State& state, Modifiers modifiers, double now) {
   if (state.splash_until && !splash_fading_in(state, now)) {
     // The press only skips the splash: it starts its fade-out and goes no further.
     state.splash_until = now + state.style.splash_fade_s;
@@ -109,16 +119,15 @@ void pressed(MouseState& mouse, State& state, FrontScreens& screens, Modifiers m
   mouse.pressed = mouse.pointer;
   state.zoomer->on_press(state.camera_view(), state.level(), static_cast<float>(mouse.pointer.x));
   const world::Vec2 at = to_gl(state, mouse.pointer);
-  press(state, screens, at.x, at.y, state.width, state.height, modifiers);
+  press(state, at.x, at.y, state.width, state.height, modifiers);
   state.last_click_time = now;
 }
 
-void released(MouseState& mouse, State& state, FrontScreens& screens, Modifiers modifiers,
-              InputInstant now) {
+void released(MouseState& mouse, State& state, Modifiers modifiers, InputInstant now) {
   const std::optional<WindowPixel> from = std::exchange(mouse.pressed, std::nullopt);
   if (!from) return;
   const double distance = click_distance(state);
-  release(state, screens);
+  release(state);
   if (std::fabs(mouse.pointer.x - from->x) > distance ||
       std::fabs(mouse.pointer.y - from->y) > distance) {
     return;
@@ -127,40 +136,39 @@ void released(MouseState& mouse, State& state, FrontScreens& screens, Modifiers 
   if (now - mouse.last_click < k_double_click_time &&
       std::fabs(mouse.last_click_position.x - from->x) <= distance &&
       std::fabs(mouse.last_click_position.y - from->y) <= distance) {
-    double_click(state, screens, at.x, at.y, state.width, state.height, modifiers, seconds_of(now));
+    double_click(state, at.x, at.y, state.width, state.height, modifiers, seconds_of(now));
   }
-  click(state, screens, at.x, at.y, state.width, state.height, modifiers);
+  click(state, at.x, at.y, state.width, state.height, modifiers, seconds_of(now));
   mouse.last_click_position = *from;
   mouse.last_click = now;
 }
 
 }  // namespace
 
-void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
-                        const compute::common::WindowEvent& event, Modifiers modifiers,
-                        InputInstant now) {
+void handle_mouse_input(MouseState& mouse, State& state, const compute::common::WindowEvent& event,
+                        Modifiers modifiers, InputInstant now) {
   if (!state.has_size()) return;
   if (const auto* cursor = std::get_if<compute::common::CursorMoved>(&event)) {
-    moved(mouse, state, screens, {cursor->x, cursor->y}, modifiers);
+    moved(mouse, state, {cursor->x, cursor->y}, modifiers, seconds_of(now));
   } else if (const auto* turned = std::get_if<compute::common::MouseWheel>(&event)) {
-    wheel(mouse, state, screens, *turned, seconds_of(now));
+    wheel(mouse, state, *turned, seconds_of(now));
   } else if (const auto* button = std::get_if<compute::common::MouseInput>(&event)) {
     const bool left = button->button == compute::common::MouseButton::Left;
     if (button->state == compute::common::ButtonState::Pressed) {
       if (left) {
-        pressed(mouse, state, screens, modifiers, seconds_of(now));
+        pressed(mouse, state, modifiers, seconds_of(now));
       } else {
         state.last_click_time = seconds_of(now);
       }
     } else if (left) {
-      released(mouse, state, screens, modifiers, now);
+      released(mouse, state, modifiers, now);
     }
   }
 }
 
-void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens) {
+void follow_front_screen(MouseState& mouse, State& state, double now) {
   if (!state.has_size()) return;
-  hover_moves_to(mouse, state, screens, pointer_target(state, to_gl(state, mouse.pointer).x));
+  hover_moves_to(mouse, state, pointer_target(state, to_gl(state, mouse.pointer).x), now);
 }
 
 PointerTarget pointer_target(const State& state, float x) {
@@ -185,71 +193,41 @@ world::Vec2 to_gl(const State& state, WindowPixel pixel) {
           static_cast<float>(1.0 - 2.0 * pixel.y / state.height)};
 }
 
-void hover(State& state, FrontScreens& screens, float x, float y, Modifiers modifiers) {
+void hover(State& state, float x, float y, Modifiers modifiers, double now) {
   // Under the credits the button is let go of, as any hover under a screen that covers it.
   const bool button = menu_button_shown(state);
   state.menu_button.on_hover(button ? x : k_off_window, button ? y : k_off_window, modifiers.bits);
-  route(state, screens,
-        PointerCall{.kind = PointerCall::Kind::Hover,
-                    .x = x,
-                    .y = y,
-                    .width = state.width,
-                    .height = state.height,
-                    .modifiers = modifiers});
+  route(state,
+        pointer_call(PointerCall::Kind::Hover, x, y, state.width, state.height, modifiers, now));
 }
 
-void press(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-           std::uint32_t height, Modifiers modifiers) {
-  route(state, screens,
-        PointerCall{.kind = PointerCall::Kind::Press,
-                    .x = x,
-                    .y = y,
-                    .width = width,
-                    .height = height,
-                    .modifiers = modifiers});
+void press(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
+           Modifiers modifiers) {
+  route(state, pointer_call(PointerCall::Kind::Press, x, y, width, height, modifiers, 0.0));
 }
 
-void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-          std::uint32_t height, Modifiers modifiers) {
+void drag(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
+          Modifiers modifiers, double now) {
   state.last_pointer = {x, y};
   state.last_pointer_window = {width, height};
-  route(state, screens,
-        PointerCall{.kind = PointerCall::Kind::Drag,
-                    .x = x,
-                    .y = y,
-                    .width = width,
-                    .height = height,
-                    .modifiers = modifiers});
+  route(state, pointer_call(PointerCall::Kind::Drag, x, y, width, height, modifiers, now));
 }
 
-void release(State& state, FrontScreens& screens) {
-  route(state, screens,
+void release(State& state) {
+  route(state,
         PointerCall{
             .kind = PointerCall::Kind::Release, .width = state.width, .height = state.height});
 }
 
-void double_click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-                  std::uint32_t height, Modifiers modifiers, double now) {
-  route(state, screens,
-        PointerCall{.kind = PointerCall::Kind::DoubleClick,
-                    .x = x,
-                    .y = y,
-                    .width = width,
-                    .height = height,
-                    .modifiers = modifiers,
-                    .now = now});
+void double_click(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
+                  Modifiers modifiers, double now) {
+  route(state, pointer_call(PointerCall::Kind::DoubleClick, x, y, width, height, modifiers, now));
 }
 
-void click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-           std::uint32_t height, Modifiers modifiers) {
+void click(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
+           Modifiers modifiers, double now) {
   if (menu_button_shown(state) && state.menu_button.click(x, y, modifiers.bits)) return;
-  route(state, screens,
-        PointerCall{.kind = PointerCall::Kind::Click,
-                    .x = x,
-                    .y = y,
-                    .width = width,
-                    .height = height,
-                    .modifiers = modifiers});
+  route(state, pointer_call(PointerCall::Kind::Click, x, y, width, height, modifiers, now));
 }
 
 }  // namespace tessarine::compute::input

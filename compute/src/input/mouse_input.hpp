@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "input/front_screens.hpp"
+#include "input/route.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/input_event.hpp"
 
@@ -42,15 +42,14 @@ struct MouseState {
 
 // Takes one window event with the modifiers the loop last received; `now` is the current time.
 // Events other than pointer moves, the wheel and pointer buttons change nothing.
-void handle_mouse_input(MouseState& mouse, State& state, FrontScreens& screens,
-                        const compute::common::WindowEvent& event,
+void handle_mouse_input(MouseState& mouse, State& state, const compute::common::WindowEvent& event,
                         compute::common::Modifiers modifiers, InputInstant now);
 
 // Once a turn, after the screens may have changed under a resting pointer: when the part of the
 // window it is routed to is no longer the one it hovered last, that part loses its hovers, so no
 // button, tooltip or map node stays lit for a pointer that has gone. The new part takes the
 // pointer with its next move.
-void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens);
+void follow_front_screen(MouseState& mouse, State& state, double now);
 
 // Where a pointer at window GL x goes: the screen in front, and on the world screen the part of it
 // under the pointer.
@@ -69,25 +68,24 @@ void follow_front_screen(MouseState& mouse, State& state, FrontScreens& screens)
 
 // --- The semantic pointer calls; x, y are window GL coordinates. Each does what every screen
 // shares (the menu button's hover and click, on every screen but the credits) and goes through the
-// one router to the screen in front (route.hpp)
+// one router to the screen in front (route.hpp); `now` is seconds since the start instant
 // ----------------------------------------------------------
 
 // The pointer moved.
-void hover(State& state, FrontScreens& screens, float x, float y,
-           compute::common::Modifiers modifiers);
+void hover(State& state, float x, float y, compute::common::Modifiers modifiers, double now);
 // The left button went down.
-void press(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-           std::uint32_t height, compute::common::Modifiers modifiers);
+void press(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
+           compute::common::Modifiers modifiers);
 // The pointer moved, for whatever is being dragged.
-void drag(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-          std::uint32_t height, compute::common::Modifiers modifiers);
+void drag(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
+          compute::common::Modifiers modifiers, double now);
 // The left button came up.
-void release(State& state, FrontScreens& screens);
-// A click that followed the previous one closely; `now` is seconds since the start instant.
-void double_click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-                  std::uint32_t height, compute::common::Modifiers modifiers, double now);
+void release(State& state);
+// A click that followed the previous one closely.
+void double_click(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
+                  compute::common::Modifiers modifiers, double now);
 // A release near its press.
-void click(State& state, FrontScreens& screens, float x, float y, std::uint32_t width,
-           std::uint32_t height, compute::common::Modifiers modifiers);
+void click(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
+           compute::common::Modifiers modifiers, double now);
 
 }  // namespace tessarine::compute::input

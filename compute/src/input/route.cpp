@@ -9,6 +9,9 @@
 
 #include "input/screen_gates.hpp"
 #include "input/world_input.hpp"
+#include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/facility/vault_screen.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
 
 namespace tessarine::compute::input {
@@ -27,7 +30,7 @@ bool moves_focus(const KeyPress& press) {
 }
 
 // The credits: they take every event and do nothing with it, so nothing behind them is hovered,
-// pressed or typed into; Escape, a global key, ends them.
+// pressed or typed into; Escape, a global key, ends them early (`credits_ended`).
 struct CreditsInput : ScreenInput {
   void operator()(const PointerCall& /*call*/) const {}
   void operator()(const KeyPress& /*press*/) const {}
@@ -70,6 +73,13 @@ struct NoticesInput : ScreenInput {
 };
 
 }  // namespace
+
+void credits_ended(State& state, double now) {
+  const ScreensInFront front = state.screens_in_front();
+  if (front.title || front.ending || front.facility) return;
+  // The level just finished shows done on the map.
+  (void)state.facility->enter(state.current_profile(), state.world->levels, now);
+}
 
 void MenuInput::operator()(const PointerCall& call) const {
   if (call.kind == Kind::Leave) {
@@ -115,13 +125,15 @@ void MenuInput::operator()(const KeyPress& press) const {
 }
 
 void EndingInput::operator()(const PointerCall& call) const {
+  facility::VaultScreen& mails = *state.vault;
   switch (call.kind) {
     case Kind::Hover:
-      return screens.vault_hover(call.x, call.y, call.modifiers);
+      return mails.mouse_move(call.x, call.y, call.modifiers.bits);
     case Kind::Leave:
-      return screens.vault_hover(k_off_window, k_off_window, {});
+      return mails.mouse_move(k_off_window, k_off_window, 0);
     case Kind::Click:
-      return screens.vault_click(call.x, call.y, call.modifiers);
+      (void)mails.click(call.x, call.y, call.modifiers.bits, call.now);
+      return;
     case Kind::Press:
     case Kind::Drag:
     case Kind::Release:
@@ -133,9 +145,10 @@ void EndingInput::operator()(const PointerCall& call) const {
 
 void EndingInput::operator()(const KeyPress& press) const {
   if (press.confirms_once()) {
-    screens.vault_key();
+    // Skips the showing mail's reveal or acknowledges it.
+    (void)state.vault->key(press.now);
   } else if (moves_focus(press)) {
-    screens.vault_focus_back();
+    state.vault->focus();
   }
 }
 
@@ -173,83 +186,84 @@ void TitleInput::operator()(const KeyPress& press) const {
 }
 
 void FacilityInput::operator()(const PointerCall& call) const {
+  facility::Facility& map = *state.facility;
   const ScreensInFront front = state.screens_in_front();
   switch (call.kind) {
     case Kind::Hover:
-      return screens.facility_hover(call.x, call.y, call.modifiers);
+      return map.mouse_move(call.x, call.y, call.modifiers.bits, call.now);
     case Kind::Leave:
-      return screens.facility_hover(k_off_window, k_off_window, {});
+      return map.mouse_move(k_off_window, k_off_window, 0, call.now);
     case Kind::Press:
       // The map is dragged only with neither the mail nor the inbox over it.
       if (!front.company_mail && !front.inbox_open) {
-        screens.facility_begin_drag(call.x, call.y, call.width, call.height);
+        map.press(call.x, call.y, call.width, call.height);
       }
       return;
     case Kind::Drag:
-      return screens.facility_drag(call.x, call.y, call.width, call.height);
+      return map.drag_to(call.x, call.y, call.width, call.height, call.now);
     case Kind::Release:
-      return screens.facility_end_drag();
+      return map.release();
     case Kind::Click:
-      return screens.facility_click(call.x, call.y, call.modifiers);
+      return map.click(call.x, call.y, call.modifiers.bits, call.now);
     case Kind::DoubleClick:
-      if (front.inbox_open) screens.facility_request_inbox_toggle(call.now);
+      if (front.inbox_open) map.toggle_inbox(call.now);
       return;
     case Kind::Wheel:
-      return screens.facility_wheel(call.down);
+      return map.scroll_wheel(call.down, call.now);
   }
 }
 
 void FacilityInput::operator()(const KeyPress& press) const {
+  facility::Facility& map = *state.facility;
   const ScreensInFront front = state.screens_in_front();
   const bool message = front.company_mail;
   const bool inbox = !message && front.inbox_open;
   if (press.confirms_once()) {
-    if (message) {
-      screens.facility_message_key();
-    } else if (!inbox) {
-      screens.facility_select_node();
-    }
+    // The shown mail is acknowledged or revealed, else a level node is chosen.
+    if (message || !inbox) (void)map.activate(press.now);
   } else if (press.once(VirtualKey::F1)) {
-    if (!message) screens.facility_request_inbox_toggle(press.now);
+    if (!message) map.toggle_inbox(press.now);
   } else if (press.is(VirtualKey::PageUp)) {
-    if (inbox) screens.facility_scroll_inbox(ScrollStep::PageUp);
+    if (inbox) map.scroll_inbox(ScrollStep::PageUp);
   } else if (press.is(VirtualKey::PageDown)) {
-    if (inbox) screens.facility_scroll_inbox(ScrollStep::PageDown);
+    if (inbox) map.scroll_inbox(ScrollStep::PageDown);
   } else if (press.is(VirtualKey::Up)) {
     if (inbox) {
-      screens.facility_scroll_inbox(ScrollStep::LineUp);
+      map.scroll_inbox(ScrollStep::LineUp);
     } else {
-      screens.facility_focus_previous();
+      map.focus_previous(press.now);
     }
   } else if (press.is(VirtualKey::Down)) {
     if (inbox) {
-      screens.facility_scroll_inbox(ScrollStep::LineDown);
+      map.scroll_inbox(ScrollStep::LineDown);
     } else {
-      screens.facility_focus_next();
+      map.focus_next(press.now);
     }
   } else if (press.is(VirtualKey::Left)) {
-    screens.facility_focus_previous();
+    map.focus_previous(press.now);
   } else if (press.is(VirtualKey::Right) || press.is(VirtualKey::Tab)) {
-    screens.facility_focus_next();
+    map.focus_next(press.now);
   }
 }
 
 void NoticesInput::operator()(const PointerCall& call) const {
+  reference::InfoPanel& panel = *state.info_panel;
   switch (call.kind) {
     case Kind::Hover:
-      return screens.unlock_hover(call.x, call.y, call.modifiers);
+      return panel.hover(call.x, call.y, call.modifiers.bits);
     case Kind::Leave:
-      return screens.unlock_hover(k_off_window, k_off_window, {});
+      return panel.hover(k_off_window, k_off_window, 0);
     case Kind::Drag: {
       // The panel follows the pointer in pixels from the window's top left.
       const auto w = static_cast<float>(call.width);
       const auto h = static_cast<float>(call.height);
-      return screens.unlock_pointer((call.x + 1.0F) * 0.5F * w, h - (call.y + 1.0F) * 0.5F * h);
+      return panel.pointer_at((call.x + 1.0F) * 0.5F * w, h - (call.y + 1.0F) * 0.5F * h);
     }
     case Kind::Click:
-      return screens.unlock_click(call.x, call.y, call.modifiers);
+      (void)panel.click(call.x, call.y, call.modifiers.bits);
+      return;
     case Kind::Wheel:
-      return screens.unlock_wheel(call.down);
+      return panel.scroll_wheel(call.down);
     case Kind::Press:
     case Kind::Release:
     case Kind::DoubleClick:
@@ -258,10 +272,12 @@ void NoticesInput::operator()(const PointerCall& call) const {
 }
 
 void NoticesInput::operator()(const KeyPress& press) const {
+  reference::InfoPanel& panel = *state.info_panel;
+  const double scanning_s = state.style.unlock_scanning_duration;
   // The notice must have been seen for a moment before a key can dismiss it.
-  const bool ready = screens.unlock_scanning() ||
-                     press.now - screens.unlock_shown_at() >= state.style.unlock_scanning_duration;
-  if (ready && press.confirms_once()) screens.unlock_continue();
+  const bool ready =
+      panel.scanning(press.now, scanning_s) || press.now - panel.scan_start() >= scanning_s;
+  if (ready && press.confirms_once()) (void)panel.acknowledge_key(press.now, scanning_s);
 }
 
 bool KeyPress::confirms_once() const {
@@ -308,12 +324,12 @@ static_assert(
 
 }  // namespace
 
-void route_to(FrontScreen screen, State& state, FrontScreens& screens, const InputEvent& event) {
-  k_routes[static_cast<std::size_t>(screen)].handle(ScreenInput{state, screens}, event);
+void route_to(FrontScreen screen, State& state, const InputEvent& event) {
+  k_routes[static_cast<std::size_t>(screen)].handle(ScreenInput{state}, event);
 }
 
-void route(State& state, FrontScreens& screens, const InputEvent& event) {
-  route_to(state.screens_in_front().screen(), state, screens, event);
+void route(State& state, const InputEvent& event) {
+  route_to(state.screens_in_front().screen(), state, event);
 }
 
 }  // namespace tessarine::compute::input

@@ -8,12 +8,28 @@
 #include <cstdint>
 #include <variant>
 
-#include "input/front_screens.hpp"
+#include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_compute_common/input_event.hpp"
 
 namespace tessarine::compute::input {
+
+// One keyboard step through a scrolled text: a line or a page, up or down.
+using common::ScrollStep;
+
+// The part of the world screen under the pointer: the code panel, the open reference panel over
+// the world, or the world with its buttons.
+enum class WorldPart : std::uint8_t { CodePanel, Reference, Buttons };
+
+// Where the pointer's events go: the screen in front and, on the world screen, the part of it
+// under the pointer (`Buttons` on every other screen).
+struct PointerTarget {
+  FrontScreen screen = FrontScreen::World;
+  WorldPart part = WorldPart::Buttons;
+
+  friend bool operator==(const PointerTarget&, const PointerTarget&) = default;
+};
 
 // A point off the window, where every hover test misses: what lets go of the pointer hovers it.
 inline constexpr float k_off_window = -2.0F;
@@ -63,9 +79,14 @@ struct TypedChar {
 using InputEvent = std::variant<PointerCall, KeyPress, TypedChar>;
 
 // Hands `event` to the handler of `screen`.
-void route_to(FrontScreen screen, State& state, FrontScreens& screens, const InputEvent& event);
+void route_to(FrontScreen screen, State& state, const InputEvent& event);
 
 // Hands `event` to the screen in front now.
-void route(State& state, FrontScreens& screens, const InputEvent& event);
+void route(State& state, const InputEvent& event);
+
+// The credits have ended, run out or cut short: with nothing else in front of the level (the
+// title, the ending mails, the map) the map opens at `now`, brought up to date as on every other
+// way in.
+void credits_ended(State& state, double now);
 
 }  // namespace tessarine::compute::input

@@ -10,6 +10,7 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "input/screen_gates.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
 
@@ -118,9 +119,8 @@ std::optional<std::size_t> stage_digit(VirtualKey key) {
 }
 
 // Opens `tab`, or closes the panel when `tab` is the open one.
-void toggle_reference(const State& state, FrontScreens& screens, ReferenceTab tab) {
-  screens.set_reference_tab(state.screens_in_front().reference_tab == tab ? ReferenceTab::Closed
-                                                                          : tab);
+void toggle_reference(State& state, ReferenceTab tab) {
+  state.reference->show(state.screens_in_front().reference_tab == tab ? ReferenceTab::Closed : tab);
 }
 
 // The text entry the panel's focus names, if there is one.
@@ -131,7 +131,7 @@ codeinput::TextEntry* focused_text(State& state) {
 
 // The wheel over the world screen: the code entry under the pointer scrolls, else the open
 // reference, else the camera zooms while the level is open to play.
-void world_wheel(State& state, FrontScreens& screens, const PointerCall& call) {
+void world_wheel(State& state, const PointerCall& call) {
   switch (world_part(state, call.x)) {
     case WorldPart::CodePanel: {
       codeinput::CodeInputs& panel = state.code_inputs();
@@ -143,7 +143,7 @@ void world_wheel(State& state, FrontScreens& screens, const PointerCall& call) {
       return;
     }
     case WorldPart::Reference:
-      return screens.reference_scroll(call.down ? ScrollStep::LineDown : ScrollStep::LineUp);
+      return state.reference->scroll(call.down ? ScrollStep::LineDown : ScrollStep::LineUp);
     case WorldPart::Buttons:
       if (state.level_open()) {
         state.zoomer->wheel_zoom(state.camera_view(), state.level(), call.down, {call.x, call.y},
@@ -170,25 +170,25 @@ void WorldInput::operator()(const PointerCall& call) const {
         case WorldPart::CodePanel:
           return state.code_inputs().hover(x, y, call.modifiers);
         case WorldPart::Reference:
-          return screens.reference_hover(x, y, call.modifiers);
+          return state.reference->hover(x, y);
         case WorldPart::Buttons:
           return hover_world_buttons(*state.world, x, y, call.modifiers.bits);
       }
       return;
     case Kind::Press:
       state.code_inputs().press(x, y, call.width, call.height, call.modifiers);
-      return screens.reference_press(x, y, call.width, call.height);
+      return state.reference->press(x, y);
     case Kind::Drag:
       if (codeinput::TextEntry* text = focused_text(state)) {
         text->pointer_moved(x, y, call.width, call.height);
       }
-      return screens.reference_move(x, y, call.width, call.height);
+      return state.reference->mouse_move(x, y, call.width, call.height);
     case Kind::Release:
       if (codeinput::TextEntry* text = focused_text(state)) {
         text->drag_anchor.reset();
         text->scrollbar_drag.reset();
       }
-      return screens.reference_release();
+      return state.reference->release();
     case Kind::DoubleClick:
       return state.code_inputs().click(x, y, call.width, call.height, call.modifiers);
     case Kind::Click:
@@ -196,13 +196,13 @@ void WorldInput::operator()(const PointerCall& call) const {
         case WorldPart::CodePanel:
           return state.code_inputs().release(x, y, call.width, call.height, call.modifiers);
         case WorldPart::Reference:
-          return screens.reference_click(x, y, call.modifiers);
+          return;  // the panel's close button acts on the release, where the press began
         case WorldPart::Buttons:
           return state.world->handle_release(x, y, call.modifiers.bits);
       }
       return;
     case Kind::Wheel:
-      return world_wheel(state, screens, call);
+      return world_wheel(state, call);
     case Kind::Leave:
       // Every part lets go: the one under the pointer now takes it with the next hover. Nothing
       // of the reference panel lights under the pointer.
@@ -220,9 +220,9 @@ void WorldInput::operator()(const KeyPress& press) const {
   if (press.held == k_plain) {
     const bool reference_free = !running && !state.start_pending;
     if (press.once(VirtualKey::F1)) {
-      if (reference_free) toggle_reference(state, screens, ReferenceTab::CodeReference);
+      if (reference_free) toggle_reference(state, ReferenceTab::CodeReference);
     } else if (press.once(VirtualKey::F2)) {
-      if (reference_free) toggle_reference(state, screens, ReferenceTab::MessageArchive);
+      if (reference_free) toggle_reference(state, ReferenceTab::MessageArchive);
     } else if (press.is(VirtualKey::Right) || press.is(VirtualKey::Down)) {
       const Modifiers step_modifiers = press.is(VirtualKey::Right) ? k_plain : k_ctrl_alt;
       // A step taken by the arrow does not also move the caret.
@@ -249,13 +249,13 @@ void WorldInput::operator()(const KeyPress& press) const {
     const ReferenceTab tab = state.screens_in_front().reference_tab;
     if (tab != ReferenceTab::Closed) {
       if (press.is(VirtualKey::PageDown, k_alt)) {
-        screens.reference_scroll(ScrollStep::PageDown);
+        state.reference->scroll(ScrollStep::PageDown);
       } else if (press.is(VirtualKey::PageUp, k_alt)) {
-        screens.reference_scroll(ScrollStep::PageUp);
+        state.reference->scroll(ScrollStep::PageUp);
       } else if (press.is(VirtualKey::Up, k_alt)) {
-        screens.reference_scroll(ScrollStep::LineUp);
+        state.reference->scroll(ScrollStep::LineUp);
       } else if (press.is(VirtualKey::Down, k_alt)) {
-        screens.reference_scroll(ScrollStep::LineDown);
+        state.reference->scroll(ScrollStep::LineDown);
       }
     } else if (press.is(VirtualKey::Up, k_alt) || press.is(VirtualKey::Down, k_alt)) {
       click_stage(state, next_stage_button(state, press.is(VirtualKey::Down, k_alt)));

@@ -4,16 +4,15 @@
 // switch (route.cpp). Compute thread.
 #pragma once
 
-#include "input/front_screens.hpp"
 #include "input/route.hpp"
 #include "tessarine_compute/state.hpp"
 
 namespace tessarine::compute::input {
 
-// What a screen's handler reaches; each screen's handler takes the three kinds of event.
+// What a screen's handler reaches: the game state, whose records hold every screen; each
+// screen's handler takes the three kinds of event.
 struct ScreenInput {
   State& state;
-  FrontScreens& screens;
 };
 
 // The world screen: the code panel, the reference panel over the world and the world's buttons.

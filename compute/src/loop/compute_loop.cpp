@@ -13,7 +13,6 @@
 #include <variant>
 
 #include "loop/facility_turn.hpp"
-#include "loop/game_front_screens.hpp"
 #include "platform/clock.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/log.hpp"
@@ -101,8 +100,6 @@ ComputeLoop::ComputeLoop(State state, platform::Receiver<ComputeMessage> message
   // A loop without the system clipboard copies and pastes within the game.
   if (!services_.clipboard)
     services_.clipboard = std::make_shared<compute::common::MemoryClipboard>();
-  front_screens_ =
-      std::make_unique<GameFrontScreens>(state_, [] { return platform::seconds_since_start(); });
 }
 
 ComputeLoop::~ComputeLoop() = default;
@@ -247,7 +244,7 @@ std::optional<bool> ComputeLoop::turn() {
       world::Vec2{static_cast<float>(mouse_.pointer.x), static_cast<float>(mouse_.pointer.y)};
   links.screens = &screens;
   update_state(state_, world_secs_, links, turn_now());
-  input::follow_front_screen(mouse_, state_, *front_screens_);
+  input::follow_front_screen(mouse_, state_, platform::seconds_since_start());
   if (graphics_info_seen_) {
     sync_sound_disabled();
     state_.update_audio(turn_secs_);
@@ -334,10 +331,9 @@ void ComputeLoop::handle(ComputeMessage message, bool& resized) {
                    }
                    const input::InputInstant now = std::chrono::duration_cast<input::InputInstant>(
                        std::chrono::steady_clock::now() - platform::start_instant());
-                   input::handle_keyboard_input(held_keys_, state_, *front_screens_,
-                                                *services_.clipboard, event, state_.modifiers, now);
-                   input::handle_mouse_input(mouse_, state_, *front_screens_, event,
-                                             state_.modifiers, now);
+                   input::handle_keyboard_input(held_keys_, state_, *services_.clipboard, event,
+                                                state_.modifiers, now);
+                   input::handle_mouse_input(mouse_, state_, event, state_.modifiers, now);
                  },
              },
              message);

@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "input/front_screens.hpp"
 #include "input/keyboard_input.hpp"
 #include "input/mouse_input.hpp"
 #include "loop/editor_runs.hpp"
@@ -225,8 +224,6 @@ class ComputeLoop {
   std::optional<platform::PacingInstant> last_fast_publish_;
   input::MouseState mouse_;
   input::HeldKeys held_keys_;
-  // The screens in front of the world as the input handlers reach them: the state's own records.
-  std::unique_ptr<input::FrontScreens> front_screens_;
   PlayTimeTracker play_time_;
   std::shared_ptr<EditorRuns> editor_;
   std::optional<online::steam::Steam> steam_;

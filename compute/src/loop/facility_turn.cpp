@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "input/route.hpp"
 #include "loop/audio_update.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/facility/facility.hpp"
@@ -60,12 +61,7 @@ void reset_facility(State& state, double now) {
 }
 
 bool enter_facility(State& state, double now) {
-  facility::Facility& map = *state.facility;
-  bool unveiling = false;
-  if (map.laid_out())
-    unveiling = map.update_nodes(state.current_profile(), state.world->levels, now);
-  map.set_open(true, now);
-  return unveiling;
+  return state.facility->enter(state.current_profile(), state.world->levels, now);
 }
 
 bool open_facility_view(State& state, double now) {
@@ -137,14 +133,7 @@ void count_down_credits(State& state, double dt, double now) {
   if (!(state.credits_left > 0.0)) return;
   state.credits_left -= dt;
   if (state.credits_left > 0.0) return;
-  credits_ended(state, now);
-}
-
-void credits_ended(State& state, double now) {
-  const ScreensInFront front = state.screens_in_front();
-  if (front.title || front.ending || front.facility) return;
-  // The level just finished shows done on the map.
-  (void)enter_facility(state, now);
+  input::credits_ended(state, now);
 }
 
 }  // namespace tessarine::compute::loop

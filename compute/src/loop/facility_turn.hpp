@@ -62,11 +62,7 @@ void start_credits_roll(State& state);
 // profile remembers the ending was seen and the credits roll.
 void vault_turn(State& state, double now);
 
-// Counts the credits down by `dt` seconds; when they run out, `credits_ended` follows.
+// Counts the credits down by `dt` seconds; when they run out, `input::credits_ended` follows.
 void count_down_credits(State& state, double dt, double now);
-
-// The credits have ended, run out or cut short: with nothing else in front of the level (the
-// title, the ending mails, the map) the map opens, brought up to date as on every other way in.
-void credits_ended(State& state, double now);
 
 }  // namespace tessarine::compute::loop

@@ -9,7 +9,6 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/audio_update.cpp
   ${CMAKE_CURRENT_LIST_DIR}/play_time.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compute_loop.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/game_front_screens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/compute_thread.cpp)
 # The facility map, the ending mails and the credits in the turn.
 target_sources(tessarine_compute PRIVATE ${CMAKE_CURRENT_LIST_DIR}/facility_turn.cpp)

@@ -186,6 +186,15 @@ void InfoPanel::pointer_move(float /*x*/, float /*y*/, float gl_x, float gl_y,
   button_.on_hover(gl_x, gl_y, modifiers);
 }
 
+void InfoPanel::pointer_at(float x, float y) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+}
+
+void InfoPanel::hover(float gl_x, float gl_y, std::uint32_t modifiers) {
+  pointer_move(pointer_x_, pointer_y_, gl_x, gl_y, modifiers);
+}
+
 void InfoPanel::scroll_wheel(bool down) {
   if (!reading()) return;
   const std::int64_t step = down ? notice_scroll_step_ : -std::int64_t{notice_scroll_step_};
@@ -204,6 +213,10 @@ bool InfoPanel::acknowledge_key(double now, double scanning_s) {
   if (now - scan_start_ < scanning) return false;
   button_.mark_clicked(0);
   return true;
+}
+
+bool InfoPanel::scanning(double now, double scanning_s) const {
+  return !skip_scan_phase_ && now - scan_start_ < scanning_s;
 }
 
 }  // namespace tessarine::compute::reference

@@ -210,13 +210,33 @@ void Reference::scroll_down() {
   scroll_by(step_);
 }
 
-void Reference::mouse_move(float /*x*/, float y, std::uint32_t /*w*/, std::uint32_t h) {
+void Reference::scroll(common::ScrollStep step) {
+  switch (step) {
+    case common::ScrollStep::LineUp:
+      return scroll_up();
+    case common::ScrollStep::LineDown:
+      return scroll_down();
+    case common::ScrollStep::PageUp:
+      return page_up();
+    case common::ScrollStep::PageDown:
+      return page_down();
+  }
+}
+
+void Reference::hover(float x, float y) {
+  pointer_x_ = x;
+  pointer_y_ = y;
+}
+
+void Reference::mouse_move(float x, float y, std::uint32_t /*w*/, std::uint32_t h) {
+  hover(x, y);
   mouse_y_ = static_cast<float>(h) - static_cast<float>(h) * (y + 1.0F) / 2.0F;
   demo_check();
   if (drag_) drag_scrollbar(drag_->first, y);
 }
 
 void Reference::press(float x, float y) {
+  hover(x, y);
   drag_ = std::pair{x, y};
   drag_scrollbar(x, y);
 }
@@ -224,6 +244,10 @@ void Reference::press(float x, float y) {
 void Reference::release(float x, float y) {
   drag_.reset();
   if (tab_ != ReferenceTab::Closed && close_button_.rect.contains(x, y)) close_released_ = true;
+}
+
+void Reference::release() {
+  release(pointer_x_, pointer_y_);
 }
 
 void Reference::drag_scrollbar(float x, float y) {
@@ -285,6 +309,14 @@ void Reference::update_demo(double now) {
 void Reference::toggle(ReferenceTab tab) {
   tab_ = tab_ == tab ? ReferenceTab::Closed : tab;
   if (tab_ != ReferenceTab::CodeReference) demo_.live().reset();
+}
+
+void Reference::show(ReferenceTab tab) {
+  if (tab == ReferenceTab::Closed) {
+    close();
+  } else if (tab_ != tab) {
+    toggle(tab);
+  }
 }
 
 void Reference::close() {

@@ -48,8 +48,7 @@ std::vector<std::string> read_lines(const std::filesystem::path& path) {
 
 ProfilePlayer::ProfilePlayer()
     : now_{100.0, world::UtcTime{std::chrono::seconds(1'700'000'000)}},
-      state_(State::create(k_width, k_height, Fullscreen::no)),
-      front_(state_, [this] { return now_.seconds_since_start; }) {
+      state_(State::create(k_width, k_height, Fullscreen::no)) {
   auto levels = world::parse_levels(world::embedded_level_document());
   if (!levels) throw std::runtime_error(levels.error().message);
   state_.world->set_levels(std::move(*levels), state_.width, state_.height);
@@ -131,7 +130,7 @@ void ProfilePlayer::press_return() {
   for (const auto state :
        {compute::common::ButtonState::Pressed, compute::common::ButtonState::Released}) {
     input::handle_keyboard_input(
-        held_, state_, front_, clipboard_,
+        held_, state_, clipboard_,
         compute::common::KeyboardInput{compute::common::VirtualKey::Return, state}, {}, at);
   }
 }

@@ -13,7 +13,6 @@
 
 #include "input/keyboard_input.hpp"
 #include "loop/editor_runs.hpp"
-#include "loop/game_front_screens.hpp"
 #include "loop/state_update.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/state.hpp"
@@ -53,7 +52,6 @@ class ProfilePlayer {
   State state_;
   std::unique_ptr<loop::PanelRuns> runs_;
   loop::TurnLinks links_;
-  loop::GameFrontScreens front_;
   input::HeldKeys held_;
   compute::common::MemoryClipboard clipboard_;
 };

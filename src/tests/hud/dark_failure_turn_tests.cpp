@@ -22,7 +22,6 @@
 #include "input/mouse_input.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/facility_turn.hpp"
-#include "loop/game_front_screens.hpp"
 #include "loop/state_update.hpp"
 #include "platform/clock.hpp"
 #include "tessarine_compute/facility/facility.hpp"
@@ -158,11 +157,10 @@ class DarkFailureTurn : public testing::Test {
     using compute::common::ButtonState;
     using compute::common::MouseButton;
     const compute::input::InputInstant now = at();
-    compute::input::handle_mouse_input(mouse_, state_, front_, compute::common::CursorMoved{x, y},
-                                       {}, now);
+    compute::input::handle_mouse_input(mouse_, state_, compute::common::CursorMoved{x, y}, {}, now);
     for (const ButtonState pressed : {ButtonState::Pressed, ButtonState::Released}) {
       compute::input::handle_mouse_input(
-          mouse_, state_, front_, compute::common::MouseInput{MouseButton::Left, pressed}, {}, now);
+          mouse_, state_, compute::common::MouseInput{MouseButton::Left, pressed}, {}, now);
     }
   }
 
@@ -174,7 +172,7 @@ class DarkFailureTurn : public testing::Test {
       for (const auto pressed :
            {compute::common::ButtonState::Pressed, compute::common::ButtonState::Released}) {
         compute::input::handle_keyboard_input(
-            keys_, state_, front_, clipboard_,
+            keys_, state_, clipboard_,
             compute::common::KeyboardInput{compute::common::VirtualKey::Return, pressed}, {}, now);
       }
       settle();
@@ -226,7 +224,6 @@ class DarkFailureTurn : public testing::Test {
   compute::input::MouseState mouse_;
   compute::input::HeldKeys keys_;
   compute::common::MemoryClipboard clipboard_;
-  compute::loop::GameFrontScreens front_{state_, [this] { return now_.seconds_since_start; }};
   std::optional<StageButtonLight> unplayed_;
   std::optional<int> hint_turn_;
   std::optional<int> notice_turn_;

@@ -154,6 +154,10 @@ struct Facility {
   // Opens or closes the view.
   void set_open(bool open, double now);
 
+  // Opens the view brought up to date with `progress`, as on every way in; true when it started
+  // an unveil animation.
+  bool enter(const progress::Progress& progress, std::span<const world::Level> levels, double now);
+
   // Once per turn while viewing: the level chosen, a mail acknowledged, or nothing.
   FacilityOutcome take_selection(double now);
 
@@ -188,6 +192,10 @@ struct Facility {
   // Marks the inbox button clicked, so the next turn closes an open inbox: Escape, or any click
   // while it is open. Nothing while the inbox is closed.
   void click_inbox_closed(double now);
+
+  // F1, Escape or a double click over the open inbox: an open inbox closes on the next turn, as
+  // by its button's click; a closed one opens at once.
+  void toggle_inbox(double now);
 
   // Up and Down scroll the open inbox by a line, PageUp and PageDown by the window height;
   // nothing while it is closed or a mail is shown.

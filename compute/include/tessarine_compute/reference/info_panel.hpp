@@ -80,6 +80,10 @@ class InfoPanel {
   // A pointer move to window pixels (x, y) from the top left, GL (gl_x, gl_y): while reading,
   // the button's hover follows it.
   void pointer_move(float x, float y, float gl_x, float gl_y, std::uint32_t modifiers);
+  // The pointer moved to window pixels (x, y) from the top left; the next hover takes them.
+  void pointer_at(float x, float y);
+  // A hover at GL (gl_x, gl_y) with the pointer's last pixels: a pointer move as above.
+  void hover(float gl_x, float gl_y, std::uint32_t modifiers);
   // One wheel step while reading: the notice's body scrolls a step down (`down`) or up, as far
   // as it overflows its view.
   void scroll_wheel(bool down);
@@ -88,6 +92,8 @@ class InfoPanel {
   // Return, Space or Ctrl+R: clicks the button once the scanning phase of `scanning_s` seconds
   // (none when it is skipped) has passed at `now`; true when it did.
   bool acknowledge_key(double now, double scanning_s);
+  // Whether the shown entry is still in its scanning phase of `scanning_s` seconds at `now`.
+  [[nodiscard]] bool scanning(double now, double scanning_s) const;
 
   // Whether an entry is shown: fewer entries read than offered.
   [[nodiscard]] bool reading() const noexcept { return scans_read_ < total_scans_; }
@@ -135,6 +141,8 @@ class InfoPanel {
   std::int32_t notice_scroll_ = 0;
   std::int32_t notice_max_scroll_ = std::numeric_limits<std::int32_t>::max();
   std::int32_t notice_scroll_step_ = 0;
+  float pointer_x_ = 0.0F;  // the pointer's last window pixels, for the hovers that follow
+  float pointer_y_ = 0.0F;
   bool skip_scan_phase_ = false;
   bool cjk_ = false;
 };

@@ -21,6 +21,7 @@
 #include "tessarine_compute/unlocks/notice_style.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute_common/button.hpp"
+#include "tessarine_compute_common/input_event.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "tessarine_translation/languages.hpp"
 
@@ -95,7 +96,11 @@ class Reference {
   void page_down();
   void scroll_up();
   void scroll_down();
+  // One keyboard or wheel step through the open page, kept within it.
+  void scroll(common::ScrollStep step);
 
+  // The pointer hovers GL (x, y) over the panel: nothing lights, but a release lands there.
+  void hover(float x, float y);
   // A pointer move to GL (x, y) in a window of w × h; drags the scrollbar during a drag.
   void mouse_move(float x, float y, std::uint32_t w, std::uint32_t h);
 
@@ -103,6 +108,9 @@ class Reference {
   void press(float x, float y);
   // The pointer button's release at GL (x, y): ends the drag, clicks the close button.
   void release(float x, float y);
+  // The release where the pointer was last hovered, moved or pressed: a button's release
+  // carries no position of its own.
+  void release();
 
   // Moves the open page to the scrollbar position of GL y, when x lies in the scrollbar strip.
   void drag_scrollbar(float x, float y);
@@ -115,6 +123,8 @@ class Reference {
 
   // Opens or closes a tab as its key does.
   void toggle(ReferenceTab tab);
+  // Shows `tab`, or closes the panel for `Closed`; the tab already open stays as it is.
+  void show(ReferenceTab tab);
   // Closes the panel (a reset of the runs, a start, unread unlock notices); drops the demo.
   void close();
 
@@ -174,6 +184,8 @@ class Reference {
   std::int32_t step_ = 10;
   std::int32_t track_bottom_ = 700;
   float mouse_y_ = 0.0F;
+  float pointer_x_ = 0.0F;  // the pointer's last GL position, where a release lands
+  float pointer_y_ = 0.0F;
   ReferenceTab tab_ = ReferenceTab::Closed;
   bool debugging_unlocked_ = false;
   bool cjk_ = false;
