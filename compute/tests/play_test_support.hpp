@@ -17,6 +17,7 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "test_support.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::compute::test_support {
@@ -39,13 +40,7 @@ inline std::vector<std::string> reference_robot_program(std::string_view level) 
 // first.
 template <typename Turn, typename Done>
 bool turn_until(Turn turn, Done done) {
-  const auto give_up = std::chrono::steady_clock::now() + k_play_patience;
-  while (std::chrono::steady_clock::now() < give_up) {
-    turn();
-    if (done()) return true;
-    std::this_thread::sleep_for(k_turn_gap);
-  }
-  return false;
+  return platform::test_support::step_until(turn, done, k_play_patience, k_turn_gap);
 }
 
 // Puts the embedded levels and a fresh profile into `state` at `now`: the world at its fastest

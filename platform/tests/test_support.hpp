@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/channel.hpp"
@@ -156,5 +158,19 @@ class LogCapture {
   std::shared_ptr<spdlog::logger> logger_;
   std::shared_ptr<Sink> sink_;
 };
+
+// Calls `step` with a real pause of `gap` after each until `done` holds: for what other threads
+// bring about, such as a program's answer to the world. False when `patience` ran out first.
+template <typename Step, typename Done>
+bool step_until(Step step, Done done, std::chrono::steady_clock::duration patience,
+                std::chrono::steady_clock::duration gap) {
+  const auto give_up = std::chrono::steady_clock::now() + patience;
+  while (std::chrono::steady_clock::now() < give_up) {
+    step();
+    if (done()) return true;
+    std::this_thread::sleep_for(gap);
+  }
+  return false;
+}
 
 }  // namespace tessarine::platform::test_support

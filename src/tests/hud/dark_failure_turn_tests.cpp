@@ -32,6 +32,7 @@
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
+#include "test_support.hpp"
 #include "views/hud/button_rules.hpp"
 #include "world/level_document.hpp"
 
@@ -127,13 +128,7 @@ class DarkFailureTurn : public testing::Test {
   // Turns, with a real pause after each, until `done` holds; false when the patience ran out.
   template <typename Done>
   bool turn_until(Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + k_patience;
-    while (std::chrono::steady_clock::now() < give_up) {
-      turn();
-      if (done()) return true;
-      std::this_thread::sleep_for(k_turn_gap);
-    }
-    return false;
+    return platform::test_support::step_until([this] { turn(); }, done, k_patience, k_turn_gap);
   }
 
   void settle() {

@@ -34,6 +34,7 @@
 #include "tessarine_compute/world/score_summary.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_font/fonts.hpp"
+#include "test_support.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/editor_layout.hpp"
 #include "views/hud/overlay_anchors.hpp"
@@ -264,13 +265,8 @@ class PlayedScene {
 
   template <typename Done>
   bool turn_until(Done done) {
-    const auto give_up = std::chrono::steady_clock::now() + k_play_patience;
-    while (std::chrono::steady_clock::now() < give_up) {
-      turn();
-      if (done()) return true;
-      std::this_thread::sleep_for(k_turn_gap);
-    }
-    return false;
+    return platform::test_support::step_until([this] { turn(); }, done, k_play_patience,
+                                              k_turn_gap);
   }
 
   Scene scene_;
