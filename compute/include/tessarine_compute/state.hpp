@@ -89,7 +89,7 @@ struct Menus {
   double switched_at = 0.0;  // seconds since the start instant when a menu last opened or closed
   MenuScreen screen = MenuScreen::World;
   MenuScreen back_screen = MenuScreen::World;  // where Back returns to
-  // Window, volumes, effects, snowfall and vsync, as the settings file keeps them.
+  // Window, volumes, UI scale, effects, snowfall and vsync, as the settings file keeps them.
   progress::Settings settings;
   progress::ProfileChoices choices;  // the current profile's
   std::uint8_t language = 0;         // index in the selectable languages
@@ -117,6 +117,10 @@ struct Menus {
 
 // The credits' length until the style document is applied.
 inline constexpr double k_default_credits_duration = 2.0;
+
+// A new state's UI scale choice, in thousandths: it lays out unscaled until the player's saved
+// settings are taken over.
+inline constexpr std::uint32_t k_unscaled_ui_thousandths = 1000;
 
 // Whether a new state's settings start with the window filling the screen.
 enum class Fullscreen : bool { no, yes };
@@ -193,6 +197,8 @@ struct State {
   // The world screen's menu button: opens the menu that fits the screen, or closes a menu.
   common::Button menu_button;
   compute::common::Modifiers modifiers;  // held modifier keys, as the window last reported them
+  // The interface scale every layout reads. It follows the saved choice in `menus.settings`:
+  // `follow_ui_scale` alone sets it, so the scale on screen is the one the settings file keeps.
   float ui_scale = 1.0F;
   // The statistics screen's live face: when the current level was entered (its title fades in
   // and out from then), the level it was, whether the scores of the level's runs are shown and
@@ -217,7 +223,7 @@ struct State {
   bool placeholder = false;
 
   // A complete state laid out for a window of `width` x `height` pixels: the world's
-  // placeholder level, the default style and settings.
+  // placeholder level, the default style and settings, the interface unscaled.
   [[nodiscard]] static State create(std::uint32_t width, std::uint32_t height,
                                     Fullscreen fullscreen);
 
@@ -242,6 +248,10 @@ struct State {
 
   // Takes the loaded settings into the state: the menus' settings and the UI scale.
   void apply_settings();
+
+  // Sets the live UI scale from the choice in `menus.settings`, first held within the range the
+  // slider offers so that the saved choice is the scale shown.
+  void follow_ui_scale();
 
   // Reads the style record from the style document anew and lays the editor panel and the
   // world's buttons out.

@@ -58,6 +58,9 @@ struct Volumes {
 struct Settings {
   bool fullscreen = true;  // borderless fullscreen rather than a maximised window
   Volumes volumes;
+  // The interface scale in thousandths, as the settings file stores it: every layout reads the
+  // state's live scale, which follows this choice.
+  std::uint32_t ui_scale = 1150;
   FxResolution effects = FxResolution::Medium;
   Snowfall snowfall = Snowfall::On;
   bool vsync = false;  // takes effect when the window is built anew

@@ -22,8 +22,8 @@ inline constexpr std::uint64_t k_profile_slots = 3;
 
 // The settings record. Default-constructed it is the record used when the file cannot be read.
 struct Profiles {
-  Settings settings;  // the file's fullscreen, sound_vol, music_vol, fx_resolution, snowfall, vsync
-  std::uint32_t ui_scale = 1150;  // thousandths
+  // The file's fullscreen, sound_vol, music_vol, ui_scale, fx_resolution, snowfall and vsync.
+  Settings settings;
   std::uint64_t current_profile = 0;
   bool in_title_screen = true;
   std::optional<UtcDateTime> last_splash;
