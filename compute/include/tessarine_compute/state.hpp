@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "tessarine_compute/overlay/current_overlay.hpp"
-#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/sound/cue_requests.hpp"
 #include "tessarine_compute/style/style.hpp"

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 
 namespace tessarine::compute::progress {
 
