@@ -1,6 +1,6 @@
-// The player's settings record, the file "profiles.json": screen mode, volumes, UI scale,
-// effects, snowfall, vsync, the current profile slot, the title-screen flag, the last splash
-// and the Steam ID; in memory it also carries the loaded profiles, which the file never holds.
+// The settings file "profiles.json" as a record (`Profiles`): the saved settings, the current
+// profile slot, the title-screen flag, the last splash and the Steam ID; in memory it also
+// carries the loaded profiles, which the file never holds.
 // Compute thread owns the live record; the main thread reads its own copy before each window.
 #pragma once
 
@@ -20,7 +20,8 @@ namespace tessarine::compute::progress {
 // Profile slots, and so save files: the title screen offers exactly three.
 inline constexpr std::uint64_t k_profile_slots = 3;
 
-// The settings record. Default-constructed it is the record used when the file cannot be read.
+// The record of the settings file "profiles.json": what the file holds, key by key, plus the
+// loaded profiles. Default-constructed it is the record used when the file cannot be read.
 struct Profiles {
   // The file's fullscreen, sound_vol, music_vol, ui_scale, fx_resolution, snowfall and vsync.
   Settings settings;
