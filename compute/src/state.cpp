@@ -104,16 +104,6 @@ void State::set_screen(MenuScreen screen) {
   }
 }
 
-common::MenuPage& Menus::page(MenuScreen shown) {
-  const auto index = static_cast<std::size_t>(shown);
-  if (index >= pages.size()) platform::fatal("no menu is shown");
-  return pages[index];
-}
-
-const common::MenuPage& Menus::page(MenuScreen shown) const {
-  return const_cast<Menus&>(*this).page(shown);
-}
-
 void State::apply_settings() {
   menus.take_settings(*profiles);
   follow_ui_scale();

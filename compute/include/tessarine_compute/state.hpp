@@ -13,9 +13,9 @@
 #include <string>
 #include <utility>
 
+#include "tessarine_compute/menus.hpp"
 #include "tessarine_compute/overlay/current_overlay.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
-#include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/sound/cue_requests.hpp"
 #include "tessarine_compute/style/style.hpp"
@@ -83,37 +83,6 @@ inline constexpr float k_widest_zoom = world::k_widest_zoom_step;
 // The code editor panel's right edge, as a fraction of the window width, until the panel's
 // layout sets it: the panel covers the left half.
 inline constexpr float k_default_code_panel_edge = 0.5F;
-
-// The open screen and the settings the menus show and change.
-struct Menus {
-  double switched_at = 0.0;  // seconds since the start instant when a menu last opened or closed
-  MenuScreen screen = MenuScreen::World;
-  MenuScreen back_screen = MenuScreen::World;  // where Back returns to
-  // Window, volumes, UI scale, effects, snowfall and vsync, as the settings file keeps them.
-  progress::Settings settings;
-  progress::ProfileChoices choices;  // the current profile's
-  std::uint8_t language = 0;         // index in the selectable languages
-  // The seven screens' entries, in screen order.
-  std::array<common::MenuPage, common::k_menu_screen_count> pages = make_pages();
-  // While the UI Scale slider is held: when the hold was first seen.
-  std::optional<double> ui_scale_drag_started{};
-  // While muted: the sound and music volumes from before the mute.
-  std::optional<progress::Volumes> muted_volumes{};
-
-  // Takes the saved settings over, the volumes clamped to 0 to 1 with their sliders.
-  void take_settings(const progress::Profiles& saved);
-
-  // Lays the screens out for a window of `width` x `height` pixels at `ui_scale` and sets the
-  // UI Scale slider from the scale. A window without area keeps the last layout.
-  void layout(const common::MenuSizes& sizes, std::uint32_t width, std::uint32_t height,
-              float ui_scale);
-
-  // The screens as created from the menu table, in screen order.
-  [[nodiscard]] static std::array<common::MenuPage, common::k_menu_screen_count> make_pages();
-  // The record of a menu screen; the world screen is a broken invariant.
-  [[nodiscard]] common::MenuPage& page(MenuScreen screen);
-  [[nodiscard]] const common::MenuPage& page(MenuScreen screen) const;
-};
 
 // The credits' length until the style document is applied.
 inline constexpr double k_default_credits_duration = 2.0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tessarine_compute/world/codeable/robot.hpp"
+#include "world/codeable/unit.hpp"
 
 namespace tessarine::compute::runner {
 
@@ -37,10 +38,6 @@ GridPos across(GridPos pos, Facing facing) {
 
 Facing veered_right(Facing facing) {
   return static_cast<Facing>((static_cast<int>(facing) + 1) % 6);
-}
-
-Facing turned_left(Facing facing) {
-  return static_cast<Facing>((static_cast<int>(facing) + 4) % 6);
 }
 
 using Places = std::array<GridPos, 3>;
