@@ -80,6 +80,8 @@ State State::create(std::uint32_t width, std::uint32_t height, Fullscreen fullsc
   state.zoomer = compute::common::ComputeOnlyBoxed<world::Zoomer>(world::Zoomer{});
   state.profiles = compute::common::ComputeOnlyBoxed<progress::Profiles>(progress::Profiles{});
   state.menus.settings.fullscreen = fullscreen == Fullscreen::yes;
+  state.menus.settings.ui_scale = k_unscaled_ui_thousandths;
+  state.follow_ui_scale();
   state.width = width;
   state.height = height;
   state.set_camera(world::initial_camera(state.camera_view(), state.level()));
@@ -102,22 +104,17 @@ void State::set_screen(MenuScreen screen) {
   }
 }
 
-common::MenuPage& Menus::page(MenuScreen shown) {
-  const auto index = static_cast<std::size_t>(shown);
-  if (index >= pages.size()) platform::fatal("no menu is shown");
-  return pages[index];
-}
-
-const common::MenuPage& Menus::page(MenuScreen shown) const {
-  return const_cast<Menus&>(*this).page(shown);
-}
-
 void State::apply_settings() {
-  const progress::Profiles& settings = *profiles;
-  menus.take_settings(settings);
+  menus.take_settings(*profiles);
+  follow_ui_scale();
+}
+
+void State::follow_ui_scale() {
   // A hand-edited or damaged settings file must not make the interface unusable.
-  ui_scale =
-      std::clamp(progress::from_thousandths(settings.ui_scale), k_min_ui_scale, k_max_ui_scale);
+  std::uint32_t& chosen = menus.settings.ui_scale;
+  chosen = std::clamp(chosen, progress::to_thousandths(k_min_ui_scale),
+                      progress::to_thousandths(k_max_ui_scale));
+  ui_scale = progress::from_thousandths(chosen);
 }
 
 void State::apply_style() {

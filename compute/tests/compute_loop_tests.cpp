@@ -162,7 +162,7 @@ class ComputeLoopTest : public testing::Test {
 TEST_F(ComputeLoopTest, StartUpReadsTheLevelsStyleAndSettings) {
   settings_.settings.vsync = true;
   settings_.settings.effects = progress::FxResolution::High;
-  settings_.ui_scale = 2000;
+  settings_.settings.ui_scale = 2000;
   const State& state = start().state();
   ASSERT_EQ(state.world->levels.size(), 1U);
   EXPECT_EQ(state.level().id.view(), "ab12");

@@ -102,7 +102,7 @@ TEST(State, ApplySettingsTakesTheLoadedSettingsIntoTheMenus) {
                        .effects = progress::FxResolution::Max,
                        .snowfall = progress::Snowfall::BackgroundOnly,
                        .vsync = true};
-  settings.ui_scale = 1500;
+  settings.settings.ui_scale = 1500;
   state.apply_settings();
   EXPECT_FALSE(state.menus.settings.fullscreen);
   EXPECT_EQ(state.menus.settings.volumes, (progress::Volumes{.sound = 250, .music = 1000}));
@@ -121,9 +121,11 @@ TEST(State, TheSavedUiScaleIsClampedToTheUsableRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.thousandths);
     State state = State::create(800, 600, Fullscreen::yes);
-    state.profiles->ui_scale = c.thousandths;
+    state.profiles->settings.ui_scale = c.thousandths;
     state.apply_settings();
     EXPECT_FLOAT_EQ(state.ui_scale, c.scale);
+    EXPECT_EQ(state.menus.settings.ui_scale, progress::to_thousandths(c.scale))
+        << "the choice saved next is the scale shown";
   }
 }
 

@@ -17,8 +17,11 @@
 #include "loop/state_update.hpp"
 #include "loop/world_events.hpp"
 #include "platform/channel.hpp"
+#include "progress/save_json.hpp"
+#include "tessarine_compute/menu/menu.hpp"
 #include "tessarine_compute/online/score_upload.hpp"
 #include "tessarine_compute/online/solve_upload.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/sound/sound.hpp"
@@ -489,6 +492,49 @@ TEST_F(TurnTest, AChosenUiScaleLaysTheMenuButtonOutAnew) {
   EXPECT_GT(state_.menu_button.rect.right - state_.menu_button.rect.left, before);
   set_sound_volume(state_, 1.7F);
   EXPECT_EQ(state_.sound->effects_volume, 1.0F);
+}
+
+TEST_F(TurnTest, AUiScaleDraggedOnTheSliderIsSavedAndComesBackAfterARestart) {
+  struct Case {
+    float along;  // the pointer's place along the slider's track, 0 at its left end
+    std::uint32_t saved;
+  };
+  const Case cases[] = {{0.75F, 1325}, {0.3F, 1000}, {1.0F, 1500}, {0.0F, 800}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.saved);
+    state_ = State::create(1200, 800, Fullscreen::yes);
+    play(test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"}));
+    state_.apply_style();
+    state_.set_screen(MenuScreen::VideoMenu);
+    common::MenuPage& video = state_.menus.page(MenuScreen::VideoMenu);
+    const common::GlRect track = video.slider(4).rect;
+    const float x = track.left + c.along * (track.right - track.left);
+    ASSERT_TRUE(video.grab_slider(x, (track.top + track.bottom) / 2.0F, 0));
+    update_state(state_, 0.0, links_, now_);
+    video.release_slider();
+    update_state(state_, 0.0, links_, world::Now{now_.seconds_since_start + 1.0, now_.utc});
+
+    EXPECT_EQ(state_.menus.settings.ui_scale, c.saved);
+    EXPECT_FLOAT_EQ(state_.ui_scale, progress::from_thousandths(c.saved));
+    EXPECT_EQ(state_.profiles->settings.ui_scale, c.saved);
+    const std::string file = progress::profiles_to_json(*state_.profiles);
+    EXPECT_NE(file.find(R"("music_vol":400,"ui_scale":)" + std::to_string(c.saved) +
+                        R"(,"current_profile":)"),
+              std::string::npos)
+        << file;
+
+    // A restart reads the file anew and takes the settings over as the game's start does.
+    State restarted = State::create(1200, 800, Fullscreen::yes);
+    *restarted.profiles = progress::profiles_from_json(file).value();
+    restarted.profiles->profiles = state_.profiles->profiles;
+    menu::load_settings(restarted, *restarted.profiles, {});
+    restarted.switch_level(now_.seconds_since_start);
+    EXPECT_EQ(restarted.menus.settings, state_.menus.settings);
+    EXPECT_EQ(restarted.ui_scale, state_.ui_scale);
+    EXPECT_NEAR(restarted.menus.page(MenuScreen::VideoMenu).slider(4).value,
+                (c.saved - 800.0) / 700.0, 1e-6);
+    EXPECT_EQ(restarted.menu_button.rect, state_.menu_button.rect);
+  }
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ using common::Slider;
 
 State menu_state(std::uint32_t width = 1920, std::uint32_t height = 1080) {
   State state = State::create(width, height, Fullscreen::no);
-  state.ui_scale = 1.0F;
+  state.menus.settings.ui_scale = 1000;
+  state.follow_ui_scale();
   state.apply_style();
   return state;
 }

@@ -523,6 +523,7 @@ struct SettingsCase {
   std::uint64_t current_profile;
   std::vector<std::string> named;  // what the error log line must hold; none: no line
   bool kept_aside = false;         // the file lies copied aside
+  std::uint32_t ui_scale = Settings{}.ui_scale;
 };
 
 class SettingsFileTest : public SaveFilesTest, public testing::WithParamInterface<SettingsCase> {};
@@ -535,6 +536,7 @@ TEST_P(SettingsFileTest, KeepsEveryValueThatReadsAndTellsWhatItDefaulted) {
   EXPECT_EQ(loaded.settings.fullscreen, item.fullscreen);
   EXPECT_EQ(loaded.settings.volumes.sound, item.sound_vol);
   EXPECT_EQ(loaded.settings.volumes.music, item.music_vol);
+  EXPECT_EQ(loaded.settings.ui_scale, item.ui_scale);
   EXPECT_EQ(loaded.current_profile, item.current_profile);
   // The program entry keeps the same, silently.
   const Profiles entry = load_settings_or_defaults();
@@ -583,6 +585,30 @@ std::vector<SettingsCase> settings_cases() {
        1,
        {"has bad values, set to their defaults: sound_vol: invalid value: integer `-1`, "
         "expected u32; every other setting was kept"}},
+      {"UiScaleKept",
+       R"({"fullscreen":false,"sound_vol":5,"music_vol":123,"ui_scale":1325,"current_profile":2})",
+       false,
+       5,
+       123,
+       2,
+       {},
+       false,
+       1325},
+      {"UiScaleOutOfRange",
+       R"({"fullscreen":false,"sound_vol":5,"ui_scale":4294967296,"current_profile":1})",
+       false,
+       5,
+       defaults.music,
+       1,
+       {"has bad values, set to their defaults: ui_scale: invalid value: integer `4294967296`",
+        "every other setting was kept"}},
+      {"UiScaleNotANumber",
+       R"({"fullscreen":true,"music_vol":9,"ui_scale":"1.2","current_profile":2})",
+       true,
+       defaults.sound,
+       9,
+       2,
+       {"ui_scale: invalid type", "every other setting was kept"}},
       {"SeveralBadValues",
        R"({"fullscreen":"no","sound_vol":7,"music_vol":1.5,"current_profile":7,"vsync":true})",
        true,

@@ -241,7 +241,7 @@ TEST_F(SyncTest, VolumesAndScaleAreSavedInThousandths) {
   for (const Case& c : cases) {
     settings.saved.volumes = c.volumes;
     settings.volumes_before_mute = c.before_mute;
-    settings.ui_scale = c.ui_scale;
+    settings.saved.ui_scale = to_thousandths(c.ui_scale);
     sync();
     const std::string stored = "\"sound_vol\":" + std::to_string(c.sound) +
                                ",\"music_vol\":" + std::to_string(c.music) +

@@ -174,7 +174,7 @@ TEST_F(GameMainTest, ABadSettingCostsTheRunOnlyThatSetting) {
   ASSERT_TRUE(seen.has_value());
   EXPECT_FALSE(seen->settings.fullscreen);
   EXPECT_TRUE(seen->settings.vsync);
-  EXPECT_EQ(seen->ui_scale, Profiles{}.ui_scale);
+  EXPECT_EQ(seen->settings.ui_scale, Profiles{}.settings.ui_scale);
 }
 
 TEST_F(GameMainTest, NoDisplayEndsTheGameBeforeAnyRunSayingHowToGetOne) {

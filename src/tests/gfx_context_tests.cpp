@@ -74,7 +74,7 @@ class GfxContextTest : public ::testing::Test {
   GfxContext make(std::uint16_t width, std::uint16_t height, FxResolution resolution) {
     compute::progress::Profiles settings;
     settings.settings.effects = resolution;
-    settings.ui_scale = 1250;
+    settings.settings.ui_scale = 1250;
     const auto views = device_->window_targets(width, height);
     return GfxContext(device_, views.color, views.depth, window::graphics_settings(settings));
   }

@@ -13,8 +13,8 @@
 #include <string>
 #include <utility>
 
+#include "tessarine_compute/menus.hpp"
 #include "tessarine_compute/overlay/current_overlay.hpp"
-#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
 #include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/sound/cue_requests.hpp"
@@ -84,39 +84,12 @@ inline constexpr float k_widest_zoom = world::k_widest_zoom_step;
 // layout sets it: the panel covers the left half.
 inline constexpr float k_default_code_panel_edge = 0.5F;
 
-// The open screen and the settings the menus show and change.
-struct Menus {
-  double switched_at = 0.0;  // seconds since the start instant when a menu last opened or closed
-  MenuScreen screen = MenuScreen::World;
-  MenuScreen back_screen = MenuScreen::World;  // where Back returns to
-  // Window, volumes, effects, snowfall and vsync, as the settings file keeps them.
-  progress::Settings settings;
-  progress::ProfileChoices choices;  // the current profile's
-  std::uint8_t language = 0;         // index in the selectable languages
-  // The seven screens' entries, in screen order.
-  std::array<common::MenuPage, common::k_menu_screen_count> pages = make_pages();
-  // While the UI Scale slider is held: when the hold was first seen.
-  std::optional<double> ui_scale_drag_started{};
-  // While muted: the sound and music volumes from before the mute.
-  std::optional<progress::Volumes> muted_volumes{};
-
-  // Takes the saved settings over, the volumes clamped to 0 to 1 with their sliders.
-  void take_settings(const progress::Profiles& saved);
-
-  // Lays the screens out for a window of `width` x `height` pixels at `ui_scale` and sets the
-  // UI Scale slider from the scale. A window without area keeps the last layout.
-  void layout(const common::MenuSizes& sizes, std::uint32_t width, std::uint32_t height,
-              float ui_scale);
-
-  // The screens as created from the menu table, in screen order.
-  [[nodiscard]] static std::array<common::MenuPage, common::k_menu_screen_count> make_pages();
-  // The record of a menu screen; the world screen is a broken invariant.
-  [[nodiscard]] common::MenuPage& page(MenuScreen screen);
-  [[nodiscard]] const common::MenuPage& page(MenuScreen screen) const;
-};
-
 // The credits' length until the style document is applied.
 inline constexpr double k_default_credits_duration = 2.0;
+
+// A new state's UI scale choice, in thousandths: it lays out unscaled until the player's saved
+// settings are taken over.
+inline constexpr std::uint32_t k_unscaled_ui_thousandths = 1000;
 
 // Whether a new state's settings start with the window filling the screen.
 enum class Fullscreen : bool { no, yes };
@@ -193,6 +166,8 @@ struct State {
   // The world screen's menu button: opens the menu that fits the screen, or closes a menu.
   common::Button menu_button;
   compute::common::Modifiers modifiers;  // held modifier keys, as the window last reported them
+  // The interface scale every layout reads. It follows the saved choice in `menus.settings`:
+  // `follow_ui_scale` alone sets it, so the scale on screen is the one the settings file keeps.
   float ui_scale = 1.0F;
   // The statistics screen's live face: when the current level was entered (its title fades in
   // and out from then), the level it was, whether the scores of the level's runs are shown and
@@ -217,7 +192,7 @@ struct State {
   bool placeholder = false;
 
   // A complete state laid out for a window of `width` x `height` pixels: the world's
-  // placeholder level, the default style and settings.
+  // placeholder level, the default style and settings, the interface unscaled.
   [[nodiscard]] static State create(std::uint32_t width, std::uint32_t height,
                                     Fullscreen fullscreen);
 
@@ -242,6 +217,10 @@ struct State {
 
   // Takes the loaded settings into the state: the menus' settings and the UI scale.
   void apply_settings();
+
+  // Sets the live UI scale from the choice in `menus.settings`, first held within the range the
+  // slider offers so that the saved choice is the scale shown.
+  void follow_ui_scale();
 
   // Reads the style record from the style document anew and lays the editor panel and the
   // world's buttons out.

@@ -309,7 +309,8 @@ float sanitised_ui_scale(double scale) {
 }
 
 void set_ui_scale(State& state, double scale) {
-  state.ui_scale = sanitised_ui_scale(scale);
+  state.menus.settings.ui_scale = progress::to_thousandths(sanitised_ui_scale(scale));
+  state.follow_ui_scale();
   state.apply_style();
 }
 
@@ -328,7 +329,6 @@ void sync_progress(State& state, const world::Now& now) {
   live.settings.saved = state.menus.settings;
   // A mute is not saved: the settings keep the volumes from before it.
   live.settings.volumes_before_mute = state.menus.muted_volumes;
-  live.settings.ui_scale = state.ui_scale;
   live.settings.in_title_screen = state.title->showing;
   live.settings.language = translation::Language{state.menus.language};
   live.profile.choices = state.menus.choices;

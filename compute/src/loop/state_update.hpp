@@ -107,7 +107,8 @@ void sync_progress(State& state, const world::Now& now);
 // A UI scale chosen in the menus as the state keeps it: within 0.8 to 1.5, 0.8 for NaN.
 [[nodiscard]] float sanitised_ui_scale(double scale);
 
-// Takes a UI scale the menus chose and lays everything out for it.
+// Takes a UI scale the menus chose as the saved choice, in thousandths, and lays everything out
+// for the scale that follows it.
 void set_ui_scale(State& state, double scale);
 
 // Takes a cue volume the menus chose into the sound state.

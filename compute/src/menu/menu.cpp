@@ -227,6 +227,7 @@ void load_settings(State& state, const progress::Profiles& settings,
                    const LanguageSetter& set_language) {
   Menus& menus = state.menus;
   menus.take_settings(settings);
+  state.follow_ui_scale();
   if (settings.current_profile < settings.profiles.size()) {
     const progress::Progress& profile = settings.profiles[settings.current_profile];
     menus.choices = profile.choices;

@@ -25,7 +25,7 @@ constexpr auto k_profiles_fields = std::to_array<JsonField<Profiles>>({
                                                                     Presence::Optional),
     field<&Profiles::settings, &Settings::volumes, &Volumes::music>("music_vol",
                                                                     Presence::Optional),
-    field<&Profiles::ui_scale>("ui_scale", Presence::Optional),
+    field<&Profiles::settings, &Settings::ui_scale>("ui_scale", Presence::Optional),
     field<&Profiles::current_profile>("current_profile", Presence::Required),
     field<&Profiles::in_title_screen>("in_title_screen", Presence::Optional),
     field<&Profiles::settings, &Settings::effects>("fx_resolution", Presence::Optional),

@@ -187,7 +187,6 @@ bool Progress::update_from_world(Profiles& profiles, const LiveGame& live) {
   profiles.settings = settings.saved;
   // A muted game keeps the volumes it will return to, never zero.
   if (settings.volumes_before_mute) profiles.settings.volumes = *settings.volumes_before_mute;
-  profiles.ui_scale = to_thousandths(settings.ui_scale);
 
   if (profiles.current_profile >= profiles.profiles.size()) {
     platform::fatal(fmt::format("index out of range: current profile {} of {} loaded",

@@ -25,7 +25,7 @@
 #include "gl_session.hpp"
 #include "golden.hpp"
 #include "scene_screenshot.hpp"
-#include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/reference/demo_scene.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"

@@ -22,7 +22,7 @@
 #include "scene_screenshot.hpp"
 #include "tessarine_audio/output.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
-#include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/robo_api.hpp"

@@ -14,7 +14,7 @@
 #include "scene_screenshot.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
-#include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "tessarine_compute/world/level.hpp"

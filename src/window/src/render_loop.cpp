@@ -16,7 +16,7 @@ double fx_budget(compute::progress::FxResolution resolution) {
 
 draw::GraphicsSettings graphics_settings(const compute::progress::Profiles& settings) {
   return {fx_budget(settings.settings.effects),
-          compute::progress::from_thousandths(settings.ui_scale)};
+          compute::progress::from_thousandths(settings.settings.ui_scale)};
 }
 
 const compute::State& LatestState::latest() {

@@ -1,6 +1,6 @@
-// The player's settings record, the file "profiles.json": screen mode, volumes, UI scale,
-// effects, snowfall, vsync, the current profile slot, the title-screen flag, the last splash
-// and the Steam ID; in memory it also carries the loaded profiles, which the file never holds.
+// The settings file "profiles.json" as a record (`Profiles`): the saved settings, the current
+// profile slot, the title-screen flag, the last splash and the Steam ID; in memory it also
+// carries the loaded profiles, which the file never holds.
 // Compute thread owns the live record; the main thread reads its own copy before each window.
 #pragma once
 
@@ -11,19 +11,20 @@
 #include <string_view>
 #include <vector>
 
-#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 
 namespace tessarine::compute::progress {
 
 // Profile slots, and so save files: the title screen offers exactly three.
 inline constexpr std::uint64_t k_profile_slots = 3;
 
-// The settings record. Default-constructed it is the record used when the file cannot be read.
+// The record of the settings file "profiles.json": what the file holds, key by key, plus the
+// loaded profiles. Default-constructed it is the record used when the file cannot be read.
 struct Profiles {
-  Settings settings;  // the file's fullscreen, sound_vol, music_vol, fx_resolution, snowfall, vsync
-  std::uint32_t ui_scale = 1150;  // thousandths
+  // The file's fullscreen, sound_vol, music_vol, ui_scale, fx_resolution, snowfall and vsync.
+  Settings settings;
   std::uint64_t current_profile = 0;
   bool in_title_screen = true;
   std::optional<UtcDateTime> last_splash;

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tessarine_compute/progress/display_settings.hpp"
 #include "tessarine_compute/progress/level_progress.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/progress/uuid.hpp"
 #include "tessarine_translation/languages.hpp"
 

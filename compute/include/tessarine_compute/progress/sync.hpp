@@ -27,7 +27,6 @@ namespace tessarine::compute::progress {
 struct LiveSettings {
   Settings saved;                              // the volumes as they sound now
   std::optional<Volumes> volumes_before_mute;  // present while sound is muted
-  float ui_scale = 1.0F;
   bool in_title_screen = false;
   translation::Language language = translation::Language::En;
 };

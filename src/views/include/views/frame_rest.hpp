@@ -11,7 +11,7 @@
 #include <string>
 #include <variant>
 
-#include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "views/frame.hpp"

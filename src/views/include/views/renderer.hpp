@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "draw/gfx_context.hpp"
-#include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 #include "views/component.hpp"
 #include "views/draw_order.hpp"
 #include "views/frame.hpp"

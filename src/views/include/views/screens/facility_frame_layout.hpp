@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tessarine_compute/facility/facility.hpp"
-#include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/level.hpp"

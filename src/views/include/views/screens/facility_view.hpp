@@ -18,7 +18,7 @@
 #include "draw/image_brush.hpp"
 #include "draw/text_brush.hpp"
 #include "tessarine_compute/facility/facility.hpp"
-#include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute/world/level.hpp"

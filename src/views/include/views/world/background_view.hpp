@@ -15,7 +15,7 @@
 #include "draw/image_brush.hpp"
 #include "draw/image_fit.hpp"
 #include "draw/ktx_texture.hpp"
-#include "tessarine_compute/progress/display_settings.hpp"
+#include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/rect.hpp"

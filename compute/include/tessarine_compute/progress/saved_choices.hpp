@@ -1,9 +1,10 @@
-// The settings the menus change and the settings file keeps, as one record, and the choices each
-// profile keeps, as another: the menus, the copy the save synchronisation reads and the saved
-// record each hold them, so a choice and its default are written once. Also the effects quality and
-// snowfall values, named as the settings file writes them. Kept apart from the settings file's
-// record so that the menus can hold them without the save records. Any thread: plain values and
-// constant tables.
+// The player's saved choices: `Settings`, the choices the settings file "profiles.json" keeps
+// (window, volumes, UI scale, effects, snowfall, vsync), and `ProfileChoices`, the choices each
+// profile's slot file keeps. Each is one record with its defaults written once, copied whole by
+// the menus, the copy the save synchronisation reads and the saved records. Also the effects
+// quality and snowfall values, named as the settings file writes them. Kept apart from the
+// settings file's record so that the menus can hold them without the save records. Any thread:
+// plain values and constant tables.
 #pragma once
 
 #include <array>
@@ -58,6 +59,9 @@ struct Volumes {
 struct Settings {
   bool fullscreen = true;  // borderless fullscreen rather than a maximised window
   Volumes volumes;
+  // The interface scale in thousandths, as the settings file stores it: every layout reads the
+  // state's live scale, which follows this choice.
+  std::uint32_t ui_scale = 1150;
   FxResolution effects = FxResolution::Medium;
   Snowfall snowfall = Snowfall::On;
   bool vsync = false;  // takes effect when the window is built anew
