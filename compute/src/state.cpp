@@ -23,6 +23,7 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/facility/facility.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
+#include "tessarine_compute/overlay/tutorial_hints.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
@@ -49,6 +50,50 @@ codeinput::LevelsLookup levels_lookup(const world::World& world) {
     if (level.succeeded) lookup.completed.emplace(level.id.str());
   }
   return lookup;
+}
+
+// How far right of a bar button's middle the lane for a message pointing at it from below
+// reaches, in handwriting sizes: the curved arrow's tail with the room kept around it.
+constexpr float k_lane_right_reach = 1.0F;
+// How far left of the saved solutions' bar's middle its lane begins, in handwriting sizes: the
+// curved arrow's tip, or the long arrow's half width, with that room.
+constexpr float k_lane_left_reach = 0.7F;
+// The summary's text keeps at least this share of the panel's width beside a lane.
+constexpr float k_lane_min_text_share = 0.4F;
+
+// The columns the top function summary of `state` keeps free for the message its lane is held
+// for; none without one, or where the lane would leave the text too little room.
+std::optional<codeinput::SummaryLane> bar_lane_columns(const State& state) {
+  if (!state.bar_lane || state.width == 0 || state.height == 0) return std::nullopt;
+  const std::optional<overlay::HintTarget> target = overlay::bar_target(state.bar_lane->kind);
+  if (!target) return std::nullopt;
+  const codeinput::CodeInputs& panel = state.code_inputs();
+  const auto w = static_cast<float>(state.width);
+  const auto h = static_cast<float>(state.height);
+  // The handwriting size the messages are drawn at.
+  const float s = std::min(w, h) * state.ui_scale * state.style.overlay_scale;
+  const float edge = panel.panel_edge * w;
+  const auto middle = [w](const common::GlRect& r) { return (r.left + r.right + 2.0F) / 4.0F * w; };
+  std::optional<codeinput::SummaryLane> lane;
+  switch (*target) {
+    case overlay::HintTarget::reference_button:
+      lane = codeinput::SummaryLane{0.0F,
+                                    middle(panel.reference_button.rect) + k_lane_right_reach * s};
+      break;
+    case overlay::HintTarget::archive_button:
+      lane =
+          codeinput::SummaryLane{0.0F, middle(panel.archive_button.rect) + k_lane_right_reach * s};
+      break;
+    case overlay::HintTarget::branch_selector:
+      lane = codeinput::SummaryLane{middle(panel.branch_select.bar.rect) - k_lane_left_reach * s,
+                                    edge};
+      break;
+    default:
+      return std::nullopt;
+  }
+  const float text = lane->from_px <= 0.0F ? edge - lane->to_px : lane->from_px;
+  if (!(text >= k_lane_min_text_share * edge)) return std::nullopt;
+  return lane;
 }
 
 }  // namespace
@@ -139,6 +184,8 @@ void State::apply_style(const style::YamlValue& document) {
   if (editor.has_value() && width != 0 && height != 0) {
     codeinput::CodeInputs& panel = code_inputs();
     panel.layout(document, width, height, ui_scale, menu_button_style);
+    // The lane follows the buttons' new places.
+    panel.set_summary_lane(bar_lane_columns(*this), width, height);
     code_panel_edge = panel.panel_edge;
   }
   world->layout(document, width, height, code_panel_edge, ui_scale);
@@ -295,6 +342,18 @@ void State::switch_level(double now) {
   sound->effects_volume =
       sound::clamp_volume(progress::from_thousandths(menus.settings.volumes.sound));
   sound->set_volume(progress::from_thousandths(menus.settings.volumes.music));
+}
+
+void State::follow_bar_lane(double now) {
+  if (overlay && overlay::bar_target(overlay->kind)) {
+    bar_lane = overlay::BarLaneHold{.kind = overlay->kind};
+  } else if (bar_lane && std::isinf(bar_lane->until)) {
+    // It fades out as the views fade it: after its hold, over a fade's length.
+    bar_lane->until =
+        now + overlay::tutorial_hint(bar_lane->kind).fading_hold + overlay::k_hint_fade_seconds;
+  }
+  if (bar_lane && now >= bar_lane->until) bar_lane.reset();
+  if (editor.has_value()) code_inputs().set_summary_lane(bar_lane_columns(*this), width, height);
 }
 
 void State::restore_overlays(double now) {

@@ -110,9 +110,37 @@ TEST_F(CodeEntryTest, TheSummaryIsLaidOutAboveTheText) {
   // A new layout pass takes the style's sizes and a new top.
   const auto document = style::parse_yaml("code_input:\n  api_summary:\n    body_size: 0.03\n");
   ASSERT_TRUE(document);
-  entry.layout_summary(*document, 0.4F, 50.0F, 1920, 1080, 1.0F);
+  entry.layout_summary(*document, 0.4F, 50.0F, 1920, 1080, 1.0F, std::nullopt);
   EXPECT_EQ(entry.api_summary.metrics.body_size.y, 32.0F);  // 0.03 × 1080, rounded
   EXPECT_EQ(entry.api_summary.metrics.top, 50.0F);
+
+  // A lane kept free of the text: from the left edge the names start right of it, any other
+  // ends them before it; the code's rows start under the summary as it is laid out.
+  const auto names_span = [&] {
+    float left = 1920.0F;
+    float right = 0.0F;
+    for (const auto& name : entry.api_summary.names) {
+      left = std::min(left, (name.button.rect.left + 1.0F) * 960.0F);
+      right = std::max(right, (name.button.rect.right + 1.0F) * 960.0F);
+    }
+    return std::pair{left, right};
+  };
+  const auto rows_follow = [&] {
+    return entry.text.text_top_px ==
+           static_cast<std::uint32_t>(entry.api_summary.bottom_px.value_or(-1.0F)) +
+               entry.text.pad_px / 2;
+  };
+  const float plain_bottom = entry.api_summary.bottom_px.value_or(0.0F);
+  entry.place_summary(SummaryLane{0.0F, 300.0F}, 1920, 1080);
+  // A glyph's bearing may reach a pixel or two left of where its line starts.
+  EXPECT_GE(names_span().first, 298.0F);
+  EXPECT_TRUE(rows_follow());
+  entry.layout_summary(*document, 0.4F, 50.0F, 1920, 1080, 1.0F, SummaryLane{500.0F, 768.0F});
+  EXPECT_LE(names_span().second, 500.0F);
+  EXPECT_GT(entry.api_summary.bottom_px.value_or(0.0F), plain_bottom) << "narrower, it wraps";
+  entry.place_summary(std::nullopt, 1920, 1080);
+  EXPECT_EQ(entry.api_summary.bottom_px.value_or(0.0F), plain_bottom);
+  EXPECT_TRUE(rows_follow());
 }
 
 TEST_F(CodeEntryTest, TheChineseLanguagesUseTheCjkFont) {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -265,6 +267,42 @@ TEST_F(TutorialTurnTest, TheCodeReferenceLessonFollowsThePanelOpenAndClosed) {
   tap(VirtualKey::R, k_ctrl);
   turn();
   EXPECT_TRUE(done(TutorialOverlay::TryRunningIt));
+}
+
+TEST_F(TutorialTurnTest, TheSummaryLeavesTheReferenceLessonsArrowALaneUntilItHasFadedOut) {
+  solve("9ea0");
+  solve("24ee");
+  enter("c434");
+  const codeinput::CodeEntry& robot = state_.code_inputs().entries.at(CodeableKind::Robot);
+  const auto width = static_cast<float>(state_.width);
+  // The summary's leftmost name and the code's first row, window pixels.
+  const auto first_name_left = [&] {
+    float left = width;
+    for (const auto& name : robot.api_summary.names) {
+      left = std::min(left, (name.button.rect.left + 1.0F) / 2.0F * width);
+    }
+    return left;
+  };
+  const auto rows_follow = [&] {
+    return robot.api_summary.bottom_px &&
+           robot.text.text_top_px ==
+               static_cast<std::uint32_t>(*robot.api_summary.bottom_px) + robot.text.pad_px / 2;
+  };
+  ASSERT_FALSE(robot.api_summary.names.empty());
+  turn();
+  ASSERT_EQ(shown(), TutorialOverlay::CodeReference);
+  const float button_right =
+      (state_.code_inputs().reference_button.rect.right + 1.0F) / 2.0F * width;
+  EXPECT_GT(first_name_left(), button_right)
+      << "the names start right of the lane under the button";
+  EXPECT_TRUE(rows_follow()) << "the code's rows start under the summary as it is now";
+  tap(VirtualKey::F1);
+  turn();
+  ASSERT_TRUE(done(TutorialOverlay::CodeReference));
+  EXPECT_GT(first_name_left(), button_right) << "the lesson is still fading out";
+  turn(overlay::k_hint_fade_seconds);
+  EXPECT_LT(first_name_left(), button_right) << "faded out, the lane is gone";
+  EXPECT_TRUE(rows_follow());
 }
 
 TEST_F(TutorialTurnTest, TheArchiveLessonLeavesOnceTheArchiveOpens) {

@@ -134,6 +134,8 @@ struct State {
   double last_progress_sync = 0.0;
   // The tutorial overlay on screen and the kinds already done.
   std::optional<overlay::CurrentOverlay> overlay;
+  // The overlay, shown or fading out, whose arrow the top function summary leaves a lane for.
+  std::optional<overlay::BarLaneHold> bar_lane;
   double last_key_time = -10.0;    // seconds since the start instant of the last key press
   double last_wheel_time = -10.0;  // seconds since the start instant of the last wheel turn
   double last_click_time = -10.0;  // seconds since the start instant of the last button press
@@ -255,6 +257,11 @@ struct State {
   // the saved records of every level and the level the player was on, the layout, the editor
   // panel and the camera, which frames the current stage, and the profile's tutorial progress.
   void switch_level(double now);
+
+  // Follows the overlay on screen at `now`: while a message pointing at a button of the
+  // editor's bar from below shows or fades out, the top function summary leaves its arrow a
+  // lane under the button, and the code's rows follow the summary's new height.
+  void follow_bar_lane(double now);
 
   // Takes the current profile's tutorial progress over: the overlays it finished and the one it
   // left on screen, shown again from `now` in the current level.

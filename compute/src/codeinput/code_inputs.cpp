@@ -165,8 +165,9 @@ void CodeInputs::layout(const style::YamlValue& document, std::uint32_t width, s
     entry->bottom_y = static_cast<float>((1.0 - std::min<double>(h, top + slot) / h) * 2.0 - 1.0);
 
     const std::uint32_t top_px = ceil_px((1.0 - (entry->top_y + 1.0) / 2.0) * h);
-    entry->layout_summary(document, panel_edge, static_cast<float>(top_px), width, height,
-                          ui_scale);
+    // The bar's buttons lie over the top entry's summary only.
+    entry->layout_summary(document, panel_edge, static_cast<float>(top_px), width, height, ui_scale,
+                          entry == placed.front() ? summary_lane : std::nullopt);
     const bool summary_shown = !entry->api_summary.items.empty() && entry->api_summary.bottom_px;
     const std::uint32_t text_top = summary_shown ? ceil_px(*entry->api_summary.bottom_px) : top_px;
     const std::uint32_t bottom_px = ceil_px((1.0 - (entry->bottom_y + 1.0) / 2.0) * h);
@@ -180,6 +181,14 @@ void CodeInputs::layout(const style::YamlValue& document, std::uint32_t width, s
     entry->scrollbar_px = scrollbar;
     top += slot;
   }
+}
+
+void CodeInputs::set_summary_lane(const std::optional<SummaryLane>& lane, std::uint32_t width,
+                                  std::uint32_t height) {
+  if (lane == summary_lane) return;
+  summary_lane = lane;
+  if (entries.empty() || width == 0 || height == 0) return;
+  entries.begin()->second.place_summary(lane, width, height);
 }
 
 void CodeInputs::layout_run_buttons(std::uint32_t width, std::uint32_t height) {
@@ -262,12 +271,14 @@ void CodeInputs::load_level(std::span<const progress::LevelProgress> records,
                                       ? codetext::SharedLines(saved->second)
                                       : codetext::SharedLines();
     const auto list = functions.find(kind);
-    const EntryPlacement placement{panel_edge,
-                                   static_cast<float>(top),
-                                   static_cast<float>(std::min<double>(height, top + slot)),
-                                   width,
-                                   height,
-                                   language};
+    const EntryPlacement placement{
+        panel_edge,
+        static_cast<float>(top),
+        static_cast<float>(std::min<double>(height, top + slot)),
+        width,
+        height,
+        language,
+        &entry == &entries.begin()->second ? summary_lane : std::nullopt};
     entry.load(std::move(lines), levels, list->second, placement);
     top += slot;
   }

@@ -137,6 +137,8 @@ struct CodeInputs : CodeInputsState {
   std::map<robo_api::CodeableKind, CodeEntry> entries;  // the current level's units
   compute::common::ComputeOnly<SpareEntries> spare_entries;
   compute::common::ComputeOnly<PendingCalls> pending_calls;
+  // Kept free of the top entry's summary text for a message pointing at the editor's bar.
+  std::optional<SummaryLane> summary_lane;
 
   // The copy for drawing: entry copies, the selector without its measurer, nothing compute-only.
   [[nodiscard]] CodeInputsView display_copy() const;
@@ -162,6 +164,11 @@ struct CodeInputs : CodeInputsState {
   // width × height pixels.
   void layout(const style::YamlValue& document, std::uint32_t width, std::uint32_t height,
               float ui_scale, const common::ButtonStyle& menu_button);
+
+  // Keeps `lane` free of the top entry's summary text, laying it and the rows under it out again
+  // when the lane changes.
+  void set_summary_lane(const std::optional<SummaryLane>& lane, std::uint32_t width,
+                        std::uint32_t height);
 
   // Places Run, the step buttons and the rate switch.
   void layout_run_buttons(std::uint32_t width, std::uint32_t height);

@@ -293,6 +293,7 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
           overlay::advance_overlay(state.overlay, overlay_inputs(state), now.seconds_since_start)) {
     state.done_overlays->insert(*done);
   }
+  state.follow_bar_lane(now.seconds_since_start);
   state.cursor_icon = turn_cursor_icon(state, links.pointer);
   vault_turn(state, now.seconds_since_start);
   if (state.splash_until && now.seconds_since_start > *state.splash_until) {

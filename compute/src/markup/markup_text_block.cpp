@@ -56,9 +56,10 @@ SectionTemplate markup_text_template(std::vector<TextPiece> pieces,
   source.quote = {k_block_code_font, {10.0F, 10.0F}, {1.0F, 1.0F, 1.0F, 1.0F}};
   source.code = {k_block_code_font, metrics.code_size, {1.0F, 1.0F, 1.0F, 1.0F}};
   source.depth = 0.0F;
-  source.bounds = {metrics.width_fraction * metrics.window_width - 2.0F * metrics.pad,
+  source.bounds = {std::max(0.0F, metrics.width_fraction * metrics.window_width -
+                                      2.0F * metrics.pad - metrics.indent),
                    std::numeric_limits<float>::infinity()};
-  source.position = {metrics.pad, metrics.top + metrics.pad / 2.0F};
+  source.position = {metrics.pad + metrics.indent, metrics.top + metrics.pad / 2.0F};
   return source;
 }
 
@@ -104,13 +105,14 @@ void MarkupText::apply_style(const MarkupTextStyleValues& values, float width_fr
   metrics_.body_size = {body, body};
   metrics_.cjk_body_size = {cjk, cjk};
   metrics_.pad = whole_pixels(static_cast<double>(body) * values.size_pad);
-  place(width_fraction, top);
+  place(width_fraction, top, metrics_.indent);
   layout(window_width, window_height);
 }
 
-void MarkupText::place(float width_fraction, float top) {
+void MarkupText::place(float width_fraction, float top, float indent) {
   metrics_.width_fraction = width_fraction;
   metrics_.top = top;
+  metrics_.indent = indent;
 }
 
 void MarkupText::set_pieces(std::vector<OwnedTextPiece> pieces, bool cjk) {

@@ -394,4 +394,18 @@ const TutorialHint& tutorial_hint(TutorialOverlay kind) {
   return k_hints[static_cast<std::size_t>(kind)];
 }
 
+std::optional<HintTarget> bar_target(TutorialOverlay kind) {
+  for (const HintMessage& message : tutorial_hint(kind).shown_messages()) {
+    switch (message.target) {
+      case HintTarget::reference_button:
+      case HintTarget::archive_button:
+      case HintTarget::branch_selector:
+        return message.target;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace tessarine::compute::overlay

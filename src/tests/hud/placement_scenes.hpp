@@ -39,6 +39,7 @@
 #include "views/hud/editor_layout.hpp"
 #include "views/hud/overlay_anchors.hpp"
 #include "views/hud/overlay_layout.hpp"
+#include "views/hud/screen_flags.hpp"
 #include "views/hud/stats_texts.hpp"
 #include "world/level_document.hpp"
 
@@ -199,6 +200,8 @@ inline void finish_scene(compute::State& state, const Scene& scene) {
   }
   state.overlay = compute::overlay::CurrentOverlay{
       .kind = scene.kind, .since = 1.0, .level_id = std::string(scene.level)};
+  // As the turn that brought the hint up lays the editor out for it.
+  state.follow_bar_lane(1.0);
 }
 
 // A scene's level played through the turn update, kept to be looked at in other windows.
@@ -368,6 +371,26 @@ inline std::vector<Seen> what_is_on_screen(const compute::State& state, float wi
         break;
       case hud::MiddleIcon::none:
         break;
+    }
+  }
+  // The editor's top bar, each button as the buttons view draws it.
+  seen.push_back({window_pixels(state.menu_button.rect, width, height), "menu button",
+                  hud::Control::menu_button});
+  seen.push_back({window_pixels(inputs.reference_button.rect, width, height), "reference button",
+                  hud::Control::reference_button});
+  if (hud::archive_messages(state) >=
+      static_cast<std::uint64_t>(std::max(0.0F, state.style.min_messages_show_message_archive))) {
+    seen.push_back({window_pixels(inputs.archive_button.rect, width, height), "archive button",
+                    hud::Control::archive_button});
+  }
+  if (!inputs.branch_select.bar.hidden && !inputs.branch_select.entries.empty()) {
+    seen.push_back({window_pixels(inputs.branch_select.bar.rect, width, height),
+                    "saved solutions' bar", hud::Control::branch_bar});
+  }
+  if (state.show_rate_switch) {
+    for (const auto& r : {inputs.rate_switch.slower.rect, inputs.rate_switch.faster.rect,
+                          inputs.rate_switch.icon}) {
+      seen.push_back({window_pixels(r, width, height), "rate switch", hud::Control::rate_switch});
     }
   }
   const float edge = inputs.panel_edge * width;

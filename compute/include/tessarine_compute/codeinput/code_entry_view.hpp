@@ -107,6 +107,16 @@ struct ApiSummary {
   friend bool operator==(const ApiSummary&, const ApiSummary&) = default;
 };
 
+// Columns of the top entry's function summary kept free of its text, window pixels: room for a
+// message's arrow to reach a button of the editor's bar from below. A lane from the window's
+// left edge starts the summary's lines right of it; any other ends them before it.
+struct SummaryLane {
+  float from_px = 0.0F;
+  float to_px = 0.0F;
+
+  friend bool operator==(const SummaryLane&, const SummaryLane&) = default;
+};
+
 // Marks clicked every item whose function name is `name`.
 void click_summary_name(ApiSummary& summary, std::string_view name);
 

@@ -47,7 +47,8 @@ class MarkupText {
   MarkupText& operator=(MarkupText&&) noexcept = default;
   ~MarkupText() = default;
 
-  // Takes the sizes from the style values, keeps the placement, then lays out.
+  // Takes the sizes from the style values, keeps the placement (the indent as placed), then
+  // lays out.
   void apply_style(const MarkupTextStyleValues& values, float width_fraction, float top,
                    std::uint32_t window_width, std::uint32_t window_height, float ui_scale);
 
@@ -61,9 +62,9 @@ class MarkupText {
   // and `now`.
   void press(float x, float y, std::uint32_t id, double now);
 
-  // Moves the block without measuring it: its width share and its top row; the next layout
-  // places it there.
-  void place(float width_fraction, float top);
+  // Moves the block without measuring it: its width share, its top row and how far right of
+  // its padding its lines start; the next layout places it there.
+  void place(float width_fraction, float top, float indent = 0.0F);
 
   // The template of the last layout; borrows this block's texts.
   [[nodiscard]] SectionTemplate section_template() const;
@@ -88,7 +89,7 @@ class MarkupText {
 
 // The template a block with `metrics` lays `pieces` out with: body and headings in the body font
 // (the Chinese one with `cjk`), code spans in the code font, white, at depth 0, wrapped at the
-// block's width less its padding on both sides.
+// block's width less its padding on both sides and its indent.
 [[nodiscard]] SectionTemplate markup_text_template(std::vector<TextPiece> pieces,
                                                    const MarkupTextMetrics& metrics);
 

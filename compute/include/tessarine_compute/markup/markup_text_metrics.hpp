@@ -23,6 +23,7 @@ struct NameButton {
 struct MarkupTextMetrics {
   float top = 0.0F;             // the pixel row where the block begins
   float width_fraction = 0.5F;  // the share of the window width the block may span
+  float indent = 0.0F;          // pixels its lines start right of its padding
   font::Scale code_size{15.0F, 15.0F};
   font::Scale body_size{15.0F, 15.0F};
   font::Scale cjk_body_size{15.0F, 15.0F};

@@ -2,6 +2,7 @@
 // hold it without the world's and the editor's headers. Any thread: a plain value.
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "tessarine_compute/progress/overlay.hpp"
@@ -18,6 +19,19 @@ struct CurrentOverlay {
   std::string level_id;
 
   friend bool operator==(const CurrentOverlay&, const CurrentOverlay&) = default;
+};
+
+// How long a hint takes to fade in or out, seconds.
+inline constexpr double k_hint_fade_seconds = 0.666;
+
+// The overlay whose arrow reaches a button of the editor's bar from below, on screen or fading
+// out, and until when.
+struct BarLaneHold {
+  TutorialOverlay kind = TutorialOverlay::TypeHere;
+  // Seconds since the process start instant it has faded out at; infinite while it shows.
+  double until = std::numeric_limits<double>::infinity();
+
+  friend bool operator==(const BarLaneHold&, const BarLaneHold&) = default;
 };
 
 }  // namespace tessarine::compute::overlay

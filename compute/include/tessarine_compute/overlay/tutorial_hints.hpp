@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -110,6 +111,10 @@ struct TutorialHint {
     return messages[0].target == target || messages[1].target == target;
   }
 };
+
+// The button of the editor's bar a message of `kind` points at from below (the reference, the
+// archive or the saved solutions' bar); none when no message does.
+[[nodiscard]] std::optional<HintTarget> bar_target(TutorialOverlay kind);
 
 // Every hint, in kind order.
 [[nodiscard]] std::span<const TutorialHint> tutorial_hints();

@@ -45,6 +45,20 @@ const std::shared_ptr<font::TextMeasurer>& summary_measurer() {
   return measurer;
 }
 
+// Places `block` at the panel's edge `edge` from the pixel row `top_px`, its lines kept out of
+// `lane`: starting right of a lane from the window's left edge, ending before any other.
+void place_block(markup::MarkupText& block, float edge, float top_px,
+                 const std::optional<SummaryLane>& lane, std::uint32_t width) {
+  const float pad = block.metrics().pad;
+  if (!lane || width == 0) {
+    block.place(edge, top_px);
+  } else if (lane->from_px <= 0.0F) {
+    block.place(edge, top_px, std::max(0.0F, lane->to_px - pad));
+  } else {
+    block.place(std::min(edge, (lane->from_px + pad) / static_cast<float>(width)), top_px);
+  }
+}
+
 std::uint64_t one_based_to_index(std::uint64_t one_based) {
   return one_based > 0 ? one_based - 1 : 0;
 }
@@ -107,7 +121,8 @@ void CodeEntry::load(codetext::SharedLines lines, const LevelsLookup& levels,
   api_summary.top_px = placement.top_px;
   api_summary.cjk =
       placement.language >= k_first_cjk_language && placement.language <= k_last_cjk_language;
-  summary_block->place(api_summary.right_edge, api_summary.top_px);
+  place_block(*summary_block, api_summary.right_edge, api_summary.top_px, placement.lane,
+              placement.width);
   fill_markup_text(*summary_block, api_summary, placement.width, placement.height);
   update_api_summary(*summary_block, api_summary);
 
@@ -328,11 +343,29 @@ void CodeEntry::take_result(const kestrel::RunResult& result,
 }
 
 void CodeEntry::layout_summary(const style::YamlValue& document, float edge, float top_px,
-                               std::uint32_t width, std::uint32_t height, float ui_scale) {
+                               std::uint32_t width, std::uint32_t height, float ui_scale,
+                               const std::optional<SummaryLane>& lane) {
   api_summary.right_edge = edge;
   api_summary.top_px = top_px;
+  // The sizes first, without a lane: the lane is kept by the padding they give.
+  summary_block->place(edge, top_px);
   summary_block->apply_style(summary_style_values(document), edge, top_px, width, height, ui_scale);
+  if (!lane) return update_api_summary(*summary_block, api_summary);
+  place_block(*summary_block, edge, top_px, lane, width);
+  summary_block->layout(width, height);
   update_api_summary(*summary_block, api_summary);
+}
+
+void CodeEntry::place_summary(const std::optional<SummaryLane>& lane, std::uint32_t width,
+                              std::uint32_t height) {
+  place_block(*summary_block, api_summary.right_edge, api_summary.top_px, lane, width);
+  summary_block->layout(width, height);
+  update_api_summary(*summary_block, api_summary);
+  const auto h = static_cast<float>(height);
+  const std::uint32_t text_top =
+      ceil_pixels(api_summary.bottom_px.value_or((1.0F - top_y) / 2.0F * h));
+  const std::uint32_t bottom_edge = ceil_pixels((1.0F - bottom_y) / 2.0F * h);
+  text.layout_rows(text_top, height > bottom_edge ? height - bottom_edge : 0, height);
 }
 
 void CodeEntry::reset_run() {

@@ -130,7 +130,8 @@ struct EntryPlacement {
   float bottom_px = 0.0F;  // the entry's bottom edge, pixels from the window top
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint8_t language = 0;  // index of the interface language
+  std::uint8_t language = 0;          // index of the interface language
+  std::optional<SummaryLane> lane{};  // kept free of the summary's text
 };
 
 // One programmable unit's program and its runs.
@@ -163,9 +164,15 @@ struct CodeEntry : CodeEntryState {
   CodeEntryEvents step_run(RunPoll poll);
 
   // Lays the function summary out at the panel's edge `edge` from the pixel row `top_px` with
-  // the style document's sizes, for the window and UI scale.
+  // the style document's sizes, for the window and UI scale, `lane` kept free of its text.
   void layout_summary(const style::YamlValue& document, float edge, float top_px,
-                      std::uint32_t width, std::uint32_t height, float ui_scale);
+                      std::uint32_t width, std::uint32_t height, float ui_scale,
+                      const std::optional<SummaryLane>& lane);
+
+  // Lays the function summary out again at its sizes with `lane` kept free of its text, and the
+  // text's rows under it.
+  void place_summary(const std::optional<SummaryLane>& lane, std::uint32_t width,
+                     std::uint32_t height);
 
   // Cancels the run and returns to idle; keeps the rate, the code hash and the finish time.
   void reset_run();

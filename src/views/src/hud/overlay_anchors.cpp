@@ -17,6 +17,7 @@
 #include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
 #include "views/hud/overlay_rules.hpp"
+#include "views/hud/screen_flags.hpp"
 #include "views/hud/stats_texts.hpp"
 
 namespace tessarine::views::hud {
@@ -231,6 +232,24 @@ std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float wid
         break;
       case MiddleIcon::none:
         break;
+    }
+  }
+  control(pixels(state.menu_button.rect), Control::menu_button);
+  control(pixels(inputs.reference_button.rect), Control::reference_button);
+  // Drawn as the buttons view draws them: the archive once it holds enough messages, the bar
+  // while the selector has entries.
+  if (archive_messages(state) >=
+      static_cast<std::uint64_t>(std::max(0.0F, state.style.min_messages_show_message_archive))) {
+    control(pixels(inputs.archive_button.rect), Control::archive_button);
+  }
+  if (!inputs.branch_select.bar.hidden && !inputs.branch_select.entries.empty()) {
+    control(pixels(inputs.branch_select.bar.rect), Control::branch_bar);
+  }
+  if (state.show_rate_switch) {
+    for (const compute::common::GlRect& r :
+         {inputs.rate_switch.slower.rect, inputs.rate_switch.faster.rect,
+          inputs.rate_switch.icon}) {
+      control(pixels(r), Control::rate_switch);
     }
   }
   const float edge = std::round(inputs.panel_edge * width);

@@ -32,6 +32,11 @@ constexpr float k_scroll_help_x = 0.07F;
 constexpr float k_scroll_help_y = 0.25F;
 // The room a message leaves around what it keeps clear of, a share of the handwriting size.
 constexpr float k_clear_gap = 0.15F;
+// How far inside the room around an obstacle a box may reach and still count as clear of it,
+// pixels: a sweep leaves a text exactly at the room's edge.
+constexpr float k_touch = 0.5F;
+// How far the curved arrow's picture rises above its tip, a share of its height.
+constexpr float k_curved_rise = 0.2F;
 // The narrower wraps a text in the way tries, as shares of its first wrap's width.
 constexpr std::array<float, 7> k_narrower{0.8F, 0.65F, 0.5F, 0.4F, 0.3F, 0.22F, 0.15F};
 // Halvings that find the narrowest width keeping a wrap's count of lines, so its lines come out
@@ -337,6 +342,20 @@ std::optional<std::array<std::size_t, 2>> broken_name(const font::SectionLayout&
   return std::nullopt;
 }
 
+// Whether `control` sits on the editor's bar.
+bool on_bar(Control control) {
+  switch (control) {
+    case Control::menu_button:
+    case Control::reference_button:
+    case Control::archive_button:
+    case Control::branch_bar:
+    case Control::rate_switch:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // One way a message may point at what it shows: its arrow and the point, with what taking it
 // instead of the row's own way costs.
 struct Approach {
@@ -375,6 +394,17 @@ class Placer {
   }
   [[nodiscard]] std::array<float, 2> bottom_centre(const compute::common::GlRect& r) const {
     return {(px(r.left) + px(r.right)) / 2, py(r.bottom)};
+  }
+
+  // The anchor under a bar button's bottom row `bottom` that keeps the curved arrow's picture,
+  // which rises a fifth of its height above its tip, clear of the buttons beside it, some of
+  // which reach lower than the one it points at.
+  [[nodiscard]] float clear_below(float bottom) const {
+    for (const KeepClear& k : in_.keep_clear) {
+      if (k.what == ClearOf::control && on_bar(k.control)) bottom = std::max(bottom, k.rect.bottom);
+    }
+    const PictureSize curved = look_.pictures[static_cast<std::size_t>(ArrowPicture::curved)];
+    return bottom + k_curved_rise * s_ * curved.height * k_arrow_texel_scale + gap_;
   }
 
   // What the messages placed after this one keep clear of as well.
@@ -420,7 +450,8 @@ class Placer {
                                                                             : in_.archive_button;
         const auto [x, y] = bottom_centre(button);
         Anchor a = at({x, y + in_.code_gap});
-        // What lies right under the editor's buttons leaves the arrow only their right side.
+        // Between its neighbours, down the lane the summary leaves under it; then from its right.
+        a.others.push_back({MessagePrimitive::point_up_text_right, x, clear_below(y)});
         a.others.push_back({MessagePrimitive::point_left, px(button.right) + in_.code_gap,
                             (py(button.top) + py(button.bottom)) / 2});
         return a;
@@ -464,7 +495,9 @@ class Placer {
                        py(in_.branch_bottom) + in_.menu_gap / 2});
         a.slide_from = px(in_.branch_bar.left);
         a.slide_to = px(in_.branch_bar.right);
-        // The summaries under the bar leave the arrow the bar's ends, level with it.
+        // Down the lane the summary leaves under the bar; then the bar's ends, level with it.
+        a.others.push_back(
+            {MessagePrimitive::point_up_text_right, a.x, clear_below(py(in_.branch_bottom))});
         const float middle = (py(in_.branch_bar.top) + py(in_.branch_bar.bottom)) / 2;
         a.others.push_back(
             {MessagePrimitive::point_left, px(in_.branch_bar.right) + in_.code_gap, middle});
@@ -816,7 +849,9 @@ class Placer {
   [[nodiscard]] static float covered(const PixelRect& r, std::span<const PixelRect> obstacles,
                                      float gap) {
     float area = 0;
-    const PixelRect padded{r.left - gap, r.top - gap, r.right + gap, r.bottom + gap};
+    // A box the sweeps left just at the room's edge is clear of it, whatever the rounding.
+    const float room = gap > 0 ? gap - k_touch : 0.0F;
+    const PixelRect padded{r.left - room, r.top - room, r.right + room, r.bottom + room};
     for (const PixelRect& o : obstacles) area += overlap_area(padded, o);
     return area;
   }
@@ -846,6 +881,12 @@ bool may_cover(HintTarget target, const KeepClear& k) {
           return target == HintTarget::run_button || target == HintTarget::run_step_gap;
         case Control::step_button:
           return target == HintTarget::step_button || target == HintTarget::run_step_gap;
+        case Control::reference_button:
+          return target == HintTarget::reference_button;
+        case Control::archive_button:
+          return target == HintTarget::archive_button;
+        case Control::branch_bar:
+          return target == HintTarget::branch_selector;
         default:
           return false;
       }

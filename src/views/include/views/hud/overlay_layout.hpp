@@ -101,6 +101,13 @@ enum class Control : std::uint8_t {
   step_button,  // the pause and step buttons beside it
   reset_icon,   // the world's reset icon, or the pulsing cog in its place
   divider,      // the edge between the editor and the world
+  // The editor's top bar, each button apart: a message pointing at one from its side must not
+  // lie over its neighbour.
+  menu_button,
+  reference_button,
+  archive_button,
+  branch_bar,   // the saved solutions' bar
+  rate_switch,  // the execution rate's switch and its indicator
 };
 
 struct KeepClear {

@@ -19,8 +19,9 @@ namespace tessarine::views::hud {
 // The kinds of tutorial overlay.
 using TutorialOverlay = compute::progress::Overlay;
 
-// How long an overlay takes to fade in or out, in seconds.
-inline constexpr double k_overlay_fade_seconds = 0.666;
+// How long an overlay takes to fade in or out, in seconds: as long as the editor's summary
+// keeps the lane of a fading hint's arrow.
+inline constexpr double k_overlay_fade_seconds = compute::overlay::k_hint_fade_seconds;
 
 // Size of an arrow picture's texel on screen, in units of the handwriting size.
 inline constexpr float k_arrow_texel_scale = 0.0125F;
