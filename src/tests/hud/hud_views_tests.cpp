@@ -4,7 +4,10 @@
 // drawing as fading, and lessons whose anchor is missing draw nothing. Test thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <string>
 
 #include "codeinput/code_inputs.hpp"
 #include "draw/gfx_context.hpp"
@@ -17,10 +20,12 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_font/fonts.hpp"
 #include "views/hud/api_summary_view.hpp"
 #include "views/hud/buttons_view.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/overlay_view.hpp"
+#include "views/hud/stats_texts.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::views::hud {
@@ -160,6 +165,84 @@ TEST_F(HudViews, AnOverlayThatStopsBeingCurrentFades) {
   // Gone once faded out.
   (void)draws(overlay, state.snapshot(), 7.0);
   EXPECT_TRUE(overlay.fading().empty());
+}
+
+// Whether any box of one overlay's messages overlaps a box of the other's.
+bool lie_on_each_other(const OverlayPlan& a, const OverlayPlan& b) {
+  const auto boxes = [](const OverlayItem& item) {
+    return std::array{item.text_box, item.arrow_box};
+  };
+  for (const OverlayItem& x : a.shown()) {
+    for (const OverlayItem& y : b.shown()) {
+      for (const compute::common::PixelRect& p : boxes(x)) {
+        for (const compute::common::PixelRect& q : boxes(y)) {
+          if (p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom) {
+            return true;
+          }
+        }
+      }
+    }
+  }
+  return false;
+}
+
+TEST_F(HudViews, ANewLessonWaitsForTheFadingOneItWouldLieOn) {
+  using compute::progress::Overlay;
+  const struct {
+    const char* name;
+    std::string_view level;
+    Overlay from;
+    Overlay to;
+    bool overlapping;
+  } cases[] = {
+      {"the step lesson over the pause lesson", "psw1", Overlay::StepThroughCode,
+       Overlay::PauseButton, true},
+      {"type here, then the speed lesson apart", "9ea0", Overlay::TypeHere, Overlay::ChangeSpeed,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    compute::State state = level_in_play(c.level);
+    const std::string level(c.level);
+    state.overlay =
+        compute::overlay::CurrentOverlay{.kind = c.from, .since = 1.0, .level_id = level};
+    OverlayView overlay(graphics_);
+    (void)draws(overlay, state.snapshot(), 5.0);
+    const OverlayPlan fading = overlay.guidance();
+    ASSERT_GT(fading.count, 0U);
+    ASSERT_EQ(fading.items[0].alpha, 1.0F);
+
+    state.overlay = compute::overlay::CurrentOverlay{.kind = c.to, .since = 6.0, .level_id = level};
+    (void)draws(overlay, state.snapshot(), 6.0);
+    ASSERT_EQ(overlay.fading().size(), 1U);
+    ASSERT_GT(overlay.guidance().count, 0U);
+    ASSERT_EQ(lie_on_each_other(fading, overlay.guidance()), c.overlapping);
+    compute::font::GlyphCalculator hand(overlay_fonts());
+    compute::font::GlyphCalculator stats(stats_fonts());
+    compute::font::GlyphCalculator summary(compute::font::markup_text_fonts());
+    compute::font::GlyphCalculator page(compute::font::reference_fonts());
+    const std::vector<compute::common::PixelRect> kept_clear =
+        guidance_boxes(state.snapshot(), 1920, 1080, graphics_.ui_scale, hand,
+                       KeepClearMeasurers{.stats = stats, .summary = summary, .page = page});
+
+    // Half way through the fading lesson's fade, and after it is gone and dropped.
+    const struct {
+      double now;
+      float waiting;  // the new lesson's alpha while it waits
+      float apart;    // as it fades in on its own
+    } frames[] = {
+        {6.333, 0.0F, 0.25F}, {6.999, 0.25F, 1.0F}, {7.2, 0.64F, 1.0F}, {7.7, 1.0F, 1.0F}};
+    for (const auto& f : frames) {
+      SCOPED_TRACE(f.now);
+      (void)draws(overlay, state.snapshot(), f.now);
+      EXPECT_NEAR(overlay.guidance().items[0].alpha, c.overlapping ? f.waiting : f.apart, 0.01F);
+    }
+    EXPECT_TRUE(overlay.fading().empty());
+    // A waiting message is kept clear of as well: nothing moves when it shows.
+    const OverlayItem& shown = overlay.guidance().items[0];
+    EXPECT_NE(std::ranges::find(kept_clear, shown.text_box), kept_clear.end());
+    EXPECT_NE(std::ranges::find(kept_clear, shown.arrow_box), kept_clear.end());
+  }
 }
 
 TEST_F(HudViews, LessonsWithoutTheirAnchorDrawNothing) {
