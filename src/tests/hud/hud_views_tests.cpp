@@ -167,18 +167,14 @@ TEST_F(HudViews, AnOverlayThatStopsBeingCurrentFades) {
   EXPECT_TRUE(overlay.fading().empty());
 }
 
-// Whether any box of one overlay's messages overlaps a box of the other's.
-bool lie_on_each_other(const OverlayPlan& a, const OverlayPlan& b) {
-  const auto boxes = [](const OverlayItem& item) {
-    return std::array{item.text_box, item.arrow_box};
-  };
-  for (const OverlayItem& x : a.shown()) {
-    for (const OverlayItem& y : b.shown()) {
-      for (const compute::common::PixelRect& p : boxes(x)) {
-        for (const compute::common::PixelRect& q : boxes(y)) {
-          if (p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom) {
-            return true;
-          }
+// Whether a box of `item` overlaps a box of one of `plan`'s messages.
+bool lies_on(const OverlayItem& item, const OverlayPlan& plan) {
+  const auto boxes = [](const OverlayItem& i) { return std::array{i.text_box, i.arrow_box}; };
+  for (const OverlayItem& other : plan.shown()) {
+    for (const compute::common::PixelRect& p : boxes(item)) {
+      for (const compute::common::PixelRect& q : boxes(other)) {
+        if (p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom) {
+          return true;
         }
       }
     }
@@ -193,13 +189,21 @@ TEST_F(HudViews, ANewLessonWaitsForTheFadingOneItWouldLieOn) {
     std::string_view level;
     Overlay from;
     Overlay to;
-    bool overlapping;
+    std::size_t waiting;  // of the new lesson's messages
   } cases[] = {
-      {"the step lesson over the pause lesson", "psw1", Overlay::StepThroughCode,
-       Overlay::PauseButton, true},
+      {"the step lesson, then the pause lesson over it", "psw1", Overlay::StepThroughCode,
+       Overlay::PauseButton, 1},
+      // The step lesson's second message lies on the pause lesson, its first one apart.
+      {"the pause lesson, then the step lesson over it", "psw1", Overlay::PauseButton,
+       Overlay::StepThroughCode, 1},
       {"type here, then the speed lesson apart", "9ea0", Overlay::TypeHere, Overlay::ChangeSpeed,
-       false},
+       0},
   };
+  compute::font::GlyphCalculator hand(overlay_fonts());
+  compute::font::GlyphCalculator stats(stats_fonts());
+  compute::font::GlyphCalculator summary(compute::font::markup_text_fonts());
+  compute::font::GlyphCalculator page(compute::font::reference_fonts());
+  const KeepClearMeasurers measurers{.stats = stats, .summary = summary, .page = page};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     compute::State state = level_in_play(c.level);
@@ -210,38 +214,41 @@ TEST_F(HudViews, ANewLessonWaitsForTheFadingOneItWouldLieOn) {
     (void)draws(overlay, state.snapshot(), 5.0);
     const OverlayPlan fading = overlay.guidance();
     ASSERT_GT(fading.count, 0U);
-    ASSERT_EQ(fading.items[0].alpha, 1.0F);
 
     state.overlay = compute::overlay::CurrentOverlay{.kind = c.to, .since = 6.0, .level_id = level};
     (void)draws(overlay, state.snapshot(), 6.0);
     ASSERT_EQ(overlay.fading().size(), 1U);
-    ASSERT_GT(overlay.guidance().count, 0U);
-    ASSERT_EQ(lie_on_each_other(fading, overlay.guidance()), c.overlapping);
-    compute::font::GlyphCalculator hand(overlay_fonts());
-    compute::font::GlyphCalculator stats(stats_fonts());
-    compute::font::GlyphCalculator summary(compute::font::markup_text_fonts());
-    compute::font::GlyphCalculator page(compute::font::reference_fonts());
+    const OverlayPlan incoming = overlay.guidance();
+    std::array<bool, 2> waits{};
+    for (std::size_t i = 0; i < incoming.count; ++i)
+      waits.at(i) = lies_on(incoming.items.at(i), fading);
+    ASSERT_EQ(static_cast<std::size_t>(std::ranges::count(waits, true)), c.waiting);
     const std::vector<compute::common::PixelRect> kept_clear =
-        guidance_boxes(state.snapshot(), 1920, 1080, graphics_.ui_scale, hand,
-                       KeepClearMeasurers{.stats = stats, .summary = summary, .page = page});
+        guidance_boxes(state.snapshot(), 1920, 1080, graphics_.ui_scale, hand, measurers);
 
     // Half way through the fading lesson's fade, and after it is gone and dropped.
     const struct {
       double now;
-      float waiting;  // the new lesson's alpha while it waits
-      float apart;    // as it fades in on its own
+      float waiting;  // the alpha of a message that waits
+      float apart;    // of one that fades in on its own
     } frames[] = {
         {6.333, 0.0F, 0.25F}, {6.999, 0.25F, 1.0F}, {7.2, 0.64F, 1.0F}, {7.7, 1.0F, 1.0F}};
     for (const auto& f : frames) {
       SCOPED_TRACE(f.now);
       (void)draws(overlay, state.snapshot(), f.now);
-      EXPECT_NEAR(overlay.guidance().items[0].alpha, c.overlapping ? f.waiting : f.apart, 0.01F);
+      ASSERT_EQ(overlay.guidance().count, incoming.count);
+      for (std::size_t i = 0; i < incoming.count; ++i) {
+        EXPECT_NEAR(overlay.guidance().items.at(i).alpha, waits.at(i) ? f.waiting : f.apart, 0.01F);
+      }
     }
     EXPECT_TRUE(overlay.fading().empty());
-    // A waiting message is kept clear of as well: nothing moves when it shows.
-    const OverlayItem& shown = overlay.guidance().items[0];
-    EXPECT_NE(std::ranges::find(kept_clear, shown.text_box), kept_clear.end());
-    EXPECT_NE(std::ranges::find(kept_clear, shown.arrow_box), kept_clear.end());
+    // A waiting message is kept clear of as well, and shows where it waited: nothing moves.
+    for (std::size_t i = 0; i < incoming.count; ++i) {
+      const OverlayItem& shown = overlay.guidance().items.at(i);
+      EXPECT_EQ(shown.text_box, incoming.items.at(i).text_box);
+      EXPECT_NE(std::ranges::find(kept_clear, shown.text_box), kept_clear.end());
+      EXPECT_NE(std::ranges::find(kept_clear, shown.arrow_box), kept_clear.end());
+    }
   }
 }
 

@@ -177,10 +177,16 @@ void OverlayView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   // A frame that shows the coding hint draws no tutorial overlay and records none.
   if (state.overlay && !coding_hint_due(state)) {
     last_kind_ = state.overlay->kind;
+    const auto messages = compute::overlay::tutorial_hint(state.overlay->kind).shown_messages();
     for (std::size_t i = 0; i < guidance_.count; ++i) {
       OverlayItem& item = guidance_.items.at(i);
+      // A message whose anchor is missing is left out of the plan: the wait goes by the message.
+      const auto message =
+          std::ranges::find(messages, item.english, &compute::overlay::HintMessage::text);
+      const std::size_t index =
+          std::min(static_cast<std::size_t>(message - messages.begin()), std::size_t{1});
       const std::array boxes{item.text_box, item.arrow_box};
-      item.alpha = held_fade_in(held_, state.overlay->kind, state.overlay->since, i, item.alpha,
+      item.alpha = held_fade_in(held_, state.overlay->kind, state.overlay->since, index, item.alpha,
                                 boxes, fading_boxes_, frame.time);
     }
   }
