@@ -215,7 +215,9 @@ TEST_F(HudViews, ANewLessonWaitsForTheFadingOneItWouldLieOn) {
     const OverlayPlan fading = overlay.guidance();
     ASSERT_GT(fading.count, 0U);
 
-    state.overlay = compute::overlay::CurrentOverlay{.kind = c.to, .since = 6.0, .level_id = level};
+    // The new lesson is first drawn a little after the compute side made it current.
+    state.overlay =
+        compute::overlay::CurrentOverlay{.kind = c.to, .since = 5.95, .level_id = level};
     (void)draws(overlay, state.snapshot(), 6.0);
     ASSERT_EQ(overlay.fading().size(), 1U);
     const OverlayPlan incoming = overlay.guidance();
@@ -232,7 +234,7 @@ TEST_F(HudViews, ANewLessonWaitsForTheFadingOneItWouldLieOn) {
       float waiting;  // the alpha of a message that waits
       float apart;    // of one that fades in on its own
     } frames[] = {
-        {6.333, 0.0F, 0.25F}, {6.999, 0.25F, 1.0F}, {7.2, 0.64F, 1.0F}, {7.7, 1.0F, 1.0F}};
+        {6.333, 0.0F, 0.331F}, {6.999, 0.25F, 1.0F}, {7.2, 0.64F, 1.0F}, {7.7, 1.0F, 1.0F}};
     for (const auto& f : frames) {
       SCOPED_TRACE(f.now);
       (void)draws(overlay, state.snapshot(), f.now);

@@ -137,7 +137,8 @@ TEST(FadeInWaits, AWaitOutlivesTheFadingOverlayAndNeverHidesWhatShows) {
   } frames[] = {
       // Message 0 lies on the fading overlay: it waits, then fades in on the normal curve, on
       // past the fading overlay's drop.
-      {"waits", 6.0, 0, 0.0F, &fading, 0.0F},
+      // Its first frame comes a little after its start: its own fade has just begun.
+      {"waits", 6.05, 0, 0.006F, &fading, 0.0F},
       {"still waits", 6.5, 0, 0.5F, &fading, 0.0F},
       {"fades in once it is gone", 6.999, 0, 1.0F, &gone, 0.25F},
       {"whole", 7.4, 0, 1.0F, &gone, 1.0F},

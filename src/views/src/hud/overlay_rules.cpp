@@ -115,10 +115,12 @@ float held_fade_in(HeldFadeIns& held, TutorialOverlay kind, double since, std::s
                    std::span<const FadingBox> fading, double now) {
   if (held.kind != kind || held.since != since) held = {.kind = kind, .since = since};
   double& not_before = held.not_before.at(index);
-  const auto faded_in = [&] { return std::min(alpha, overlay_fade_in(now, not_before, 0)); };
-  // Only a message that shows nothing yet may wait longer: a later start would make it vanish.
-  if (faded_in() == 0) not_before = std::max(not_before, fade_in_not_before(boxes, fading));
-  return faded_in();
+  // Only a message that has shown nothing yet may wait longer: a later start would make it
+  // vanish. Its own fade may have begun before its first frame, so that is not asked.
+  if (!held.shown.at(index)) not_before = std::max(not_before, fade_in_not_before(boxes, fading));
+  const float faded_in = std::min(alpha, overlay_fade_in(now, not_before, 0));
+  if (faded_in > 0) held.shown.at(index) = true;
+  return faded_in;
 }
 
 float message_text_size(const MessageFrame& frame) {

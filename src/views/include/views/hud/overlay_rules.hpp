@@ -88,12 +88,13 @@ struct HeldFadeIns {
   double since = 0;
   std::array<double, 2> not_before{-std::numeric_limits<double>::infinity(),
                                    -std::numeric_limits<double>::infinity()};
+  std::array<bool, 2> shown{};  // drawn at an alpha above 0 since it became current
 };
 
 // The alpha at `now` of message `index` (0 or 1) of the current overlay `kind`, current since
-// `since`, that fades in at `alpha` on its own and lies over `boxes`. While it shows nothing yet
-// it waits for the fading overlays it would lie on, never less than it already waits; once it
-// shows, its wait is kept, so it neither jumps nor pops. A new current overlay starts afresh.
+// `since`, that fades in at `alpha` on its own and lies over `boxes`. Until it has shown it waits
+// for the fading overlays it would lie on, never less than it already waits; once it has shown,
+// its wait is kept, so it neither jumps nor pops. A new current overlay starts afresh.
 [[nodiscard]] float held_fade_in(HeldFadeIns& held, TutorialOverlay kind, double since,
                                  std::size_t index, float alpha,
                                  std::span<const compute::common::PixelRect> boxes,
