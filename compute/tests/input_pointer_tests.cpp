@@ -518,7 +518,7 @@ TEST_F(MouseInputTest, EachScreenStateTakesThePointerCallsItOwns) {
     const double now = 100.0;
     hover(state, x, y, held, now);
     EXPECT_EQ(changes_seen(facility), c.hover) << "hover";
-    press(state, x, y, state.width, state.height, held);
+    press(state, x, y, state.width, state.height, held, now);
     EXPECT_EQ(changes_seen(facility), c.press) << "press";
     drag(state, x, y - 0.1F, state.width, state.height, held, now);
     EXPECT_EQ(changes_seen(facility), c.drag) << "drag";

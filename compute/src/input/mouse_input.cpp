@@ -119,7 +119,7 @@ void pressed(MouseState& mouse, State& state, Modifiers modifiers, double now) {
   mouse.pressed = mouse.pointer;
   state.zoomer->on_press(state.camera_view(), state.level(), static_cast<float>(mouse.pointer.x));
   const world::Vec2 at = to_gl(state, mouse.pointer);
-  press(state, at.x, at.y, state.width, state.height, modifiers);
+  press(state, at.x, at.y, state.width, state.height, modifiers, now);
   state.last_click_time = now;
 }
 
@@ -202,8 +202,8 @@ void hover(State& state, float x, float y, Modifiers modifiers, double now) {
 }
 
 void press(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
-           Modifiers modifiers) {
-  route(state, pointer_call(PointerCall::Kind::Press, x, y, width, height, modifiers, 0.0));
+           Modifiers modifiers, double now) {
+  route(state, pointer_call(PointerCall::Kind::Press, x, y, width, height, modifiers, now));
 }
 
 void drag(State& state, float x, float y, std::uint32_t width, std::uint32_t height,

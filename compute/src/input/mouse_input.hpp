@@ -75,7 +75,7 @@ void follow_front_screen(MouseState& mouse, State& state, double now);
 void hover(State& state, float x, float y, compute::common::Modifiers modifiers, double now);
 // The left button went down.
 void press(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
-           compute::common::Modifiers modifiers);
+           compute::common::Modifiers modifiers, double now);
 // The pointer moved, for whatever is being dragged.
 void drag(State& state, float x, float y, std::uint32_t width, std::uint32_t height,
           compute::common::Modifiers modifiers, double now);

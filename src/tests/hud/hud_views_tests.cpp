@@ -4,7 +4,10 @@
 // drawing as fading, and lessons whose anchor is missing draw nothing. Test thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <string>
 
 #include "codeinput/code_inputs.hpp"
 #include "draw/gfx_context.hpp"
@@ -17,10 +20,12 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_font/fonts.hpp"
 #include "views/hud/api_summary_view.hpp"
 #include "views/hud/buttons_view.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/overlay_view.hpp"
+#include "views/hud/stats_texts.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::views::hud {
@@ -160,6 +165,93 @@ TEST_F(HudViews, AnOverlayThatStopsBeingCurrentFades) {
   // Gone once faded out.
   (void)draws(overlay, state.snapshot(), 7.0);
   EXPECT_TRUE(overlay.fading().empty());
+}
+
+// Whether a box of `item` overlaps a box of one of `plan`'s messages.
+bool lies_on(const OverlayItem& item, const OverlayPlan& plan) {
+  const auto boxes = [](const OverlayItem& i) { return std::array{i.text_box, i.arrow_box}; };
+  for (const OverlayItem& other : plan.shown()) {
+    for (const compute::common::PixelRect& p : boxes(item)) {
+      for (const compute::common::PixelRect& q : boxes(other)) {
+        if (p.left < q.right && q.left < p.right && p.top < q.bottom && q.top < p.bottom) {
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+TEST_F(HudViews, ANewLessonWaitsForTheFadingOneItWouldLieOn) {
+  using compute::progress::Overlay;
+  const struct {
+    const char* name;
+    std::string_view level;
+    Overlay from;
+    Overlay to;
+    std::size_t waiting;  // of the new lesson's messages
+  } cases[] = {
+      {"the step lesson, then the pause lesson over it", "psw1", Overlay::StepThroughCode,
+       Overlay::PauseButton, 1},
+      // The step lesson's second message lies on the pause lesson, its first one apart.
+      {"the pause lesson, then the step lesson over it", "psw1", Overlay::PauseButton,
+       Overlay::StepThroughCode, 1},
+      {"type here, then the speed lesson apart", "9ea0", Overlay::TypeHere, Overlay::ChangeSpeed,
+       0},
+  };
+  compute::font::GlyphCalculator hand(overlay_fonts());
+  compute::font::GlyphCalculator stats(stats_fonts());
+  compute::font::GlyphCalculator summary(compute::font::markup_text_fonts());
+  compute::font::GlyphCalculator page(compute::font::reference_fonts());
+  const KeepClearMeasurers measurers{.stats = stats, .summary = summary, .page = page};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    compute::State state = level_in_play(c.level);
+    const std::string level(c.level);
+    state.overlay =
+        compute::overlay::CurrentOverlay{.kind = c.from, .since = 1.0, .level_id = level};
+    OverlayView overlay(graphics_);
+    (void)draws(overlay, state.snapshot(), 5.0);
+    const OverlayPlan fading = overlay.guidance();
+    ASSERT_GT(fading.count, 0U);
+
+    // The new lesson is first drawn a little after the compute side made it current.
+    state.overlay =
+        compute::overlay::CurrentOverlay{.kind = c.to, .since = 5.95, .level_id = level};
+    (void)draws(overlay, state.snapshot(), 6.0);
+    ASSERT_EQ(overlay.fading().size(), 1U);
+    const OverlayPlan incoming = overlay.guidance();
+    std::array<bool, 2> waits{};
+    for (std::size_t i = 0; i < incoming.count; ++i)
+      waits.at(i) = lies_on(incoming.items.at(i), fading);
+    ASSERT_EQ(static_cast<std::size_t>(std::ranges::count(waits, true)), c.waiting);
+    const std::vector<compute::common::PixelRect> kept_clear =
+        guidance_boxes(state.snapshot(), 1920, 1080, graphics_.ui_scale, hand, measurers);
+
+    // Half way through the fading lesson's fade, and after it is gone and dropped.
+    const struct {
+      double now;
+      float waiting;  // the alpha of a message that waits
+      float apart;    // of one that fades in on its own
+    } frames[] = {
+        {6.333, 0.0F, 0.331F}, {6.999, 0.25F, 1.0F}, {7.2, 0.64F, 1.0F}, {7.7, 1.0F, 1.0F}};
+    for (const auto& f : frames) {
+      SCOPED_TRACE(f.now);
+      (void)draws(overlay, state.snapshot(), f.now);
+      ASSERT_EQ(overlay.guidance().count, incoming.count);
+      for (std::size_t i = 0; i < incoming.count; ++i) {
+        EXPECT_NEAR(overlay.guidance().items.at(i).alpha, waits.at(i) ? f.waiting : f.apart, 0.01F);
+      }
+    }
+    EXPECT_TRUE(overlay.fading().empty());
+    // A waiting message is kept clear of as well, and shows where it waited: nothing moves.
+    for (std::size_t i = 0; i < incoming.count; ++i) {
+      const OverlayItem& shown = overlay.guidance().items.at(i);
+      EXPECT_EQ(shown.text_box, incoming.items.at(i).text_box);
+      EXPECT_NE(std::ranges::find(kept_clear, shown.text_box), kept_clear.end());
+      EXPECT_NE(std::ranges::find(kept_clear, shown.arrow_box), kept_clear.end());
+    }
+  }
 }
 
 TEST_F(HudViews, LessonsWithoutTheirAnchorDrawNothing) {

@@ -1,7 +1,8 @@
-// The tutorial overlays' fades and delays, the fading list, message placement, the "add the
-// lines" done marks and the coding hint's text.
+// The tutorial overlays' fades and delays, the fading list, the wait of a message that would lie
+// on a fading one, message placement, the "add the lines" done marks and the coding hint's text.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -69,6 +70,101 @@ TEST(FadingOverlays, ChangesAreRecordedAndFadedOnesDropped) {
   EXPECT_EQ(fading.size(), 1U);  // kept 2.666 s
   drop_faded_overlays(fading, 5.8, 5.8);
   EXPECT_TRUE(fading.empty());
+}
+
+using compute::common::PixelRect;
+
+// A message's text and arrow, and boxes around them.
+constexpr std::array<PixelRect, 2> k_message{PixelRect{100, 100, 300, 150},
+                                             PixelRect{300, 120, 340, 150}};
+constexpr PixelRect k_over_text{200, 130, 400, 180};
+constexpr PixelRect k_over_arrow{320, 140, 360, 200};
+constexpr PixelRect k_apart{500, 500, 600, 550};
+constexpr PixelRect k_touching{340, 100, 400, 150};  // shares the arrow's right edge
+constexpr PixelRect k_nothing{};                     // a message without an arrow
+
+TEST(FadeInWaits, AMessageWaitsForTheFadingOverlaysItWouldLieOn) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double type_here_gone = faded_out_at({TutorialOverlay::TypeHere, 3});
+  const double comparison_gone = faded_out_at({TutorialOverlay::ReadComparison, 3.1});
+  EXPECT_DOUBLE_EQ(type_here_gone, 3.666);
+  EXPECT_DOUBLE_EQ(comparison_gone, 3.1 + 2 + 0.666);  // held whole for two seconds first
+  const struct {
+    const char* name;
+    std::vector<FadingBox> fading;
+    double not_before;
+  } cases[] = {
+      {"none fading", {}, -inf},
+      {"apart", {{k_apart, type_here_gone}}, -inf},
+      {"edge to edge", {{k_touching, type_here_gone}}, -inf},
+      {"over the text", {{k_over_text, type_here_gone}}, type_here_gone},
+      {"over the arrow",
+       {{k_apart, type_here_gone}, {k_over_arrow, type_here_gone}},
+       type_here_gone},
+      {"fading with hold", {{k_over_text, comparison_gone}}, comparison_gone},
+      {"two fading: the later",
+       {{k_over_text, comparison_gone}, {k_over_arrow, type_here_gone}},
+       comparison_gone},
+      {"two fading, the later apart",
+       {{k_over_text, type_here_gone}, {k_apart, comparison_gone}},
+       type_here_gone},
+      {"a box without area covers nothing",
+       {{k_nothing, type_here_gone}, {PixelRect{-10, -10, 10, 10}, comparison_gone}},
+       -inf},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fade_in_not_before(k_message, c.fading), c.not_before);
+  }
+  // A message without an arrow lies where its text does.
+  const std::array<PixelRect, 2> text_only{k_message[0], k_nothing};
+  EXPECT_EQ(fade_in_not_before(text_only, std::vector<FadingBox>{{k_over_arrow, 5}}), -inf);
+  EXPECT_EQ(fade_in_not_before(text_only, std::vector<FadingBox>{{k_over_text, 5}}), 5);
+}
+
+TEST(FadeInWaits, AWaitOutlivesTheFadingOverlayAndNeverHidesWhatShows) {
+  const auto kind = TutorialOverlay::PauseButton;
+  const std::vector<FadingBox> fading{{k_over_text, 6.666}};
+  const std::vector<FadingBox> gone{};
+  const std::vector<FadingBox> apart{{k_apart, 6.666}};
+  const struct {
+    const char* name;
+    double now;
+    std::size_t index;
+    float alpha;  // on its own
+    const std::vector<FadingBox>* fading;
+    float expected;
+  } frames[] = {
+      // Message 0 lies on the fading overlay: it waits, then fades in on the normal curve, on
+      // past the fading overlay's drop.
+      // Its first frame comes a little after its start: its own fade has just begun.
+      {"waits", 6.05, 0, 0.006F, &fading, 0.0F},
+      {"still waits", 6.5, 0, 0.5F, &fading, 0.0F},
+      {"fades in once it is gone", 6.999, 0, 1.0F, &gone, 0.25F},
+      {"whole", 7.4, 0, 1.0F, &gone, 1.0F},
+      // Message 1 lies apart: it fades in as it would.
+      {"apart fades in", 6.5, 1, 0.5F, &apart, 0.5F},
+      // It shows now: a fading overlay over it later does not hide it again.
+      {"shown stays", 6.6, 1, 0.7F, &fading, 0.7F},
+  };
+  HeldFadeIns held;
+  for (const auto& f : frames) {
+    SCOPED_TRACE(f.name);
+    EXPECT_FLOAT_EQ(held_fade_in(held, kind, 6.0, f.index, f.alpha, k_message, *f.fading, f.now),
+                    f.expected);
+  }
+  // The next overlay starts without a wait of its own.
+  EXPECT_FLOAT_EQ(
+      held_fade_in(held, TutorialOverlay::StepThroughCode, 8.0, 0, 0.3F, k_message, gone, 8.5),
+      0.3F);
+  // The same kind made current again is a new overlay: it waits afresh.
+  const std::vector<FadingBox> later{{k_over_arrow, 9.666}};
+  EXPECT_FLOAT_EQ(
+      held_fade_in(held, TutorialOverlay::StepThroughCode, 9.0, 0, 0.0F, k_message, later, 9.0),
+      0.0F);
+  EXPECT_FLOAT_EQ(
+      held_fade_in(held, TutorialOverlay::StepThroughCode, 9.0, 0, 1.0F, k_message, gone, 9.999),
+      0.25F);
 }
 
 // A 1000 x 800 window at UI scale 1: text size 40; a 100 x 50 texel picture is 50 x 25 px.

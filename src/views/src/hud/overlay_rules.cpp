@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "tessarine_compute_common/easing.hpp"
 
@@ -28,6 +29,15 @@ std::string_view trim_right(std::string_view text) {
 std::string_view trim_left(std::string_view text) {
   const auto begin = text.find_first_not_of(k_white_space);
   return begin == std::string_view::npos ? std::string_view{} : text.substr(begin);
+}
+
+bool has_area(const compute::common::PixelRect& r) {
+  return r.right > r.left && r.bottom > r.top;
+}
+
+// Touching edges are not an overlap: two messages side by side do not lie on each other.
+bool overlaps(const compute::common::PixelRect& a, const compute::common::PixelRect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 }  // namespace
@@ -79,6 +89,38 @@ void drop_faded_overlays(std::vector<FadingOverlay>& fading, double frame_time, 
     if (hold > 0) return !(o.stopped > now - k_overlay_fade_seconds - hold);
     return !(o.stopped > frame_time - k_overlay_fade_seconds);
   });
+}
+
+double faded_out_at(const FadingOverlay& overlay) {
+  return overlay.stopped + compute::overlay::tutorial_hint(overlay.kind).fading_hold +
+         k_overlay_fade_seconds;
+}
+
+double fade_in_not_before(std::span<const compute::common::PixelRect> boxes,
+                          std::span<const FadingBox> fading) {
+  double not_before = -std::numeric_limits<double>::infinity();
+  for (const compute::common::PixelRect& mine : boxes) {
+    if (!has_area(mine)) continue;
+    for (const FadingBox& other : fading) {
+      if (has_area(other.box) && overlaps(mine, other.box)) {
+        not_before = std::max(not_before, other.gone_at);
+      }
+    }
+  }
+  return not_before;
+}
+
+float held_fade_in(HeldFadeIns& held, TutorialOverlay kind, double since, std::size_t index,
+                   float alpha, std::span<const compute::common::PixelRect> boxes,
+                   std::span<const FadingBox> fading, double now) {
+  if (held.kind != kind || held.since != since) held = {.kind = kind, .since = since};
+  double& not_before = held.not_before.at(index);
+  // Only a message that has shown nothing yet may wait longer: a later start would make it
+  // vanish. Its own fade may have begun before its first frame, so that is not asked.
+  if (!held.shown.at(index)) not_before = std::max(not_before, fade_in_not_before(boxes, fading));
+  const float faded_in = std::min(alpha, overlay_fade_in(now, not_before, 0));
+  if (faded_in > 0) held.shown.at(index) = true;
+  return faded_in;
 }
 
 float message_text_size(const MessageFrame& frame) {

@@ -157,18 +157,41 @@ void OverlayView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const auto anchors = [&](std::optional<K> kind) {
     return overlay_anchors(state, kind, width, height, graphics.ui_scale, measurers);
   };
-  draw_plan(graphics, state.style, look,
-            guidance_plan(state, width, height, graphics.ui_scale, frame.time, look,
-                          glyphs_.calculator(), measurers));
-  // A frame that shows the coding hint draws no tutorial overlay and records none.
-  if (state.overlay && !coding_hint_due(state)) last_kind_ = state.overlay->kind;
+  // The fading overlays are placed first: the current overlay's messages that would lie on one
+  // of them wait until it is gone.
+  fading_plans_.clear();
+  fading_boxes_.clear();
   for (const FadingOverlay& overlay : fading_) {
     // While fading, both messages of a two-message overlay fade together.
     const float alpha = fading_overlay_alpha(overlay, frame.time);
-    draw_plan(graphics, state.style, look,
-              overlay_plan(overlay.kind, anchors(overlay.kind), look, glyphs_.calculator(), alpha,
-                           alpha));
+    fading_plans_.push_back(overlay_plan(overlay.kind, anchors(overlay.kind), look,
+                                         glyphs_.calculator(), alpha, alpha));
+    for (const OverlayItem& item : fading_plans_.back().shown()) {
+      fading_boxes_.push_back({item.text_box, faded_out_at(overlay)});
+      fading_boxes_.push_back({item.arrow_box, faded_out_at(overlay)});
+    }
   }
+
+  guidance_ = guidance_plan(state, width, height, graphics.ui_scale, frame.time, look,
+                            glyphs_.calculator(), measurers);
+  // A frame that shows the coding hint draws no tutorial overlay and records none.
+  if (state.overlay && !coding_hint_due(state)) {
+    last_kind_ = state.overlay->kind;
+    const auto messages = compute::overlay::tutorial_hint(state.overlay->kind).shown_messages();
+    for (std::size_t i = 0; i < guidance_.count; ++i) {
+      OverlayItem& item = guidance_.items.at(i);
+      // A message whose anchor is missing is left out of the plan: the wait goes by the message.
+      const auto message =
+          std::ranges::find(messages, item.english, &compute::overlay::HintMessage::text);
+      const std::size_t index =
+          std::min(static_cast<std::size_t>(message - messages.begin()), std::size_t{1});
+      const std::array boxes{item.text_box, item.arrow_box};
+      item.alpha = held_fade_in(held_, state.overlay->kind, state.overlay->since, index, item.alpha,
+                                boxes, fading_boxes_, frame.time);
+    }
+  }
+  draw_plan(graphics, state.style, look, guidance_);
+  for (const OverlayPlan& plan : fading_plans_) draw_plan(graphics, state.style, look, plan);
   drop_faded_overlays(fading_, frame.time, frame.time);
 }
 

@@ -1,10 +1,12 @@
 // The tutorial overlays' rules that need no drawing: fades and delays, the list of overlays that
-// are fading out, where each message primitive puts its arrow and its text, the done marks of
-// the "add the lines" overlay and the choice of the coding hint's text. Pure; main thread.
+// are fading out, the wait of a message that would lie on one of them, where each message primitive
+// puts its arrow and its text, the done marks of the "add the lines" overlay and the choice of the
+// coding hint's text. Pure; main thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "tessarine_compute/overlay/tutorial_hints.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::views::hud {
 
@@ -62,6 +65,41 @@ void note_overlay_change(std::vector<FadingOverlay>& fading,
 
 // Drops the overlays that have faded out, keeping the order of the others.
 void drop_faded_overlays(std::vector<FadingOverlay>& fading, double frame_time, double now);
+
+// When a fading overlay is gone: its hold, then its fade.
+[[nodiscard]] double faded_out_at(const FadingOverlay& overlay);
+
+// Where a fading overlay's message lies (its text's or its arrow's box, window pixels), and when
+// that overlay is gone.
+struct FadingBox {
+  compute::common::PixelRect box;
+  double gone_at = 0;
+};
+
+// When a message lying over `boxes` may begin to fade in: once every fading overlay it would lie
+// on is gone, so that the two are never drawn over each other; minus infinity when it lies on
+// none. Boxes without area cover nothing.
+[[nodiscard]] double fade_in_not_before(std::span<const compute::common::PixelRect> boxes,
+                                        std::span<const FadingBox> fading);
+
+// The waits of the current overlay's messages, kept while it stays current: a wait outlives the
+// fading overlay that set it, which is dropped as soon as it is gone.
+struct HeldFadeIns {
+  std::optional<TutorialOverlay> kind;
+  double since = 0;
+  std::array<double, 2> not_before{-std::numeric_limits<double>::infinity(),
+                                   -std::numeric_limits<double>::infinity()};
+  std::array<bool, 2> shown{};  // drawn at an alpha above 0 since it became current
+};
+
+// The alpha at `now` of message `index` (0 or 1) of the current overlay `kind`, current since
+// `since`, that fades in at `alpha` on its own and lies over `boxes`. Until it has shown it waits
+// for the fading overlays it would lie on, never less than it already waits; once it has shown,
+// its wait is kept, so it neither jumps nor pops. A new current overlay starts afresh.
+[[nodiscard]] float held_fade_in(HeldFadeIns& held, TutorialOverlay kind, double since,
+                                 std::size_t index, float alpha,
+                                 std::span<const compute::common::PixelRect> boxes,
+                                 std::span<const FadingBox> fading, double now);
 
 // The ways a message places its arrow and text around its anchor, and makes its words.
 using compute::overlay::MessagePrimitive;

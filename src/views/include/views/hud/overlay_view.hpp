@@ -2,7 +2,8 @@
 // in, the ones that just stopped being current, fading out, and once an early level is solved a
 // coding hint. Each piece is a handwritten message beside a hand-drawn arrow pointing at a part
 // of the interface, placed by the overlay layout clear of the text the player needs. The view
-// keeps only its brushes and measurers, the kind it drew last and the fading list. Main thread.
+// keeps only its brushes and measurers, the kind it drew last, the fading list and how long the
+// current overlay's messages wait for the fading ones they would lie on. Main thread.
 #pragma once
 
 #include <array>
@@ -62,6 +63,8 @@ class OverlayView final : public Component {
 
   // The overlays fading out, oldest first.
   [[nodiscard]] const std::vector<FadingOverlay>& fading() const { return fading_; }
+  // The guidance drawn in the last frame before the fading overlays, at the alphas drawn.
+  [[nodiscard]] const OverlayPlan& guidance() const { return guidance_; }
 
  private:
   // Draws the messages of `plan` at their alphas.
@@ -82,7 +85,11 @@ class OverlayView final : public Component {
   compute::font::GlyphCalculator page_measurer_;
   std::vector<FadingOverlay> fading_;
   std::optional<TutorialOverlay> last_kind_;
-  std::string scratch_;  // a joined text of the message being drawn
+  HeldFadeIns held_;                       // the current overlay's messages' waits
+  OverlayPlan guidance_;                   // the last frame's, before the fading overlays
+  std::vector<OverlayPlan> fading_plans_;  // this frame's, one per fading overlay
+  std::vector<FadingBox> fading_boxes_;    // where this frame's fading messages lie
+  std::string scratch_;                    // a joined text of the message being drawn
 };
 
 }  // namespace tessarine::views::hud
