@@ -4,7 +4,8 @@
 // functions. Checks what must hold for every document: every element begins where the heights
 // before it end, no space is empty, a lone document ends in no space, every run and code text lies
 // inside a document or is a fixed name, the owned copy reads back with the same heights, and the
-// functions block finds its names in its own text and takes a press on each.
+// functions block finds its names in its own text and takes a press on each, its lines also
+// indented by `width` pixels.
 //
 //   input := width:u8 window_width:u16 window_height:u16 ui_scale:u8 image_reference:f32
 //            mode:u8 document
@@ -114,10 +115,24 @@ std::optional<DocSection> game_document(unsigned kind, std::size_t index) {
   }
 }
 
-// The code editor's functions block over the document's lines: every name it finds is a code
-// span of its text, and a press in the middle of a name marks it.
+// Every name `block` found is in its text, and a press in the middle of a name marks it.
+void check_names(MarkupText& block, std::string_view doc) {
+  for (NameButton& name : block.names()) {
+    check(!name.name.empty(), "an empty name made clickable");
+    check(doc.find(name.name) != std::string_view::npos, "a name that is not in the text");
+    const auto& rect = name.button.rect;
+    const float x = (rect.left + rect.right) / 2.0F;
+    const float y = (rect.top + rect.bottom) / 2.0F;
+    if (!rect.contains(x, y)) continue;  // degenerate at this size
+    block.press(x, y, 7, 1.0);
+    check(name.button.clicked == 7U, "a press on a name missed it");
+  }
+}
+
+// The code editor's functions block over the document's lines, laid out, then again with its
+// lines starting `indent` pixels in, as beside a lane kept free for a hint's arrow.
 void check_functions_block(std::string_view doc, std::uint32_t width, std::uint32_t height,
-                           float ui_scale) {
+                           float ui_scale, float indent) {
   std::vector<OwnedTextPiece> pieces;
   std::size_t start = 0;
   while (start <= doc.size()) {
@@ -129,18 +144,13 @@ void check_functions_block(std::string_view doc, std::uint32_t width, std::uint3
   block.set_pieces(std::move(pieces), (doc.size() % 2) == 1);
   block.apply_style({}, 0.4F, 0.1F, width, height, ui_scale);
   check(block.layout_count() == 1, "one layout per style");
-  for (NameButton& name : block.names()) {
-    check(!name.name.empty(), "an empty name made clickable");
-    check(doc.find(name.name) != std::string_view::npos, "a name that is not in the text");
-    const auto& rect = name.button.rect;
-    const float x = (rect.left + rect.right) / 2.0F;
-    const float y = (rect.top + rect.bottom) / 2.0F;
-    if (!rect.contains(x, y)) continue;  // degenerate at this size
-    block.press(x, y, 7, 1.0);
-    check(name.button.clicked == 7U, "a press on a name missed it");
-  }
+  check_names(block, doc);
   const MarkupText copy(block);
   check(copy.names() == block.names() && copy.height() == block.height(), "a copy differs");
+  block.place(0.4F, 0.1F, indent);
+  block.layout(width, height);
+  check(block.metrics().indent == indent, "the indent was not kept");
+  check_names(block, doc);
 }
 
 }  // namespace
@@ -223,6 +233,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               (std::isnan(owned[i].height()) && std::isnan(elements[i].height())),
           "owned copy changed a height");
   }
-  check_functions_block(doc, window_width, window_height, ui_scale);
+  check_functions_block(doc, window_width, window_height, ui_scale, width);
   return 0;
 }
