@@ -68,7 +68,7 @@ std::optional<DemoCall> read_call(std::optional<std::string_view> value) {
 
 std::vector<MarkupElementView> layout_demo_block(const MarkupLayoutParams& params,
                                                  std::string_view block, float y) {
-  using View = MarkupElementView::Parts;
+  using Parts = MarkupElementView::Parts;
   const std::size_t line_break = block.find('\n');
   const std::string_view header = block.substr(0, line_break);
   const std::string_view rows =
@@ -102,15 +102,15 @@ std::vector<MarkupElementView> layout_demo_block(const MarkupLayoutParams& param
                                          static_cast<double>(height_factor) * params.body.scale.y)};
 
   std::vector<MarkupElementView> out;
-  if (pad > 0.0F) out.push_back({View::Space{pad}});
+  if (pad > 0.0F) out.push_back({Parts::Space{pad}});
   out.push_back(
-      {View::Demo{read_decoration(header_value(header, "decorate=")), rect, std::move(steps),
-                  std::make_shared<const world::LevelStage>(std::move(*stage)),
-                  read_call(header_value(header, "call="))}});
+      {Parts::Demo{read_decoration(header_value(header, "decorate=")), rect, std::move(steps),
+                   std::make_shared<const world::LevelStage>(std::move(*stage)),
+                   read_call(header_value(header, "call="))}});
   // What follows begins a gap below the rock the floor hangs under the scene.
   const float underside =
       std::max(params.demo_underside, 0.0F) * static_cast<float>(rect.y1 - rect.y0);
-  out.push_back({View::Space{params.gap + underside}});
+  out.push_back({Parts::Space{params.gap + underside}});
   return out;
 }
 
