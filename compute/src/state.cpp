@@ -69,29 +69,23 @@ std::optional<codeinput::SummaryLane> bar_lane_columns(const State& state) {
   if (!target) return std::nullopt;
   const codeinput::CodeInputs& panel = state.code_inputs();
   const auto w = static_cast<float>(state.width);
-  const auto h = static_cast<float>(state.height);
   // The handwriting size the messages are drawn at.
-  const float s = std::min(w, h) * state.ui_scale * state.style.overlay_scale;
+  const float s = static_cast<float>(std::min(state.width, state.height)) * state.ui_scale *
+                  state.style.overlay_scale;
   const float edge = panel.panel_edge * w;
   const auto middle = [w](const common::GlRect& r) { return (r.left + r.right + 2.0F) / 4.0F * w; };
-  std::optional<codeinput::SummaryLane> lane;
-  switch (*target) {
-    case overlay::HintTarget::reference_button:
-      lane = codeinput::SummaryLane{0.0F,
-                                    middle(panel.reference_button.rect) + k_lane_right_reach * s};
-      break;
-    case overlay::HintTarget::archive_button:
-      lane =
-          codeinput::SummaryLane{0.0F, middle(panel.archive_button.rect) + k_lane_right_reach * s};
-      break;
-    case overlay::HintTarget::branch_selector:
-      lane = codeinput::SummaryLane{middle(panel.branch_select.bar.rect) - k_lane_left_reach * s,
-                                    edge};
-      break;
-    default:
-      return std::nullopt;
+  // The lane under the saved solutions' bar runs on to the panel's edge; under the reference or
+  // archive button, it starts at the window's left edge.
+  codeinput::SummaryLane lane;
+  if (*target == overlay::HintTarget::branch_selector) {
+    lane = {middle(panel.branch_select.bar.rect) - k_lane_left_reach * s, edge};
+  } else {
+    const common::GlRect& button = *target == overlay::HintTarget::reference_button
+                                       ? panel.reference_button.rect
+                                       : panel.archive_button.rect;
+    lane = {0.0F, middle(button) + k_lane_right_reach * s};
   }
-  const float text = lane->from_px <= 0.0F ? edge - lane->to_px : lane->from_px;
+  const float text = lane.from_px <= 0.0F ? edge - lane.to_px : lane.from_px;
   if (!(text >= k_lane_min_text_share * edge)) return std::nullopt;
   return lane;
 }

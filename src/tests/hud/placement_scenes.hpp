@@ -378,8 +378,7 @@ inline std::vector<Seen> what_is_on_screen(const compute::State& state, float wi
                   hud::Control::menu_button});
   seen.push_back({window_pixels(inputs.reference_button.rect, width, height), "reference button",
                   hud::Control::reference_button});
-  if (hud::archive_messages(state) >=
-      static_cast<std::uint64_t>(std::max(0.0F, state.style.min_messages_show_message_archive))) {
+  if (hud::archive_button_shown(state)) {
     seen.push_back({window_pixels(inputs.archive_button.rect, width, height), "archive button",
                     hud::Control::archive_button});
   }

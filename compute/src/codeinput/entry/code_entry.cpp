@@ -133,12 +133,7 @@ void CodeEntry::load(codetext::SharedLines lines, const LevelsLookup& levels,
   const auto height = static_cast<float>(placement.height);
   top_y = 1.0F - 2.0F * placement.top_px / height;
   bottom_y = 1.0F - 2.0F * placement.bottom_px / height;
-  const std::uint32_t text_top =
-      ceil_pixels(api_summary.bottom_px.value_or((1.0F - top_y) / 2.0F * height));
-  const std::uint32_t bottom_edge = ceil_pixels((1.0F - bottom_y) / 2.0F * height);
-  const std::uint32_t bottom_margin =
-      placement.height > bottom_edge ? placement.height - bottom_edge : 0;
-  text.layout_rows(text_top, bottom_margin, placement.height);
+  layout_rows_under_summary(placement.height);
 
   text.selection.reset();
   const std::uint64_t last = text.lines.size() - 1;
@@ -361,6 +356,10 @@ void CodeEntry::place_summary(const std::optional<SummaryLane>& lane, std::uint3
   place_block(*summary_block, api_summary.right_edge, api_summary.top_px, lane, width);
   summary_block->layout(width, height);
   update_api_summary(*summary_block, api_summary);
+  layout_rows_under_summary(height);
+}
+
+void CodeEntry::layout_rows_under_summary(std::uint32_t height) {
   const auto h = static_cast<float>(height);
   const std::uint32_t text_top =
       ceil_pixels(api_summary.bottom_px.value_or((1.0F - top_y) / 2.0F * h));

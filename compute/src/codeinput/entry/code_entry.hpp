@@ -212,6 +212,9 @@ struct CodeEntry : CodeEntryState {
   void reveal(codetext::Position position);
   // Shows k_program_too_long at the caret, where an edit was refused.
   void show_too_long();
+  // Lays the text's rows out from under the summary, or from the entry's top without one, to
+  // its bottom, in a window `height` pixels tall.
+  void layout_rows_under_summary(std::uint32_t height);
 
   EditClockSource clock_;
   // The notice of a refused edit while it is shown: a run's end replaces it with the run's own

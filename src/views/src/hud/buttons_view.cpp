@@ -213,8 +213,7 @@ void ButtonsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   draw_exit_level(f);
   draw_panel_icon(f, state.code_input->reference_button, compute::ReferenceTab::CodeReference,
                   icon::book, k_reference_icon_scale);
-  if (archive_messages(state) >=
-      static_cast<std::uint64_t>(std::max(0.0F, state.style.min_messages_show_message_archive))) {
+  if (archive_button_shown(state)) {
     draw_panel_icon(f, state.code_input->archive_button, compute::ReferenceTab::MessageArchive,
                     icon::envelope, k_archive_icon_scale);
   }

@@ -238,8 +238,7 @@ std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float wid
   control(pixels(inputs.reference_button.rect), Control::reference_button);
   // Drawn as the buttons view draws them: the archive once it holds enough messages, the bar
   // while the selector has entries.
-  if (archive_messages(state) >=
-      static_cast<std::uint64_t>(std::max(0.0F, state.style.min_messages_show_message_archive))) {
+  if (archive_button_shown(state)) {
     control(pixels(inputs.archive_button.rect), Control::archive_button);
   }
   if (!inputs.branch_select.bar.hidden && !inputs.branch_select.entries.empty()) {

@@ -92,11 +92,6 @@ PixelRect moved(const PixelRect& r, float dx, float dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-bool overlaps(const PixelRect& a, const PixelRect& b, float gap) {
-  return a.left < b.right + gap && a.right > b.left - gap && a.top < b.bottom + gap &&
-         a.bottom > b.top - gap;
-}
-
 float overlap_area(const PixelRect& a, const PixelRect& b) {
   const float w = std::min(a.right, b.right) - std::max(a.left, b.left);
   const float h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);

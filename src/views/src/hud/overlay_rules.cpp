@@ -35,12 +35,12 @@ bool has_area(const compute::common::PixelRect& r) {
   return r.right > r.left && r.bottom > r.top;
 }
 
-// Touching edges are not an overlap: two messages side by side do not lie on each other.
-bool overlaps(const compute::common::PixelRect& a, const compute::common::PixelRect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 }  // namespace
+
+bool overlaps(const compute::common::PixelRect& a, const compute::common::PixelRect& b, float gap) {
+  return a.left < b.right + gap && a.right > b.left - gap && a.top < b.bottom + gap &&
+         a.bottom > b.top - gap;
+}
 
 float overlay_fade_in(double now, double start, double delay) {
   const double e = now - (start + delay);

@@ -18,8 +18,9 @@ bool step_pulses(const compute::State& state, compute::robo_api::CodeableKind ki
   return origin && origin->contains(kind);
 }
 
-std::uint64_t archive_messages(const compute::State& state) {
-  return state.reference->archive_count();
+bool archive_button_shown(const compute::State& state) {
+  return state.reference->archive_count() >=
+         static_cast<std::uint64_t>(std::max(0.0F, state.style.min_messages_show_message_archive));
 }
 
 bool in_dark_stage(const compute::world::Level& level) {

@@ -66,6 +66,11 @@ void note_overlay_change(std::vector<FadingOverlay>& fading,
 // Drops the overlays that have faded out, keeping the order of the others.
 void drop_faded_overlays(std::vector<FadingOverlay>& fading, double frame_time, double now);
 
+// Whether `a` and `b` overlap, or come nearer each other than `gap`; with no gap, touching edges
+// do not overlap: two messages side by side do not lie on each other.
+[[nodiscard]] bool overlaps(const compute::common::PixelRect& a,
+                            const compute::common::PixelRect& b, float gap = 0.0F);
+
 // When a fading overlay is gone: its hold, then its fade.
 [[nodiscard]] double faded_out_at(const FadingOverlay& overlay);
 

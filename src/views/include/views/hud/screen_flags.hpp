@@ -1,7 +1,7 @@
 // What the heads-up display's views read of the level and the editor panel besides the screens
 // in front of the world (which they read from the snapshot's one record, `State::front`): the
-// statistics over the level, the archive's size, the dark stages, the completed levels, and
-// which step buttons pulse, so that each is read in this one place. Main thread.
+// statistics over the level, whether the archive button shows, the dark stages, the completed
+// levels, and which step buttons pulse, so that each is read in this one place. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,9 @@ namespace tessarine::views::hud {
 // Whether the step button of `kind` pulses: a step over is under way in that unit's program.
 [[nodiscard]] bool step_pulses(const compute::State& state, compute::robo_api::CodeableKind kind);
 
-// How many messages the archive holds.
-[[nodiscard]] std::uint64_t archive_messages(const compute::State& state);
+// Whether the editor's bar shows the archive button: once the archive holds the style's least
+// number of messages.
+[[nodiscard]] bool archive_button_shown(const compute::State& state);
 
 // Whether the current stage of `level` is one of its dark stages (not one of its normal ones).
 [[nodiscard]] bool in_dark_stage(const compute::world::Level& level);
