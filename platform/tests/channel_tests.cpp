@@ -134,15 +134,46 @@ TEST(Channel, BlockingReceivesWakeForAnotherThread) {
   producer.join();
 }
 
+TEST(Channel, SaysWhetherAReceiveWouldWaitAndWhetherTheReceiverSleeps) {
+  auto [tx, rx] = make_channel<int>();
+  EXPECT_FALSE(rx.ready()) << "nothing queued, a sender remains";
+  EXPECT_FALSE(tx.receiver_blocked()) << "the receiver is not in a wait";
+  ASSERT_TRUE(tx.send(1));
+  EXPECT_TRUE(rx.ready());
+  EXPECT_EQ(rx.recv(), 1);
+  EXPECT_FALSE(rx.ready());
+  std::thread receiver([rx = std::move(rx)]() mutable {
+    EXPECT_EQ(rx.recv(), 2);
+    EXPECT_EQ(rx.recv(), std::unexpected(RecvError::Disconnected));
+  });
+  const auto give_up = std::chrono::steady_clock::now() + k_generous_wait;
+  while (!tx.receiver_blocked() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(100us);
+  }
+  ASSERT_TRUE(tx.receiver_blocked()) << "the receiver sleeps in recv";
+  ASSERT_TRUE(tx.send(2));
+  { auto gone = std::move(tx); }
+  receiver.join();
+}
+
 TEST(Channel, AReceiverAsleepIsWokenByAMessageAndByTheLastSenderLeaving) {
   auto [tx, rx] = make_channel<int>();
-  // Each send comes long after the receiver has stopped looking and gone to sleep.
+  // Each send, and the last sender's leaving, comes once the receiver has stopped looking and
+  // gone to sleep.
   std::thread producer([tx = std::move(tx)]() mutable {
+    const auto asleep = [&] {
+      const auto give_up = std::chrono::steady_clock::now() + k_generous_wait;
+      while (!tx.receiver_blocked()) {
+        if (std::chrono::steady_clock::now() > give_up) return false;
+        std::this_thread::sleep_for(100us);
+      }
+      return true;
+    };
     for (int i = 1; i <= 3; ++i) {
-      std::this_thread::sleep_for(5ms);
+      EXPECT_TRUE(asleep());
       (void)tx.send(i);
     }
-    std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(asleep());
   });
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(rx.recv(), i);
   EXPECT_EQ(rx.recv(), std::unexpected(RecvError::Disconnected));

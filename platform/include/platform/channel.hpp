@@ -112,6 +112,15 @@ class Sender {
     return true;
   }
 
+  // Whether the receiver sleeps in a wait for a message with nothing queued: it has taken all
+  // that was sent and waits for more. Tests use it to know the other side has had its chance
+  // before they check that it did nothing.
+  [[nodiscard]] bool receiver_blocked() const {
+    if (!shared_) fatal("Look at a moved-from channel end");
+    std::lock_guard lock(shared_->mutex);
+    return shared_->receiver_waiting && shared_->queue.empty();
+  }
+
  private:
   template <typename U>
   friend std::pair<Sender<U>, Receiver<U>> make_channel();
@@ -209,6 +218,12 @@ class Receiver {
                               [&] { return !shared.queue.empty() || shared.senders == 0; });
     shared.receiver_waiting = false;
     return take_locked(RecvError::Timeout);
+  }
+
+  // Whether a receive would not wait: a message is queued or every sender is gone.
+  [[nodiscard]] bool ready() const {
+    if (!shared_) fatal("Look at a moved-from channel end");
+    return !idle(*shared_);
   }
 
  private:
