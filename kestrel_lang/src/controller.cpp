@@ -149,6 +149,15 @@ RuntimeEnds start_run_by_hand(RunController& controller) {
   return controller.restart();
 }
 
+bool run_is_held(const RunController& controller) {
+  const auto& ends = controller.ends_;
+  return ends && (ends->control.receiver_blocked() || ends->answers.receiver_blocked());
+}
+
+bool run_has_ended(const RunController& controller) {
+  return controller.ends_ && controller.ends_->result.ready();
+}
+
 void RunController::start_run(SyntaxTree program) {
   RuntimeEnds run_ends = restart();
 

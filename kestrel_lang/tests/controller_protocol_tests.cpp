@@ -19,7 +19,6 @@
 namespace kestrel {
 namespace {
 
-using testing::k_quiet_spell;
 using testing::parse;
 using testing::poll_until;
 using testing::show;
@@ -43,6 +42,11 @@ bool held_at(RunController& controller, const SourceSpan& span) {
   if (controller.current_phase()->span == span) return true;
   controller.unpause_phase();
   return false;
+}
+
+// Whether the run has left phase `id`: it reported a later one, or ended.
+bool moved_on(const RunController& controller, std::uint64_t id) {
+  return !controller.current_phase() || controller.current_phase()->id != id;
 }
 
 bool finished(RunController& controller) {
@@ -270,9 +274,11 @@ TEST(ControllerPause, AnUnpauseReleasesOnlyTheWaitingPhase) {
   ASSERT_TRUE(first_phase(controller));
   for (std::uint64_t id = 0; id < 3; ++id) {
     ASSERT_EQ(controller.current_phase()->id, id);
-    // Held until released.
-    std::this_thread::sleep_for(k_quiet_spell);
+    // Held until released: once the run sleeps waiting to be told, it is still at this phase.
+    ASSERT_TRUE(poll_until(controller,
+                           [&] { return run_is_held(controller) || moved_on(controller, id); }));
     controller.poll_run();
+    ASSERT_TRUE(controller.current_phase());
     ASSERT_EQ(controller.current_phase()->id, id);
     controller.unpause_phase();
     EXPECT_TRUE(controller.current_phase()->unpaused);
@@ -286,10 +292,15 @@ TEST(ControllerPause, AChangeAppliesFromTheNextPhaseOn) {
   RunController controller(k_paused_until_released);
   controller.start_run(parse("var x = 1\nx = 2\nx = 3\n"));
   ASSERT_TRUE(first_phase(controller));
+  // The run has taken its pause for the first phase and waits in it.
+  ASSERT_TRUE(
+      poll_until(controller, [&] { return run_is_held(controller) || moved_on(controller, 0); }));
   controller.set_pause(k_no_pause);
   EXPECT_EQ(controller.pause(), k_no_pause);
-  std::this_thread::sleep_for(k_quiet_spell);
+  ASSERT_TRUE(
+      poll_until(controller, [&] { return run_is_held(controller) || moved_on(controller, 0); }));
   controller.poll_run();
+  ASSERT_TRUE(controller.current_phase());
   EXPECT_EQ(controller.current_phase()->id, 0U);  // still held by the pause it started with
   controller.unpause_phase();
   ASSERT_TRUE(finished(controller));  // the rest runs unpaced
@@ -321,7 +332,8 @@ TEST(ControllerCancel, WaitsForThePendingCallsAnswer) {
   controller.cancel_run();
   controller.cancel_run();  // once is enough
   // The run stays blocked in the call until it is answered.
-  std::this_thread::sleep_for(k_quiet_spell);
+  ASSERT_TRUE(poll_until(
+      controller, [&] { return run_is_held(controller) || controller.result().has_value(); }));
   controller.poll_run();
   EXPECT_FALSE(controller.result().has_value());
   controller.answer_external_call({ExternalCallAnswer::Number{5, 0}});

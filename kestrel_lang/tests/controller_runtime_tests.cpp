@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,6 @@ namespace {
 using tessarine::platform::make_channel;
 using tessarine::platform::make_watch;
 using testing::k_patience;
-using testing::k_quiet_spell;
 using testing::parse;
 using testing::show;
 
@@ -78,6 +78,17 @@ struct HandRun {
     attention->store(true);
   }
 
+  // Waits until the run has taken every control message sent and sleeps waiting for more; false
+  // when it never does in time.
+  bool waits_again() const {
+    const auto give_up = std::chrono::steady_clock::now() + k_patience;
+    while (!control->receiver_blocked()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(testing::k_poll_gap);
+    }
+    return true;
+  }
+
   // The result, once the thread has ended.
   std::string finish() {
     auto got = result->recv_for(k_patience);
@@ -105,7 +116,8 @@ TEST(RuntimePause, DropsUnpausesOfPhasesAlreadyPast) {
   ASSERT_TRUE(phase);
   EXPECT_EQ(phase->id, 1U);
   run.send(unpause(0));  // stale: phase 1 keeps waiting
-  EXPECT_FALSE(run.next_report(k_quiet_spell));
+  ASSERT_TRUE(run.waits_again());
+  EXPECT_FALSE(run.next_report(std::chrono::milliseconds(0)));
   run.send(unpause(1));
   phase = run.next_report();
   ASSERT_TRUE(phase);

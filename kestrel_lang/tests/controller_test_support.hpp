@@ -30,8 +30,6 @@ namespace kestrel::testing {
 // How long a test waits for something that takes microseconds: long enough that a loaded
 // sanitizer build never runs out, so that only a broken run fails.
 inline constexpr std::chrono::seconds k_patience{20};
-// How long a test watches for something that must not happen.
-inline constexpr std::chrono::milliseconds k_quiet_spell{50};
 // Between two polls of a test that waits.
 inline constexpr std::chrono::microseconds k_poll_gap{100};
 

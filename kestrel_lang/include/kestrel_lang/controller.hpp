@@ -159,6 +159,8 @@ class RunController {
  private:
   // Plays a run by hand (tests that script the run side message by message).
   friend RuntimeEnds start_run_by_hand(RunController& controller);
+  friend bool run_is_held(const RunController& controller);
+  friend bool run_has_ended(const RunController& controller);
 
   // Lets go of any earlier run and forgets everything of it, then connects afresh; returns the
   // new run's ends.
@@ -201,5 +203,12 @@ class RunController {
   std::unique_ptr<GameEnds> ends_;
   std::shared_ptr<std::atomic<bool>> attention_;
 };
+
+// What tests that check a run did nothing wait for, so that the run has had its chance first.
+// Whether the current run's thread sleeps waiting for its controller (for a release, a cancel or
+// a game function's answer) with nothing sent to it unread: it does nothing more until told.
+[[nodiscard]] bool run_is_held(const RunController& controller);
+// Whether the current run has sent its result or let go of its ends: the next poll takes its end.
+[[nodiscard]] bool run_has_ended(const RunController& controller);
 
 }  // namespace kestrel
