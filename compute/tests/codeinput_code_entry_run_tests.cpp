@@ -96,7 +96,10 @@ TEST_F(CodeEntryRunTest, APausedRunWaitsUntilTheRateLeavesZero) {
   ASSERT_TRUE(entry.compile(Pacing::paced));
   ASSERT_TRUE(poll_until([&] { return entry.phase.has_value(); }));
   const std::uint64_t held = entry.phase->phase_id;
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Once the run sleeps waiting to be told, it has done all it would do by itself.
+  ASSERT_TRUE(poll_until([&] {
+    return kestrel::run_is_held(*entry.compute) || !entry.phase || entry.phase->phase_id != held;
+  }));
   for (int i = 0; i < 5; ++i) entry.step_run({});
   ASSERT_TRUE(entry.phase);
   EXPECT_EQ(entry.phase->phase_id, held) << "the phase waits to be released";
@@ -307,7 +310,12 @@ TEST_F(CodeEntryRunTest, ResetStopsTheRunAndPollsNoMore) {
   EXPECT_TRUE(entry.compute->cancelled());
   EXPECT_TRUE(entry.text.annotations->empty());
   EXPECT_EQ(entry.rate, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The cancelled run has ended, so a poll would find its end.
+  const auto give_up = std::chrono::steady_clock::now() + k_run_patience;
+  while (!kestrel::run_has_ended(*entry.compute)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the cancelled run never ended";
+    std::this_thread::sleep_for(k_poll_gap);
+  }
   EXPECT_TRUE(entry.step_run({}).empty());
   EXPECT_FALSE(entry.error);
 }

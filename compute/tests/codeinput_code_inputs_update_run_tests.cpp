@@ -153,6 +153,11 @@ TEST_F(EditorTurnTest, AStepWhileIdleResetsStartsAndHoldsOnlyTheSteppedEntry) {
   ASSERT_TRUE(turn_until([&] {
     return !panel.pending_calls->records().contains(CodeableKind::Robot) && probe().phase;
   }));
+  // Once the probe's run sleeps waiting to be told, it has done all it would do by itself.
+  ASSERT_TRUE(turn_until([&] {
+    return kestrel::run_is_held(*probe().compute) || !probe().phase ||
+           probe().phase->phase_id != 0U;
+  }));
   for (int i = 0; i < 20; ++i) (void)turn();
   ASSERT_TRUE(probe().phase);
   EXPECT_EQ(probe().phase->phase_id, 0U);
@@ -200,34 +205,22 @@ TEST_F(EditorTurnTest, ARunEndingInAnErrorRaisesAllFinishedFirst) {
 }
 
 // Both runs end at once; the turn that takes both results raises one RunError per entry in key
-// order, with AllFinished when the last slot goes. The runs are left unpolled for longer on every
-// attempt until both results arrive in one turn.
+// order, with AllFinished when the last slot goes. The runs are left unpolled until both have
+// sent their results, so that one turn takes both.
 TEST_F(EditorTurnTest, TwoRunErrorsInOneTurnComeInKeyOrder) {
-  auto hold = std::chrono::milliseconds(1);
+  load({{CodeableKind::Robot, {"1 / 0"}}, {CodeableKind::Probe, {"2 / 0"}}});
+  click(panel.run_button);
+  (void)turn();
   const auto give_up = std::chrono::steady_clock::now() + k_run_patience;
-  bool both_in_one_turn = false;
-  while (!both_in_one_turn && std::chrono::steady_clock::now() < give_up) {
-    load({{CodeableKind::Robot, {"1 / 0"}}, {CodeableKind::Probe, {"2 / 0"}}});
-    seen.clear();
-    click(panel.run_button);
-    (void)turn();
-    const auto until = std::chrono::steady_clock::now() + hold;
-    while (std::chrono::steady_clock::now() < until) {
-      EXPECT_TRUE(turn(false).events.empty()) << "nothing is polled while the world waits";
-      std::this_thread::sleep_for(k_poll_gap);
-    }
-    const EditorUpdate update = turn();
-    if (update.events.contains(run_error(CodeableKind::Robot)) &&
-        update.events.contains(run_error(CodeableKind::Probe))) {
-      both_in_one_turn = true;
-      EXPECT_EQ(update.events.events(),
-                (std::vector<EditorEvent>{run_error(CodeableKind::Robot), k_all_finished,
-                                          run_error(CodeableKind::Probe)}));
-    }
-    ASSERT_TRUE(turn_until([&] { return saw(k_all_finished); }));
-    hold *= 2;
+  while (!kestrel::run_has_ended(*robot().compute) || !kestrel::run_has_ended(*probe().compute)) {
+    ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "the runs never ended";
+    EXPECT_TRUE(turn(false).events.empty()) << "nothing is polled while the world waits";
+    std::this_thread::sleep_for(k_poll_gap);
   }
-  EXPECT_TRUE(both_in_one_turn);
+  const EditorUpdate update = turn();
+  EXPECT_EQ(update.events.events(),
+            (std::vector<EditorEvent>{run_error(CodeableKind::Robot), k_all_finished,
+                                      run_error(CodeableKind::Probe)}));
 }
 
 TEST_F(EditorTurnTest, AStepWhileRunningPausesOnlyTheChosenEntry) {

@@ -625,6 +625,14 @@ TEST_F(PlayTest, ALostStageEndsEveryUnitsRunAndItsCountsStop) {
   const std::uint64_t counted = total();
   const world::Probe probe_before = *state_.level().probe;
   const world::RunScores shown = state_.live_scores;
+  // Every run has sent its end or sleeps waiting to be told: nothing it does by itself can come
+  // in later than these turns.
+  ASSERT_TRUE(turn_until([&] {
+    return std::ranges::all_of(panel().entries, [](const auto& item) {
+      const kestrel::RunController& run = *item.second.compute;
+      return kestrel::run_has_ended(run) || kestrel::run_is_held(run);
+    });
+  }));
   for (int i = 0; i < 200; ++i) turn();
   EXPECT_EQ(total(), counted) << "the counts stop with the stage";
   EXPECT_EQ(state_.live_scores.run_size, shown.run_size);

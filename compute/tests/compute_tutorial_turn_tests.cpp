@@ -336,10 +336,16 @@ TEST_F(TutorialTurnTest, SteppingIsOfferedOnTheLevelThatTeachesItBeforeItIsSolve
   turn();
   ASSERT_EQ(shown(), TutorialOverlay::StepThroughCode);
   EXPECT_TRUE(state_.code_inputs().run_button.hidden) << "the lesson holds the run button back";
-  // Each Right steps one evaluation; the fifth does what the lesson asks.
+  // Each Right steps one evaluation, answered on the run's thread; the fifth does what the
+  // lesson asks.
+  const auto robot_phase = [&] {
+    const auto& phase = state_.code_inputs().entries.at(CodeableKind::Robot).phase;
+    return phase ? std::optional(phase->phase_id) : std::nullopt;
+  };
   for (int step = 0; step < 8 && !done(TutorialOverlay::StepThroughCode); ++step) {
+    const std::optional<std::uint64_t> before = robot_phase();
     tap(VirtualKey::Right);
-    settle();
+    ASSERT_TRUE(turn_until([&] { return robot_phase() != before; })) << "Right stepped the run";
   }
   EXPECT_TRUE(done(TutorialOverlay::StepThroughCode));
 }
