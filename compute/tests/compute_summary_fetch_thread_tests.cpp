@@ -299,21 +299,57 @@ TEST(SummaryFetchThread, AnAnswerNamingAnUnknownLevelIsLoggedOnce) {
   fetcher.close();
 }
 
+// A burst window the test opens and closes: each wait of the thread after an answer takes the
+// test's next word, open (the next request comes within the window) or closed.
+class BurstWindow {
+ public:
+  BurstWindow() {
+    auto [sender, receiver] = platform::make_channel<bool>();
+    words_.emplace(std::move(sender));
+    waits_ = std::make_shared<platform::Receiver<bool>>(std::move(receiver));
+  }
+
+  // The thread's wait: it takes the next word, and once the test has said all it will say, waits
+  // for a request no longer.
+  BurstWait wait() const {
+    return [waits = waits_](platform::Receiver<LevelSummariesRequest>& requests,
+                            std::chrono::milliseconds window)
+               -> std::expected<LevelSummariesRequest, platform::RecvError> {
+      EXPECT_EQ(window, k_summary_burst_window) << "the window the settings give";
+      const auto open = waits->recv();
+      if (open && *open) return requests.recv();
+      return std::unexpected(platform::RecvError::Timeout);
+    };
+  }
+
+  void say(bool open) { ASSERT_TRUE(words_->send(open)); }
+
+ private:
+  std::optional<platform::Sender<bool>> words_;
+  std::shared_ptr<platform::Receiver<bool>> waits_;
+};
+
 TEST(SummaryFetchThread, ClientIsReusedWithinTheBurstWindowOnly) {
   LoopbackServer server;
   server.set_default_reply(LoopbackReply{.body = std::string(k_valid_answer)});
-  FetchRun run(server.origin(), {}, {.burst_window = 800ms});
   const std::uint64_t clients_at_start = http_clients_built();
-  run.send(request_for("8017"));
-  (void)run.next();
-  std::this_thread::sleep_for(100ms);
-  run.send(request_for("8017"));
-  (void)run.next();
-  EXPECT_EQ(http_clients_built(), clients_at_start + 1);
-  std::this_thread::sleep_for(1200ms);
-  run.send(request_for("8017"));
-  (void)run.next();
-  EXPECT_EQ(http_clients_built(), clients_at_start + 2);
+  {
+    std::optional<FetchRun> run;
+    // Gone before the run: the thread's last wait then ends, and the run can end.
+    BurstWindow window;
+    run.emplace(server.origin(), std::vector<std::string>{},
+                SummaryFetchSettings{.wait_in_burst = window.wait()});
+    run->send(request_for("8017"));
+    (void)run->next();
+    window.say(true);
+    run->send(request_for("8017"));
+    (void)run->next();
+    EXPECT_EQ(http_clients_built(), clients_at_start + 1);
+    window.say(false);
+    run->send(request_for("8017"));
+    (void)run->next();
+    EXPECT_EQ(http_clients_built(), clients_at_start + 2);
+  }
 
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -354,12 +390,13 @@ TEST(SummaryFetchThread, ServiceDownAsksForADueLevelOncePerBackOff) {
     for (int turn = 0; turn < 200; ++turn) fetcher.update(levels, 0, now);
     fetcher.update(levels, 0, {now.seconds_since_start + 3599.0, now.utc + 3599s});
   };
+  // A request the fetcher sends stays in flight until its answer is taken, and the server
+  // records a request before it answers: a request sent wrongly is seen in one or the other.
   turns_until_answered(0s);
-  std::this_thread::sleep_for(50ms);  // time for a wrongly sent request to arrive
-  EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_FALSE(fetcher.in_flight());
+  EXPECT_EQ(server.requests().size(), 1u);
   turns_until_answered(3602s);
-  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(fetcher.in_flight());
   EXPECT_EQ(server.requests().size(), 2u);
   fetcher.close();
 }

@@ -173,6 +173,11 @@ std::expected<LevelStatSummaries, std::string> read_level_summaries(
   return std::move(*summaries);
 }
 
+std::expected<LevelSummariesRequest, platform::RecvError> wait_in_burst_window(
+    platform::Receiver<LevelSummariesRequest>& requests, std::chrono::milliseconds window) {
+  return requests.recv_for(window);
+}
+
 void score_summary_fetch_thread(platform::Receiver<LevelSummariesRequest> requests,
                                 std::vector<std::string> friend_ids,
                                 platform::Sender<ScoreSummaryFetchResult> results,
@@ -192,7 +197,7 @@ void score_summary_fetch_thread(platform::Receiver<LevelSummariesRequest> reques
     std::optional<LevelSummariesRequest> next = std::move(*first);
     while (next) {
       if (!results.send(serve(*client, endpoints, std::move(*next), *known_friends))) return;
-      auto more = requests.recv_for(settings.burst_window);
+      auto more = settings.wait_in_burst(requests, settings.burst_window);
       next.reset();
       if (more) next = std::move(*more);
     }

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <expected>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -51,9 +53,21 @@ struct ScoreSummaryFetchError {
 // What the summary-fetch thread answers each request with.
 using ScoreSummaryFetchResult = std::variant<LevelStatSummaries, ScoreSummaryFetchError>;
 
-// How the summary-fetch thread works; tests shorten the window.
+// How the summary-fetch thread waits for the next request once it answered one: the request
+// that came while the burst window of `window` was open, else Timeout (Disconnected once the
+// channel closed).
+using BurstWait = std::function<std::expected<LevelSummariesRequest, platform::RecvError>(
+    platform::Receiver<LevelSummariesRequest>& requests, std::chrono::milliseconds window)>;
+
+// The game's wait: the window is timed on the steady clock from the answer.
+[[nodiscard]] std::expected<LevelSummariesRequest, platform::RecvError> wait_in_burst_window(
+    platform::Receiver<LevelSummariesRequest>& requests, std::chrono::milliseconds window);
+
+// How the summary-fetch thread works; tests shorten the window or decide themselves when it
+// closes.
 struct SummaryFetchSettings {
   std::chrono::milliseconds burst_window = k_summary_burst_window;
+  BurstWait wait_in_burst = wait_in_burst_window;
 };
 
 // The compute thread's handle of the summary-fetch thread: the request sender, the result
