@@ -51,6 +51,8 @@ std::atomic<unsigned> g_damaged_slots{0};
 // Bit n set: the newest save of slot n did not read when the profiles were loaded, and a copy of
 // it lies beside the save files.
 std::atomic<unsigned> g_kept_aside_slots{0};
+// Bit n set: neither the slot file of slot n nor its previous copy read at the last load.
+std::atomic<unsigned> g_neither_read_slots{0};
 
 // A file that must be copied aside before its slot (or the settings) may be written again.
 struct OwedCopy {
@@ -394,6 +396,11 @@ bool is_slot_kept_aside(std::uint64_t slot) {
   return (g_kept_aside_slots.load() & (1u << slot)) != 0;
 }
 
+bool is_slot_unread(std::uint64_t slot) {
+  check_slot(slot);
+  return (g_neither_read_slots.load() & (1u << slot)) != 0;
+}
+
 std::vector<std::filesystem::path> remove_leftover_temporaries() {
   std::vector<std::filesystem::path> removed;
   std::error_code code;
@@ -704,6 +711,7 @@ Progress load_slot(std::uint64_t slot) {
     }
   }
   if (!newest && !previous) return profile ? std::move(*profile) : Progress::create();
+  if (newest && previous) g_neither_read_slots.fetch_or(1u << slot);
 
   // One line: what did not read, where it lies now, and what the slot took instead.
   std::vector<std::string> parts;
@@ -810,6 +818,7 @@ Profiles load_all_profiles() {
   g_held_slots.store(0);
   g_damaged_slots.store(0);
   g_kept_aside_slots.store(0);
+  g_neither_read_slots.store(0);
   {
     const std::lock_guard lock(g_hold_mutex);
     for (auto& owed : g_owed_copies) owed.clear();

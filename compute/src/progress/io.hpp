@@ -139,4 +139,8 @@ struct Written {
 // was put aside: what the player is told on taking that profile over.
 [[nodiscard]] bool is_slot_kept_aside(std::uint64_t slot);
 
+// Whether neither the newest save of `slot` nor its previous copy read when the profiles were
+// loaded, so that the slot took a new profile.
+[[nodiscard]] bool is_slot_unread(std::uint64_t slot);
+
 }  // namespace tessarine::compute::progress
