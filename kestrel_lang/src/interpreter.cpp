@@ -442,9 +442,9 @@ Interpreter::Outcome Interpreter::fail_malformed(std::string_view prefix, const 
 Interpreter::Outcome Interpreter::fail_reassign_not_found(Window window, const Code* code) {
   std::optional<std::string> message = not_found_message(code->name, window);
   if (!message) return fail_cancelled(code);
-  return fail(fmt::format("{}, or did you mean `var {} =`?", *message,
-                          scopes_.key_token(code->name)),
-              code);
+  return fail(
+      fmt::format("{}, or did you mean `var {} =`?", *message, scopes_.key_token(code->name)),
+      code);
 }
 
 Interpreter::Outcome Interpreter::fail_stack_overflow() {

@@ -23,17 +23,15 @@ std::size_t sequence_length(unsigned char lead) {
   return 0;
 }
 
-}  // namespace
-
-std::u32string decode_utf8(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
+// Hands each character of `text` to `take` in order, as decode_utf8 reads it.
+template <typename Take>
+void read_utf8(std::string_view text, Take&& take) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const std::size_t length = sequence_length(lead);
     if (length == 1) {
-      out.push_back(lead);
+      take(char32_t{lead});
       ++i;
       continue;
     }
@@ -56,13 +54,21 @@ std::u32string decode_utf8(std::string_view text) {
       valid = false;
     }
     if (valid) {
-      out.push_back(value);
+      take(value);
       i += length;
     } else {
-      out.push_back(k_replacement_character);
+      take(k_replacement_character);
       ++i;
     }
   }
+}
+
+}  // namespace
+
+std::u32string decode_utf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  read_utf8(text, [&](char32_t c) { out.push_back(c); });
   return out;
 }
 
@@ -138,9 +144,15 @@ std::optional<SuggestionOrder> order_suggestions(std::string_view missing,
                                                  const std::function<bool()>& cancelled) {
   // A name's compared start, and how many characters it has beyond it.
   const auto split = [](std::string_view name) {
-    std::u32string start = decode_utf8(name);
-    const std::size_t beyond = start.size() - std::min(start.size(), k_suggestion_compared_characters);
-    start.resize(start.size() - beyond);
+    std::u32string start;
+    std::size_t beyond = 0;
+    read_utf8(name, [&](char32_t c) {
+      if (start.size() < k_suggestion_compared_characters) {
+        start.push_back(c);
+      } else {
+        ++beyond;
+      }
+    });
     return std::pair{std::move(start), beyond};
   };
   const auto [missing_start, missing_beyond] = split(missing);

@@ -181,8 +181,7 @@ class StageGate {
 // A program whose run is over in a few nodes and then has to order the visible names for a
 // not-found error: a declared name and a missing one of 60,000 characters each, 120 KB together.
 std::string long_name_program(const char* use) {
-  return fmt::format("var {} = 1\n{}{}\n", std::string(60'000, 'a'), std::string(60'000, 'b'),
-                     use);
+  return fmt::format("var {} = 1\n{}{}\n", std::string(60'000, 'a'), std::string(60'000, 'b'), use);
 }
 
 // A program of a few thousand nodes to compile.

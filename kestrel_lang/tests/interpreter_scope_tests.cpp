@@ -180,9 +180,11 @@ TEST(InterpreterStringDistance, ReadsBrokenBytesAsOneCharacterEach) {
 
 // The names a not-found error lists, in the order given by order_suggestions; fails the test
 // when the ordering says it was cancelled.
-std::vector<std::string> suggested(const std::string& missing, const std::vector<std::string>& names,
+std::vector<std::string> suggested(const std::string& missing,
+                                   const std::vector<std::string>& names,
                                    std::uint64_t* cells = nullptr) {
-  const std::optional<SuggestionOrder> ranked = order_suggestions(missing, names, [] { return false; });
+  const std::optional<SuggestionOrder> ranked =
+      order_suggestions(missing, names, [] { return false; });
   if (!ranked) {
     ADD_FAILURE() << "cancelled without a cancel";
     return {};
@@ -207,7 +209,8 @@ TEST(InterpreterSuggestions, PutTheNearestNamesFirst) {
       {"applr", {"apple", "apply", "bpple"}, {"apple", "apply", "bpple"}},  // ties keep byte order
       {"größe", {"grosse", "größer"}, {"größer", "grosse"}},
       // Long names: the differences past the compared start count by length alone.
-      {long_start + "_total", {"b", long_start + "_totl", long_start + "_totally"},
+      {long_start + "_total",
+       {"b", long_start + "_totl", long_start + "_totally"},
        {long_start + "_totl", long_start + "_totally", "b"}},
       {"t" + long_start, {long_start, "x"}, {long_start, "x"}},
   };
