@@ -10,7 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,16 +31,10 @@ std::string long_name_program() {
   return "var " + k_declared + " = 1\n" + k_missing + "\n";
 }
 
-// How many runtime threads this process has right now.
-int runtime_threads() {
-  int count = 0;
-  std::error_code error;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (std::getline(comm, name) && name == "kestrel-exe") ++count;
-  }
-  return count;
+// How many threads this process has right now.
+std::ptrdiff_t thread_count() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                       std::filesystem::directory_iterator{});
 }
 
 void parse_long_name_program(benchmark::State& state) {
@@ -56,8 +50,9 @@ void parse_long_name_program(benchmark::State& state) {
 }
 BENCHMARK(parse_long_name_program)->Unit(benchmark::kMillisecond);
 
-void order_long_name_suggestions(benchmark::State& state) {
-  const std::vector<std::string> names{"add(sv)", "remove(sv)", "size(s)", k_declared};
+// Orders `names` for the long missing name; reports the cells the ordering filled.
+void order_suggestions_for_the_missing_name(benchmark::State& state,
+                                            const std::vector<std::string>& names) {
   std::uint64_t cells = 0;
   for (auto _ : state) {
     const auto order = order_suggestions(k_missing, names, [] { return false; });
@@ -70,24 +65,18 @@ void order_long_name_suggestions(benchmark::State& state) {
   }
   state.counters["cells"] = static_cast<double>(cells);
 }
+
+// The long-name program's visible names: the built-ins and the declared name.
+void order_long_name_suggestions(benchmark::State& state) {
+  order_suggestions_for_the_missing_name(state, {"add(sv)", "remove(sv)", "size(s)", k_declared});
+}
 BENCHMARK(order_long_name_suggestions)->Unit(benchmark::kMicrosecond);
 
-// Many short names against a missing name as long as the program allows: the cell budget, not
-// the compared length, bounds this one.
+// Many short names: the cell budget, not the compared length, bounds this one.
 void order_many_name_suggestions(benchmark::State& state) {
   std::vector<std::string> names;
   for (int i = 0; i < 20'000; ++i) names.push_back("n" + std::to_string(i));
-  std::uint64_t cells = 0;
-  for (auto _ : state) {
-    const auto order = order_suggestions(k_missing, names, [] { return false; });
-    if (!order) {
-      state.SkipWithError("cancelled");
-      return;
-    }
-    cells = order->cells;
-    benchmark::DoNotOptimize(order);
-  }
-  state.counters["cells"] = static_cast<double>(cells);
+  order_suggestions_for_the_missing_name(state, names);
 }
 BENCHMARK(order_many_name_suggestions)->Unit(benchmark::kMillisecond);
 
@@ -128,6 +117,7 @@ void cancel_long_name_run(benchmark::State& state, bool at_suggestions) {
         gate->changed.wait(lock, [&] { return gate->open; });
       });
     }
+    const std::ptrdiff_t threads_before = thread_count();
     controller.start_run(*program);
     if (at_suggestions) {
       std::unique_lock lock(gate->mutex);
@@ -142,7 +132,7 @@ void cancel_long_name_run(benchmark::State& state, bool at_suggestions) {
     }
     while (!controller.result()) controller.poll_run();
     const Clock::time_point result = Clock::now();
-    while (runtime_threads() > 0) std::this_thread::yield();
+    while (thread_count() > threads_before) std::this_thread::yield();
     const Clock::time_point ended = Clock::now();
     state.SetIterationTime(std::chrono::duration<double>(ended - cancelled).count());
     to_result_ms += std::chrono::duration<double, std::milli>(result - cancelled).count();
