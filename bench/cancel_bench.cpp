@@ -2,15 +2,20 @@
 // and another one read (120 KB), parsed as the code editor does at Run; the ordering of its
 // not-found suggestions, next to the full edit distance of its two names that the ordering no
 // longer computes; and, through the run controller, the time from a cancel to the end of the
-// run's thread, cancelled in the suggestion ordering and at once after the start. Run from the
+// run's thread, cancelled in the suggestion ordering and at once after the start; and twenty runs
+// each stopped by an edit once it orders its suggestions, as a player running and editing does:
+// the runtime threads still there, and still running, right after the last edit. Run from the
 // release preset.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -156,5 +161,56 @@ BENCHMARK(cancel_long_name_run_after_start)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// The runtime threads of this process, and how many of them are running or ready to run.
+struct RuntimeThreads {
+  int alive = 0;
+  int busy = 0;
+};
+RuntimeThreads runtime_threads() {
+  RuntimeThreads threads;
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream stat(task.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.find("(kestrel-exe)") == std::string::npos) continue;
+    ++threads.alive;
+    // The state follows the parenthesised name.
+    const std::size_t state = line.rfind(')') + 2;
+    if (state < line.size() && line[state] == 'R') ++threads.busy;
+  }
+  return threads;
+}
+
+void run_and_edit_cycles(benchmark::State& state) {
+  constexpr int k_cycles = 20;
+  const LangResult<SyntaxTree> program = parse_program(long_name_program());
+  if (!program) {
+    state.SkipWithError(to_string(program.error()).c_str());
+    return;
+  }
+  RuntimeThreads left;
+  double until_all_ended_ms = 0;
+  for (auto _ : state) {
+    auto ordering = std::make_shared<std::atomic<int>>(0);
+    RunController controller(PauseDuration{});
+    controller.set_stage_probe([ordering](RunStage stage) {
+      if (stage == RunStage::Suggesting) ordering->fetch_add(1);
+    });
+    for (int cycle = 0; cycle < k_cycles; ++cycle) {
+      controller.start_run(*program);
+      while (ordering->load() <= cycle) controller.poll_run();
+      controller.cancel_run();  // the edit
+    }
+    left = runtime_threads();
+    const Clock::time_point edited = Clock::now();
+    while (runtime_threads().alive > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    until_all_ended_ms = std::chrono::duration<double, std::milli>(Clock::now() - edited).count();
+  }
+  state.counters["threads_left"] = left.alive;
+  state.counters["busy_left"] = left.busy;
+  state.counters["until_all_ended_ms"] = until_all_ended_ms;
+}
+BENCHMARK(run_and_edit_cycles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
