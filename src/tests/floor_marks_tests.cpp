@@ -1,7 +1,8 @@
 // The marks the picture generator wears into the floor's tiles, checked as the geometry it
 // paints: no crack or seam turns far enough to read as a V or an arrow's head, no two strokes of
-// a mark touch (a fork or a chevron), the stone's wear is round pits, and everything stays on its
-// face. Test thread.
+// a mark touch (a fork or a chevron), the glowing seams of a basalt face keep well apart, the
+// faces of the deep's tile sheet run different ways, the stone's wear is round pits, and
+// everything stays on its face. Test thread.
 #include <gtest/gtest.h>
 
 #include <array>

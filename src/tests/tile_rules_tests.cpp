@@ -1,7 +1,8 @@
 // The floor view's rules as tables: which stages are visible right of the code panel, tile
 // depths, the floor cell per area and kind, the exit glow per area, launcher charges, the
 // recorded queue-and-flush sequence of small stages (highlights, glows, decals, launchers and
-// usable tiles), and the dark stage's shimmer. Test thread.
+// usable tiles), the deep's faces changing from tile to tile, lamps kept off neighbouring tiles,
+// and the dark stage's shimmer. Test thread.
 #include <gtest/gtest.h>
 
 #include <cmath>

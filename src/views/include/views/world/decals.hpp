@@ -1,8 +1,9 @@
 // Tile decals: up to three random marks over each plain or usable floor tile (a crack, damage and
 // a piece of scenery), chosen by area with the style's probabilities from a small generator
 // seeded by a hash of the level id and the tile's world position, so a tile keeps its decals in
-// every frame and after every restart. The hash and the generator are fixed algorithms, pinned
-// by known answers. Main thread (pure but for the queueing).
+// every frame and after every restart; a lamp post gives way where another tile near it has one.
+// The hash and the generator are fixed algorithms, pinned by known answers. Main thread (pure but
+// for the queueing).
 #pragma once
 
 #include <array>
