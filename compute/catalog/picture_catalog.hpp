@@ -99,8 +99,8 @@ inline constexpr std::uint16_t k_odd_rows = 0xAA;
   /* The floor: tiles, exit glow, usable pads and their marks, decals. */                          \
   X(TileSheet, "tile_sheet", 2570, 1028, Dxt5,                                                     \
     sheet(1.29F, 1.285F, -0.0025F, -0.47F, 2, 5, 0, k_edge_top))                                   \
-  X(DeepTileSheet, "deep_tile_sheet", 1539, 1200, Dxt5,                                            \
-    sheet(1.2825F, 1.0F, 0, -0.185F, 3, 3, 0, k_edge_top))                                         \
+  X(DeepTileSheet, "deep_tile_sheet", 1539, 2000, Dxt5,                                            \
+    sheet(1.2825F, 1.0F, 0, -0.185F, 5, 3, 0, k_edge_top))                                         \
   X(TeleporterSheet, "teleporter_sheet", 522, 1120, Dxt5,                                          \
     sheet(1.305F, 1.4F, 0, -0.015F, 2, 1, 0))                                                      \
   X(UsableIcons, "usable_icons", 430, 663, Dxt5, sheet(0.5375F, 0.5525F, 0, 0, 3, 2, 0x2))         \

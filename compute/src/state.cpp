@@ -13,6 +13,7 @@
 #include "codeinput/code_inputs.hpp"
 #include "limits.hpp"
 #include "platform/clock.hpp"
+#include "platform/error_reporter.hpp"
 #include "platform/fatal.hpp"
 #include "progress/io.hpp"
 #include "progress/restore.hpp"
@@ -318,7 +319,9 @@ void State::switch_level(double now) {
   const bool saved_slot = slot < progress::k_profile_slots;
   title->enter_profile(profile, slot, profiles->in_title_screen,
                        {.held = saved_slot && progress::is_slot_held(slot),
-                        .kept_aside = saved_slot && progress::is_slot_kept_aside(slot)});
+                        .kept_aside = saved_slot && progress::is_slot_kept_aside(slot),
+                        .neither_read = saved_slot && progress::is_slot_unread(slot),
+                        .error_log = platform::error_log_place()});
   menus.choices = profile.choices;
   world->sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
                        world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},

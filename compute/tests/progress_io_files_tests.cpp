@@ -513,6 +513,37 @@ std::vector<HostileSlotFile> hostile_slot_files() {
 INSTANTIATE_TEST_SUITE_P(Files, HostileSlotFileTest, testing::ValuesIn(hostile_slot_files()),
                          [](const auto& param_info) { return param_info.param.name; });
 
+TEST_F(SaveFilesTest, AnUnreadableSlotFileThatStaysIsCopiedAsideOnceUntilItChanges) {
+  const std::string newer = gzip_compress(profile_json_with("\"version\":10", "\"version\":11"));
+  write_bytes(slot_path(1), newer);
+  const struct {
+    std::string name;
+    std::string append;  // added to the slot file before the start
+    std::size_t copies;  // copies aside after the start
+  } starts[] = {
+      {"the first start", "", 1},
+      {"a second start over the same file", "", 1},
+      {"a third one", "", 1},
+      {"a start over a file that changed", "x", 2},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    if (!start.append.empty()) write_bytes(slot_path(1), read_file(slot_path(1)) + start.append);
+    const Profiles loaded = load_all_profiles();
+    EXPECT_TRUE(is_slot_kept_aside(1));
+    const auto copies = copies_in(folder_, "1");
+    ASSERT_EQ(copies.size(), start.copies);
+    // The line of this start names the copy that holds the file as it is now.
+    const auto lines = error_log();
+    ASSERT_FALSE(lines.empty());
+    const auto same = std::ranges::find_if(
+        copies, [](const fs::path& copy) { return read_file(copy) == read_file(slot_path(1)); });
+    ASSERT_NE(same, copies.end());
+    EXPECT_NE(lines.back().find("it is kept as " + quoted(*same)), std::string::npos)
+        << lines.back();
+  }
+}
+
 // A settings file and what the game keeps of it.
 struct SettingsCase {
   std::string name;

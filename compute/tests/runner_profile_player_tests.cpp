@@ -20,7 +20,8 @@
 namespace tessarine::compute::runner {
 namespace {
 
-TEST(ProfilePlayer, ASolvedProfileHasItsNoticesReadAndItsReferenceListsTheSolvedLevelsFunctions) {
+TEST(ProfilePlayer,
+     ASolvedProfileHasItsNoticesAndMailReadAndItsReferenceListsTheSolvedLevelsFunctions) {
   ProfilePlayer player;
   const std::vector<std::string> levels = player.first_levels(4);
   ASSERT_EQ(levels, (std::vector<std::string>{"9ea0", "24ee", "c434", "8017"}));
@@ -41,6 +42,7 @@ TEST(ProfilePlayer, ASolvedProfileHasItsNoticesReadAndItsReferenceListsTheSolved
   game.switch_level(1.0);
   game.title->showing = false;
 
+  std::size_t mails = 0;
   for (const std::string& id : levels) {
     SCOPED_TRACE(id);
     const auto found = std::ranges::find_if(
@@ -50,7 +52,12 @@ TEST(ProfilePlayer, ASolvedProfileHasItsNoticesReadAndItsReferenceListsTheSolved
     EXPECT_TRUE(level.succeeded);
     EXPECT_EQ(level.pre_scans_read, level.pre_scan_unlocks->size()) << "opening notices read";
     EXPECT_EQ(level.scans_read, level.unlocks->size()) << "completion notices read";
+    if (level.company) {
+      ++mails;
+      EXPECT_TRUE(level.company->read) << "its mail read, before the level as a player reads it";
+    }
   }
+  EXPECT_GT(mails, 0U) << "the solved levels bring mail";
   // The moves the first level brings and the scan the second one brings on its completion.
   const auto& sections = game.reference->sections();
   for (const char* function : {"robo_forward", "robo_left", "robo_scan"}) {

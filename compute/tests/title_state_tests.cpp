@@ -29,6 +29,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The full path of "error.log" in the current directory, where the reports of these tests go;
+// empty when no report went there.
+std::string error_log_here() {
+  const fs::path log = fs::current_path() / "error.log";
+  return fs::exists(log) ? log.string() : std::string();
+}
+
 // The id of the embedded document's level at `index`.
 std::string embedded_level_id(std::size_t index) {
   static const auto levels = world::parse_levels(world::embedded_level_document());
@@ -200,7 +207,7 @@ TEST_F(HeldSlotTitleTest, AHeldSlotOpensOnTheTitleWithItsNoticeOnce) {
   EXPECT_TRUE(state_.title->showing);
   EXPECT_TRUE(state_.title->held_notice);
   turn();
-  EXPECT_EQ(state_.title->notice_label, k_held_slot_notice);
+  EXPECT_EQ(state_.title->notice_label, notice_text(k_held_slot_notice, error_log_here()));
   click(state_.title->begin);
   turn();
   EXPECT_FALSE(state_.title->showing);
@@ -236,7 +243,7 @@ TEST_F(HeldSlotTitleTest, QuittingWithTheSlotHeldShowsTheNoticeFirstUntilTheSlot
   EXPECT_EQ(state_.menus.screen, MenuScreen::World);
   EXPECT_TRUE(state_.title->showing);
   EXPECT_TRUE(state_.title->held_notice);
-  EXPECT_EQ(state_.title->notice_label, k_held_slot_notice);
+  EXPECT_EQ(state_.title->notice_label, notice_text(k_held_slot_notice, error_log_here()));
   // Quitting again, from the title's menu, goes ahead.
   save_and_quit(MenuScreen::TitleMenu, 5);
   EXPECT_TRUE(state_.quit);
@@ -255,21 +262,21 @@ TEST_F(HeldSlotTitleTest, QuittingWithTheSlotHeldShowsTheNoticeFirstUntilTheSlot
   EXPECT_TRUE(state_.quit);
 }
 
-// Slot 1's newest save does not read and its previous copy does, loaded the way the game starts
-// with slot 0 current and the title to be skipped.
-class KeptAsideTitleTest : public TitleStateTest {
+// Slot 1's files as the game finds them on starting, slot 1 current and the title to be skipped.
+class UnreadSlotTitleTest : public TitleStateTest {
  protected:
-  void SetUp() override {
-    fs::create_directories(folder_);
-    // A profile with progress: the title would not open for it by itself.
-    progress::Progress older = progress::Progress::create();
+  // A profile with progress: the title would not open for it by itself.
+  static progress::Progress played() {
+    progress::Progress profile = progress::Progress::create();
     progress::LevelProgress first;
     first.id = embedded_level_id(0);
     first.company_message_read = true;
-    older.levels.push_back(std::move(first));
-    ASSERT_TRUE(progress::write_save(1, progress::progress_to_json(older)).has_value());
-    fs::rename(progress::slot_path(1), progress::old_slot_path(1));
-    std::ofstream(progress::slot_path(1), std::ios::binary) << "damaged";
+    profile.levels.push_back(std::move(first));
+    return profile;
+  }
+
+  // The profiles loaded the way the game starts, and slot 1 taken over.
+  void load_and_start() {
     progress::Profiles settings = progress::load_all_profiles();
     ASSERT_TRUE(progress::is_slot_kept_aside(1));
     ASSERT_FALSE(progress::is_slot_kept_aside(0));
@@ -283,11 +290,23 @@ class KeptAsideTitleTest : public TitleStateTest {
   const ScopedDirectory inside_{home_.path()};  // "error.log" lands here
 };
 
+// Slot 1's newest save does not read and its previous copy does.
+class KeptAsideTitleTest : public UnreadSlotTitleTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder_);
+    ASSERT_TRUE(progress::write_save(1, progress::progress_to_json(played())).has_value());
+    fs::rename(progress::slot_path(1), progress::old_slot_path(1));
+    std::ofstream(progress::slot_path(1), std::ios::binary) << "damaged";
+    load_and_start();
+  }
+};
+
 TEST_F(KeptAsideTitleTest, TheProfileOpensOnTheTitleSayingItsNewestSaveWasKeptAside) {
   EXPECT_TRUE(state_.title->showing);
   EXPECT_TRUE(state_.title->kept_aside_notice);
   turn();
-  EXPECT_EQ(state_.title->notice_label, k_kept_aside_notice);
+  EXPECT_EQ(state_.title->notice_label, notice_text(k_kept_aside_notice, error_log_here()));
   EXPECT_TRUE(state_.current_profile().levels.front().company_message_read)
       << "the previous copy was loaded";
 
@@ -315,6 +334,43 @@ TEST_F(KeptAsideTitleTest, BeginClosesTheNotice) {
   state_.switch_level(platform::seconds_since_start());
   EXPECT_FALSE(state_.title->showing);
   EXPECT_FALSE(state_.title->kept_aside_notice);
+}
+
+// Slot 1's newest save was written by a newer game and its previous copy is cut short: neither
+// reads, and the slot takes a new profile.
+class NeitherReadTitleTest : public UnreadSlotTitleTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder_);
+    const progress::Progress profile = played();
+    const std::string text = progress::progress_to_json(profile);
+    ASSERT_TRUE(progress::write_save(1, text).has_value());
+    const std::string version = "\"version\":" + std::to_string(profile.version);
+    std::string newer = text;
+    const auto at = newer.find(version);
+    ASSERT_NE(at, std::string::npos);
+    newer.replace(at, version.size(), "\"version\":" + std::to_string(profile.version + 1));
+    // The good save becomes the previous copy, then is cut short.
+    ASSERT_TRUE(progress::write_save(1, newer).has_value());
+    fs::resize_file(progress::old_slot_path(1), fs::file_size(progress::old_slot_path(1)) / 2);
+    load_and_start();
+  }
+};
+
+TEST_F(NeitherReadTitleTest, TheTitleSaysNeitherCopyReadBothAreKeptAsideAndTheProfileStartsAnew) {
+  EXPECT_TRUE(state_.title->showing);
+  turn();
+  const std::string log = error_log_here();
+  ASSERT_FALSE(log.empty()) << "the load reported to the error log here";
+  EXPECT_TRUE(fs::path(log).is_absolute());
+  EXPECT_EQ(state_.title->notice_label, notice_text(k_neither_read_notice, log));
+  EXPECT_NE(state_.title->notice_label.find(log), std::string::npos) << "it names the log's path";
+  EXPECT_TRUE(is_fresh(state_.current_profile())) << "the profile starts anew";
+  std::size_t copies = 0;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    if (entry.path().extension() == ".backup") ++copies;
+  }
+  EXPECT_EQ(copies, 2U) << "both files lie copied aside";
 }
 
 }  // namespace

@@ -360,6 +360,13 @@ TEST(TitleEnterProfile, ShowsForTheSettingAFreshProfileAndOnceForASlotWithANotic
       {"played on", profile(2), false, {}, false, false, false},
       {"a held slot", profile(2), false, {.held = true}, true, true, false},
       {"a slot kept aside", profile(2), false, {.kept_aside = true}, true, false, true},
+      {"neither copy read",
+       profile(2),
+       false,
+       {.kept_aside = true, .neither_read = true, .error_log = "/data/tessarine/error.log"},
+       true,
+       false,
+       true},
       // Held is what matters more: nothing of the slot is saved.
       {"held and kept aside",
        profile(2),
@@ -377,9 +384,12 @@ TEST(TitleEnterProfile, ShowsForTheSettingAFreshProfileAndOnceForASlotWithANotic
     EXPECT_EQ(title.held_notice, c.held_notice);
     EXPECT_EQ(title.kept_aside_notice, c.kept_aside_notice);
     (void)title.update(c.profile, 1);
-    EXPECT_EQ(title.notice_label, c.held_notice         ? k_held_slot_notice
-                                  : c.kept_aside_notice ? k_kept_aside_notice
-                                                        : "");
+    const std::string_view notice = c.held_notice ? k_held_slot_notice
+                                    : c.kept_aside_notice && c.files.neither_read
+                                        ? k_neither_read_notice
+                                    : c.kept_aside_notice ? k_kept_aside_notice
+                                                          : "";
+    EXPECT_EQ(title.notice_label, notice.empty() ? "" : notice_text(notice, c.files.error_log));
     // Taken over again after Begin, a slot's notice does not return.
     title.showing = false;
     title.held_notice = false;

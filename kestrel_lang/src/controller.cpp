@@ -66,6 +66,7 @@ RunController::RunController(RunController&& other) noexcept
       pending_call_(std::move(other.pending_call_)),
       external_ids_(std::move(other.external_ids_)),
       memory_budget_(other.memory_budget_),
+      stage_probe_(std::move(other.stage_probe_)),
       run_counts_(std::move(other.run_counts_)),
       settled_(std::move(other.settled_)),
       last_counted_phase_(other.last_counted_phase_),
@@ -85,6 +86,7 @@ RunController& RunController::operator=(RunController&& other) noexcept {
   pending_call_ = std::move(other.pending_call_);
   external_ids_ = std::move(other.external_ids_);
   memory_budget_ = other.memory_budget_;
+  stage_probe_ = std::move(other.stage_probe_);
   run_counts_ = std::move(other.run_counts_);
   settled_ = std::move(other.settled_);
   last_counted_phase_ = other.last_counted_phase_;
@@ -160,6 +162,7 @@ bool run_has_ended(const RunController& controller) {
 
 void RunController::start_run(SyntaxTree program) {
   RuntimeEnds run_ends = restart();
+  run_ends.stage_probe = stage_probe_;
 
   // std::function copies its callable, so the move-only ends travel behind a shared pointer.
   struct Start {

@@ -28,6 +28,10 @@ namespace {
 // The key that marks a running loop; "#" keeps it apart from every name a program can write.
 constexpr std::string_view k_loop_marker = "#loop";
 
+// Compiling a node takes a few dozen nanoseconds, so a cancel checked this seldom still ends
+// the compiling of the longest program within a millisecond, at no cost worth measuring.
+constexpr std::size_t k_compiled_nodes_per_cancel_check = 1024;
+
 Op binary_op(TokenKind kind) {
   switch (kind) {
     case Token::Add:
@@ -122,10 +126,18 @@ void Interpreter::register_builtins() {
 
 EvalResult Interpreter::eval_node(const SyntaxTree& program) {
   scopes_.keep_tree(program.storage());
+  hooks_.entering(RunStage::Compiling);
   const Code* root = compile(program.root());
+  if (root != nullptr && evaluation_ == Evaluation::Compiled) {
+    units_ = detail::compile_units(
+        codes_, root, builtins_,
+        hooks_.counts_only() ? detail::Reports::Counted : detail::Reports::Sent);
+  }
   native_stack_floor_ = native_stack_floor();
-  const Outcome outcome =
-      evaluation_ == Evaluation::Compiled ? run_compiled(root) : eval(root, 0, Window{0, 0});
+  // A run cancelled while its program was being compiled ends before its first node.
+  const Outcome outcome = root == nullptr ? fail_before_evaluation(program.root().span())
+                          : evaluation_ == Evaluation::Compiled ? run_compiled()
+                                                                : eval(root, 0, Window{0, 0});
   const Value value{outcome.number, outcome.flag};
   switch (outcome.flow) {
     case Flow::Normal:
@@ -232,7 +244,11 @@ const Code* Interpreter::compile(const AstNode& root) {
       jobs.push_back({&nodes[i], &nodes[i], &code.list[i]});
   };
 
+  std::size_t compiled = 0;
   while (!jobs.empty()) {
+    if (++compiled % k_compiled_nodes_per_cancel_check == 0 && cancelled_between_passes()) {
+      return nullptr;
+    }
     const Job job = jobs.back();
     jobs.pop_back();
     if (job.node == nullptr) {
@@ -414,14 +430,21 @@ Interpreter::Outcome Interpreter::fail_cancelled(const Code* code) {
   return fail("cancelled", code);
 }
 
+Interpreter::Outcome Interpreter::fail_before_evaluation(const SourceSpan& program) {
+  error_ = LangError{"cancelled", program, ErrorStage::Interpreter};
+  return {0, 0, Flow::Error};
+}
+
 Interpreter::Outcome Interpreter::fail_malformed(std::string_view prefix, const Code* code) {
   return fail(std::string(prefix) + to_debug_string(*code->node), code);
 }
 
 Interpreter::Outcome Interpreter::fail_reassign_not_found(Window window, const Code* code) {
-  return fail(fmt::format("{}, or did you mean `var {} =`?", not_found_message(code->name, window),
-                          scopes_.key_token(code->name)),
-              code);
+  std::optional<std::string> message = not_found_message(code->name, window);
+  if (!message) return fail_cancelled(code);
+  return fail(
+      fmt::format("{}, or did you mean `var {} =`?", *message, scopes_.key_token(code->name)),
+      code);
 }
 
 Interpreter::Outcome Interpreter::fail_stack_overflow() {
@@ -430,28 +453,28 @@ Interpreter::Outcome Interpreter::fail_stack_overflow() {
   return {0, 0, Flow::Error};
 }
 
-std::string Interpreter::not_found_message(Symbol name, Window window) const {
+std::optional<std::string> Interpreter::not_found_message(Symbol name, Window window) {
   const std::string missing = to_string(scopes_.key_token(name));
   std::vector<std::string> names = scopes_.visible_names(window);
   if (names.empty()) return fmt::format("id `{}` not found in scope", missing);
-  // visible_names gives byte order; the stable sort keeps it among names equally near.
-  std::vector<std::pair<std::size_t, std::string>> ranked;
-  ranked.reserve(names.size());
-  for (std::string& candidate : names) {
-    ranked.emplace_back(damerau_levenshtein(candidate, missing), std::move(candidate));
-  }
-  std::stable_sort(ranked.begin(), ranked.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  // visible_names gives byte order, which the ordering keeps among names equally near. The
+  // ordering is the one part of a run's end that may take a while, so a cancel reaches it too.
+  hooks_.entering(RunStage::Suggesting);
+  const std::optional<SuggestionOrder> ranked =
+      order_suggestions(missing, names, [this] { return cancelled_between_passes(); });
+  if (!ranked) return std::nullopt;
   std::string list;
-  for (const auto& [distance, candidate] : ranked) {
+  for (const std::size_t place : ranked->order) {
     if (!list.empty()) list += ", ";
-    list += candidate;
+    list += names[place];
   }
   return fmt::format("id `{}` not found in scope, available: {{{}}}", missing, list);
 }
 
 Interpreter::Outcome Interpreter::fail_not_found(Symbol name, Window window, const Code* code) {
-  return fail(not_found_message(name, window), code);
+  std::optional<std::string> message = not_found_message(name, window);
+  if (!message) return fail_cancelled(code);
+  return fail(*message, code);
 }
 
 std::string Interpreter::display(std::int32_t found) const {

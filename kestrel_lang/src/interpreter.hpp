@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -168,7 +169,8 @@ class Interpreter {
     std::uint32_t gosubs = 0;
   };
 
-  Outcome run_compiled(const detail::Code* root);
+  // Runs the units compiled from the program.
+  Outcome run_compiled();
   [[gnu::always_inline]] inline Mark& push_mark(MarkKind kind, Window window, std::uint32_t depth,
                                                 std::uint32_t values);
   // The mark of a call of `callee`, the entry `found`, by `code`, made at `window`, `depth` and
@@ -199,6 +201,7 @@ class Interpreter {
                                               Value& result_value);
 
   void register_builtins();
+  // The interpreter's form of the tree under `root`; null when the run was cancelled meanwhile.
   const detail::Code* compile(const AstNode& root);
   detail::Code& new_code(const AstNode& node);
 
@@ -321,6 +324,8 @@ class Interpreter {
   // Errors, built away from the frames of the evaluation.
   [[gnu::cold, gnu::noinline]] Outcome fail(std::string_view message, const detail::Code* code);
   [[gnu::cold, gnu::noinline]] Outcome fail_cancelled(const detail::Code* code);
+  // The run cancelled before its first node, spanning the whole `program`.
+  [[gnu::cold, gnu::noinline]] Outcome fail_before_evaluation(const SourceSpan& program);
   [[gnu::cold, gnu::noinline]] Outcome fail_malformed(std::string_view prefix,
                                                       const detail::Code* code);
   [[gnu::cold, gnu::noinline]] Outcome fail_not_found(Symbol name, Window window,
@@ -338,7 +343,9 @@ class Interpreter {
   [[noreturn, gnu::cold, gnu::noinline]] static void unknown_node();
   [[gnu::cold, gnu::noinline]] Outcome fail_reassign_not_found(Window window,
                                                                const detail::Code* code);
-  std::string not_found_message(Symbol name, Window window) const;
+  // The not-found error's text with the visible names nearest first; nothing when the run was
+  // cancelled while they were being ordered.
+  std::optional<std::string> not_found_message(Symbol name, Window window);
   std::string display(std::int32_t found) const;
   // Gives an error that has no span yet the span of `code`.
   Outcome adopt_span(Outcome outcome, const detail::Code* code) {

@@ -312,10 +312,8 @@ Interpreter::BuiltinStep Interpreter::builtin_apply(const Code* code, Window win
 #endif
 
 KESTREL_MACHINE_LOOP
-Interpreter::Outcome Interpreter::run_compiled(const Code* root) {
+Interpreter::Outcome Interpreter::run_compiled() {
   const bool quiet = hooks_.counts_only();
-  units_ = detail::compile_units(codes_, root, builtins_,
-                                 quiet ? detail::Reports::Counted : detail::Reports::Sent);
   stack_.resize(k_initial_values);
   values_ = stack_.data();
   regs_.sp = values_;

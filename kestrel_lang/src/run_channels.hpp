@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -320,6 +321,8 @@ struct RuntimeEnds {
   // Raised by the game whenever it sends a control message, changes the pause or lets go of
   // the run, so that the run needs to look at its control ends only when it is set.
   std::shared_ptr<std::atomic<bool>> attention;
+  // Told on the run's thread of every stage the run enters; set by tests only.
+  std::function<void(RunStage)> stage_probe{};
 };
 
 // Resets `controller` as start_run does but starts no thread: the caller gets the run's ends

@@ -52,6 +52,9 @@ class RunHooks {
   // The flag the game side raises when the run should call poll_cancelled.
   virtual const std::atomic<bool>& attention() const = 0;
 
+  // The run is entering `stage`; tests watch for it, the game does not.
+  virtual void entering(RunStage /*stage*/) {}
+
   // What the interpreter calls for every reported node: node_hook, or, for hooks that only
   // count, an inline count, so that an unwatched run pays no call per node.
   bool report(const AstNode& node, PhaseKind kind, const ScopeStack& scopes) {

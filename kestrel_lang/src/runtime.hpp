@@ -32,6 +32,9 @@ class RuntimeHooks final : public RunHooks {
   std::optional<ExternalCallAnswer> external_call(ExternalCall call) override;
   bool poll_cancelled() override;
   const std::atomic<bool>& attention() const override { return *ends_.attention; }
+  void entering(RunStage stage) override {
+    if (ends_.stage_probe) ends_.stage_probe(stage);
+  }
 
   // Hands over what is still held once the program has ended, so that the game counts every
   // node the run evaluated whatever the timing; the newest report goes with the scopes as the

@@ -3,7 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+#include "kestrel_lang/limits.hpp"
 
 namespace kestrel {
 namespace {
@@ -19,17 +23,15 @@ std::size_t sequence_length(unsigned char lead) {
   return 0;
 }
 
-}  // namespace
-
-std::u32string decode_utf8(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
+// Hands each character of `text` to `take` in order, as decode_utf8 reads it.
+template <typename Take>
+void read_utf8(std::string_view text, Take&& take) {
   std::size_t i = 0;
   while (i < text.size()) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const std::size_t length = sequence_length(lead);
     if (length == 1) {
-      out.push_back(lead);
+      take(char32_t{lead});
       ++i;
       continue;
     }
@@ -52,13 +54,21 @@ std::u32string decode_utf8(std::string_view text) {
       valid = false;
     }
     if (valid) {
-      out.push_back(value);
+      take(value);
       i += length;
     } else {
-      out.push_back(k_replacement_character);
+      take(k_replacement_character);
       ++i;
     }
   }
+}
+
+}  // namespace
+
+std::u32string decode_utf8(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  read_utf8(text, [&](char32_t c) { out.push_back(c); });
   return out;
 }
 
@@ -69,13 +79,11 @@ std::u32string decode_utf8(std::string_view text) {
 // occurrence in `a`. So the table is kept as those rows alone, found through the characters'
 // numbers within `b`'s alphabet: a few instructions per cell and memory that stays in cache,
 // even for names thousands of characters long.
-std::size_t damerau_levenshtein(std::string_view a_text, std::string_view b_text) {
+std::size_t damerau_levenshtein(std::u32string_view a, std::u32string_view b) {
   using Cell = std::uint32_t;
-  const std::u32string a = decode_utf8(a_text);
-  const std::u32string b = decode_utf8(b_text);
 
   // The letters of `b`, numbered; a character of `a` that `b` lacks is never looked up.
-  std::u32string alphabet = b;
+  std::u32string alphabet(b);
   std::sort(alphabet.begin(), alphabet.end());
   alphabet.erase(std::unique(alphabet.begin(), alphabet.end()), alphabet.end());
   constexpr std::size_t k_not_in_b = static_cast<std::size_t>(-1);
@@ -125,6 +133,47 @@ std::size_t damerau_levenshtein(std::string_view a_text, std::string_view b_text
     std::swap(before, row);
   }
   return before[b.size() + 1];
+}
+
+std::size_t damerau_levenshtein(std::string_view a, std::string_view b) {
+  return damerau_levenshtein(decode_utf8(a), decode_utf8(b));
+}
+
+std::optional<SuggestionOrder> order_suggestions(std::string_view missing,
+                                                 const std::vector<std::string>& names,
+                                                 const std::function<bool()>& cancelled) {
+  // A name's compared start, and how many characters it has beyond it.
+  const auto split = [](std::string_view name) {
+    std::u32string start;
+    std::size_t beyond = 0;
+    read_utf8(name, [&](char32_t c) {
+      if (start.size() < k_suggestion_compared_characters) {
+        start.push_back(c);
+      } else {
+        ++beyond;
+      }
+    });
+    return std::pair{std::move(start), beyond};
+  };
+  const auto [missing_start, missing_beyond] = split(missing);
+
+  SuggestionOrder result;
+  // Names never compared rank behind every compared one, in their given order.
+  std::vector<std::size_t> distances(names.size(), std::numeric_limits<std::size_t>::max());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (cancelled()) return std::nullopt;
+    const auto [start, beyond] = split(names[i]);
+    const std::uint64_t cells = std::uint64_t{start.size()} * missing_start.size();
+    if (result.cells + cells > k_suggestion_cell_budget) break;
+    result.cells += cells;
+    distances[i] = damerau_levenshtein(start, missing_start) +
+                   (beyond > missing_beyond ? beyond - missing_beyond : missing_beyond - beyond);
+  }
+  result.order.resize(names.size());
+  std::iota(result.order.begin(), result.order.end(), std::size_t{0});
+  std::stable_sort(result.order.begin(), result.order.end(),
+                   [&](std::size_t a, std::size_t b) { return distances[a] < distances[b]; });
+  return result;
 }
 
 }  // namespace kestrel

@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrel {
 
@@ -15,5 +19,24 @@ std::u32string decode_utf8(std::string_view text);
 // characters: the fewest insertions, deletions, substitutions and transpositions of adjacent
 // characters that turn one into the other, where a transposed pair may still be edited between.
 std::size_t damerau_levenshtein(std::string_view a, std::string_view b);
+
+// The same distance between texts already decoded; it fills a.size() * b.size() cells.
+std::size_t damerau_levenshtein(std::u32string_view a, std::u32string_view b);
+
+// The order a "did you mean" list gives names, and the table cells its comparisons filled.
+struct SuggestionOrder {
+  std::vector<std::size_t> order;  // places in the names given, nearest first
+  std::uint64_t cells = 0;
+};
+
+// Orders `names` by their distance from `missing`, names equally near in their given order.
+// Names are compared on their first k_suggestion_compared_characters characters, the ones
+// beyond counting as many edits as the two names' lengths beyond differ; once the comparisons
+// would fill more than k_suggestion_cell_budget cells, the names not compared yet follow the
+// others in their given order. `cancelled` is asked before every comparison; nothing when it
+// says the work is no longer wanted.
+std::optional<SuggestionOrder> order_suggestions(std::string_view missing,
+                                                 const std::vector<std::string>& names,
+                                                 const std::function<bool()>& cancelled);
 
 }  // namespace kestrel

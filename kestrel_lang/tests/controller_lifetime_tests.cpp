@@ -1,12 +1,16 @@
 // The lives of runtime threads: a controller dropped or restarted wherever its run happens to
 // be lets the thread end on its own, and runs still going when the process exits touch nothing
 // that has been freed. Meant for the sanitizer builds as much as for the plain one.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +140,103 @@ TEST_P(ControllerLifetime, AMovedControllerKeepsItsRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ControllerLifetime, ::testing::ValuesIn(k_lifetime_cases),
+                         [](const auto& case_info) { return std::string(case_info.param.name); });
+
+// Holds a run's thread where it enters one stage until the test lets it go on, so that the test
+// can act while the run is there.
+class StageGate {
+ public:
+  explicit StageGate(RunStage stage) : stage_(stage) {}
+  ~StageGate() { open(); }
+
+  // The probe for the controller, on the run's thread.
+  std::function<void(RunStage)> probe() {
+    return [this](RunStage stage) {
+      if (stage != stage_) return;
+      std::unique_lock lock(mutex_);
+      reached_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return open_; });
+    };
+  }
+  // Whether the run reached the stage within k_patience.
+  bool wait_reached() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, k_patience, [&] { return reached_; });
+  }
+  void open() {
+    const std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  RunStage stage_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reached_ = false;
+  bool open_ = false;
+};
+
+// A program whose run is over in a few nodes and then has to order the visible names for a
+// not-found error: a declared name and a missing one of 60,000 characters each, 120 KB together.
+std::string long_name_program(const char* use) {
+  return fmt::format("var {} = 1\n{}{}\n", std::string(60'000, 'a'), std::string(60'000, 'b'), use);
+}
+
+// A program of a few thousand nodes to compile.
+std::string many_lines_program() {
+  std::string text = "var total = 0\n";
+  for (int line = 0; line < 2'000; ++line) text += "total += 1\n";
+  return text;
+}
+
+// A stage of a run, and the error the run ends with when it is cancelled there.
+struct CancelStageCase {
+  const char* name;
+  RunStage stage;
+  std::string program;
+  const char* result;
+};
+
+void PrintTo(const CancelStageCase& test_case, std::ostream* out) {
+  *out << test_case.name;
+}
+
+const CancelStageCase k_cancel_stage_cases[] = {
+    {"compiling", RunStage::Compiling, many_lines_program(),
+     "[1:1,2001:11) Interpreter: cancelled"},
+    {"ordering_suggestions_for_a_read", RunStage::Suggesting, long_name_program(""),
+     "2:[1,60001) Interpreter: cancelled"},
+    {"ordering_suggestions_for_an_assignment", RunStage::Suggesting, long_name_program(" = 2"),
+     "2:[1,60005) Interpreter: cancelled"},
+};
+
+class ControllerCancelStage : public ::testing::TestWithParam<CancelStageCase> {};
+
+TEST_P(ControllerCancelStage, EndsTheRunThereAndItsThread) {
+  const CancelStageCase& test_case = GetParam();
+  StageGate gate(test_case.stage);
+  RunController controller(PauseDuration{});
+  controller.set_stage_probe(gate.probe());
+  controller.start_run(parse(test_case.program));
+  ASSERT_TRUE(gate.wait_reached());
+  controller.cancel_run();
+  gate.open();
+  bool reported = false;
+  ASSERT_TRUE(poll_until(controller, [&] {
+    reported = reported || controller.current_phase().has_value();
+    return controller.result().has_value();
+  }));
+  EXPECT_EQ(testing::show(*controller.result()), test_case.result);
+  // Cancelled before its first node, a run reports none.
+  if (test_case.stage != RunStage::Suggesting) {
+    EXPECT_FALSE(reported);
+  }
+  EXPECT_TRUE(all_runs_ended());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ControllerCancelStage, ::testing::ValuesIn(k_cancel_stage_cases),
                          [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST(ControllerLifetimeAtExit, RunsStillGoingWhenTheProcessEnds) {

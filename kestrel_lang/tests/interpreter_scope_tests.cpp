@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "kestrel_lang/limits.hpp"
 #include "kestrel_lang/scope.hpp"
 #include "scope_display.hpp"
 #include "string_distance.hpp"
@@ -174,6 +176,86 @@ TEST(InterpreterStringDistance, ReadsBrokenBytesAsOneCharacterEach) {
   EXPECT_EQ(decode_utf8("a\xC3"), (std::u32string{U'a', U'\uFFFD'}));
   EXPECT_EQ(decode_utf8("\xE2\x82\xAC"), std::u32string{U'\u20AC'});
   EXPECT_EQ(decode_utf8("\xC0\xAF"), (std::u32string{U'\uFFFD', U'\uFFFD'}));
+}
+
+// The names a not-found error lists, in the order given by order_suggestions; fails the test
+// when the ordering says it was cancelled.
+std::vector<std::string> suggested(const std::string& missing,
+                                   const std::vector<std::string>& names,
+                                   std::uint64_t* cells = nullptr) {
+  const std::optional<SuggestionOrder> ranked =
+      order_suggestions(missing, names, [] { return false; });
+  if (!ranked) {
+    ADD_FAILURE() << "cancelled without a cancel";
+    return {};
+  }
+  if (cells != nullptr) *cells = ranked->cells;
+  std::vector<std::string> out;
+  for (const std::size_t place : ranked->order) out.push_back(names.at(place));
+  return out;
+}
+
+TEST(InterpreterSuggestions, PutTheNearestNamesFirst) {
+  const std::string long_start(100, 'q');
+  struct Case {
+    std::string missing;
+    std::vector<std::string> names;  // in byte order, as the scopes list them
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"countr", {"counter", "total", "x"}, {"counter", "total", "x"}},
+      {"lenght", {"height", "length", "size(s)"}, {"length", "height", "size(s)"}},
+      {"Total", {"count", "total"}, {"total", "count"}},
+      {"applr", {"apple", "apply", "bpple"}, {"apple", "apply", "bpple"}},  // ties keep byte order
+      {"größe", {"grosse", "größer"}, {"größer", "grosse"}},
+      // Long names: the differences past the compared start count by length alone.
+      {long_start + "_total",
+       {"b", long_start + "_totl", long_start + "_totally"},
+       {long_start + "_totl", long_start + "_totally", "b"}},
+      {"t" + long_start, {long_start, "x"}, {long_start, "x"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(suggested(c.missing, c.names), c.expected) << c.missing.substr(0, 20);
+  }
+}
+
+TEST(InterpreterSuggestions, StayWithinTheCellBudgetForHugeNames) {
+  // Names as long as the program text allows, and as many as it can hold.
+  const std::string huge_a(60'000, 'a');
+  const std::string huge_b(60'000, 'b');
+  std::vector<std::string> many_short;
+  for (int i = 0; i < 20'000; ++i) many_short.push_back(fmt::format("n{}", i));
+  std::vector<std::string> many_long;
+  for (int i = 0; i < 2'000; ++i) many_long.push_back(fmt::format("{:0>80}", i));
+  std::sort(many_short.begin(), many_short.end());
+  struct Case {
+    const char* name;
+    std::string missing;
+    std::vector<std::string> names;
+    std::string first;  // what the list starts with
+  };
+  const Case cases[] = {
+      {"many long names", many_long[1'999], many_long, many_long.front()},
+      {"two huge names", huge_b, {huge_a, huge_b + "c"}, huge_b + "c"},
+      {"a huge missing name among many", huge_b, many_short, many_short.front()},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t cells = 0;
+    const std::vector<std::string> listed = suggested(c.missing, c.names, &cells);
+    EXPECT_LE(cells, k_suggestion_cell_budget) << c.name;
+    ASSERT_EQ(listed.size(), c.names.size()) << c.name;
+    EXPECT_EQ(listed.front(), c.first) << c.name;
+    // Every name is listed once, whether or not it was compared.
+    EXPECT_TRUE(std::is_permutation(listed.begin(), listed.end(), c.names.begin())) << c.name;
+  }
+}
+
+TEST(InterpreterSuggestions, StopAtTheFirstCancelledComparison) {
+  const std::vector<std::string> names{"alpha", "beta", "gamma"};
+  int asked = 0;
+  const auto cancel_at_second = [&] { return ++asked == 2; };
+  EXPECT_FALSE(order_suggestions("alphb", names, cancel_at_second).has_value());
+  EXPECT_EQ(asked, 2);
 }
 
 }  // namespace

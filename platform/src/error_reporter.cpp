@@ -1,5 +1,6 @@
-// The error reporter. It takes no lock: each call opens, appends in one write and closes on its
-// own, so entries from different threads never interleave within an entry. Any thread.
+// The error reporter. Writing takes no lock: each call opens, appends in one write and closes on
+// its own, so entries from different threads never interleave within an entry; only the record
+// of which file took the latest entry is guarded. Any thread.
 #include "platform/error_reporter.hpp"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 #include <utility>
 
 #include "platform/data_folder.hpp"
@@ -65,13 +67,27 @@ std::optional<std::filesystem::path> append_to_first(const std::string& entry,
   return std::nullopt;
 }
 
+// The file that took the latest entry of append_entry; guarded by g_last_log_mutex.
+std::mutex g_last_log_mutex;
+std::optional<std::filesystem::path> g_last_log;
+
 // Appends `entry` to the first candidate that opens, the data folder last; which one took it.
-std::optional<std::filesystem::path> append_entry(const std::string& entry) {
+std::optional<std::filesystem::path> append_to_candidates(const std::string& entry) {
   if (auto written = append_to_first(entry, error_log_candidates())) return written;
   auto folder = ensure_data_folder();
   if (!folder) return std::nullopt;
   const std::filesystem::path last_resort[] = {*folder / k_error_log_name};
   return append_to_first(entry, last_resort);
+}
+
+// As append_to_candidates, remembering the file that took the entry.
+std::optional<std::filesystem::path> append_entry(const std::string& entry) {
+  auto written = append_to_candidates(entry);
+  if (written) {
+    const std::lock_guard lock(g_last_log_mutex);
+    g_last_log = *written;
+  }
+  return written;
 }
 
 }  // namespace
@@ -123,6 +139,19 @@ std::optional<std::filesystem::path> report_error_where(std::string message) noe
     // The reporter never reports about itself.
   }
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> last_error_log() noexcept {
+  try {
+    const std::lock_guard lock(g_last_log_mutex);
+    return g_last_log;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+std::string error_log_place() {
+  return last_error_log().value_or(k_error_log_name).string();
 }
 
 std::string failure_message(const Failure& failure) {

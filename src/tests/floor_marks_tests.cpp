@@ -1,12 +1,14 @@
 // The marks the picture generator wears into the floor's tiles, checked as the geometry it
 // paints: no crack or seam turns far enough to read as a V or an arrow's head, no two strokes of
-// a mark touch (a fork or a chevron), the stone's wear is round pits, and everything stays on its
-// face. Test thread.
+// a mark touch (a fork or a chevron), the glowing seams of a basalt face keep well apart, the
+// faces of the deep's tile sheet run different ways, the stone's wear is round pits, and
+// everything stays on its face. Test thread.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "../tools/pictures/floor_marks.hpp"
 
@@ -20,8 +22,9 @@ constexpr std::array<Face, 2> k_faces{k_point_up, k_point_down};
 // Seeds tried: the painters' own and many more, since every seed must make marks that point
 // nowhere.
 constexpr std::uint64_t k_seeds = 3000;
-// How far inside its face a mark is painted.
+// How far inside its face a mark is painted, and a basalt face's seams.
 constexpr double k_inset = 0.05;
+constexpr double k_painted_seam_inset = 0.1;
 
 // The measures on made-up strokes: a two-stroke chevron turns and touches, a gentle arc does
 // neither.
@@ -61,23 +64,48 @@ TEST(FloorMarks, CracksNeverTurnIntoAnArrow) {
   }
 }
 
-// The deep's seams: each smooth like a crack, none comes near another, so no two of them meet
-// in a fork or a V, and none runs alongside another as hatching does.
+// The deep's seams: each smooth like a crack, the long one reaching across its face, and none
+// comes near another, so no two of them meet in a fork, a V or a "<" even with the glow spread
+// round them, nor runs alongside another as hatching does; the hot pores are on the face.
 TEST(FloorMarks, SeamsKeepApartAndNeverTurnIntoAnArrow) {
   for (const Face& face : k_faces) {
     for (std::uint64_t seed = 0; seed < k_seeds; ++seed) {
       SCOPED_TRACE("seed " + std::to_string(seed));
-      const Marks marks = seams(seed, face, k_inset, 3);
+      const Marks marks = seams(seed, face, k_inset, static_cast<double>(seed % 7));
       ASSERT_FALSE(marks.strokes.empty());
+      ASSERT_GE(length_of(marks.strokes.front()), k_shortest_main_seam);
       for (std::size_t i = 0; i < marks.strokes.size(); ++i) {
         ASSERT_LE(heading_swing(marks.strokes[i]), k_widest_swing);
         for (const Vec& p : marks.strokes[i]) ASSERT_GE(depth_inside(face, p), k_inset - 1e-9);
         for (std::size_t j = 0; j < i; ++j) {
-          ASSERT_GE(gap_between(marks.strokes[i], marks.strokes[j]), k_least_stroke_gap)
+          ASSERT_GE(gap_between(marks.strokes[i], marks.strokes[j]), k_least_seam_gap)
               << "seams " << j << " and " << i;
           ASSERT_GE(crossing_angle(marks.strokes[i], marks.strokes[j]), k_least_seam_angle)
               << "seams " << j << " and " << i;
         }
+      }
+      for (const Pit& pore : marks.pits) {
+        ASSERT_GE(depth_inside(face, pore.at), k_inset + pore.radius - 1e-9);
+      }
+    }
+  }
+}
+
+// The faces the deep's tile sheet paints for one tip differ: their long seams run ways at least
+// the least seam angle apart, so tiles side by side never repeat one shape as a sign would.
+TEST(FloorMarks, TheDeepsFacesRunDifferentWays) {
+  for (const bool up : {true, false}) {
+    SCOPED_TRACE(up ? "point-up" : "point-down");
+    const Face& face = up ? k_point_up : k_point_down;
+    std::vector<Stroke> long_seams;
+    for (int i = 0; i < k_basalt_faces; ++i) {
+      long_seams.push_back(
+          seams(basalt_seed(i, up), face, k_painted_seam_inset, basalt_way(i, up)).strokes.at(0));
+    }
+    for (std::size_t i = 0; i < long_seams.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        EXPECT_GE(crossing_angle(long_seams[i], long_seams[j]), k_least_seam_angle)
+            << "faces " << j << " and " << i;
       }
     }
   }

@@ -64,7 +64,7 @@ TEST(PictureTable, SheetsHaveTheirGridsAndUpsideDownRows) {
     std::uint8_t rows, cols;
     std::uint16_t flipped;
   } sheets[] = {
-      {PictureId::TileSheet, 2, 5, 0},           {PictureId::DeepTileSheet, 3, 3, 0},
+      {PictureId::TileSheet, 2, 5, 0},           {PictureId::DeepTileSheet, 5, 3, 0},
       {PictureId::TeleporterSheet, 2, 1, 0},     {PictureId::UsableIcons, 3, 2, 0x2},
       {PictureId::UsableMarks, 1, 7, 0},         {PictureId::DecalSheet, 4, 5, 0},
       {PictureId::DeepDecalSheet, 3, 3, 0},      {PictureId::RobotShadow, 2, 1, 0},

@@ -1,7 +1,8 @@
 // The floor view's rules as tables: which stages are visible right of the code panel, tile
 // depths, the floor cell per area and kind, the exit glow per area, launcher charges, the
 // recorded queue-and-flush sequence of small stages (highlights, glows, decals, launchers and
-// usable tiles), and the dark stage's shimmer. Test thread.
+// usable tiles), the deep's faces changing from tile to tile, lamps kept off neighbouring tiles,
+// and the dark stage's shimmer. Test thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -183,20 +184,30 @@ TEST(TileCell, CellPerAreaAndState) {
     bool down;
     bool unknown;
     bool highlighted;
+    std::uint8_t face;
     TileCell expected;
   } cases[] = {
-      {LevelArea::Scaffold, false, false, false, {TileSheet::Tiles, 1, 2, 1.0F}},
-      {LevelArea::Scaffold, true, false, true, {TileSheet::Tiles, 0, 1, 1.0F}},
-      {LevelArea::Shallow, false, false, false, {TileSheet::Tiles, 1, 4, 1.0F}},
-      {LevelArea::Underground, false, false, true, {TileSheet::Tiles, 1, 3, 1.0F}},
-      {LevelArea::Shallow, true, true, true, {TileSheet::Tiles, 0, 0, 1.0F}},
-      {LevelArea::Deep, false, false, false, {TileSheet::DeepTiles, 1, 0, 1.0F}},
-      {LevelArea::Deep, true, false, true, {TileSheet::DeepTiles, 0, 1, 1.0F}},
-      {LevelArea::Deep, false, true, false, {TileSheet::DeepTiles, 1, 2, 0.4F}},
+      {LevelArea::Scaffold, false, false, false, 0, {TileSheet::Tiles, 1, 2, 1.0F}},
+      {LevelArea::Scaffold, true, false, true, 0, {TileSheet::Tiles, 0, 1, 1.0F}},
+      {LevelArea::Shallow, false, false, false, 0, {TileSheet::Tiles, 1, 4, 1.0F}},
+      {LevelArea::Shallow, false, false, false, 3, {TileSheet::Tiles, 1, 4, 1.0F}},
+      {LevelArea::Underground, false, false, true, 0, {TileSheet::Tiles, 1, 3, 1.0F}},
+      {LevelArea::Shallow, true, true, true, 0, {TileSheet::Tiles, 0, 0, 1.0F}},
+      {LevelArea::Deep, false, false, false, 0, {TileSheet::DeepTiles, 1, 0, 1.0F}},
+      {LevelArea::Deep, true, false, true, 0, {TileSheet::DeepTiles, 0, 1, 1.0F}},
+      {LevelArea::Deep, false, true, false, 0, {TileSheet::DeepTiles, 1, 2, 0.4F}},
+      // The deep's other plain faces: rows 3 (point-down) and 4 (point-up); a highlighted or
+      // unknown tile keeps its one cell whatever its face.
+      {LevelArea::Deep, false, false, false, 1, {TileSheet::DeepTiles, 4, 0, 1.0F}},
+      {LevelArea::Deep, true, false, false, 2, {TileSheet::DeepTiles, 3, 1, 1.0F}},
+      {LevelArea::Deep, false, false, false, 3, {TileSheet::DeepTiles, 4, 2, 1.0F}},
+      {LevelArea::Deep, true, false, true, 3, {TileSheet::DeepTiles, 0, 1, 1.0F}},
+      {LevelArea::Deep, true, true, false, 2, {TileSheet::DeepTiles, 0, 2, 0.4F}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(tile_cell(c.area, c.down, c.unknown, c.highlighted, 0.4F), c.expected)
-        << static_cast<int>(c.area) << " down " << c.down << " unknown " << c.unknown;
+    EXPECT_EQ(tile_cell(c.area, c.down, c.unknown, c.highlighted, 0.4F, c.face), c.expected)
+        << static_cast<int>(c.area) << " down " << c.down << " unknown " << c.unknown << " face "
+        << static_cast<int>(c.face);
   }
 }
 
@@ -377,6 +388,90 @@ TEST(StagePlan, RecordedFlushOrder) {
       EXPECT_TRUE(steps.ends_with(k_final_flushes)) << steps;
     } else {
       EXPECT_EQ(steps, c.expected) << c.name;
+    }
+  }
+}
+
+// A field of plain tiles, `width` by `height`, pointing up and down in turn.
+std::vector<cw::TriangleTile> field(int width, int height) {
+  std::vector<cw::TriangleTile> tiles;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) tiles.push_back(tile_at(x, y, (x + y) % 2 == 1));
+  }
+  return tiles;
+}
+
+// The deep's plain tiles show its several faces, picked per tile, so the same glowing seams are
+// not stamped on tile after tile: every face of each tip turns up on a field of tiles, none
+// covers half of them, most tiles differ from the next one of their tip along the row, and the
+// choice is the same in every frame.
+TEST(StagePlan, TheDeepsFacesChangeFromTileToTile) {
+  const cw::LevelStage stage = stage_of(field(14, 6));
+  const Planned first = plan(stage, LevelArea::Deep, false, false);
+  std::map<cw::GridPos, std::pair<int, int>> cells;
+  std::size_t tile = 0;
+  for (const StageStep& step : first.steps) {
+    if (step.kind != StageStep::Kind::Queue || step.sheet != TileSheet::DeepTiles) continue;
+    cells[first.order.at(tile++)->pos] = {step.instance.row, step.instance.col};
+  }
+  ASSERT_EQ(cells.size(), 14U * 6U);
+  for (const bool down : {false, true}) {
+    SCOPED_TRACE(down ? "point-down" : "point-up");
+    std::map<std::pair<int, int>, int> uses;
+    int tiles = 0;
+    int same_as_next = 0;
+    int pairs = 0;
+    for (const auto& [pos, cell] : cells) {
+      if (((pos.x + pos.y) % 2 == 1) != down) continue;
+      ++uses[cell];
+      ++tiles;
+      const auto next = cells.find({pos.x + 2, pos.y});
+      if (next == cells.end()) continue;
+      ++pairs;
+      if (next->second == cell) ++same_as_next;
+    }
+    EXPECT_EQ(uses.size(), std::size_t{k_deep_faces});
+    for (const auto& [cell, count] : uses) {
+      EXPECT_LT(count * 2, tiles) << "cell " << cell.first << "," << cell.second;
+    }
+    EXPECT_LT(same_as_next * 2, pairs);
+  }
+  EXPECT_EQ(record(plan(stage, LevelArea::Deep, false, false).steps), record(first.steps));
+}
+
+// The underground's lamp posts never stand on neighbouring tiles, nor across a corner from each
+// other, even where every tile gets scenery; the field still has its lamps.
+TEST(StagePlan, NoTwoLampsStandOnNeighbouringTiles) {
+  for (const char* level : {"cc59", "9ea0", "4be7"}) {
+    SCOPED_TRACE(level);
+    static const compute::style::Style style = test_style();
+    const cw::LevelStage stage = stage_of(field(14, 8));
+    StageInputs in;
+    in.stage = &stage;
+    in.area = LevelArea::Underground;
+    in.level_id = level;
+    in.decals = true;
+    in.style = &style;
+    in.thresholds = every_decal();
+    Planned p;
+    plan_stage(in, p.steps, p.order);
+    std::vector<cw::GridPos> lamps;
+    std::size_t tile = 0;
+    for (const StageStep& step : p.steps) {
+      if (step.kind != StageStep::Kind::Queue) continue;
+      if (step.sheet == TileSheet::Tiles) ++tile;
+      if (step.sheet == TileSheet::Decals &&
+          is_lamp(TileDecal{false, step.instance.row, step.instance.col})) {
+        lamps.push_back(p.order.at(tile - 1)->pos);
+      }
+    }
+    EXPECT_GE(lamps.size(), 4U);
+    for (std::size_t i = 0; i < lamps.size(); ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        EXPECT_FALSE(std::abs(lamps[i].x - lamps[j].x) <= 2 && std::abs(lamps[i].y - lamps[j].y) <= 1)
+            << "lamps at " << lamps[i].x << "," << lamps[i].y << " and " << lamps[j].x << ","
+            << lamps[j].y;
+      }
     }
   }
 }

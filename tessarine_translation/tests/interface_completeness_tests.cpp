@@ -41,11 +41,11 @@ struct Completeness {
 const std::map<std::string_view, Completeness>& completeness() {
   static const std::map<std::string_view, Completeness> table = [] {
     std::map<std::string_view, Completeness> counts{
-        {"ru", {178, 178}},    {"de", {146, 146}}, {"zh-CN", {133, 133}},
-        {"zh-TW", {133, 133}}, {"fr", {102, 102}}, {"pt-BR", {93, 93}},
+        {"ru", {179, 179}},    {"de", {147, 147}}, {"zh-CN", {134, 134}},
+        {"zh-TW", {134, 134}}, {"fr", {103, 103}}, {"pt-BR", {94, 94}},
     };
     for (std::string_view tag : k_partial_tags) {
-      counts.emplace(tag, Completeness{73, 81});
+      counts.emplace(tag, Completeness{74, 82});
     }
     return counts;
   }();

@@ -7,6 +7,7 @@
 
 #include "loop/compute_loop.hpp"
 #include "loop/facility_turn.hpp"
+#include "platform/error_reporter.hpp"
 #include "platform/log.hpp"
 #include "progress/io.hpp"
 #include "tessarine_compute/facility/facility.hpp"
@@ -53,7 +54,7 @@ void take_profile_over(State& state, double now) {
 bool quit_waits_for_held_notice(State& state, double now) {
   const std::uint64_t current = state.profiles->current_profile;
   const bool held = current < progress::k_profile_slots && progress::is_slot_held(current);
-  if (!state.title->hold_quit_for_notice(current, held)) return false;
+  if (!state.title->hold_quit_for_notice(current, held, platform::error_log_place())) return false;
   if (state.menus.screen != MenuScreen::World) state.menus.switched_at = now;
   state.menus.screen = MenuScreen::World;
   return true;

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -49,6 +51,8 @@ std::atomic<unsigned> g_damaged_slots{0};
 // Bit n set: the newest save of slot n did not read when the profiles were loaded, and a copy of
 // it lies beside the save files.
 std::atomic<unsigned> g_kept_aside_slots{0};
+// Bit n set: neither the slot file of slot n nor its previous copy read at the last load.
+std::atomic<unsigned> g_neither_read_slots{0};
 
 // A file that must be copied aside before its slot (or the settings) may be written again.
 struct OwedCopy {
@@ -392,6 +396,11 @@ bool is_slot_kept_aside(std::uint64_t slot) {
   return (g_kept_aside_slots.load() & (1u << slot)) != 0;
 }
 
+bool is_slot_unread(std::uint64_t slot) {
+  check_slot(slot);
+  return (g_neither_read_slots.load() & (1u << slot)) != 0;
+}
+
 std::vector<std::filesystem::path> remove_leftover_temporaries() {
   std::vector<std::filesystem::path> removed;
   std::error_code code;
@@ -491,6 +500,63 @@ SettingsLoad load_settings() {
   return load;
 }
 
+namespace {
+
+// Whether `name` is that of a copy put aside by keep_aside for `stem` and `extension`: the stem,
+// a dash, the UTC time (which begins with a digit) and the ending.
+bool names_a_copy_aside(std::string_view name, std::string_view stem, std::string_view extension) {
+  const std::string head = fmt::format("{}-", stem);
+  const std::string tail = fmt::format(".{}.backup", extension);
+  return name.size() > head.size() + tail.size() && name.starts_with(head) &&
+         name.ends_with(tail) && std::isdigit(static_cast<unsigned char>(name[head.size()])) != 0;
+}
+
+// The copy of `stem` and `extension` beside `file` changed last, if any lies there.
+std::optional<std::filesystem::path> newest_copy_aside(const std::filesystem::path& file,
+                                                       std::string_view stem,
+                                                       std::string_view extension) {
+  std::optional<std::filesystem::path> newest;
+  std::filesystem::file_time_type newest_time;
+  std::error_code code;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), code)) {
+    std::error_code kind;
+    if (!names_a_copy_aside(entry.path().filename().string(), stem, extension) ||
+        !entry.is_regular_file(kind)) {
+      continue;
+    }
+    const auto changed = entry.last_write_time(kind);
+    if (kind) continue;
+    if (!newest || changed > newest_time || (changed == newest_time && entry.path() > *newest)) {
+      newest = entry.path();
+      newest_time = changed;
+    }
+  }
+  return newest;
+}
+
+// Whether two plain files hold the same bytes: the same size first, then their content.
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code code;
+  const auto size = std::filesystem::file_size(a, code);
+  if (code || std::filesystem::file_size(b, code) != size || code) return false;
+  std::ifstream first(a, std::ios::binary);
+  std::ifstream second(b, std::ios::binary);
+  if (!first || !second) return false;
+  std::array<char, k_gzip_buffer_bytes> one{};
+  std::array<char, k_gzip_buffer_bytes> other{};
+  while (first && second) {
+    first.read(one.data(), one.size());
+    second.read(other.data(), other.size());
+    if (first.gcount() != second.gcount() ||
+        !std::equal(one.begin(), one.begin() + first.gcount(), other.begin())) {
+      return false;
+    }
+  }
+  return first.eof() && second.eof();
+}
+
+}  // namespace
+
 std::expected<std::filesystem::path, SaveError> keep_aside(const std::filesystem::path& file,
                                                            std::string_view stem,
                                                            std::string_view extension) {
@@ -503,6 +569,11 @@ std::expected<std::filesystem::path, SaveError> keep_aside(const std::filesystem
   struct stat info {};
   if (::stat(file.c_str(), &info) != 0) return failed("reading", file);
   if (S_ISREG(info.st_mode)) {
+    // A file that stays unreadable where it is lies aside already from an earlier start: one
+    // copy of it is enough.
+    if (auto kept = newest_copy_aside(file, stem, extension); kept && same_bytes(file, *kept)) {
+      return *kept;
+    }
     TemporaryFile copy(names(1));
     if (auto written = copy.write(copy_of(file)); !written) {
       return std::unexpected(std::move(written.error()));
@@ -640,6 +711,7 @@ Progress load_slot(std::uint64_t slot) {
     }
   }
   if (!newest && !previous) return profile ? std::move(*profile) : Progress::create();
+  if (newest && previous) g_neither_read_slots.fetch_or(1u << slot);
 
   // One line: what did not read, where it lies now, and what the slot took instead.
   std::vector<std::string> parts;
@@ -746,6 +818,7 @@ Profiles load_all_profiles() {
   g_held_slots.store(0);
   g_damaged_slots.store(0);
   g_kept_aside_slots.store(0);
+  g_neither_read_slots.store(0);
   {
     const std::lock_guard lock(g_hold_mutex);
     for (auto& owed : g_owed_copies) owed.clear();

@@ -85,7 +85,9 @@ std::vector<std::filesystem::path> remove_leftover_temporaries();
 // Puts a copy of `file`, which did not read, beside it under a name no later copy takes:
 // "{stem}-{UTC time}.{extension}.backup", or with "-{n}" after the time from the second copy of
 // the same second on. A name that is no plain file (a FIFO, a device, a folder) is moved there
-// instead, as copying it could wait for ever or copy nothing. Returns where it now lies.
+// instead, as copying it could wait for ever or copy nothing. A plain file that holds the same
+// bytes as the newest copy of it aside (one that stayed in place since an earlier start) is not
+// copied again. Returns where it now lies.
 [[nodiscard]] std::expected<std::filesystem::path, SaveError> keep_aside(
     const std::filesystem::path& file, std::string_view stem, std::string_view extension);
 
@@ -136,5 +138,9 @@ struct Written {
 // Whether the newest save of `slot` did not read when the profiles were loaded and a copy of it
 // was put aside: what the player is told on taking that profile over.
 [[nodiscard]] bool is_slot_kept_aside(std::uint64_t slot);
+
+// Whether neither the newest save of `slot` nor its previous copy read when the profiles were
+// loaded, so that the slot took a new profile.
+[[nodiscard]] bool is_slot_unread(std::uint64_t slot);
 
 }  // namespace tessarine::compute::progress

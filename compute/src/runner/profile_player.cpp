@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "codeinput/code_inputs.hpp"
+#include "loop/facility_turn.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
@@ -81,6 +82,10 @@ bool ProfilePlayer::solve(const std::string& level, const std::filesystem::path&
     state_.current_profile().current_level_id = level;
     state_.switch_level(now_.seconds_since_start);
     state_.title->showing = false;
+  }
+  // The level's mail comes before the level on the map, and a player reads it before entering.
+  if (const auto& mail = state_.level().company; mail && !mail->read) {
+    loop::mark_mail_read(state_, mail->id);
   }
   // The editor takes the level's entries, and its opening notices show, in the turn.
   turn(k_turn_seconds);

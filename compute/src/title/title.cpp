@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <ranges>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.hpp"
@@ -94,11 +96,22 @@ void title_style(Title& title, const style::YamlValue& document, std::uint32_t w
   title.begin.rect = {-1.0F, begin_top, 1.0F, begin_top - bh};
 }
 
+std::string notice_text(std::string_view notice, std::string_view error_log) {
+  const std::size_t at = notice.find("{}");
+  if (at == std::string_view::npos) return std::string(notice);
+  std::string text(notice.substr(0, at));
+  text += error_log;
+  text += notice.substr(at + 2);
+  return text;
+}
+
 void Title::enter_profile(const progress::Progress& profile, std::uint64_t slot,
                           bool in_title_screen, SlotFiles files) {
   showing = in_title_screen || is_fresh(profile);
   // The kept-aside notice speaks of the profile on screen, never of one taken over before.
   kept_aside_notice = false;
+  kept_aside_text = files.neither_read ? k_neither_read_notice : k_kept_aside_notice;
+  error_log = std::move(files.error_log);
   if (slot < k_title_slots) {
     const auto bit = static_cast<std::uint8_t>(1U << slot);
     if (files.held) {
@@ -117,7 +130,8 @@ void Title::enter_profile(const progress::Progress& profile, std::uint64_t slot,
   if (!held_notice && !kept_aside_notice) notice_label = {};
 }
 
-bool Title::hold_quit_for_notice(std::uint64_t slot, bool slot_held) {
+bool Title::hold_quit_for_notice(std::uint64_t slot, bool slot_held,
+                                 std::string_view error_log_place) {
   if (!slot_held || slot >= k_title_slots) return false;
   const auto bit = static_cast<std::uint8_t>(1U << slot);
   if ((held_slots_noticed_at_quit & bit) != 0) return false;
@@ -127,6 +141,7 @@ bool Title::hold_quit_for_notice(std::uint64_t slot, bool slot_held) {
   if (showing && held_notice) return false;
   held_notice = true;
   showing = true;
+  error_log = error_log_place;
   return true;
 }
 
@@ -184,9 +199,11 @@ TitleAction Title::update(const progress::Progress& current, std::uint64_t curre
   const bool fresh = is_fresh(current);
   translation::with_current_language([&](std::string_view language) {
     label = translation::translate(language, fresh ? "Begin" : "Continue");
-    notice_label = held_notice         ? translation::translate(language, k_held_slot_notice)
-                   : kept_aside_notice ? translation::translate(language, k_kept_aside_notice)
-                                       : "";
+    const std::string_view shown = held_notice         ? k_held_slot_notice
+                                   : kept_aside_notice ? kept_aside_text
+                                                       : std::string_view();
+    notice_label = shown.empty() ? std::string()
+                                 : notice_text(translation::translate(language, shown), error_log);
   });
   if (begin.take_click()) {
     showing = false;

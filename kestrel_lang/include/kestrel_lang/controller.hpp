@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -136,6 +137,10 @@ class RunController {
   void set_memory_budget(std::uint64_t bytes) { memory_budget_ = bytes; }
   std::uint64_t memory_budget() const { return memory_budget_; }
 
+  // Calls `probe` on every later run's own thread as the run enters each stage; tests use it to
+  // act while a run is at a known place, the game never sets it.
+  void set_stage_probe(std::function<void(RunStage)> probe) { stage_probe_ = std::move(probe); }
+
   PauseDuration pause() const { return pause_; }
   // The newest report; absent before the first one and once the result is in.
   const std::optional<PhaseReport>& current_phase() const { return current_phase_; }
@@ -190,6 +195,7 @@ class RunController {
   std::optional<ExternalCall> pending_call_;
   std::vector<Token> external_ids_;
   std::uint64_t memory_budget_;
+  std::function<void(RunStage)> stage_probe_;
   RunCounts run_counts_;
   // The count of each entry of run_counts_ at the last settle, in the same order; entries
   // counted first after it are not here.

@@ -62,6 +62,17 @@ inline constexpr std::uint64_t k_held_entry_bytes = 256;
 // 230 bytes a byte of text, stay near 30 MB.
 inline constexpr std::size_t k_max_source_bytes = std::size_t{128} * 1024;
 
+// How much of each name a "did you mean" list compares with the missing name, in characters:
+// names people type differ within their first few dozen characters, and a comparison costs the
+// product of the two lengths, which for two names as long as a program may be is billions of
+// steps.
+inline constexpr std::size_t k_suggestion_compared_characters = 64;
+
+// The most table cells the comparisons behind one "did you mean" list fill, a few milliseconds'
+// work: a thousand names of the compared length, far more than any scope a person writes holds.
+// Names past it are listed unordered after the others.
+inline constexpr std::uint64_t k_suggestion_cell_budget = std::uint64_t{4} * 1024 * 1024;
+
 // How long an unpaced run may hold its reports back before handing them to the game as one
 // burst: far below a game turn, so the game sees the run as promptly as it polls, yet long
 // enough that thousands of reports share one hand-over and one scope snapshot.

@@ -16,6 +16,11 @@ namespace kestrel {
 // How the game counts a reported node: calls, declarations, everything else.
 enum class PhaseKind : std::uint8_t { Call = 0, Assignment = 1, Other = 2 };
 
+// The stages of a run that may take a while without reporting a node: building the
+// interpreter's form of the program, and ordering the names a not-found error lists. A cancel
+// reaches both, as it reaches every reported node and every loop pass of the evaluation.
+enum class RunStage : std::uint8_t { Compiling, Suggesting };
+
 // A program's call of a game function: the callee's signature and its arguments in order.
 struct ExternalCall {
   Token id;

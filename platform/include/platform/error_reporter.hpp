@@ -40,6 +40,14 @@ void report_entry(std::string message, ReportLevel level) noexcept;
 // opened. For a message that must tell the player where to look.
 [[nodiscard]] std::optional<std::filesystem::path> report_error_where(std::string message) noexcept;
 
+// The "error.log" that took the latest entry of this process (its full path: the candidates are
+// absolute), or none before any was written.
+[[nodiscard]] std::optional<std::filesystem::path> last_error_log() noexcept;
+
+// Where a message sends the player to read the error log: the full path of the file that took
+// the latest entry, or "error.log" when none could be written.
+[[nodiscard]] std::string error_log_place();
+
 // The fatal-error hook: turns a thread's failure into one entry through report_error.
 void failure_hook(const Failure& failure) noexcept;
 

@@ -87,7 +87,9 @@ Image paint_scaffold(int width, int height) {
     const auto line = peaks(-10, w + 10, h * r.base, h * r.amplitude * 1.3, r.scale * u, seed++);
     below(cr, line, h);
     fill_vertical(cr, h * (r.base - r.amplitude), r.top, h * (r.base + 0.05), r.bottom);
-    ridge_snow(cr, line, h * 0.003, h * 0.03 * r.amplitude / 0.16, k_snow, 0.3);
+    // Moonlight along the slopes that face it, wide where a slope turns to the moon and gone
+    // where it turns away.
+    lit_slopes(cr, line, h * r.amplitude * 0.3, r.scale * u * 0.6, k_snow, 0.34, seed + 40);
     // Haze in front of each ridge's foot.
     cairo_rectangle(cr, 0, h * (r.base - 0.04), w, h * 0.1);
     cairo_pattern_t* haze =

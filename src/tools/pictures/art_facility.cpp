@@ -252,11 +252,10 @@ void paint_land(cairo_t* cr) {
   const struct {
     double amplitude, scale;
     Rgb top, bottom;
-    double light;   // the moonlight on its lit slopes
-    double summit;  // how far below a summit the light has thinned away
-  } ranges[] = {{k_far_peaks, 900, hex(0x2e3e56), hex(0x273650), 0.5, 70},
-                {460, 820, hex(0x2c3c55), hex(0x223047), 0.32, 90},
-                {230, 460, hex(0x1c2637), hex(0x161e2b), 0.36, 50}};
+    double light;  // the moonlight on its lit slopes
+  } ranges[] = {{k_far_peaks, 900, hex(0x2e3e56), hex(0x273650), 0.5},
+                {460, 820, hex(0x2c3c55), hex(0x223047), 0.32},
+                {230, 460, hex(0x1c2637), hex(0x161e2b), 0.36}};
   int seed = 5501;
   for (const auto& range : ranges) {
     const bool far = &range == &ranges[0];
@@ -273,8 +272,8 @@ void paint_land(cairo_t* cr) {
     }
     below(cr, line, k_ground);
     fill_vertical(cr, k_ground - range.amplitude, range.top, k_ground, range.bottom);
-    lit_slopes(cr, line, range.amplitude * 0.22, range.scale * 0.6, range.summit, k_snow,
-               range.light, seed + 40);
+    lit_slopes(cr, line, range.amplitude * 0.22, range.scale * 0.6, k_snow, range.light,
+               seed + 40);
     // The haze in front of the range's foot.
     cairo_rectangle(cr, -10, k_ground - range.amplitude * 0.5, w + 20, range.amplitude * 0.5);
     cairo_pattern_t* haze =

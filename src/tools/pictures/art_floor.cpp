@@ -34,6 +34,7 @@ struct TileLook {
   bool highlighted = false;
   bool unknown = false;
   double thickness = 0.07;  // the slab's edge, hanging below its top face
+  int face = 0;             // which of the material's faces: basalt has several
 };
 
 // Multiplies the brightness of the canvas's visible pixels by 1 + strength * noise, the noise
@@ -359,13 +360,24 @@ void paint_tile(Canvas& canvas, const Cell& cell, Tip tip, const TileLook& look)
     cairo_save(cr);
     rounded_polygon(cr, t, 0.02);
     cairo_clip(cr);
-    const marks::Marks seams = marks::seams(tip == Tip::up ? 91 : 92, mark_face(tip), 0.1, 3);
+    const bool up = tip == Tip::up;
+    const marks::Marks seams = marks::seams(marks::basalt_seed(look.face, up), mark_face(tip), 0.1,
+                                            marks::basalt_way(look.face, up));
     for (int pass = 0; pass < 2; ++pass) {
       cairo_new_path(cr);
-      for (const marks::Stroke& seam : seams.strokes) {
-        stroke_ribbon(cr, seam, pass == 0 ? 0.034 : 0.011);
+      for (std::size_t i = 0; i < seams.strokes.size(); ++i) {
+        // The long seam glows widest; a short crack beside it is a thinner line of heat.
+        const double width = i == 0 ? 1.0 : 0.7;
+        stroke_ribbon(cr, seams.strokes[i], (pass == 0 ? 0.034 : 0.011) * width);
       }
       source(cr, pass == 0 ? k_ember : hex(0xffb347), pass == 0 ? 0.35 : 0.9);
+      cairo_fill(cr);
+    }
+    // Hot pores: a soft glow round a bright point.
+    for (const marks::Pit& pore : seams.pits) {
+      glow_ellipse(cr, pore.at.x, pore.at.y, pore.radius * 2.6, pore.radius * 2.0, k_ember, 0.45);
+      ellipse(cr, pore.at.x, pore.at.y, pore.radius * 0.55, pore.radius * 0.42);
+      source(cr, hex(0xffb347), 0.85);
       cairo_fill(cr);
     }
     cairo_restore(cr);
@@ -905,16 +917,22 @@ void tile_sheet(Canvas& canvas, const Cell& cell) {
 
 void deep_tile_sheet(Canvas& canvas, const Cell& cell) {
   // Row 1 point-up, row 0 point-down (columns plain, highlighted, unknown); row 2 the launcher
-  // plates of the deep, one column per direction.
+  // plates of the deep, one column per direction; rows 3 (point-down) and 4 (point-up) three
+  // more plain faces each, their seams running other ways, so neighbouring tiles differ.
   if (cell.row == 2) {
     launcher_plate_art(canvas, cell, static_cast<int>(cell.col), Plate::deep);
     return;
   }
   TileLook look;
   look.material = Material::Basalt;
+  look.thickness = 0.16;
+  if (cell.row >= 3) {
+    look.face = 1 + static_cast<int>(cell.col);
+    paint_tile(canvas, cell, cell.row == 4 ? Tip::up : Tip::down, look);
+    return;
+  }
   look.highlighted = cell.col == 1;
   look.unknown = cell.col == 2;
-  look.thickness = 0.16;
   paint_tile(canvas, cell, cell.row == 1 ? Tip::up : Tip::down, look);
 }
 

@@ -53,28 +53,68 @@ Vec point_inside(Random& random, const Face& face, double inset) {
   return centroid(face);
 }
 
-// A stroke from `start` along `heading`, up to `length` long, that stops before it comes within
-// `inset` of the face's edge. Its heading wanders as the sum of two slow waves whose amplitudes
-// add up to less than half the widest swing, so the whole stroke stays inside that fan however
-// long it runs; the waves' turn per step keeps it smooth.
-Stroke meander(Random& random, const Face& face, double inset, Vec start, double heading,
-               double length) {
-  const double half_fan = k_widest_swing * 0.5 * 0.9;
-  const double slow = random.range(0.55, 0.8) * half_fan;
-  const double quick = half_fan - slow;
-  const double slow_rate = random.range(6.0, 11.0);  // radians per world unit
-  const double quick_rate = random.range(20.0, 32.0);
-  const double slow_phase = random.range(0.0, 2.0 * k_pi);
-  const double quick_phase = random.range(0.0, 2.0 * k_pi);
+// The heading of a wandering stroke at distance s along it: the sum of two slow waves whose
+// amplitudes add up to less than half the widest swing, so the whole stroke stays inside that
+// fan however long it runs; the waves' turn per step keeps it smooth.
+class Wander {
+ public:
+  Wander(Random& random, double heading)
+      : heading_(heading),
+        slow_(random.range(0.55, 0.8) * k_half_fan),
+        quick_(k_half_fan - slow_),
+        slow_rate_(random.range(6.0, 11.0)),  // radians per world unit
+        quick_rate_(random.range(20.0, 32.0)),
+        slow_phase_(random.range(0.0, 2.0 * k_pi)),
+        quick_phase_(random.range(0.0, 2.0 * k_pi)) {}
+
+  [[nodiscard]] double at(double s) const {
+    return heading_ + slow_ * std::sin(slow_rate_ * s + slow_phase_) +
+           quick_ * std::sin(quick_rate_ * s + quick_phase_);
+  }
+
+ private:
+  static constexpr double k_half_fan = k_widest_swing * 0.5 * 0.9;
+  double heading_;
+  double slow_;
+  double quick_;
+  double slow_rate_;
+  double quick_rate_;
+  double slow_phase_;
+  double quick_phase_;
+};
+
+// The points of a wandering stroke from `start`, stepping forwards (`way` 1) or backwards (-1)
+// along its heading, up to `length`, stopping before it comes within `inset` of the face's edge.
+Stroke walk(const Wander& wander, const Face& face, double inset, Vec start, double way,
+            double length) {
   Stroke stroke{start};
   for (double s = k_step; s <= length; s += k_step) {
-    const double h = heading + slow * std::sin(slow_rate * s + slow_phase) +
-                     quick * std::sin(quick_rate * s + quick_phase);
-    const Vec next{stroke.back().x + std::cos(h) * k_step, stroke.back().y + std::sin(h) * k_step};
+    const double h = wander.at(way * s);
+    const Vec next{stroke.back().x + way * std::cos(h) * k_step,
+                   stroke.back().y + way * std::sin(h) * k_step};
     if (depth_inside(face, next) < inset) break;
     stroke.push_back(next);
   }
   return stroke;
+}
+
+// A stroke from `start` along `heading`, up to `length` long, that stops before it comes within
+// `inset` of the face's edge.
+Stroke meander(Random& random, const Face& face, double inset, Vec start, double heading,
+               double length) {
+  return walk(Wander(random, heading), face, inset, start, 1.0, length);
+}
+
+// A stroke through `middle` along `heading`, running up to `length` either way of it: a seam
+// that crosses the face rather than starting in it.
+Stroke meander_through(Random& random, const Face& face, double inset, Vec middle, double heading,
+                       double length) {
+  const Wander wander(random, heading);
+  Stroke back = walk(wander, face, inset, middle, -1.0, length);
+  const Stroke ahead = walk(wander, face, inset, middle, 1.0, length);
+  std::ranges::reverse(back);
+  back.insert(back.end(), ahead.begin() + 1, ahead.end());
+  return back;
 }
 
 double distance_to_segment(Vec p, Vec a, Vec b) {
@@ -123,23 +163,48 @@ Marks crack(std::uint64_t seed, const Face& face, double inset) {
   return marks;
 }
 
-Marks seams(std::uint64_t seed, const Face& face, double inset, int count) {
+Marks seams(std::uint64_t seed, const Face& face, double inset, double way) {
   Random random(seed);
   Marks marks;
-  // The seams' ways are spread over a half turn, so that no two run alongside each other.
-  const double first = random.range(0.0, k_pi);
-  for (int i = 0; i < k_tries && static_cast<int>(marks.strokes.size()) < count; ++i) {
-    const auto n = static_cast<double>(marks.strokes.size());
-    const double way = first + n * k_pi / count + random.range(-0.2, 0.2);
-    const Vec start = point_inside(random, face, inset);
-    Stroke stroke = meander(random, face, inset, start, way + (random.uniform() < 0.5 ? 0 : k_pi),
-                            random.range(0.15, 0.4));
-    if (length_of(stroke) < 0.1) continue;
-    const bool apart = std::ranges::all_of(marks.strokes, [&](const Stroke& other) {
-      return gap_between(stroke, other) >= k_least_stroke_gap * 1.5 &&
-             crossing_angle(stroke, other) >= k_least_seam_angle * 1.2;
-    });
-    if (apart) marks.strokes.push_back(std::move(stroke));
+  // The long seam: through a point near the face's middle, across it; the longest of a few
+  // tries, so it reaches across the face whichever way it runs.
+  const Vec middle = centroid(face);
+  Stroke main;
+  for (int i = 0; i < k_tries && length_of(main) < k_shortest_main_seam * 1.15; ++i) {
+    const Vec through{middle.x + random.range(-0.12, 0.12), middle.y + random.range(-0.06, 0.06)};
+    if (depth_inside(face, through) < inset) continue;
+    Stroke stroke = meander_through(random, face, inset, through, way + random.range(-0.1, 0.1),
+                                    random.range(0.3, 0.5));
+    if (length_of(stroke) > length_of(main)) main = std::move(stroke);
+  }
+  marks.strokes.push_back(std::move(main));
+  // Now and then a short crack of its own, well apart from the long seam and crossing its way.
+  if (random.uniform() < 0.6) {
+    for (int i = 0; i < k_tries; ++i) {
+      const Vec start = point_inside(random, face, inset);
+      Stroke stroke = meander(random, face, inset, start, random.range(0.0, 2.0 * k_pi),
+                              random.range(0.12, 0.22));
+      if (length_of(stroke) < 0.1) continue;
+      if (gap_between(stroke, marks.strokes.front()) >= k_least_seam_gap * 1.1 &&
+          crossing_angle(stroke, marks.strokes.front()) >= k_least_seam_angle * 1.6) {
+        marks.strokes.push_back(std::move(stroke));
+        break;
+      }
+    }
+  }
+  // Hot pores, round, apart from the seams and from each other.
+  const int pores = 2 + static_cast<int>(random.uniform() * 3.0);
+  for (int i = 0; i < pores * k_tries && static_cast<int>(marks.pits.size()) < pores; ++i) {
+    const double radius = random.range(0.007, 0.016);
+    const Vec at = point_inside(random, face, inset + radius);
+    const Stroke dot{at};
+    const bool apart =
+        std::ranges::all_of(marks.strokes,
+                            [&](const Stroke& seam) { return gap_between(dot, seam) > 0.06; }) &&
+        std::ranges::all_of(marks.pits, [&](const Pit& other) {
+          return std::hypot(at.x - other.at.x, at.y - other.at.y) > 0.12;
+        });
+    if (apart) marks.pits.push_back({at, radius});
   }
   return marks;
 }

@@ -196,31 +196,38 @@ void ridge_snow(cairo_t* cr, const std::vector<Point>& line, double cap, double 
 }
 
 void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale,
-                double summit, Rgb colour, double alpha, int seed) {
+                Rgb colour, double alpha, int seed) {
   const std::size_t n = line.size();
   if (n < 3) return;
   const double spacing = std::abs(line[1].x - line[0].x);
-  // How far either way a summit is looked for: about one feature of the range.
-  const auto reach = static_cast<std::size_t>(std::max(2.0, scale * 0.5 / spacing));
-  std::vector<double> width(n, 0.0);
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    const double slope = (line[i + 1].y - line[i - 1].y) / (line[i + 1].x - line[i - 1].x);
-    const double facing = std::clamp(-slope * 1.5, 0.0, 1.0);
-    // How far below the highest point near it this point lies: nothing at a summit.
-    double crest = line[i].y;
-    for (std::size_t j = i > reach ? i - reach : 0; j < std::min(n, i + reach + 1); ++j) {
-      crest = std::min(crest, line[j].y);
-    }
-    const double below = std::clamp((line[i].y - crest) / summit, 0.0, 1.0);
-    const double taper = below * below * (3.0 - 2.0 * below);
-    const double wander = 0.3 + 0.7 * (0.5 + 0.5 * kit::noise(line[i].x / scale, 0.5, seed));
-    width[i] = depth * facing * taper * wander;
+  // The way the range runs at each point, taken over a stretch of it either side, so the small
+  // notches of the crest line neither turn the light off and on nor tilt the band.
+  const auto reach = static_cast<std::size_t>(std::max(1.0, scale * 0.08 / spacing));
+  std::vector<Point> way(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point a = line[i > reach ? i - reach : 0];
+    const Point b = line[std::min(n - 1, i + reach)];
+    const double length = std::max(std::hypot(b.x - a.x, b.y - a.y), 1e-9);
+    way[i] = {(b.x - a.x) / length, (b.y - a.y) / length};
   }
-  for (int pass = 0; pass < 8; ++pass) {
+  std::vector<double> width(n, 0.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double slope = way[i].y / std::max(std::abs(way[i].x), 1e-9);
+    const double facing = std::clamp(-slope * 1.5, 0.0, 1.0);
+    const double wander = 0.3 + 0.7 * (0.5 + 0.5 * kit::noise(line[i].x / scale, 0.5, seed));
+    width[i] = depth * facing * wander;
+  }
+  for (std::size_t pass = 0; pass < reach * 2 + 8; ++pass) {
     std::vector<double> smooth = width;
     for (std::size_t i = 1; i + 1 < n; ++i)
       smooth[i] = (width[i - 1] + width[i] * 2 + width[i + 1]) / 4;
     width.swap(smooth);
+  }
+  // The band's lower edge: the crest line moved into the mountain across the way the range
+  // runs there, so the light lies along each slope as deep as the slope is lit.
+  std::vector<Point> inner(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    inner[i] = {line[i].x - way[i].y * width[i], line[i].y + way[i].x * width[i]};
   }
   // Each stretch of the band is a patch whose colour fades from the crest down; a thin band is
   // also a faint one, so the light thins away rather than ending at an edge.
@@ -228,13 +235,11 @@ void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, doubl
   const auto strength = [&](double w) { return alpha * std::min(1.0, w / (depth * 0.3)); };
   for (std::size_t i = 0; i + 1 < n; ++i) {
     if (width[i] < 0.25 && width[i + 1] < 0.25) continue;
-    const Point a = line[i];
-    const Point b = line[i + 1];
     cairo_mesh_pattern_begin_patch(mesh);
-    cairo_mesh_pattern_move_to(mesh, a.x, a.y);
-    cairo_mesh_pattern_line_to(mesh, b.x, b.y);
-    cairo_mesh_pattern_line_to(mesh, b.x, b.y + width[i + 1]);
-    cairo_mesh_pattern_line_to(mesh, a.x, a.y + width[i]);
+    cairo_mesh_pattern_move_to(mesh, line[i].x, line[i].y);
+    cairo_mesh_pattern_line_to(mesh, line[i + 1].x, line[i + 1].y);
+    cairo_mesh_pattern_line_to(mesh, inner[i + 1].x, inner[i + 1].y);
+    cairo_mesh_pattern_line_to(mesh, inner[i].x, inner[i].y);
     cairo_mesh_pattern_set_corner_color_rgba(mesh, 0, colour.r, colour.g, colour.b,
                                              strength(width[i]));
     cairo_mesh_pattern_set_corner_color_rgba(mesh, 1, colour.r, colour.g, colour.b,
@@ -243,7 +248,11 @@ void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, doubl
     cairo_mesh_pattern_set_corner_color_rgba(mesh, 3, colour.r, colour.g, colour.b, 0.0);
     cairo_mesh_pattern_end_patch(mesh);
   }
+  // Only on the mountain: the band never shows above its crest line.
   cairo_save(cr);
+  cairo_new_path(cr);
+  below(cr, line, std::ranges::max(line, {}, &Point::y).y + depth * 2);
+  cairo_clip(cr);
   cairo_set_source(cr, mesh);
   cairo_paint(cr);
   cairo_restore(cr);

@@ -79,12 +79,13 @@ void ridge_snow(cairo_t* cr, const std::vector<Point>& line, double cap, double 
                 Rgb colour, double alpha);
 
 // Moonlight on the slopes of a mountain line that face the light (rising to the right, the
-// light from the top left): a band under the crest line, at most `depth` deep where a slope
-// faces the light fully and narrower where it turns away, its width wandering along the range
-// (noise of `scale` pixels), thinning to nothing at every summit over the last `summit` pixels
-// of height below it, and fading from `alpha` at the crest line to nothing at its lower edge.
+// light from the top left): a band along the crest line and across it into the mountain, at most
+// `depth` deep where the range faces the light fully and narrower where it turns away, the way
+// the range runs taken over a stretch of it so that small notches neither break the band nor
+// hang it down in tongues, its width wandering along the range (noise of `scale` pixels), and
+// fading from `alpha` at the crest line to nothing at its inner edge.
 void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale,
-                double summit, Rgb colour, double alpha, int seed);
+                Rgb colour, double alpha, int seed);
 
 // How a layer of rock is coloured.
 struct RockStyle {

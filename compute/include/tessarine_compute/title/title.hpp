@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -15,19 +16,33 @@
 
 namespace tessarine::compute::title {
 
+// The notices below send the player to the error log: "{}" stands for its full path.
+
 // The notice the title shows over a slot whose file is held: what the player must know.
 inline constexpr std::string_view k_held_slot_notice =
-    "Progress in this slot cannot be saved; see error.log";
+    "Progress in this slot cannot be saved; see {}";
 
 // The notice the title shows over a slot whose newest save did not read and was copied aside:
 // the profile the player sees is older than the one last saved.
 inline constexpr std::string_view k_kept_aside_notice =
-    "The newest save of this profile could not be read and was kept aside; see error.log";
+    "The newest save of this profile could not be read and was kept aside; see {}";
+
+// The same when its previous copy did not read either: both lie copied aside, and the profile
+// the player sees is a new one.
+inline constexpr std::string_view k_neither_read_notice =
+    "Neither the newest save of this profile nor its previous copy could be read; both were kept "
+    "aside and the profile starts anew; see {}";
+
+// `notice` with its "{}" replaced by `error_log`.
+[[nodiscard]] std::string notice_text(std::string_view notice, std::string_view error_log);
 
 // What became of a slot's files when the profiles were loaded, as far as the player is told.
 struct SlotFiles {
-  bool held = false;        // a file of the slot waits for its backup: nothing is saved
-  bool kept_aside = false;  // the newest save did not read and lies copied aside
+  bool held = false;          // a file of the slot waits for its backup: nothing is saved
+  bool kept_aside = false;    // the newest save did not read and lies copied aside
+  bool neither_read = false;  // with kept_aside: its previous copy did not read either
+  // Where the reports of the slot's files went: the error log's full path.
+  std::string error_log = "error.log";
 };
 
 // One profile slot of the title screen.
@@ -95,9 +110,13 @@ struct Title {
   // The newest save of the current slot did not read and was copied aside; the title says so
   // once per slot and run on taking the profile over, until Begin closes it.
   bool kept_aside_notice = false;
+  // Which kept-aside notice it is: the one for a slot none of whose copies read.
+  std::string_view kept_aside_text = k_kept_aside_notice;
+  // The error log's full path, which the notices name.
+  std::string error_log = "error.log";
   // The localised notice shown under the continue label: the held-slot notice while
-  // `held_notice` is set, else the kept-aside notice while that is set; from a static table.
-  std::string_view notice_label;
+  // `held_notice` is set, else the kept-aside notice while that is set, naming the error log.
+  std::string notice_label;
   // Bit n set: slot n's held notice was given this run.
   std::uint8_t held_slots_noticed = 0;
   // Bit n set: quitting with slot n held has shown the notice this run.
@@ -114,7 +133,8 @@ struct Title {
   // while the current slot is held, the title shows with the notice (unless it shows it
   // already), so that the loss of the slot's unsaved progress is said on screen; quitting again
   // goes ahead.
-  [[nodiscard]] bool hold_quit_for_notice(std::uint64_t slot, bool slot_held);
+  [[nodiscard]] bool hold_quit_for_notice(std::uint64_t slot, bool slot_held,
+                                          std::string_view error_log = "error.log");
 
   // The pointer moved to x, y (GL coordinates).
   void hover(float x, float y, std::uint32_t modifiers);

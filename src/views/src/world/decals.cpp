@@ -253,4 +253,34 @@ DecalChoice pick_decals(const DecalThresholds& t, std::string_view level_id, Lev
   return choice;
 }
 
+bool is_lamp(const TileDecal& decal) {
+  return !decal.deep && ((decal.row == 2 && decal.col == 3) || (decal.row == 3 && decal.col == 4));
+}
+
+DecalChoice floor_decals(const DecalThresholds& thresholds, std::string_view level_id,
+                         LevelArea area, const cw::TileMap& tiles, const cw::TriangleTile& tile) {
+  const auto right_open = [&](cw::GridPos pos) {
+    const auto right = tiles.find({pos.x + 1, pos.y});
+    return right == tiles.end() || std::holds_alternative<cw::tile_kind::Absent>(right->second.variant);
+  };
+  DecalChoice choice = pick_decals(thresholds, level_id, area, tile, right_open(tile.pos));
+  std::optional<TileDecal>& scenery = choice.decals[2];
+  if (!scenery || !is_lamp(*scenery)) return choice;
+  for (std::int32_t dy = -1; dy <= 1; ++dy) {
+    for (std::int32_t dx = -2; dx <= 2; ++dx) {
+      const auto near = tiles.find({tile.pos.x + dx, tile.pos.y + dy});
+      if ((dx == 0 && dy == 0) || near == tiles.end() || near->second.unknown) continue;
+      const DecalChoice other =
+          pick_decals(thresholds, level_id, area, near->second, right_open(near->first));
+      if (!other.decals[2] || !is_lamp(*other.decals[2])) continue;
+      if (std::pair{other.seed, near->first} < std::pair{choice.seed, tile.pos}) {
+        // The lamp's neighbour in the sheet: rubble on a point-down tile, a keg on a point-up one.
+        scenery = scenery->row == 2 ? TileDecal{false, 2, 4} : TileDecal{false, 0, 4};
+        return choice;
+      }
+    }
+  }
+  return choice;
+}
+
 }  // namespace tessarine::views::world

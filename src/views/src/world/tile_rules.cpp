@@ -48,11 +48,6 @@ std::uint64_t clamp_to_u64(double ms) {
   return static_cast<std::uint64_t>(down);
 }
 
-bool right_open(const compute::world::TileMap& tiles, compute::world::GridPos pos) {
-  const auto right = tiles.find({pos.x + 1, pos.y});
-  return right == tiles.end() || std::holds_alternative<tk::Absent>(right->second.variant);
-}
-
 TileSheet usable_sheet(PictureId id) {
   return id == PictureId::UsableIcons ? TileSheet::UsableIcons : TileSheet::UsableMarks;
 }
@@ -87,8 +82,20 @@ float tile_depth(const compute::world::TriangleTile& tile, float tile_z) {
   return z;
 }
 
+std::uint8_t deep_face(std::string_view level_id, const compute::world::TriangleTile& tile) {
+  const compute::world::Vec2 origin = tile_origin(tile.pos, tile.level_offset);
+  FxHasher hasher;
+  hasher.write_text(level_id);
+  hasher.write_f32(origin.x);
+  hasher.write_f32(origin.y);
+  // A word of its own, so the face is drawn apart from the tile's decals.
+  hasher.write_u64(k_deep_faces);
+  Xoshiro256pp generator(hasher.finish());
+  return static_cast<std::uint8_t>(generator.next_u64() % k_deep_faces);
+}
+
 TileCell tile_cell(LevelArea area, bool point_down, bool unknown, bool highlighted,
-                   float deep_unknown_alpha) {
+                   float deep_unknown_alpha, std::uint8_t face) {
   TileCell cell;
   cell.row = point_down ? 0 : 1;
   if (area == LevelArea::Deep) {
@@ -96,8 +103,11 @@ TileCell tile_cell(LevelArea area, bool point_down, bool unknown, bool highlight
     if (unknown) {
       cell.col = 2;
       cell.alpha = deep_unknown_alpha;
-    } else {
-      cell.col = highlighted ? 1 : 0;
+    } else if (highlighted) {
+      cell.col = 1;
+    } else if (face % k_deep_faces != 0) {
+      cell.row = point_down ? 3 : 4;
+      cell.col = static_cast<std::uint8_t>(face % k_deep_faces - 1);
     }
     return cell;
   }
@@ -169,8 +179,8 @@ void plan_stage(const StageInputs& in, std::vector<StageStep>& steps,
       step.z = z;
       steps.push_back(step);
     } else {
-      const TileCell cell =
-          tile_cell(in.area, tile.point_down, tile.unknown, highlighted, style.deep_unknown_alpha);
+      const TileCell cell = tile_cell(in.area, tile.point_down, tile.unknown, highlighted,
+                                      style.deep_unknown_alpha, deep_face(in.level_id, tile));
       steps.push_back(queue_step(cell.sheet, sprite_instance(at, cell.row, cell.col, cell.alpha)));
     }
     bool glowed = false;
@@ -193,8 +203,8 @@ void plan_stage(const StageInputs& in, std::vector<StageStep>& steps,
       }
     }
     if (in.decals && !highlighted && !tile.unknown) {
-      const DecalChoice choice = pick_decals(in.thresholds, in.level_id, in.area, tile,
-                                             right_open(*stage.tiles, tile.pos));
+      const DecalChoice choice =
+          floor_decals(in.thresholds, in.level_id, in.area, *stage.tiles, tile);
       const float decal_z = usable != nullptr ? z - k_usable_decal_nudge : z;
       const Mat4 decal_at = translation(origin.x, origin.y, decal_z);
       for (const auto& decal : choice.decals) {

@@ -1,8 +1,9 @@
 // Tile decals: up to three random marks over each plain or usable floor tile (a crack, damage and
 // a piece of scenery), chosen by area with the style's probabilities from a small generator
 // seeded by a hash of the level id and the tile's world position, so a tile keeps its decals in
-// every frame and after every restart. The hash and the generator are fixed algorithms, pinned
-// by known answers. Main thread (pure but for the queueing).
+// every frame and after every restart; a lamp post gives way where another tile near it has one.
+// The hash and the generator are fixed algorithms, pinned by known answers. Main thread (pure but
+// for the queueing).
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "tessarine_compute/style/style.hpp"
+#include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/tile.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "views/world/sprite_sheet.hpp"
@@ -106,5 +108,18 @@ struct DecalChoice {
 [[nodiscard]] DecalChoice pick_decals(const DecalThresholds& thresholds, std::string_view level_id,
                                       LevelArea area, const compute::world::TriangleTile& tile,
                                       bool right_open);
+
+// Whether `decal` is one of the underground's lamp posts.
+[[nodiscard]] bool is_lamp(const TileDecal& decal);
+
+// The decals of `tile`, one of `tiles`, as the floor shows them: its own choice, but where it
+// is a lamp post and another tile near it (beside it or across a corner: up to two places along
+// the row, in its own row and the rows above and below) would carry a lamp too, only the one of
+// lower seed keeps its lamp and the other shows the post's neighbour in the sheet instead (a
+// heap of rubble, a keg), so no two lamps stand on neighbouring tiles. Pure.
+[[nodiscard]] DecalChoice floor_decals(const DecalThresholds& thresholds,
+                                       std::string_view level_id, LevelArea area,
+                                       const compute::world::TileMap& tiles,
+                                       const compute::world::TriangleTile& tile);
 
 }  // namespace tessarine::views::world

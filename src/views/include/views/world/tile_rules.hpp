@@ -70,9 +70,19 @@ struct TileCell {
   friend bool operator==(const TileCell&, const TileCell&) = default;
 };
 
-// The floor cell of a tile in `area`.
+// How many plain faces each tip of the deep's basalt has on its sheet: the first in rows 0 and 1,
+// the others in rows 3 (point-down) and 4 (point-up).
+inline constexpr std::uint8_t k_deep_faces = 4;
+
+// Which of the deep's plain faces tile `tile` of level `level_id` shows (below k_deep_faces):
+// picked by a hash of the level id and the tile's world position, as its decals are, so a tile
+// keeps its face in every frame while the glowing seams change from tile to tile.
+[[nodiscard]] std::uint8_t deep_face(std::string_view level_id,
+                                     const compute::world::TriangleTile& tile);
+
+// The floor cell of a tile in `area`; a plain deep tile shows its `face`.
 [[nodiscard]] TileCell tile_cell(LevelArea area, bool point_down, bool unknown, bool highlighted,
-                                 float deep_unknown_alpha);
+                                 float deep_unknown_alpha, std::uint8_t face);
 
 // The alpha of an open exit's glow at `time` seconds: a pulse about the style's middle value,
 // weaker in the deep and stronger (at most 1) on the scaffold.
