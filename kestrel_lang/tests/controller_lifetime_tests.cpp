@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -146,36 +147,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, ControllerLifetime, ::testing::ValuesIn(k_lifeti
 // can act while the run is there.
 class StageGate {
  public:
-  explicit StageGate(RunStage stage) : stage_(stage) {}
+  explicit StageGate(RunStage stage) : shared_(std::make_shared<Shared>(stage)) {}
   ~StageGate() { open(); }
 
-  // The probe for the controller, on the run's thread.
-  std::function<void(RunStage)> probe() {
-    return [this](RunStage stage) {
-      if (stage != stage_) return;
-      std::unique_lock lock(mutex_);
-      reached_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [&] { return open_; });
+  // The probe for the controller, on the run's thread; it shares the gate's state, so a run
+  // that comes late after a failed test finds it still there.
+  std::function<void(RunStage)> probe() const {
+    return [shared = shared_](RunStage stage) {
+      if (stage != shared->stage) return;
+      std::unique_lock lock(shared->mutex);
+      shared->reached = true;
+      shared->changed.notify_all();
+      shared->changed.wait(lock, [&] { return shared->open; });
     };
   }
   // Whether the run reached the stage within k_patience.
   bool wait_reached() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, k_patience, [&] { return reached_; });
+    std::unique_lock lock(shared_->mutex);
+    return shared_->changed.wait_for(lock, k_patience, [&] { return shared_->reached; });
   }
   void open() {
-    const std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
+    const std::lock_guard lock(shared_->mutex);
+    shared_->open = true;
+    shared_->changed.notify_all();
   }
 
  private:
-  RunStage stage_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool reached_ = false;
-  bool open_ = false;
+  struct Shared {
+    explicit Shared(RunStage wanted) : stage(wanted) {}
+    RunStage stage;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool open = false;
+  };
+  std::shared_ptr<Shared> shared_;
 };
 
 // A program whose run is over in a few nodes and then has to order the visible names for a
