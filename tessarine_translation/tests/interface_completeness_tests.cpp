@@ -41,7 +41,7 @@ struct Completeness {
 const std::map<std::string_view, Completeness>& completeness() {
   static const std::map<std::string_view, Completeness> table = [] {
     std::map<std::string_view, Completeness> counts{
-        {"ru", {178, 178}},    {"de", {146, 146}}, {"zh-CN", {133, 133}},
+        {"ru", {178, 178}},    {"de", {147, 147}}, {"zh-CN", {133, 133}},
         {"zh-TW", {133, 133}}, {"fr", {102, 102}}, {"pt-BR", {93, 93}},
     };
     for (std::string_view tag : k_partial_tags) {
