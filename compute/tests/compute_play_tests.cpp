@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <expected>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -774,6 +776,76 @@ TEST_F(PlayTest, ATextAsLongAsAProgramMayBeTakesNoMoreAndTheEditorSaysSo) {
   for (int i = 0; i < 10; ++i) turn();
   EXPECT_FALSE(runs_->any_run());
   EXPECT_FALSE(state_.start_pending);
+}
+
+// A system clipboard whose every read fails the same way.
+class FailingClipboard final : public compute::common::Clipboard {
+ public:
+  explicit FailingClipboard(compute::common::ClipboardErrorKind kind) : kind_(kind) {}
+  std::expected<std::string, compute::common::ClipboardError> read_text() override {
+    return std::unexpected(compute::common::ClipboardError{kind_, "refused"});
+  }
+  std::expected<void, compute::common::ClipboardError> write_text(std::string) override {
+    return {};
+  }
+
+ private:
+  compute::common::ClipboardErrorKind kind_;
+};
+
+// Ctrl+V with nothing to take leaves the text as it was. A clipboard that could not be read, or
+// whose text is longer than a program may be, is told at the caret in the interface's language;
+// one that holds no text says nothing.
+TEST_F(PlayTest, APasteThatFindsNothingToReadSaysSoAtTheCaret) {
+  using compute::common::ClipboardErrorKind;
+  const EnglishAfterwards english;
+  const std::string too_long = fmt::format(
+      "Program too long\n\nA program may hold at most {} bytes", kestrel::k_max_source_bytes);
+  const struct {
+    const char* language;
+    ClipboardErrorKind kind;
+    std::optional<std::string> notice;
+  } cases[] = {
+      {"en", ClipboardErrorKind::Unavailable, "Nothing pasted\n\nThe clipboard could not be read"},
+      {"de", ClipboardErrorKind::Unavailable,
+       "Nichts eingef\u00fcgt\n\nDie Zwischenablage konnte nicht gelesen werden"},
+      {"en", ClipboardErrorKind::TooLong, too_long},
+      {"en", ClipboardErrorKind::NoText, std::nullopt},
+  };
+  prepare_profile({}, {"9ea0"}, "9ea0");  // no notice in front of the editor takes the keys
+  const std::vector<std::string> program{"robo_forward()", "robo_left()"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fmt::format("{} {}", c.language, static_cast<int>(c.kind)));
+    translation::set_language(c.language);
+    type_robot_program(program);
+    turn();
+    robot().text.cursor = {4, 1};
+    const codetext::Position caret = robot().text.cursor;
+    FailingClipboard clipboard(c.kind);
+    const auto at =
+        std::chrono::nanoseconds(static_cast<std::int64_t>(now_.seconds_since_start * 1e9));
+    for (const auto pressed :
+         {compute::common::ButtonState::Pressed, compute::common::ButtonState::Released}) {
+      input::handle_keyboard_input(
+          held_, state_, clipboard,
+          compute::common::KeyboardInput{compute::common::VirtualKey::V, pressed},
+          compute::common::Modifiers{compute::common::Modifier::Ctrl}, at);
+    }
+    turn();
+    EXPECT_EQ(*robot().text.lines, program);
+    if (!c.notice) {
+      EXPECT_FALSE(robot().error);
+      continue;
+    }
+    ASSERT_TRUE(robot().error);
+    EXPECT_EQ(robot().error->error.message, *c.notice);
+    EXPECT_EQ(robot().error->error.span,
+              (kestrel::SourceSpan{caret.line + 1, caret.col + 1, caret.line + 1, caret.col + 2}));
+    EXPECT_EQ(robot().error->cursor, caret) << "the box shows at the caret";
+    tap(compute::common::VirtualKey::Back);
+    turn();
+    EXPECT_FALSE(robot().error) << "a change of the text takes the notice down";
+  }
 }
 
 TEST_F(PlayTest, OpeningTheCodeReferenceWhileARunGoesOnStopsIt) {

@@ -41,7 +41,7 @@ struct Completeness {
 const std::map<std::string_view, Completeness>& completeness() {
   static const std::map<std::string_view, Completeness> table = [] {
     std::map<std::string_view, Completeness> counts{
-        {"ru", {179, 179}},    {"de", {147, 147}}, {"zh-CN", {134, 134}},
+        {"ru", {179, 179}},    {"de", {148, 148}}, {"zh-CN", {134, 134}},
         {"zh-TW", {134, 134}}, {"fr", {103, 103}}, {"pt-BR", {94, 94}},
     };
     for (std::string_view tag : k_partial_tags) {

@@ -98,13 +98,13 @@ void for_each_document(const DocumentTableOf<Id>& table, Check&& check) {
 
 TEST(InterfaceTexts, EnglishHasTheKeysOfTheGame) {
   const auto keys = data::interface_keys();
-  EXPECT_EQ(keys.size(), 184U);
+  EXPECT_EQ(keys.size(), 185U);
   EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
                           [](std::string_view key) { return key.find("{}") != key.npos; }),
             9);
   EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
                           [](std::string_view key) { return key.find('\n') != key.npos; }),
-            14);
+            15);
   for (std::string_view key : keys) {
     expect_clean_ends(key, std::string(key));
   }

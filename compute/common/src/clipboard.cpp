@@ -35,16 +35,19 @@ std::expected<void, ClipboardError> MemoryClipboard::write_text(std::string text
   return {};
 }
 
-std::optional<std::string> clipboard_text(Clipboard& clipboard) {
+std::expected<std::string, ClipboardError> read_clipboard(Clipboard& clipboard) {
   std::expected<std::string, ClipboardError> text;
   {
     std::lock_guard lock(clipboard_lock());
     text = clipboard.read_text();
   }
-  if (!text) {
-    log_failure(text.error());
-    return std::nullopt;
-  }
+  if (!text) log_failure(text.error());
+  return text;
+}
+
+std::optional<std::string> clipboard_text(Clipboard& clipboard) {
+  auto text = read_clipboard(clipboard);
+  if (!text) return std::nullopt;
   return std::move(*text);
 }
 

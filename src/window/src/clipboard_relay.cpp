@@ -4,6 +4,13 @@
 
 #include <SDL.h>
 
+#ifdef TESSARINE_X11_CLIPBOARD
+#include <string_view>
+
+#include "kestrel_lang/limits.hpp"
+#include "x11_selection.hpp"
+#endif
+
 namespace tessarine::window {
 
 using compute::common::ClipboardError;
@@ -58,6 +65,17 @@ std::pair<std::shared_ptr<RelayedClipboard>, ClipboardRelay> make_clipboard_rela
 }
 
 std::expected<std::string, ClipboardError> SdlClipboard::read_text() {
+#ifdef TESSARINE_X11_CLIPBOARD
+  // SDL's read on X11 takes a text only when it comes whole, and takes the clipboard over when
+  // its owner is slow; another program's text is read here instead.
+  if (const char* driver = SDL_GetCurrentVideoDriver();
+      driver != nullptr && std::string_view(driver) == "x11") {
+    auto text = read_x11_clipboard(
+        X11ClipboardRead{x11_window_of(window_id_), patience_, kestrel::k_max_source_bytes});
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (*text) return std::move(**text);
+  }
+#endif
   if (SDL_HasClipboardText() != SDL_TRUE) {
     return std::unexpected(ClipboardError{ClipboardErrorKind::NoText, "no text on the clipboard"});
   }

@@ -34,7 +34,9 @@ std::chrono::nanoseconds frame_period(bool hardware_accelerated, bool vsync) {
 }
 
 RenderLoop::RenderLoop(RenderLoopParts parts)
-    : parts_(std::move(parts)), limiter_(parts_.frame_period, k_frame_report_interval) {}
+    : parts_(std::move(parts)),
+      system_clipboard_(parts_.window.id()),
+      limiter_(parts_.frame_period, k_frame_report_interval) {}
 
 void RenderLoop::run() {
   while (true) {

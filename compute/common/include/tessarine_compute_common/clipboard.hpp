@@ -15,7 +15,8 @@ namespace tessarine::compute::common {
 // Why the clipboard could not be read or written.
 enum class ClipboardErrorKind : std::uint8_t {
   NoText,       // the clipboard holds nothing, or something that is not text
-  Unavailable,  // the system clipboard could not be reached
+  Unavailable,  // the system clipboard could not be reached or read
+  TooLong,      // the clipboard's text is longer than the longest program
 };
 
 // A failed clipboard access: a kind to branch on and the system's text to log.
@@ -56,6 +57,9 @@ class MemoryClipboard final : public Clipboard {
  private:
   std::optional<std::string> text_;
 };
+
+// The clipboard's text, or why it cannot be read, which is logged as a warning.
+[[nodiscard]] std::expected<std::string, ClipboardError> read_clipboard(Clipboard& clipboard);
 
 // The clipboard's text; none when it cannot be read, which is logged as a warning.
 [[nodiscard]] std::optional<std::string> clipboard_text(Clipboard& clipboard);

@@ -73,10 +73,14 @@ std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-std::string program_too_long_text() {
-  std::string text = translation::with_current_language([](std::string_view language) {
-    return std::string(translation::translate(language, k_program_too_long));
+std::string in_interface_language(std::string_view english) {
+  return translation::with_current_language([english](std::string_view language) {
+    return std::string(translation::translate(language, english));
   });
+}
+
+std::string program_too_long_text() {
+  std::string text = in_interface_language(k_program_too_long);
   if (const std::size_t at = text.find("{}"); at != std::string::npos) {
     text.replace(at, 2, std::to_string(kestrel::k_max_source_bytes));
   }
@@ -218,7 +222,11 @@ CodeEntryEvents CodeEntry::step_run(RunPoll poll) {
 
   if (text.refused_too_long) {
     text.refused_too_long = false;
-    show_too_long();
+    show_notice(program_too_long_text());
+  }
+  if (text.clipboard_unreadable) {
+    text.clipboard_unreadable = false;
+    show_notice(in_interface_language(k_clipboard_unreadable));
   }
 
   if (!poll.frozen && poll.advance && !halted) {
@@ -316,7 +324,7 @@ void CodeEntry::take_result(const kestrel::RunResult& result,
   finished_at = platform::seconds_since_start();
   run_ended = true;
   code_hash = text_hash(*text.lines);
-  if (!error || error == too_long_) {
+  if (!error || error == notice_) {
     error.reset();
     std::optional<kestrel::LangError> shown;
     if (!result) {
@@ -448,17 +456,17 @@ void CodeEntry::set_annotations(codetext::LineAnnotations annotations) {
           : std::make_shared<const codetext::LineAnnotations>(std::move(annotations));
 }
 
-void CodeEntry::show_too_long() {
+void CodeEntry::show_notice(std::string notice) {
   const codetext::Position at = text.cursor;
   code_hash = text_hash(*text.lines);
   error = std::make_shared<const CodeError>(
       CodeError{code_hash,
                 at,
-                kestrel::LangError{program_too_long_text(),
+                kestrel::LangError{std::move(notice),
                                    {at.line + 1, at.col + 1, at.line + 1, at.col + 2},
                                    kestrel::ErrorStage::Lexer},
                 {}});
-  too_long_ = error;
+  notice_ = error;
 }
 
 void CodeEntry::reveal(codetext::Position position) {

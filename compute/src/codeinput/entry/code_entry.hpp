@@ -56,8 +56,15 @@ inline constexpr std::string_view k_dark_stop_message = "dark stop";
 inline constexpr std::string_view k_program_too_long =
     "Program too long\n\nA program may hold at most {} bytes";
 
+// `english`, one of the interface texts, in the current interface language.
+[[nodiscard]] std::string in_interface_language(std::string_view english);
+
 // k_program_too_long in the current interface language, with the limit in place.
 [[nodiscard]] std::string program_too_long_text();
+
+// The notice of a paste that found a clipboard it could not read, shown at the caret.
+inline constexpr std::string_view k_clipboard_unreadable =
+    "Nothing pasted\n\nThe clipboard could not be read";
 
 // Where `span` starts as a text position: its one-based column and line made zero-based.
 [[nodiscard]] codetext::Position span_start(const kestrel::SourceSpan& span);
@@ -210,16 +217,16 @@ struct CodeEntry : CodeEntryState {
   void set_annotations(codetext::LineAnnotations annotations);
   // Scrolls to `position` and then to four lines below it, so that lines after it show too.
   void reveal(codetext::Position position);
-  // Shows k_program_too_long at the caret, where an edit was refused.
-  void show_too_long();
+  // Shows `notice` at the caret: where an edit was refused, or a paste found nothing to read.
+  void show_notice(std::string notice);
   // Lays the text's rows out from under the summary, or from the entry's top without one, to
   // its bottom, in a window `height` pixels tall.
   void layout_rows_under_summary(std::uint32_t height);
 
   EditClockSource clock_;
-  // The notice of a refused edit while it is shown: a run's end replaces it with the run's own
-  // error.
-  SharedCodeError too_long_;
+  // The notice of a refused edit or an unreadable clipboard while it is shown: a run's end
+  // replaces it with the run's own error.
+  SharedCodeError notice_;
 };
 
 }  // namespace tessarine::compute::codeinput

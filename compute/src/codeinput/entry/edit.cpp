@@ -220,7 +220,15 @@ void TextEntry::cut(compute::common::Clipboard& clipboard) {
 
 void TextEntry::paste(compute::common::Clipboard& clipboard) {
   start_edit();
-  auto pasted = compute::common::clipboard_lines(clipboard);
+  auto text = compute::common::read_clipboard(clipboard);
+  if (!text) {
+    // Nothing goes in. A clipboard without text says nothing more; one that could not be read,
+    // or holds more than a program may, is told at the caret.
+    using compute::common::ClipboardErrorKind;
+    if (text.error().kind == ClipboardErrorKind::Unavailable) clipboard_unreadable = true;
+    if (text.error().kind == ClipboardErrorKind::TooLong) refused_too_long = true;
+  }
+  auto pasted = compute::common::split_clipboard_lines(text.value_or(std::string()));
   // kestrel indents by spaces only: a pasted tab becomes one indent unit, so code copied from
   // elsewhere keeps its shape and still parses.
   for (std::string& line : pasted) {

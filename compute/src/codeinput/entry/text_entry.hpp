@@ -90,6 +90,9 @@ struct TextEntry : TextEntryView {
   // the text longer than the longest program the language reads, and longer than it was; the
   // code entry takes it to tell the player. A text loaded longer than that still shrinks.
   bool refused_too_long = false;
+  // Set when a paste found a clipboard that could not be read; the code entry takes it to tell
+  // the player.
+  bool clipboard_unreadable = false;
 
   // --- The whole text -------------------------------------------------------------------
 

@@ -5,6 +5,8 @@
 // SDL clipboard: main thread.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -56,11 +58,27 @@ class ClipboardRelay {
 // A connected pair: the clipboard to hand to the compute side and the relay the window keeps.
 [[nodiscard]] std::pair<std::shared_ptr<RelayedClipboard>, ClipboardRelay> make_clipboard_relay();
 
-// The window system's clipboard, for the window's thread.
+// How long another program may take to hand the clipboard's text over before the paste counts
+// the clipboard as unreadable: a text as long as a program takes milliseconds, and the window
+// waits while it comes.
+inline constexpr std::chrono::milliseconds k_clipboard_patience{10'000};
+
+// The window system's clipboard, for the window's thread. On X11 what another program holds is
+// read over a connection of its own, whole or in increments, up to the longest program; the
+// window system's own calls read what the game holds and write.
 class SdlClipboard final : public compute::common::Clipboard {
  public:
+  // `window_id`: the game's window (0: none yet); `patience`: how long another program may take.
+  explicit SdlClipboard(std::uint32_t window_id = 0,
+                        std::chrono::milliseconds patience = k_clipboard_patience)
+      : window_id_(window_id), patience_(patience) {}
+
   std::expected<std::string, compute::common::ClipboardError> read_text() override;
   std::expected<void, compute::common::ClipboardError> write_text(std::string text) override;
+
+ private:
+  std::uint32_t window_id_;
+  std::chrono::milliseconds patience_;
 };
 
 }  // namespace tessarine::window
