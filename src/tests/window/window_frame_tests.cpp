@@ -8,7 +8,6 @@
 #include <expected>
 #include <optional>
 #include <string>
-#include <thread>
 #include <variant>
 
 #include "gpu/gl_device.hpp"
@@ -22,6 +21,19 @@ using test_support::CountingDrawer;
 using test_support::patient_sdl_window;
 
 constexpr PixelSize k_size{320, 240};
+
+// The loop's clock: it moves only when the loop sleeps on it or the test moves it, so that how
+// fast the test runs never decides which frames are due.
+class TestClock final : public platform::PacingClock {
+ public:
+  platform::PacingInstant now() const override { return now_; }
+  void sleep_for(std::chrono::nanoseconds duration) override { now_ += duration; }
+  void relax() override { now_ += std::chrono::microseconds(1); }
+  void advance(std::chrono::nanoseconds duration) { now_ += duration; }
+
+ private:
+  platform::PacingInstant now_{std::chrono::hours(1)};
+};
 
 class RenderLoopTest : public ::testing::Test {
  protected:
@@ -40,7 +52,7 @@ class RenderLoopTest : public ::testing::Test {
         fx_budget(settings.settings.effects),
         draw::GfxContext(device_, views.color, views.depth, graphics_settings(settings)), &drawer_,
         window_, channel_.first, make_clipboard_relay().second, k_size, false, false,
-        k_frame_period});
+        k_frame_period, false, &clock_});
   }
 
   // Publishes a state laid out for `width` x `height`, changed by `change`.
@@ -63,6 +75,7 @@ class RenderLoopTest : public ::testing::Test {
     return sizes;
   }
 
+  TestClock clock_;
   VideoSession video_;
   GameWindow window_;
   std::pair<compute::loop::StatePublisher, compute::loop::StateReader> watch_;
@@ -170,7 +183,7 @@ TEST_F(RenderLoopTest, APassLeavesAFrameAtRestUndrawnUntilAnEventOrAChangeComes)
   drawer_.change = views::FrameChange::SlowClock;
   EXPECT_TRUE(loop_->next_frame(false));
   EXPECT_EQ(drawer_.draws, 2);
-  std::this_thread::sleep_for(k_slow_clock_period);
+  clock_.advance(k_slow_clock_period);
   EXPECT_TRUE(loop_->next_frame(false));
   EXPECT_EQ(drawer_.draws, 3);
 

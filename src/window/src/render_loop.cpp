@@ -36,7 +36,7 @@ std::chrono::nanoseconds frame_period(bool hardware_accelerated, bool vsync) {
 RenderLoop::RenderLoop(RenderLoopParts parts)
     : parts_(std::move(parts)),
       system_clipboard_(parts_.window.id()),
-      limiter_(parts_.frame_period, k_frame_report_interval) {}
+      limiter_(parts_.frame_period, k_frame_report_interval, *parts_.clock) {}
 
 void RenderLoop::run() {
   while (true) {
@@ -75,7 +75,7 @@ bool RenderLoop::frame_due() {
     case views::FrameChange::Changed:
       return true;
     case views::FrameChange::SlowClock:
-      return std::chrono::steady_clock::now() - last_drawn_ >= k_slow_clock_period;
+      return parts_.clock->now() - last_drawn_ >= k_slow_clock_period;
     case views::FrameChange::None:
       break;
   }
@@ -86,8 +86,7 @@ bool RenderLoop::rest_frame() {
   if (const auto rate = limiter_.report()) fps_ = platform::whole_rate(*rate);
   draw::GfxContext& graphics = parts_.graphics;
   if (graphics.pictures) {
-    graphics.pictures->upload_until(
-        upload_deadline(std::chrono::steady_clock::now(), limiter_.period_end()));
+    graphics.pictures->upload_until(upload_deadline(parts_.clock->now(), limiter_.period_end()));
   }
   limiter_.sleep();
   limiter_.start_period_secs();
@@ -178,7 +177,7 @@ bool RenderLoop::draw_frame() {
 
   device.submit();
   parts_.window.swap();
-  last_drawn_ = std::chrono::steady_clock::now();
+  last_drawn_ = parts_.clock->now();
   // The first frame, and the start's pictures after it, may take seconds on a loaded machine; a
   // splash timed from before the first frame that can show it whole would be cut short by as
   // much.
@@ -189,8 +188,7 @@ bool RenderLoop::draw_frame() {
   if (parts_.vsync) device.finish();
   // What is left of the frame goes to the pictures still loading.
   if (graphics.pictures) {
-    graphics.pictures->upload_until(
-        upload_deadline(std::chrono::steady_clock::now(), limiter_.period_end()));
+    graphics.pictures->upload_until(upload_deadline(parts_.clock->now(), limiter_.period_end()));
   }
   limiter_.sleep();
   limiter_.start_period_secs();

@@ -98,6 +98,9 @@ struct RenderLoopParts {
   bool vsync = false;
   std::chrono::nanoseconds frame_period = k_frame_period;
   bool hardware_accelerated = false;  // what the graphics information tells the compute thread
+  // What the loop reads the time from and sleeps on (the frame pacing, the slow pulse, the
+  // pictures' upload time): the steady clock in the game, a clock the test moves in tests.
+  platform::PacingClock* clock = &platform::steady_pacing_clock();
 };
 
 // The loop's state between frames.
@@ -142,7 +145,7 @@ class RenderLoop {
   platform::FrameLimiter limiter_;
   std::uint32_t fps_ = k_initial_fps;
   std::uint8_t last_cursor_ = 0;
-  std::chrono::steady_clock::time_point last_drawn_{};
+  platform::PacingInstant last_drawn_{};
   bool presented_ = false;  // a frame that can show the splash whole has been presented
 };
 
