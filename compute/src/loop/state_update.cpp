@@ -126,7 +126,15 @@ void clear_live_scores(State& state) {
 }
 
 // A level entered since the last turn shows its title from now, without the last one's scores.
+// The level is entered when it comes into view: while the start-up splash, the title screen, the
+// facility or the ending covers it, the player is not in it, and coming back to it, even to the
+// same level, is a new entry.
 void note_level_entry(State& state, double now) {
+  const ScreensInFront front = state.screens_in_front();
+  if (state.splash_due || state.splash_until || front.title || front.facility || front.ending) {
+    state.title_level.clear();
+    return;
+  }
   const std::string_view id = state.level().id.view();
   if (state.title_level == id) return;
   state.title_level = id;

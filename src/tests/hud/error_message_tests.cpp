@@ -1,8 +1,12 @@
 // The editor's rewording of program errors: every known form and the texts left alone; the
 // box's place, and, on the first level as the game lays it out, a fall's box kept off the code
-// lines under it.
+// lines under it and the notice of a refused paste whole inside the window.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <limits>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -13,6 +17,7 @@
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "views/hud/code_input_view.hpp"
@@ -187,8 +192,11 @@ struct FirstLevelCode {
   float top = 0;
 };
 
+// What a test does to the robot's entry before the state is published.
+using EntryEdit = std::function<void(compute::codeinput::CodeEntry&)>;
+
 FirstLevelCode first_level_code(std::uint32_t width, std::uint32_t height, float ui_scale,
-                                std::vector<std::string> lines) {
+                                std::vector<std::string> lines, const EntryEdit& edit = {}) {
   compute::State state = compute::State::create(width, height, compute::Fullscreen::no);
   auto levels = compute::world::parse_levels(compute::world::embedded_level_document());
   EXPECT_TRUE(levels.has_value());
@@ -201,6 +209,7 @@ FirstLevelCode first_level_code(std::uint32_t width, std::uint32_t height, float
   state.code_inputs()
       .entries.at(compute::robo_api::CodeableKind::Robot)
       .text.set_lines(compute::codetext::SharedLines(std::move(lines)));
+  if (edit) edit(state.code_inputs().entries.at(compute::robo_api::CodeableKind::Robot));
   compute::State shown = state.snapshot();
   const auto& entry = shown.code_input->entries.at(compute::robo_api::CodeableKind::Robot);
   FirstLevelCode code{.state = std::move(shown)};
@@ -210,6 +219,21 @@ FirstLevelCode first_level_code(std::uint32_t width, std::uint32_t height, float
   code.right = static_cast<float>(width) * code.state.code_input->panel_edge;
   code.top = static_cast<float>(text.text_top_px) - static_cast<float>(text.pad_px / 2);
   return code;
+}
+
+// The size of `text` laid out as the editor lays its explanation out with `m`.
+ErrorTextSize measured(font::GlyphCalculator& glyphs, const std::string& text,
+                       const CodeMetrics& m) {
+  return [&glyphs, &text, m](const ErrorBoxPlacement& p) -> std::optional<std::array<float, 2>> {
+    font::TextSection section;
+    section.position = {p.text_x, p.text_y};
+    section.bounds = {p.bounds_width, p.bounds_height};
+    section.layout = {.wrap = true, .breaks = font::LineBreaks::Unicode};
+    section.texts.push_back({.text = text, .scale = {m.font_scale_x, m.font_scale_y}});
+    const auto bounds = glyphs.lay_out(section)->bounds;
+    if (!bounds) return std::nullopt;
+    return std::array<float, 2>{bounds->right - bounds->left, bounds->bottom - bounds->top};
+  };
 }
 
 // A robot that turned and stepped off the edge on its second step: the box under the failing
@@ -235,16 +259,7 @@ TEST(ErrorBoxClear, AFallsBoxLeavesTheNextLinesReadable) {
         text.size(), (*underline.box_anchor)[0], (*underline.box_anchor)[1], code.right, m,
         {.padding = code.state.style.code_error_reason_padding,
          .top_margin = code.state.style.code_error_reason_top_margin},
-        false, row_text_boxes(code.lines, m, code.top),
-        [&](const ErrorBoxPlacement& p) -> std::optional<std::array<float, 2>> {
-          font::TextSection section;
-          section.position = {p.text_x, p.text_y};
-          section.bounds = {p.bounds_width, p.bounds_height};
-          section.texts.push_back({.text = text, .scale = {m.font_scale_x, m.font_scale_y}});
-          const auto bounds = glyphs.lay_out(section)->bounds;
-          if (!bounds) return std::nullopt;
-          return std::array<float, 2>{bounds->right - bounds->left, bounds->bottom - bounds->top};
-        });
+        false, row_text_boxes(code.lines, m, code.top), measured(glyphs, text, m));
     ASSERT_TRUE(placed);
     ASSERT_TRUE(placed->box);
     const PixelRect& box = *placed->box;
@@ -257,6 +272,74 @@ TEST(ErrorBoxClear, AFallsBoxLeavesTheNextLinesReadable) {
                         row.bottom > box.top;
       EXPECT_FALSE(over) << "row " << row.top << " to " << row.right;
     }
+  }
+}
+
+// A program a little short of the length limit, Ctrl+End and a paste past the limit: the
+// notice at the caret, on the last row in view, lies whole inside the window, off the caret's
+// row, in every window.
+TEST(ErrorBoxClear, TheNoticeAtTheCaretOnTheLastRowStaysWholeInsideTheWindow) {
+  font::GlyphCalculator glyphs({font::DEJAVU_SANS_MONO.get(), font::DEJAVU_SANS_MONO_OBLIQUE.get(),
+                                font::WENQUANYI_MICRO_HEI.get()});
+  // 8,726 lines of 15 bytes with their line breaks: 130,889 bytes, 183 short of the limit.
+  const std::vector<std::string> program(8726, "robo_forward()");
+  std::string pasted;
+  for (int n = 0; n < 20; ++n) pasted += "robo_forward()\n";
+  for (const auto& [width, height, ui_scale] :
+       {std::tuple{1280U, 720U, 0.8F}, std::tuple{1280U, 720U, 1.5F},
+        std::tuple{1920U, 1080U, 1.15F}, std::tuple{1920U, 1080U, 1.5F},
+        std::tuple{2560U, 1080U, 0.8F}, std::tuple{1280U, 1024U, 1.0F},
+        std::tuple{3840U, 2160U, 1.5F}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height << " at " << ui_scale);
+    compute::common::MemoryClipboard clipboard;
+    const FirstLevelCode code =
+        first_level_code(width, height, ui_scale, program, [&](compute::codeinput::CodeEntry& e) {
+          using compute::common::Modifier;
+          using compute::common::VirtualKey;
+          e.key_pressed_tracked(VirtualKey::End, compute::common::Modifiers{Modifier::Ctrl},
+                                clipboard, false);
+          compute::common::set_clipboard(clipboard, pasted);
+          e.key_pressed_tracked(VirtualKey::V, compute::common::Modifiers{Modifier::Ctrl},
+                                clipboard, false);
+          (void)e.step_run({});
+        });
+    const auto& entry = code.state.code_input->entries.at(compute::robo_api::CodeableKind::Robot);
+    ASSERT_TRUE(entry.error) << "the paste was refused and said so";
+    ASSERT_EQ(entry.error->error.message, compute::codeinput::program_too_long_text());
+    ASSERT_EQ(*entry.text.lines, program);
+    const CodeMetrics& m = code.metrics;
+    const ErrorUnderline underline =
+        error_underline(entry.error->error.span, 2, code.right, m, code.lines);
+    ASSERT_TRUE(underline.box_anchor) << "the caret's row is in view";
+    const float row_bottom = (*underline.box_anchor)[1];
+    // The page ends with the caret's row, or with it and the one empty row under it.
+    ASSERT_GT(row_bottom + 2 * m.pitch(), m.clip_bottom) << "on the last row in view";
+    ASSERT_LE(m.clip_bottom, static_cast<float>(height));
+    const std::string text = friendly_error_message(entry.error->error.message, {});
+    const ErrorTextSize size = measured(glyphs, text, m);
+    const auto placed =
+        place_error_box_clear(text.size(), (*underline.box_anchor)[0], row_bottom, code.right, m,
+                              {.padding = code.state.style.code_error_reason_padding,
+                               .top_margin = code.state.style.code_error_reason_top_margin},
+                              false, row_text_boxes(code.lines, m, code.top), size);
+    ASSERT_TRUE(placed);
+    ASSERT_TRUE(placed->box);
+    const PixelRect& box = *placed->box;
+    EXPECT_GE(box.top, 0.0F);
+    EXPECT_LE(box.bottom, m.clip_bottom);
+    EXPECT_LE(box.right, code.right);
+    const float row_top = row_bottom + m.line_gap / 2 - m.pitch();
+    EXPECT_TRUE(box.bottom <= row_top || box.top >= row_bottom)
+        << "off the caret's row " << row_top << "-" << row_bottom << ", box " << box.left << ","
+        << box.top << "-" << box.right << "," << box.bottom << " clip " << m.clip_bottom;
+    // Whole: the text shows every line it has with room to spare.
+    ErrorBoxPlacement unbounded = placed->placement;
+    unbounded.bounds_height = std::numeric_limits<float>::infinity();
+    const auto shown = size(placed->placement);
+    const auto whole = size(unbounded);
+    ASSERT_TRUE(shown && whole);
+    EXPECT_EQ((*shown)[1], (*whole)[1]) << "every line of the notice shows";
+    EXPECT_LE(placed->placement.text_y + (*whole)[1], box.bottom);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -147,9 +148,30 @@ std::optional<PlacedErrorBox> place_error_box_clear(std::size_t text_bytes, floa
                                                     std::span<const PixelRect> rows,
                                                     const ErrorTextSize& text_size) {
   const auto place = [&](float from) -> std::optional<PlacedErrorBox> {
-    const auto placement =
-        place_error_box(text_bytes, from, top, right, metrics, style, skips_line);
+    // Under the underline, as far as the clip.
+    CodeMetrics unclipped = metrics;
+    unclipped.clip_bottom = std::numeric_limits<float>::infinity();
+    auto placement = place_error_box(text_bytes, from, top, right, unclipped, style, skips_line);
     if (!placement) return std::nullopt;
+    const auto whole = text_size(*placement);
+    if (!whole) {
+      placement->bounds_height = metrics.clip_bottom - placement->text_y;
+      if (placement->text_y >= metrics.clip_bottom) return std::nullopt;
+      return PlacedErrorBox{*placement, std::nullopt};
+    }
+    const float box_height = (*whole)[1] + 2 * placement->padding;
+    if (placement->box_top + box_height > metrics.clip_bottom) {
+      // No room below for the whole text: above the underlined row, when it fits there whole.
+      const float row_top = top + metrics.line_gap / 2 - metrics.pitch();
+      const float margin = style.top_margin * metrics.font_scale_y;
+      const float box_top = std::floor(row_top - margin - box_height);
+      if (box_top >= 0) {
+        placement->box_top = box_top;
+        placement->text_y = std::round(box_top + placement->padding);
+      }
+    }
+    if (placement->text_y >= metrics.clip_bottom) return std::nullopt;
+    placement->bounds_height = metrics.clip_bottom - placement->text_y;
     PlacedErrorBox placed{*placement, std::nullopt};
     if (const auto size = text_size(*placement)) {
       placed.box = error_box_rect(*placement, right, metrics.clip_bottom, (*size)[0], (*size)[1]);

@@ -353,6 +353,8 @@ TooltipPlacement tooltip_placement_clear(float x, float y, float width, float he
         if (dy > 0) need = std::max(need, r.bottom - placed->top);
         if (dy < 0) need = std::max(need, placed->bottom - r.top);
       }
+      // Whole pixels, so that the moved box does not still touch what it left by a rounding.
+      need = std::ceil(need);
       if (need <= 0.0F || need > reach) continue;
       TooltipPlacement moved = start;
       moved.position.x += dx * need;

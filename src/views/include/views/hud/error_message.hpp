@@ -80,9 +80,10 @@ struct PlacedErrorBox {
   std::optional<PixelRect> box;
 };
 
-// The explanation placed as `place_error_box` places it, then moved right past the text of the
-// code rows it would cover (`rows`, as `row_text_boxes` gives them) while its text keeps its
-// room there; where no such place is, it stays under the error.
+// The explanation placed as `place_error_box` places it, or above the error's row when its whole
+// text does not fit between the underline and the clip but fits above, inside the window; then
+// moved right past the text of the code rows it would cover (`rows`, as `row_text_boxes` gives
+// them) while its text keeps its room there; where no such place is, it stays by the error.
 [[nodiscard]] std::optional<PlacedErrorBox> place_error_box_clear(
     std::size_t text_bytes, float left, float top, float right, const CodeMetrics& metrics,
     const ErrorBoxStyle& style, bool skips_line, std::span<const PixelRect> rows,

@@ -24,8 +24,9 @@ struct TooltipLayout {
 
 // Tooltip `shown` of `state` in a `width` x `height` window at `ui_scale`, measured with
 // `glyphs` over the view's fonts: beside the pointer towards the window's middle, or the nearest
-// place beside its button off the text the player reads (measured with `measurers`) and off the
-// guidance on screen (measured with `overlay` over the overlay's fonts).
+// place beside its button off the text the player reads (measured with `measurers`), off the
+// guidance on screen (measured with `overlay` over the overlay's fonts) and off the controls
+// beside its button.
 [[nodiscard]] TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& shown,
                                            float width, float height, float ui_scale,
                                            compute::font::TextMeasurer& glyphs,
