@@ -23,11 +23,9 @@ std::size_t offered_entries(const world::Level& level, const world::UnlockList& 
 }
 
 std::size_t owed_completion_entries(const world::Level& level) {
-  const world::AggregateOutcome outcome = world::level_outcome(level);
-  const bool failed_after_normal_stages =
-      level.cheesed && !level.requirement &&
-      (outcome == world::AggregateOutcome::Fell || outcome == world::AggregateOutcome::Stopped);
-  if (!level.succeeded && !failed_after_normal_stages) return 0;
+  // Every normal stage succeeded once: the later levels are open, and stay open across a quit.
+  const bool normal_stages_solved = level.cheesed && !level.requirement;
+  if (!level.succeeded && !normal_stages_solved) return 0;
   return offered_entries(level, level.unlocks, level.total_scans);
 }
 
