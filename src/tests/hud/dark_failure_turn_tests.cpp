@@ -409,9 +409,10 @@ TEST_P(QuitWhileTheFailureHolds, TheNextStartOwesTheNoteAndTheNoticesAndPointsAt
 
 INSTANTIATE_TEST_SUITE_P(BothWays, QuitWhileTheFailureHolds,
                          testing::Values(QuitWay::save_and_quit, QuitWay::terminated),
-                         [](const testing::TestParamInfo<QuitWay>& info) {
-                           return info.param == QuitWay::save_and_quit ? std::string("SaveAndQuit")
-                                                                       : std::string("Terminated");
+                         [](const testing::TestParamInfo<QuitWay>& param_info) {
+                           return param_info.param == QuitWay::save_and_quit
+                                      ? std::string("SaveAndQuit")
+                                      : std::string("Terminated");
                          });
 
 }  // namespace
