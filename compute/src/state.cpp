@@ -358,7 +358,10 @@ void State::restore_overlays(double now) {
   *done_overlays = profile.shown_overlays;
   overlay.reset();
   if (profile.current_overlay) {
-    overlay = overlay::CurrentOverlay{*profile.current_overlay, now, level().id.str()};
+    overlay = overlay::CurrentOverlay{.kind = *profile.current_overlay,
+                                      .since = now,
+                                      .level_id = level().id.str(),
+                                      .restored = true};
   }
 }
 

@@ -1,6 +1,8 @@
 // The screens' part of a turn and the rules over it. Compute thread.
 #include "loop/screen_facts.hpp"
 
+#include <algorithm>
+
 #include "loop/state_update.hpp"
 #include "tessarine_compute/world/world.hpp"
 
@@ -23,11 +25,17 @@ std::size_t offered_entries(const world::Level& level, const world::UnlockList& 
 }
 
 std::size_t owed_completion_entries(const world::Level& level) {
+  // Every normal stage succeeded once, so the later levels are open, and then a stage failed in
+  // this run, or no stage has been played since the level was loaded (the run that earned them
+  // ended with a quit) or reset.
   const world::AggregateOutcome outcome = world::level_outcome(level);
-  const bool failed_after_normal_stages =
-      level.cheesed && !level.requirement &&
-      (outcome == world::AggregateOutcome::Fell || outcome == world::AggregateOutcome::Stopped);
-  if (!level.succeeded && !failed_after_normal_stages) return 0;
+  const auto unplayed = [](const world::SharedStage& stage) { return !stage->outcome; };
+  const bool at_rest = std::ranges::all_of(level.stages, unplayed) &&
+                       std::ranges::all_of(level.dark_stages, unplayed);
+  const bool earned = level.cheesed && !level.requirement &&
+                      (outcome == world::AggregateOutcome::Fell ||
+                       outcome == world::AggregateOutcome::Stopped || at_rest);
+  if (!level.succeeded && !earned) return 0;
   return offered_entries(level, level.unlocks, level.total_scans);
 }
 

@@ -24,8 +24,9 @@ namespace tessarine::compute::loop {
                                           std::size_t stored_total);
 
 // The entries of the level's completion list the player is owed: those on offer once the level
-// has succeeded, or while a stage has failed after every normal stage succeeded on a level with
-// no requirement (its later levels are open then); none otherwise.
+// has succeeded, or once every normal stage succeeded on a level with no requirement (its later
+// levels are open then) and a stage has failed since, or nothing has been played since the level
+// was loaded or reset (what a run saved before a quit earned); none otherwise.
 [[nodiscard]] std::size_t owed_completion_entries(const world::Level& level);
 
 // Whether the level owes the player completion notices not read yet.

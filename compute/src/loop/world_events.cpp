@@ -204,8 +204,10 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
           // Notices the level owes come before the way out, as on a level just completed, where
           // they cover the exit. A hint they wait for takes the press as its answer, as a click
           // on it would be, and the notices follow once no such hint is up or due. Notices on
-          // screen already are left by the exit (its key) as ever: they come again with the level.
-          if (completion_notices_owed(state.level()) && !state.info_panel->reading()) {
+          // screen already are left by the exit (its key) as ever: they come again with the level,
+          // as they do when the exit is pressed while a run still goes.
+          if (completion_notices_owed(state.level()) && !state.info_panel->reading() &&
+              !links.editor->any_run()) {
             if (!overlay::notices_wait(state.overlay, overlay_inputs(state))) {
               show_completion_notices(state, now);
             }

@@ -56,6 +56,11 @@ class HintFacts {
   // Every normal stage succeeded and a dark stage failed.
   [[nodiscard]] bool dark_stage_failed() const;
 
+  // A quiet world on a level whose visible stages were all solved once (its later levels are
+  // open) but which has not scored, with no stage played since it was loaded or reset: the note
+  // a failed dark stage owes outlives the run, which a quit or a reset ends.
+  [[nodiscard]] bool unscored_level_at_rest() const;
+
   // Some code entry has a current run.
   [[nodiscard]] bool has_run() const;
 

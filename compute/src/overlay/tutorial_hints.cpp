@@ -42,9 +42,10 @@ bool run_or_pip_since(F f, double since) {
   return f.run_pressed_since(since) || f.any_pip_since(since);
 }
 // The hints that introduce the dark stages give way once one has failed, and are not needed
-// after the failure hint: it says what they would, about the player's own solution.
+// after the failure hint: it says what they would, about the player's own solution. Nor on a
+// level whose dark stages a saved run reached without scoring: the note that run owes comes.
 bool dark_stage_introduced(F f) {
-  return f.dark_stage_failed() || f.done(K::FailDarkStage);
+  return f.dark_stage_failed() || f.done(K::FailDarkStage) || f.unscored_level_at_rest();
 }
 // The failure hints are read before the notices the failure brings, and leave on a run, a stage
 // click or the exit, which the notices then cover as they would on a completed level.
@@ -363,10 +364,15 @@ constexpr std::array<TutorialHint, progress::k_overlay_names.size()> k_hints{{
      .hidden_by_reference = HiddenByReference::yes,
      .holds_notices = HoldsNotices::yes},
     {.kind = K::FailDarkStage2,
-     .due = [](F f) { return f.dark_stage_failed() && !f.level().succeeded; },
+     .due =
+         [](F f) {
+           return !f.level().succeeded && (f.dark_stage_failed() || f.unscored_level_at_rest());
+         },
      .done = failure_read_since,
-     .messages = {{dark_stage_message("Future levels are unlocked as normal, but\ndark stage "
-                                      "completion is required to score")}},
+     .messages = {{{.target = T::last_stage_or_exit,
+                    .arrow = P::point_down_text_left,
+                    .text = "Future levels are unlocked as normal, but\ndark stage completion is "
+                            "required to score"}}},
      .hidden_by_reference = HiddenByReference::yes,
      .holds_notices = HoldsNotices::yes},
 }};

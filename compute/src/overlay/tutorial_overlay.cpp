@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "overlay/hint_facts.hpp"
 #include "platform/fatal.hpp"
@@ -17,6 +18,13 @@ namespace {
 
 // Solved normal stages that show one program solving several stages.
 constexpr std::size_t k_stages_for_speed_hint = 2;
+
+// Whether a message of `kind` points at one of the stage buttons.
+bool points_at_a_stage(TutorialOverlay kind) {
+  const TutorialHint& hint = tutorial_hint(kind);
+  return hint.points_at(HintTarget::stage_row) || hint.points_at(HintTarget::first_stage) ||
+         hint.points_at(HintTarget::last_stage);
+}
 
 }  // namespace
 
@@ -42,6 +50,13 @@ bool HintFacts::dark_stage_failed() const {
   if (world::aggregate_outcome(level_.stages) != AggregateOutcome::Success) return false;
   const AggregateOutcome dark = world::aggregate_outcome(level_.dark_stages);
   return dark == AggregateOutcome::Fell || dark == AggregateOutcome::Stopped;
+}
+
+bool HintFacts::unscored_level_at_rest() const {
+  const auto unplayed = [](const world::SharedStage& stage) { return !stage->outcome; };
+  return level_.cheesed && !level_.requirement && !level_.succeeded && quiet() && !has_run() &&
+         std::ranges::all_of(level_.stages, unplayed) &&
+         std::ranges::all_of(level_.dark_stages, unplayed);
 }
 
 bool HintFacts::has_run() const {
@@ -127,6 +142,14 @@ std::optional<TutorialOverlay> advance_overlay(std::optional<CurrentOverlay>& sl
     return std::nullopt;
   }
   if (level.id != slot->level_id) {
+    slot.reset();
+    return std::nullopt;
+  }
+  // A hint restored from the save that points at a stage button stays only while it is due: the
+  // run it spoke of ended with the quit, and its button has nothing behind it now. One not done
+  // comes again once due.
+  if (std::exchange(slot->restored, false) && points_at_a_stage(slot->kind) &&
+      !tutorial_hint(slot->kind).due(HintFacts(in))) {
     slot.reset();
     return std::nullopt;
   }

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,7 +26,9 @@
 #include "loop/facility_turn.hpp"
 #include "loop/state_update.hpp"
 #include "platform/clock.hpp"
+#include "progress/save_json.hpp"
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/menu/menu_entries.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
@@ -32,8 +36,13 @@
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
+#include "tessarine_compute_font/fonts.hpp"
+#include "tessarine_compute_font/text_measurer.hpp"
 #include "test_support.hpp"
 #include "views/hud/button_rules.hpp"
+#include "views/hud/overlay_anchors.hpp"
+#include "views/hud/overlay_layout.hpp"
+#include "views/hud/stats_texts.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::views::hud {
@@ -79,15 +88,7 @@ std::vector<std::optional<cw::StageOutcome>> outcomes(const std::vector<cw::Shar
 class DarkFailureTurn : public testing::Test {
  protected:
   DarkFailureTurn() {
-    auto levels = cw::parse_levels(cw::embedded_level_document());
-    if (!levels) throw std::runtime_error(levels.error().message);
-    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
-    // The facility's map made from the levels and everything laid out, as the game starts.
-    compute::loop::reset_facility(state_, now_.seconds_since_start);
-    state_.apply_style();
-    compute::progress::Profiles settings;
-    settings.profiles.push_back(compute::progress::Progress::create());
-    compute::progress::Progress& profile = settings.profiles.back();
+    compute::progress::Progress profile = compute::progress::Progress::create();
     profile.preferred_world_speed = cw::k_max_world_speed;
     profile.viewing_facility = false;
     for (const std::string_view id : k_solved_before) {
@@ -100,6 +101,25 @@ class DarkFailureTurn : public testing::Test {
     compute::progress::LevelProgress& opened = profile.level_mut(k_level);
     opened.pre_scans_read = opened.total_pre_scans = k_every_notice;
     profile.current_level_id = std::string(k_level);
+    start(std::move(profile));
+  }
+  ~DarkFailureTurn() override { runs_->reset_runs(); }
+
+  // A game started on `profile`, as the loop starts one, with the title closed on it.
+  void start(compute::progress::Progress profile) {
+    if (runs_) {
+      runs_->reset_runs();
+      runs_.reset();
+    }
+    state_ = compute::State::create(1920, 1080, compute::Fullscreen::no);
+    auto levels = cw::parse_levels(cw::embedded_level_document());
+    if (!levels) throw std::runtime_error(levels.error().message);
+    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
+    // The facility's map made from the levels and everything laid out, as the game starts.
+    compute::loop::reset_facility(state_, now_.seconds_since_start);
+    state_.apply_style();
+    compute::progress::Profiles settings;
+    settings.profiles.push_back(std::move(profile));
     state_.profiles =
         compute::common::ComputeOnlyBoxed<compute::progress::Profiles>(std::move(settings));
     state_.switch_level(now_.seconds_since_start);
@@ -109,8 +129,18 @@ class DarkFailureTurn : public testing::Test {
     state_.style.unlock_scanning_duration = k_quick_scan_seconds;
     runs_ = std::make_unique<compute::loop::PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
+    mouse_ = {};
+    keys_ = {};
   }
-  ~DarkFailureTurn() override { runs_->reset_runs(); }
+
+  // The profile as the save holds it after this turn: what a quit writes and the next start
+  // reads.
+  [[nodiscard]] compute::progress::Progress saved_profile() const {
+    const std::string text = compute::progress::progress_to_json(state_.current_profile());
+    auto read = compute::progress::progress_from_json(text);
+    if (!read) throw std::runtime_error(read.error().message);
+    return std::move(*read);
+  }
   DarkFailureTurn(const DarkFailureTurn&) = delete;
   DarkFailureTurn& operator=(const DarkFailureTurn&) = delete;
 
@@ -284,6 +314,106 @@ TEST_F(DarkFailureTurn, TheExitAnswersEachFailureHintAndTheNoticesComeBeforeTheM
   EXPECT_TRUE(state_.facility->viewing);
   EXPECT_TRUE(state_.facility->company.message.has_value());
 }
+
+// How the game is left while the failure hint holds the notices.
+enum class QuitWay : std::uint8_t {
+  save_and_quit,  // "Save & Quit" in the level's menu
+  terminated,     // the window system ends the game (SIGTERM) between two turns
+};
+
+class QuitWhileTheFailureHolds : public DarkFailureTurn,
+                                 public testing::WithParamInterface<QuitWay> {
+ protected:
+  // Chooses "Save & Quit" in the menu the menu button opens.
+  void save_and_quit() {
+    click(state_.menu_button);
+    settle();
+    const auto& rows = compute::menu::entries(compute::MenuScreen::LevelMenu);
+    const auto row = std::ranges::find_if(rows, [](const compute::menu::MenuEntry& entry) {
+      return entry.action == compute::menu::MenuActionKind::SaveAndQuit;
+    });
+    ASSERT_NE(row, rows.end());
+    ASSERT_EQ(state_.menus.screen, compute::MenuScreen::LevelMenu);
+    click(state_.menus.page(state_.menus.screen)
+              .button(static_cast<std::size_t>(row - rows.begin())));
+    turn();
+    ASSERT_TRUE(state_.quit);
+  }
+
+  // Where the arrow of the hint on screen points, window pixels.
+  [[nodiscard]] std::array<float, 2> hint_point() {
+    static compute::font::GlyphCalculator overlay{overlay_fonts()};
+    static compute::font::GlyphCalculator stats{stats_fonts()};
+    static compute::font::GlyphCalculator summary{compute::font::markup_text_fonts()};
+    static compute::font::GlyphCalculator page{compute::font::reference_fonts()};
+    const compute::State drawn = state_.snapshot();
+    const float w = 1920;
+    const float h = 1080;
+    const OverlayAnchors in = overlay_anchors(drawn, drawn.overlay->kind, w, h, drawn.ui_scale,
+                                              {.stats = stats, .summary = summary, .page = page});
+    const OverlayPlan plan = overlay_plan(
+        drawn.overlay->kind, in, message_look(drawn, w, h, drawn.ui_scale, overlay.font_metrics(0)),
+        overlay, 1.0F, 1.0F);
+    if (plan.count == 0) throw std::runtime_error("the hint is not drawn");
+    return {plan.items[0].x, plan.items[0].y};
+  }
+
+  // How far `point` lies from the top centre of `button`, window pixels.
+  [[nodiscard]] float distance(std::array<float, 2> point, const compute::common::Button& button) {
+    const auto& r = button.rect;
+    const float x = (r.left + r.right) / 2 * 960 + 960;
+    const float y = (1 - r.top) * 540;
+    return std::hypot(point[0] - x, point[1] - y);
+  }
+};
+
+TEST_P(QuitWhileTheFailureHolds, TheNextStartOwesTheNoteAndTheNoticesAndPointsAtNoEmptyStage) {
+  play_until_the_failure_shows();
+  ASSERT_EQ(hint(), TutorialOverlay::FailDarkStage);
+  ASSERT_FALSE(state_.info_panel->reading());
+  if (GetParam() == QuitWay::save_and_quit) save_and_quit();
+  start(saved_profile());
+  settle();
+
+  // The failure hint spoke of a run the quit ended: the dark stage's button shows nothing now,
+  // and the note the failure owed comes in its place, pointing at the way out.
+  EXPECT_EQ(outcomes(state_.level().dark_stages).back(), std::nullopt);
+  ASSERT_EQ(hint(), TutorialOverlay::FailDarkStage2);
+  const std::array<float, 2> point = hint_point();
+  EXPECT_LT(distance(point, state_.world->exit_level_button),
+            distance(point, state_.world->variant_select.buttons.back()))
+      << "at " << point[0] << ", " << point[1];
+  EXPECT_FALSE(state_.info_panel->reading()) << "the note comes before the notices";
+
+  // The exit answers the note; the notices the solved visible stages brought cover the way out.
+  click(state_.world->exit_level_button);
+  settle();
+  EXPECT_TRUE(state_.done_overlays->contains(TutorialOverlay::FailDarkStage2));
+  EXPECT_FALSE(hint().has_value());
+  EXPECT_FALSE(state_.facility->viewing);
+  ASSERT_TRUE(state_.info_panel->reading());
+  read_notices();
+  ASSERT_GT(state_.level().unlocks->size(), 0U);
+  EXPECT_EQ(state_.level().scans_read, state_.level().unlocks->size());
+
+  // What was read stays read across the next quit; the exit then opens the facility.
+  start(saved_profile());
+  settle();
+  EXPECT_FALSE(hint().has_value());
+  EXPECT_FALSE(state_.info_panel->reading());
+  EXPECT_EQ(state_.level().scans_read, state_.level().unlocks->size());
+  click(state_.world->exit_level_button);
+  settle();
+  EXPECT_TRUE(state_.facility->viewing);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothWays, QuitWhileTheFailureHolds,
+                         testing::Values(QuitWay::save_and_quit, QuitWay::terminated),
+                         [](const testing::TestParamInfo<QuitWay>& param_info) {
+                           return param_info.param == QuitWay::save_and_quit
+                                      ? std::string("SaveAndQuit")
+                                      : std::string("Terminated");
+                         });
 
 }  // namespace
 }  // namespace tessarine::views::hud

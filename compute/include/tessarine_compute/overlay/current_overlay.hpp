@@ -17,6 +17,7 @@ struct CurrentOverlay {
   TutorialOverlay kind = TutorialOverlay::TypeHere;
   double since = 0.0;  // seconds since the process start instant
   std::string level_id;
+  bool restored = false;  // read from the save and not through a turn yet
 
   friend bool operator==(const CurrentOverlay&, const CurrentOverlay&) = default;
 };

@@ -39,6 +39,9 @@ enum class HintTarget : std::uint8_t {
   branch_selector,    // under the saved-solution bar, or under its open list
   exit_path,          // the first stage's exit, the arrow as tall as the climb to it
   hidden_exit,        // the exit of the stage the robot is in
+  // The last stage button's top centre once its stage has a run behind it; before (a note owed
+  // by a run that a quit or a reset ended), the exit-level button's.
+  last_stage_or_exit,
 };
 
 // How a message places its arrow and its text around the point it shows.

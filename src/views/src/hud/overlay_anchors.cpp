@@ -309,6 +309,9 @@ OverlayAnchors overlay_anchors(const compute::State& state, std::optional<Tutori
   const auto points_at = [&kind](compute::overlay::HintTarget target) {
     return kind && compute::overlay::tutorial_hint(*kind).points_at(target);
   };
+  const cw::Level& level = world.current();
+  const auto& last_stages = level.dark_stages.empty() ? level.stages : level.dark_stages;
+  in.last_stage_played = !last_stages.empty() && last_stages.back()->outcome.has_value();
   if (points_at(compute::overlay::HintTarget::exit_path)) {
     in.exit_path = exit_path(world.current(), in.camera);
   }

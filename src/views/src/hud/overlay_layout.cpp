@@ -462,6 +462,9 @@ class Placer {
       case HintTarget::last_stage:
         if (stages.empty()) return std::nullopt;
         return at(top_centre(stages.back().rect));
+      case HintTarget::last_stage_or_exit:
+        if (stages.empty() || !in_.last_stage_played) return at(top_centre(in_.exit_level_button));
+        return at(top_centre(stages.back().rect));
       case HintTarget::reference_close: {
         const auto [x, y] = top_centre(in_.reference_close);
         Anchor a = at({x, y - in_.reference_gap});

@@ -147,6 +147,7 @@ struct OverlayAnchors {
   compute::common::GlRect speed_slower{};
   compute::common::GlRect speed_faster{};
   std::span<const compute::common::Button> stages{};  // the stage buttons, left to right
+  bool last_stage_played = false;  // the last stage button's stage has an outcome
   compute::common::GlRect branch_bar{};
   float branch_bottom = 0;  // the selector's lowest edge: its bar's, or its open list's
   float panel_edge = 0;     // the code panel's right edge, a share of the window width
