@@ -124,7 +124,7 @@ Item joined(Item item) {
 }
 
 void expect_items(const OverlayPlan& plan, const std::vector<Item>& expected) {
-  ASSERT_EQ(plan.count, expected.size());
+  ASSERT_EQ(plan.shown().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const OverlayItem& got = plan.shown()[i];
     const Item& want = expected[i];
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OverlayAddLines, CarriesTheDoneMarks) {
   PlainLook plain;
   const OverlayPlan plan = plain.plan(K::AddSomeLines, landscape());
-  ASSERT_EQ(plan.count, 1U);
+  ASSERT_EQ(plan.shown().size(), 1U);
   EXPECT_EQ(plan.shown()[0].lines_done, (std::array<bool, 3>{true, false, false}));
 }
 
@@ -468,10 +468,10 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
     const MessageLook look =
         message_look(state, w, h, window.ui_scale, fonts.overlay.font_metrics(0));
     const OverlayPlan plan = overlay_plan(scene.kind, in, look, fonts.overlay, 1.0F, 1.0F);
-    ASSERT_GE(plan.count, 1U) << "the hint shows";
+    ASSERT_GE(plan.shown().size(), 1U) << "the hint shows";
     const std::vector<Seen> seen = placement_scenes::what_is_on_screen(state, w, h, fonts);
-    for (std::size_t i = 0; i < plan.count; ++i) {
-      const OverlayItem& item = plan.items[i];
+    for (std::size_t i = 0; i < plan.shown().size(); ++i) {
+      const OverlayItem& item = plan.shown()[i];
       SCOPED_TRACE(item.english);
       EXPECT_TRUE(item.clear);
       const auto keeps_clear_of = [&](const compute::common::PixelRect& r,
@@ -488,8 +488,8 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
       }
       // The messages before it on screen.
       for (std::size_t j = 0; j < i; ++j) {
-        keeps_clear_of(plan.items[j].text_box, "the text of another message");
-        keeps_clear_of(plan.items[j].arrow_box, "the arrow of another message");
+        keeps_clear_of(plan.shown()[j].text_box, "the text of another message");
+        keeps_clear_of(plan.shown()[j].arrow_box, "the arrow of another message");
       }
       // The open reference, unless it points into it.
       for (const KeepClear& k : in.keep_clear) {
@@ -614,8 +614,8 @@ TEST(OverlayOnScreen, TheEvaluationArrowPointsAtTheHighlightedRow) {
         scene.kind, overlay_anchors(state, scene.kind, w, h, window.ui_scale, fonts.measurers()),
         message_look(state, w, h, window.ui_scale, fonts.overlay.font_metrics(0)), fonts.overlay,
         1.0F, 1.0F);
-    ASSERT_GE(plan.count, 1U);
-    const OverlayItem& arrow = plan.items[0];
+    ASSERT_GE(plan.shown().size(), 1U);
+    const OverlayItem& arrow = plan.shown()[0];
     const float middle = (arrow.arrow_box.top + arrow.arrow_box.bottom) / 2;
     EXPECT_GE(middle, row.top) << "arrow " << describe(arrow.arrow_box) << " row " << describe(row);
     EXPECT_LE(middle, row.bottom) << "arrow " << describe(arrow.arrow_box) << " row "
@@ -631,7 +631,7 @@ TEST(OverlayOnScreen, ATextTooWideForItsRoomWrapsIntoEvenLines) {
   const OverlayAnchors in = overlay_anchors(state, scene.kind, 1920, 1080, 0.8F, fonts.measurers());
   const MessageLook look = message_look(state, 1920, 1080, 0.8F, fonts.overlay.font_metrics(0));
   const OverlayPlan plan = overlay_plan(scene.kind, in, look, fonts.overlay, 1.0F, 1.0F);
-  ASSERT_EQ(plan.count, 1U);
+  ASSERT_EQ(plan.shown().size(), 1U);
   const OverlayItem& item = plan.shown()[0];
   std::string scratch;
   const auto layout =

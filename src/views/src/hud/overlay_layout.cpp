@@ -1072,8 +1072,8 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
                            .join_lines = join,
                            .lines_done = in.lines_done,
                            .alpha = i == 0 ? alpha : second_alpha};
-    OverlayItem& placed = plan.items[plan.count++];
-    placed = placer.place(item, *anchor, message.target, k_unbounded);
+    const OverlayItem placed = placer.place(item, *anchor, message.target, k_unbounded);
+    plan.push(placed);
     // The next message keeps clear of this one.
     placer.avoid(placed.text_box);
     placer.avoid(placed.arrow_box);
@@ -1099,7 +1099,7 @@ OverlayPlan coding_hint_plan(std::string_view english, const OverlayAnchors& in,
                          .words = message.words,
                          .alpha = 1.0F};
   const float width = std::max(0.5F * in.width - anchor->x, k_coding_hint_least_width);
-  plan.items[plan.count++] = placer.place(item, *anchor, message.target, width);
+  plan.push(placer.place(item, *anchor, message.target, width));
   return plan;
 }
 
