@@ -2,10 +2,12 @@
 // alpha, and the cases that hide or change it (a screen in front, no code area, the open
 // reference, too few stages, a portrait window, the open branch list), on plain anchors. Then
 // every hint on the level and screen it shows on, laid out by the game for three 16:9 window
-// sizes and a 5:4 one at three UI scales and measured in the game's fonts: neither arrow nor text
-// lies over the level title, the results or their graphs, the code lines in view, the function
-// summaries, the open reference or its page's text, another message, or a control it does not
-// point at (the run and step buttons, the world's reset icon or cog, the editor's edge); a
+// sizes, a wide one and a 5:4 one at up to three UI scales and measured in the game's fonts:
+// neither arrow nor text lies over the level title, the results or their graphs, the code lines
+// in view, the function summaries, the open reference or its page's text, another message, or a
+// control it does not point at (the run and step buttons, the world's reset icon or cog, the
+// editor's edge); no text lies on the robot, the probe, the start or the exit of the stage
+// shown at the smallest UI scale; a
 // section's name keeps its numeral; a text stays within a few handwriting sizes of its arrow;
 // the stepping lesson points at the highlighted row; and a text too wide for its room wraps into
 // even lines.
@@ -495,6 +497,15 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
       for (const KeepClear& k : in.keep_clear) {
         if (k.what == ClearOf::open_panel && !may_cover(item.target, k)) {
           keeps_clear_of(k.rect, "the open reference");
+        }
+      }
+      // What the player watches on the play field: the robot, the probe, the start and the
+      // exit of the stage shown. The arrow may cross them to what it points at. Held at the
+      // smallest UI scale: larger, some texts find no room beside them near their arrows.
+      if (window.ui_scale < 1.0F) {
+        for (const compute::common::PixelRect& r : field_boxes(state, w, h)) {
+          EXPECT_FALSE(overlaps(item.text_box, r))
+              << "text " << describe(item.text_box) << " over the play field " << describe(r);
         }
       }
       // Every word whole: none wider than the wrap lost glyphs to the bounds.

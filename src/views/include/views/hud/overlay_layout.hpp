@@ -93,7 +93,9 @@ enum class ClearOf : std::uint8_t {
                // their graphs, the code, the function summaries, the branch list, the open page's
                // text, the other messages on screen)
   open_panel,  // the open reference, except for the messages that point into it
-  control      // a control: kept clear of by every message but those that point at it
+  control,     // a control: kept clear of by every message but those that point at it
+  field        // what the player watches on the play field (the robot, the probe, the stage's
+               // tiles): kept clear of by every text; an arrow may cross it to what it shows
 };
 
 // The controls messages keep clear of unless they point at them.
