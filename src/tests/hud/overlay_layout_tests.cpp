@@ -45,6 +45,7 @@ namespace tessarine::views::hud {
 namespace {
 
 namespace font = compute::font;
+namespace cw = compute::world;
 using K = TutorialOverlay;
 using P = MessagePrimitive;
 using W = MessageWords;
@@ -382,6 +383,11 @@ const std::vector<Scene> k_scenes{
     {"exit_level", K::ExitLevel, "9ea0", Program::kept, Face::results},
     {"use_pips", K::UsePips, "24ee"},
     {"one_code_many_pips", K::OneCodeManyPips, "24ee"},
+    // The second stage shown while the robot stands on the first.
+    {"use_pips_second_stage", K::UsePips, "24ee", Program::starting, Face::live, false, 0, false,
+     Play::none, false, 1},
+    {"one_code_many_pips_second_stage", K::OneCodeManyPips, "24ee", Program::starting, Face::live,
+     false, 0, false, Play::none, false, 1},
     {"solve_first_stage", K::SolveFirstStage, "24ee", Program::kept},
     {"solve_all_stages", K::SolveAllStages, "24ee", Program::kept},
     {"code_reference", K::CodeReference, "c434"},
@@ -503,9 +509,26 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
       // exit of the stage shown. The arrow may cross them to what it points at. Held at the
       // smallest UI scale: larger, some texts find no room beside them near their arrows.
       if (window.ui_scale < 1.0F) {
-        for (const compute::common::PixelRect& r : field_boxes(state, w, h)) {
+        const std::vector<compute::common::PixelRect> field = field_boxes(state, w, h);
+        for (const compute::common::PixelRect& r : field) {
           EXPECT_FALSE(overlaps(item.text_box, r))
               << "text " << describe(item.text_box) << " over the play field " << describe(r);
+        }
+        // The start of the stage shown is among them, whichever stage the robot is on.
+        const cw::Level& level = state.world->current();
+        const std::size_t shown = cw::Zoomer::stage_under_view(level, state.camera_y);
+        if (!state.screens_in_front().world_screen_hidden() && !scene.reference_open &&
+            shown < level.stages.size() && level.stages[shown]) {
+          const cw::LevelStage& stage = *level.stages[shown];
+          const cw::TriangleTile& start = stage.tiles->at(stage.bot_initial.pos);
+          const auto [sx, sy] = camera_window_point(
+              in.camera,
+              static_cast<float>(start.pos.x) * cw::k_tile_width + start.level_offset.x,
+              static_cast<float>(start.pos.y) * cw::k_tile_height + start.level_offset.y);
+          EXPECT_TRUE(std::ranges::any_of(field, [&](const compute::common::PixelRect& r) {
+            return sx >= r.left && sx <= r.right && sy >= r.top && sy <= r.bottom;
+          })) << "the start of stage " << shown + 1 << " at " << sx << ", " << sy
+              << " is kept clear of";
         }
       }
       // Every word whole: none wider than the wrap lost glyphs to the bounds.

@@ -95,6 +95,7 @@ struct Scene {
   bool summaries = false;  // the score service's summaries arrived: the results draw graphs
   Play play = Play::none;
   bool five_four = false;  // held in the 5:4 windows only
+  std::size_t stage = 0;   // the stage the camera shows, as a click on its button focuses it
 };
 
 // The game's fonts, measured as the views measure them.
@@ -192,6 +193,9 @@ inline void finish_scene(compute::State& state, const Scene& scene) {
     summaries->solution = histogram(6, 2);
     summaries->run = histogram(20, 10);
     state.world->set_stat_summary(level.id.view(), cw::StatSummaryReceived{summaries});
+  }
+  if (scene.stage != 0) {
+    state.set_camera(cw::focus_view(state.camera_view(), level, scene.stage));
   }
   if (scene.reference_open) {
     state.reference->toggle(compute::ReferenceTab::CodeReference);

@@ -20,6 +20,7 @@
 #include "views/hud/screen_flags.hpp"
 #include "views/hud/stats_texts.hpp"
 #include "views/world/sprite_frames.hpp"
+#include "views/world/tile_rules.hpp"
 
 namespace tessarine::views::hud {
 namespace {
@@ -103,7 +104,11 @@ std::vector<compute::common::PixelRect> field_boxes(const compute::State& state,
     if (r.right > r.left && r.bottom > r.top) boxes.push_back(r);
   };
   const cw::Level& level = state.world->current();
-  if (const cw::SharedStage& stage = level.bot.level; stage && stage->tiles) {
+  // The stages in view, whichever the robot walks on, as the world's tiles pick them to draw.
+  const world::WorldRect seen = world::visible_world(width, height, state.camera_x, state.camera_y,
+                                                     state.zoom, state.code_panel_edge);
+  for (const cw::SharedStage& stage : level.stages) {
+    if (!stage || !stage->tiles || !world::stage_visible(cw::stage_bounds(*stage), seen)) continue;
     namespace tk = cw::tile_kind;
     // The start and the exits, each exit with its glow.
     for (const auto& [pos, tile] : *stage->tiles) {

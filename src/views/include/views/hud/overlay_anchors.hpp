@@ -33,8 +33,8 @@ struct KeepClearMeasurers {
                                                         const KeepClearMeasurers& measurers);
 
 // Where the play field the player watches shows in a `width` x `height` window, in window
-// pixels: the stage shown, each run of neighbouring tiles of a row as one box and each exit
-// with its glow, the robot and the probe. None while the reference or a full screen covers it.
+// pixels: the start and each exit with its glow of every stage in view, whichever the robot is
+// on, the robot and the probe. None while the reference or a full screen covers it.
 [[nodiscard]] std::vector<compute::common::PixelRect> field_boxes(const compute::State& state,
                                                                   float width, float height);
 
