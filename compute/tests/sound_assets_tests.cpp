@@ -292,14 +292,30 @@ LevelRise steepest_rise(const Native& track) {
 // plays: the share of its energy from 2 to 6 kHz, where small speakers and ears carry percussion
 // and melody; the balance of the tune (theme, leads and chords, 500 Hz to 3 kHz) against the bass
 // (40 to 250 Hz), which small speakers lose most of; and its brightness as a listener hears it,
-// the power-weighted centroid (the sum of power times frequency over the sum of power).
+// the power-weighted centroid (the sum of power times frequency over the sum of power). The same
+// balance over every 20 s stretch, one starting at every window round the loop, gives the
+// weakest stretch: the quiet sections and the seam, where a mix may sink to its pad and bass
+// while the whole still leads with its tune.
+struct Stretch {
+  double tune_over_bass_db = 0.0;
+  double at_s = 0.0;
+};
+constexpr double k_stretch_s = 20.0;
+
 struct Colour {
   double presence_share = 0.0;
   double low_share = 0.0;  // below 250 Hz
   double tune_over_bass_db = 0.0;
   double centroid_hz = 0.0;
+  Stretch weakest;
 };
 
+double balance_db(double tune, double bass) {
+  return 10.0 * std::log10(std::max(tune, 1e-30) / std::max(bass, 1e-30));
+}
+
+// `track` holds at least `k_stretch_s` past the loop's end, so that the stretches that start
+// near it run on into the loop's start as the game plays it.
 Colour colour_of(const Native& track) {
   constexpr std::size_t k_size = 2048;
   std::vector<double> window(k_size);
@@ -310,18 +326,26 @@ Colour colour_of(const Native& track) {
   const double bin_hz = track.rate / static_cast<double>(k_size);
   std::vector<std::complex<double>> frame(k_size);
   std::vector<double> power(k_size / 2, 0.0);
-  for (std::size_t start = 0; start + k_size <= track.frames; start += k_size) {
+  // Each window's tune and bass, past the loop's end too.
+  std::vector<std::pair<double, double>> bands;
+  for (std::size_t start = 0; start + k_size <= track.left.size(); start += k_size) {
     // Both channels in one transform: the left as its real part, the right as its imaginary.
     for (std::size_t i = 0; i < k_size; ++i) {
       frame[i] = {track.left[start + i] * window[i], track.right[start + i] * window[i]};
     }
     fft(frame);
+    const bool in_loop = start + k_size <= track.frames;
+    auto& [window_tune, window_bass] = bands.emplace_back(0.0, 0.0);
     for (std::size_t bin = 1; bin < k_size / 2; ++bin) {
       const std::complex<double> z = frame[bin];
       const std::complex<double> mirrored = std::conj(frame[k_size - bin]);
       const std::complex<double> left = 0.5 * (z + mirrored);
       const std::complex<double> right = std::complex<double>(0.0, -0.5) * (z - mirrored);
-      power[bin] += std::norm(left) + std::norm(right);
+      const double p = std::norm(left) + std::norm(right);
+      if (in_loop) power[bin] += p;
+      const double hz = static_cast<double>(bin) * bin_hz;
+      if (hz >= 40.0 && hz < 250.0) window_bass += p;
+      if (hz >= 500.0 && hz < 3000.0) window_tune += p;
     }
   }
   double total = 0.0;
@@ -343,8 +367,27 @@ Colour colour_of(const Native& track) {
   Colour colour;
   colour.presence_share = presence / std::max(total, 1e-30);
   colour.low_share = low / std::max(total, 1e-30);
-  colour.tune_over_bass_db = 10.0 * std::log10(std::max(tune, 1e-30) / std::max(bass, 1e-30));
+  colour.tune_over_bass_db = balance_db(tune, bass);
   colour.centroid_hz = weighted / std::max(total, 1e-30);
+  const auto per_stretch =
+      static_cast<std::size_t>(std::lround(k_stretch_s * track.rate / static_cast<double>(k_size)));
+  EXPECT_GE(bands.size(), track.frames / k_size + per_stretch);
+  double stretch_tune = 0.0;
+  double stretch_bass = 0.0;
+  colour.weakest.tune_over_bass_db = 1000.0;
+  for (std::size_t w = 0; w < bands.size(); ++w) {
+    stretch_tune += bands[w].first;
+    stretch_bass += bands[w].second;
+    if (w < per_stretch - 1) continue;
+    const std::size_t first = w + 1 - per_stretch;
+    if (first * k_size >= track.frames) break;
+    const double db = balance_db(stretch_tune, stretch_bass);
+    if (db < colour.weakest.tune_over_bass_db) {
+      colour.weakest = {db, static_cast<double>(first * k_size) / track.rate};
+    }
+    stretch_tune -= bands[first].first;
+    stretch_bass -= bands[first].second;
+  }
   return colour;
 }
 
@@ -391,7 +434,8 @@ struct TrackFigures {
 const TrackFigures& figures_of(std::uint8_t code) {
   static std::map<std::uint8_t, TrackFigures> measured;
   if (const auto found = measured.find(code); found != measured.end()) return found->second;
-  const Native track = decode_native(music_track_bytes(code), k_short_term_s + k_rise_span_s);
+  const Native track = decode_native(music_track_bytes(code),
+                                     std::max(k_short_term_s + k_rise_span_s, k_stretch_s + 1.0));
   return measured[code] = {steepest_rise(track), colour_of(track)};
 }
 
@@ -451,8 +495,10 @@ TEST_P(MusicPair, TracksKeepTheirLoudnessAndMoveInIt) {
     const Native track = decode_native(music_track_bytes(target.code), 0.0);
     const platform::loudness::KWeighted weighted = meter(track);
     EXPECT_NEAR(weighted.integrated(), target.lufs, 1.0) << int{target.code};
-    // Quiet passages and loud ones, not one level throughout.
+    // Quiet passages and loud ones, not one level throughout; but the quiet ones not so far
+    // under the loud ones that, at a volume set for the tune, they sink under the game's cues.
     EXPECT_GT(weighted.range(), 6.0) << int{target.code};
+    EXPECT_LE(weighted.range(), 11.0) << int{target.code};
   }
 }
 
@@ -497,6 +543,21 @@ TEST_P(MusicPair, TheTuneLeadsTheBass) {
     EXPECT_GE(colour.tune_over_bass_db, 0.0)
         << "track " << int{code} << ": 0.5-3 kHz against 40-250 Hz " << colour.tune_over_bass_db
         << " dB";
+  }
+}
+
+// Nor does any stretch of it sink to its pad and bass: every 20 s, the bridge and the seam
+// (the loop's last seconds followed by its first, as the game plays them round) included, keeps
+// a voice above the bass.
+TEST_P(MusicPair, EveryStretchKeepsAVoiceAboveTheBass) {
+  const auto full = static_cast<std::uint8_t>(GetParam());
+  for (const std::uint8_t code : {full, static_cast<std::uint8_t>(full + 1)}) {
+    const Stretch weakest = figures_of(code).colour.weakest;
+    RecordProperty("weakest_stretch_db_" + std::to_string(code),
+                   std::to_string(weakest.tune_over_bass_db));
+    EXPECT_GE(weakest.tune_over_bass_db, 0.0)
+        << "track " << int{code} << ": the 20 s from " << weakest.at_s
+        << " s, 0.5-3 kHz against 40-250 Hz " << weakest.tune_over_bass_db << " dB";
   }
 }
 

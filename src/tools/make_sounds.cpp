@@ -36,7 +36,7 @@ namespace {
 // Encoder quality (-0.1 to 1): the full tracks keep more detail than the thinned ones, whose
 // highs are rolled off; cues are short and keep the most.
 constexpr float k_full_quality = 0.2F;
-constexpr float k_thin_quality = 0.1F;
+constexpr float k_thin_quality = 0.07F;
 constexpr float k_cue_quality = 0.4F;
 
 // Stream serials: fixed, one per stream, so every rebuild writes the same pages.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace tessarine::tools::sounds {
@@ -149,6 +150,51 @@ std::vector<LevelMark> with_phrase_swells(const std::vector<LevelMark>& marks, d
   }
   std::ranges::stable_sort(out, {}, &LevelMark::beat);
   return out;
+}
+
+// The notes of `line` that start before `beats`, the last cut to end there.
+std::vector<ScoreNote> head_of(const std::vector<ScoreNote>& line, double beats) {
+  std::vector<ScoreNote> head;
+  for (const ScoreNote& note : line) {
+    if (note.beat >= beats - 1e-9) break;
+    head.push_back(note);
+    head.back().beats = std::min(note.beats, beats - note.beat);
+  }
+  return head;
+}
+
+// `line` at `factor` times its note lengths, from its start: the theme slowed into a song.
+std::vector<ScoreNote> augmented(std::vector<ScoreNote> line, double factor) {
+  for (ScoreNote& note : line) {
+    note.beat *= factor;
+    note.beats *= factor;
+  }
+  return line;
+}
+
+// `line` carried over other chords, its contour kept: a note on the bar's first or third beat,
+// or one held a beat and a half or more, moves to the nearest tone of its chord, any other to the
+// nearest tone of the scale over it (the lower one of two as near).
+std::vector<ScoreNote> fitted(std::vector<ScoreNote> line, const std::vector<ChordSpan>& chords,
+                              int beats_per_bar, int tonic, bool minor) {
+  const std::vector<int> scale = scale_of(tonic, minor);
+  for (ScoreNote& note : line) {
+    const ChordSpan& span = chord_at(chords, note.beat);
+    const double in_bar = std::fmod(note.beat - chords.front().beat, beats_per_bar);
+    const bool strong = std::abs(std::fmod(in_bar, 2.0)) < 1e-9 || note.beats >= 1.5;
+    const std::vector<int> pcs = strong ? span.chord.pitch_classes : scale_over(scale, span.chord);
+    for (int distance = 0; distance < 12; ++distance) {
+      if (holds(pcs, note.note - distance)) {
+        note.note -= distance;
+        break;
+      }
+      if (holds(pcs, note.note + distance)) {
+        note.note += distance;
+        break;
+      }
+    }
+  }
+  return line;
 }
 
 void play_groove(Arrangement& arrangement, const std::vector<DrumPart>& groove, double from_beat,
@@ -318,12 +364,21 @@ Mixes play_form(const Form& form, const Band& band, double full_lufs, double thi
   for (const Section s : {opening, statement, development, bridge, recall, ending}) {
     play_held(a, slice(s), band.pad_part, pad, band.pad_velocity);
   }
-  // The bass holds whole bars where the music rests, and walks its pattern elsewhere.
+  // The bass holds whole bars where the music rests (the opening, the bridge, and the ending's
+  // second half, which thins out into the opening), and walks its pattern elsewhere.
   const std::vector<BassStep> held{{0.0, 4.0, 0, 1.0F}};
-  for (const Section s : {opening, statement, development, bridge, recall, ending}) {
-    const bool rests = s == opening || s == bridge;
-    play_bass(a, slice(s), band.bass_part, rests ? held : band.bass_pattern,
-              rests ? 4.0 : band.bass_pattern_beats, band.bass_low, rests ? 0.6F : 0.85F,
+  const std::array<std::pair<double, double>, 4> walks{{{from(statement), to(statement)},
+                                                        {from(development), to(development)},
+                                                        {from(recall), to(recall)},
+                                                        {from(ending), ending_half}}};
+  for (const auto& [begin, end] : walks) {
+    play_bass(a, chords_between(chords, begin, end), band.bass_part, band.bass_pattern,
+              band.bass_pattern_beats, band.bass_low, 0.85F, band.bass_brightness);
+  }
+  for (const auto& [begin, end] : {std::pair{from(opening), to(opening)},
+                                   {from(bridge), to(bridge)},
+                                   {ending_half, to(ending)}}) {
+    play_bass(a, chords_between(chords, begin, end), band.bass_part, held, 4.0, band.bass_low, 0.6F,
               band.bass_brightness);
   }
   for (const Section s : {opening, statement, development, recall}) {
@@ -368,7 +423,15 @@ Mixes play_form(const Form& form, const Band& band, double full_lufs, double thi
                          band.lead_style, form.seed ^ 0xDE7E'10BEULL),
             tune(band.lead_part, band.thin_tune), band.lead, 0.85F);
 
-  // The bridge: a few long notes over the held chords.
+  // The bridge: the development's lead sings the theme's opening at half its pace over the
+  // bridge's chords, and a breath before the return, while the bridge's voice rings a few long
+  // notes above it.
+  const double bridge_beats = to(bridge) - from(bridge);
+  const double song_beats = bridge_beats - k_beats_per_bar;
+  play_line(a,
+            fitted(moved(augmented(head_of(form.theme, song_beats / 2.0), 2.0), from(bridge)),
+                   slice(bridge), k_beats_per_bar, form.tonic, form.minor),
+            tune(band.lead_part, band.thin_tune), band.lead, 0.75F);
   play_line(a,
             compose_line(chords, from(bridge), to(bridge), k_beats_per_bar, band.bridge_style,
                          form.seed ^ 0xB21D'6E00ULL),
@@ -382,11 +445,18 @@ Mixes play_form(const Form& form, const Band& band, double full_lufs, double thi
   play_line(a, diatonic_shift(recalled, -2, form.tonic, form.minor), melodic(band.counter_part),
             band.counter, 0.6F, band.counter_transpose);
 
-  // The ending: the bridge's voice once more, softly, over the first half.
-  play_line(a,
-            compose_line(chords, from(ending), ending_half, k_beats_per_bar, band.bridge_style,
-                         form.seed ^ 0xE4D1'4600ULL),
-            scaled(tune(band.bridge_part, band.thin_tune), 0.8F), band.bridge, 0.55F);
+  // The ending, through to the loop's end, and on over the opening: the bridge's voice once
+  // more, softly, and the development's lead singing its line a third below, so that the seam is
+  // a soft duet above the bass, not a stretch of pad and bass.
+  const Part seam_bells = scaled(tune(band.bridge_part, band.thin_tune), 0.8F);
+  const Part seam_lead = scaled(tune(band.lead_part, band.thin_tune), 0.8F);
+  for (const auto& [begin, end, salt] : {std::tuple{from(ending), to(ending), 0xE4D1'4600ULL},
+                                         std::tuple{from(opening), to(opening), 0x09E4'1460ULL}}) {
+    const std::vector<ScoreNote> line =
+        compose_line(chords, begin, end, k_beats_per_bar, band.bridge_style, form.seed ^ salt);
+    play_line(a, line, seam_bells, band.bridge, 0.55F);
+    play_line(a, diatonic_shift(line, -2, form.tonic, form.minor), seam_lead, band.lead, 0.6F);
+  }
 
   play_groove(a, band.light_groove, from(statement), to(statement), 1.0F);
   play_groove(a, band.full_groove, from(development), to(development), 1.0F);

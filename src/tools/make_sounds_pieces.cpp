@@ -55,7 +55,7 @@ const PadTone k_violin{2600.0, 0.12, 0.45, 4.0, 0.15, 16.0};
 const PadTone k_cello{1400.0, 0.15, 0.5, 4.0, 0.15, 12.0};
 const PadTone k_saw_lead{2600.0, 0.015, 0.25, 5.0, 0.45};
 const PadTone k_synth_pluck{4800.0, 0.004, 0.12, 4.0, 0.5};
-const PadTone k_horn{900.0, 0.08, 0.4, 3.0, 0.1, 6.0};
+const PadTone k_horn{1100.0, 0.08, 0.4, 3.0, 0.1, 6.0};
 const ReedTone k_flute{0.1, 0.15, 0.08, 0.3, 14.0};
 const ReedTone k_clarinet{0.05, 0.85, 0.05, 0.2, 10.0};
 const OrganTone k_organ{{0.8, 0.8, 0.5, 0.4}, 0.04, 0.35, 0.8};  // reedy, upper drawbars out
@@ -270,12 +270,12 @@ TrackPair level_pensive() {
   band.pad = held(k_dark_strings);
   band.pad_part = {0.4F, 0.46F, 0.55F};
   band.pad_velocity = 0.85F;
-  band.pad_low = 52;
-  band.pad_high = 72;
+  band.pad_low = 55;
+  band.pad_high = 74;
   band.bass_pattern = {{0.0, 2.5, 0, 1.0F}, {2.5, 1.5, 7, 0.7F}};
   band.bass_low = 33;
   band.bass_brightness = 0.25;
-  band.bass_part = {0.163F, 0.154F, 0.08F};
+  band.bass_part = {0.145F, 0.137F, 0.08F};
   band.arp = pluck(k_soft_harp);
   band.arp_part = {0.8F, 1.4F, 0.5F};
   band.arp_step_beats = 0.5;
@@ -287,8 +287,7 @@ TrackPair level_pensive() {
   band.theme_double_part = {0.5F, 0.0F, 0.6F};
   band.theme_double_transpose = -12;
   band.counter = held(k_cello);
-  band.counter_part = {0.73F, 0.0F, 0.5F};
-  band.counter_transpose = -12;
+  band.counter_part = {0.6F, 0.0F, 0.5F};
   band.lead = held(k_violin);
   band.lead_part = {0.95F, 0.0F, 0.5F};
   band.lead_style = {66, 84, k_a, true, {"2 2", "1.5 0.5 2", "2 1 1", "3 1"}, 4};
@@ -300,6 +299,7 @@ TrackPair level_pensive() {
                       {Drum::Brush, "--------x-------", 4, 0.8F, 0.4F, 0.7F, -0.2F},
                       {Drum::Kick, "o---------------", 4, 0.25F, 0.05F, 0.7F, 0.0F}};
   band.reverb = {0.9, 0.7, 1.0, 0.03};
+  band.thin_tune = 0.95F;
   auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
@@ -347,7 +347,7 @@ TrackPair level_driving() {
   band.bass_pattern_beats = 2.0;
   band.bass_low = 40;
   band.bass_brightness = 0.7;
-  band.bass_part = {0.121F, 0.118F, 0.04F};
+  band.bass_part = {0.108F, 0.118F, 0.04F};
   band.arp = held(k_synth_pluck);
   band.arp_part = {0.48F, 1.2F, 0.3F};
   band.arp_step_beats = 0.25;
@@ -367,7 +367,7 @@ TrackPair level_driving() {
   band.bridge = bell(k_glass_bell, -0.2F);
   band.bridge_part = {0.383F, 0.0F, 0.7F};
   band.bridge_style = {71, 88, k_e, true, {"4", "2 2", "3 1"}, 4};
-  band.light_groove = {{Drum::Kick, "x-------x-------", 4, 0.28F, 0.05F, 0.85F, 0.0F},
+  band.light_groove = {{Drum::Kick, "x-------x-------", 4, 0.24F, 0.05F, 0.85F, 0.0F},
                        {Drum::Hat, "x.o.x.o.x.o.x.o.", 4, 0.7F, 0.12F, 0.8F, -0.3F}};
   band.full_groove = {{Drum::Kick, "x-----o-x-------", 4, 0.35F, 0.05F, 0.9F, 0.0F},
                       {Drum::Snare, "----x-------x---", 4, 0.75F, 0.25F, 0.85F, 0.1F},
@@ -412,8 +412,8 @@ TrackPair level_tense() {
   band.pad = organ(k_organ);
   band.pad_part = {0.247F, 0.39F, 0.4F};
   band.pad_velocity = 0.7F;
-  band.pad_low = 51;
-  band.pad_high = 71;
+  band.pad_low = 54;
+  band.pad_high = 73;
   band.bass_pattern = {{0.0, 1.5, 0, 1.0F}, {1.5, 1.0, 0, 0.6F}, {2.5, 1.5, 7, 0.8F}};
   band.bass_low = 36;
   band.bass_brightness = 0.4;
@@ -432,8 +432,8 @@ TrackPair level_tense() {
   band.counter_part = {0.245F, 0.0F, 0.5F};
   band.counter_transpose = -12;
   band.lead = held(k_horn);
-  band.lead_part = {0.808F, 0.0F, 0.5F};
-  band.lead_style = {55, 72, k_c, true, {"2 2", "1.5 0.5 2", "1 1 2", "3 1"}, 4};
+  band.lead_part = {1.0F, 0.0F, 0.5F};
+  band.lead_style = {58, 75, k_c, true, {"2 2", "1.5 0.5 2", "1 1 2", "3 1"}, 4};
   band.bridge = bell(k_glass_bell, 0.3F);
   band.bridge_part = {0.568F, 0.0F, 0.8F};
   band.bridge_style = {72, 87, k_c, true, {"4", "2 2", "3 1"}, 4};

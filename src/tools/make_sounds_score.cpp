@@ -200,7 +200,7 @@ namespace {
 constexpr std::size_t k_dynamics_block = 64;
 // The thinned mix plays under menus and messages, where a quiet passage would sink out of hearing:
 // it follows the swells by this much of their depth.
-constexpr float k_thin_follow = 0.8F;
+constexpr float k_thin_follow = 0.9F;
 
 }  // namespace
 

@@ -516,8 +516,8 @@ TEST(GlInfoScene, TheCloseMessagesArrowShowsInTheButtonBar) {
   const hud::OverlayPlan plan = hud::overlay_plan(
       kind, hud::overlay_anchors(state, kind, w, h, state.ui_scale, measurers),
       hud::message_look(state, w, h, state.ui_scale, overlay.font_metrics(0)), overlay, 1.0F, 1.0F);
-  ASSERT_EQ(plan.count, 2U);
-  const hud::OverlayItem& close = plan.items[1];
+  ASSERT_EQ(plan.shown().size(), 2U);
+  const hud::OverlayItem& close = plan.shown()[1];
   ASSERT_EQ(close.target, compute::overlay::HintTarget::reference_close);
   const auto& style = state.reference->style();
   const float bar_top =

@@ -213,7 +213,7 @@ TEST_F(HudViews, ANewLessonWaitsForTheFadingOneItWouldLieOn) {
     OverlayView overlay(graphics_);
     (void)draws(overlay, state.snapshot(), 5.0);
     const OverlayPlan fading = overlay.guidance();
-    ASSERT_GT(fading.count, 0U);
+    ASSERT_GT(fading.shown().size(), 0U);
 
     // The new lesson is first drawn a little after the compute side made it current.
     state.overlay =
@@ -222,8 +222,8 @@ TEST_F(HudViews, ANewLessonWaitsForTheFadingOneItWouldLieOn) {
     ASSERT_EQ(overlay.fading().size(), 1U);
     const OverlayPlan incoming = overlay.guidance();
     std::array<bool, 2> waits{};
-    for (std::size_t i = 0; i < incoming.count; ++i)
-      waits.at(i) = lies_on(incoming.items.at(i), fading);
+    for (std::size_t i = 0; i < incoming.shown().size(); ++i)
+      waits.at(i) = lies_on(incoming.shown()[i], fading);
     ASSERT_EQ(static_cast<std::size_t>(std::ranges::count(waits, true)), c.waiting);
     const std::vector<compute::common::PixelRect> kept_clear =
         guidance_boxes(state.snapshot(), 1920, 1080, graphics_.ui_scale, hand, measurers);
@@ -238,16 +238,16 @@ TEST_F(HudViews, ANewLessonWaitsForTheFadingOneItWouldLieOn) {
     for (const auto& f : frames) {
       SCOPED_TRACE(f.now);
       (void)draws(overlay, state.snapshot(), f.now);
-      ASSERT_EQ(overlay.guidance().count, incoming.count);
-      for (std::size_t i = 0; i < incoming.count; ++i) {
-        EXPECT_NEAR(overlay.guidance().items.at(i).alpha, waits.at(i) ? f.waiting : f.apart, 0.01F);
+      ASSERT_EQ(overlay.guidance().shown().size(), incoming.shown().size());
+      for (std::size_t i = 0; i < incoming.shown().size(); ++i) {
+        EXPECT_NEAR(overlay.guidance().shown()[i].alpha, waits.at(i) ? f.waiting : f.apart, 0.01F);
       }
     }
     EXPECT_TRUE(overlay.fading().empty());
     // A waiting message is kept clear of as well, and shows where it waited: nothing moves.
-    for (std::size_t i = 0; i < incoming.count; ++i) {
-      const OverlayItem& shown = overlay.guidance().items.at(i);
-      EXPECT_EQ(shown.text_box, incoming.items.at(i).text_box);
+    for (std::size_t i = 0; i < incoming.shown().size(); ++i) {
+      const OverlayItem& shown = overlay.guidance().shown()[i];
+      EXPECT_EQ(shown.text_box, incoming.shown()[i].text_box);
       EXPECT_NE(std::ranges::find(kept_clear, shown.text_box), kept_clear.end());
       EXPECT_NE(std::ranges::find(kept_clear, shown.arrow_box), kept_clear.end());
     }

@@ -2,10 +2,12 @@
 // alpha, and the cases that hide or change it (a screen in front, no code area, the open
 // reference, too few stages, a portrait window, the open branch list), on plain anchors. Then
 // every hint on the level and screen it shows on, laid out by the game for three 16:9 window
-// sizes and a 5:4 one at three UI scales and measured in the game's fonts: neither arrow nor text
-// lies over the level title, the results or their graphs, the code lines in view, the function
-// summaries, the open reference or its page's text, another message, or a control it does not
-// point at (the run and step buttons, the world's reset icon or cog, the editor's edge); a
+// sizes, a wide one and a 5:4 one at up to three UI scales and measured in the game's fonts:
+// neither arrow nor text lies over the level title, the results or their graphs, the code lines
+// in view, the function summaries, the open reference or its page's text, another message, or a
+// control it does not point at (the run and step buttons, the world's reset icon or cog, the
+// editor's edge); no text lies on the robot, the probe, the start or the exit of the stage
+// shown at the smallest UI scale; a
 // section's name keeps its numeral; a text stays within a few handwriting sizes of its arrow;
 // the stepping lesson points at the highlighted row; and a text too wide for its room wraps into
 // even lines.
@@ -43,6 +45,7 @@ namespace tessarine::views::hud {
 namespace {
 
 namespace font = compute::font;
+namespace cw = compute::world;
 using K = TutorialOverlay;
 using P = MessagePrimitive;
 using W = MessageWords;
@@ -124,7 +127,7 @@ Item joined(Item item) {
 }
 
 void expect_items(const OverlayPlan& plan, const std::vector<Item>& expected) {
-  ASSERT_EQ(plan.count, expected.size());
+  ASSERT_EQ(plan.shown().size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const OverlayItem& got = plan.shown()[i];
     const Item& want = expected[i];
@@ -300,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(OverlayAddLines, CarriesTheDoneMarks) {
   PlainLook plain;
   const OverlayPlan plan = plain.plan(K::AddSomeLines, landscape());
-  ASSERT_EQ(plan.count, 1U);
+  ASSERT_EQ(plan.shown().size(), 1U);
   EXPECT_EQ(plan.shown()[0].lines_done, (std::array<bool, 3>{true, false, false}));
 }
 
@@ -380,6 +383,11 @@ const std::vector<Scene> k_scenes{
     {"exit_level", K::ExitLevel, "9ea0", Program::kept, Face::results},
     {"use_pips", K::UsePips, "24ee"},
     {"one_code_many_pips", K::OneCodeManyPips, "24ee"},
+    // The second stage shown while the robot stands on the first.
+    {"use_pips_second_stage", K::UsePips, "24ee", Program::starting, Face::live, false, 0, false,
+     Play::none, false, 1},
+    {"one_code_many_pips_second_stage", K::OneCodeManyPips, "24ee", Program::starting, Face::live,
+     false, 0, false, Play::none, false, 1},
     {"solve_first_stage", K::SolveFirstStage, "24ee", Program::kept},
     {"solve_all_stages", K::SolveAllStages, "24ee", Program::kept},
     {"code_reference", K::CodeReference, "c434"},
@@ -468,10 +476,10 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
     const MessageLook look =
         message_look(state, w, h, window.ui_scale, fonts.overlay.font_metrics(0));
     const OverlayPlan plan = overlay_plan(scene.kind, in, look, fonts.overlay, 1.0F, 1.0F);
-    ASSERT_GE(plan.count, 1U) << "the hint shows";
+    ASSERT_GE(plan.shown().size(), 1U) << "the hint shows";
     const std::vector<Seen> seen = placement_scenes::what_is_on_screen(state, w, h, fonts);
-    for (std::size_t i = 0; i < plan.count; ++i) {
-      const OverlayItem& item = plan.items[i];
+    for (std::size_t i = 0; i < plan.shown().size(); ++i) {
+      const OverlayItem& item = plan.shown()[i];
       SCOPED_TRACE(item.english);
       EXPECT_TRUE(item.clear);
       const auto keeps_clear_of = [&](const compute::common::PixelRect& r,
@@ -488,13 +496,39 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
       }
       // The messages before it on screen.
       for (std::size_t j = 0; j < i; ++j) {
-        keeps_clear_of(plan.items[j].text_box, "the text of another message");
-        keeps_clear_of(plan.items[j].arrow_box, "the arrow of another message");
+        keeps_clear_of(plan.shown()[j].text_box, "the text of another message");
+        keeps_clear_of(plan.shown()[j].arrow_box, "the arrow of another message");
       }
       // The open reference, unless it points into it.
       for (const KeepClear& k : in.keep_clear) {
         if (k.what == ClearOf::open_panel && !may_cover(item.target, k)) {
           keeps_clear_of(k.rect, "the open reference");
+        }
+      }
+      // What the player watches on the play field: the robot, the probe, the start and the
+      // exit of the stage shown. The arrow may cross them to what it points at. Held at the
+      // smallest UI scale: larger, some texts find no room beside them near their arrows.
+      if (window.ui_scale < 1.0F) {
+        const std::vector<compute::common::PixelRect> field = field_boxes(state, w, h);
+        for (const compute::common::PixelRect& r : field) {
+          EXPECT_FALSE(overlaps(item.text_box, r))
+              << "text " << describe(item.text_box) << " over the play field " << describe(r);
+        }
+        // The start of the stage shown is among them, whichever stage the robot is on.
+        const cw::Level& level = state.world->current();
+        const std::size_t shown = cw::Zoomer::stage_under_view(level, state.camera_y);
+        if (!state.screens_in_front().world_screen_hidden() && !scene.reference_open &&
+            shown < level.stages.size() && level.stages[shown]) {
+          const cw::LevelStage& stage = *level.stages[shown];
+          const cw::TriangleTile& start = stage.tiles->at(stage.bot_initial.pos);
+          const auto [sx, sy] = camera_window_point(
+              in.camera,
+              static_cast<float>(start.pos.x) * cw::k_tile_width + start.level_offset.x,
+              static_cast<float>(start.pos.y) * cw::k_tile_height + start.level_offset.y);
+          EXPECT_TRUE(std::ranges::any_of(field, [&](const compute::common::PixelRect& r) {
+            return sx >= r.left && sx <= r.right && sy >= r.top && sy <= r.bottom;
+          })) << "the start of stage " << shown + 1 << " at " << sx << ", " << sy
+              << " is kept clear of";
         }
       }
       // Every word whole: none wider than the wrap lost glyphs to the bounds.
@@ -614,8 +648,8 @@ TEST(OverlayOnScreen, TheEvaluationArrowPointsAtTheHighlightedRow) {
         scene.kind, overlay_anchors(state, scene.kind, w, h, window.ui_scale, fonts.measurers()),
         message_look(state, w, h, window.ui_scale, fonts.overlay.font_metrics(0)), fonts.overlay,
         1.0F, 1.0F);
-    ASSERT_GE(plan.count, 1U);
-    const OverlayItem& arrow = plan.items[0];
+    ASSERT_GE(plan.shown().size(), 1U);
+    const OverlayItem& arrow = plan.shown()[0];
     const float middle = (arrow.arrow_box.top + arrow.arrow_box.bottom) / 2;
     EXPECT_GE(middle, row.top) << "arrow " << describe(arrow.arrow_box) << " row " << describe(row);
     EXPECT_LE(middle, row.bottom) << "arrow " << describe(arrow.arrow_box) << " row "
@@ -631,7 +665,7 @@ TEST(OverlayOnScreen, ATextTooWideForItsRoomWrapsIntoEvenLines) {
   const OverlayAnchors in = overlay_anchors(state, scene.kind, 1920, 1080, 0.8F, fonts.measurers());
   const MessageLook look = message_look(state, 1920, 1080, 0.8F, fonts.overlay.font_metrics(0));
   const OverlayPlan plan = overlay_plan(scene.kind, in, look, fonts.overlay, 1.0F, 1.0F);
-  ASSERT_EQ(plan.count, 1U);
+  ASSERT_EQ(plan.shown().size(), 1U);
   const OverlayItem& item = plan.shown()[0];
   std::string scratch;
   const auto layout =

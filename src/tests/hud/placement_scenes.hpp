@@ -95,6 +95,7 @@ struct Scene {
   bool summaries = false;  // the score service's summaries arrived: the results draw graphs
   Play play = Play::none;
   bool five_four = false;  // held in the 5:4 windows only
+  std::size_t stage = 0;   // the stage the camera shows, as a click on its button focuses it
 };
 
 // The game's fonts, measured as the views measure them.
@@ -192,6 +193,9 @@ inline void finish_scene(compute::State& state, const Scene& scene) {
     summaries->solution = histogram(6, 2);
     summaries->run = histogram(20, 10);
     state.world->set_stat_summary(level.id.view(), cw::StatSummaryReceived{summaries});
+  }
+  if (scene.stage != 0) {
+    state.set_camera(cw::focus_view(state.camera_view(), level, scene.stage));
   }
   if (scene.reference_open) {
     state.reference->toggle(compute::ReferenceTab::CodeReference);
@@ -417,9 +421,9 @@ struct WindowCase {
   float ui_scale;
 };
 
-// The windows every placement is held in: three sizes of 16:9 at three UI scales, and a 5:4 one
-// at the UI scale a new player starts with.
-inline constexpr std::array<WindowCase, 10> k_windows{{
+// The windows every placement is held in: three sizes of 16:9 at three UI scales, a wide one
+// at the smallest, and a 5:4 one at the UI scale a new player starts with.
+inline constexpr std::array<WindowCase, 11> k_windows{{
     {1280, 720, 0.8F},
     {1280, 720, 1.15F},
     {1280, 720, 1.5F},
@@ -429,6 +433,7 @@ inline constexpr std::array<WindowCase, 10> k_windows{{
     {3840, 2160, 0.8F},
     {3840, 2160, 1.15F},
     {3840, 2160, 1.5F},
+    {2560, 1080, 0.8F},
     {1280, 1024, 1.0F},
 }};
 

@@ -359,7 +359,7 @@ TEST_P(TooltipOnScreen, KeepsClearOfTheHintsAndTheTextBesideItsButton) {
         hud::overlay_anchors(shown, c.scene.kind, w, h, window.ui_scale, fonts.measurers()),
         hud::message_look(shown, w, h, window.ui_scale, fonts.overlay.font_metrics(0)),
         fonts.overlay, 1.0F, 1.0F);
-    ASSERT_GE(plan.count, 1U) << "the hint shows";
+    ASSERT_GE(plan.shown().size(), 1U) << "the hint shows";
     std::vector<placement_scenes::Seen> seen;
     for (const hud::OverlayItem& item : plan.shown()) {
       seen.push_back({item.text_box, "hint text"});

@@ -4,6 +4,7 @@
 // messages from the same row. Any thread: a constant table.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +89,9 @@ enum class JoinsLinesWhenPortrait : std::uint8_t { no, yes };
 enum class HoldsRunButton : std::uint8_t { no, yes };
 enum class HoldsNotices : std::uint8_t { no, yes };
 
+// The most messages one hint has.
+inline constexpr std::size_t k_hint_messages = 2;
+
 // One tutorial hint: its kind, its rules and its look.
 struct TutorialHint {
   TutorialOverlay kind = TutorialOverlay::TypeHere;
@@ -95,7 +99,8 @@ struct TutorialHint {
   bool (*due)(const HintFacts& facts) = nullptr;
   // Whether the player has done what the hint, on screen since `since`, asks.
   bool (*done)(const HintFacts& facts, double since) = nullptr;
-  std::array<HintMessage, 2> messages{};  // drawn in order; an unused one has no target
+  // Drawn in order; the used ones come first, an unused one has no target.
+  std::array<HintMessage, k_hint_messages> messages{};
   HiddenByReference hidden_by_reference = HiddenByReference::no;  // nothing while it is open
   JoinsLinesWhenPortrait portrait = JoinsLinesWhenPortrait::no;   // a tall window wraps it freely
   HintStart start = HintStart::on_showing;
@@ -104,14 +109,17 @@ struct TutorialHint {
   // The unlock notices wait while it shows or is about to: it must be read before them.
   HoldsNotices holds_notices = HoldsNotices::no;
 
-  // The messages the row uses.
+  // The messages the row uses: those before the first without a target, at least one.
   [[nodiscard]] std::span<const HintMessage> shown_messages() const {
-    return {messages.data(), messages[1].target == HintTarget::none ? std::size_t{1} : 2};
+    std::size_t used = 1;
+    while (used < messages.size() && messages[used].target != HintTarget::none) ++used;
+    return {messages.data(), used};
   }
 
   // Whether a message of the row points at `target`.
   [[nodiscard]] bool points_at(HintTarget target) const {
-    return messages[0].target == target || messages[1].target == target;
+    return std::ranges::any_of(shown_messages(),
+                               [target](const HintMessage& m) { return m.target == target; });
   }
 };
 

@@ -19,6 +19,8 @@
 #include "views/hud/overlay_rules.hpp"
 #include "views/hud/screen_flags.hpp"
 #include "views/hud/stats_texts.hpp"
+#include "views/world/sprite_frames.hpp"
+#include "views/world/tile_rules.hpp"
 
 namespace tessarine::views::hud {
 namespace {
@@ -71,7 +73,67 @@ std::optional<ExitPath> exit_path(const cw::Level& level, const OverlayCamera& c
   return ExitPath{.x = x, .y = y, .climb = climb};
 }
 
+// A sprite sheet's picture drawn at world point (x, y) and `scale` about its middle height, in
+// world units (y up): left, bottom, right, top.
+std::array<float, 4> sprite_world_box(pictures::PictureId id, float x, float y,
+                                      float scale = 1.0F) {
+  const pictures::SheetGeometry& g = pictures::picture_info(id).geometry;
+  const float middle = y + g.y_offset + g.height * 0.5F;
+  return {x + g.x_offset - g.width * 0.5F * scale, middle - g.height * 0.5F * scale,
+          x + g.x_offset + g.width * 0.5F * scale, middle + g.height * 0.5F * scale};
+}
+
 }  // namespace
+
+std::vector<compute::common::PixelRect> field_boxes(const compute::State& state, float width,
+                                                    float height) {
+  using compute::common::PixelRect;
+  std::vector<PixelRect> boxes;
+  const compute::ScreensInFront front = state.screens_in_front();
+  // The reference covers the world; a full screen covers all of it.
+  if (front.world_screen_hidden() || front.reference_tab != compute::ReferenceTab::Closed) {
+    return boxes;
+  }
+  const OverlayCamera camera{
+      .x = state.camera_x, .y = state.camera_y, .zoom = state.zoom, .width = width, .height = height};
+  const auto window_box = [&](const std::array<float, 4>& w) {
+    const auto [left, top] = camera_window_point(camera, w[0], w[3]);
+    const auto [right, bottom] = camera_window_point(camera, w[2], w[1]);
+    const PixelRect r{std::max(left, 0.0F), std::max(top, 0.0F), std::min(right, width),
+                      std::min(bottom, height)};
+    if (r.right > r.left && r.bottom > r.top) boxes.push_back(r);
+  };
+  const cw::Level& level = state.world->current();
+  // The stages in view, whichever the robot walks on, as the world's tiles pick them to draw.
+  const world::WorldRect seen = world::visible_world(width, height, state.camera_x, state.camera_y,
+                                                     state.zoom, state.code_panel_edge);
+  for (const cw::SharedStage& stage : level.stages) {
+    if (!stage || !stage->tiles || !world::stage_visible(cw::stage_bounds(*stage), seen)) continue;
+    namespace tk = cw::tile_kind;
+    // The start and the exits, each exit with its glow.
+    for (const auto& [pos, tile] : *stage->tiles) {
+      const bool exit = std::holds_alternative<tk::Exit>(tile.variant);
+      if (!exit && pos != stage->bot_initial.pos) continue;
+      const auto [x, y] = tile_world(tile);
+      window_box(sprite_world_box(pictures::PictureId::TileSheet, x, y));
+      if (exit) window_box(sprite_world_box(pictures::PictureId::TeleporterSheet, x, y));
+    }
+  }
+  // The robot walking or scanning, and the probe hovering over its tile.
+  const auto& walk = sprite_world_box(pictures::PictureId::RobotWalk, level.bot.pos.x,
+                                      level.bot.pos.y);
+  const auto& scan = sprite_world_box(pictures::PictureId::RobotScan, level.bot.pos.x,
+                                      level.bot.pos.y);
+  window_box({std::min(walk[0], scan[0]), std::min(walk[1], scan[1]), std::max(walk[2], scan[2]),
+              std::max(walk[3], scan[3])});
+  if (level.probe) {
+    const compute::style::Style& style = state.style;
+    window_box(sprite_world_box(
+        pictures::PictureId::ProbeBody, level.probe->pos.x,
+        level.probe->pos.y + style.probe_height * world::k_robot_style_unit, style.probe_scale));
+  }
+  return boxes;
+}
 
 std::vector<compute::common::PixelRect> reference_page_boxes(const compute::State& state,
                                                              float width, float height,
@@ -253,6 +315,9 @@ std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float wid
   }
   const float edge = std::round(inputs.panel_edge * width);
   control({edge - k_divider_half_width, 0, edge + k_divider_half_width, height}, Control::divider);
+  for (const compute::common::PixelRect& r : field_boxes(state, width, height)) {
+    keep.push_back({r, ClearOf::field});
+  }
   return keep;
 }
 

@@ -50,6 +50,9 @@ constexpr float k_wrap_cost = 0.5F;
 // Pointing at a button from another side than the row's costs as much as moving the text this
 // many handwriting sizes.
 constexpr float k_approach_cost = 3.0F;
+// How far a text may lie from its arrow, in handwriting sizes: it keeps off the play field only
+// as far as this allows.
+constexpr float k_text_reach = 5.0F;
 // How far a text may go off its arrow to the nearest free place, in handwriting sizes.
 constexpr float k_free_reach = 10.0F;
 // How many steps a text or arrow is moved past what is in its way before it gives up.
@@ -375,12 +378,15 @@ struct Anchor {
 // Places the messages of one plan.
 class Placer {
  public:
-  Placer(const OverlayAnchors& in, const MessageLook& look, font::TextMeasurer& measurer)
+  // With `field`, the texts keep off the play field where they can.
+  Placer(const OverlayAnchors& in, const MessageLook& look, font::TextMeasurer& measurer,
+         bool field = true)
       : in_(in),
         look_(look),
         measurer_(measurer),
         s_(message_text_size(look.frame)),
-        gap_(k_clear_gap * s_) {}
+        gap_(k_clear_gap * s_),
+        use_field_(field) {}
 
   [[nodiscard]] float px(float x) const { return (x + 1) * 0.5F * in_.width; }
   [[nodiscard]] float py(float y) const { return (1 - (y + 1) * 0.5F) * in_.height; }
@@ -549,22 +555,24 @@ class Placer {
     float outside = 0;
     float over = 0;
     float near = 0;
+    float far = 0;    // pixels the text lies further from its arrow than it may
+    float field = 0;  // how much of the text lies on the play field
     float cost = 0;
 
     // Nothing to improve on but the cost.
     [[nodiscard]] bool settled() const {
-      return cut == 0 && outside == 0 && over == 0 && near == 0;
+      return cut == 0 && outside == 0 && over == 0 && near == 0 && far == 0 && field == 0;
     }
 
     friend auto operator<=>(const Score& a, const Score& b) {
-      return std::tuple(a.cut, a.outside, a.over, a.near, a.cost) <=>
-             std::tuple(b.cut, b.outside, b.over, b.near, b.cost);
+      return std::tuple(a.cut, a.outside, a.over, a.near, a.far, a.field, a.cost) <=>
+             std::tuple(b.cut, b.outside, b.over, b.near, b.far, b.field, b.cost);
     }
   };
 
   // The best placement so far: its whole text and every name on one line; then inside the
-  // window; then nothing over, then nothing near, what it keeps clear of; then the cheapest
-  // change.
+  // window; then nothing over, then nothing near, what it keeps clear of; then the text by its
+  // arrow; then off the play field; then the cheapest change.
   struct Best {
     std::optional<OverlayItem> item;
     Score score;
@@ -612,13 +620,22 @@ class Placer {
     return item;
   }
 
-  // The rectangles the messages of `target` keep clear of.
+  // The rectangles the messages of `target` keep clear of: both arrow and text, and the text
+  // alone.
   void obstacles(HintTarget target) {
     obstacles_.clear();
+    std::vector<PixelRect> field;
     for (const KeepClear& k : in_.keep_clear) {
-      if (!may_cover(target, k)) obstacles_.push_back(k.rect);
+      if (k.what == ClearOf::field) {
+        if (use_field_) field.push_back(k.rect);
+      } else if (!may_cover(target, k)) {
+        obstacles_.push_back(k.rect);
+      }
     }
     obstacles_.insert(obstacles_.end(), placed_.begin(), placed_.end());
+    field_ = std::move(field);
+    text_obstacles_ = obstacles_;
+    text_obstacles_.insert(text_obstacles_.end(), field_.begin(), field_.end());
   }
 
   [[nodiscard]] static PixelRect arrow_box(const MessageGeometry& g) {
@@ -815,31 +832,42 @@ class Placer {
       placed.text_box = moved(text, dx, dy);
       const float over = arrow_over + covered(placed.text_box, obstacles_, 0);
       placed.clear = over == 0;
+      const PixelRect& t = placed.text_box;
+      const PixelRect& r = placed.arrow_box;
+      const float apart = std::hypot(std::max({0.0F, r.left - t.right, t.left - r.right}),
+                                     std::max({0.0F, r.top - t.bottom, t.top - r.bottom}));
       best.offer(placed, {.cut = cut,
                           .outside = outside_area(placed.text_box, in_.width, in_.height),
                           .over = over,
                           .near = arrow_near + covered(placed.text_box, obstacles_, gap_),
+                          .far = std::max(0.0F, apart - k_text_reach * s_),
+                          .field = covered(placed.text_box, field_, gap_),
                           .cost = base_cost + std::abs(dx) + std::abs(dy)});
     };
-    const auto from = [&](float sx, float sy) {
-      offer(sx, sy);
-      const PixelRect start = moved(text, sx, sy);
-      if (covered(start, obstacles_, gap_) == 0) return;
-      for (const Away away : text_moves(item.primitive)) {
-        if (const auto d = sweep(start, away, obstacles_, gap_, in_.width, in_.height)) {
-          offer(sx + (*d)[0], sy + (*d)[1]);
+    // The places past what is in the way, and past the play field as well.
+    for (const std::vector<PixelRect>* in_way : {&obstacles_, &text_obstacles_}) {
+      const auto from = [&](float sx, float sy) {
+        offer(sx, sy);
+        const PixelRect start = moved(text, sx, sy);
+        if (covered(start, *in_way, gap_) == 0) return;
+        for (const Away away : text_moves(item.primitive)) {
+          if (const auto d = sweep(start, away, *in_way, gap_, in_.width, in_.height)) {
+            offer(sx + (*d)[0], sy + (*d)[1]);
+          }
         }
+      };
+      from(0, 0);
+      const auto [wx, wy] = into_window(text, in_.width, in_.height);
+      if (wx != 0 || wy != 0) from(wx, wy);
+      // The nearest free place around, off its own arrow too, where a sweep along its side had
+      // to carry the text far from its arrow or found nothing.
+      std::vector<PixelRect> around = *in_way;
+      around.push_back(placed.arrow_box);
+      if (const auto d =
+              nearest_free(text, around, gap_, in_.width, in_.height, k_free_reach * s_)) {
+        offer((*d)[0], (*d)[1]);
       }
-    };
-    from(0, 0);
-    const auto [wx, wy] = into_window(text, in_.width, in_.height);
-    if (wx != 0 || wy != 0) from(wx, wy);
-    // The nearest free place around, off its own arrow too, where a sweep along its side had to
-    // carry the text far from its arrow or found nothing.
-    std::vector<PixelRect> around = obstacles_;
-    around.push_back(placed.arrow_box);
-    if (const auto d = nearest_free(text, around, gap_, in_.width, in_.height, k_free_reach * s_)) {
-      offer((*d)[0], (*d)[1]);
+      if (field_.empty()) break;
     }
   }
 
@@ -859,8 +887,11 @@ class Placer {
   font::TextMeasurer& measurer_;
   float s_;
   float gap_;
-  std::vector<PixelRect> obstacles_;
+  std::vector<PixelRect> obstacles_;       // what neither arrow nor text may lie over
+  std::vector<PixelRect> field_;           // the play field, which the text keeps off
+  std::vector<PixelRect> text_obstacles_;  // both together
   std::vector<PixelRect> placed_;  // the messages of the plan placed before
+  bool use_field_ = true;
   std::string scratch_;
   std::size_t whole_text_ = 0;  // the glyphs the message's text shows unwrapped
 };
@@ -870,6 +901,7 @@ class Placer {
 bool may_cover(HintTarget target, const KeepClear& k) {
   switch (k.what) {
     case ClearOf::all:
+    case ClearOf::field:
       return false;
     case ClearOf::open_panel:
       return points_into_reference(target);
@@ -1063,23 +1095,37 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
   // Portrait windows wrap these texts at the bounds only.
   const bool join =
       in.width < in.height && hint.portrait == compute::overlay::JoinsLinesWhenPortrait::yes;
-  Placer placer(in, look, measurer);
-  for (std::size_t i = 0; i < messages.size(); ++i) {
-    const HintMessage& message = messages[i];
-    const std::optional<Anchor> anchor = placer.anchor(message);
-    if (!anchor) continue;
-    const OverlayItem item{.target = message.target,
-                           .primitive = message.arrow,
-                           .english = message.text,
-                           .words = message.words,
-                           .join_lines = join,
-                           .lines_done = in.lines_done,
-                           .alpha = i == 0 ? alpha : second_alpha};
-    OverlayItem& placed = plan.items[plan.count++];
-    placed = placer.place(item, *anchor, message.target, k_unbounded);
-    // The next message keeps clear of this one.
-    placer.avoid(placed.text_box);
-    placer.avoid(placed.arrow_box);
+  const auto placed_plan = [&](bool field) {
+    OverlayPlan placed_messages;
+    Placer placer(in, look, measurer, field);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+      const HintMessage& message = messages[i];
+      const std::optional<Anchor> anchor = placer.anchor(message);
+      if (!anchor) continue;
+      const OverlayItem item{.target = message.target,
+                             .primitive = message.arrow,
+                             .english = message.text,
+                             .words = message.words,
+                             .join_lines = join,
+                             .lines_done = in.lines_done,
+                             .alpha = i == 0 ? alpha : second_alpha};
+      const OverlayItem placed = placer.place(item, *anchor, message.target, k_unbounded);
+      placed_messages.push(placed);
+      // The next message keeps clear of this one.
+      placer.avoid(placed.text_box);
+      placer.avoid(placed.arrow_box);
+    }
+    return placed_messages;
+  };
+  plan = placed_plan(true);
+  // A first message kept off the play field must not crowd out the next: where one no longer
+  // keeps clear of what the player reads, the messages are placed as if the field were free.
+  const auto all_clear = [](const OverlayPlan& p) {
+    return std::ranges::all_of(p.shown(), &OverlayItem::clear);
+  };
+  if (messages.size() > 1 && !all_clear(plan)) {
+    OverlayPlan plain = placed_plan(false);
+    if (all_clear(plain)) plan = plain;
   }
   return plan;
 }
@@ -1102,7 +1148,7 @@ OverlayPlan coding_hint_plan(std::string_view english, const OverlayAnchors& in,
                          .words = message.words,
                          .alpha = 1.0F};
   const float width = std::max(0.5F * in.width - anchor->x, k_coding_hint_least_width);
-  plan.items[plan.count++] = placer.place(item, *anchor, message.target, width);
+  plan.push(placer.place(item, *anchor, message.target, width));
   return plan;
 }
 

@@ -178,8 +178,7 @@ void OverlayView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   if (state.overlay && !coding_hint_due(state)) {
     last_kind_ = state.overlay->kind;
     const auto messages = compute::overlay::tutorial_hint(state.overlay->kind).shown_messages();
-    for (std::size_t i = 0; i < guidance_.count; ++i) {
-      OverlayItem& item = guidance_.items.at(i);
+    for (OverlayItem& item : guidance_.shown()) {
       // A message whose anchor is missing is left out of the plan: the wait goes by the message.
       const auto message =
           std::ranges::find(messages, item.english, &compute::overlay::HintMessage::text);

@@ -32,6 +32,12 @@ struct KeepClearMeasurers {
                                                         float height,
                                                         const KeepClearMeasurers& measurers);
 
+// Where the play field the player watches shows in a `width` x `height` window, in window
+// pixels: the start and each exit with its glow of every stage in view, whichever the robot is
+// on, the robot and the probe. None while the reference or a full screen covers it.
+[[nodiscard]] std::vector<compute::common::PixelRect> field_boxes(const compute::State& state,
+                                                                  float width, float height);
+
 // Where the text, pictures and code of the open reference page show, clipped to the part of the
 // window the page is drawn in; none while the reference is closed.
 [[nodiscard]] std::vector<compute::common::PixelRect> reference_page_boxes(

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fatal.hpp"
+#include "tessarine_compute/overlay/tutorial_hints.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
@@ -91,7 +93,9 @@ enum class ClearOf : std::uint8_t {
                // their graphs, the code, the function summaries, the branch list, the open page's
                // text, the other messages on screen)
   open_panel,  // the open reference, except for the messages that point into it
-  control      // a control: kept clear of by every message but those that point at it
+  control,     // a control: kept clear of by every message but those that point at it
+  field        // what the player watches on the play field (the robot, the probe, the stage's
+               // tiles): kept clear of by every text; an arrow may cross it to what it shows
 };
 
 // The controls messages keep clear of unless they point at them.
@@ -183,12 +187,23 @@ struct OverlayItem {
   friend bool operator==(const OverlayItem&, const OverlayItem&) = default;
 };
 
-// An overlay's messages in drawing order: none, one, or two.
-struct OverlayPlan {
-  std::array<OverlayItem, 2> items{};
-  std::size_t count = 0;
+// An overlay's messages in drawing order: none, or up to as many as a hint has.
+class OverlayPlan {
+ public:
+  // A plan with more messages than a hint has placed one twice: a fault of the placer.
+  void push(const OverlayItem& item) {
+    if (count_ == items_.size()) {
+      platform::fatal("Overlay plan overflow: more than " + std::to_string(items_.size()) +
+                      " messages, the last \"" + std::string(item.english) + "\"");
+    }
+    items_[count_++] = item;
+  }
+  [[nodiscard]] std::span<const OverlayItem> shown() const { return {items_.data(), count_}; }
+  [[nodiscard]] std::span<OverlayItem> shown() { return {items_.data(), count_}; }
 
-  [[nodiscard]] std::span<const OverlayItem> shown() const { return {items.data(), count}; }
+ private:
+  std::array<OverlayItem, compute::overlay::k_hint_messages> items_{};
+  std::size_t count_ = 0;
 };
 
 // The runs of `item`'s text as drawn, without its alpha: translated into `look`'s language, its
