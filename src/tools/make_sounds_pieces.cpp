@@ -24,6 +24,8 @@ constexpr double k_ceiling_db = -2.0;
 // The full kit's strokes, and the bright picked guitar over hats, dense on top of that limit, make
 // the encoder overshoot by more.
 constexpr double k_kit_ceiling_db = -4.5;
+// The saw lead singing over the driving kit through the bridge and the seam, more yet.
+constexpr double k_driving_ceiling_db = -6.0;
 // Cues: their loudest 400 ms sit here, the loops a little under the one-shot cues.
 constexpr double k_cue_lufs = -12.0;
 constexpr double k_cue_loop_lufs = -14.0;
@@ -374,7 +376,7 @@ TrackPair level_driving() {
                       {Drum::Hat, "x.o.x.o.x.o.x.o.", 4, 0.75F, 0.12F, 0.8F, -0.3F},
                       {Drum::OpenHat, "--------------o-", 4, 0.45F, 0.3F, 0.7F, 0.3F}};
   band.reverb = {0.7, 0.3, 1.0, 0.015};
-  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_kit_ceiling_db);
+  auto [full, thin] = play_form(form, band, k_full_lufs, k_thin_lufs, k_driving_ceiling_db);
   return {std::move(full), std::move(thin)};
 }
 
