@@ -468,6 +468,11 @@ TEST_F(RecordingRendererTest, AStillFacilityKeepsItsNumberAndAnyChangeOrMovement
 // A frame at `time` drawn by the renderer, and what one at `time` would change against it.
 class RestingRendererTest : public RecordingRendererTest {
  protected:
+  // Without an end given, the splash runs from the renderer's making on the process's own clock,
+  // which these fixed frame times cannot follow: a test reached late in a long run would still
+  // find it showing. Here it ended before the first frame.
+  RestingRendererTest() { state_.splash_until = 0.0; }
+
   void draw_at(double time) { renderer_->draw(graphics_, context(time)); }
   FrameChange change_at(double time) {
     return renderer_->change_since_drawn(graphics_, context(time));

@@ -354,8 +354,8 @@ class QuitWhileTheFailureHolds : public DarkFailureTurn,
     const OverlayPlan plan = overlay_plan(
         drawn.overlay->kind, in, message_look(drawn, w, h, drawn.ui_scale, overlay.font_metrics(0)),
         overlay, 1.0F, 1.0F);
-    if (plan.count == 0) throw std::runtime_error("the hint is not drawn");
-    return {plan.items[0].x, plan.items[0].y};
+    if (plan.shown().empty()) throw std::runtime_error("the hint is not drawn");
+    return {plan.shown()[0].x, plan.shown()[0].y};
   }
 
   // How far `point` lies from the top centre of `button`, window pixels.
