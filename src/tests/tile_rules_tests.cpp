@@ -468,7 +468,8 @@ TEST(StagePlan, NoTwoLampsStandOnNeighbouringTiles) {
     EXPECT_GE(lamps.size(), 4U);
     for (std::size_t i = 0; i < lamps.size(); ++i) {
       for (std::size_t j = 0; j < i; ++j) {
-        EXPECT_FALSE(std::abs(lamps[i].x - lamps[j].x) <= 2 && std::abs(lamps[i].y - lamps[j].y) <= 1)
+        EXPECT_FALSE(std::abs(lamps[i].x - lamps[j].x) <= 2 &&
+                     std::abs(lamps[i].y - lamps[j].y) <= 1)
             << "lamps at " << lamps[i].x << "," << lamps[i].y << " and " << lamps[j].x << ","
             << lamps[j].y;
       }

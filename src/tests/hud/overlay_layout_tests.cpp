@@ -522,12 +522,14 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
           const cw::LevelStage& stage = *level.stages[shown];
           const cw::TriangleTile& start = stage.tiles->at(stage.bot_initial.pos);
           const auto [sx, sy] = camera_window_point(
-              in.camera,
-              static_cast<float>(start.pos.x) * cw::k_tile_width + start.level_offset.x,
+              in.camera, static_cast<float>(start.pos.x) * cw::k_tile_width + start.level_offset.x,
               static_cast<float>(start.pos.y) * cw::k_tile_height + start.level_offset.y);
-          EXPECT_TRUE(std::ranges::any_of(field, [&](const compute::common::PixelRect& r) {
-            return sx >= r.left && sx <= r.right && sy >= r.top && sy <= r.bottom;
-          })) << "the start of stage " << shown + 1 << " at " << sx << ", " << sy
+          EXPECT_TRUE(std::ranges::any_of(field,
+                                          [&](const compute::common::PixelRect& r) {
+                                            return sx >= r.left && sx <= r.right && sy >= r.top &&
+                                                   sy <= r.bottom;
+                                          }))
+              << "the start of stage " << shown + 1 << " at " << sx << ", " << sy
               << " is kept clear of";
         }
       }

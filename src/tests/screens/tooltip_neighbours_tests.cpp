@@ -38,7 +38,10 @@ struct NeighbourCase {
 // Where the testers found a tooltip on the next control: the second stage's on the first stage's
 // button, the menu's on the Code Reference and archive buttons.
 const std::vector<NeighbourCase> k_cases{
-    {"second_stage", {"second_stage", hud::TutorialOverlay::UsePips, "24ee"}, Rest::second_stage, 9},
+    {"second_stage",
+     {"second_stage", hud::TutorialOverlay::UsePips, "24ee"},
+     Rest::second_stage,
+     9},
     {"menu_in_a_level",
      {"menu_in_a_level", hud::TutorialOverlay::TryRunningIt, "c434", ps::Program::kept},
      Rest::menu,
@@ -108,17 +111,17 @@ TEST_P(TooltipBesideControls, KeepsClearOfTheControlsBesideItsButton) {
     // At UI scale 0.8 the code rows start right under the top bar: no place beside the menu
     // button is clear of both, and the text the player reads wins over the buttons.
     if (c.rest == Rest::menu && window.ui_scale < 1.0F) continue;
-    SCOPED_TRACE(testing::Message() << window.width << "x" << window.height << " at "
-                                    << window.ui_scale);
+    SCOPED_TRACE(testing::Message()
+                 << window.width << "x" << window.height << " at " << window.ui_scale);
     const Hovered at = hovered(c, window);
-    const auto [w, h] = std::pair{static_cast<float>(window.width),
-                                  static_cast<float>(window.height)};
+    const auto [w, h] =
+        std::pair{static_cast<float>(window.width), static_cast<float>(window.height)};
     const std::optional<TooltipHover> hover = tooltip_hover(c.kind, tooltip_sources(at.shown));
     ASSERT_TRUE(hover) << "the tooltip shows";
     const ShownTooltip tooltip{c.kind, hover->x, hover->y, 1.0F, hover->button};
-    const TooltipLayout layout = tooltip_layout(at.shown, tooltip, w, h, window.ui_scale, glyphs,
-                                                ps::game_fonts().overlay,
-                                                ps::game_fonts().measurers());
+    const TooltipLayout layout =
+        tooltip_layout(at.shown, tooltip, w, h, window.ui_scale, glyphs, ps::game_fonts().overlay,
+                       ps::game_fonts().measurers());
     ASSERT_TRUE(layout.box);
     const PixelRect& box = *layout.box;
     EXPECT_TRUE(box.left >= 0.0F && box.top >= 0.0F && box.right <= w && box.bottom <= h)

@@ -272,8 +272,7 @@ void paint_land(cairo_t* cr) {
     }
     below(cr, line, k_ground);
     fill_vertical(cr, k_ground - range.amplitude, range.top, k_ground, range.bottom);
-    lit_slopes(cr, line, range.amplitude * 0.22, range.scale * 0.6, k_snow, range.light,
-               seed + 40);
+    lit_slopes(cr, line, range.amplitude * 0.22, range.scale * 0.6, k_snow, range.light, seed + 40);
     // The haze in front of the range's foot.
     cairo_rectangle(cr, -10, k_ground - range.amplitude * 0.5, w + 20, range.amplitude * 0.5);
     cairo_pattern_t* haze =

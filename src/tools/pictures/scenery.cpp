@@ -195,8 +195,8 @@ void ridge_snow(cairo_t* cr, const std::vector<Point>& line, double cap, double 
   cairo_fill(cr);
 }
 
-void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale,
-                Rgb colour, double alpha, int seed) {
+void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale, Rgb colour,
+                double alpha, int seed) {
   const std::size_t n = line.size();
   if (n < 3) return;
   const double spacing = std::abs(line[1].x - line[0].x);

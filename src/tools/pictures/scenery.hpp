@@ -84,8 +84,8 @@ void ridge_snow(cairo_t* cr, const std::vector<Point>& line, double cap, double 
 // the range runs taken over a stretch of it so that small notches neither break the band nor
 // hang it down in tongues, its width wandering along the range (noise of `scale` pixels), and
 // fading from `alpha` at the crest line to nothing at its inner edge.
-void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale,
-                Rgb colour, double alpha, int seed);
+void lit_slopes(cairo_t* cr, const std::vector<Point>& line, double depth, double scale, Rgb colour,
+                double alpha, int seed);
 
 // How a layer of rock is coloured.
 struct RockStyle {

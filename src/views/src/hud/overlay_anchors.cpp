@@ -94,8 +94,11 @@ std::vector<compute::common::PixelRect> field_boxes(const compute::State& state,
   if (front.world_screen_hidden() || front.reference_tab != compute::ReferenceTab::Closed) {
     return boxes;
   }
-  const OverlayCamera camera{
-      .x = state.camera_x, .y = state.camera_y, .zoom = state.zoom, .width = width, .height = height};
+  const OverlayCamera camera{.x = state.camera_x,
+                             .y = state.camera_y,
+                             .zoom = state.zoom,
+                             .width = width,
+                             .height = height};
   const auto window_box = [&](const std::array<float, 4>& w) {
     const auto [left, top] = camera_window_point(camera, w[0], w[3]);
     const auto [right, bottom] = camera_window_point(camera, w[2], w[1]);
@@ -120,17 +123,17 @@ std::vector<compute::common::PixelRect> field_boxes(const compute::State& state,
     }
   }
   // The robot walking or scanning, and the probe hovering over its tile.
-  const auto& walk = sprite_world_box(pictures::PictureId::RobotWalk, level.bot.pos.x,
-                                      level.bot.pos.y);
-  const auto& scan = sprite_world_box(pictures::PictureId::RobotScan, level.bot.pos.x,
-                                      level.bot.pos.y);
+  const auto& walk =
+      sprite_world_box(pictures::PictureId::RobotWalk, level.bot.pos.x, level.bot.pos.y);
+  const auto& scan =
+      sprite_world_box(pictures::PictureId::RobotScan, level.bot.pos.x, level.bot.pos.y);
   window_box({std::min(walk[0], scan[0]), std::min(walk[1], scan[1]), std::max(walk[2], scan[2]),
               std::max(walk[3], scan[3])});
   if (level.probe) {
     const compute::style::Style& style = state.style;
-    window_box(sprite_world_box(
-        pictures::PictureId::ProbeBody, level.probe->pos.x,
-        level.probe->pos.y + style.probe_height * world::k_robot_style_unit, style.probe_scale));
+    window_box(sprite_world_box(pictures::PictureId::ProbeBody, level.probe->pos.x,
+                                level.probe->pos.y + style.probe_height * world::k_robot_style_unit,
+                                style.probe_scale));
   }
   return boxes;
 }

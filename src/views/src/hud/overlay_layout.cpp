@@ -890,7 +890,7 @@ class Placer {
   std::vector<PixelRect> obstacles_;       // what neither arrow nor text may lie over
   std::vector<PixelRect> field_;           // the play field, which the text keeps off
   std::vector<PixelRect> text_obstacles_;  // both together
-  std::vector<PixelRect> placed_;  // the messages of the plan placed before
+  std::vector<PixelRect> placed_;          // the messages of the plan placed before
   bool use_field_ = true;
   std::string scratch_;
   std::size_t whole_text_ = 0;  // the glyphs the message's text shows unwrapped

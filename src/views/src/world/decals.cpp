@@ -261,7 +261,8 @@ DecalChoice floor_decals(const DecalThresholds& thresholds, std::string_view lev
                          LevelArea area, const cw::TileMap& tiles, const cw::TriangleTile& tile) {
   const auto right_open = [&](cw::GridPos pos) {
     const auto right = tiles.find({pos.x + 1, pos.y});
-    return right == tiles.end() || std::holds_alternative<cw::tile_kind::Absent>(right->second.variant);
+    return right == tiles.end() ||
+           std::holds_alternative<cw::tile_kind::Absent>(right->second.variant);
   };
   DecalChoice choice = pick_decals(thresholds, level_id, area, tile, right_open(tile.pos));
   std::optional<TileDecal>& scenery = choice.decals[2];

@@ -117,9 +117,8 @@ struct DecalChoice {
 // the row, in its own row and the rows above and below) would carry a lamp too, only the one of
 // lower seed keeps its lamp and the other shows the post's neighbour in the sheet instead (a
 // heap of rubble, a keg), so no two lamps stand on neighbouring tiles. Pure.
-[[nodiscard]] DecalChoice floor_decals(const DecalThresholds& thresholds,
-                                       std::string_view level_id, LevelArea area,
-                                       const compute::world::TileMap& tiles,
+[[nodiscard]] DecalChoice floor_decals(const DecalThresholds& thresholds, std::string_view level_id,
+                                       LevelArea area, const compute::world::TileMap& tiles,
                                        const compute::world::TriangleTile& tile);
 
 }  // namespace tessarine::views::world
