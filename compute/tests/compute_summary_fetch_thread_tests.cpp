@@ -251,7 +251,7 @@ void turns_until_answered(ScoreSummaryFetcher& fetcher, std::vector<world::Level
                           const world::Now& now) {
   fetcher.update(levels, 0, now);
   ASSERT_TRUE(fetcher.in_flight());
-  const auto deadline = std::chrono::steady_clock::now() + k_patience;
+  const auto deadline = std::chrono::steady_clock::now() + k_fetch_patience;
   while (fetcher.in_flight()) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "no answer";
     std::this_thread::sleep_for(1ms);

@@ -16,6 +16,7 @@
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
+#include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::loop {
 namespace {

@@ -21,6 +21,7 @@
 #include "tessarine_compute/online/score_upload.hpp"
 #include "tessarine_compute/online/solve_upload.hpp"
 #include "tessarine_compute/overlay/tutorial_overlay.hpp"
+#include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
