@@ -48,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     piece.kind = static_cast<SelectionPiece::Kind>(byte() % 3);
     piece.format = byte();
     piece.announced = byte() | (std::uint64_t{byte()} << 8);
-    const std::size_t length = std::min<std::size_t>(byte(), input.size());
+    // The length byte is taken before the rest is measured: both in one call could be read in
+    // either order.
+    const std::size_t wanted = byte();
+    const std::size_t length = std::min(wanted, input.size());
     piece.bytes = input.substr(0, length);
     input.remove_prefix(length);
 

@@ -98,10 +98,10 @@ void for_each_document(const DocumentTableOf<Id>& table, Check&& check) {
 
 TEST(InterfaceTexts, EnglishHasTheKeysOfTheGame) {
   const auto keys = data::interface_keys();
-  EXPECT_EQ(keys.size(), 185U);
+  EXPECT_EQ(keys.size(), 186U);
   EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
                           [](std::string_view key) { return key.find("{}") != key.npos; }),
-            9);
+            12);
   EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
                           [](std::string_view key) { return key.find('\n') != key.npos; }),
             15);

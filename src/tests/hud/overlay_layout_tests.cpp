@@ -195,7 +195,8 @@ const std::vector<KindCase> k_kinds{
     {"dark_stage", K::DarkStage, {message(P::point_down_text_left, 781.25F, 125)}},
     {"dark_stage_2", K::DarkStage2, {message(P::point_down_text_left, 781.25F, 125)}},
     {"fail_dark_stage", K::FailDarkStage, {message(P::point_down_text_left, 781.25F, 125)}},
-    {"fail_dark_stage_2", K::FailDarkStage2, {message(P::point_down_text_left, 781.25F, 125)}},
+    // With no run behind the dark stage's button, the note on scoring points at the exit.
+    {"fail_dark_stage_2", K::FailDarkStage2, {message(P::point_down_text_left, 812.5F, 375)}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, OverlayKinds, testing::ValuesIn(k_kinds),
@@ -273,7 +274,14 @@ INSTANTIATE_TEST_SUITE_P(
                    K::OneCodeManyPips,
                    {message(P::point_down_text_left, 531.25F, 125)}},
         ChangeCase{"no_stage_return", k_no_stage, K::OneCodeManyPips, {}},
-        ChangeCase{"no_stage_dark", k_no_stage, K::FailDarkStage2, {}},
+        ChangeCase{"no_stage_dark",
+                   k_no_stage,
+                   K::FailDarkStage2,
+                   {message(P::point_down_text_left, 812.5F, 375)}},
+        ChangeCase{"dark_stage_played",
+                   [](OverlayAnchors& in) { in.last_stage_played = true; },
+                   K::FailDarkStage2,
+                   {message(P::point_down_text_left, 781.25F, 125)}},
         ChangeCase{"no_exit_tile",
                    [](OverlayAnchors& in) { in.hidden_exit.reset(); },
                    K::GetToTheHiddenExit,

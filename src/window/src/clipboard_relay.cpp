@@ -72,8 +72,12 @@ std::expected<std::string, ClipboardError> SdlClipboard::read_text() {
       driver != nullptr && std::string_view(driver) == "x11") {
     auto text = read_x11_clipboard(
         X11ClipboardRead{x11_window_of(window_id_), patience_, kestrel::k_max_source_bytes});
-    if (!text) return std::unexpected(std::move(text.error()));
-    if (*text) return std::move(**text);
+    // No owner yet can be the game's own text not yet sent to the display (its connection
+    // sends what it asked when it next waits for events): the window system's call knows it.
+    if (!text && text.error().kind != ClipboardErrorKind::NoText) {
+      return std::unexpected(std::move(text.error()));
+    }
+    if (text && *text) return std::move(**text);
   }
 #endif
   if (SDL_HasClipboardText() != SDL_TRUE) {
