@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "tessarine_compute/codetext/syntax_color.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "test_support.hpp"
