@@ -8,6 +8,7 @@
 
 #include "loop/audio_update.hpp"
 #include "tessarine_audio/output.hpp"
+#include "tessarine_compute/state.hpp"
 #include "world_step_test_support.hpp"
 
 namespace tessarine::compute::loop {
