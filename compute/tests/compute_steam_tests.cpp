@@ -80,13 +80,20 @@ TEST(Steam, PersonaNameIsMadeValidUtf8) {
 
 TEST(Steam, FriendsByDecimalIdLaterNameWins) {
   auto script = std::make_shared<FakeSteamScript>();
-  script->friend_count = 3;
-  script->friend_ids = {76561197960287931u, 42u, 42u};
-  script->friend_names = {{76561197960287931u, "Bo"}, {42u, "Cy\xFE"}};
+  script->friend_count = 4;
+  script->friend_ids = {76561197960287931u, 42u, 42u, 18446744073709551615u};
+  script->friend_names = {
+      {76561197960287931u, "Bo"}, {42u, "Cy\xFE"}, {18446744073709551615u, "cut\xE2\x82"}};
   auto [shared, steam] = start_fake(script);
-  // The fake gives the same name twice for 42; the map holds it once, made valid.
-  EXPECT_EQ(friends(steam), (FriendList{{"42", "Cy\xEF\xBF\xBD"}, {"76561197960287931", "Bo"}}));
-  EXPECT_EQ(script->count("friend_by_index"), 3u);
+  // The fake gives the same name twice for 42; the map holds it once, made valid. A cut-off
+  // sequence is one replacement.
+  const FriendNames names = friends(steam);
+  EXPECT_EQ(names, (FriendNames{{"18446744073709551615", "cut\xEF\xBF\xBD"},
+                                {"42", "Cy\xEF\xBF\xBD"},
+                                {"76561197960287931", "Bo"}}));
+  EXPECT_EQ(friend_ids(names).size(), 3u);
+  EXPECT_TRUE(friend_ids({}).empty());
+  EXPECT_EQ(script->count("friend_by_index"), 4u);
 }
 
 TEST(Steam, UnknownFriendCountGivesNoFriends) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/utf8.hpp"
+#include "tessarine_compute/overlay/tutorial_hints.hpp"
 #include "tessarine_compute_font/language_fonts.hpp"
 #include "tessarine_translation/language.hpp"
 #include "text_data.hpp"
@@ -195,11 +196,15 @@ TEST(FontCoverage, TheCheckFindsTheLettersOfAnAsciiFaceMissing) {
 
 TEST(FontCoverage, EveryHintIsDrawnInAFaceThatCoversIt) {
   for (const Language language : all_languages()) {
-    for (const std::string_view text : texts_of(language).interface) {
-      const LazyFont& font = hint_font(language, text);
-      const FreeTypeFace face(font);
-      EXPECT_EQ(missing(face, {text}), "")
-          << translation::language_tag(language) << " in " << font.name() << ": " << text;
+    const LazyFont& font = hint_font(language);
+    const FreeTypeFace face(font);
+    for (const overlay::TutorialHint& hint : overlay::tutorial_hints()) {
+      for (const overlay::HintMessage& message : hint.shown_messages()) {
+        const std::string_view text =
+            translation::translate(translation::language_tag(language), message.text);
+        EXPECT_EQ(missing(face, {text}), "")
+            << translation::language_tag(language) << " in " << font.name() << ": " << text;
+      }
     }
   }
 }
@@ -207,25 +212,18 @@ TEST(FontCoverage, EveryHintIsDrawnInAFaceThatCoversIt) {
 TEST(FontCoverage, HintFaces) {
   const struct {
     Language language;
-    std::string_view text;
     const LazyFont* font;
   } cases[] = {
-      {Language::En, "Type some lines here", &HANDWRITING},
-      {Language::En, "Press, or use keyboard \u2192, to step forward", &HANDWRITING},
-      {Language::En, "Caf\u00e9", &OPEN_SANS_LIGHT_ITALIC},
-      {Language::De, "Tippe hier", &HANDWRITING},
-      {Language::De, "Dr\u00fccke hier", &OPEN_SANS_LIGHT_ITALIC},
-      {Language::Sv, "Tryck p\u00e5 play", &OPEN_SANS_LIGHT_ITALIC},
-      {Language::Ru, "loop", &OPEN_SANS_LIGHT_ITALIC},
-      {Language::Ru, "\u041d\u0430\u0436\u043c\u0438", &OPEN_SANS_LIGHT_ITALIC},
-      {Language::Pl, "Na\u0107i\u015bnij", &OPEN_SANS_LIGHT_ITALIC},
-      {Language::El, "\u03a0\u03ac\u03c4\u03b7\u03c3\u03b5", &OPEN_SANS_LIGHT_ITALIC},
-      {Language::ZhCn, "Type here", &WENQUANYI_MICRO_HEI},
-      {Language::ZhTw, "Type here", &WENQUANYI_MICRO_HEI},
+      {Language::En, &HANDWRITING},
+      {Language::De, &OPEN_SANS_LIGHT_ITALIC},
+      {Language::Sv, &OPEN_SANS_LIGHT_ITALIC},
+      {Language::Ru, &OPEN_SANS_LIGHT_ITALIC},
+      {Language::El, &OPEN_SANS_LIGHT_ITALIC},
+      {Language::ZhCn, &WENQUANYI_MICRO_HEI},
+      {Language::ZhTw, &WENQUANYI_MICRO_HEI},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(&hint_font(c.language, c.text), c.font)
-        << translation::language_tag(c.language) << ": " << c.text;
+    EXPECT_EQ(&hint_font(c.language), c.font) << translation::language_tag(c.language);
   }
 }
 
@@ -238,13 +236,6 @@ TEST(FontCoverage, IconStandInsAreInTheIconFont) {
   }
   EXPECT_FALSE(icon_character(U'a'));
   EXPECT_FALSE(icon_character(U'\uf062'));
-}
-
-TEST(FontCoverage, CoversSkipsControlCharactersAndIconStandIns) {
-  const Font& handwriting = *HANDWRITING.get();
-  EXPECT_TRUE(covers(handwriting, "two\nlines\tand \u2191"));
-  EXPECT_FALSE(covers(handwriting, "\u00e4"));
-  EXPECT_TRUE(covers(handwriting, ""));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The world's derived views and hand-offs: taking saved progress over, the view bounds, the
-// scores of the run in progress, the double-click window, the reference rebuild and the
-// received-message reveal. Test thread.
+// scores of the run in progress, the reference rebuild and the received-message reveal. Test
+// thread.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -120,20 +120,6 @@ TEST(WorldViews, RunScoresCountTheRobotsTimeUpToWhatItHasPlayed) {
   }
   // A probe alone adds no time.
   EXPECT_EQ(world.run_scores(std::span(runs).subspan(1)).time_units, 0U);
-}
-
-TEST(WorldViews, ADoubleClickIsPendingWhileTheWindowOutlastsTheMargin) {
-  struct Case {
-    std::optional<double> stamp;
-    double now;
-    bool pending;
-  };
-  // window 0.5, margin 0.125: pending while now - stamp < 0.375
-  for (const Case& c :
-       {Case{std::nullopt, 0.0, false}, Case{10.0, 9.5, true}, Case{10.0, 10.25, true},
-        Case{10.0, 10.375, false}, Case{10.0, 11.0, false}}) {
-    EXPECT_EQ(double_click_pending(c.stamp, 0.5F, 0.125F, c.now), c.pending) << c.now;
-  }
 }
 
 TEST(WorldViews, TheReferenceIsRebuiltFromTheLevelsItCovers) {

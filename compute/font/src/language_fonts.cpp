@@ -5,8 +5,6 @@
 #include <array>
 #include <utility>
 
-#include "platform/utf8.hpp"
-
 namespace tessarine::compute::font {
 
 namespace {
@@ -60,22 +58,10 @@ std::optional<char32_t> icon_character(char32_t c) noexcept {
   return std::nullopt;
 }
 
-bool covers(const Font& font, std::string_view text) {
-  const char* cursor = text.data();
-  const char* const end = text.data() + text.size();
-  while (cursor != end) {
-    const char32_t c = platform::decode_utf8_next(cursor, end);
-    if (c < U' ' || c == U'\u007f' || icon_character(c)) continue;
-    if (font.glyph_id(c) == 0) return false;
-  }
-  return true;
-}
-
-const LazyFont& hint_font(Language language, std::string_view text) {
+const LazyFont& hint_font(Language language) {
   if (is_chinese(language)) return WENQUANYI_MICRO_HEI;
-  // Russian hints are always set in the text face; elsewhere the handwriting face has no letters
-  // beyond ASCII, and a hint drawn half in one face and half in another reads as a fault.
-  if (language != Language::Ru && covers(*HANDWRITING.get(), text)) return HANDWRITING;
+  // The handwriting face has no letters beyond ASCII.
+  if (language == Language::En) return HANDWRITING;
   return OPEN_SANS_LIGHT_ITALIC;
 }
 

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,6 +13,7 @@
 #include <utility>
 
 #include "tessarine_compute/menus.hpp"
+#include "tessarine_compute/online/friend_names.hpp"
 #include "tessarine_compute/overlay/current_overlay.hpp"
 #include "tessarine_compute/progress/overlay.hpp"
 #include "tessarine_compute/screens_in_front.hpp"
@@ -70,8 +70,8 @@ struct Title;
 namespace tessarine::compute {
 
 // The player's friends: persona names by their online ids.
-using FriendNames = std::map<std::string, std::string>;
-using SharedFriendNames = std::shared_ptr<const FriendNames>;
+using online::FriendNames;
+using online::SharedFriendNames;
 
 // The placeholder state's window size. The placeholder is known by its flag, never by its size.
 inline constexpr std::uint32_t k_placeholder_width = 12;

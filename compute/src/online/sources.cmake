@@ -25,8 +25,7 @@ list(APPEND TESSARINE_COMPUTE_TEST_SOURCES
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_upload_body_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_answer_text_tests.cpp
   ${PROJECT_SOURCE_DIR}/compute/tests/compute_steam_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/compute_summary_fetcher_tests.cpp
-  ${PROJECT_SOURCE_DIR}/compute/tests/compute_friend_names_tests.cpp)
+  ${PROJECT_SOURCE_DIR}/compute/tests/compute_summary_fetcher_tests.cpp)
 
 # The network tests start upload threads and a loopback server, so they also run under
 # ThreadSanitizer.

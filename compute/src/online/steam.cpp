@@ -129,8 +129,8 @@ std::optional<Persona> persona(Steam& steam) {
   return Persona{id, valid_utf8(steam.backend_->persona_name())};
 }
 
-FriendList friends(Steam& steam) {
-  FriendList list;
+FriendNames friends(Steam& steam) {
+  FriendNames list;
   if (!steam.running_) return list;
   Backend& backend = *steam.backend_;
   const int count = backend.friend_count(k_immediate_friends);

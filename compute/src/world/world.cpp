@@ -323,11 +323,6 @@ void World::rebuild_reference(const ReferenceRebuild& rebuild, std::uint32_t wid
   rebuild(covered, width, height, ui_scale, language);
 }
 
-bool double_click_pending(std::optional<double> stamp, float window, float margin, double now) {
-  if (!stamp) return false;
-  return static_cast<double>(window) > static_cast<double>(margin) + (now - *stamp);
-}
-
 SharedCodeMap collect_codeable_programs(std::span<const UnitRunStats> runs) {
   CodeMap code;
   for (const UnitRunStats& run : runs) {

@@ -1,12 +1,11 @@
 // Which embedded font draws which text in which interface language: the one table both the
 // compute side (measuring) and the render side (drawing) choose faces from, the tutorial hint's
-// choice between the handwriting face and the light italic face, and the few characters that
-// text runs take from the icon font because the text faces lack them. Any thread.
+// face, and the few characters that text runs take from the icon font because the text faces
+// lack them. Any thread.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "tessarine_compute_font/fonts.hpp"
@@ -37,13 +36,8 @@ enum class TextKind : std::uint8_t {
 // character.
 [[nodiscard]] std::optional<char32_t> icon_character(char32_t c) noexcept;
 
-// Whether `font` draws every character of `text`: line breaks and other control characters are
-// not drawn, and characters the icon font stands in for need no glyph.
-[[nodiscard]] bool covers(const Font& font, std::string_view text);
-
-// The face of a tutorial hint in `language`: the CJK face in Chinese, the light italic text face
-// in Russian, elsewhere the handwriting face when it covers every character of `text` (it has no
-// letters beyond ASCII) and the light italic text face when it does not.
-[[nodiscard]] const LazyFont& hint_font(translation::Language language, std::string_view text);
+// The face of a tutorial hint's words in `language`: the handwriting face in English, the CJK face
+// in Chinese, the light italic text face in every other language.
+[[nodiscard]] const LazyFont& hint_font(translation::Language language);
 
 }  // namespace tessarine::compute::font

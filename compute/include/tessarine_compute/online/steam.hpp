@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -16,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_compute/online/friend_names.hpp"
 #include "tessarine_compute/world/achievements.hpp"
 #include "tessarine_translation/languages.hpp"
 
@@ -45,9 +45,6 @@ struct Persona {
 
   friend bool operator==(const Persona&, const Persona&) = default;
 };
-
-// Friends by their Steam id in decimal, with their persona names.
-using FriendList = std::map<std::string, std::string>;
 
 // One callback the backend has pending.
 struct Callback {
@@ -110,7 +107,7 @@ class Steam;
 // The player's Steam id and name; none without Steam.
 [[nodiscard]] std::optional<Persona> persona(Steam& steam);
 // The immediate friends; empty without Steam or when Steam cannot tell.
-[[nodiscard]] FriendList friends(Steam& steam);
+[[nodiscard]] FriendNames friends(Steam& steam);
 // The interface language of Steam's game language; none without Steam or for a name the game
 // has no language for.
 [[nodiscard]] std::optional<translation::Language> game_language(Steam& steam);
@@ -144,7 +141,7 @@ class Steam {
  private:
   friend Steam init(std::unique_ptr<Backend> backend);
   friend std::optional<Persona> persona(Steam& steam);
-  friend FriendList friends(Steam& steam);
+  friend FriendNames friends(Steam& steam);
   friend std::optional<translation::Language> game_language(Steam& steam);
   friend void sync_achievements(Steam& steam, std::span<const Achievement> earned,
                                 std::chrono::steady_clock::time_point now);

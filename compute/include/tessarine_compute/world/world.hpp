@@ -306,11 +306,6 @@ struct World {
   [[nodiscard]] std::vector<const Level*> reference_levels() const;
 };
 
-// Whether a press at `now` falls within the window the previous press opened: `stamp` is that
-// press's time plus `window`, and the press must come `margin` before the window closes.
-[[nodiscard]] bool double_click_pending(std::optional<double> stamp, float window, float margin,
-                                        double now);
-
 // The programs of the code entries by kind, shared, not copied.
 [[nodiscard]] SharedCodeMap collect_codeable_programs(std::span<const UnitRunStats> runs);
 

@@ -7,7 +7,9 @@
 #include <memory>
 #include <tuple>
 
+#include "tessarine_compute_font/language_fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
 #include "views/hud/editor_rules.hpp"
 
@@ -930,8 +932,10 @@ font::FontList overlay_fonts() {
 }
 
 font::FontId message_font(std::uint8_t language) {
-  if (language == 0) return k_overlay_hand_font;
-  return uses_cjk_font(language) ? k_overlay_cjk_font : k_overlay_alt_font;
+  const font::LazyFont& face = font::hint_font(static_cast<translation::Language>(language));
+  if (&face == &font::HANDWRITING) return k_overlay_hand_font;
+  if (&face == &font::WENQUANYI_MICRO_HEI) return k_overlay_cjk_font;
+  return k_overlay_alt_font;
 }
 
 float code_row(const CodeAnchor& code, int n) {

@@ -33,8 +33,7 @@ inline constexpr compute::font::FontId k_overlay_icon_font = 1;
 inline constexpr compute::font::FontId k_overlay_alt_font = 2;
 inline constexpr compute::font::FontId k_overlay_cjk_font = 3;
 
-// The font a handwriting run takes in `language`: the handwriting face in English, the CJK face
-// in Chinese, the light italic face in every other language.
+// The overlay font of the hint face (`font::hint_font`) in `language`.
 [[nodiscard]] compute::font::FontId message_font(std::uint8_t language);
 
 // The robot's text area as the lessons anchored in code measure it, in window pixels.
