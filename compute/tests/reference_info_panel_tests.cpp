@@ -301,7 +301,8 @@ TEST_F(InfoPanelTest, KeysAcknowledgeOnlyAfterTheScanningPhase) {
       {"during the scan", false, 1.0, false},
       {"at its end", false, 1.75, true},
       {"after it", false, 3.0, true},
-      {"no scanning phase", true, 0.0, true},
+      {"no scanning phase, at once", true, 0.0, false},
+      {"no scanning phase, once seen", true, 1.75, true},
   };
   for (const Case& c : cases) {
     show(list_of({}), 0, 0, 0.0);  // idle, so the next list starts a phase

@@ -274,11 +274,9 @@ void NoticesInput::operator()(const PointerCall& call) const {
 
 void NoticesInput::operator()(const KeyPress& press) const {
   reference::InfoPanel& panel = *state.info_panel;
-  const double scanning_s = state.style.unlock_scanning_duration;
-  // The notice must have been seen for a moment before a key can dismiss it.
-  const bool ready =
-      panel.scanning(press.now, scanning_s) || press.now - panel.scan_start() >= scanning_s;
-  if (ready && press.confirms_once()) (void)panel.acknowledge_key(press.now, scanning_s);
+  if (press.confirms_once()) {
+    (void)panel.acknowledge_key(press.now, state.style.unlock_scanning_duration);
+  }
 }
 
 bool KeyPress::confirms_once() const {

@@ -209,14 +209,10 @@ bool InfoPanel::click(float x, float y, std::uint32_t modifiers) {
 
 bool InfoPanel::acknowledge_key(double now, double scanning_s) {
   if (!reading()) return false;
-  const double scanning = skip_scan_phase_ ? 0.0 : scanning_s;
-  if (now - scan_start_ < scanning) return false;
+  // The notice must have been seen for a moment, even one that skips its scan.
+  if (now - scan_start_ < scanning_s) return false;
   button_.mark_clicked(0);
   return true;
-}
-
-bool InfoPanel::scanning(double now, double scanning_s) const {
-  return !skip_scan_phase_ && now - scan_start_ < scanning_s;
 }
 
 }  // namespace tessarine::compute::reference

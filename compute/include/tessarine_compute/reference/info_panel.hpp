@@ -89,11 +89,9 @@ class InfoPanel {
   void scroll_wheel(bool down);
   // A click at GL (x, y) while reading; true when it hit the button.
   bool click(float x, float y, std::uint32_t modifiers);
-  // Return, Space or Ctrl+R: clicks the button once the scanning phase of `scanning_s` seconds
-  // (none when it is skipped) has passed at `now`; true when it did.
+  // Return, Space or Ctrl+R: clicks the button once the entry has been shown for `scanning_s`
+  // seconds at `now`, whether or not it skips its scanning phase; true when it did.
   bool acknowledge_key(double now, double scanning_s);
-  // Whether the shown entry is still in its scanning phase of `scanning_s` seconds at `now`.
-  [[nodiscard]] bool scanning(double now, double scanning_s) const;
 
   // Whether an entry is shown: fewer entries read than offered.
   [[nodiscard]] bool reading() const noexcept { return scans_read_ < total_scans_; }
