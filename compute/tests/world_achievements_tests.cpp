@@ -2,7 +2,9 @@
 // order, and optimized levels.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -135,6 +137,17 @@ TEST(Achievements, EarnedLists) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(bytes(earned_achievements(c.levels, c.current, c.scan_running)), c.earned);
   }
+}
+
+TEST(Achievements, EachHasItsOwnServiceId) {
+  std::set<std::string_view> ids;
+  for (std::size_t i = 0; i < k_achievement_ids.size(); ++i) {
+    const std::string_view id = achievement_id(static_cast<Achievement>(i));
+    EXPECT_FALSE(id.empty());
+    EXPECT_TRUE(ids.insert(id).second) << id;
+  }
+  EXPECT_EQ(achievement_id(Achievement::DoTestingGrounds), "DO_TESTING_GROUNDS");
+  EXPECT_EQ(achievement_id(Achievement::DoRoboPinball), "DO_ROBO_PINBALL");
 }
 
 TEST(Achievements, OneAndTwoOptimizedLevels) {

@@ -1,6 +1,9 @@
 // The current language: its start, its changes and its readers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -88,6 +91,25 @@ TEST(LanguageTable, NativeNames) {
       {Language::El, "Ελληνικά"},
   };
   for (const auto& c : cases) EXPECT_EQ(translation::native_name(c.language), c.name);
+}
+
+TEST(LanguageTable, ARowAddedToATableIsFoundByItsNumberAndItsColumns) {
+  std::array<LanguageRow, k_language_count + 1> table{};
+  std::ranges::copy(k_languages, table.begin());
+  table.back() = {.name = "Xx", .tag = "xx", .own_name = "Xxisch", .script = Script::Han};
+  EXPECT_EQ(row_or_first(table, k_language_count).own_name, "Xxisch");
+  EXPECT_EQ(row_or_first(table, k_language_count).script, Script::Han);
+  EXPECT_EQ(row_or_first(table, k_language_count + 1).own_name, "English") << "past the end";
+  EXPECT_EQ(language_column(table, &LanguageRow::tag).back(), "xx");
+  EXPECT_EQ(row_or_first(k_languages, k_language_count).tag, "en");
+}
+
+TEST(LanguageTable, ChineseInBothScriptsIsTheHanScript) {
+  for (std::size_t i = 0; i < k_language_count; ++i) {
+    const auto language = static_cast<Language>(i);
+    EXPECT_EQ(uses_han_script(language), language == Language::ZhCn || language == Language::ZhTw)
+        << language_tag(language);
+  }
 }
 
 }  // namespace

@@ -11,10 +11,6 @@ namespace {
 
 using translation::Language;
 
-bool is_chinese(Language language) {
-  return language == Language::ZhCn || language == Language::ZhTw;
-}
-
 // The arrow keys of the key help, as Font Awesome 4.7 draws them.
 constexpr std::array<std::pair<char32_t, char32_t>, 4> k_icon_stand_ins = {{
     {U'\u2190', U'\uf060'},  // ← arrow-left
@@ -26,7 +22,7 @@ constexpr std::array<std::pair<char32_t, char32_t>, 4> k_icon_stand_ins = {{
 }  // namespace
 
 std::vector<const LazyFont*> language_fonts(TextKind kind, Language language) {
-  const bool chinese = is_chinese(language);
+  const bool chinese = translation::uses_han_script(language);
   const bool russian = language == Language::Ru;
   switch (kind) {
     case TextKind::Interface:
@@ -59,7 +55,7 @@ std::optional<char32_t> icon_character(char32_t c) noexcept {
 }
 
 const LazyFont& hint_font(Language language) {
-  if (is_chinese(language)) return WENQUANYI_MICRO_HEI;
+  if (translation::uses_han_script(language)) return WENQUANYI_MICRO_HEI;
   // The handwriting face has no letters beyond ASCII.
   if (language == Language::En) return HANDWRITING;
   return OPEN_SANS_LIGHT_ITALIC;

@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "codeinput/code_inputs.hpp"
+#include "limits.hpp"
 #include "loop/audio_update.hpp"
 #include "loop/compute_loop.hpp"
 #include "loop/editor_runs.hpp"

@@ -82,10 +82,6 @@ struct TurnLinks {
   std::optional<world::Vec2> pointer;
 };
 
-// The UI scale the menus may choose, and the one a scale that is not a number stands for.
-inline constexpr float k_min_ui_scale = 0.8F;
-inline constexpr float k_max_ui_scale = 1.5F;
-
 // The profile is brought in line with the game at most this often.
 inline constexpr double k_progress_sync_interval_s = 0.001;
 
@@ -104,7 +100,8 @@ void play_cue(State& state, sound::Cue cue, const TurnLinks& links);
 // millisecond; a level whose design changed makes the state take the profile over anew.
 void sync_progress(State& state, const world::Now& now);
 
-// A UI scale chosen in the menus as the state keeps it: within 0.8 to 1.5, 0.8 for NaN.
+// A UI scale chosen in the menus as the state keeps it: within k_min_ui_scale to
+// k_max_ui_scale (limits.hpp), the least for NaN.
 [[nodiscard]] float sanitised_ui_scale(double scale);
 
 // Takes a UI scale the menus chose as the saved choice, in thousandths, and lays everything out

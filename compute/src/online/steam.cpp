@@ -36,6 +36,18 @@ constexpr std::array<SteamLanguage, translation::k_language_count> k_steam_langu
     {"greek", Language::El},
 }};
 
+// A language the table lacks would stand as a blank name for English.
+constexpr bool follows_the_language_table() {
+  for (std::size_t i = 0; i < k_steam_languages.size(); ++i) {
+    if (k_steam_languages[i].name.empty() ||
+        k_steam_languages[i].language != static_cast<Language>(i)) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(follows_the_language_table(), "one Steam name a language, in the table's order");
+
 // Persona names come as bytes; what is not UTF-8 in them is replaced.
 std::string valid_utf8(std::string_view bytes) {
   return platform::encode_utf8(platform::decode_utf8(bytes));

@@ -19,6 +19,7 @@
 #include "tessarine_compute_font/candidate_list.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "unlocks/notice.hpp"
 
 namespace tessarine::compute::reference {
@@ -31,9 +32,7 @@ struct LiveDemos {
 
 namespace {
 
-constexpr float k_max_info_width = 0.9F;              // the notice never spans the whole window
-constexpr std::uint8_t k_first_chinese_language = 4;  // zh-CN, then zh-TW
-constexpr std::uint8_t k_last_chinese_language = 5;
+constexpr float k_max_info_width = 0.9F;  // the notice never spans the whole window
 
 CodeDemo::Clock::time_point instant_of(double seconds_since_start) {
   return platform::start_instant() + std::chrono::duration_cast<CodeDemo::Clock::duration>(
@@ -41,7 +40,7 @@ CodeDemo::Clock::time_point instant_of(double seconds_since_start) {
 }
 
 bool chinese(std::uint8_t language) {
-  return language >= k_first_chinese_language && language <= k_last_chinese_language;
+  return translation::language_row(language).script == translation::Script::Han;
 }
 
 SharedElements no_elements() {

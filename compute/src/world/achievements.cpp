@@ -53,7 +53,8 @@ class LevelTests {
 }  // namespace
 
 std::string_view achievement_id(Achievement achievement) {
-  return k_achievement_ids.at(static_cast<std::size_t>(achievement));
+  // Every enumerator is a row of the one table, so its value indexes the ids.
+  return k_achievement_ids[static_cast<std::size_t>(achievement)];
 }
 
 bool is_finished(const Level& level) {

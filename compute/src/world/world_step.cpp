@@ -160,7 +160,7 @@ WorldEvents World::step(double dt, const ExternalCallBarrier* barrier, StopStage
 
   // The probe, which waits while the robot arrives or leaves.
   if (level.probe) {
-    const double probe_dt = level.bot.teleport ? 0.0 : dt * SPEED_FACTORS.at(speed_now);
+    const double probe_dt = level.bot.teleport ? 0.0 : dt * k_world_speeds.at(speed_now).factor;
     const ProbeEvents probe_events =
         probe_external_call(*level.probe, probe_dt, probe_call, probe_inbox);
     const UnitTurn probe_turn{CodeableKind::Probe, level, probe_inbox, extra_delays,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tessarine_translation/languages.hpp"
 #include "views/hud/editor_rules.hpp"
 
 namespace tessarine::views::hud {
@@ -133,7 +134,7 @@ TEST(LanguageCode, KnownNumbersAndEnglishOtherwise) {
   EXPECT_EQ(language_code(4), "zh-CN");
   EXPECT_EQ(language_code(9), "pt-BR");
   EXPECT_EQ(language_code(12), "el");
-  EXPECT_EQ(language_code(13), "en");
+  EXPECT_EQ(language_code(translation::k_language_count), "en");
   EXPECT_EQ(language_code(255), "en");
 }
 

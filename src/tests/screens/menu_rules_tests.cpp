@@ -3,10 +3,13 @@
 // UI-scale preview band and the translation note.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "tessarine_compute_common/easing.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/screens/menu_rules.hpp"
 
 namespace tessarine::views::screens {
@@ -161,6 +164,21 @@ TEST(MenuChoices, ShowTheSettingsWithOffGreyed) {
   menus.settings.snowfall = compute::progress::Snowfall::BackgroundOnly;
   EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 2, menus),
             (ChoiceValue{"Background only", true, false}));
+}
+
+TEST(MenuChoices, TheLanguageRowAndTheViewsFollowTheLanguageTable) {
+  compute::Menus menus;
+  for (std::size_t i = 0; i <= translation::k_language_count; ++i) {
+    // One past the table reads as English.
+    const translation::LanguageRow& row =
+        translation::k_languages[i < translation::k_language_count ? i : 0];
+    menus.language = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(choice_value(MenuScreen::GameMenu, 0, menus),
+              (ChoiceValue{row.own_name, false, false}))
+        << i;
+    EXPECT_EQ(hud::language_code(menus.language), row.tag) << i;
+    EXPECT_EQ(uses_cjk_font(menus.language), row.script == translation::Script::Han) << i;
+  }
 }
 
 TEST(MenuColours, HoverBrightensAndDisabledWins) {

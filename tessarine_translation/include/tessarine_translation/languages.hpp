@@ -10,63 +10,106 @@
 
 namespace tessarine::translation {
 
-// The languages: member name, which is also the saved name, and language tag.
-// ORDER: the value is the position in this table; saves name a language by its member name.
-#define TESSARINE_LANGUAGES(X) \
-  X(En, "en")                  \
-  X(Ru, "ru")                  \
-  X(De, "de")                  \
-  X(Fr, "fr")                  \
-  X(ZhCn, "zh-CN")             \
-  X(ZhTw, "zh-TW")             \
-  X(Nl, "nl")                  \
-  X(Sv, "sv")                  \
-  X(Pl, "pl")                  \
-  X(PtBr, "pt-BR")             \
-  X(Pt, "pt")                  \
-  X(It, "it")                  \
-  X(El, "el")
+// How a language's letters are drawn, as far as the choice of faces goes.
+enum class Script : std::uint8_t {
+  Alphabetic,  // the text faces (Latin, Cyrillic, Greek)
+  Han,         // the CJK face
+};
 
-#define TESSARINE_LANGUAGE_ENUMERATOR(member, tag) member,
+// The languages: member name, which is also the saved name, language tag, the name the language
+// has in itself (as the language menu shows it) and its script.
+// ORDER: the value is the position in this table; saves name a language by its member name.
+#define TESSARINE_LANGUAGES(X)                     \
+  X(En, "en", "English", Alphabetic)               \
+  X(Ru, "ru", "Русский", Alphabetic)               \
+  X(De, "de", "Deutsch", Alphabetic)               \
+  X(Fr, "fr", "Français", Alphabetic)              \
+  X(ZhCn, "zh-CN", "简体中文", Han)                \
+  X(ZhTw, "zh-TW", "繁體中文", Han)                \
+  X(Nl, "nl", "Nederlands", Alphabetic)            \
+  X(Sv, "sv", "Svenska", Alphabetic)               \
+  X(Pl, "pl", "Polski", Alphabetic)                \
+  X(PtBr, "pt-BR", "Português-Brasil", Alphabetic) \
+  X(Pt, "pt", "Português", Alphabetic)             \
+  X(It, "it", "Italiano", Alphabetic)              \
+  X(El, "el", "Ελληνικά", Alphabetic)
+
+#define TESSARINE_LANGUAGE_ENUMERATOR(member, tag, own, script) member,
 // One interface language.
 enum class Language : std::uint8_t { TESSARINE_LANGUAGES(TESSARINE_LANGUAGE_ENUMERATOR) };
 #undef TESSARINE_LANGUAGE_ENUMERATOR
 
-#define TESSARINE_LANGUAGE_COUNT(member, tag) +1
+// One row of the language table.
+struct LanguageRow {
+  std::string_view name;      // the saved name
+  std::string_view tag;       // as the text lookups take it
+  std::string_view own_name;  // as the language menu shows it
+  Script script = Script::Alphabetic;
+};
+
+#define TESSARINE_LANGUAGE_ROW(member, tag, own, script)                               \
+  LanguageRow{std::string_view(#member), std::string_view(tag), std::string_view(own), \
+              Script::script},
+// The language table, in value order.
+inline constexpr std::array k_languages = {TESSARINE_LANGUAGES(TESSARINE_LANGUAGE_ROW)};
+#undef TESSARINE_LANGUAGE_ROW
+
 // How many languages there are.
-inline constexpr std::size_t k_language_count = 0 TESSARINE_LANGUAGES(TESSARINE_LANGUAGE_COUNT);
-#undef TESSARINE_LANGUAGE_COUNT
+inline constexpr std::size_t k_language_count = k_languages.size();
 
-#define TESSARINE_LANGUAGE_NAME(member, tag) std::string_view(#member),
+// One column of a language table, in table order.
+template <std::size_t Count>
+constexpr std::array<std::string_view, Count> language_column(
+    const std::array<LanguageRow, Count>& table, std::string_view LanguageRow::*column) {
+  std::array<std::string_view, Count> out{};
+  for (std::size_t i = 0; i < Count; ++i) out[i] = table[i].*column;
+  return out;
+}
+
 // The saved name of each language, in table order.
-inline constexpr std::array<std::string_view, k_language_count> k_language_names = {
-    TESSARINE_LANGUAGES(TESSARINE_LANGUAGE_NAME)};
-#undef TESSARINE_LANGUAGE_NAME
+inline constexpr std::array<std::string_view, k_language_count> k_language_names =
+    language_column(k_languages, &LanguageRow::name);
 
-#define TESSARINE_LANGUAGE_TAG(member, tag) std::string_view(tag),
 // The language tag of each language, in table order.
-inline constexpr std::array<std::string_view, k_language_count> k_language_tags = {
-    TESSARINE_LANGUAGES(TESSARINE_LANGUAGE_TAG)};
-#undef TESSARINE_LANGUAGE_TAG
+inline constexpr std::array<std::string_view, k_language_count> k_language_tags =
+    language_column(k_languages, &LanguageRow::tag);
+
+// The row of the language numbered `index` in `table`; the first row (English) for a number past
+// its end, so a number no table knows reads as English.
+template <std::size_t Count>
+constexpr const LanguageRow& row_or_first(const std::array<LanguageRow, Count>& table,
+                                          std::size_t index) {
+  return table[index < Count ? index : 0];
+}
+
+// The row of the language numbered `index`, English's for a number past the table.
+[[nodiscard]] constexpr const LanguageRow& language_row(std::size_t index) {
+  return row_or_first(k_languages, index);
+}
+
+// The row of a language.
+[[nodiscard]] constexpr const LanguageRow& language_row(Language language) {
+  return language_row(static_cast<std::size_t>(language));
+}
 
 // The saved name of a language.
 [[nodiscard]] constexpr std::string_view language_name(Language language) {
-  return k_language_names[static_cast<std::size_t>(language)];
+  return language_row(language).name;
 }
 
 // The tag of a language, as the text lookups take it.
 [[nodiscard]] constexpr std::string_view language_tag(Language language) {
-  return k_language_tags[static_cast<std::size_t>(language)];
+  return language_row(language).tag;
 }
-
-// The name each language has in itself, as the language menu shows it, in table order.
-inline constexpr std::array<std::string_view, k_language_count> k_native_names = {
-    "English", "Русский", "Deutsch",          "Français",  "简体中文", "繁體中文", "Nederlands",
-    "Svenska", "Polski",  "Português-Brasil", "Português", "Italiano", "Ελληνικά"};
 
 // The name a language has in itself.
 [[nodiscard]] constexpr std::string_view native_name(Language language) {
-  return k_native_names[static_cast<std::size_t>(language)];
+  return language_row(language).own_name;
+}
+
+// Whether a language is drawn with the CJK face.
+[[nodiscard]] constexpr bool uses_han_script(Language language) {
+  return language_row(language).script == Script::Han;
 }
 
 // The language whose tag is exactly `tag` (letter case counts, nothing trimmed); none else.

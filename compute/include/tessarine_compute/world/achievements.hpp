@@ -1,4 +1,4 @@
-// Achievements: which of the ten the player's progress has earned, in the order the online side
+// Achievements: which of them the player's progress has earned, in the order the online side
 // compares its lists in, and the test for a level whose three best records are three different
 // specialised solutions. Compute thread; computed afresh every turn, nothing kept.
 #pragma once
@@ -14,28 +14,29 @@
 
 namespace tessarine::compute::world {
 
-// The achievements, each known to the online service by its id (`achievement_id`).
-// ORDER: the values are fixed; k_achievement_ids lists their ids in the same order.
-enum class Achievement : std::uint8_t {
-  DoTestingGrounds = 0,
-  DoArc1 = 1,
-  DoArc2 = 2,
-  DoMeltingPot = 3,
-  DoArc3 = 4,
-  DoTheMaze = 5,
-  Optimizer = 6,
-  SerialOptimizer = 7,
-  Fin = 8,
-  DoRoboPinball = 9,
-};
+// The achievements: member name and the id the online service knows it by.
+// ORDER: the value is the position in this table and is fixed; add a row only at the end.
+#define TESSARINE_ACHIEVEMENTS(X)           \
+  X(DoTestingGrounds, "DO_TESTING_GROUNDS") \
+  X(DoArc1, "DO_ARC1")                      \
+  X(DoArc2, "DO_ARC2")                      \
+  X(DoMeltingPot, "DO_MELTING_POT")         \
+  X(DoArc3, "DO_ARC3")                      \
+  X(DoTheMaze, "DO_THE_MAZE")               \
+  X(Optimizer, "OPTIMIZER")                 \
+  X(SerialOptimizer, "SERIAL_OPTIMIZER")    \
+  X(Fin, "FIN")                             \
+  X(DoRoboPinball, "DO_ROBO_PINBALL")
 
+#define TESSARINE_ACHIEVEMENT_ENUMERATOR(member, id) member,
+// One achievement.
+enum class Achievement : std::uint8_t { TESSARINE_ACHIEVEMENTS(TESSARINE_ACHIEVEMENT_ENUMERATOR) };
+#undef TESSARINE_ACHIEVEMENT_ENUMERATOR
+
+#define TESSARINE_ACHIEVEMENT_ID(member, id) std::string_view(id),
 // The service's id of each achievement, indexed by its value.
-inline constexpr std::array<std::string_view, 10> k_achievement_ids = {
-    "DO_TESTING_GROUNDS", "DO_ARC1",          "DO_ARC2",
-    "DO_MELTING_POT",     "DO_ARC3",          "DO_THE_MAZE",
-    "OPTIMIZER",          "SERIAL_OPTIMIZER", "FIN",
-    "DO_ROBO_PINBALL",
-};
+inline constexpr std::array k_achievement_ids = {TESSARINE_ACHIEVEMENTS(TESSARINE_ACHIEVEMENT_ID)};
+#undef TESSARINE_ACHIEVEMENT_ID
 
 // The id the online service knows `achievement` by.
 [[nodiscard]] std::string_view achievement_id(Achievement achievement);

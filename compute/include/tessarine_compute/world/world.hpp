@@ -194,7 +194,7 @@ struct World {
   std::size_t current_level = 0;  // outside `levels` it means the first level
   std::set<std::string, std::less<>> optional_levels;
   common::SpeedSwitch speed_switch;
-  std::uint8_t speed = k_default_world_speed;  // index into SPEED_FACTORS, 0 to 5
+  std::uint8_t speed = k_default_world_speed;  // index into k_world_speeds
   VariantSelect variant_select;
   common::Button stopped_reset_button;  // `hidden` is its inactive flag
   common::Button exit_level_button;     // `hidden` is its inactive flag

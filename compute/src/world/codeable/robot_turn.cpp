@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::string_view k_robot_log_target = "tessarine_compute::world::codeable::robot";
 
-// Real seconds of teleport countdown per second at the two fastest world speeds; slower speeds
-// count down in real time.
-constexpr double k_teleport_rate_speed_4 = 2.0;
-constexpr double k_teleport_rate_speed_5 = 10000.0;
-
 // The robot's game functions.
 enum class RobotFunction : std::uint8_t {
   Scan,
@@ -65,10 +60,7 @@ bool nearly_zero(double value) {
 double turn_units(Bot& bot, double dt, std::uint8_t speed, bool on_powered_exit) {
   bool teleporting = false;
   if (!bot.level->outcome && bot.teleport) {
-    const double rate = speed == 4   ? k_teleport_rate_speed_4
-                        : speed == 5 ? k_teleport_rate_speed_5
-                                     : 1.0;
-    *bot.teleport = std::max(*bot.teleport - dt * rate, 0.0);
+    *bot.teleport = std::max(*bot.teleport - dt * k_world_speeds[speed].teleport_rate, 0.0);
     if (!on_powered_exit) {
       if (nearly_zero(*bot.teleport)) {
         bot.teleport.reset();
@@ -79,7 +71,7 @@ double turn_units(Bot& bot, double dt, std::uint8_t speed, bool on_powered_exit)
   } else if (bot.teleport && !on_powered_exit) {
     teleporting = true;
   }
-  const double step_length = teleporting ? 0.0 : SPEED_FACTORS[speed] * dt;
+  const double step_length = teleporting ? 0.0 : k_world_speeds[speed].factor * dt;
   return k_time_units_per_second * step_length;
 }
 

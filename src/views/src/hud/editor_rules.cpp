@@ -90,9 +90,7 @@ std::vector<KeyHelpRow> key_help_rows(
 }
 
 std::string_view language_code(std::uint8_t language) {
-  static constexpr std::array<std::string_view, 13> k_codes{
-      "en", "ru", "de", "fr", "zh-CN", "zh-TW", "nl", "sv", "pl", "pt-BR", "pt", "it", "el"};
-  return language < k_codes.size() ? k_codes[language] : "en";
+  return translation::language_row(language).tag;
 }
 
 }  // namespace tessarine::views::hud

@@ -28,7 +28,6 @@ namespace font = compute::font;
 namespace stats = compute::stats;
 namespace cw = compute::world;
 
-constexpr std::uint8_t k_stats_russian = 1;
 // The room the cog keeps around the results' texts and graphs, a share of the scaled shorter
 // window side.
 constexpr float k_cog_gap = 0.01F;
@@ -83,10 +82,9 @@ TitleText level_title_text(const compute::State& state, float width, float heigh
                            font::TextMeasurer& measurer) {
   const compute::style::Style& style = state.style;
   const std::uint8_t language = state.menus.language;
-  const std::string_view tag =
-      translation::k_language_tags[language < translation::k_language_count ? language : 0];
+  const std::string_view tag = translation::language_row(language).tag;
   const std::string_view text = translation::translate(tag, state.level().name.view());
-  const bool russian = language == k_stats_russian;
+  const bool russian = translation::Language{language} == translation::Language::Ru;
   float d = stats_scaled(state, width, height,
                          russian ? style.stats_title_alt_size : style.stats_title_size);
   const font::FontId font_id = russian ? k_stats_russian_title_font : k_stats_title_font;

@@ -17,6 +17,7 @@
 #include "tessarine_compute_common/matrix.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
 #include "views/hud/button_rules.hpp"
 #include "views/screens/company_rules.hpp"
@@ -40,9 +41,6 @@ constexpr font::FontId k_icons = 4;
 constexpr font::FontId k_light = 5;
 constexpr font::FontId k_light_second = 6;
 
-// The language setting that selects the second faces and sizes.
-constexpr std::uint8_t k_russian_language = 1;
-
 // The receiving indicator's spinner and the inbox toggle's glyph in the icon font.
 constexpr std::string_view k_spinner = "\xEF\x87\x8E";     // U+F1CE
 constexpr std::string_view k_inbox_icon = "\xEF\x80\x9C";  // U+F01C
@@ -62,8 +60,9 @@ std::string_view company_text_now(CompanyId id) {
       [id](std::string_view language) { return translation::company_text(language, id); });
 }
 
+// Russian selects the second faces and sizes.
 bool russian(const compute::State& state) {
-  return state.menus.language == k_russian_language;
+  return translation::Language{state.menus.language} == translation::Language::Ru;
 }
 
 float text_height(const std::optional<compute::common::PixelRect>& bounds) {

@@ -9,6 +9,7 @@
 
 #include "tessarine_compute_common/easing.hpp"
 #include "tessarine_compute_common/tween.hpp"
+#include "tessarine_translation/languages.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -18,10 +19,7 @@ namespace menu = compute::menu;
 using compute::MenuScreen;
 using menu::MenuEntry;
 
-constexpr std::uint8_t k_english = 0;
-constexpr std::uint8_t k_russian = 1;
-constexpr std::uint8_t k_german = 2;
-constexpr std::uint8_t k_brazilian_portuguese = 9;
+using translation::Language;
 
 // The values the choice rows show. ORDER: the settings' values (the switch's On first).
 constexpr std::array<std::string_view, 2> k_on_off{"On", "Off"};
@@ -122,8 +120,7 @@ std::optional<ChoiceValue> choice_value(MenuScreen screen, std::size_t entry,
       return ChoiceValue{k_effects_values[n], true, false};
     }
     case menu::MenuActionKind::LanguageChanged: {
-      const std::size_t n = menus.language < k_language_own_names.size() ? menus.language : 0;
-      return ChoiceValue{k_language_own_names[n], false, false};
+      return ChoiceValue{translation::language_row(menus.language).own_name, false, false};
     }
     default:
       return std::nullopt;
@@ -176,12 +173,13 @@ float preview_band_out(double now, double remembered) {
 }
 
 bool shows_translation_note(std::uint8_t language) {
-  return language != k_english && language != k_russian && language != k_german;
+  const Language shown{language};
+  return shown != Language::En && shown != Language::Ru && shown != Language::De;
 }
 
 std::array<TranslationPart, 5> translation_parts(std::uint8_t language) {
   return {{{"Interface, Tutorials", true},
-           {"Company mails", language == k_brazilian_portuguese},
+           {"Company mails", Language{language} == Language::PtBr},
            {"Primer", false},
            {"Function docs", false},
            {"Colony mails", false}}};

@@ -86,12 +86,13 @@ double snow_speed(const SnowSpeedInputs& in, double factor) {
   if (in.stages == AggregateOutcome::Success) {
     if (!in.has_dark_stages || in.dark_stages != AggregateOutcome::Undecided) return min;
   }
-  constexpr std::uint8_t k_fastest = 5;
-  if (in.rate != k_fastest) {
+  constexpr std::uint8_t k_unpaused_rate = 5;
+  if (in.rate != k_unpaused_rate) {
     if (in.robot_idle && in.any_run_ended) return min;
-    if (in.world_speed == k_fastest && in.any_run_ended) return min;
+    if (in.world_speed == cw::k_max_world_speed && in.any_run_ended) return min;
   }
-  const double step = k_snow_speed_steps[std::min<std::size_t>(in.world_speed, 5)];
+  const double step =
+      k_snow_speed_steps[std::min<std::size_t>(in.world_speed, cw::k_max_world_speed)];
   const double speed = factor * step;
   if (std::isnan(speed)) return min;
   return std::clamp(speed, min, std::max(min, static_cast<double>(in.speed_max)));

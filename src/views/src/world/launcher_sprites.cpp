@@ -176,8 +176,10 @@ std::optional<LaunchBurst> LauncherSprites::draw_launcher(draw::GfxContext& grap
   if (level.bot.moves && level.bot.moves->reason == compute::world::MoveReason::Launched) {
     world.launch_moved = level.bot.moves->moved;
   }
-  world.speed_factor = compute::world::SPEED_FACTORS[std::min<std::size_t>(
-      state.world->speed, compute::world::SPEED_FACTORS.size() - 1)];
+  world.speed_factor =
+      compute::world::k_world_speeds[std::min<std::size_t>(state.world->speed,
+                                                           compute::world::k_max_world_speed)]
+          .factor;
   world.burst_units = state.style.launch_animation_units;
   const LauncherShow show = step_launcher(state_, tile.pos, charge, at, direction, world);
   if (show.burst) return show.burst;

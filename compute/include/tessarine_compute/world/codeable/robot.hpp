@@ -33,11 +33,24 @@ inline constexpr double TELEPORT_SECONDS = 0.55;
 // Time units that pass per second of world time at speed factor 1.
 inline constexpr double k_time_units_per_second = 1000.0;
 
-// World-time factors by world speed index; index 0 stops the world, 5 is for dark stages.
-inline constexpr std::array<double, 6> SPEED_FACTORS = {0.0, 1.0, 3.3, 10.0, 22.0, 10000.0};
+// One world speed: how fast world time runs, and how fast a robot's teleport counts down.
+struct WorldSpeed {
+  double factor = 1.0;         // world seconds per second
+  double teleport_rate = 1.0;  // teleport countdown seconds per real second
+};
+
+// The world speeds by index; index 0 stops the world, the last (the fastest) is for dark stages.
+inline constexpr std::array<WorldSpeed, 6> k_world_speeds = {{
+    {.factor = 0.0, .teleport_rate = 1.0},
+    {.factor = 1.0, .teleport_rate = 1.0},
+    {.factor = 3.3, .teleport_rate = 1.0},
+    {.factor = 10.0, .teleport_rate = 1.0},
+    {.factor = 22.0, .teleport_rate = 2.0},
+    {.factor = 10000.0, .teleport_rate = 10000.0},
+}};
 
 // The fastest world speed index.
-inline constexpr std::uint8_t k_max_world_speed = 5;
+inline constexpr std::uint8_t k_max_world_speed = k_world_speeds.size() - 1;
 
 // The robot's place inside its tile per facing, added to the tile origin. ORDER: as Facing.
 inline constexpr std::array<Vec2, 6> FACING_OFFSETS = {{{0.0F, 0.747F},

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tessarine_translation/languages.hpp"
+
 namespace tessarine::views::hud {
 
 // How long the caret stays lit after activity, and its blink period, in seconds.
@@ -74,7 +76,7 @@ extern const std::string_view k_editor_key_help;
 
 // Whether the language is drawn with the CJK font (Simplified or Traditional Chinese).
 [[nodiscard]] constexpr bool uses_cjk_font(std::uint8_t language) {
-  return language == 4 || language == 5;
+  return translation::language_row(language).script == translation::Script::Han;
 }
 
 }  // namespace tessarine::views::hud

@@ -82,11 +82,6 @@ struct ChoiceValue {
   friend bool operator==(const ChoiceValue&, const ChoiceValue&) = default;
 };
 
-// Each selectable language's own name, in language order.
-inline constexpr std::array<std::string_view, 13> k_language_own_names{
-    "English", "Русский", "Deutsch",          "Français",  "简体中文", "繁體中文", "Nederlands",
-    "Svenska", "Polski",  "Português-Brasil", "Português", "Italiano", "Ελληνικά"};
-
 // The value of the choice row `entry` of `screen`; none for an entry that is not a choice.
 [[nodiscard]] std::optional<ChoiceValue> choice_value(compute::MenuScreen screen, std::size_t entry,
                                                       const compute::Menus& menus);

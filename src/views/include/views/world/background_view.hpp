@@ -16,6 +16,7 @@
 #include "draw/image_fit.hpp"
 #include "draw/ktx_texture.hpp"
 #include "tessarine_compute/progress/saved_choices.hpp"
+#include "tessarine_compute/world/codeable/robot.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/rect.hpp"
@@ -52,14 +53,16 @@ struct SnowSpeedInputs {
   std::uint8_t rate = 5;         // the code editor's execution rate; 5 runs without pause
   bool robot_idle = false;       // the robot has neither a move chain nor a call in hand
   bool any_run_ended = false;    // some code entry's run has its result
-  std::uint8_t world_speed = 1;  // 0 to 5
+  std::uint8_t world_speed = 1;  // 0 to k_max_world_speed
   float speed_min = 1.0F;        // style snow_speed_min
   float speed_max = 600.0F;      // style snow_speed_max
 };
 
 // The snow speed's multiplier per world speed.
-// ORDER: indexed by the world speed 0 to 5.
-inline constexpr std::array<double, 6> k_snow_speed_steps{1.0, 1.0, 2.0, 3.0, 5.0, 10000.0};
+// ORDER: indexed by the world speed, as compute::world::k_world_speeds.
+inline constexpr std::array k_snow_speed_steps{1.0, 1.0, 2.0, 3.0, 5.0, 10000.0};
+static_assert(k_snow_speed_steps.size() == compute::world::k_world_speeds.size(),
+              "one snow step a world speed");
 
 // The target snow speed for `factor`: the minimum with a menu open, a stage failed, the level
 // solved, or a run ended with the robot idle (or with the world at its fastest), unless the
