@@ -77,8 +77,8 @@ TEST_F(CodeInputsPointerRunTest, RaisingFromZeroReleasesEveryWaitingPhase) {
   const std::uint64_t probe_held = *phase_of(CodeableKind::Probe);
 
   const common::GlRect& faster = panel.rate_switch.faster.rect;
-  panel.release((faster.left + faster.right) / 2.0F, (faster.top + faster.bottom) / 2.0F, k_width,
-                k_height, {});
+  panel.click((faster.left + faster.right) / 2.0F, (faster.top + faster.bottom) / 2.0F, k_width,
+              k_height, {});
   EXPECT_EQ(panel.rate, 1);
 
   // The entries still wait phase by phase (the next turn gives them the new rate), so each run

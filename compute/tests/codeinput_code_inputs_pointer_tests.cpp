@@ -76,9 +76,9 @@ class CodeInputsPointerTest : public ::testing::Test {
   void press(Point p, compute::common::Modifiers modifiers = {}) {
     panel.press(p.x, p.y, k_width, k_height, modifiers);
   }
-  void double_click(Point p) { panel.click(p.x, p.y, k_width, k_height, {}); }
-  void release(Point p, compute::common::Modifiers modifiers = {}) {
-    panel.release(p.x, p.y, k_width, k_height, modifiers);
+  void double_click(Point p) { panel.double_click(p.x, p.y, k_width, k_height, {}); }
+  void click(Point p, compute::common::Modifiers modifiers = {}) {
+    panel.click(p.x, p.y, k_width, k_height, modifiers);
   }
 
   [[nodiscard]] std::vector<common::Button*> recording_buttons() {
@@ -223,7 +223,7 @@ TEST_F(CodeInputsPointerTest, DoubleClickSelectsTheWordUnlessOverRunOrStep) {
 
 TEST_F(CodeInputsPointerTest, ClickOnTheBarOpensTheListAndReachesNothingElse) {
   load({"x"});
-  release(center(panel.branch_select.bar.rect));
+  click(center(panel.branch_select.bar.rect));
   EXPECT_TRUE(panel.branch_select.bar.clicked);
   EXPECT_FALSE(panel.branch_select.close_requested);
   for (common::Button* button : recording_buttons()) EXPECT_FALSE(button->clicked);
@@ -241,7 +241,7 @@ TEST_F(CodeInputsPointerTest, ClickOnAButtonRecordsItAndClosesTheOpenList) {
     (void)panel.branch_select.update(true);
     ASSERT_TRUE(panel.branch_select.open);
 
-    release(center(target->rect), alt);
+    click(center(target->rect), alt);
     EXPECT_EQ(target->clicked, alt.bits);
     for (common::Button* other : recording_buttons()) {
       if (other != target) {
@@ -261,7 +261,7 @@ TEST_F(CodeInputsPointerTest, FirstStepButtonIsNotAButtonWithOneEntry) {
   panel.first_step_button.rect.top += 0.5F;
   panel.first_step_button.rect.bottom += 0.5F;
   const Point p = center(panel.first_step_button.rect);
-  release(p);
+  click(p);
   EXPECT_FALSE(panel.first_step_button.clicked);
   panel.hover(p.x, p.y, {});
   EXPECT_FALSE(panel.first_step_button.hover);
@@ -275,7 +275,7 @@ TEST_F(CodeInputsPointerTest, StepButtonsNotOfferedTakeNoHoverClickOrShortcut) {
   for (const common::Button* step : {&panel.step_button, &panel.first_step_button}) {
     const Point p = center(step->rect);
     panel.hover(p.x, p.y, {});
-    release(p);
+    click(p);
   }
   panel.touch();  // Ctrl+T
   for (const common::Button* step : {&panel.step_button, &panel.first_step_button}) {
@@ -318,7 +318,7 @@ TEST_F(CodeInputsPointerTest, RateSwitchActsAtOnce) {
     panel.run_button.active = c.run_active;
     panel.step_button.hidden = c.step_hidden;
     const common::Button& target = c.faster ? panel.rate_switch.faster : panel.rate_switch.slower;
-    release(center(target.rect));
+    click(center(target.rect));
     const std::string name = std::to_string(c.from) + (c.faster ? " up" : " down") +
                              (c.two_entries ? ", two entries" : "");
     EXPECT_EQ(panel.rate, c.to) << name;
@@ -336,7 +336,7 @@ TEST_F(CodeInputsPointerTest, LoweringStepByStepStopsAtOne) {
   load({"x"});
   std::vector<int> seen;
   for (int i = 0; i < 5; ++i) {
-    release(center(panel.rate_switch.slower.rect));
+    click(center(panel.rate_switch.slower.rect));
     seen.push_back(panel.rate);
   }
   EXPECT_EQ(seen, (std::vector<int>{4, 3, 2, 1, 1}));
@@ -349,7 +349,7 @@ TEST_F(CodeInputsPointerTest, RaisingFromZeroWithoutAControllerIsABrokenInvarian
   entry(CodeableKind::Robot) = copy;
   panel.rate = 0;
   try {
-    release(center(panel.rate_switch.faster.rect));
+    click(center(panel.rate_switch.faster.rect));
     ADD_FAILURE() << "no failure raised";
   } catch (const platform::FatalError& error) {
     EXPECT_EQ(error.failure().message, compute::common::k_no_compute);

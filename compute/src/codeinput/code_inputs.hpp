@@ -233,14 +233,14 @@ struct CodeInputs : CodeInputsState {
              compute::common::Modifiers modifiers);
 
   // A double click: selects the word at the focused entry's caret, which the press placed.
-  void click(float x, float y, std::uint32_t width, std::uint32_t height,
-             compute::common::Modifiers modifiers);
+  void double_click(float x, float y, std::uint32_t width, std::uint32_t height,
+                    compute::common::Modifiers modifiers);
 
   // A click over the panel: records it on the selector or a run-control or toolbar button for
   // the next turn, or changes the execution rate at once; a click that misses the selector asks
   // it to close.
-  void release(float x, float y, std::uint32_t width, std::uint32_t height,
-               compute::common::Modifiers modifiers);
+  void click(float x, float y, std::uint32_t width, std::uint32_t height,
+             compute::common::Modifiers modifiers);
 
   // A wheel step over an entry: three rows up or down, within the text.
   void scroll_up(float x, float y);

@@ -95,8 +95,8 @@ void CodeInputs::press(float x, float y, std::uint32_t width, std::uint32_t heig
   }
 }
 
-void CodeInputs::click(float x, float y, std::uint32_t /*width*/, std::uint32_t /*height*/,
-                       compute::common::Modifiers /*modifiers*/) {
+void CodeInputs::double_click(float x, float y, std::uint32_t /*width*/, std::uint32_t /*height*/,
+                              compute::common::Modifiers /*modifiers*/) {
   const float edge = 2.0F * panel_edge - 1.0F;
   if (x > edge || y >= reference_button.rect.bottom) return;
   if (run_button.rect.contains(x, y) || (steps_offered() && step_button.rect.contains(x, y))) {
@@ -107,8 +107,8 @@ void CodeInputs::click(float x, float y, std::uint32_t /*width*/, std::uint32_t 
   if (focused != entries.end()) focused->second.text.select_word();
 }
 
-void CodeInputs::release(float x, float y, std::uint32_t /*width*/, std::uint32_t /*height*/,
-                         compute::common::Modifiers modifiers) {
+void CodeInputs::click(float x, float y, std::uint32_t /*width*/, std::uint32_t /*height*/,
+                       compute::common::Modifiers modifiers) {
   if (x > 2.0F * panel_edge - 1.0F) return;
   const std::uint32_t bits = modifiers.bits;
 

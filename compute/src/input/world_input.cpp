@@ -190,11 +190,11 @@ void WorldInput::operator()(const PointerCall& call) const {
       }
       return state.reference->release();
     case Kind::DoubleClick:
-      return state.code_inputs().click(x, y, call.width, call.height, call.modifiers);
+      return state.code_inputs().double_click(x, y, call.width, call.height, call.modifiers);
     case Kind::Click:
       switch (world_part(state, x)) {
         case WorldPart::CodePanel:
-          return state.code_inputs().release(x, y, call.width, call.height, call.modifiers);
+          return state.code_inputs().click(x, y, call.width, call.height, call.modifiers);
         case WorldPart::Reference:
           return;  // the panel's close button acts on the release, where the press began
         case WorldPart::Buttons:
