@@ -277,7 +277,16 @@ void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns&
     case MenuActionKind::Credits:
       start_credits_roll(state);
       break;
-    default:
+    // The menu applied these to its own settings or screens; the rest of the state reads them
+    // from there.
+    case MenuActionKind::Fullscreen:
+    case MenuActionKind::Close:
+    case MenuActionKind::OpenScreen:
+    case MenuActionKind::Back:
+    case MenuActionKind::Effects:
+    case MenuActionKind::Snowfall:
+    case MenuActionKind::Autocomplete:
+    case MenuActionKind::Vsync:
       break;
   }
 }
