@@ -1,5 +1,5 @@
-// The pixel and GL rectangles: sizes in each direction, edges that belong to the rectangle, and
-// equality over all four edges. Test thread.
+// The pixel and GL rectangles: sizes in each direction, edges that belong to the rectangle,
+// equality over all four edges, and the conversion from pixels to GL. Test thread.
 #include <gtest/gtest.h>
 
 #include "tessarine_compute_common/rect.hpp"
@@ -51,6 +51,15 @@ TEST(GlRect, EqualWhenEveryEdgeIs) {
   EXPECT_EQ(rect, (GlRect{1.0F, 2.0F, 3.0F, 4.0F}));
   EXPECT_NE(rect, (GlRect{1.0F, 2.0F, 3.0F, 5.0F}));
   EXPECT_NE(rect, (GlRect{1.0F, 0.0F, 3.0F, 4.0F}));
+}
+
+TEST(PixelRect, ToGlPutsTheWindowCornersAtPlusAndMinusOne) {
+  static_assert(to_gl(PixelRect{0.0F, 0.0F, 800.0F, 600.0F}, 800.0F, 600.0F) ==
+                GlRect{-1.0F, 1.0F, 1.0F, -1.0F});
+  EXPECT_EQ(to_gl(PixelRect{200.0F, 150.0F, 600.0F, 300.0F}, 800.0F, 600.0F),
+            (GlRect{-0.5F, 0.5F, 0.5F, 0.0F}));
+  EXPECT_EQ(gl_x(400.0F, 800.0F), 0.0F);
+  EXPECT_EQ(gl_y(600.0F, 600.0F), -1.0F);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::compute::markup {
 namespace {
@@ -162,10 +163,7 @@ void MarkupText::layout(std::uint32_t window_width, std::uint32_t window_height)
       }
       NameButton button{.name = std::string(*name), .button = {}};
       button.button.click_time = k_first_release_time;
-      button.button.rect = {.left = 2.0F * box.left / w - 1.0F,
-                            .top = 1.0F - 2.0F * box.top / h,
-                            .right = 2.0F * box.right / w - 1.0F,
-                            .bottom = 1.0F - 2.0F * box.bottom / h};
+      button.button.rect = common::to_gl(box, w, h);
       names_.push_back(std::move(button));
       break;
     }

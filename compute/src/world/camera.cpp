@@ -7,6 +7,7 @@
 
 #include "platform/fatal.hpp"
 #include "tessarine_compute_common/easing.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::compute::world {
 namespace {
@@ -82,7 +83,7 @@ FreeArea free_area(const CameraView& view) {
   const auto width = static_cast<float>(view.width);
   const auto panel = static_cast<float>(static_cast<double>(view.width) *
                                         static_cast<double>(view.code_panel_fraction));
-  return {.left = 2.0F * panel / width - 1.0F, .aspect = width / static_cast<float>(view.height)};
+  return {.left = common::gl_x(panel, width), .aspect = width / static_cast<float>(view.height)};
 }
 
 float focus_centre_x(const CameraView& view, float zoom) {
@@ -164,8 +165,8 @@ CameraTween Zoomer::pan_to(const CameraView& view, float x, float y, double now)
 CameraTween Zoomer::zoom_about(const CameraView& view, float w, float px, float py, double now) {
   const auto width = static_cast<float>(view.width);
   const auto height = static_cast<float>(view.height);
-  const float gx = 2.0F * px / width - 1.0F;
-  const float gy = 1.0F - 2.0F * py / height;
+  const float gx = common::gl_x(px, width);
+  const float gy = common::gl_y(py, height);
   const float aspect = width / height;
   const float change = view.zoom - w;
   return tween_to(view, {.x = view.x + gx * aspect * change, .y = view.y + gy * change, .zoom = w},
@@ -286,8 +287,8 @@ std::optional<Vec2> Zoomer::drag_centre(const CameraView& view, const Level& lev
 
   const float aspect = width / height;
   const auto world_point = [&](Vec2 pixel) {
-    return Vec2{.x = (2.0F * pixel.x / width - 1.0F) * aspect * view.zoom + view.x,
-                .y = (1.0F - 2.0F * pixel.y / height) * view.zoom + view.y};
+    return Vec2{.x = common::gl_x(pixel.x, width) * aspect * view.zoom + view.x,
+                .y = common::gl_y(pixel.y, height) * view.zoom + view.y};
   };
   const Vec2 before = world_point(drag.previous);
   const Vec2 after = world_point(drag.current);

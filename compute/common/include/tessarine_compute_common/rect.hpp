@@ -1,7 +1,7 @@
 // The two rectangles of the interface: one in window pixels (origin top left, y down) and one in
 // window GL coordinates (x -1 left to 1 right, y -1 bottom to 1 top, the device units of the
 // drawing). Both list their edges left, top, right, bottom, so a braced list reads the same for
-// either. Plain values; any thread.
+// either; `to_gl` turns the one into the other. Plain values; any thread.
 #pragma once
 
 namespace tessarine::compute::common {
@@ -41,5 +41,20 @@ struct GlRect {
 
   friend bool operator==(const GlRect&, const GlRect&) = default;
 };
+
+// A window pixel column `x` as a GL x, in a window `width` pixels wide.
+[[nodiscard]] constexpr float gl_x(float x, float width) {
+  return 2.0F * x / width - 1.0F;
+}
+
+// A window pixel row `y` as a GL y, in a window `height` pixels tall.
+[[nodiscard]] constexpr float gl_y(float y, float height) {
+  return 1.0F - 2.0F * y / height;
+}
+
+// A rectangle in window pixels as GL coordinates, in a window `width` by `height` pixels.
+[[nodiscard]] constexpr GlRect to_gl(const PixelRect& r, float width, float height) {
+  return {gl_x(r.left, width), gl_y(r.top, height), gl_x(r.right, width), gl_y(r.bottom, height)};
+}
 
 }  // namespace tessarine::compute::common

@@ -19,6 +19,7 @@
 #include "platform/fatal.hpp"
 #include "tessarine_compute/codeinput/api_summary_layout.hpp"
 #include "tessarine_compute/markup/markup_text_block.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
@@ -135,8 +136,8 @@ void CodeEntry::load(codetext::SharedLines lines, const LevelsLookup& levels,
   // In single precision throughout: the pixel rows follow from the window coordinates the
   // drawing side uses, rounding included.
   const auto height = static_cast<float>(placement.height);
-  top_y = 1.0F - 2.0F * placement.top_px / height;
-  bottom_y = 1.0F - 2.0F * placement.bottom_px / height;
+  top_y = common::gl_y(placement.top_px, height);
+  bottom_y = common::gl_y(placement.bottom_px, height);
   layout_rows_under_summary(placement.height);
 
   text.selection.reset();

@@ -13,6 +13,7 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "views/depth_layers.hpp"
 #include "views/hud/hud_colors.hpp"
 #include "views/hud/stats_texts.hpp"
@@ -40,7 +41,7 @@ draw::ImageBrush load_arrow_brush(draw::GfxContext& graphics, std::span<const st
 // A rectangle in window pixels as the image brush takes it, in device units.
 compute::common::GlRect device_rect(float left, float top, float right, float bottom, float w,
                                     float h) {
-  return {2 * left / w - 1, 1 - 2 * top / h, 2 * right / w - 1, 1 - 2 * bottom / h};
+  return compute::common::to_gl({left, top, right, bottom}, w, h);
 }
 
 // The coding hint a frame of `state` shows instead of the tutorial overlays: that of a level

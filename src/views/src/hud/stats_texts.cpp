@@ -13,6 +13,7 @@
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/score_summary.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/rgba.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
@@ -292,8 +293,7 @@ compute::common::GlRect cog_rect(const compute::State& state, float width, float
   const auto px = [width](float x) { return (x + 1.0F) * 0.5F * width; };
   const auto py = [height](float y) { return (1.0F - (y + 1.0F) * 0.5F) * height; };
   const auto gl = [width, height](const PixelRect& r) {
-    return compute::common::GlRect{2.0F * r.left / width - 1.0F, 1.0F - 2.0F * r.top / height,
-                                   2.0F * r.right / width - 1.0F, 1.0F - 2.0F * r.bottom / height};
+    return compute::common::to_gl(r, width, height);
   };
   const PixelRect start{px(place.left), py(place.top), px(place.right), py(place.bottom)};
   std::vector<PixelRect> taken = stats_text_boxes(state, width, height, measurer);

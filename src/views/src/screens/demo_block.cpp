@@ -14,6 +14,7 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "views/depth_layers.hpp"
 #include "views/world/sprite_frames.hpp"
 
@@ -60,8 +61,7 @@ HighlightPlace highlight_place(const compute::style::Style& style,
 }
 
 compute::common::GlRect device_rect(const compute::common::PixelRect& px, float w, float h) {
-  return {px.left * 2.0F / w - 1.0F, 1.0F - px.top * 2.0F / h, px.right * 2.0F / w - 1.0F,
-          1.0F - px.bottom * 2.0F / h};
+  return compute::common::to_gl(px, w, h);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <variant>
 
+#include "tessarine_compute_common/rect.hpp"
+
 namespace tessarine::views::screens {
 namespace {
 
@@ -130,11 +132,11 @@ void lay_out_items(const NoticeInputs& in, const compute::style::Style& style, N
         const CodeBlockFrame covered =
             code_block_frame(first.x, first.y, block->pad_x, block->pad_y, code_text_width(*block),
                              block->height, out.scroll, style.code_block_border);
-        item.image = NoticeImage{
-            {covered.border.left * 2.0F / w - 1.0F, 1.0F - covered.border.top * 2.0F / h,
-             covered.border.right * 2.0F / w - 1.0F, 1.0F - covered.border.bottom * 2.0F / h},
-            (1.0F - shown.fraction) * out.fade,
-            0.0F};
+        item.image =
+            NoticeImage{compute::common::to_gl({covered.border.left, covered.border.top,
+                                                covered.border.right, covered.border.bottom},
+                                               w, h),
+                        (1.0F - shown.fraction) * out.fade, 0.0F};
       }
     } else if (shown.kind == ref::ElementReveal::Kind::Demo) {
       if (!std::holds_alternative<markup::MarkupElement::Parts::Demo>(element)) continue;
@@ -214,10 +216,9 @@ float code_text_width(const markup::MarkupElement::Parts::CodeBlock& block) {
 
 compute::common::GlRect page_device_rect(const markup::WholePixelRect& rect, float scroll, float w,
                                          float h) {
-  return {static_cast<float>(rect.x0) * 2.0F / w - 1.0F,
-          1.0F - (static_cast<float>(rect.y0) - scroll) * 2.0F / h,
-          static_cast<float>(rect.x1) * 2.0F / w - 1.0F,
-          1.0F - (static_cast<float>(rect.y1) - scroll) * 2.0F / h};
+  return compute::common::to_gl({static_cast<float>(rect.x0), static_cast<float>(rect.y0) - scroll,
+                                 static_cast<float>(rect.x1), static_cast<float>(rect.y1) - scroll},
+                                w, h);
 }
 
 NoticeFrame notice_frame(float half_width, float content_top, float heading_area, float pad,

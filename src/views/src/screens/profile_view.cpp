@@ -72,8 +72,8 @@ compute::common::GlRect logo_rect(float width, float height, float ui_scale, flo
   const float p = std::round(logo_vpad * m);
   const float w = std::min(width, h * k_logo_aspect);
   const float drawn_height = width < h * k_logo_aspect ? width / k_logo_aspect : h;
-  return {(width - w) * 0.5F * 2.0F / width - 1.0F, 1.0F - 2.0F * p / height,
-          (width + w) * 0.5F * 2.0F / width - 1.0F, 1.0F - 2.0F * (drawn_height + p) / height};
+  return compute::common::to_gl({(width - w) * 0.5F, p, (width + w) * 0.5F, drawn_height + p},
+                                width, height);
 }
 
 Rgba title_hover_colour(const compute::style::StyleColor& colour, bool hovered, float factor,

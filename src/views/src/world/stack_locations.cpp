@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "kestrel_lang/token.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::views::world {
 namespace {
@@ -251,8 +252,8 @@ draw::LineSpreadInstance label_backing(const compute::common::PixelRect& bounds,
   const float top = bounds.top - u + y_nudge * u;
   const float bottom = bounds.bottom + u + y_nudge * u;
   draw::LineSpreadInstance bar;
-  bar.left_top = {2.0F * left / width - 1.0F, 1.0F - 2.0F * top / height, z};
-  bar.right_bottom = {2.0F * right / width - 1.0F, 1.0F - 2.0F * bottom / height};
+  bar.left_top = {compute::common::gl_x(left, width), compute::common::gl_y(top, height), z};
+  bar.right_bottom = {compute::common::gl_x(right, width), compute::common::gl_y(bottom, height)};
   bar.color = rgba(colour);
   return bar;
 }

@@ -6,6 +6,7 @@
 #include <limits>
 #include <variant>
 
+#include "tessarine_compute_common/rect.hpp"
 #include "views/depth_layers.hpp"
 
 namespace tessarine::views::world {
@@ -60,7 +61,7 @@ WorldRect visible_world(float width, float height, float cx, float cy, float zoo
       static_cast<float>(static_cast<double>(width) * static_cast<double>(panel_fraction));
   const float aspect = width / height;
   WorldRect rect;
-  rect.left = cx + zoom * aspect * (2.0F * panel_px / width - 1.0F);
+  rect.left = cx + zoom * aspect * compute::common::gl_x(panel_px, width);
   rect.right = cx + zoom * aspect;
   rect.bottom = cy - zoom;
   rect.top = cy + zoom;
