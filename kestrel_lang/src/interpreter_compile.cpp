@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
+#include <optional>
 
 #include "interpreter_machine.hpp"
 #include "platform/fatal.hpp"
@@ -125,7 +126,7 @@ class Compiler {
   // The position of the next instruction as a jump target; a count still waiting is not
   // carried into code that other paths reach.
   std::size_t label() {
-    if (carry_ != 0 || carry_reports_ != 0) emit(Ins::Count, nullptr);
+    if (carry_ != 0 || carry_reports_ != 0) emit(Ins::CountOnly, nullptr);
     return unit_.size();
   }
 
@@ -372,13 +373,13 @@ class Compiler {
 
   // An arithmetic or comparison operation of a variable and a number.
   static bool is_ref_number(const Code* code) {
-    return arithmetic(code->op, Operand::Value) != Ins::Count && code->a->op == Op::Refer &&
+    return arithmetic(code->op, Operand::Value).has_value() && code->a->op == Op::Refer &&
            code->b->op == Op::Num;
   }
 
-  // The instruction of the operation `op` on two values, or on a value and a number; Count for
+  // The instruction of the operation `op` on two values, or on a value and a number; none for
   // an operation that is neither arithmetic nor a comparison.
-  static Ins arithmetic(Op op, Operand right) {
+  static std::optional<Ins> arithmetic(Op op, Operand right) {
     const bool number = right == Operand::Number;
     switch (op) {
       case Op::Add:
@@ -398,8 +399,15 @@ class Compiler {
       case Op::Is:
         return number ? Ins::IsNum : Ins::Is;
       default:
-        return Ins::Count;
+        return std::nullopt;
     }
+  }
+
+  // The instruction of the arithmetic or comparison operation `op`.
+  static Ins arithmetic_instruction(Op op, Operand right) {
+    const std::optional<Ins> ins = arithmetic(op, right);
+    if (!ins) tessarine::platform::fatal("arithmetic of a node that is no operation");
+    return *ins;
   }
 
   void line(const Code* code, DropPrevious drop_previous = DropPrevious::no) {
@@ -495,11 +503,12 @@ class Compiler {
         report(code);
         node(code->a);
         if (code->b->op == Op::Num) {
-          emit(arithmetic(code->op, Operand::Number), code, 1).operand = code->b->number;
+          emit(arithmetic_instruction(code->op, Operand::Number), code, 1).operand =
+              code->b->number;
           return;
         }
         node(code->b);
-        emit(arithmetic(code->op, Operand::Value), code);
+        emit(arithmetic_instruction(code->op, Operand::Value), code);
         return;
       case Op::Div:
       case Op::Mod:

@@ -399,8 +399,8 @@ Interpreter::Outcome Interpreter::run_compiled() {
     goto* labels[static_cast<std::size_t>(pc->op)];
     // The switch only gathers the labels; the jumps above reach them.
     switch (pc->op) {
-      case Ins::Count:
-      op_Count:
+      case Ins::CountOnly:
+      op_CountOnly:
         break;
       case Ins::Push:
       op_Push:

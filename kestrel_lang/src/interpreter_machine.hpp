@@ -22,7 +22,7 @@ namespace kestrel::detail {
 // ORDER: the kind number is the position in this list; End stays last.
 // clang-format off
 #define KESTREL_INSTRUCTIONS(X)                                                                    \
-  X(Count)         /* nothing but its count */                                                     \
+  X(CountOnly)     /* nothing but its count */                                                     \
   X(Push)          /* pushes the number `operand` */                                               \
   X(Refer)         /* pushes the variable `node` names */                                          \
   X(Malformed)     /* the error of a node that cannot be evaluated */                              \
@@ -139,7 +139,7 @@ inline constexpr std::size_t k_instruction_count =
 static_assert(static_cast<std::size_t>(Ins::End) + 1 == k_instruction_count, "End stays last");
 
 struct Instruction {
-  Ins op = Ins::Count;
+  Ins op = Ins::CountOnly;
   std::uint8_t aux = 0;
   std::uint16_t reports = 0;  // reports only counted, counted when it runs
   std::uint32_t count = 0;    // nodes evaluated when it runs, as the tree walk counts them
