@@ -236,20 +236,18 @@ bool retry_folder_flush(WriterReports& reports) {
 }  // namespace
 
 Saver::Saver()
-    : jobs_(platform::make_channel<SaveJob>().first),
-      outcomes_(platform::make_channel<JobOutcome>().second),
-      writer_done_(platform::make_channel<WriterDone>().second) {
+    : Saver(platform::make_channel<SaveJob>(), platform::make_channel<JobOutcome>(),
+            platform::make_channel<WriterDone>()) {}
+
+Saver::Saver(Channel<SaveJob> jobs, Channel<JobOutcome> outcomes, Channel<WriterDone> done)
+    : jobs_(std::move(jobs.first)),
+      outcomes_(std::move(outcomes.second)),
+      writer_done_(std::move(done.second)) {
   if (g_saver_exists.exchange(true)) {
     platform::fatal("Saver must be a singleton for exclusive save writes");
   }
-  auto [job_sender, job_receiver] = platform::make_channel<SaveJob>();
-  auto [outcome_sender, outcome_receiver] = platform::make_channel<JobOutcome>();
-  auto [done_sender, done_receiver] = platform::make_channel<WriterDone>();
   auto ends = std::make_shared<WriterEnds>(
-      WriterEnds{std::move(job_receiver), std::move(outcome_sender), std::move(done_sender)});
-  jobs_ = std::move(job_sender);
-  outcomes_ = std::move(outcome_receiver);
-  writer_done_ = std::move(done_receiver);
+      WriterEnds{std::move(jobs.second), std::move(outcomes.first), std::move(done.first)});
   auto started =
       platform::spawn_detached(k_save_writer_thread_name, platform::k_system_stack_size, [ends] {
         save_writer_thread(std::move(ends->jobs), std::move(ends->outcomes), std::move(ends->done));

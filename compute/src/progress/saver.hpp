@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/channel.hpp"
@@ -72,6 +73,13 @@ class Saver {
   void shutdown();
 
  private:
+  // Both ends of one channel.
+  template <class T>
+  using Channel = std::pair<platform::Sender<T>, platform::Receiver<T>>;
+
+  // Keeps the compute thread's end of each channel and starts the writer with the others.
+  Saver(Channel<SaveJob> jobs, Channel<JobOutcome> outcomes, Channel<WriterDone> done);
+
   platform::Sender<SaveJob> jobs_;
   platform::Receiver<JobOutcome> outcomes_;
   platform::Receiver<WriterDone> writer_done_;
