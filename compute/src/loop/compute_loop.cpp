@@ -228,12 +228,14 @@ std::optional<bool> ComputeLoop::turn() {
   if (!state_.has_size()) return minimised_turn(channel_closed);
   published_while_minimised_ = false;
 
+  // The turn happens at one instant: the clock is read once for all of it.
+  const world::Now now = turn_now();
   if (resized) {
     state_.apply_style();
-    state_.refocus_after_resize(platform::seconds_since_start());
+    state_.refocus_after_resize(now.seconds_since_start);
   }
-  count_down_credits(state_, turn_secs_, platform::seconds_since_start());
-  GameScreens screens(platform::seconds_since_start());
+  count_down_credits(state_, turn_secs_, now.seconds_since_start);
+  GameScreens screens(now.seconds_since_start);
   TurnLinks links;
   links.editor = editor_.get();
   links.score_uploader = score_uploader_ ? &*score_uploader_ : nullptr;
@@ -243,8 +245,8 @@ std::optional<bool> ComputeLoop::turn() {
   links.pointer =
       world::Vec2{static_cast<float>(mouse_.pointer.x), static_cast<float>(mouse_.pointer.y)};
   links.screens = &screens;
-  update_state(state_, world_secs_, links, turn_now());
-  input::follow_front_screen(mouse_, state_, platform::seconds_since_start());
+  update_state(state_, world_secs_, links, now);
+  input::follow_front_screen(mouse_, state_, now.seconds_since_start);
   if (graphics_info_seen_) {
     sync_sound_disabled();
     state_.update_audio(turn_secs_);
@@ -265,12 +267,12 @@ std::optional<bool> ComputeLoop::turn() {
 
   const TurnPace pace = choose_pace(pace_inputs());
   limiter_.set_target_period(pace.period);
-  const platform::PacingInstant now = services_.clock->now();
+  const platform::PacingInstant paced_at = services_.clock->now();
   const bool throttled =
-      pace.fast && last_fast_publish_ && now - *last_fast_publish_ < k_fast_publish_interval;
+      pace.fast && last_fast_publish_ && paced_at - *last_fast_publish_ < k_fast_publish_interval;
   if (!throttled) {
     if (!publish()) return false;
-    if (pace.fast) last_fast_publish_ = now;
+    if (pace.fast) last_fast_publish_ = paced_at;
   }
   if (!pace.fast) last_fast_publish_.reset();
 
