@@ -129,17 +129,7 @@ void describe(const AstNode& node, std::vector<DebugPart>& parts) {
       node.variant());
 }
 
-constexpr std::array<std::string_view, k_ast_kind_count> k_kind_names = {
-#define KESTREL_AST_NAME(name) #name,
-    KESTREL_AST_KINDS(KESTREL_AST_NAME)
-#undef KESTREL_AST_NAME
-};
-
 }  // namespace
-
-std::string_view ast_kind_name(AstKind kind) {
-  return k_kind_names.at(static_cast<std::size_t>(kind));
-}
 
 bool blocks_equal(const Block& a, const Block& b) {
   if (a == b) return true;

@@ -885,13 +885,6 @@ void level_momentary(Stereo& signal, double lufs, double ceiling_db) {
   scale_with_ceiling(signal, lufs - max_momentary_lufs(signal), ceiling_db);
 }
 
-void level_peak(Stereo& signal, double peak_db) {
-  const auto gain = static_cast<float>(std::pow(10.0, (peak_db - peak_dbfs(signal)) / 20.0));
-  for (Samples* channel : {&signal.left, &signal.right}) {
-    for (float& v : *channel) v *= gain;
-  }
-}
-
 void fade_out(Stereo& signal, double seconds) {
   const std::size_t n = std::min(frames_of(seconds), signal.frames());
   const std::size_t start = signal.frames() - n;

@@ -183,9 +183,6 @@ void level_loudness(Stereo& signal, double lufs, double ceiling_db);
 // Scales so that the loudest 400 ms sit at `lufs`, and lets no sample past `ceiling_db` dBFS.
 void level_momentary(Stereo& signal, double lufs, double ceiling_db);
 
-// Scales so that the peak sits at `peak_db` dBFS.
-void level_peak(Stereo& signal, double peak_db);
-
 // Fades the last `seconds` to silence (the end of a cue that is cut short).
 void fade_out(Stereo& signal, double seconds);
 

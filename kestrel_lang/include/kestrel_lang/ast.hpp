@@ -129,9 +129,6 @@ inline constexpr std::size_t k_ast_kind_count = 0
 #undef KESTREL_AST_COUNT
     ;
 
-// The enumerator's name ("LinePair"), for diagnostics and tests.
-std::string_view ast_kind_name(AstKind kind);
-
 // One struct per node kind; fields in their fixed order, each ending with the node's own span.
 namespace ast {
 

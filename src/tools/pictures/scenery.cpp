@@ -69,22 +69,6 @@ void above(cairo_t* cr, const std::vector<Point>& line, double top) {
   cairo_close_path(cr);
 }
 
-void left_of(cairo_t* cr, const std::vector<Point>& edge, double left) {
-  cairo_new_sub_path(cr);
-  cairo_move_to(cr, left, edge.front().y);
-  for (const Point& p : edge) cairo_line_to(cr, p.x, p.y);
-  cairo_line_to(cr, left, edge.back().y);
-  cairo_close_path(cr);
-}
-
-void right_of(cairo_t* cr, const std::vector<Point>& edge, double right) {
-  cairo_new_sub_path(cr);
-  cairo_move_to(cr, right, edge.front().y);
-  for (const Point& p : edge) cairo_line_to(cr, p.x, p.y);
-  cairo_line_to(cr, right, edge.back().y);
-  cairo_close_path(cr);
-}
-
 void fill_vertical(cairo_t* cr, double y0, Rgb top_colour, double y1, Rgb bottom_colour,
                    double alpha) {
   cairo_pattern_t* pattern = cairo_pattern_create_linear(0, y0, 0, y1);

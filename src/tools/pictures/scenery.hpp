@@ -31,10 +31,6 @@ using kit::Rgb;
 void below(cairo_t* cr, const std::vector<Point>& line, double bottom);
 // Adds the region above a ridge up to `top` to the path.
 void above(cairo_t* cr, const std::vector<Point>& line, double top);
-// Adds the region left of a wall edge to `left` to the path.
-void left_of(cairo_t* cr, const std::vector<Point>& edge, double left);
-// Adds the region right of a wall edge to `right` to the path.
-void right_of(cairo_t* cr, const std::vector<Point>& edge, double right);
 
 // Fills the current path with a vertical gradient from `top_colour` at y0 to `bottom_colour` at
 // y1.

@@ -50,10 +50,6 @@ font::FontList stats_fonts() {
           font::OPEN_SANS_LIGHT_ITALIC.get(), font::EXO2_BOLD_ITALIC.get()};
 }
 
-float stats_text_depth() {
-  return k_stats_text_depth;
-}
-
 font::TextSection stats_section(float x, float y, font::HorizontalAlign h, font::VerticalAlign v,
                                 Wrap wrap) {
   font::TextSection section;

@@ -32,9 +32,6 @@ inline constexpr compute::font::FontId k_stats_cjk_font = 2;
 inline constexpr compute::font::FontId k_stats_diff_font = 4;
 inline constexpr compute::font::FontId k_stats_russian_title_font = 5;
 
-// The depth of the statistics texts.
-[[nodiscard]] float stats_text_depth();
-
 // Whether a text section wraps at its bounds.
 enum class Wrap : std::uint8_t { no, yes };
 
