@@ -1,5 +1,7 @@
 // The interface languages a player can choose: one table of the languages, the names the saves
-// give them and their language tags, as the text lookups take them. Any thread: constant tables.
+// give them, their language tags (as the text lookups take them), the names the language menu
+// shows and the script that picks their faces; every other list of languages is derived from it.
+// Any thread: constant tables.
 #pragma once
 
 #include <array>
