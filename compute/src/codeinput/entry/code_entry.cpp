@@ -23,13 +23,10 @@
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
-
-// The interface languages drawn with the CJK font: simplified and traditional Chinese.
-constexpr std::uint8_t k_first_cjk_language = 4;
-constexpr std::uint8_t k_last_cjk_language = 5;
 
 // Rows below an error's line that scrolling brings into view with it.
 constexpr std::uint64_t k_error_context_rows = 4;
@@ -125,7 +122,7 @@ void CodeEntry::load(codetext::SharedLines lines, const LevelsLookup& levels,
   api_summary.right_edge = placement.edge;
   api_summary.top_px = placement.top_px;
   api_summary.cjk =
-      placement.language >= k_first_cjk_language && placement.language <= k_last_cjk_language;
+      translation::language_row(placement.language).script == translation::Script::Han;
   place_block(*summary_block, api_summary.right_edge, api_summary.top_px, placement.lane,
               placement.width);
   fill_markup_text(*summary_block, api_summary, placement.width, placement.height);
