@@ -12,12 +12,11 @@
 #include "tessarine_compute/markup/translation_ext.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::reference {
 namespace {
 
-constexpr std::uint8_t k_first_cjk_language = 4;  // zh-CN, then zh-TW
-constexpr std::uint8_t k_last_cjk_language = 5;
 constexpr font::FontId k_reference_code_font = 0;
 constexpr font::FontId k_reference_body_font = 1;
 constexpr font::FontId k_reference_italic_font = 2;
@@ -83,7 +82,7 @@ void Reference::apply_style(const ReferenceStyle& style, std::uint32_t width, st
 
 void Reference::rebuild(std::span<const world::UnlockListView> views, std::uint32_t width,
                         std::uint32_t height, float ui_scale, std::uint8_t language) {
-  cjk_ = language >= k_first_cjk_language && language <= k_last_cjk_language;
+  cjk_ = translation::language_row(language).script == translation::Script::Han;
   views_ = reference_views(views);
   debugging_unlocked_ = any_debugging(views_);
   archive_count_ = reference::archive_count(views_);
