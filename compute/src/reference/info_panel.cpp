@@ -40,7 +40,7 @@ CodeDemo::Clock::time_point instant_of(double seconds_since_start) {
 }
 
 bool chinese(std::uint8_t language) {
-  return translation::language_row(language).script == translation::Script::Han;
+  return translation::uses_han_script(language);
 }
 
 SharedElements no_elements() {

@@ -82,7 +82,7 @@ void Reference::apply_style(const ReferenceStyle& style, std::uint32_t width, st
 
 void Reference::rebuild(std::span<const world::UnlockListView> views, std::uint32_t width,
                         std::uint32_t height, float ui_scale, std::uint8_t language) {
-  cjk_ = translation::language_row(language).script == translation::Script::Han;
+  cjk_ = translation::uses_han_script(language);
   views_ = reference_views(views);
   debugging_unlocked_ = any_debugging(views_);
   archive_count_ = reference::archive_count(views_);

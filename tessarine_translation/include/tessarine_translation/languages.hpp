@@ -109,6 +109,11 @@ constexpr const LanguageRow& row_or_first(const std::array<LanguageRow, Count>& 
   return language_row(language).own_name;
 }
 
+// Whether the language numbered `index` is drawn with the CJK face (none past the table is).
+[[nodiscard]] constexpr bool uses_han_script(std::size_t index) {
+  return language_row(index).script == Script::Han;
+}
+
 // Whether a language is drawn with the CJK face.
 [[nodiscard]] constexpr bool uses_han_script(Language language) {
   return language_row(language).script == Script::Han;

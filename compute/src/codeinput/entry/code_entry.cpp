@@ -121,8 +121,7 @@ void CodeEntry::load(codetext::SharedLines lines, const LevelsLookup& levels,
   }
   api_summary.right_edge = placement.edge;
   api_summary.top_px = placement.top_px;
-  api_summary.cjk =
-      translation::language_row(placement.language).script == translation::Script::Han;
+  api_summary.cjk = translation::uses_han_script(placement.language);
   place_block(*summary_block, api_summary.right_edge, api_summary.top_px, placement.lane,
               placement.width);
   fill_markup_text(*summary_block, api_summary, placement.width, placement.height);

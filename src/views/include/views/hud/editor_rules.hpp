@@ -76,7 +76,7 @@ extern const std::string_view k_editor_key_help;
 
 // Whether the language is drawn with the CJK font (Simplified or Traditional Chinese).
 [[nodiscard]] constexpr bool uses_cjk_font(std::uint8_t language) {
-  return translation::language_row(language).script == translation::Script::Han;
+  return translation::uses_han_script(language);
 }
 
 }  // namespace tessarine::views::hud
