@@ -1,7 +1,8 @@
 // Quitting with the network threads busy: each kind of network thread, started as the game starts
 // it, is caught mid-request by a loopback server that never answers, and stopping the threads
 // must end the transfer and join the thread well inside the request time-out. Also the bounded
-// wait for a thread that ignores the stop, and no thread started after it.
+// wait for a thread that ignores the stop, and no thread started after it. The stops that must
+// join wait generously: how soon a thread gets the processor on a busy machine is not checked.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -33,7 +34,10 @@ using namespace std::chrono_literals;
 
 // Far beyond anything a stop may take, so only a stopped transfer can end the request in time.
 constexpr std::chrono::milliseconds k_stalled_timeout = 10min;
-// What the stop must stay under: its own wait and some slack for a loaded sanitizer build.
+// How long a stop that must join waits: far inside the request time-out, far beyond a thread's
+// way out however busy the machine.
+constexpr std::chrono::milliseconds k_generous_stop_wait = 60s;
+// What a stop that gives up on a thread must stay under: its own wait and ample slack.
 constexpr auto k_stop_bound = k_network_stop_wait + 5s;
 
 // The names of this process's threads as the system shows them.
@@ -123,19 +127,14 @@ TEST(NetworkThreadsStop, EndsAStalledRequestAndJoinsItsThread) {
     SCOPED_TRACE(c.thread);
     LoopbackServer server;
     server.set_default_reply(LoopbackReply{.hold = true});
-    NetworkThreads threads;
+    NetworkThreads threads(k_generous_stop_wait);
     std::shared_ptr<void> ends = c.start(stalled_service_at(server.origin()), threads);
     ASSERT_TRUE(server.wait_for_requests(1));
     EXPECT_EQ(server.requests()[0].path, c.path);
     EXPECT_TRUE(process_has_thread(c.thread));
 
     ends.reset();  // what the compute loop does first when it quits
-    const auto started = Clock::now();
-    const NetworkStopReport report = threads.stop();
-    const auto took = Clock::now() - started;
-
-    EXPECT_EQ(report, (NetworkStopReport{.joined = 1, .left_running = 0}));
-    EXPECT_LT(took, k_stop_bound);
+    EXPECT_EQ(threads.stop(), (NetworkStopReport{.joined = 1, .left_running = 0}));
     EXPECT_FALSE(process_has_thread(c.thread));
   }
 }
@@ -173,7 +172,7 @@ TEST(NetworkThreadsStop, LeavesAThreadThatIgnoresItAfterTheWait) {
 
 TEST(NetworkThreadsStop, DestructionStopsAndJoins) {
   {
-    NetworkThreads owner;
+    NetworkThreads owner(k_generous_stop_wait);
     ASSERT_TRUE(owner.start("net-owned", [stop = owner.stop_flag()] {
       while (!stop->load()) std::this_thread::sleep_for(1ms);
     }));

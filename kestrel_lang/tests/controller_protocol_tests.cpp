@@ -53,6 +53,16 @@ bool finished(RunController& controller) {
   return poll_until(controller, [&] { return controller.result().has_value(); });
 }
 
+// Waits, without polling, until the run has sent its result; false when it never does in time.
+bool ended_unpolled(const RunController& controller) {
+  const auto give_up = std::chrono::steady_clock::now() + testing::k_patience;
+  while (!run_has_ended(controller)) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(testing::k_poll_gap);
+  }
+  return true;
+}
+
 TEST(ControllerPhases, CountFromZeroOverReportedNodesOnly) {
   RunController controller(k_no_pause);
   // Numbers, references and line structure are not reported.
@@ -117,15 +127,17 @@ TEST(ControllerCounts, LeaveOutDeclarationsAndCountEverythingElse) {
 
 TEST(ControllerCounts, AFinishedRunHasEveryNodeItEvaluatedCountedHoweverLateThePolls) {
   // Unpaced, the run holds reports back and sends its result at once after the last: polled
-  // often or only once it is long over, it counts the same.
+  // often from its start or first polled once it is over, it counts the same.
   const std::string program = "var i = 0\nwhile i < 1000\n    i = i + 1\n";
   // The loop once, its test 1,001 times, the assignment and its sum 1,000 times each.
   constexpr std::uint64_t k_nodes = 1 + 1001 + 1000 + 1000;
-  for (const auto wait : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
-    SCOPED_TRACE(wait.count());
+  for (const bool polled_from_start : {true, false}) {
+    SCOPED_TRACE(polled_from_start ? "polled from its start" : "first polled once over");
     RunController controller(k_no_pause);
     controller.start_run(parse(program));
-    std::this_thread::sleep_for(wait);
+    if (!polled_from_start) {
+      ASSERT_TRUE(ended_unpolled(controller));
+    }
     ASSERT_TRUE(finished(controller));
     EXPECT_EQ(controller.run_counts().total(), k_nodes);
   }

@@ -12,6 +12,20 @@
 namespace tessarine::platform {
 namespace {
 
+using namespace std::chrono_literals;
+
+constexpr auto k_slot_patience = 60s;  // only a broken slot makes a test wait this long
+
+// Waits until the reader sleeps in a wait with nothing new; false when it never does in time.
+bool reader_asleep(const WatchPublisher<int>& publisher) {
+  const auto give_up = std::chrono::steady_clock::now() + k_slot_patience;
+  while (!publisher.reader_blocked()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(100us);
+  }
+  return true;
+}
+
 TEST(Watch, TheNewestValueWins) {
   auto [publisher, reader] = make_watch<std::string>();
   EXPECT_EQ(reader.take(), std::unexpected(WatchError::NothingNew));
@@ -24,7 +38,9 @@ TEST(Watch, TheNewestValueWins) {
 
 TEST(Watch, PublishFailsOnceTheReaderIsGoneAndHandsTheValueBack) {
   auto [publisher, reader] = make_watch<std::unique_ptr<int>>();
+  EXPECT_TRUE(publisher.reader_alive());
   { auto gone = std::move(reader); }
+  EXPECT_FALSE(publisher.reader_alive());
   auto result = publisher.publish(std::make_unique<int>(5));
   ASSERT_FALSE(result);
   EXPECT_EQ(*result.error(), 5);
@@ -41,9 +57,10 @@ TEST(Watch, TheReaderGetsTheLastValueThenSeesThePublisherGone) {
 }
 
 TEST(Watch, AWaitEndsAtOnceWithAValueWaitingOrThePublisherGoneAndTimesOutOtherwise) {
-  using namespace std::chrono_literals;
   auto [publisher, reader] = make_watch<int>();
+  EXPECT_FALSE(publisher.reader_blocked()) << "the reader is not in a wait";
   EXPECT_FALSE(reader.wait_for(1ms)) << "nothing published";
+  EXPECT_FALSE(publisher.reader_blocked()) << "the wait is over";
   ASSERT_TRUE(publisher.publish(1));
   EXPECT_TRUE(reader.wait_for(0ms));
   EXPECT_EQ(reader.take(), 1);
@@ -53,17 +70,17 @@ TEST(Watch, AWaitEndsAtOnceWithAValueWaitingOrThePublisherGoneAndTimesOutOtherwi
 }
 
 TEST(Watch, AWaitingReaderWakesForAValuePublishedOnAnotherThread) {
-  using namespace std::chrono_literals;
   auto [publisher, reader] = make_watch<int>();
+  // The publication, and the publisher's going, each come once the reader sleeps in its wait.
   std::thread compute([publisher = std::move(publisher)]() mutable {
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(reader_asleep(publisher));
     ASSERT_TRUE(publisher.publish(7));
-    std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(reader_asleep(publisher));
   });
   // Bounded only against a hung test: the wake-up comes with the publication.
-  EXPECT_TRUE(reader.wait_for(60s));
+  EXPECT_TRUE(reader.wait_for(k_slot_patience));
   EXPECT_EQ(reader.take(), 7);
-  EXPECT_TRUE(reader.wait_for(60s)) << "the publisher went";
+  EXPECT_TRUE(reader.wait_for(k_slot_patience)) << "the publisher went";
   EXPECT_EQ(reader.take(), std::unexpected(WatchError::PublisherGone));
   compute.join();
 }

@@ -16,6 +16,9 @@ namespace {
 using compute::common::ClipboardErrorKind;
 using compute::common::MemoryClipboard;
 
+// Only a broken relay makes a test wait this long.
+constexpr auto k_relay_patience = std::chrono::seconds(60);
+
 TEST(ClipboardRelay, AccessesAreCarriedOutOnTheServingThread) {
   auto [clipboard, relay] = make_clipboard_relay();
   MemoryClipboard system;
@@ -45,7 +48,7 @@ TEST(ClipboardRelay, NothingWaitsOnceTheWindowSideIsGone) {
   auto [clipboard, relay] = make_clipboard_relay();
   std::optional<ClipboardRelay> window_side(std::move(relay));
   std::thread compute([clipboard = clipboard] {
-    // Some of these may be queued before the window side goes: they fail all the same.
+    // The first waits on the window side when it goes, the rest come after: all fail alike.
     for (int access = 0; access < 50; ++access) {
       const auto read = clipboard->read_text();
       ASSERT_FALSE(read);
@@ -53,7 +56,11 @@ TEST(ClipboardRelay, NothingWaitsOnceTheWindowSideIsGone) {
     }
     EXPECT_FALSE(clipboard->write_text("x"));
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto give_up = std::chrono::steady_clock::now() + k_relay_patience;
+  while (!window_side->request_waiting() && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
+  EXPECT_TRUE(window_side->request_waiting()) << "the first access waits on the window side";
   window_side.reset();
   compute.join();
 }

@@ -14,7 +14,8 @@ constexpr std::string_view k_threads_log = "tessarine_compute::online::threads";
 
 }  // namespace
 
-NetworkThreads::NetworkThreads() : stop_(std::make_shared<std::atomic<bool>>(false)) {}
+NetworkThreads::NetworkThreads(std::chrono::milliseconds stop_wait)
+    : stop_wait_(stop_wait), stop_(std::make_shared<std::atomic<bool>>(false)) {}
 
 NetworkThreads::~NetworkThreads() {
   if (!stopped_) (void)stop();

@@ -31,6 +31,7 @@ struct Slot {
   std::condition_variable changed;  // a value was published or the publisher went
   std::optional<T> newest;
   bool publisher_alive = true;
+  bool reader_waiting = false;  // the reader is in wait_for
 };
 
 }  // namespace watch_detail
@@ -67,6 +68,18 @@ class WatchPublisher {
     slot->changed.notify_all();
     // The value nobody took is destroyed here, outside the lock.
     return {};
+  }
+
+  // Whether the reader is still there (publishing can still succeed).
+  [[nodiscard]] bool reader_alive() const { return !slot_.expired(); }
+
+  // Whether the reader sleeps in a wait with nothing new to take: it has taken all that was
+  // published and waits for more. Tests use it to know the reader waits before they publish.
+  [[nodiscard]] bool reader_blocked() const {
+    auto slot = slot_.lock();
+    if (!slot) return false;
+    std::lock_guard lock(slot->mutex);
+    return slot->reader_waiting && !slot->newest;
   }
 
  private:
@@ -124,8 +137,11 @@ class WatchReader {
   bool wait_for(std::chrono::nanoseconds timeout) const {
     auto& slot = checked();
     std::unique_lock lock(slot.mutex);
-    return slot.changed.wait_for(lock, timeout,
-                                 [&] { return slot.newest.has_value() || !slot.publisher_alive; });
+    slot.reader_waiting = true;
+    const bool ready = slot.changed.wait_for(
+        lock, timeout, [&] { return slot.newest.has_value() || !slot.publisher_alive; });
+    slot.reader_waiting = false;
+    return ready;
   }
 
   // Whether the publisher is still there (it may still publish).

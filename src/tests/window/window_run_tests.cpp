@@ -9,7 +9,6 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,6 @@
 namespace tessarine::window {
 namespace {
 
-using namespace std::chrono_literals;
 using test_support::ComputeScript;
 using test_support::CountingDrawer;
 using test_support::patient_sdl_window;
@@ -43,7 +41,7 @@ TEST(WindowRun, ShowsAfterTheFirstRealStateThenSendsSizeAndGraphicsAfterTheFirst
   auto log = std::make_shared<StepLog>();
   CountingDrawer drawer(log);
   RunSeams seams;
-  seams.launch_compute = scripted_compute(log, ComputeScript{300ms, true, true});
+  seams.launch_compute = scripted_compute(log, ComputeScript{true, true});
   seams.build_window = patient_sdl_window;
   seams.make_drawer = test_support::borrowed(drawer);
   seams.on_shown = [&] { log->add("shown"); };
@@ -80,7 +78,7 @@ TEST(WindowRun, ShowsAfterTheFirstRealStateThenSendsSizeAndGraphicsAfterTheFirst
 TEST(WindowRun, AComputeThreadEndingWithoutAStateEndsTheRunUnshown) {
   auto log = std::make_shared<StepLog>();
   RunSeams seams;
-  seams.launch_compute = scripted_compute(log, ComputeScript{0ms, false, false});
+  seams.launch_compute = scripted_compute(log, ComputeScript{false, false});
   seams.build_window = patient_sdl_window;
   seams.on_shown = [&] { log->add("shown"); };
   EXPECT_FALSE(run(windowed(), seams));
@@ -90,7 +88,7 @@ TEST(WindowRun, AComputeThreadEndingWithoutAStateEndsTheRunUnshown) {
 TEST(WindowRun, AQuitRequestWhileWaitingForTheFirstStateEndsTheRunUnshown) {
   auto log = std::make_shared<StepLog>();
   RunSeams seams;
-  const ComputeLauncher slow = scripted_compute(log, ComputeScript{1500ms, true, false});
+  const ComputeLauncher slow = scripted_compute(log, ComputeScript{true, false});
   // The request comes as SIGTERM's does through the window system, while the state is awaited.
   seams.launch_compute =
       [&](bool vsync, compute::State state, compute::loop::StatePublisher publisher,

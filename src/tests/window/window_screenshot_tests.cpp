@@ -1,8 +1,8 @@
 // The game program itself on Xvfb at 1920 x 1080: it opens its window and shows the start-up
 // splash centred over black, then the title screen of a fresh profile (the logo banner centred
-// near the top, three profile slots across the middle), keeps drawing until the window is
-// closed, and ends normally, leaving the lock free. A build too slow
-// to show its window before the splash has ended skips the splash check rather than pass it.
+// near the top, three profile slots across the middle), keeps running until the window is
+// closed, and ends normally, leaving the lock free. The splash is judged only when this test
+// looked often enough to see it whatever the load; a test kept from looking skips that check.
 // Started with TESSARINE_DEBUG_TEXT=1, it shows the debug text in the top-right corner after the
 // splash.
 // Test thread.
@@ -16,7 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -42,6 +45,13 @@ constexpr const char* k_mesa_driver = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.
 
 // Generous: the program reads its levels before the window shows, slowly under sanitizers.
 constexpr auto k_patience = 90s;
+// The longest this test may go between looks at the window and still be sure to have seen the
+// splash's still picture twice: half the time it stands still (5 s less a 0.5 s fade either
+// side), less a margin.
+constexpr auto k_attentive_gap = 1800ms;
+// Times the game's threads go to sleep and wake again (turns, frames, waits for either) that show
+// it has run on after the title screen: about two seconds of its turns alone.
+constexpr std::uint64_t k_running_on = 120;
 
 // The game program, running with its data in a temporary folder.
 class GameProcess {
@@ -67,6 +77,24 @@ class GameProcess {
   // The program's process id.
   [[nodiscard]] long pid() const { return pid_; }
 
+  // How often the program's threads have gone to sleep so far, all told; nothing once it ended.
+  [[nodiscard]] std::optional<std::uint64_t> sleeps() const {
+    std::error_code error;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+    std::uint64_t total = 0;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+      std::ifstream status(task.path() / "status");
+      std::string line;
+      while (std::getline(status, line)) {
+        if (line.starts_with("voluntary_ctxt_switches:")) {
+          total += std::stoull(line.substr(line.find(':') + 1));
+        }
+      }
+    }
+    if (error) return std::nullopt;
+    return total;
+  }
+
   ~GameProcess() {
     if (pid_ > 0 && !status_) {
       ::kill(pid_, SIGKILL);
@@ -74,15 +102,17 @@ class GameProcess {
     }
   }
 
-  // The exit status once the program has ended within `patience`.
+  // The exit status once the program has ended within `patience` (none: whether it has ended).
   std::optional<int> wait(std::chrono::seconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!status_ && std::chrono::steady_clock::now() < deadline) {
+    while (!status_) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      } else {
+      } else if (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
+      } else {
+        break;
       }
     }
     return status_;
@@ -94,6 +124,10 @@ class GameProcess {
 };
 
 using Rgb = std::array<int, 3>;
+
+std::int64_t ms(std::chrono::steady_clock::duration duration) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
 
 bool near_rgb(const Rgb& a, const Rgb& b, int tolerance) {
   for (std::size_t i = 0; i < 3; ++i) {
@@ -185,7 +219,9 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheTitleScreenUntilClosed) {
 
   std::optional<std::uint64_t> window;
   const auto deadline = std::chrono::steady_clock::now() + k_patience;
+  auto previous_start = std::chrono::steady_clock::now();  // of the last look at the window
   while (!window && std::chrono::steady_clock::now() < deadline) {
+    previous_start = std::chrono::steady_clock::now();
     window = probe.find_window(k_window_title, game.pid());
     if (!window) std::this_thread::sleep_for(50ms);
   }
@@ -226,33 +262,27 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheTitleScreenUntilClosed) {
     return std::pair{seen, in};
   };
 
-  // The splash counts once the picture stands still (fully faded in) with black around it.
-  // Time spent looking at anything else is kept: fades pass within about a second and a half.
-  // Black before anything else showed is a window whose first frame has not come yet (a
-  // loaded machine takes seconds to compile the first shaders), not the splash's cover.
+  // The splash counts once the picture stands still (fully faded in) with black around it. Black
+  // before anything else shows is a window whose first frame has not come yet (a loaded machine
+  // takes seconds to compile the first shaders). The looks go on until the title screen shows;
+  // the longest time from the start of one look (the window's finding the first) to the end of
+  // the next says whether this test looked often enough to have seen the splash.
   bool splash_seen = false;
   bool title_seen = false;
   TitleLook title;
-  std::chrono::steady_clock::duration cover_time{};
-  std::chrono::steady_clock::duration other_time{};
+  std::chrono::steady_clock::duration longest_gap{};
   std::vector<Rgb> previous;
-  bool drawn = false;
-  auto last = std::chrono::steady_clock::now();
   while (!title_seen && std::chrono::steady_clock::now() < deadline) {
+    const auto start = std::chrono::steady_clock::now();
     const auto [seen, inside] = look();
-    const auto now = std::chrono::steady_clock::now();
-    drawn = drawn || seen != Seen::Cover;
     if (seen == Seen::Splash && inside == previous) splash_seen = true;
-    if (seen == Seen::Cover && drawn) cover_time += now - last;
-    if (seen == Seen::Nothing) other_time += now - last;
-    last = now;
     previous = inside;
     if (seen == Seen::Nothing) {
-      // A whole picture of the window takes a while; that is not time the window showed it.
       title = look_for_title(probe.pixels(*window, width, height), width, height);
       title_seen = is_title(title, width);
-      last = std::chrono::steady_clock::now();
     }
+    longest_gap = std::max(longest_gap, std::chrono::steady_clock::now() - previous_start);
+    previous_start = start;
     if (!title_seen) std::this_thread::sleep_for(100ms);
   }
   // One more look when time ran out; a title already seen stays seen (a loaded machine can still
@@ -263,7 +293,16 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheTitleScreenUntilClosed) {
   }
   ASSERT_TRUE(title_seen) << "the title screen never showed: logo ink " << title.logo_left << " to "
                           << title.logo_right << ", " << title.slot_labels << " slot labels";
-  EXPECT_FALSE(game.wait(1s)) << "the game ended by itself";
+
+  // The game runs on after the title screen: it has gone through a few seconds of its loops
+  // without ending by itself.
+  const std::optional<std::uint64_t> sleeps_then = game.sleeps();
+  ASSERT_TRUE(sleeps_then) << "the game ended by itself";
+  while (!game.wait(0s) && game.sleeps().value_or(0) < *sleeps_then + k_running_on &&
+         std::chrono::steady_clock::now() < deadline + k_patience) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_FALSE(game.wait(0s)) << "the game ended by itself";
 
   // Closing the window ends the game normally, and the lock is free again.
   probe.request_close(*window);
@@ -271,11 +310,10 @@ TEST(GameWindow, TheRunningGameShowsItsSplashThenTheTitleScreenUntilClosed) {
   EXPECT_TRUE(app::acquire_game_lock());
 
   if (!splash_seen) {
-    // Black without the picture, or something neither splash nor clear, for longer than the
-    // fades take means a missing or misplaced splash; otherwise the window came too late.
-    ASSERT_LT(cover_time, 1500ms) << "the cover showed, the picture never did";
-    ASSERT_LT(other_time, 2500ms) << "the splash was not where it belongs";
-    GTEST_SKIP() << "the window showed too late to see the splash";
+    ASSERT_GE(longest_gap, k_attentive_gap)
+        << "looked every " << ms(longest_gap) << " ms at most, and never saw the splash";
+    GTEST_SKIP() << "this test went " << ms(longest_gap)
+                 << " ms without a look at the window: it may have missed the splash";
   }
 }
 

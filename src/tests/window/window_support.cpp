@@ -36,28 +36,30 @@ ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript scr
         *result = script.result;
         return;
       }
-      std::this_thread::sleep_for(script.first_publish_delay);
+      // The first state comes once the render side sleeps waiting for it, so that it is awaited
+      // whatever the machine's load; none comes when the render side goes without waiting.
+      while (!ends->publisher.reader_blocked()) {
+        if (!ends->publisher.reader_alive()) {
+          *result = script.result;
+          return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
       log->add("published");
       compute::State current = ends->state;
       if (!ends->publisher.publish(current)) return;
-      while (true) {
-        auto message = ends->receiver.recv_for(std::chrono::milliseconds(5));
-        if (message) {
-          if (const auto* info = std::get_if<compute::loop::GraphicsInfo>(&*message)) {
-            log->add(fmt::format("graphics:{}", info->hardware_accelerated));
-          } else if (const auto* size = std::get_if<compute::loop::Resize>(&*message)) {
-            log->add(fmt::format("resize:{}x{}", size->width, size->height));
-            current.width = size->width;
-            current.height = size->height;
-            current.quit = true;
-            log->add("quit");
-            if (!ends->publisher.publish(current)) break;
-          }
-          continue;
+      // Until the render side has gone (its sender with it).
+      while (auto message = ends->receiver.recv()) {
+        if (const auto* info = std::get_if<compute::loop::GraphicsInfo>(&*message)) {
+          log->add(fmt::format("graphics:{}", info->hardware_accelerated));
+        } else if (const auto* size = std::get_if<compute::loop::Resize>(&*message)) {
+          log->add(fmt::format("resize:{}x{}", size->width, size->height));
+          current.width = size->width;
+          current.height = size->height;
+          current.quit = true;
+          log->add("quit");
+          if (!ends->publisher.publish(current)) break;
         }
-        // Nothing arrived: stop once the render side has gone.
-        if (!ends->publisher.publish(current)) break;
-        if (message.error() == platform::RecvError::Disconnected) break;
       }
       *result = script.result;
     });

@@ -40,14 +40,13 @@ class StepLog {
 
 // How the stand-in compute thread behaves.
 struct ComputeScript {
-  std::chrono::milliseconds first_publish_delay{0};
   bool publish_at_all = true;  // false: it ends at once without a state
   bool result = false;         // what the thread returns when it ends
 };
 
-// A launcher whose thread publishes the real state after the script's delay ("published"),
-// logs each message ("graphics:true", "resize:WxH"), answers the first size with a state of
-// that size carrying the quit flag ("quit"), and ends once the render side has gone.
+// A launcher whose thread publishes the real state once the render side waits for it
+// ("published"), logs each message ("graphics:true", "resize:WxH"), answers the first size with
+// a state of that size carrying the quit flag ("quit"), and ends once the render side has gone.
 [[nodiscard]] ComputeLauncher scripted_compute(std::shared_ptr<StepLog> log, ComputeScript script);
 
 // Counts draws and target updates; logs "drawn" once per drawn frame when given a log.

@@ -37,7 +37,8 @@ struct NetworkStopReport {
 // close and their transfers are stopped; stop() waits for them a bounded time.
 class NetworkThreads {
  public:
-  NetworkThreads();
+  // `stop_wait`: how long stop() and the destructor wait for the threads.
+  explicit NetworkThreads(std::chrono::milliseconds stop_wait = k_network_stop_wait);
   NetworkThreads(const NetworkThreads&) = delete;
   NetworkThreads& operator=(const NetworkThreads&) = delete;
   // Stops the threads and waits for them as stop() does, unless that happened already.
@@ -53,9 +54,12 @@ class NetworkThreads {
 
   // Sets the stop flag, then waits up to `limit` in all for every thread; a thread still running
   // after that is logged and left to end on its own, so quitting never waits on the network.
-  NetworkStopReport stop(std::chrono::milliseconds limit = k_network_stop_wait);
+  NetworkStopReport stop(std::chrono::milliseconds limit);
+  // The same, waiting up to the stop wait this owner was made with.
+  NetworkStopReport stop() { return stop(stop_wait_); }
 
  private:
+  std::chrono::milliseconds stop_wait_;
   std::shared_ptr<std::atomic<bool>> stop_;
   std::mutex mutex_;  // guards threads_
   std::vector<platform::JoinHandle> threads_;

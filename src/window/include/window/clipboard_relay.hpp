@@ -51,6 +51,10 @@ class ClipboardRelay {
   // Answers every request that waits, reading or writing `system`.
   void serve(compute::common::Clipboard& system);
 
+  // Whether a request waits to be served, or every compute-side end is gone. Tests use it to know
+  // an access waits on this side.
+  [[nodiscard]] bool request_waiting() const { return requests_.ready(); }
+
  private:
   platform::Receiver<ClipboardRequest> requests_;
 };
