@@ -15,7 +15,10 @@
 //   TESSARINE_FAULT_ERRNO  how it fails: an errno name (ENOSPC, EIO, EDQUOT, EACCES, EROFS) or
 //                          number; "short": a write takes half its bytes and the next write to
 //                          that file fails with ENOSPC; "zero": this and every later write to
-//                          that file return 0. With a rate, a comma-separated list to draw from.
+//                          that file return 0; "hold" (open, read and write only): the call
+//                          waits until tessarine_fault_shim_release() or the next configuration
+//                          (a minute at most, so a test that never releases it still ends),
+//                          then goes through. With a rate, a comma-separated list to draw from.
 //   TESSARINE_FAULT_RATE   the share (0 to 1) of counted calls that fail, drawn at random
 //   TESSARINE_FAULT_SEED   the seed of that draw
 // Any thread: the shim's own state is behind one mutex.
@@ -30,6 +33,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -41,6 +45,8 @@ constexpr const char* k_call_names[CallKinds] = {"open",  "write",  "read",  "fs
 // Modes besides a plain errno value.
 constexpr int k_short = -1;
 constexpr int k_zero = -2;
+constexpr int k_hold = -3;
+constexpr long k_longest_hold_seconds = 60;
 
 constexpr int k_max_errnos = 8;            // the list a random fault draws from
 constexpr int k_max_tracked = 64;          // open files under the folder at one time
@@ -74,6 +80,10 @@ Tracked g_tracked[k_max_tracked];
 int g_tracked_count = 0;  // read without the mutex as a quick "nothing to look up"
 char g_trace[k_trace_bytes];
 size_t g_trace_length = 0;
+// Held calls wait until the generation moves on: at a release or a new configuration.
+pthread_cond_t g_hold_ended = PTHREAD_COND_INITIALIZER;
+unsigned long g_hold_generation = 0;
+long g_holding = 0;  // calls waiting now
 
 template <typename Function>
 Function next_definition(Function& cached, const char* name) {
@@ -114,7 +124,7 @@ int errno_by_name(const char* text, size_t length) {
   };
   static const Named k_names[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},     {"EDQUOT", EDQUOT},
                                   {"EACCES", EACCES}, {"EROFS", EROFS}, {"EPERM", EPERM},
-                                  {"short", k_short}, {"zero", k_zero}};
+                                  {"short", k_short}, {"zero", k_zero}, {"hold", k_hold}};
   for (const Named& named : k_names) {
     if (strlen(named.name) == length && strncmp(named.name, text, length) == 0) return named.value;
   }
@@ -170,7 +180,25 @@ void read_config() {
   g_counted = 0;
   g_trace_length = 0;
   g_trace[0] = '\0';
+  ++g_hold_generation;
+  pthread_cond_broadcast(&g_hold_ended);
   pthread_mutex_unlock(&g_mutex);
+}
+
+// Waits as a held call does; returns the mode the call then takes: none.
+int hold_call() {
+  timespec deadline{};
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  deadline.tv_sec += k_longest_hold_seconds;
+  pthread_mutex_lock(&g_mutex);
+  const unsigned long generation = g_hold_generation;
+  ++g_holding;
+  while (g_hold_generation == generation) {
+    if (pthread_cond_timedwait(&g_hold_ended, &g_mutex, &deadline) == ETIMEDOUT) break;
+  }
+  --g_holding;
+  pthread_mutex_unlock(&g_mutex);
+  return 0;
 }
 
 __attribute__((constructor)) void load_config() {
@@ -220,7 +248,7 @@ int decide(Call call, const char* path) {
   pthread_mutex_lock(&g_mutex);
   const int mode = decide_locked(call, path);
   pthread_mutex_unlock(&g_mutex);
-  return mode;
+  return mode == k_hold ? hold_call() : mode;
 }
 
 // A call on two paths counts once, under the first of them that is counted.
@@ -275,7 +303,7 @@ int decide_fd(Call call, int fd) {
   const Tracked* entry = find_locked(fd);
   const int mode = entry ? decide_locked(call, entry->path) : 0;
   pthread_mutex_unlock(&g_mutex);
-  return mode;
+  return mode == k_hold && call == Read ? hold_call() : mode;
 }
 
 mode_t mode_argument(int flags, va_list& arguments) {
@@ -310,6 +338,23 @@ extern "C" {
 // Reads the environment variables again and starts counting afresh; returns 1.
 __attribute__((visibility("default"))) int tessarine_fault_shim_configure() {
   read_config();
+  return 1;
+}
+
+// How many held calls wait now.
+__attribute__((visibility("default"))) long tessarine_fault_shim_holding() {
+  pthread_mutex_lock(&g_mutex);
+  const long holding = g_holding;
+  pthread_mutex_unlock(&g_mutex);
+  return holding;
+}
+
+// Lets every held call go on; returns 1.
+__attribute__((visibility("default"))) int tessarine_fault_shim_release() {
+  pthread_mutex_lock(&g_mutex);
+  ++g_hold_generation;
+  pthread_cond_broadcast(&g_hold_ended);
+  pthread_mutex_unlock(&g_mutex);
   return 1;
 }
 
@@ -386,10 +431,11 @@ __attribute__((visibility("default"))) ssize_t write(int fd, const void* bytes, 
     errno = ENOSPC;
     return -1;
   }
-  const int fault = decide_locked(Write, entry->path);
+  int fault = decide_locked(Write, entry->path);
   if (fault == k_zero) entry->zero = true;
   if (fault == k_short && size > 1) entry->short_pending = true;
   pthread_mutex_unlock(&g_mutex);
+  if (fault == k_hold) fault = hold_call();
   if (fault == 0) return real(fd, bytes, size);
   if (fault == k_zero) return 0;
   if (fault == k_short && size > 1) return real(fd, bytes, size / 2);

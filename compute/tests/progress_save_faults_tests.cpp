@@ -2,11 +2,13 @@
 // ctest preloads (fault_shim.cpp): every call of a job failing in turn, a damaged slot file
 // whose previous copy is the good one, backups that cannot be made and are tried again, writes
 // that take nothing, a full disk that floods nothing and whose end is told at once, folder
-// flushes that fail after the rename, leftovers of killed writers, a random-fault soak, and the
-// compute loop trying a failed or held save again once the disk is free. Test thread and
-// "save-writer".
+// flushes that fail after the rename, leftovers of killed writers, a random-fault soak, the
+// compute loop trying a failed or held save again once the disk is free, and copies aside held
+// up behind the first frame or cut off by a kill. Test thread, "save-writer" and "copy-aside".
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,9 +63,21 @@ class FaultShim {
       : configure_(
             reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "tessarine_fault_shim_configure"))),
         trace_(reinterpret_cast<std::size_t (*)(char*, std::size_t)>(
-            ::dlsym(RTLD_DEFAULT, "tessarine_fault_shim_trace"))) {}
+            ::dlsym(RTLD_DEFAULT, "tessarine_fault_shim_trace"))),
+        holding_(
+            reinterpret_cast<long (*)()>(::dlsym(RTLD_DEFAULT, "tessarine_fault_shim_holding"))),
+        release_(
+            reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, "tessarine_fault_shim_release"))) {}
 
-  [[nodiscard]] bool loaded() const { return configure_ != nullptr && trace_ != nullptr; }
+  [[nodiscard]] bool loaded() const {
+    return configure_ != nullptr && trace_ != nullptr && holding_ != nullptr && release_ != nullptr;
+  }
+
+  // How many calls a "hold" fault keeps waiting now.
+  [[nodiscard]] long holding() const { return holding_(); }
+
+  // Lets the held calls go on.
+  void release() { release_(); }
 
   // Counts the calls under `folder` from now on, failing them as `fault` says.
   void arm(const fs::path& folder, const Fault& fault) {
@@ -114,6 +128,8 @@ class FaultShim {
 
   int (*configure_)();
   std::size_t (*trace_)(char*, std::size_t);
+  long (*holding_)();
+  int (*release_)();
 };
 
 // A data folder in memory when the system has one, so the many flushes to disk cost little.
@@ -998,6 +1014,8 @@ class SaveFaultsLoopTest : public SaveFaultsTest {
     services.start_solve_uploader = {};
     services.start_summary_fetcher = {};
     services.report_dark_fail = {};
+    before_start(services);
+    if (HasFatalFailure()) return;
     auto [sender, receiver] = platform::make_channel<ComputeMessage>();
     auto [publisher, reader] = platform::make_watch<State>();
     sender_.emplace(std::move(sender));
@@ -1011,6 +1029,9 @@ class SaveFaultsLoopTest : public SaveFaultsTest {
     if (loop_) loop_->shut_down(false);
     SaveFaultsTest::TearDown();
   }
+
+  // What a case sets up before the loop starts.
+  virtual void before_start(ComputeServices& /*services*/) {}
 
   // Runs turns for `duration` of stepped time, a tenth of a second apart.
   void run_for(std::chrono::milliseconds duration) {
@@ -1145,6 +1166,87 @@ TEST_P(QuittingWithUnsavedFilesTest, NamesOnlyWhatWasNotWritten) {
             std::size_t{item.profile_named} + std::size_t{item.settings_named})
       << log;
   EXPECT_EQ(steam_id_on_disk() == std::optional<std::uint64_t>(31), !item.settings_named);
+}
+
+// A start over a slot file that does not read, whose copy aside waits at its first write until
+// the case lets it go on; the writer is the game's own, which waits for nobody.
+class CopyAsideLoopTest : public SaveFaultsLoopTest {
+ protected:
+  void before_start(ComputeServices& services) override {
+    services.start_save_writer = ComputeServices::real(nullptr).start_save_writer;
+    // A few megabytes a newer game might have written: no gzip member this game reads.
+    unreadable_ = std::string(3 << 20, '\x7f');
+    write_bytes(slot_path(0), unreadable_);
+    shim_.arm(folder_,
+              {.calls = "write", .ending = ".save.backup.tmp", .nth = 1, .errnos = "hold"});
+  }
+
+  void TearDown() override {
+    shim_.release();
+    SaveFaultsLoopTest::TearDown();
+  }
+
+  std::string unreadable_;
+};
+
+TEST_F(CopyAsideLoopTest, TheFirstFrameComesBeforeTheCopyAsideAndTheSlotIsWrittenOnlyAfterIt) {
+  // The start returned with the copy still under way, and the first turn publishes a frame.
+  ASSERT_TRUE(wait_until([&] { return shim_.holding() == 1; }, 60s));
+  ASSERT_FALSE(loop_->turn());
+  EXPECT_TRUE(reader_->take().has_value());
+  EXPECT_TRUE(is_slot_kept_aside(0));
+  EXPECT_FALSE(is_slot_held(0));
+
+  // Quitting saves the profile; the writer waits for the copy and touches nothing meanwhile.
+  loop_->state().profiles->steam_id = 606;
+  std::thread quit([&] { loop_->shut_down(false); });
+  EXPECT_TRUE(wait_until([] { return waiting_for_copies_aside() == 1; }, 60s));
+  EXPECT_EQ(read_file(slot_path(0)), unreadable_);
+  EXPECT_EQ(steam_id_on_disk(), std::nullopt);
+  EXPECT_TRUE(files_ending(".save.backup").empty());
+  shim_.release();
+  quit.join();
+
+  // The copy is whole, and the slot and the settings were written after it.
+  const std::vector<fs::path> kept = files_ending(".save.backup");
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(read_file(kept.front()), unreadable_);
+  EXPECT_TRUE(load_save(0, slot_path(0)).has_value());
+  EXPECT_EQ(steam_id_on_disk(), std::optional<std::uint64_t>(606));
+  EXPECT_NE(error_log().find("it is kept as " + quoted(kept.front())), std::string::npos)
+      << error_log();
+  EXPECT_EQ(error_log().find(k_unsaved_at_quit), std::string::npos) << error_log();
+}
+
+TEST_F(SaveFaultsTest, AStartKilledWhileCopyingAsideLeavesTheUnreadableFileForTheNextStart) {
+  const std::string unreadable(3 << 20, '\x7f');
+  write_bytes(slot_path(0), unreadable);
+  shim_.arm(folder_, {.calls = "write", .ending = ".save.backup.tmp", .nth = 1, .errnos = "hold"});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As the game starts and saves at once: the write waits for the held copy.
+    const Profiles loaded = load_all_profiles(CopiesAside::OnAWorker);
+    (void)write_save(0, progress_to_json(loaded.profiles[0]));
+    ::_exit(0);
+  }
+  // The child is killed once its copy has begun.
+  const bool began = wait_until([&] { return !files_ending(".save.backup.tmp").empty(); }, 60s);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(began);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the child ended by itself: " << WEXITSTATUS(status);
+  shim_.disarm();
+  EXPECT_EQ(read_file(slot_path(0)), unreadable);
+  EXPECT_TRUE(files_ending(".save.backup").empty());
+
+  // The next start removes the unfinished copy and makes it whole.
+  (void)load_all_profiles();
+  EXPECT_TRUE(files_ending(".tmp").empty());
+  const std::vector<fs::path> kept = files_ending(".save.backup");
+  ASSERT_EQ(kept.size(), 1U);
+  EXPECT_EQ(read_file(kept.front()), unreadable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, QuittingWithUnsavedFilesTest,

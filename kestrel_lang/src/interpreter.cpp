@@ -442,9 +442,9 @@ Interpreter::Outcome Interpreter::fail_malformed(std::string_view prefix, const 
 Interpreter::Outcome Interpreter::fail_reassign_not_found(Window window, const Code* code) {
   std::optional<std::string> message = not_found_message(code->name, window);
   if (!message) return fail_cancelled(code);
-  return fail(
-      fmt::format("{}, or did you mean `var {} =`?", *message, scopes_.key_token(code->name)),
-      code);
+  return fail(fmt::format("{}, or did you mean `var {} =`?", *message,
+                          shown_name(to_string(scopes_.key_token(code->name)))),
+              code);
 }
 
 Interpreter::Outcome Interpreter::fail_stack_overflow() {
@@ -456,7 +456,8 @@ Interpreter::Outcome Interpreter::fail_stack_overflow() {
 std::optional<std::string> Interpreter::not_found_message(Symbol name, Window window) {
   const std::string missing = to_string(scopes_.key_token(name));
   std::vector<std::string> names = scopes_.visible_names(window);
-  if (names.empty()) return fmt::format("id `{}` not found in scope", missing);
+  // Names are shown shortened, so a message about a name as long as a program stays readable.
+  if (names.empty()) return fmt::format("id `{}` not found in scope", shown_name(missing));
   // visible_names gives byte order, which the ordering keeps among names equally near. The
   // ordering is the one part of a run's end that may take a while, so a cancel reaches it too.
   hooks_.entering(RunStage::Suggesting);
@@ -466,9 +467,9 @@ std::optional<std::string> Interpreter::not_found_message(Symbol name, Window wi
   std::string list;
   for (const std::size_t place : ranked->order) {
     if (!list.empty()) list += ", ";
-    list += names[place];
+    list += shown_name(names[place]);
   }
-  return fmt::format("id `{}` not found in scope, available: {{{}}}", missing, list);
+  return fmt::format("id `{}` not found in scope, available: {{{}}}", shown_name(missing), list);
 }
 
 Interpreter::Outcome Interpreter::fail_not_found(Symbol name, Window window, const Code* code) {

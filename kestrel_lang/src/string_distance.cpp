@@ -176,4 +176,14 @@ std::optional<SuggestionOrder> order_suggestions(std::string_view missing,
   return result;
 }
 
+std::string shown_name(std::string_view name) {
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    // Every byte but a continuation byte begins a character.
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == k_message_name_characters) return std::string(name.substr(0, i)) + "...";
+  }
+  return std::string(name);
+}
+
 }  // namespace kestrel

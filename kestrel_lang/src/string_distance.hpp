@@ -39,4 +39,8 @@ std::optional<SuggestionOrder> order_suggestions(std::string_view missing,
                                                  const std::vector<std::string>& names,
                                                  const std::function<bool()>& cancelled);
 
+// `name` as an error message shows it: whole up to k_message_name_characters characters, else
+// its first that many characters followed by "...". Never cuts a UTF-8 sequence apart.
+std::string shown_name(std::string_view name);
+
 }  // namespace kestrel

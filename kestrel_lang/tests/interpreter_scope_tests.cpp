@@ -250,6 +250,32 @@ TEST(InterpreterSuggestions, StayWithinTheCellBudgetForHugeNames) {
   }
 }
 
+TEST(InterpreterSuggestions, MessagesShowLongNamesByTheirStart) {
+  const std::string limit(k_message_name_characters, 'n');
+  const std::string umlauts = [] {
+    std::string text;
+    for (std::size_t i = 0; i <= k_message_name_characters; ++i) text += "\u00E4";
+    return text;
+  }();
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"size(s)", "size(s)"},
+      {limit, limit},
+      {limit + "x", limit + "..."},
+      {std::string(60'000, 'n'), limit + "..."},
+      // Characters, not bytes, and never half of one.
+      {umlauts, umlauts.substr(0, 2 * k_message_name_characters) + "..."},
+      {limit.substr(1) + "\u00E4\u00E4", limit.substr(1) + "\u00E4..."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown_name(c.name), c.shown) << c.name.substr(0, 50);
+  }
+}
+
 TEST(InterpreterSuggestions, StopAtTheFirstCancelledComparison) {
   const std::vector<std::string> names{"alpha", "beta", "gamma"};
   int asked = 0;

@@ -61,7 +61,10 @@ ComputeServices ComputeServices::real(std::shared_ptr<compute::common::Clipboard
   ComputeServices services;
   services.clock = &platform::steady_pacing_clock();
   services.start_save_writer = [] { return std::make_unique<SaverWriter>(); };
-  services.load_profiles = [] { return progress::load_all_profiles(); };
+  // A large unreadable save file is copied aside behind the first frame, not before it.
+  services.load_profiles = [] {
+    return progress::load_all_profiles(progress::CopiesAside::OnAWorker);
+  };
   services.utc_now = [] { return progress::UtcDateTime::now(); };
   services.level_document = world::embedded_level_document();
   services.clipboard = std::move(clipboard);

@@ -3,8 +3,9 @@
 // over its target, so a crash, a kill or a full disk in the middle never leaves a torn or empty
 // file. A file the game cannot read is never replaced before a copy of it lies beside it, and
 // only plain files are opened to read: a FIFO or a device could keep a read waiting for ever.
-// Compute thread (reading) and the save writer thread (writing); the slot states set while
-// loading are shared with the writer through atomics and one mutex.
+// Compute thread (reading), "copy-aside" (the copies a load leaves to it) and the save writer
+// thread (writing); the slot states set while loading are shared with the writer through atomics
+// and one mutex.
 #include "progress/io.hpp"
 
 #include <fcntl.h>
@@ -18,8 +19,10 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +34,7 @@
 #include "platform/error_reporter.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
+#include "platform/thread.hpp"
 #include "progress/save_json.hpp"
 #include "tessarine_compute/progress/rfc3339.hpp"
 #include "tessarine_compute/progress/settings_file.hpp"
@@ -651,18 +655,43 @@ std::expected<Progress, SaveError> load_save(std::uint64_t slot,
 
 namespace {
 
+// The thread that makes the copies aside a load left to it.
+constexpr const char* k_copy_aside_thread_name = "copy-aside";
+
+// Whether the copies aside of the last load are still being made on their own thread. Never
+// destroyed: that thread may still be at them when the process ends.
+struct CopiesUnderWay {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool running = false;
+  std::size_t waiting = 0;  // callers of wait_for_copies_aside waiting now
+};
+
+CopiesUnderWay& copies_under_way() {
+  static auto* const under_way = new CopiesUnderWay;
+  return *under_way;
+}
+
 // One file of a slot that did not read, and what became of it.
 struct UnreadFile {
   std::filesystem::path file;
   SaveError error;
-  std::expected<std::filesystem::path, SaveError> copy;  // where it now lies beside the saves
-  OwedCopy owed;                                         // how to try again when that failed
+  OwedCopy owed;  // how to copy it aside
+  // Where it lies beside the saves once copied aside, or why it could not be; nothing before.
+  std::optional<std::expected<std::filesystem::path, SaveError>> copy;
 };
 
-// Copies aside a file of `slot` that did not read, named after `stem`.
-UnreadFile keep_unread_aside(std::filesystem::path file, std::string stem, SaveError error) {
-  auto copy = keep_aside(file, stem, "save");
-  return {file, std::move(error), std::move(copy), {file, std::move(stem), "save"}};
+UnreadFile unread_file(std::filesystem::path file, std::string stem, SaveError error) {
+  return {file, std::move(error), {file, std::move(stem), "save"}, std::nullopt};
+}
+
+// Copies the unread file aside.
+void keep_unread_aside(UnreadFile& unread) {
+  unread.copy = keep_aside(unread.owed.file, unread.owed.stem, unread.owed.extension);
+}
+
+bool copied(const std::optional<UnreadFile>& unread) {
+  return unread && unread->copy && *unread->copy;
 }
 
 // `"/x/0.save" could not be read (why)`, or the words for a file a newer game wrote.
@@ -675,71 +704,58 @@ std::string why_unread(const UnreadFile& unread) {
 
 // What became of the unread file: "it is kept as ..." or why it could not be.
 std::string where_kept(const UnreadFile& unread) {
-  if (unread.copy) return fmt::format("it is kept as {}", quoted(*unread.copy));
+  if (*unread.copy) return fmt::format("it is kept as {}", quoted(**unread.copy));
   return fmt::format("it could not be copied aside ({}), so it stays as it is",
-                     unread.copy.error().located());
+                     unread.copy->error().located());
 }
 
-// Reads slot `slot`: the slot file, else its previous copy, else a new profile. Every file that
-// did not read, for any reason but its absence, is copied aside and told in one error log line.
-Progress load_slot(std::uint64_t slot) {
-  const std::filesystem::path newest_path = slot_path(slot);
-  const std::filesystem::path previous_path = old_slot_path(slot);
+// The files of one slot that did not read, to copy aside and tell of.
+struct SlotUnread {
+  std::uint64_t slot = 0;
   std::optional<UnreadFile> newest;
   std::optional<UnreadFile> previous;
-  std::optional<Progress> profile;
+  bool previous_loaded = false;
   bool previous_missing = false;
+};
 
-  auto loaded = load_save(slot, newest_path);
-  if (loaded) {
-    profile = std::move(*loaded);
-  } else {
-    if (!loaded.error().not_found) {
-      g_damaged_slots.fetch_or(1u << slot);
-      newest = keep_unread_aside(newest_path, std::to_string(slot), std::move(loaded.error()));
-      if (newest->copy) g_kept_aside_slots.fetch_or(1u << slot);
-    }
-    auto again = load_save(slot, previous_path);
-    if (again) {
-      profile = std::move(*again);
-    } else if (again.error().not_found) {
-      previous_missing = true;
-    } else {
-      previous =
-          keep_unread_aside(previous_path, "old-" + std::to_string(slot), std::move(again.error()));
-      if (previous->copy) g_kept_aside_slots.fetch_or(1u << slot);
-    }
-  }
-  if (!newest && !previous) return profile ? std::move(*profile) : Progress::create();
-  if (newest && previous) g_neither_read_slots.fetch_or(1u << slot);
+// Copies aside the files of a slot that did not read, holds the slot when one of them could not
+// be, and tells it all in one error log line: what did not read, where it lies now, and what
+// the slot took instead.
+void keep_slot_aside(SlotUnread& unread) {
+  const std::uint64_t slot = unread.slot;
+  std::optional<UnreadFile>& newest = unread.newest;
+  std::optional<UnreadFile>& previous = unread.previous;
+  if (newest) keep_unread_aside(*newest);
+  if (previous) keep_unread_aside(*previous);
+  // Taken for made while the copies were under way; with none made, the slot is held below.
+  if (!copied(newest) && !copied(previous)) g_kept_aside_slots.fetch_and(~(1u << slot));
 
-  // One line: what did not read, where it lies now, and what the slot took instead.
   std::vector<std::string> parts;
   if (newest) {
     parts.push_back(why_unread(*newest));
     parts.push_back(where_kept(*newest));
   } else {
-    parts.push_back(fmt::format("{} is missing", quoted(newest_path)));
+    parts.push_back(fmt::format("{} is missing", quoted(slot_path(slot))));
   }
-  if (profile) {
+  if (unread.previous_loaded) {
     parts.push_back(fmt::format("the previous copy, one save older, was loaded from {}",
-                                quoted(previous_path)));
+                                quoted(old_slot_path(slot))));
   } else {
     if (previous) {
       parts.push_back("the previous copy " + why_unread(*previous));
       parts.push_back(where_kept(*previous));
-    } else if (previous_missing) {
+    } else if (unread.previous_missing) {
       parts.push_back("there is no previous copy");
     }
     parts.push_back(fmt::format("profile {} starts anew", slot));
   }
   std::vector<OwedCopy> owed;
   std::vector<std::string> failures;
-  for (const std::optional<UnreadFile>* unread : {&newest, &previous}) {
-    if (!*unread || (*unread)->copy) continue;
-    owed.push_back((*unread)->owed);
-    failures.push_back(fmt::format("{} and its backup could not be made: {}", why_unread(**unread),
-                                   (*unread)->copy.error().located()));
+  for (const std::optional<UnreadFile>* file : {&newest, &previous}) {
+    if (!*file || copied(*file)) continue;
+    owed.push_back((*file)->owed);
+    failures.push_back(fmt::format("{} and its backup could not be made: {}", why_unread(**file),
+                                   (*file)->copy->error().located()));
   }
   if (!owed.empty()) {
     // Without a copy, the next rewrites would push the unreadable file out of both the slot
@@ -753,43 +769,103 @@ Progress load_slot(std::uint64_t slot) {
       ->warn("Error reading profile-{}: {}", slot,
              one_line((newest ? newest->error : previous->error).described()));
   platform::report_error(line);
+}
+
+// Reads slot `slot`: the slot file, else its previous copy, else a new profile. Every file that
+// did not read, for any reason but its absence, is left in `unread` to be copied aside; until
+// then the slot counts as kept aside.
+Progress load_slot(std::uint64_t slot, std::vector<SlotUnread>& unread) {
+  SlotUnread files;
+  files.slot = slot;
+  std::optional<Progress> profile;
+  auto loaded = load_save(slot, slot_path(slot));
+  if (loaded) {
+    profile = std::move(*loaded);
+  } else {
+    if (!loaded.error().not_found) {
+      g_damaged_slots.fetch_or(1u << slot);
+      files.newest = unread_file(slot_path(slot), std::to_string(slot), std::move(loaded.error()));
+    }
+    auto again = load_save(slot, old_slot_path(slot));
+    if (again) {
+      profile = std::move(*again);
+      files.previous_loaded = true;
+    } else if (again.error().not_found) {
+      files.previous_missing = true;
+    } else {
+      files.previous =
+          unread_file(old_slot_path(slot), "old-" + std::to_string(slot), std::move(again.error()));
+    }
+  }
+  if (files.newest || files.previous) {
+    if (files.newest && files.previous) g_neither_read_slots.fetch_or(1u << slot);
+    g_kept_aside_slots.fetch_or(1u << slot);
+    unread.push_back(std::move(files));
+  }
   return profile ? std::move(*profile) : Progress::create();
 }
 
-// The settings, each one that reads kept. A file that does not read at all is copied aside
-// before the writer can replace it, and either case gets one error log line.
-Profiles load_settings_reporting() {
+// A settings file that did not read at all, to copy aside and tell of.
+struct SettingsUnread {
+  SaveError error;
+  bool kept_some = false;  // settings before the fault were read
+  std::vector<std::string> defaulted;
+};
+
+// Copies aside the settings file that did not read, holding the settings when that fails, and
+// tells it in one error log line.
+void keep_settings_aside(const SettingsUnread& unread) {
+  const std::filesystem::path path = save_dir() / k_profiles_file_name;
+  std::string kept;
+  if (auto copy = keep_aside(path, "profiles", "json")) {
+    kept = fmt::format("it is kept as {}", quoted(*copy));
+  } else {
+    kept = fmt::format(
+        "it could not be copied aside ({}), so it stays as it is and the settings are not "
+        "saved until it can be",
+        copy.error().located());
+    const std::lock_guard lock(g_hold_mutex);
+    g_settings_hold_reason =
+        one_line(fmt::format("{} could not be read ({}) and its backup could not be made: {}",
+                             quoted(path), unread.error.message, copy.error().located()));
+    g_settings_owed_copies = {{path, "profiles", "json"}};
+  }
+  std::vector<std::string> parts = {
+      fmt::format("{} could not be read ({})", quoted(path), unread.error.message), kept};
+  if (!unread.kept_some) {
+    parts.push_back("every setting is at its default");
+  } else {
+    parts.push_back(
+        "the settings read before the fault were kept, the rest are at their "
+        "defaults");
+  }
+  if (!unread.defaulted.empty()) {
+    parts.push_back("bad values set to their defaults: " + listed(unread.defaulted));
+  }
+  platform::report_error(
+      one_line(fmt::format("Error reading settings: {}", fmt::join(parts, "; "))));
+}
+
+// The files of a load that did not read, to copy aside and tell of, in the order they were read.
+struct LeftToCopy {
+  std::optional<SettingsUnread> settings;
+  std::vector<SlotUnread> slots;
+};
+
+void make_copies_aside(LeftToCopy& left) {
+  if (left.settings) keep_settings_aside(*left.settings);
+  for (SlotUnread& slot : left.slots) keep_slot_aside(slot);
+}
+
+// The settings, each one that reads kept. A file that does not read at all is left in `left` to
+// be copied aside before the writer can replace it, and told then; bad values alone are told at
+// once, in one error log line.
+Profiles load_settings_reporting(LeftToCopy& left) {
   const std::filesystem::path path = save_dir() / k_profiles_file_name;
   SettingsLoad load = load_settings();
   if (load.unread && !load.unread->not_found) {
-    std::string kept;
-    if (auto copy = keep_aside(path, "profiles", "json")) {
-      kept = fmt::format("it is kept as {}", quoted(*copy));
-    } else {
-      kept = fmt::format(
-          "it could not be copied aside ({}), so it stays as it is and the settings are not "
-          "saved until it can be",
-          copy.error().located());
-      const std::lock_guard lock(g_hold_mutex);
-      g_settings_hold_reason =
-          one_line(fmt::format("{} could not be read ({}) and its backup could not be made: {}",
-                               quoted(path), load.unread->message, copy.error().located()));
-      g_settings_owed_copies = {{path, "profiles", "json"}};
-    }
-    std::vector<std::string> parts = {
-        fmt::format("{} could not be read ({})", quoted(path), load.unread->message), kept};
-    if (load.settings == Profiles{}) {
-      parts.push_back("every setting is at its default");
-    } else {
-      parts.push_back(
-          "the settings read before the fault were kept, the rest are at their "
-          "defaults");
-    }
-    if (!load.defaulted.empty()) {
-      parts.push_back("bad values set to their defaults: " + listed(load.defaulted));
-    }
-    platform::report_error(
-        one_line(fmt::format("Error reading settings: {}", fmt::join(parts, "; "))));
+    left.settings = SettingsUnread{std::move(*load.unread), !(load.settings == Profiles{}),
+                                   std::move(load.defaulted)};
   } else if (!load.defaulted.empty()) {
     platform::report_error(one_line(
         fmt::format("Error reading settings: {} has bad values, set to their defaults: {}; "
@@ -814,7 +890,24 @@ std::optional<SaveError> make_owed_copies(std::vector<OwedCopy>& owed) {
 
 }  // namespace
 
-Profiles load_all_profiles() {
+void wait_for_copies_aside() {
+  CopiesUnderWay& under_way = copies_under_way();
+  std::unique_lock lock(under_way.mutex);
+  if (!under_way.running) return;
+  ++under_way.waiting;
+  under_way.done.wait(lock, [&] { return !under_way.running; });
+  --under_way.waiting;
+}
+
+std::size_t waiting_for_copies_aside() {
+  CopiesUnderWay& under_way = copies_under_way();
+  const std::lock_guard lock(under_way.mutex);
+  return under_way.waiting;
+}
+
+Profiles load_all_profiles(CopiesAside copies) {
+  // The copies of an earlier load are made before anything of theirs is forgotten.
+  wait_for_copies_aside();
   g_held_slots.store(0);
   g_damaged_slots.store(0);
   g_kept_aside_slots.store(0);
@@ -827,15 +920,40 @@ Profiles load_all_profiles() {
   }
   // No job can be in flight while profiles load, so any temporary file is a leftover.
   (void)remove_leftover_temporaries();
-  Profiles settings = load_settings_reporting();
+  auto left = std::make_shared<LeftToCopy>();
+  Profiles settings = load_settings_reporting(*left);
   settings.profiles.clear();
   for (std::uint64_t slot = 0; slot < k_profile_slots; ++slot) {
-    settings.profiles.push_back(load_slot(slot));
+    settings.profiles.push_back(load_slot(slot, left->slots));
   }
+  if (!left->settings && left->slots.empty()) return settings;
+  if (copies == CopiesAside::OnAWorker) {
+    CopiesUnderWay& under_way = copies_under_way();
+    {
+      const std::lock_guard lock(under_way.mutex);
+      under_way.running = true;
+    }
+    auto started = platform::spawn_detached(k_copy_aside_thread_name, platform::k_system_stack_size,
+                                            [left, &under_way] {
+                                              platform::install_failure_hook();
+                                              make_copies_aside(*left);
+                                              const std::lock_guard lock(under_way.mutex);
+                                              under_way.running = false;
+                                              under_way.done.notify_all();
+                                            });
+    if (started) return settings;
+    platform::logger(k_io_log_target)
+        ->warn("Copying unreadable save files aside at once: {}", started.error());
+    const std::lock_guard lock(under_way.mutex);
+    under_way.running = false;
+  }
+  make_copies_aside(*left);
   return settings;
 }
 
 std::expected<Written, SaveError> write_save(std::uint64_t slot, std::string_view data) {
+  // A file that did not read is replaced only once its copy aside is whole on disk.
+  wait_for_copies_aside();
   const std::filesystem::path path = slot_path(slot);
   if (is_slot_held(slot)) {
     // The copy may be possible by now (space freed, a blocking file gone): try it again.
@@ -883,6 +1001,7 @@ std::expected<Written, SaveError> write_save(std::uint64_t slot, std::string_vie
 }
 
 std::expected<Written, SaveError> write_profiles(std::string_view data) {
+  wait_for_copies_aside();
   std::optional<std::string> held;
   std::vector<OwedCopy> owed;
   {

@@ -1,7 +1,7 @@
 // The save files on disk: the per-user save folder, the three slot files with their previous
 // copies and time-stamped backups, and "profiles.json". Reading runs on the compute thread at
-// start (and "profiles.json" also on the main thread before each window); writing runs only on
-// the save writer thread (saver.hpp).
+// start (and "profiles.json" also on the main thread before each window), copying unreadable
+// files aside then or on "copy-aside"; writing runs only on the save writer thread (saver.hpp).
 #pragma once
 
 #include <cstdint>
@@ -60,7 +60,20 @@ struct SettingsLoad {
 // lies and what the slot took instead. A file that cannot be copied aside holds its slot (or
 // the settings) unchanged until it can be. Temporary files left by a writer that was stopped in
 // the middle are removed first.
-[[nodiscard]] Profiles load_all_profiles();
+//
+// With `copies` OnAWorker, the copies aside, their log lines and the holds of files that cannot
+// be copied are left to a thread of their own, "copy-aside", so that a large unreadable file
+// holds up nothing else; until they are made the slot counts as kept aside, and every write of
+// a save file waits for them first (wait_for_copies_aside). A process that ends before then
+// leaves the unreadable file where it was, with at most a temporary file beside it.
+enum class CopiesAside : std::uint8_t { Now, OnAWorker };
+[[nodiscard]] Profiles load_all_profiles(CopiesAside copies = CopiesAside::Now);
+
+// Waits until the copies aside the last load left to its thread are made and told.
+void wait_for_copies_aside();
+
+// How many callers wait in wait_for_copies_aside now: a writer held up by the copies.
+[[nodiscard]] std::size_t waiting_for_copies_aside();
 
 // Removes the temporary files of unfinished writes from the save folder and returns their
 // paths. Only while no writer runs: a running writer's temporary file would go too.

@@ -68,6 +68,11 @@ inline constexpr std::size_t k_max_source_bytes = std::size_t{128} * 1024;
 // steps.
 inline constexpr std::size_t k_suggestion_compared_characters = 64;
 
+// How much of a name an error message shows, in characters: enough to tell the names people type
+// apart, while a name as long as a program still leaves a message one can read. A longer name
+// shows its first this many characters and "...".
+inline constexpr std::size_t k_message_name_characters = 40;
+
 // The most table cells the comparisons behind one "did you mean" list fill, a few milliseconds'
 // work: a thousand names of the compared length, far more than any scope a person writes holds.
 // Names past it are listed unordered after the others.
