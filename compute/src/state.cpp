@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "codeinput/code_inputs.hpp"
 #include "limits.hpp"
@@ -62,12 +63,11 @@ constexpr float k_lane_left_reach = 0.7F;
 // The summary's text keeps at least this share of the panel's width beside a lane.
 constexpr float k_lane_min_text_share = 0.4F;
 
-// The columns the top function summary of `state` keeps free for the message its lane is held
-// for; none without one, or where the lane would leave the text too little room.
-std::optional<codeinput::SummaryLane> bar_lane_columns(const State& state) {
-  if (!state.bar_lane || state.width == 0 || state.height == 0) return std::nullopt;
-  const std::optional<overlay::HintTarget> target = overlay::bar_target(state.bar_lane->kind);
-  if (!target) return std::nullopt;
+// The columns the top function summary of `state` keeps free for a message pointing at `target`
+// from below; none where the lane would leave the text too little room.
+std::optional<codeinput::SummaryLane> bar_lane_columns(const State& state,
+                                                       overlay::HintTarget target) {
+  if (state.width == 0 || state.height == 0) return std::nullopt;
   const codeinput::CodeInputs& panel = state.code_inputs();
   const auto w = static_cast<float>(state.width);
   // The handwriting size the messages are drawn at.
@@ -78,10 +78,10 @@ std::optional<codeinput::SummaryLane> bar_lane_columns(const State& state) {
   // The lane under the saved solutions' bar runs on to the panel's edge; under the reference or
   // archive button, it starts at the window's left edge.
   codeinput::SummaryLane lane;
-  if (*target == overlay::HintTarget::branch_selector) {
+  if (target == overlay::HintTarget::branch_selector) {
     lane = {middle(panel.branch_select.bar.rect) - k_lane_left_reach * s, edge};
   } else {
-    const common::GlRect& button = *target == overlay::HintTarget::reference_button
+    const common::GlRect& button = target == overlay::HintTarget::reference_button
                                        ? panel.reference_button.rect
                                        : panel.archive_button.rect;
     lane = {0.0F, middle(button) + k_lane_right_reach * s};
@@ -89,6 +89,30 @@ std::optional<codeinput::SummaryLane> bar_lane_columns(const State& state) {
   const float text = lane.from_px <= 0.0F ? edge - lane.to_px : lane.from_px;
   if (!(text >= k_lane_min_text_share * edge)) return std::nullopt;
   return lane;
+}
+
+// The columns the top function summary of `state` keeps free for the message its lane is held
+// for; none without one.
+std::optional<codeinput::SummaryLane> bar_lane_columns(const State& state) {
+  if (!state.bar_lane) return std::nullopt;
+  const std::optional<overlay::HintTarget> target = overlay::bar_target(state.bar_lane->kind);
+  return target ? bar_lane_columns(state, *target) : std::nullopt;
+}
+
+// The lanes a message pointing at the editor's bar may still ask of the top summary: those of
+// the hints not yet done and of the one the lane is held for. The rows under the summary keep
+// room for the lowest of them, so that no message coming or going moves them.
+std::vector<codeinput::SummaryLane> held_bar_lanes(const State& state) {
+  std::vector<codeinput::SummaryLane> lanes;
+  for (const overlay::TutorialHint& hint : overlay::tutorial_hints()) {
+    const std::optional<overlay::HintTarget> target = overlay::bar_target(hint.kind);
+    const bool held = state.bar_lane && state.bar_lane->kind == hint.kind;
+    const bool done = state.done_overlays.has_value() && state.done_overlays->contains(hint.kind);
+    if (!target || (!held && done)) continue;
+    const std::optional<codeinput::SummaryLane> lane = bar_lane_columns(state, *target);
+    if (lane && std::ranges::find(lanes, *lane) == lanes.end()) lanes.push_back(*lane);
+  }
+  return lanes;
 }
 
 }  // namespace
@@ -179,7 +203,8 @@ void State::apply_style(const style::YamlValue& document) {
   if (editor.has_value() && width != 0 && height != 0) {
     codeinput::CodeInputs& panel = code_inputs();
     panel.layout(document, width, height, ui_scale, menu_button_style);
-    // The lane follows the buttons' new places.
+    // The lanes follow the buttons' new places.
+    panel.hold_summary_lanes(held_bar_lanes(*this), width, height);
     panel.set_summary_lane(bar_lane_columns(*this), width, height);
     code_panel_edge = panel.panel_edge;
   }
@@ -309,6 +334,7 @@ void State::load_editor_level() {
   const codeinput::FunctionLists functions(current.apis->begin(), current.apis->end());
   code_inputs().load_level(profile.levels, *record, levels_lookup(*world), functions,
                            current.best_scores, width, height, menus.language);
+  code_inputs().hold_summary_lanes(held_bar_lanes(*this), width, height);
   editor_level = current.id.str();
 }
 

@@ -141,6 +141,17 @@ TEST_F(CodeEntryTest, TheSummaryIsLaidOutAboveTheText) {
   entry.place_summary(std::nullopt, 1920, 1080);
   EXPECT_EQ(entry.api_summary.bottom_px.value_or(0.0F), plain_bottom);
   EXPECT_TRUE(rows_follow());
+
+  // With a lane held, the rows keep the room it wraps the summary into, whether the lane is
+  // kept free or not: a message coming or going moves no row.
+  const std::uint32_t plain_rows = entry.text.text_top_px;
+  entry.held_lanes = {SummaryLane{500.0F, 768.0F}};
+  entry.place_summary(std::nullopt, 1920, 1080);
+  const std::uint32_t held_rows = entry.text.text_top_px;
+  EXPECT_GT(held_rows, plain_rows);
+  EXPECT_EQ(entry.api_summary.bottom_px.value_or(0.0F), plain_bottom) << "the text keeps its lines";
+  entry.place_summary(SummaryLane{500.0F, 768.0F}, 1920, 1080);
+  EXPECT_EQ(entry.text.text_top_px, held_rows);
 }
 
 TEST_F(CodeEntryTest, TheChineseLanguagesUseTheCjkFont) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/fatal.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace tessarine::compute::font {
 
@@ -69,13 +70,41 @@ void unicode_breaks(std::string_view text, const std::vector<std::uint32_t>& off
   utext_close(utext);
 }
 
+// Whether a phrase ends with `c`: a comma, semicolon or full stop, Latin or CJK.
+bool ends_phrase(char32_t c) {
+  switch (c) {
+    case U',':
+    case U';':
+    case U'.':
+    case U'\u3001':  // ideographic comma
+    case U'\u3002':  // ideographic full stop
+    case U'\uFF0C':  // fullwidth comma
+    case U'\uFF1B':  // fullwidth semicolon
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Marks as phrase ends the soft breaks whose last character that is not white space ends a
+// phrase; in any other mode, every soft break.
+void mark_phrase_ends(const std::vector<char32_t>& chars, LineBreaks mode,
+                      std::vector<BreakKind>& breaks) {
+  char32_t last_word_char = 0;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    if (!platform::is_white_space(chars[i])) last_word_char = chars[i];
+    if (breaks[i] != BreakKind::Soft) continue;
+    if (mode != LineBreaks::Phrases || ends_phrase(last_word_char)) breaks[i] = BreakKind::Phrase;
+  }
+}
+
 }  // namespace
 
 std::vector<BreakKind> line_breaks(std::string_view text, const std::vector<char32_t>& chars,
                                    const std::vector<std::uint32_t>& offsets, LineBreaks mode) {
   std::vector<BreakKind> breaks(chars.size(), BreakKind::None);
   if (chars.empty()) return breaks;
-  if (mode == LineBreaks::Unicode) {
+  if (mode != LineBreaks::AnyChar) {
     unicode_breaks(text, offsets, breaks);
   } else {
     for (std::size_t i = 0; i < chars.size(); ++i) {
@@ -83,7 +112,10 @@ std::vector<BreakKind> line_breaks(std::string_view text, const std::vector<char
       breaks[i] = is_mandatory_break(chars[i], next) ? BreakKind::Hard : BreakKind::Soft;
     }
   }
-  if (breaks.back() == BreakKind::None) breaks.back() = BreakKind::Soft;
+  if (breaks.back() == BreakKind::None || breaks.back() == BreakKind::Soft) {
+    breaks.back() = BreakKind::Phrase;
+  }
+  mark_phrase_ends(chars, mode, breaks);
   return breaks;
 }
 

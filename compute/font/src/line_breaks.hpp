@@ -10,9 +10,10 @@
 
 namespace tessarine::compute::font {
 
-// What may follow a character: nothing (it stays with the next one), a line break, or a break
-// the text demands (after a line feed, for instance).
-enum class BreakKind : std::uint8_t { None, Soft, Hard };
+// What may follow a character: nothing (it stays with the next one), a line break, a line break
+// that also ends a phrase (every soft break outside the phrase mode), or a break the text demands
+// (after a line feed, for instance).
+enum class BreakKind : std::uint8_t { None, Soft, Phrase, Hard };
 
 // Control characters (C0, DEL and C1) and the line and paragraph separators take no glyph and
 // no room in a line.

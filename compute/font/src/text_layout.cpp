@@ -87,6 +87,24 @@ class LineFiller {
     for (std::size_t i = begin; i < end; ++i) place(chars[i]);
   }
 
+  // Places the characters [begin, end), whose soft breaks lie within a phrase: on the current
+  // line when the whole phrase fits there (or the line is empty), else from a new line, word by
+  // word, so that a phrase wider than a line still breaks between its words.
+  void place_phrase(const std::vector<Char>& chars, const std::vector<BreakKind>& breaks,
+                    std::size_t begin, std::size_t end) {
+    if (section_.layout.wrap && line_.has_chars && line_.caret > 0.0F &&
+        line_.caret + word_width(chars, begin, end) > section_.bounds.width) {
+      close_line();
+    }
+    std::size_t word_start = begin;
+    for (std::size_t i = begin; i + 1 < end; ++i) {
+      if (breaks[i] != BreakKind::Soft) continue;
+      place_word(chars, word_start, i + 1);
+      word_start = i + 1;
+    }
+    place_word(chars, word_start, end);
+  }
+
   // Ends the current line even when it holds nothing but the break.
   void close_line() {
     if (!line_.has_chars) return;
@@ -299,11 +317,11 @@ SectionLayout TextMeasurer::lay_out_uncached(const TextSection& section) const {
   const std::vector<BreakKind> breaks =
       line_breaks(text, code_points, offsets, section.layout.breaks);
   LineFiller filler(*this, section, scales);
-  std::size_t word_start = 0;
+  std::size_t phrase_start = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) {
-    if (breaks[i] == BreakKind::None) continue;
-    filler.place_word(chars, word_start, i + 1);
-    word_start = i + 1;
+    if (breaks[i] == BreakKind::None || breaks[i] == BreakKind::Soft) continue;
+    filler.place_phrase(chars, breaks, phrase_start, i + 1);
+    phrase_start = i + 1;
     if (breaks[i] == BreakKind::Hard) {
       filler.close_line();
       if (!section.layout.wrap) break;  // a single line shows nothing past its first break

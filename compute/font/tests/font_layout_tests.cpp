@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/fatal.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
@@ -349,6 +351,34 @@ TEST(FixedPitch, WrapsWithExactNumbers) {
   EXPECT_EQ(layout->glyphs[6].position, (Point{15.0F, 38.0F}));
   EXPECT_EQ(layout->bounds, (common::PixelRect{10.0F, 20.0F, 35.0F, 40.0F}));
   EXPECT_THROW(static_cast<void>(measurer.glyph_id(2, U'a')), platform::FatalError);
+}
+
+// The phrase mode breaks a line only where a phrase ends (never after a colon) unless a phrase
+// is wider than a line; the Unicode mode breaks at any space. Five pixels a character, six a line.
+TEST(FixedPitch, PhrasesStayWholeOnALine) {
+  struct Case {
+    std::string_view text;
+    std::vector<std::u32string> unicode;
+    std::vector<std::u32string> phrases;
+  };
+  const std::vector<Case> cases = {
+      {"ab, cd ef, gh", {U"ab, cd ", U"ef, gh"}, {U"ab, ", U"cd ef, ", U"gh"}},
+      {"x, ab: cd", {U"x, ab: ", U"cd"}, {U"x, ", U"ab: cd"}},
+      {"a; bc d", {U"a; bc ", U"d"}, {U"a; ", U"bc d"}},
+      {"a. bc d", {U"a. bc ", U"d"}, {U"a. ", U"bc d"}},
+      // Wider than a line, a phrase breaks between its words.
+      {"ab, cd ef gh ij", {U"ab, cd ", U"ef gh ", U"ij"}, {U"ab, ", U"cd ef ", U"gh ij"}},
+  };
+  FixedPitchMeasurer measurer(2);
+  for (const Case& c : cases) {
+    TextSection section;
+    section.bounds.width = 30.0F;
+    section.texts = {TextRun{.text = c.text, .scale = {10.0F, 10.0F}, .font = 1}};
+    section.layout.breaks = LineBreaks::Unicode;
+    EXPECT_EQ(line_texts(*measurer.lay_out(section)), c.unicode) << c.text;
+    section.layout.breaks = LineBreaks::Phrases;
+    EXPECT_EQ(line_texts(*measurer.lay_out(section)), c.phrases) << c.text;
+  }
 }
 
 }  // namespace

@@ -166,10 +166,13 @@ void CodeInputs::layout(const style::YamlValue& document, std::uint32_t width, s
 
     const std::uint32_t top_px = ceil_px((1.0 - (entry->top_y + 1.0) / 2.0) * h);
     // The bar's buttons lie over the top entry's summary only.
+    const bool top_entry = entry == placed.front();
+    entry->held_lanes = top_entry ? held_summary_lanes : std::vector<SummaryLane>{};
     entry->layout_summary(document, panel_edge, static_cast<float>(top_px), width, height, ui_scale,
-                          entry == placed.front() ? summary_lane : std::nullopt);
-    const bool summary_shown = !entry->api_summary.items.empty() && entry->api_summary.bottom_px;
-    const std::uint32_t text_top = summary_shown ? ceil_px(*entry->api_summary.bottom_px) : top_px;
+                          top_entry ? summary_lane : std::nullopt);
+    const std::optional<float> rows_top = entry->rows_top_px();
+    const bool summary_shown = !entry->api_summary.items.empty() && rows_top;
+    const std::uint32_t text_top = summary_shown ? ceil_px(*rows_top) : top_px;
     const std::uint32_t bottom_px = ceil_px((1.0 - (entry->bottom_y + 1.0) / 2.0) * h);
 
     if (code_font_ != nullptr) {
@@ -189,6 +192,16 @@ void CodeInputs::set_summary_lane(const std::optional<SummaryLane>& lane, std::u
   summary_lane = lane;
   if (entries.empty() || width == 0 || height == 0) return;
   entries.begin()->second.place_summary(lane, width, height);
+}
+
+void CodeInputs::hold_summary_lanes(std::vector<SummaryLane> lanes, std::uint32_t width,
+                                    std::uint32_t height) {
+  if (lanes == held_summary_lanes) return;
+  held_summary_lanes = std::move(lanes);
+  if (entries.empty() || width == 0 || height == 0) return;
+  CodeEntry& top = entries.begin()->second;
+  top.held_lanes = held_summary_lanes;
+  top.place_summary(summary_lane, width, height);
 }
 
 void CodeInputs::layout_run_buttons(std::uint32_t width, std::uint32_t height) {
@@ -278,7 +291,8 @@ void CodeInputs::load_level(std::span<const progress::LevelProgress> records,
         width,
         height,
         language,
-        &entry == &entries.begin()->second ? summary_lane : std::nullopt};
+        &entry == &entries.begin()->second ? summary_lane : std::nullopt,
+        &entry == &entries.begin()->second ? held_summary_lanes : std::vector<SummaryLane>{}};
     entry.load(std::move(lines), levels, list->second, placement);
     top += slot;
   }

@@ -139,6 +139,8 @@ struct CodeInputs : CodeInputsState {
   compute::common::ComputeOnly<PendingCalls> pending_calls;
   // Kept free of the top entry's summary text for a message pointing at the editor's bar.
   std::optional<SummaryLane> summary_lane;
+  // The lanes messages may yet keep free of it: the rows under it keep room for all of them.
+  std::vector<SummaryLane> held_summary_lanes;
 
   // The copy for drawing: entry copies, the selector without its measurer, nothing compute-only.
   [[nodiscard]] CodeInputsView display_copy() const;
@@ -169,6 +171,11 @@ struct CodeInputs : CodeInputsState {
   // when the lane changes.
   void set_summary_lane(const std::optional<SummaryLane>& lane, std::uint32_t width,
                         std::uint32_t height);
+
+  // Keeps room under the top entry's summary for it as each of `lanes` wraps it, laying it and
+  // the rows under it out again when the lanes change.
+  void hold_summary_lanes(std::vector<SummaryLane> lanes, std::uint32_t width,
+                          std::uint32_t height);
 
   // Places Run, the step buttons and the rate switch.
   void layout_run_buttons(std::uint32_t width, std::uint32_t height);

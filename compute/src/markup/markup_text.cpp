@@ -88,7 +88,7 @@ font::TextSection markup_text_sections(const SectionTemplate& source) {
   font::TextSection section;
   section.position = source.position;
   section.bounds = source.bounds;
-  section.layout = font::SectionLayoutMode{};
+  section.layout = font::SectionLayoutMode{.breaks = source.breaks};
   for (std::size_t index = 0; index < source.pieces.size(); ++index) {
     const TextPiece& piece = source.pieces[index];
     if (index > 0 && piece.new_line)

@@ -61,6 +61,8 @@ SectionTemplate markup_text_template(std::vector<TextPiece> pieces,
                                       2.0F * metrics.pad - metrics.indent),
                    std::numeric_limits<float>::infinity()};
   source.position = {metrics.pad + metrics.indent, metrics.top + metrics.pad / 2.0F};
+  // A line of the summary ends between its phrases ("`10`: power switch" stays whole).
+  source.breaks = font::LineBreaks::Phrases;
   return source;
 }
 

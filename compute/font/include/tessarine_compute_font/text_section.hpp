@@ -50,8 +50,10 @@ struct Size {
                                          const common::PixelRect& b) noexcept;
 
 // Where lines may break: at the Unicode line-breaking opportunities, or between any two
-// characters. Mandatory breaks (line feeds and their kin) end a line either way.
-enum class LineBreaks : std::uint8_t { Unicode, AnyChar };
+// characters; or at the Unicode opportunities that end a phrase (after a comma, a semicolon or a
+// full stop, in Latin or CJK form) where the phrase after it fits on a line of its own, else at
+// its words' opportunities. Mandatory breaks (line feeds and their kin) end a line in every mode.
+enum class LineBreaks : std::uint8_t { Unicode, AnyChar, Phrases };
 
 // Where a line sits relative to the section's x position.
 enum class HorizontalAlign : std::uint8_t { Left, Center, Right };

@@ -38,10 +38,11 @@ struct SectionTemplate {
   float depth = 0.0F;
   font::Size bounds{std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
   font::Point position;
+  font::LineBreaks breaks = font::LineBreaks::Unicode;  // where its wrapped lines may break
 };
 
-// The wrapping, left- and top-aligned section of the template's pieces. The runs borrow the
-// pieces' texts, so the section must not outlive them.
+// The wrapping, left- and top-aligned section of the template's pieces, broken as it says. The runs
+// borrow the pieces' texts, so the section must not outlive them.
 [[nodiscard]] font::TextSection markup_text_sections(const SectionTemplate& source);
 
 }  // namespace tessarine::compute::markup

@@ -89,7 +89,7 @@ class MarkupText {
 
 // The template a block with `metrics` lays `pieces` out with: body and headings in the body font
 // (the Chinese one with `cjk`), code spans in the code font, white, at depth 0, wrapped at the
-// block's width less its padding on both sides and its indent.
+// block's width less its padding on both sides and its indent, between phrases where they fit.
 [[nodiscard]] SectionTemplate markup_text_template(std::vector<TextPiece> pieces,
                                                    const MarkupTextMetrics& metrics);
 

@@ -122,10 +122,9 @@ void CodeEntry::load(codetext::SharedLines lines, const LevelsLookup& levels,
   api_summary.right_edge = placement.edge;
   api_summary.top_px = placement.top_px;
   api_summary.cjk = translation::uses_han_script(placement.language);
-  place_block(*summary_block, api_summary.right_edge, api_summary.top_px, placement.lane,
-              placement.width);
+  held_lanes = placement.held_lanes;
   fill_markup_text(*summary_block, api_summary, placement.width, placement.height);
-  update_api_summary(*summary_block, api_summary);
+  lay_out_summary_in_lanes(placement.lane, placement.width, placement.height);
 
   text.reset_history();
 
@@ -347,27 +346,45 @@ void CodeEntry::layout_summary(const style::YamlValue& document, float edge, flo
                                const std::optional<SummaryLane>& lane) {
   api_summary.right_edge = edge;
   api_summary.top_px = top_px;
-  // The sizes first, without a lane: the lane is kept by the padding they give.
+  // The sizes first, without a lane: a lane is kept by the padding they give.
   summary_block->place(edge, top_px);
   summary_block->apply_style(summary_style_values(document), edge, top_px, width, height, ui_scale);
-  if (!lane) return update_api_summary(*summary_block, api_summary);
-  place_block(*summary_block, edge, top_px, lane, width);
-  summary_block->layout(width, height);
-  update_api_summary(*summary_block, api_summary);
+  if (!lane && held_lanes.empty()) {
+    held_bottom_px_ = 0.0F;
+    return update_api_summary(*summary_block, api_summary);
+  }
+  lay_out_summary_in_lanes(lane, width, height);
 }
 
 void CodeEntry::place_summary(const std::optional<SummaryLane>& lane, std::uint32_t width,
                               std::uint32_t height) {
+  lay_out_summary_in_lanes(lane, width, height);
+  layout_rows_under_summary(height);
+}
+
+void CodeEntry::lay_out_summary_in_lanes(const std::optional<SummaryLane>& lane,
+                                         std::uint32_t width, std::uint32_t height) {
+  held_bottom_px_ = 0.0F;
+  for (const SummaryLane& held : held_lanes) {
+    place_block(*summary_block, api_summary.right_edge, api_summary.top_px, held, width);
+    summary_block->layout(width, height);
+    if (const auto bottom = summary_block->height()) {
+      held_bottom_px_ = std::max(held_bottom_px_, static_cast<float>(*bottom));
+    }
+  }
   place_block(*summary_block, api_summary.right_edge, api_summary.top_px, lane, width);
   summary_block->layout(width, height);
   update_api_summary(*summary_block, api_summary);
-  layout_rows_under_summary(height);
+}
+
+std::optional<float> CodeEntry::rows_top_px() const {
+  if (!api_summary.bottom_px) return std::nullopt;
+  return std::max(*api_summary.bottom_px, held_bottom_px_);
 }
 
 void CodeEntry::layout_rows_under_summary(std::uint32_t height) {
   const auto h = static_cast<float>(height);
-  const std::uint32_t text_top =
-      ceil_pixels(api_summary.bottom_px.value_or((1.0F - top_y) / 2.0F * h));
+  const std::uint32_t text_top = ceil_pixels(rows_top_px().value_or((1.0F - top_y) / 2.0F * h));
   const std::uint32_t bottom_edge = ceil_pixels((1.0F - bottom_y) / 2.0F * h);
   text.layout_rows(text_top, height > bottom_edge ? height - bottom_edge : 0, height);
 }

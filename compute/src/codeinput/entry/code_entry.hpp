@@ -137,8 +137,9 @@ struct EntryPlacement {
   float bottom_px = 0.0F;  // the entry's bottom edge, pixels from the window top
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint8_t language = 0;          // index of the interface language
-  std::optional<SummaryLane> lane{};  // kept free of the summary's text
+  std::uint8_t language = 0;              // index of the interface language
+  std::optional<SummaryLane> lane{};      // kept free of the summary's text
+  std::vector<SummaryLane> held_lanes{};  // see CodeEntry::held_lanes
 };
 
 // One programmable unit's program and its runs.
@@ -153,6 +154,10 @@ struct CodeEntry : CodeEntryState {
   // The summary's text block, which measures it; `api_summary` holds what it measured.
   compute::common::ComputeOnly<markup::MarkupText> summary_block;
   std::optional<CallNote> call_note;
+  // The lanes a message may yet keep free of the summary's text: the text's rows start under the
+  // lowest row the summary reaches with any of them, so that no message coming or going moves
+  // a row.
+  std::vector<SummaryLane> held_lanes;
 
   // Sets the entry up for the current level: its text, the functions it may call (and
   // "pause()" once that level is completed), its summary, laid out, and its place. Resets the
@@ -177,9 +182,13 @@ struct CodeEntry : CodeEntryState {
                       const std::optional<SummaryLane>& lane);
 
   // Lays the function summary out again at its sizes with `lane` kept free of its text, and the
-  // text's rows under it.
+  // text's rows under it and under the summary as any held lane wraps it.
   void place_summary(const std::optional<SummaryLane>& lane, std::uint32_t width,
                      std::uint32_t height);
+
+  // The pixel row the text's rows start at: under the summary, as low as any held lane wraps it;
+  // none until a layout measures a summary.
+  [[nodiscard]] std::optional<float> rows_top_px() const;
 
   // Cancels the run and returns to idle; keeps the rate, the code hash and the finish time.
   void reset_run();
@@ -222,8 +231,13 @@ struct CodeEntry : CodeEntryState {
   // Lays the text's rows out from under the summary, or from the entry's top without one, to
   // its bottom, in a window `height` pixels tall.
   void layout_rows_under_summary(std::uint32_t height);
+  // Lays the summary out at its sizes with `lane` kept free of its text, having measured how low
+  // each held lane wraps it.
+  void lay_out_summary_in_lanes(const std::optional<SummaryLane>& lane, std::uint32_t width,
+                                std::uint32_t height);
 
   EditClockSource clock_;
+  float held_bottom_px_ = 0.0F;  // the lowest the summary reaches with a held lane
   // The notice of a refused edit or an unreadable clipboard while it is shown: a run's end
   // replaces it with the run's own error.
   SharedCodeError notice_;
