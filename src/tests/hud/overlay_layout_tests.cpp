@@ -4,13 +4,12 @@
 // every hint on the level and screen it shows on, laid out by the game for three 16:9 window
 // sizes, a wide one and a 5:4 one at up to three UI scales and measured in the game's fonts:
 // neither arrow nor text lies over the level title, the results or their graphs, the code lines
-// in view, the function summaries, the open reference or its page's text, another message, or a
-// control it does not point at (the run and step buttons, the world's reset icon or cog, the
-// editor's edge); no text lies on the robot, the probe, the start or the exit of the stage
-// shown at the smallest UI scale; a
-// section's name keeps its numeral; a text stays within a few handwriting sizes of its arrow;
-// the stepping lesson points at the highlighted row; and a text too wide for its room wraps into
-// even lines.
+// in view, the function summaries, the open reference, its page's text or the frames of its code
+// boxes, another message, or a control it does not point at (the run and step buttons, the
+// world's reset icon or cog, the editor's edge); no text lies on the robot, the probe, the start
+// or the exit of the stage shown at the smallest UI scale; a section's name keeps its numeral; a
+// text stays within a few handwriting sizes of its arrow; the stepping lesson points at the
+// highlighted row; and a text too wide for its room wraps into even lines.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -416,6 +415,8 @@ const std::vector<Scene> k_scenes{
     {"change_speed_later_graphs", K::ChangeSpeed, "def4", Program::kept, Face::results, false, 0,
      true, Play::none, true},
     {"change_speed_in_play", K::ChangeSpeed, "8017", Program::kept},
+    {"change_speed_testing_graphs", K::ChangeSpeed, "8017", Program::kept, Face::results, false, 0,
+     true, Play::none, true},
     {"pause_button", K::PauseButton, "psw1"},
     {"step_through_code", K::StepThroughCode, "psw1", Program::kept},
     {"step_through_code_paused", K::StepThroughCode, "psw1", Program::kept, Face::live, false, 0,
@@ -485,7 +486,11 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
         message_look(state, w, h, window.ui_scale, fonts.overlay.font_metrics(0));
     const OverlayPlan plan = overlay_plan(scene.kind, in, look, fonts.overlay, 1.0F, 1.0F);
     ASSERT_GE(plan.shown().size(), 1U) << "the hint shows";
-    const std::vector<Seen> seen = placement_scenes::what_is_on_screen(state, w, h, fonts);
+    std::vector<Seen> seen = placement_scenes::what_is_on_screen(state, w, h, fonts);
+    // The frames of the open page's code boxes, as the page draws them round the code.
+    for (const compute::common::PixelRect& r : reference_code_frames(state, w, h)) {
+      seen.push_back({r, "code box frame"});
+    }
     for (std::size_t i = 0; i < plan.shown().size(); ++i) {
       const OverlayItem& item = plan.shown()[i];
       SCOPED_TRACE(item.english);

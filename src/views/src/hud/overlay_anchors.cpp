@@ -19,6 +19,7 @@
 #include "views/hud/overlay_rules.hpp"
 #include "views/hud/screen_flags.hpp"
 #include "views/hud/stats_texts.hpp"
+#include "views/screens/notice_layout.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "views/world/tile_rules.hpp"
 
@@ -81,6 +82,13 @@ std::array<float, 4> sprite_world_box(pictures::PictureId id, float x, float y,
   const float middle = y + g.y_offset + g.height * 0.5F;
   return {x + g.x_offset - g.width * 0.5F * scale, middle - g.height * 0.5F * scale,
           x + g.x_offset + g.width * 0.5F * scale, middle + g.height * 0.5F * scale};
+}
+
+// The lowest pixel row of the reference page: it is drawn above the button bar, which is as
+// tall as its buttons with a padding and a half above and below them.
+float page_bottom(const compute::reference::Reference& reference, float width, float height) {
+  const float button = std::round(std::min(width, height) * reference.style().button_size);
+  return std::clamp(height - (reference.style().button_vpad * 1.5F + 1.0F) * button, 0.0F, height);
 }
 
 }  // namespace
@@ -150,11 +158,7 @@ std::vector<compute::common::PixelRect> reference_page_boxes(const compute::Stat
       reference.tab() == compute::ReferenceTab::MessageArchive ? reference.archive_page()
                                                                : reference.reference_page();
   const auto scroll = static_cast<float>(shown.scroll);
-  // The page is drawn above the button bar, which is as tall as its buttons with a padding and
-  // a half above and below them.
-  const float button = std::round(std::min(width, height) * reference.style().button_size);
-  const float bottom =
-      std::clamp(height - (reference.style().button_vpad * 1.5F + 1.0F) * button, 0.0F, height);
+  const float bottom = page_bottom(reference, width, height);
   const auto keep = [&](PixelRect r) {
     r.top -= scroll;
     r.bottom -= scroll;
@@ -183,12 +187,9 @@ std::vector<compute::common::PixelRect> reference_page_boxes(const compute::Stat
     if (const auto* text = std::get_if<markup::MarkupElement::Parts::Text>(&element.value)) {
       const float top = text->section.position.y;
       if (visible(top, top + text->height)) lines_of(text->section, 0.0F, 0.0F);
-    } else if (const auto* block =
-                   std::get_if<markup::MarkupElement::Parts::CodeBlock>(&element.value)) {
-      if (block->lines.empty()) continue;
-      const float top = block->lines.front().position.y - block->pad_y;
-      if (!visible(top, top + block->height)) continue;
-      for (const auto& line : block->lines) lines_of(line, block->pad_x, 0.0F);
+    } else if (std::holds_alternative<markup::MarkupElement::Parts::CodeBlock>(element.value)) {
+      // Its frame, with the lines inside it.
+      continue;
     } else if (const auto* image =
                    std::get_if<markup::MarkupElement::Parts::Image>(&element.value)) {
       keep(rect_of_pixels(image->rect));
@@ -196,7 +197,37 @@ std::vector<compute::common::PixelRect> reference_page_boxes(const compute::Stat
       keep(rect_of_pixels(demo->rect));
     }
   }
+  const std::vector<PixelRect> frames = reference_code_frames(state, width, height);
+  boxes.insert(boxes.end(), frames.begin(), frames.end());
   return boxes;
+}
+
+std::vector<compute::common::PixelRect> reference_code_frames(const compute::State& state,
+                                                              float width, float height) {
+  namespace markup = compute::markup;
+  using compute::common::PixelRect;
+  std::vector<PixelRect> frames;
+  if (state.screens_in_front().reference_tab == compute::ReferenceTab::Closed) return frames;
+  const compute::reference::Reference& reference = *state.reference;
+  const compute::reference::ReferencePage& shown =
+      reference.tab() == compute::ReferenceTab::MessageArchive ? reference.archive_page()
+                                                               : reference.reference_page();
+  const float bottom = page_bottom(reference, width, height);
+  for (const markup::MarkupElement& element : *shown.elements) {
+    const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(&element.value);
+    if (block == nullptr || block->lines.empty()) continue;
+    const font::Point first = block->lines.front().position;
+    PixelRect r =
+        screens::code_block_frame(first.x, first.y, block->pad_x, block->pad_y,
+                                  screens::code_text_width(*block), block->height,
+                                  static_cast<float>(shown.scroll), state.style.code_block_border)
+            .border;
+    r.top = std::max(r.top, 0.0F);
+    r.right = std::min(r.right, width);
+    r.bottom = std::min(r.bottom, bottom);
+    if (r.bottom > r.top && r.right > r.left) frames.push_back(r);
+  }
+  return frames;
 }
 
 std::vector<compute::common::PixelRect> summary_line_boxes(const compute::State& state,

@@ -38,10 +38,15 @@ struct KeepClearMeasurers {
 [[nodiscard]] std::vector<compute::common::PixelRect> field_boxes(const compute::State& state,
                                                                   float width, float height);
 
-// Where the text, pictures and code of the open reference page show, clipped to the part of the
-// window the page is drawn in; none while the reference is closed.
+// Where the text, pictures and framed code of the open reference page show, clipped to the part of
+// the window the page is drawn in; none while the reference is closed.
 [[nodiscard]] std::vector<compute::common::PixelRect> reference_page_boxes(
     const compute::State& state, float width, float height, compute::font::TextMeasurer& page);
+
+// Where the frames of the open reference page's code boxes show, clipped as the page is; none
+// while the reference is closed.
+[[nodiscard]] std::vector<compute::common::PixelRect> reference_code_frames(
+    const compute::State& state, float width, float height);
 
 // Where the function summaries' lines of text show.
 [[nodiscard]] std::vector<compute::common::PixelRect> summary_line_boxes(
