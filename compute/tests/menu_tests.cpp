@@ -366,8 +366,9 @@ TEST(MenuLanguage, CyclesThroughAllLanguagesAndCallsTheSetterOnChange) {
   EXPECT_EQ(log.tags.back(), "en");
   const auto back = press_back(state, E::Language, log);
   EXPECT_FALSE(back->forward);
-  EXPECT_EQ(state.menus.language, 12);
-  EXPECT_EQ(log.tags.back(), "el");
+  const auto last = static_cast<translation::Language>(translation::k_language_count - 1);
+  EXPECT_EQ(state.menus.language, static_cast<std::uint8_t>(last));
+  EXPECT_EQ(log.tags.back(), translation::language_tag(last));
   EXPECT_EQ(press(state, E::Autocomplete, log)->kind, MenuActionKind::Autocomplete);
   EXPECT_FALSE(state.menus.choices.autocomplete_while_typing);
   EXPECT_EQ(press_back(state, E::Back, log), std::nullopt);  // Left on Back does nothing

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tessarine_compute_common/easing.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/screens/menu_rules.hpp"
 
 namespace tessarine::views::screens {
@@ -223,7 +224,7 @@ TEST(MenuPreviewBand, FadesInThenOut) {
 }
 
 TEST(MenuTranslationNote, OnlyForPartialTranslations) {
-  for (std::uint8_t language = 0; language < 13; ++language) {
+  for (std::uint8_t language = 0; language < translation::k_language_count; ++language) {
     EXPECT_EQ(shows_translation_note(language), language > 2) << int(language);
   }
   EXPECT_TRUE(translation_parts(9)[1].translated);   // company mails in pt-BR
