@@ -16,34 +16,54 @@ namespace {
 
 using translation::FunctionDocId;
 
-// One row of the function table with the level after which the function is shown by name.
+// One row of the function table: the function, the level after which it is shown by name, and
+// its price in time units for each kind, 0 where the kind cannot call it.
 struct ApiRow {
   Api api;
   std::string_view name_level;
+  std::uint64_t robot_price = 0;
+  std::uint64_t probe_price = 0;
 };
 
-// ORDER: the table order is how every list of all functions is walked.
+// Every game function, once. ORDER: the table order is how every list of all functions is
+// walked.
 constexpr auto k_api_rows = std::to_array<ApiRow>({
-    {{"robo_left()", "`robo_left()`", FunctionDocId::ShortLeft, "rl"}, "24ee"},
-    {{"robo_forward()", "`robo_forward()`", FunctionDocId::ShortForward, "rf"}, "24ee"},
-    {{"robo_scan()", "`robo_scan()`", FunctionDocId::ShortScan, "rs"}, "8017"},
+    {{"robo_left()", "`robo_left()`", FunctionDocId::ShortLeft, "rl"}, "24ee", 275, 0},
+    {{"robo_forward()", "`robo_forward()`", FunctionDocId::ShortForward, "rf"}, "24ee", 450, 0},
+    {{"robo_scan()", "`robo_scan()`", FunctionDocId::ShortScan, "rs"}, "8017", 275, 0},
     {{"robo_detect_adjacent()", "`robo_detect_adjacent()`", FunctionDocId::ShortDetectAdjacent,
       "rda"},
-     "6292"},
-    {{"robo_location()", "`robo_location()`", FunctionDocId::ShortLocation, "rlo"}, "4b98"},
+     "6292",
+     450,
+     0},
+    {{"robo_location()", "`robo_location()`", FunctionDocId::ShortLocation, "rlo"}, "4b98", 25, 0},
     {{"robo_forward_location()", "`robo_forward_location()`", FunctionDocId::ShortForwardLocation,
       "rfl"},
-     "4b98"},
-    {{"robo_detect_3()", "`robo_detect_3()`", FunctionDocId::ShortDetect3, "rd3"}, "9d26"},
-    {{"robo_detect_3l()", "`robo_detect_3l()`", FunctionDocId::ShortDetect3L, "rd3l"}, "9d26"},
-    {{"robo_use()", "`robo_use()`", FunctionDocId::ShortUse, "ru"}, "key1"},
-    {{"probo_left()", "`probo_left()`", FunctionDocId::ShortProboLeft, "pl"}, "def4"},
-    {{"probo_forward()", "`probo_forward()`", FunctionDocId::ShortProboForward, "pf"}, "def4"},
-    {{"probo_scan()", "`probo_scan()`", FunctionDocId::ShortProboScan, "ps"}, "def4"},
-    {{"probo_location()", "`probo_location()`", FunctionDocId::ShortProboLocation, "plo"}, "def4"},
-    {{"probo_use()", "`probo_use()`", FunctionDocId::ShortProboUse, "pu"}, "4af3"},
-    {{"transmit(vv)", "`transmit(subject,data)`", FunctionDocId::ShortTransmit, "t"}, "def4"},
-    {{"receive(v)", "`receive(subject)`", FunctionDocId::ShortReceive, "r"}, "def4"},
+     "4b98",
+     75,
+     0},
+    {{"robo_detect_3()", "`robo_detect_3()`", FunctionDocId::ShortDetect3, "rd3"}, "9d26", 750, 0},
+    {{"robo_detect_3l()", "`robo_detect_3l()`", FunctionDocId::ShortDetect3L, "rd3l"},
+     "9d26",
+     750,
+     0},
+    {{"robo_use()", "`robo_use()`", FunctionDocId::ShortUse, "ru"}, "key1", 400, 0},
+    {{"probo_left()", "`probo_left()`", FunctionDocId::ShortProboLeft, "pl"}, "def4", 0, 95},
+    {{"probo_forward()", "`probo_forward()`", FunctionDocId::ShortProboForward, "pf"},
+     "def4",
+     0,
+     200},
+    {{"probo_scan()", "`probo_scan()`", FunctionDocId::ShortProboScan, "ps"}, "def4", 0, 175},
+    {{"probo_location()", "`probo_location()`", FunctionDocId::ShortProboLocation, "plo"},
+     "def4",
+     0,
+     25},
+    {{"probo_use()", "`probo_use()`", FunctionDocId::ShortProboUse, "pu"}, "4af3", 0, 400},
+    {{"transmit(vv)", "`transmit(subject,data)`", FunctionDocId::ShortTransmit, "t"},
+     "def4",
+     25,
+     25},
+    {{"receive(v)", "`receive(subject)`", FunctionDocId::ShortReceive, "r"}, "def4", 25, 25},
 });
 
 using ApiArray = std::array<Api, k_api_rows.size()>;
@@ -95,41 +115,22 @@ const ApiIndex& apis_by_signature() {
   return index;
 }
 
-PriceTable make_prices(std::initializer_list<std::pair<std::string_view, std::uint64_t>> rows) {
+// The price table of one kind, from its column of the function table.
+PriceTable make_prices(std::uint64_t ApiRow::*price) {
   PriceTable table;
-  for (const auto& [signature, price] : rows) {
-    table.emplace(api_named(signature), price);
+  for (const ApiRow& row : k_api_rows) {
+    if (row.*price != 0) table.emplace(row.api, row.*price);
   }
   return table;
 }
 
 const PriceTable& robot_prices() {
-  static const PriceTable table = make_prices({
-      {"robo_left()", 275},
-      {"robo_forward()", 450},
-      {"robo_detect_adjacent()", 450},
-      {"robo_scan()", 275},
-      {"robo_forward_location()", 75},
-      {"robo_location()", 25},
-      {"robo_use()", 400},
-      {"robo_detect_3()", 750},
-      {"robo_detect_3l()", 750},
-      {"transmit(vv)", 25},
-      {"receive(v)", 25},
-  });
+  static const PriceTable table = make_prices(&ApiRow::robot_price);
   return table;
 }
 
 const PriceTable& probe_prices() {
-  static const PriceTable table = make_prices({
-      {"probo_left()", 95},
-      {"probo_forward()", 200},
-      {"probo_scan()", 175},
-      {"probo_location()", 25},
-      {"probo_use()", 400},
-      {"transmit(vv)", 25},
-      {"receive(v)", 25},
-  });
+  static const PriceTable table = make_prices(&ApiRow::probe_price);
   return table;
 }
 

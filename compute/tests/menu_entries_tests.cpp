@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -62,24 +63,32 @@ TEST(MenuTable, EachScreenListsItsRowsOnceWithUniqueIds) {
   EXPECT_TRUE(entries(MenuScreen::World).empty());
 }
 
+// The actions the menus' turn handles per kind: buttons move between the screens or close the
+// menu, choices and sliders change their own settings. A toggle flips its own switch, so any
+// action no other kind takes fits it, and a new toggle brings its own action.
 TEST(MenuTable, EachKindTakesOnlyTheActionsThatFitIt) {
   const struct {
     K kind;
     std::set<A> actions;
-  } fits[] = {
+  } handled[] = {
       {K::Button,
        {A::Close, A::ExitLevel, A::TitleScreen, A::Credits, A::SaveAndQuit, A::OpenScreen,
         A::Back}},
-      {K::Toggle, {A::Fullscreen, A::Vsync, A::Autocomplete}},
       {K::Choice, {A::Snowfall, A::Effects, A::LanguageChanged}},
       {K::Slider, {A::SoundVolume, A::MusicVolume, A::UiScale}},
   };
+  const auto handled_by = [&handled](A action) -> std::optional<K> {
+    for (const auto& h : handled) {
+      if (h.actions.contains(action)) return h.kind;
+    }
+    return std::nullopt;
+  };
+  std::set<std::pair<MenuEntryId, A>> toggles;
   for (const MenuEntry& entry : k_menu_entries) {
     SCOPED_TRACE(describe(entry));
-    const auto fit =
-        std::ranges::find_if(fits, [&](const auto& f) { return f.kind == entry.kind; });
-    ASSERT_NE(fit, std::end(fits));
-    EXPECT_TRUE(fit->actions.contains(entry.action)) << static_cast<int>(entry.action);
+    EXPECT_EQ(handled_by(entry.action).value_or(K::Toggle), entry.kind)
+        << static_cast<int>(entry.action);
+    if (entry.kind == K::Toggle) toggles.emplace(entry.id, entry.action);
     // Each kind carries what its action needs, and nothing another kind needs.
     const bool opener = entry.action == A::OpenScreen;
     EXPECT_EQ(entry.opens != MenuScreen::World, opener);
@@ -95,6 +104,11 @@ TEST(MenuTable, EachKindTakesOnlyTheActionsThatFitIt) {
     } else {
       EXPECT_EQ(entry.step, 0.0);
     }
+  }
+  // The caller tells the toggles apart by their actions: one action per toggle.
+  std::set<A> toggle_actions;
+  for (const auto& [id, action] : toggles) {
+    EXPECT_TRUE(toggle_actions.insert(action).second) << static_cast<int>(action);
   }
 }
 

@@ -2,6 +2,7 @@
 // moves, settings steps, the language entry, saved settings and the mute toggle.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,18 +38,26 @@ struct LanguageLog {
   }
 };
 
-std::optional<MenuAction> press(State& state, std::size_t entry, LanguageLog& log,
+using E = MenuEntryId;
+
+// Presses (or presses with Left) the entry `id` of the shown screen, found by its row.
+std::optional<MenuAction> press(State& state, MenuEntryId id, LanguageLog& log,
                                 std::uint32_t width = 1920, std::uint32_t height = 1080) {
-  state.menus.page(state.menus.screen).button(entry).mark_clicked(0);
+  state.menus.page(state.menus.screen).button(entry_index(state.menus.screen, id)).mark_clicked(0);
   return update(state, width, height, log.setter());
 }
 
-std::optional<MenuAction> press_back(State& state, std::size_t entry, LanguageLog& log,
+std::optional<MenuAction> press_back(State& state, MenuEntryId id, LanguageLog& log,
                                      std::uint32_t width = 1920, std::uint32_t height = 1080) {
-  MenuButton& b = state.menus.page(state.menus.screen).button(entry);
+  MenuButton& b = state.menus.page(state.menus.screen).button(entry_index(state.menus.screen, id));
   b.back_activated = 0;
   return update(state, width, height, log.setter());
 }
+
+// The places of a few entries the tests take by hand.
+const std::size_t k_ui_scale = entry_index(MenuScreen::VideoMenu, E::UiScale);
+const std::size_t k_sound = entry_index(MenuScreen::AudioMenu, E::Sound);
+const std::size_t k_music = entry_index(MenuScreen::AudioMenu, E::Music);
 
 // The English labels of a screen's entries, in order.
 std::vector<std::string_view> menu_labels(MenuScreen screen) {
@@ -61,67 +70,49 @@ common::GlRect rect_of(const common::MenuItem& item) {
   return std::visit([](const auto& e) { return e.rect; }, item);
 }
 
-TEST(MenuScreens, EntriesFollowTheModelOrder) {
-  const struct {
-    MenuScreen screen;
-    std::vector<std::string_view> labels;
-    std::vector<bool> sliders;
-  } cases[] = {
-      {MenuScreen::LevelMenu,
-       {"Continue", "Exit Level", "Settings", "Video", "Audio", "Save & Quit"},
-       {0, 0, 0, 0, 0, 0}},
-      {MenuScreen::FacilityMenu,
-       {"Continue", "Title Screen", "Settings", "Video", "Audio", "Save & Quit"},
-       {0, 0, 0, 0, 0, 0}},
-      {MenuScreen::UnlockMenu,
-       {"Continue", "Settings", "Video", "Audio", "Save & Quit"},
-       {0, 0, 0, 0, 0}},
-      {MenuScreen::AudioMenu, {"Sound", "Music", "Back"}, {1, 1, 0}},
-      {MenuScreen::VideoMenu,
-       {"Fullscreen", "Vsync", "Snowfall", "Effects", "UI Scale", "Back"},
-       {0, 0, 0, 0, 1, 0}},
-      {MenuScreen::TitleMenu,
-       {"Continue", "Credits", "Settings", "Video", "Audio", "Save & Quit"},
-       {0, 0, 0, 0, 0, 0}},
-      {MenuScreen::GameMenu, {"Language", "Autocomplete", "Back"}, {0, 0, 0}},
-  };
+// The menus' pages hold their screens' rows in order, the sliders full at first.
+TEST(MenuScreens, EachPageHoldsItsScreensRowsWithFullSliders) {
   const Menus menus;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.screen));
-    EXPECT_EQ(menu_labels(c.screen), c.labels);
-    const MenuPage& page = menus.page(c.screen);
-    ASSERT_EQ(page.items().size(), c.sliders.size());
-    for (std::size_t i = 0; i < c.sliders.size(); ++i) {
-      EXPECT_EQ(std::holds_alternative<Slider>(page.items()[i]), c.sliders[i]) << i;
-      if (const auto* s = std::get_if<Slider>(&page.items()[i])) {
-        EXPECT_EQ(s->value, 1.0);
+  for (std::size_t at = 0; at < common::k_menu_screen_count; ++at) {
+    const auto screen = static_cast<MenuScreen>(at);
+    SCOPED_TRACE(at);
+    const std::span<const MenuEntry> shown = entries(screen);
+    const MenuPage& page = menus.page(screen);
+    ASSERT_EQ(page.items().size(), shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const auto* slider = std::get_if<Slider>(&page.items()[i]);
+      EXPECT_EQ(slider != nullptr, shown[i].kind == MenuEntryKind::Slider) << shown[i].label;
+      if (slider != nullptr) {
+        EXPECT_EQ(slider->value, 1.0) << shown[i].label;
       }
     }
   }
-  EXPECT_EQ(menus.page(MenuScreen::VideoMenu).slider(4).step, k_ui_scale_step);
-  EXPECT_EQ(menus.page(MenuScreen::AudioMenu).slider(0).step, 0.05);
+  EXPECT_EQ(menus.page(MenuScreen::VideoMenu).slider(k_ui_scale).step, k_ui_scale_step);
+  EXPECT_EQ(menus.page(MenuScreen::AudioMenu).slider(k_sound).step, 0.05);
 }
 
 TEST(MenuLayout, FullHdAtScaleOneCentresTheLevelMenu) {
   const State state = menu_state();
   const MenuPage& level = state.menus.page(MenuScreen::LevelMenu);
   const common::GlRect first = rect_of(level.items()[0]);
-  const common::GlRect last = rect_of(level.items()[5]);
+  const common::GlRect last = rect_of(level.items().back());
   EXPECT_NEAR(first.right - first.left, 0.5625F, 1e-6F);
   EXPECT_NEAR(first.top - first.bottom, 0.084F, 1e-6F);
   EXPECT_NEAR(first.left, -0.28125F, 1e-6F);
   EXPECT_NEAR(first.top, 0.3864F, 1e-5F);
   EXPECT_NEAR(last.bottom, -0.3864F, 1e-5F);
   // The UI Scale slider's track is the right half of the row.
-  const common::GlRect track = state.menus.page(MenuScreen::VideoMenu).slider(4).rect;
+  const common::GlRect track = state.menus.page(MenuScreen::VideoMenu).slider(k_ui_scale).rect;
   EXPECT_EQ(track.left, 0.0F);
   EXPECT_NEAR(track.right, 0.28125F, 1e-6F);
   // Scale 1 sits 0.2 / 0.7 along the UI Scale slider.
-  EXPECT_NEAR(state.menus.page(MenuScreen::VideoMenu).slider(4).value, 0.2 / 0.7, 1e-9);
+  EXPECT_NEAR(state.menus.page(MenuScreen::VideoMenu).slider(k_ui_scale).value, 0.2 / 0.7, 1e-9);
 }
 
 TEST(MenuFocus, WrapsAndSkipsDisabledButtons) {
   MenuPage page = make_page(MenuScreen::GameMenu);
+  ASSERT_GE(page.count, 3U);
+  const std::size_t last = page.count - 1;
   page.button(1).disabled = true;
   auto focused = [&] {
     std::vector<std::size_t> at;
@@ -134,11 +125,11 @@ TEST(MenuFocus, WrapsAndSkipsDisabledButtons) {
     void (MenuPage::*move)();
     std::vector<std::size_t> expected;
   } steps[] = {
-      {&MenuPage::focus_next, {0}},      // first selectable without focus
-      {&MenuPage::focus_next, {2}},      // skips the disabled entry
-      {&MenuPage::focus_next, {0}},      // wraps to the first
-      {&MenuPage::focus_previous, {2}},  // wraps to the last
-      {&MenuPage::focus_previous, {0}},
+      {&MenuPage::focus_next, {0}},         // first selectable without focus
+      {&MenuPage::focus_next, {2}},         // skips the disabled entry
+      {&MenuPage::focus_previous, {0}},     // and back over it
+      {&MenuPage::focus_previous, {last}},  // wraps to the last
+      {&MenuPage::focus_next, {0}},         // wraps to the first
   };
   for (const auto& step : steps) {
     (page.*step.move)();
@@ -146,19 +137,22 @@ TEST(MenuFocus, WrapsAndSkipsDisabledButtons) {
   }
   page.clear_focus();
   page.focus_previous();
-  EXPECT_EQ(focused(), std::vector<std::size_t>{2});
+  EXPECT_EQ(focused(), std::vector<std::size_t>{last});
 }
 
 TEST(MenuPresses, DisabledClicksAreDroppedAndTheHigherIndexWins) {
   const State state = menu_state();
   MenuPage page = state.menus.page(MenuScreen::LevelMenu);
-  const common::GlRect settings = rect_of(page.items()[2]);
-  const common::GlRect video = rect_of(page.items()[3]);
+  const std::size_t at_settings = entry_index(MenuScreen::LevelMenu, E::Settings);
+  const std::size_t at_video = entry_index(MenuScreen::LevelMenu, E::Video);
+  ASSERT_GT(at_video, at_settings);
+  const common::GlRect settings = rect_of(page.items()[at_settings]);
+  const common::GlRect video = rect_of(page.items()[at_video]);
   page.click(0.0F, (video.top + video.bottom) / 2.0F, 0);
   page.click(0.0F, (settings.top + settings.bottom) / 2.0F, 7);
-  EXPECT_EQ(page.button(2).clicked, 7U);
-  EXPECT_EQ(page.take_activated(), 3U);
-  EXPECT_FALSE(page.button(2).clicked);
+  EXPECT_EQ(page.button(at_settings).clicked, 7U);
+  EXPECT_EQ(page.take_activated(), at_video);
+  EXPECT_FALSE(page.button(at_settings).clicked);
   EXPECT_EQ(page.take_activated(), std::nullopt);
   // A disabled button is still hovered and clicked, but its press is never taken.
   page.button(0).disabled = true;
@@ -175,14 +169,15 @@ TEST(MenuPresses, DisabledClicksAreDroppedAndTheHigherIndexWins) {
 
 TEST(MenuSliders, KeysStepAndPointerSnapsHalfAwayFromZero) {
   MenuPage audio = make_page(MenuScreen::AudioMenu);
-  audio.slider(0).rect = {0.0F, 0.1F, 1.0F, -0.1F};
-  audio.focus_next();  // the Sound slider
-  audio.increase();    // already at 1.0
-  EXPECT_FALSE(audio.slider(0).changed);
-  audio.slider(0).value = 0.03;
+  Slider& sound = audio.slider(k_sound);
+  sound.rect = {0.0F, 0.1F, 1.0F, -0.1F};
+  for (std::size_t i = 0; i <= k_sound; ++i) audio.focus_next();  // down to Sound
+  audio.increase();                                               // already at 1.0
+  EXPECT_FALSE(sound.changed);
+  sound.value = 0.03;
   audio.decrease();
-  EXPECT_EQ(audio.slider(0).value, 0.0);
-  EXPECT_TRUE(audio.slider(0).changed);
+  EXPECT_EQ(sound.value, 0.0);
+  EXPECT_TRUE(sound.changed);
 
   const struct {
     float x;
@@ -201,24 +196,25 @@ TEST(MenuSliders, KeysStepAndPointerSnapsHalfAwayFromZero) {
 TEST(MenuUpdate, MainScreensMoveBetweenScreens) {
   const struct {
     MenuScreen screen;
-    std::size_t entry;
+    MenuEntryId entry;
     std::optional<MenuActionKind> action;
     MenuScreen after;
   } cases[] = {
-      {MenuScreen::LevelMenu, 0, MenuActionKind::Close, MenuScreen::World},
-      {MenuScreen::LevelMenu, 1, MenuActionKind::ExitLevel, MenuScreen::World},
-      {MenuScreen::LevelMenu, 2, std::nullopt, MenuScreen::GameMenu},
-      {MenuScreen::LevelMenu, 5, MenuActionKind::SaveAndQuit, MenuScreen::LevelMenu},
-      {MenuScreen::FacilityMenu, 1, MenuActionKind::TitleScreen, MenuScreen::World},
-      {MenuScreen::FacilityMenu, 4, std::nullopt, MenuScreen::AudioMenu},
-      {MenuScreen::UnlockMenu, 1, std::nullopt, MenuScreen::GameMenu},
-      {MenuScreen::UnlockMenu, 2, std::nullopt, MenuScreen::VideoMenu},
-      {MenuScreen::UnlockMenu, 4, MenuActionKind::SaveAndQuit, MenuScreen::UnlockMenu},
-      {MenuScreen::TitleMenu, 1, MenuActionKind::Credits, MenuScreen::World},
-      {MenuScreen::TitleMenu, 3, std::nullopt, MenuScreen::VideoMenu},
+      {MenuScreen::LevelMenu, E::Continue, MenuActionKind::Close, MenuScreen::World},
+      {MenuScreen::LevelMenu, E::ExitLevel, MenuActionKind::ExitLevel, MenuScreen::World},
+      {MenuScreen::LevelMenu, E::Settings, std::nullopt, MenuScreen::GameMenu},
+      {MenuScreen::LevelMenu, E::SaveAndQuit, MenuActionKind::SaveAndQuit, MenuScreen::LevelMenu},
+      {MenuScreen::FacilityMenu, E::TitleScreen, MenuActionKind::TitleScreen, MenuScreen::World},
+      {MenuScreen::FacilityMenu, E::Audio, std::nullopt, MenuScreen::AudioMenu},
+      {MenuScreen::UnlockMenu, E::Settings, std::nullopt, MenuScreen::GameMenu},
+      {MenuScreen::UnlockMenu, E::Video, std::nullopt, MenuScreen::VideoMenu},
+      {MenuScreen::UnlockMenu, E::SaveAndQuit, MenuActionKind::SaveAndQuit, MenuScreen::UnlockMenu},
+      {MenuScreen::TitleMenu, E::Credits, MenuActionKind::Credits, MenuScreen::World},
+      {MenuScreen::TitleMenu, E::Video, std::nullopt, MenuScreen::VideoMenu},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(c.screen) << " entry " << c.entry);
+    SCOPED_TRACE(testing::Message()
+                 << static_cast<int>(c.screen) << " entry " << static_cast<int>(c.entry));
     State state = menu_state();
     state.menus.screen = c.screen;
     LanguageLog log;
@@ -232,14 +228,14 @@ TEST(MenuUpdate, BackReturnsToTheScreenItWasOpenedFrom) {
   State state = menu_state();
   state.menus.screen = MenuScreen::LevelMenu;
   LanguageLog log;
-  EXPECT_EQ(press(state, 3, log), std::nullopt);  // Video
+  EXPECT_EQ(press(state, E::Video, log), std::nullopt);
   EXPECT_EQ(state.menus.screen, MenuScreen::VideoMenu);
-  EXPECT_EQ(press_back(state, 5, log), std::nullopt);  // Left on Back does nothing
+  EXPECT_EQ(press_back(state, E::Back, log), std::nullopt);  // Left on Back does nothing
   EXPECT_EQ(state.menus.screen, MenuScreen::VideoMenu);
-  EXPECT_EQ(press(state, 5, log), std::nullopt);
+  EXPECT_EQ(press(state, E::Back, log), std::nullopt);
   EXPECT_EQ(state.menus.screen, MenuScreen::LevelMenu);
-  EXPECT_EQ(press(state, 4, log), std::nullopt);  // Audio, then its Back
-  EXPECT_EQ(press(state, 2, log), std::nullopt);
+  EXPECT_EQ(press(state, E::Audio, log), std::nullopt);  // Audio, then its Back
+  EXPECT_EQ(press(state, E::Back, log), std::nullopt);
   EXPECT_EQ(state.menus.screen, MenuScreen::LevelMenu);
 }
 
@@ -264,8 +260,8 @@ TEST(MenuUpdate, EffectsReachMaximumOnlyAboveFullHd) {
     state.menus.screen = MenuScreen::VideoMenu;
     state.menus.settings.effects = c.from;
     LanguageLog log;
-    const auto result = c.forward ? press(state, 3, log, c.width, c.height)
-                                  : press_back(state, 3, log, c.width, c.height);
+    const auto result = c.forward ? press(state, E::Effects, log, c.width, c.height)
+                                  : press_back(state, E::Effects, log, c.width, c.height);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, (MenuAction{.kind = MenuActionKind::Effects, .forward = c.forward}));
     EXPECT_EQ(state.menus.settings.effects, c.to) << c.width << " " << static_cast<int>(c.from);
@@ -277,14 +273,14 @@ TEST(MenuUpdate, VideoTogglesAndSnowfallSteps) {
   state.menus.screen = MenuScreen::VideoMenu;
   LanguageLog log;
   const bool fullscreen = state.menus.settings.fullscreen;
-  EXPECT_EQ(press_back(state, 0, log)->kind, MenuActionKind::Fullscreen);
+  EXPECT_EQ(press_back(state, E::Fullscreen, log)->kind, MenuActionKind::Fullscreen);
   EXPECT_NE(state.menus.settings.fullscreen, fullscreen);
-  EXPECT_EQ(press(state, 1, log)->kind, MenuActionKind::Vsync);
+  EXPECT_EQ(press(state, E::Vsync, log)->kind, MenuActionKind::Vsync);
   EXPECT_TRUE(state.menus.settings.vsync);
-  EXPECT_EQ(press(state, 2, log)->kind, MenuActionKind::Snowfall);
+  EXPECT_EQ(press(state, E::Snowfall, log)->kind, MenuActionKind::Snowfall);
   EXPECT_EQ(state.menus.settings.snowfall, progress::Snowfall::BackgroundOnly);
-  EXPECT_FALSE(press_back(state, 2, log)->forward);
-  EXPECT_FALSE(press_back(state, 2, log)->forward);
+  EXPECT_FALSE(press_back(state, E::Snowfall, log)->forward);
+  EXPECT_FALSE(press_back(state, E::Snowfall, log)->forward);
   EXPECT_EQ(state.menus.settings.snowfall, progress::Snowfall::Off);
 }
 
@@ -293,10 +289,9 @@ TEST(MenuUpdate, UiScaleMovesInStepsOfOneFortieth) {
   state.menus.screen = MenuScreen::VideoMenu;
   LanguageLog log;
   MenuPage& video = state.menus.page(MenuScreen::VideoMenu);
-  video.focus_next();
-  for (int i = 0; i < 4; ++i) video.focus_next();  // the slider, fifth entry
-  ASSERT_TRUE(video.slider(4).hover);
-  video.slider(4).value = 0.0;
+  for (std::size_t i = 0; i <= k_ui_scale; ++i) video.focus_next();  // down to the slider
+  ASSERT_TRUE(video.slider(k_ui_scale).hover);
+  video.slider(k_ui_scale).value = 0.0;
   double previous = 0.8;
   for (int i = 0; i < 3; ++i) {
     video.increase();
@@ -308,14 +303,14 @@ TEST(MenuUpdate, UiScaleMovesInStepsOfOneFortieth) {
   }
   EXPECT_EQ(update(state, 1920, 1080, log.setter()), std::nullopt);  // `changed` was taken
   // Holding the slider is noticed once, and its release stamps the switch time.
-  const common::GlRect track = video.slider(4).rect;
+  const common::GlRect track = video.slider(k_ui_scale).rect;
   ASSERT_TRUE(video.grab_slider(track.right, track.top, 0));
   const auto held = update(state, 1920, 1080, log.setter());
   ASSERT_TRUE(held);
   EXPECT_DOUBLE_EQ(held->value, 1.5);
   ASSERT_TRUE(state.menus.ui_scale_drag_started);
   video.release_slider();
-  EXPECT_EQ(video.slider(4).value, 1.0);
+  EXPECT_EQ(video.slider(k_ui_scale).value, 1.0);
   const double before = state.menus.switched_at;
   (void)update(state, 1920, 1080, log.setter());
   EXPECT_FALSE(state.menus.ui_scale_drag_started);
@@ -329,8 +324,7 @@ TEST(MenuUpdate, VolumeSlidersSetTheVolumesAndEndTheMute) {
   toggle_mute(state);
   ASSERT_TRUE(state.menus.muted_volumes);
   MenuPage& audio = state.menus.page(MenuScreen::AudioMenu);
-  audio.focus_next();
-  audio.focus_next();  // Music
+  for (std::size_t i = 0; i <= k_music; ++i) audio.focus_next();  // down to Music
   audio.increase();
   const auto result = update(state, 1920, 1080, log.setter());
   ASSERT_TRUE(result);
@@ -349,10 +343,11 @@ TEST(MenuMute, TwiceGivesBackTheSameVolumes) {
   state.menus.settings.volumes = {.sound = 350, .music = 700};
   toggle_mute(state);
   EXPECT_EQ(state.menus.settings.volumes.sound, 0U);
-  EXPECT_EQ(state.menus.page(MenuScreen::AudioMenu).slider(1).value, 0.0);
+  EXPECT_EQ(state.menus.page(MenuScreen::AudioMenu).slider(k_music).value, 0.0);
   toggle_mute(state);
   EXPECT_EQ(state.menus.settings.volumes, (progress::Volumes{.sound = 350, .music = 700}));
-  EXPECT_EQ(state.menus.page(MenuScreen::AudioMenu).slider(0).value, static_cast<double>(0.35F));
+  EXPECT_EQ(state.menus.page(MenuScreen::AudioMenu).slider(k_sound).value,
+            static_cast<double>(0.35F));
   EXPECT_FALSE(state.menus.muted_volumes);
 }
 
@@ -361,7 +356,7 @@ TEST(MenuLanguage, CyclesThroughAllLanguagesAndCallsTheSetterOnChange) {
   state.menus.screen = MenuScreen::GameMenu;
   LanguageLog log;
   for (std::size_t i = 1; i <= translation::k_language_count; ++i) {
-    const auto result = press(state, 0, log);
+    const auto result = press(state, E::Language, log);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, (MenuAction{.kind = MenuActionKind::LanguageChanged, .forward = true}));
     EXPECT_EQ(state.menus.language, i % translation::k_language_count);
@@ -369,13 +364,14 @@ TEST(MenuLanguage, CyclesThroughAllLanguagesAndCallsTheSetterOnChange) {
   ASSERT_EQ(log.tags.size(), translation::k_language_count);
   EXPECT_EQ(log.tags.front(), "ru");
   EXPECT_EQ(log.tags.back(), "en");
-  const auto back = press_back(state, 0, log);
+  const auto back = press_back(state, E::Language, log);
   EXPECT_FALSE(back->forward);
-  EXPECT_EQ(state.menus.language, 12);
-  EXPECT_EQ(log.tags.back(), "el");
-  EXPECT_EQ(press(state, 1, log)->kind, MenuActionKind::Autocomplete);
+  const auto last = static_cast<translation::Language>(translation::k_language_count - 1);
+  EXPECT_EQ(state.menus.language, static_cast<std::uint8_t>(last));
+  EXPECT_EQ(log.tags.back(), translation::language_tag(last));
+  EXPECT_EQ(press(state, E::Autocomplete, log)->kind, MenuActionKind::Autocomplete);
   EXPECT_FALSE(state.menus.choices.autocomplete_while_typing);
-  EXPECT_EQ(press_back(state, 2, log), std::nullopt);  // Left on Back does nothing
+  EXPECT_EQ(press_back(state, E::Back, log), std::nullopt);  // Left on Back does nothing
   EXPECT_EQ(state.menus.screen, MenuScreen::GameMenu);
 }
 
@@ -383,11 +379,15 @@ TEST(MenuLanguage, SettingsThenLanguagePublishesGermanLabels) {
   State state = menu_state();
   state.menus.screen = MenuScreen::TitleMenu;
   const auto real = [](std::string_view tag) { translation::set_language(tag); };
-  state.menus.page(MenuScreen::TitleMenu).button(2).mark_clicked(0);  // Settings
+  state.menus.page(MenuScreen::TitleMenu)
+      .button(entry_index(MenuScreen::TitleMenu, E::Settings))
+      .mark_clicked(0);
   EXPECT_EQ(update(state, 1920, 1080, real), std::nullopt);
   ASSERT_EQ(state.menus.screen, MenuScreen::GameMenu);
   for (int i = 0; i < 2; ++i) {  // English, Russian, German
-    state.menus.page(MenuScreen::GameMenu).button(0).mark_clicked(0);
+    state.menus.page(MenuScreen::GameMenu)
+        .button(entry_index(MenuScreen::GameMenu, E::Language))
+        .mark_clicked(0);
     EXPECT_EQ(update(state, 1920, 1080, real)->kind, MenuActionKind::LanguageChanged);
   }
   const State published = state.snapshot();
@@ -397,7 +397,12 @@ TEST(MenuLanguage, SettingsThenLanguagePublishesGermanLabels) {
     labels.emplace_back(translation::with_current_language(
         [&](std::string_view tag) { return std::string(translation::translate(tag, label)); }));
   }
-  EXPECT_EQ(labels, (std::vector<std::string>{"Sprache", "Autovervollständigung", "Zurück"}));
+  const auto label_of = [&labels](MenuEntryId id) {
+    return labels.at(entry_index(MenuScreen::GameMenu, id));
+  };
+  EXPECT_EQ(label_of(E::Language), "Sprache");
+  EXPECT_EQ(label_of(E::Autocomplete), "Autovervollständigung");
+  EXPECT_EQ(label_of(E::Back), "Zurück");
   translation::set_language("");
 }
 
@@ -414,8 +419,9 @@ TEST(MenuSettings, LoadClampsVolumesAndSetsTheLanguageOnlyOnChange) {
     LanguageLog log;
     load_settings(state, settings, log.setter());
     EXPECT_EQ(state.menus.settings.volumes.sound, v.expected) << v.sound_vol;
-    EXPECT_FLOAT_EQ(static_cast<float>(state.menus.page(MenuScreen::AudioMenu).slider(0).value),
-                    progress::from_thousandths(v.expected));
+    EXPECT_FLOAT_EQ(
+        static_cast<float>(state.menus.page(MenuScreen::AudioMenu).slider(k_sound).value),
+        progress::from_thousandths(v.expected));
     EXPECT_TRUE(log.tags.empty());  // the profile is in English, like the state
   }
   State state = menu_state();
@@ -442,8 +448,9 @@ TEST(MenuSettings, AppliedSettingsClampHandEditedVolumes) {
         << c.thousandths;
     EXPECT_FLOAT_EQ(progress::from_thousandths(state.menus.settings.volumes.music), c.volume)
         << c.thousandths;
-    EXPECT_FLOAT_EQ(static_cast<float>(state.menus.page(MenuScreen::AudioMenu).slider(1).value),
-                    c.volume);
+    EXPECT_FLOAT_EQ(
+        static_cast<float>(state.menus.page(MenuScreen::AudioMenu).slider(k_music).value),
+        c.volume);
   }
 }
 
@@ -452,8 +459,8 @@ TEST(MenuScreens, ShowingAMenuClearsItsHighlightsButMovesWithinTheMenusKeepThem)
   state.set_screen(MenuScreen::LevelMenu);
   state.menus.page(MenuScreen::LevelMenu).focus_next();
   LanguageLog log;
-  (void)press(state, 3, log);  // Video
-  (void)press(state, 5, log);  // Back
+  (void)press(state, E::Video, log);
+  (void)press(state, E::Back, log);
   EXPECT_TRUE(highlight(state.menus.page(MenuScreen::LevelMenu).items()[0]));
   state.set_screen(MenuScreen::World);
   state.set_screen(MenuScreen::LevelMenu);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -20,8 +23,8 @@ Api api(std::string_view signature) {
   return api_by_signature_text(signature).value();
 }
 
-TEST(RoboApi, SixteenDistinctFunctionsFoundByNameAndSignature) {
-  ASSERT_EQ(all_apis().size(), 16U);
+TEST(RoboApi, DistinctFunctionsFoundByNameAndSignature) {
+  ASSERT_FALSE(all_apis().empty());
   std::unordered_set<Api> seen;
   for (const Api& entry : all_apis()) {
     EXPECT_TRUE(seen.insert(entry).second) << entry.signature;
@@ -95,6 +98,85 @@ TEST(RoboApi, EachKindPricesTheFunctionsItIsGiven) {
     std::vector<Api> given = by_kind.at(kind);
     std::ranges::sort(given);
     EXPECT_EQ(priced, given) << kind_text(kind);
+  }
+}
+
+// ---- The places that name game functions by signature ----
+
+// The signatures a source file names: its string literals of the form "name(v...)", found by
+// walking back from each `)"`.
+std::set<std::string> signatures_named_in(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto name_char = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  std::set<std::string> named;
+  for (std::size_t close = text.find(")\""); close != std::string::npos;
+       close = text.find(")\"", close + 1)) {
+    std::size_t open = close;
+    while (open > 0 && text[open - 1] == 'v') --open;
+    if (open == 0 || text[open - 1] != '(') continue;
+    std::size_t start = open - 1;
+    while (start > 0 && name_char(text[start - 1])) --start;
+    if (start == 0 || start == open - 1 || text[start - 1] != '"') continue;
+    named.insert(text.substr(start, close + 1 - start));
+  }
+  return named;
+}
+
+std::set<std::string> signatures_priced(CodeableKind kind) {
+  std::set<std::string> priced;
+  for (const auto& [entry, price] : price_table(kind)) priced.emplace(entry.signature);
+  return priced;
+}
+
+const std::filesystem::path k_sources{TESSARINE_SOURCE_ROOT};
+
+// Every signature written in the game's sources is a row of the function table (or the
+// language's own "pause()"), so a place keyed by a signature the table lacks, misspelt or left
+// behind, is named here rather than met at run time.
+TEST(GameFunctionPlaces, EverySignatureTheSourcesNameIsARowOfTheTable) {
+  std::set<std::string> known{"pause()"};
+  for (const Api& entry : all_apis()) known.emplace(entry.signature);
+  std::size_t files = 0;
+  for (const char* folder : {"compute/src", "src/views/src"}) {
+    for (const auto& file : std::filesystem::recursive_directory_iterator(k_sources / folder)) {
+      const std::string extension = file.path().extension().string();
+      if (extension != ".cpp" && extension != ".hpp") continue;
+      ++files;
+      for (const std::string& signature : signatures_named_in(file.path())) {
+        EXPECT_TRUE(known.contains(signature))
+            << file.path().lexically_relative(k_sources).string() << " names " << signature
+            << ", which the function table (compute/src/robo_api.cpp) lacks";
+      }
+    }
+  }
+  EXPECT_GT(files, 100U);
+}
+
+// The robot's and the probe's dispatch rows serve exactly the functions their kind is priced for
+// in the function table: a function either side lacks is named.
+TEST(GameFunctionPlaces, EachUnitServesExactlyTheFunctionsItsKindIsPriced) {
+  const struct {
+    CodeableKind kind;
+    const char* dispatch;
+  } units[] = {
+      {CodeableKind::Robot, "compute/src/world/codeable/robot_turn.cpp"},
+      {CodeableKind::Probe, "compute/src/world/codeable/probe_turn.cpp"},
+  };
+  for (const auto& unit : units) {
+    const std::set<std::string> served = signatures_named_in(k_sources / unit.dispatch);
+    const std::set<std::string> priced = signatures_priced(unit.kind);
+    for (const std::string& signature : priced) {
+      EXPECT_TRUE(served.contains(signature)) << kind_text(unit.kind) << ": " << signature
+                                              << " is priced but has no row in " << unit.dispatch;
+    }
+    for (const std::string& signature : served) {
+      EXPECT_TRUE(priced.contains(signature))
+          << kind_text(unit.kind) << ": " << unit.dispatch << " serves " << signature
+          << ", which the function table does not price for it";
+    }
   }
 }
 

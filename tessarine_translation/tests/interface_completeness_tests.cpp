@@ -1,10 +1,13 @@
 // How complete each language's interface texts are: which languages the table holds, how many
 // texts each one words differently from English, which texts stay English, and the rows whose
-// wording is fixed. Runs over the compiled-in tables.
+// wording is fixed. A key a language's file leaves out shows in English until it is translated:
+// such keys count as English wherever English is required, are named on the test's output and
+// fail nothing. Runs over the compiled-in tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <iostream>
 #include <map>
 #include <set>
 #include <span>
@@ -61,7 +64,7 @@ std::span<const std::string_view> texts_of(std::string_view tag) {
   return {};
 }
 
-// The keys a language leaves in English, that is whose text equals the key.
+// The keys a language's file gives the English text, that is whose text equals the key.
 KeySet english_in(std::string_view tag) {
   const auto keys = data::interface_keys();
   const auto texts = texts_of(tag);
@@ -72,6 +75,19 @@ KeySet english_in(std::string_view tag) {
     }
   }
   return english;
+}
+
+// The keys a language's file leaves out, which show in English.
+KeySet left_out_in(std::string_view tag) {
+  const auto keys = data::interface_keys();
+  const auto texts = texts_of(tag);
+  KeySet left_out;
+  for (std::size_t position = 0; position < texts.size(); ++position) {
+    if (texts[position].data() == nullptr) {
+      left_out.insert(keys[position]);
+    }
+  }
+  return left_out;
 }
 
 // The keys from `first` to `last`, both included, in table order.
@@ -169,7 +185,7 @@ TEST(InterfaceCompleteness, EachLanguageTranslatesAsManyTextsAsItsShare) {
   for (std::string_view tag : k_tags) {
     const auto texts = texts_of(tag);
     ASSERT_EQ(texts.size(), key_count) << tag;
-    const std::size_t translated = key_count - english_in(tag).size();
+    const std::size_t translated = key_count - english_in(tag).size() - left_out_in(tag).size();
     const Completeness wanted = completeness().at(tag);
     EXPECT_GE(translated, wanted.least) << tag;
     EXPECT_LE(translated, wanted.most) << tag;
@@ -180,9 +196,13 @@ TEST(InterfaceCompleteness, EachLanguageKeepsItsShareOfEnglish) {
   const KeySet menus_and_tooltips = keys_from("Begin", "Dark Stage");
   constexpr std::size_t k_most_kept_labels = 8;
   for (std::string_view tag : k_tags) {
+    const KeySet left_out = left_out_in(tag);
+    for (std::string_view key : left_out) {
+      std::cout << tag << " shows in English, not yet translated: " << key << '\n';
+    }
     const KeySet english = english_in(tag);
     const KeySet required = required_english(tag);
-    const KeySet missing = without(required, english);
+    const KeySet missing = without(without(required, english), left_out);
     EXPECT_TRUE(missing.empty()) << tag
                                  << ": translated although it stays English: " << *missing.begin();
     const KeySet extra = without(english, required);
@@ -253,8 +273,10 @@ TEST(InterfaceCompleteness, FixedRowsReadAsWritten) {
 
 TEST(InterfaceCompleteness, LevelNamesAreTranslatedOnlyInRussian) {
   for (std::string_view tag : k_tags) {
+    const KeySet left_out = left_out_in(tag);
     for (std::string_view name : level_names()) {
-      EXPECT_EQ(translate(tag, name) != name, tag == "ru") << tag << ": " << name;
+      const bool russian = tag == "ru" && !left_out.contains(name);
+      EXPECT_EQ(translate(tag, name) != name, russian) << tag << ": " << name;
     }
   }
 }

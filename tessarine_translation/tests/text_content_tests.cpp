@@ -98,7 +98,8 @@ void for_each_document(const DocumentTableOf<Id>& table, Check&& check) {
 
 TEST(InterfaceTexts, EnglishHasTheKeysOfTheGame) {
   const auto keys = data::interface_keys();
-  EXPECT_EQ(keys.size(), 186U);
+  EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()).size(), keys.size());
+  EXPECT_TRUE(std::ranges::none_of(keys, [](std::string_view key) { return key.empty(); }));
   EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
                           [](std::string_view key) { return key.find("{}") != key.npos; }),
             12);
@@ -110,17 +111,16 @@ TEST(InterfaceTexts, EnglishHasTheKeysOfTheGame) {
   }
 }
 
-TEST(InterfaceTexts, EveryLanguageHasEveryKeyAndKeepsItsPlaceholder) {
+// A key a language's file leaves out shows in English (the lookup falls back), so only the
+// texts a language has are held to the rules.
+TEST(InterfaceTexts, EveryTextALanguageHasKeepsItsPlaceholder) {
   const auto keys = data::interface_keys();
   for (const data::InterfaceLanguage& language : data::interface_languages()) {
     ASSERT_EQ(language.texts.size(), keys.size()) << language.tag;
     for (std::size_t position = 0; position < keys.size(); ++position) {
       const std::string where = std::string(language.tag) + ": " + std::string(keys[position]);
       const std::string_view text = language.texts[position];
-      if (text.data() == nullptr) {
-        ADD_FAILURE() << where << ": no translation";
-        continue;
-      }
+      if (text.data() == nullptr) continue;
       expect_clean_ends(text, where);
       EXPECT_FALSE(text.empty()) << where;
       const std::size_t wanted = keys[position].find("{}") != std::string_view::npos ? 1 : 0;

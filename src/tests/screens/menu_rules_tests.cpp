@@ -3,8 +3,10 @@
 // UI-scale preview band and the translation note.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,76 +76,86 @@ std::vector<std::string> describe(const MenuRows& rows) {
   return out;
 }
 
-struct RowsCase {
-  const char* name;
-  MenuScreen screen;
-  bool sound_unavailable;
-  std::uint8_t language;
-  std::vector<std::string> rows;
-};
+namespace menu = compute::menu;
+using E = menu::MenuEntryId;
 
-class MenuScreenRows : public testing::TestWithParam<RowsCase> {};
-
-TEST_P(MenuScreenRows, FollowTheModelsOrder) {
-  const RowsCase& c = GetParam();
-  EXPECT_EQ(describe(menu_rows(c.screen, c.sound_unavailable, c.language)), c.rows);
+// The rows the table's entries of `screen` give, without the notes: buttons as buttons, toggles
+// and choices as choices, sliders as sliders (the volumes mutable), each with its entry's place.
+std::vector<std::string> entry_rows(MenuScreen screen) {
+  std::vector<std::string> out;
+  const std::span<const menu::MenuEntry> shown = menu::entries(screen);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const menu::MenuEntry& entry = shown[i];
+    const bool volume = entry.action == menu::MenuActionKind::SoundVolume ||
+                        entry.action == menu::MenuActionKind::MusicVolume;
+    std::string text = entry.kind == menu::MenuEntryKind::Button   ? "button"
+                       : entry.kind == menu::MenuEntryKind::Slider ? "slider"
+                                                                   : "choice";
+    text += " " + std::string(entry.label) + " #" + std::to_string(i);
+    if (volume) text += " mutable";
+    out.push_back(text);
+  }
+  return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, MenuScreenRows,
-    testing::Values(
-        RowsCase{"level",
-                 MenuScreen::LevelMenu,
-                 false,
-                 0,
-                 {"button Continue #0", "button Exit Level #1", "button Settings #2",
-                  "button Video #3", "button Audio #4", "button Save & Quit #5"}},
-        RowsCase{"facility",
-                 MenuScreen::FacilityMenu,
-                 false,
-                 0,
-                 {"button Continue #0", "button Title Screen #1", "button Settings #2",
-                  "button Video #3", "button Audio #4", "button Save & Quit #5"}},
-        RowsCase{"unlock",
-                 MenuScreen::UnlockMenu,
-                 false,
-                 0,
-                 {"button Continue #0", "button Settings #1", "button Video #2", "button Audio #3",
-                  "button Save & Quit #4"}},
-        RowsCase{"audio",
-                 MenuScreen::AudioMenu,
-                 false,
-                 0,
-                 {"slider Sound #0 mutable", "slider Music #1 mutable", "button Back #2"}},
-        RowsCase{"audio_without_sound",
-                 MenuScreen::AudioMenu,
-                 true,
-                 0,
-                 {"sound note Sound disabled", "button Back #2"}},
-        RowsCase{"video_with_ui_scale_fifth",
-                 MenuScreen::VideoMenu,
-                 false,
-                 0,
-                 {"choice Fullscreen #0", "choice Vsync #1", "choice Snowfall #2",
-                  "choice Effects #3", "slider UI Scale #4", "button Back #5"}},
-        RowsCase{"title",
-                 MenuScreen::TitleMenu,
-                 false,
-                 0,
-                 {"button Continue #0", "button Credits #1", "button Settings #2",
-                  "button Video #3", "button Audio #4", "button Save & Quit #5"}},
-        RowsCase{"game_in_german",
-                 MenuScreen::GameMenu,
-                 false,
-                 2,
-                 {"choice Language #0", "choice Autocomplete #1", "button Back #2"}},
-        RowsCase{"game_in_french",
-                 MenuScreen::GameMenu,
-                 false,
-                 3,
-                 {"choice Language #0", "choice Autocomplete #1", "translation", "button Back #2"}},
-        RowsCase{"world", MenuScreen::World, false, 0, {}}),
-    [](const auto& test) { return std::string(test.param.name); });
+// The menu screens with rows, in screen order.
+std::vector<MenuScreen> menu_screens() {
+  std::vector<MenuScreen> screens;
+  for (std::size_t i = 0; i < compute::common::k_menu_screen_count; ++i) {
+    screens.push_back(static_cast<MenuScreen>(i));
+  }
+  return screens;
+}
+
+TEST(MenuScreenRows, FollowTheTablesEntriesInOrder) {
+  for (const MenuScreen screen : menu_screens()) {
+    SCOPED_TRACE(static_cast<int>(screen));
+    // In English with sound every row is an entry's.
+    EXPECT_EQ(describe(menu_rows(screen, false, 0)), entry_rows(screen));
+  }
+  EXPECT_TRUE(describe(menu_rows(MenuScreen::World, false, 0)).empty());
+}
+
+// Without sound one note stands where the volume sliders stood.
+TEST(MenuScreenRows, WithoutSoundOneNoteStandsForTheVolumes) {
+  for (const MenuScreen screen : menu_screens()) {
+    SCOPED_TRACE(static_cast<int>(screen));
+    std::vector<std::string> wanted;
+    for (const std::string& row : entry_rows(screen)) {
+      if (!row.ends_with(" mutable")) {
+        wanted.push_back(row);
+      } else if (std::ranges::find(wanted, "sound note Sound disabled") == wanted.end()) {
+        wanted.emplace_back("sound note Sound disabled");
+      }
+    }
+    EXPECT_EQ(describe(menu_rows(screen, true, 0)), wanted);
+  }
+}
+
+// A language translated in part notes it on the screen that chooses the language, before its
+// first button; a language translated in full (German) does not.
+TEST(MenuScreenRows, APartTranslationIsNotedBeforeTheLanguageScreensFirstButton) {
+  constexpr std::uint8_t k_german = 2;
+  constexpr std::uint8_t k_french = 3;
+  for (const MenuScreen screen : menu_screens()) {
+    SCOPED_TRACE(static_cast<int>(screen));
+    const bool chooses_language = std::ranges::any_of(
+        menu::entries(screen),
+        [](const menu::MenuEntry& e) { return e.action == menu::MenuActionKind::LanguageChanged; });
+    EXPECT_EQ(describe(menu_rows(screen, false, k_german)), entry_rows(screen));
+    const std::vector<std::string> french = describe(menu_rows(screen, false, k_french));
+    std::vector<std::string> wanted = entry_rows(screen);
+    if (chooses_language) {
+      const auto button = std::ranges::find_if(
+          wanted, [](const std::string& row) { return row.starts_with("button"); });
+      wanted.insert(button, "translation");
+    }
+    EXPECT_EQ(french, wanted);
+  }
+  // The language entry stands on the game menu, which so carries the note.
+  const std::vector<std::string> game = describe(menu_rows(MenuScreen::GameMenu, false, k_french));
+  EXPECT_EQ(std::ranges::count(game, "translation"), 1);
+}
 
 TEST(MenuChoices, ShowTheSettingsWithOffGreyed) {
   compute::Menus menus;
@@ -153,17 +165,22 @@ TEST(MenuChoices, ShowTheSettingsWithOffGreyed) {
   menus.settings.effects = compute::progress::FxResolution::Max;
   menus.language = 9;
   menus.choices.autocomplete_while_typing = false;
-  EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 0, menus), (ChoiceValue{"Off", true, true}));
-  EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 1, menus), (ChoiceValue{"On", true, false}));
-  EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 2, menus), (ChoiceValue{"Off", true, true}));
-  EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 3, menus), (ChoiceValue{"Maximum", true, false}));
-  EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 4, menus), std::nullopt);
-  EXPECT_EQ(choice_value(MenuScreen::GameMenu, 0, menus),
-            (ChoiceValue{"Português-Brasil", false, false}));
-  EXPECT_EQ(choice_value(MenuScreen::GameMenu, 1, menus), (ChoiceValue{"Off", true, true}));
+  const auto video = [&menus](E id) {
+    return choice_value(MenuScreen::VideoMenu, menu::entry_index(MenuScreen::VideoMenu, id), menus);
+  };
+  const auto game = [&menus](E id) {
+    return choice_value(MenuScreen::GameMenu, menu::entry_index(MenuScreen::GameMenu, id), menus);
+  };
+  EXPECT_EQ(video(E::Fullscreen), (ChoiceValue{"Off", true, true}));
+  EXPECT_EQ(video(E::Vsync), (ChoiceValue{"On", true, false}));
+  EXPECT_EQ(video(E::Snowfall), (ChoiceValue{"Off", true, true}));
+  EXPECT_EQ(video(E::Effects), (ChoiceValue{"Maximum", true, false}));
+  EXPECT_EQ(video(E::UiScale), std::nullopt);
+  EXPECT_EQ(video(E::Back), std::nullopt);
+  EXPECT_EQ(game(E::Language), (ChoiceValue{"Português-Brasil", false, false}));
+  EXPECT_EQ(game(E::Autocomplete), (ChoiceValue{"Off", true, true}));
   menus.settings.snowfall = compute::progress::Snowfall::BackgroundOnly;
-  EXPECT_EQ(choice_value(MenuScreen::VideoMenu, 2, menus),
-            (ChoiceValue{"Background only", true, false}));
+  EXPECT_EQ(video(E::Snowfall), (ChoiceValue{"Background only", true, false}));
 }
 
 TEST(MenuChoices, TheLanguageRowAndTheViewsFollowTheLanguageTable) {
@@ -173,7 +190,8 @@ TEST(MenuChoices, TheLanguageRowAndTheViewsFollowTheLanguageTable) {
     const translation::LanguageRow& row =
         translation::k_languages[i < translation::k_language_count ? i : 0];
     menus.language = static_cast<std::uint8_t>(i);
-    EXPECT_EQ(choice_value(MenuScreen::GameMenu, 0, menus),
+    EXPECT_EQ(choice_value(MenuScreen::GameMenu,
+                           menu::entry_index(MenuScreen::GameMenu, E::Language), menus),
               (ChoiceValue{row.own_name, false, false}))
         << i;
     EXPECT_EQ(hud::language_code(menus.language), row.tag) << i;
@@ -224,7 +242,7 @@ TEST(MenuPreviewBand, FadesInThenOut) {
 }
 
 TEST(MenuTranslationNote, OnlyForPartialTranslations) {
-  for (std::uint8_t language = 0; language < 13; ++language) {
+  for (std::uint8_t language = 0; language < translation::k_language_count; ++language) {
     EXPECT_EQ(shows_translation_note(language), language > 2) << int(language);
   }
   EXPECT_TRUE(translation_parts(9)[1].translated);   // company mails in pt-BR
