@@ -11,6 +11,7 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "views/code_block_frame.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/code_lines.hpp"
 #include "views/hud/editor_layout.hpp"
@@ -19,7 +20,6 @@
 #include "views/hud/overlay_rules.hpp"
 #include "views/hud/screen_flags.hpp"
 #include "views/hud/stats_texts.hpp"
-#include "views/screens/notice_layout.hpp"
 #include "views/world/sprite_frames.hpp"
 #include "views/world/tile_rules.hpp"
 
@@ -217,11 +217,10 @@ std::vector<compute::common::PixelRect> reference_code_frames(const compute::Sta
     const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(&element.value);
     if (block == nullptr || block->lines.empty()) continue;
     const font::Point first = block->lines.front().position;
-    PixelRect r =
-        screens::code_block_frame(first.x, first.y, block->pad_x, block->pad_y,
-                                  screens::code_text_width(*block), block->height,
-                                  static_cast<float>(shown.scroll), state.style.code_block_border)
-            .border;
+    PixelRect r = code_block_frame(first.x, first.y, block->pad_x, block->pad_y,
+                                   code_text_width(*block), block->height,
+                                   static_cast<float>(shown.scroll), state.style.code_block_border)
+                      .border;
     r.top = std::max(r.top, 0.0F);
     r.right = std::min(r.right, width);
     r.bottom = std::min(r.bottom, bottom);

@@ -197,23 +197,6 @@ StyleColor faded_colour(const StyleColor& colour, float fade) {
   return out;
 }
 
-CodeBlockFrame code_block_frame(float x, float y, float pad_x, float pad_y, float text_width,
-                                float height, float scroll, float border_factor) {
-  const float m = std::max(std::round(border_factor * pad_x), 1.0F);
-  const float left = x - pad_x;
-  const float top = y - pad_y - scroll;
-  const float right = x + text_width + pad_x;
-  const float bottom = top + height;
-  return {{left - m, top - m, right + m, bottom + m}, {left, top, right, bottom}};
-}
-
-float code_text_width(const markup::MarkupElement::Parts::CodeBlock& block) {
-  for (const auto& line : block.lines) {
-    if (std::isfinite(line.bounds.width)) return line.bounds.width;
-  }
-  return 0.0F;
-}
-
 compute::common::GlRect page_device_rect(const markup::WholePixelRect& rect, float scroll, float w,
                                          float h) {
   return compute::common::to_gl({static_cast<float>(rect.x0), static_cast<float>(rect.y0) - scroll,

@@ -26,6 +26,7 @@
 #include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "tessarine_compute_font/text_section.hpp"
+#include "views/code_block_frame.hpp"
 
 namespace tessarine::views::screens {
 
@@ -44,24 +45,6 @@ inline constexpr font::FontId k_notice_icon_font = 6;
 // `colour` with its alpha multiplied by `fade`; the noise factor is kept.
 [[nodiscard]] compute::style::StyleColor faded_colour(const compute::style::StyleColor& colour,
                                                       float fade);
-
-// The frame of a code block in window pixels: the border (outer) and the background (inner).
-struct CodeBlockFrame {
-  compute::common::PixelRect border{};
-  compute::common::PixelRect background{};
-};
-
-// The frame around a block whose first line starts at (x, y) before scrolling, with the
-// block's horizontal and vertical pads, text width (without pads) and height (with pads): the
-// background spans the pads around the text, the border `border_factor` × pad_x further (at
-// least one pixel).
-[[nodiscard]] CodeBlockFrame code_block_frame(float x, float y, float pad_x, float pad_y,
-                                              float text_width, float height, float scroll,
-                                              float border_factor);
-
-// The width of a code block's text: its lines' wrapping width, which the layout made the
-// block's text width; 0 when no line has one.
-[[nodiscard]] float code_text_width(const compute::markup::MarkupElement::Parts::CodeBlock& block);
 
 // A page rectangle in pixels, moved up by `scroll`, in device units of a w × h window.
 [[nodiscard]] compute::common::GlRect page_device_rect(const compute::markup::WholePixelRect& rect,
