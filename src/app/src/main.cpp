@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/game_main.hpp"
+#include "platform/leak_check.hpp"
 #include "window/display_check.hpp"
 #include "window/run.hpp"
 
@@ -15,7 +16,7 @@ extern "C" {
 }
 
 int main() {
-  return tessarine::app::run_game(
+  const int code = tessarine::app::run_game(
       [](tessarine::compute::progress::Profiles settings) {
         return tessarine::window::run(std::move(settings));
       },
@@ -24,4 +25,6 @@ int main() {
             std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
       },
       tessarine::app::show_error_box);
+  tessarine::platform::check_leaks_now();
+  return code;
 }

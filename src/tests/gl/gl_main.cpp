@@ -10,6 +10,7 @@
 #include "embedded/gl_leak_suppressions.hpp"
 #include "gl_harness.hpp"
 #include "gl_session.hpp"
+#include "platform/leak_check.hpp"
 #include "scene_screenshot.hpp"
 
 // Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours are reported.
@@ -63,5 +64,7 @@ int main(int argc, char** argv) {
   }
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new GlEnvironment);
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  tessarine::platform::check_leaks_now();
+  return result;
 }

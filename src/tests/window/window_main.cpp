@@ -13,6 +13,7 @@
 
 #include "embedded/window_leak_suppressions.hpp"
 #include "gl_harness.hpp"
+#include "platform/leak_check.hpp"
 #include "window/window.hpp"
 
 // Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours are reported.
@@ -67,5 +68,6 @@ int main(int argc, char** argv) {
   const int result = RUN_ALL_TESTS();
   video.reset();
   if (own_display) stop_shared_display(*own_display);
+  tessarine::platform::check_leaks_now();
   return result;
 }
