@@ -30,11 +30,37 @@ set(_sound_files "")
 foreach(_name IN LISTS _sound_names)
   list(APPEND _sound_files ${_sounds_dir}/${_name}.ogg)
 endforeach()
-# The generator is rebuilt (and so run again) only when its sources change.
+# The generator is rebuilt (and so run again) only when its sources change. Build trees share
+# what it makes through a cache in build/sound-cache, keyed by what the sounds are made of: the
+# generator's sources and the headers it reads, the compiler and the flags a tool is built with,
+# and the libraries' versions. Any change to those sources configures anew, which makes a new key.
+file(GLOB _sound_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/tools/make_sounds*.cpp
+  ${PROJECT_SOURCE_DIR}/src/tools/make_sounds*.hpp)
+list(APPEND _sound_sources ${_cue_table} ${PROJECT_SOURCE_DIR}/platform/include/platform/loudness.hpp
+  ${PROJECT_SOURCE_DIR}/platform/include/platform/uninitialised_allocator.hpp)
+list(SORT _sound_sources)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_sound_sources})
+find_package(TBB REQUIRED)
+pkg_check_modules(_SOUND_KEY_VORBIS REQUIRED QUIET vorbisenc vorbis ogg)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _build_type)
+set(_sound_key "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_CXX_FLAGS} \
+${CMAKE_CXX_FLAGS_${_build_type}} ${_SOUND_KEY_VORBIS_vorbisenc_VERSION} \
+${_SOUND_KEY_VORBIS_ogg_VERSION} ${TBB_VERSION}")
+foreach(_file IN LISTS _sound_sources)
+  file(SHA256 ${_file} _hash)
+  string(APPEND _sound_key " ${_hash}")
+endforeach()
+string(SHA256 _sound_key "${_sound_key}")
+list(TRANSFORM _sound_names APPEND ".ogg" OUTPUT_VARIABLE _sound_file_names)
+list(APPEND _sound_file_names listen.ogg)
+string(JOIN "," _sound_file_names ${_sound_file_names})
 add_custom_command(
   OUTPUT ${_sound_files} ${_sounds_dir}/listen.ogg
-  COMMAND tessarine_make_sounds ${_sounds_dir}
-  DEPENDS tessarine_make_sounds
+  COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:tessarine_make_sounds> -DOUT=${_sounds_dir}
+          -DCACHE=${PROJECT_SOURCE_DIR}/build/sound-cache/${_sound_key}
+          -DFILES=${_sound_file_names}
+          -P ${PROJECT_SOURCE_DIR}/src/tools/make_sounds_cached.cmake
+  DEPENDS tessarine_make_sounds ${PROJECT_SOURCE_DIR}/src/tools/make_sounds_cached.cmake
   COMMENT "Making the music and cues"
   VERBATIM)
 foreach(_name IN LISTS _sound_names)
