@@ -117,7 +117,7 @@ TEST(PostJson, ClientThatCannotBeBuiltIsLogged) {
 }
 
 TEST(HttpClient, KeepsTheAnswerAndItsConnection) {
-  LoopbackServer server;
+  LoopbackServer server(LoopbackServer::k_long_keep_alive);
   server.script({LoopbackReply{.body = R"(["1","2"])"}, LoopbackReply{.body = "{}"}});
   const ServiceUrl url = url_of(server.origin(), Endpoint::KnownFriends);
   auto client = HttpClient::create(k_request_timeout);

@@ -330,7 +330,7 @@ class BurstWindow {
 };
 
 TEST(SummaryFetchThread, ClientIsReusedWithinTheBurstWindowOnly) {
-  LoopbackServer server;
+  LoopbackServer server(LoopbackServer::k_long_keep_alive);
   server.set_default_reply(LoopbackReply{.body = std::string(k_valid_answer)});
   const std::uint64_t clients_at_start = http_clients_built();
   {

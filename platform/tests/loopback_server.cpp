@@ -69,15 +69,15 @@ struct LoopbackServer::State {
   }
 };
 
-LoopbackServer::LoopbackServer() : state_(std::make_unique<State>()) {
+LoopbackServer::LoopbackServer(std::chrono::seconds keep_alive)
+    : state_(std::make_unique<State>()) {
   State& state = *state_;
   const auto handler = [&state](const httplib::Request& request, httplib::Response& response) {
     state.answer(request, response);
   };
   state.server.Post(".*", handler);
   state.server.Get(".*", handler);
-  // Idle connections are let go soon, so stopping the server never waits long for them.
-  state.server.set_keep_alive_timeout(1);
+  state.server.set_keep_alive_timeout(static_cast<time_t>(keep_alive.count()));
   state.port = state.server.bind_to_any_port(k_loopback);
   if (state.port <= 0) throw std::runtime_error("loopback server could not bind");
   // Bound means listening already: connections made before the accept loop runs wait in the

@@ -33,7 +33,14 @@ struct LoopbackRequest {
 // A server listening on an ephemeral port of 127.0.0.1 from construction to destruction.
 class LoopbackServer {
  public:
-  LoopbackServer();
+  // How long the server keeps an idle connection open. Short by default, so that stopping the
+  // server never waits long on a connection a client left open; a test that checks a client
+  // reuses its connection asks for long enough that a stalled client still finds it, and closes
+  // its client before the server ends.
+  static constexpr std::chrono::seconds k_short_keep_alive{1};
+  static constexpr std::chrono::seconds k_long_keep_alive{120};
+
+  explicit LoopbackServer(std::chrono::seconds keep_alive = k_short_keep_alive);
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
   // Releases held answers, then stops and waits for the server's threads.
