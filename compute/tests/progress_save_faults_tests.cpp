@@ -12,12 +12,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -265,6 +268,27 @@ class SaveFaultsTest : public testing::Test {
     }
     return true;
   }
+
+  // A wait for the writer's owed flush that times out only when the test opens it, however long
+  // the machine stalls either side: the test says when the writer tries the flush again.
+  class FlushRetryGate {
+   public:
+    [[nodiscard]] OwedFlushWait wait() const {
+      return [opened = opened_](
+                 platform::Receiver<SaveJob>& jobs) -> std::expected<SaveJob, platform::RecvError> {
+        while (true) {
+          auto job = jobs.recv_for(5ms);
+          if (job || job.error() != platform::RecvError::Timeout) return job;
+          if (opened->exchange(false)) return std::unexpected(platform::RecvError::Timeout);
+        }
+      };
+    }
+    // The writer's wait, now or next, times out once.
+    void open() { opened_->store(true); }
+
+   private:
+    std::shared_ptr<std::atomic<bool>> opened_ = std::make_shared<std::atomic<bool>>(false);
+  };
 
   // The ending that singles out the save folder itself among the paths under it.
   [[nodiscard]] std::string folder_itself() const { return "/" + folder_.filename().string(); }
@@ -743,7 +767,8 @@ TEST_F(SaveFaultsTest, AnOwedFolderFlushThatWorksAgainSaysSoAtOnceAndLeavesNothi
   // Every flush of the folder itself fails while its files' flushes work: each job's two
   // renames leave a warning each, the second job's held back as repeats.
   shim_.arm(folder_, {.calls = "fsync", .ending = folder_itself(), .errnos = "EIO", .rate = 1.0});
-  Saver saver;
+  FlushRetryGate retry;
+  Saver saver(retry.wait());
   saver.save(settings(1), 0);
   saver.save(settings(2), 0);
   for (const JobOutcome& outcome : wait_for_outcomes(saver, 2)) {
@@ -754,10 +779,11 @@ TEST_F(SaveFaultsTest, AnOwedFolderFlushThatWorksAgainSaysSoAtOnceAndLeavesNothi
   // The folder flushes again: the writer's own retry, with no job to write, does it and says so
   // then, after the repeats held back since.
   shim_.arm(folder_, {.calls = "fsync", .ending = folder_itself()});
+  retry.open();
   ASSERT_TRUE(wait_until([&] { return calls_on("fsync", folder_itself()) > 0; }, 60s));
   const std::string again =
       "(save-writer) the save folder is flushed again after 4 failed attempts\n";
-  EXPECT_TRUE(wait_until([&] { return error_log().ends_with(again); }, 10s)) << error_log();
+  EXPECT_TRUE(wait_until([&] { return error_log().ends_with(again); }, 60s)) << error_log();
   const std::string log = error_log();
   const std::string path = std::string("; flushing the folder \"") + folder_.string() + "\"";
   for (const char* name : {"0.save", "profiles.json"}) {

@@ -43,9 +43,6 @@ struct WriterEnds {
 constexpr std::size_t k_settings_file = k_profile_slots;
 constexpr std::size_t k_job_files = k_profile_slots + 1;
 
-// While the save folder could not be flushed, the writer tries again this often between jobs.
-constexpr std::chrono::seconds k_folder_flush_retry{10};
-
 // "1 failed attempt", "3 failed attempts".
 std::string failed_attempts(std::size_t count) {
   return fmt::format("{} failed {}", count, count == 1 ? "attempt" : "attempts");
@@ -235,23 +232,31 @@ bool retry_folder_flush(WriterReports& reports) {
 
 }  // namespace
 
-Saver::Saver()
+Saver::Saver(OwedFlushWait owed_flush_wait)
     : Saver(platform::make_channel<SaveJob>(), platform::make_channel<JobOutcome>(),
-            platform::make_channel<WriterDone>()) {}
+            platform::make_channel<WriterDone>(), std::move(owed_flush_wait)) {}
 
-Saver::Saver(Channel<SaveJob> jobs, Channel<JobOutcome> outcomes, Channel<WriterDone> done)
+Saver::Saver(Channel<SaveJob> jobs, Channel<JobOutcome> outcomes, Channel<WriterDone> done,
+             OwedFlushWait owed_flush_wait)
     : jobs_(std::move(jobs.first)),
       outcomes_(std::move(outcomes.second)),
       writer_done_(std::move(done.second)) {
   if (g_saver_exists.exchange(true)) {
     platform::fatal("Saver must be a singleton for exclusive save writes");
   }
+  if (!owed_flush_wait) {
+    owed_flush_wait = [](platform::Receiver<SaveJob>& queue) {
+      return queue.recv_for(k_folder_flush_retry);
+    };
+  }
   auto ends = std::make_shared<WriterEnds>(
       WriterEnds{std::move(jobs.second), std::move(outcomes.first), std::move(done.first)});
-  auto started =
-      platform::spawn_detached(k_save_writer_thread_name, platform::k_system_stack_size, [ends] {
-        save_writer_thread(std::move(ends->jobs), std::move(ends->outcomes), std::move(ends->done));
-      });
+  auto started = platform::spawn_detached(k_save_writer_thread_name, platform::k_system_stack_size,
+                                          [ends, wait = std::move(owed_flush_wait)] {
+                                            save_writer_thread(std::move(ends->jobs),
+                                                               std::move(ends->outcomes),
+                                                               std::move(ends->done), wait);
+                                          });
   if (!started) {
     g_saver_exists.exchange(false);
     platform::fatal("saver-io: " + started.error());
@@ -300,13 +305,13 @@ void Saver::shutdown() {
 }
 
 void save_writer_thread(platform::Receiver<SaveJob> jobs, platform::Sender<JobOutcome> outcomes,
-                        platform::Sender<WriterDone> done) {
+                        platform::Sender<WriterDone> done, const OwedFlushWait& owed_flush_wait) {
   platform::install_failure_hook();
   WriterReports reports;
   bool flush_pending = false;  // a rename is in place but the folder flush after it failed
   while (true) {
     // While a flush is owed, the wait for the next job is cut short to try it again.
-    auto job = flush_pending ? jobs.recv_for(k_folder_flush_retry) : jobs.recv();
+    auto job = flush_pending ? owed_flush_wait(jobs) : jobs.recv();
     if (!job) {
       if (job.error() != platform::RecvError::Timeout) break;
       flush_pending = retry_folder_flush(reports);

@@ -3,7 +3,10 @@
 // `Saver` lives on the compute thread; the writer's body runs on "save-writer".
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,10 +52,20 @@ struct JobOutcome {
 };
 
 // The compute thread's handle of the save writer; at most one exists at a time.
+// How the writer waits for its next job while a folder flush is owed: the job, the queue's end,
+// or a timeout, after which it tries the flush again. The game's waits k_folder_flush_retry; a
+// test can give one that times out when the test says.
+using OwedFlushWait =
+    std::function<std::expected<SaveJob, platform::RecvError>(platform::Receiver<SaveJob>& jobs)>;
+
+// While the save folder could not be flushed, the writer tries again this often between jobs.
+inline constexpr std::chrono::seconds k_folder_flush_retry{10};
+
 class Saver {
  public:
-  // Starts the writer thread; a second Saver while one exists is a broken invariant.
-  Saver();
+  // Starts the writer thread, waiting `owed_flush_wait` while a flush is owed; a second Saver
+  // while one exists is a broken invariant.
+  explicit Saver(OwedFlushWait owed_flush_wait = {});
   Saver(const Saver&) = delete;
   Saver& operator=(const Saver&) = delete;
   // Runs shutdown.
@@ -78,7 +91,8 @@ class Saver {
   using Channel = std::pair<platform::Sender<T>, platform::Receiver<T>>;
 
   // Keeps the compute thread's end of each channel and starts the writer with the others.
-  Saver(Channel<SaveJob> jobs, Channel<JobOutcome> outcomes, Channel<WriterDone> done);
+  Saver(Channel<SaveJob> jobs, Channel<JobOutcome> outcomes, Channel<WriterDone> done,
+        OwedFlushWait owed_flush_wait);
 
   platform::Sender<SaveJob> jobs_;
   platform::Receiver<JobOutcome> outcomes_;
@@ -89,6 +103,6 @@ class Saver {
 // The body of "save-writer": writes each job from `jobs` until the queue closes, reporting
 // failures and sending each job's outcome, then releases `done`.
 void save_writer_thread(platform::Receiver<SaveJob> jobs, platform::Sender<JobOutcome> outcomes,
-                        platform::Sender<WriterDone> done);
+                        platform::Sender<WriterDone> done, const OwedFlushWait& owed_flush_wait);
 
 }  // namespace tessarine::compute::progress
