@@ -81,8 +81,10 @@ class ProgressDeadline {
 // is seen through, then "quit" as it pushes the close request. Frames are otherwise left cleared.
 class InputScript final : public views::FrameDrawer {
  public:
-  // How long the game may go without progress before the run is ended.
-  static constexpr std::chrono::seconds k_patience{60};
+  // How long the game may go without progress before the run is ended: only a hung game takes
+  // this long, but entering a level under the sanitizers on two cores that a compile shares
+  // takes over a minute.
+  static constexpr std::chrono::seconds k_patience{180};
   // How long, in seconds after the game took a retried step's key, the step waits for its effect
   // before pushing its events again.
   static constexpr double k_retry_after = 2.0;

@@ -43,8 +43,10 @@ using namespace std::chrono_literals;
 // Mesa's software driver, as Debian installs it.
 constexpr const char* k_mesa_driver = "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so";
 
-// Generous: the program reads its levels before the window shows, slowly under sanitizers.
-constexpr auto k_patience = 90s;
+// Generous: the program reads its levels before the window shows and holds its splash until its
+// pictures are loaded, which under the sanitizers on two cores that a compile shares took over
+// 90 s. Only a game that hangs takes this long.
+constexpr auto k_patience = 300s;
 // The longest this test may go between looks at the window and still be sure to have seen the
 // splash's still picture twice: half the time it stands still (5 s less a 0.5 s fade either
 // side), less a margin.
