@@ -171,8 +171,11 @@ class SplashWatch final : public views::FrameDrawer {
       : renderer_(views::make_renderer(graphics)), seen_(seen) {}
 
   void update_targets(draw::GfxContext& graphics) override { renderer_->update_targets(graphics); }
+  // Every frame is drawn until the quit is sent: the title screen under the splash comes to rest
+  // and would be drawn no more, and the quit, sent from a drawn frame, would never come.
   views::FrameChange change_since_drawn(const draw::GfxContext& graphics,
                                         const views::FrameContext& frame) override {
+    if (!quit_sent_) return views::FrameChange::Changed;
     return renderer_->change_since_drawn(graphics, frame);
   }
   bool loading() const override { return renderer_->loading(); }
