@@ -80,7 +80,11 @@ BENCHMARK(order_long_name_suggestions)->Unit(benchmark::kMicrosecond);
 // Many short names: the cell budget, not the compared length, bounds this one.
 void order_many_name_suggestions(benchmark::State& state) {
   std::vector<std::string> names;
-  for (int i = 0; i < 20'000; ++i) names.push_back("n" + std::to_string(i));
+  for (int i = 0; i < 20'000; ++i) {
+    std::string name = std::to_string(i);
+    name.insert(name.begin(), 'n');
+    names.push_back(std::move(name));
+  }
   order_suggestions_for_the_missing_name(state, names);
 }
 BENCHMARK(order_many_name_suggestions)->Unit(benchmark::kMillisecond);

@@ -58,9 +58,9 @@ TEST(CodeMap, ByteStreamLayout) {
       make_code_map({{CodeableKind::Probe, {"b"}}, {CodeableKind::Robot, {"a", ""}}});
   std::string bytes;
   append_code_map_bytes(bytes, *code);
-  const std::string expected =
-      std::string("\0\0\0\0\0\0\0\0", 8) + std::string("\x02\0\0\0\0\0\0\0", 8) + "a\xFF" + "\xFF" +
-      std::string("\x01\0\0\0\0\0\0\0", 8) + std::string("\x01\0\0\0\0\0\0\0", 8) + "b\xFF";
+  std::string expected;
+  expected.append("\0\0\0\0\0\0\0\0", 8).append("\x02\0\0\0\0\0\0\0", 8).append("a\xFF\xFF");
+  expected.append("\x01\0\0\0\0\0\0\0", 8).append("\x01\0\0\0\0\0\0\0", 8).append("b\xFF");
   EXPECT_EQ(bytes, expected);
 }
 

@@ -63,10 +63,11 @@ std::string undefined_name_message(std::string_view message, bool hide_sequence_
   }
 
   const auto head_pieces = split(head, "`");
-  const auto name = head_pieces.size() > 1 ? std::optional{head_pieces[1]} : std::nullopt;
+  const bool named = head_pieces.size() > 1;
+  const std::string_view name = named ? std::string_view(head_pieces[1]) : std::string_view();
 
   if (!candidates.empty() && candidates.front().size() >= 2 && candidates.front().ends_with("()") &&
-      name && candidates.front().substr(0, candidates.front().size() - 2) == *name) {
+      named && candidates.front().substr(0, candidates.front().size() - 2) == name) {
     std::string text = std::string(head) + "\n\ndid you forget the braces? `" +
                        std::string(candidates.front()) + "`";
     if (candidates.size() > 1) {
