@@ -51,7 +51,6 @@ struct JobOutcome {
   }
 };
 
-// The compute thread's handle of the save writer; at most one exists at a time.
 // How the writer waits for its next job while a folder flush is owed: the job, the queue's end,
 // or a timeout, after which it tries the flush again. The game's waits k_folder_flush_retry; a
 // test can give one that times out when the test says.
@@ -61,6 +60,7 @@ using OwedFlushWait =
 // While the save folder could not be flushed, the writer tries again this often between jobs.
 inline constexpr std::chrono::seconds k_folder_flush_retry{10};
 
+// The compute thread's handle of the save writer; at most one exists at a time.
 class Saver {
  public:
   // Starts the writer thread, waiting `owed_flush_wait` while a flush is owed; a second Saver

@@ -14,6 +14,7 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "views/code_block_frame.hpp"
 #include "views/screens/demo_block.hpp"
 #include "views/screens/info_view.hpp"
 

@@ -30,6 +30,7 @@
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/code_block_frame.hpp"
 #include "views/depth_layers.hpp"
 #include "views/hud/code_lines_draw.hpp"
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "tessarine_compute_common/rect.hpp"
+#include "views/code_block_frame.hpp"
 
 namespace tessarine::views::screens {
 namespace {

@@ -26,7 +26,6 @@
 #include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "tessarine_compute_font/text_section.hpp"
-#include "views/code_block_frame.hpp"
 
 namespace tessarine::views::screens {
 
