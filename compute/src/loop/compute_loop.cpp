@@ -254,11 +254,14 @@ std::optional<bool> ComputeLoop::turn() {
     sync_sound_disabled();
     state_.update_audio(turn_secs_);
   }
-  play_time_.update(state_, state_.screens_in_front(), services_.clock->now());
+  // The pacing clock is read once a turn too: play time, Steam, the publish throttle and the
+  // autosave all take this instant.
+  const platform::PacingInstant paced_at = services_.clock->now();
+  play_time_.update(state_, state_.screens_in_front(), paced_at);
   if (steam_) {
     const std::vector<world::Achievement> earned = world::earned_achievements(
         state_.world->levels, state_.world->current_level, /*unlock_scan_running=*/false);
-    online::steam::sync_achievements(*steam_, earned, services_.clock->now());
+    online::steam::sync_achievements(*steam_, earned, paced_at);
   }
 
   if (!state_.screens_in_front().menu_open() && state_.menus.settings.vsync != launch_vsync_) {
@@ -270,7 +273,6 @@ std::optional<bool> ComputeLoop::turn() {
 
   const TurnPace pace = choose_pace(pace_inputs());
   limiter_.set_target_period(pace.period);
-  const platform::PacingInstant paced_at = services_.clock->now();
   const bool throttled =
       pace.fast && last_fast_publish_ && paced_at - *last_fast_publish_ < k_fast_publish_interval;
   if (!throttled) {
@@ -280,11 +282,10 @@ std::optional<bool> ComputeLoop::turn() {
   if (!pace.fast) last_fast_publish_.reset();
 
   // The writer's reports are taken every turn, so a wait after a failure starts when it is known.
-  take_save_outcomes();
-  const platform::PacingInstant checked = services_.clock->now();
-  if (checked - last_autosave_check_ > k_autosave_interval) {
-    save_if_changed(SaveUrgency::Autosave);
-    last_autosave_check_ = checked;
+  take_save_outcomes(paced_at);
+  if (paced_at - last_autosave_check_ > k_autosave_interval) {
+    save_if_changed(SaveUrgency::Autosave, paced_at);
+    last_autosave_check_ = paced_at;
   }
 
   switch (pace.sleep) {
@@ -363,12 +364,12 @@ bool ComputeLoop::publish() {
   return publisher_.publish(state_.snapshot()).has_value();
 }
 
-void ComputeLoop::save_if_changed(SaveUrgency urgency) {
+void ComputeLoop::save_if_changed(SaveUrgency urgency, platform::PacingInstant now) {
   if (!last_saved_) return;
   const bool changed = *state_.profiles != *last_saved_;
   if (!changed && unsaved_slots_.none() && !settings_unsaved_) return;
   if (urgency == SaveUrgency::Autosave) {
-    if (next_save_after_failure_ && services_.clock->now() < *next_save_after_failure_) return;
+    if (next_save_after_failure_ && now < *next_save_after_failure_) return;
     // Unchanged data is tried again only once the jobs already queued have reported back.
     if (!changed && saves_in_flight_ > 0) return;
   }
@@ -390,7 +391,7 @@ void ComputeLoop::hand_over_save(std::uint64_t slot) {
   settings_in_flight_.push_back(progress::profiles_to_json(*last_saved_));
 }
 
-void ComputeLoop::take_save_outcomes() {
+void ComputeLoop::take_save_outcomes(platform::PacingInstant now) {
   if (!save_writer_) return;
   for (progress::JobOutcome& outcome : save_writer_->take_outcomes()) {
     if (saves_in_flight_ > 0) --saves_in_flight_;
@@ -425,7 +426,7 @@ void ComputeLoop::take_save_outcomes() {
     const unsigned doublings = std::min(failed_saves_in_a_row_ - 1, 6u);
     const auto wait = std::min<std::chrono::nanoseconds>(k_first_save_retry * (1u << doublings),
                                                          k_longest_save_retry);
-    next_save_after_failure_ = services_.clock->now() + wait;
+    next_save_after_failure_ = now + wait;
   }
 }
 
@@ -454,8 +455,9 @@ bool ComputeLoop::shut_down(bool result) {
   if (shut_down_) return result;
   shut_down_ = true;
   if (save_writer_) {
-    take_save_outcomes();
-    save_if_changed(SaveUrgency::Final);
+    const platform::PacingInstant now = services_.clock->now();
+    take_save_outcomes(now);
+    save_if_changed(SaveUrgency::Final, now);
   }
   summaries_.close();
   solve_uploader_.reset();
@@ -466,7 +468,7 @@ bool ComputeLoop::shut_down(bool result) {
   { state_.sound->close_output(); }
   if (save_writer_) {
     save_writer_->shutdown();
-    take_save_outcomes();
+    take_save_outcomes(services_.clock->now());
     report_unsaved_at_quit();
     save_writer_.reset();
   }

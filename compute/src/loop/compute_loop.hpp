@@ -172,13 +172,13 @@ class ComputeLoop {
   enum class SaveUrgency : std::uint8_t { Autosave, Final };
   // Hands the settings to the save writer when they differ from the last saved copy, or when an
   // earlier job failed (then the profiles whose jobs failed go too); while saves keep failing,
-  // an autosave waits out the back-off first.
-  void save_if_changed(SaveUrgency urgency);
+  // an autosave waits out the back-off first (`now` is the turn's pacing instant).
+  void save_if_changed(SaveUrgency urgency, platform::PacingInstant now);
   // Hands one job to the save writer, keeping its settings until its outcome comes back.
   void hand_over_save(std::uint64_t slot);
   // Takes the writer's reports of finished jobs: a failure marks the profile or the settings
-  // unsaved and lengthens the back-off, a success clears both.
-  void take_save_outcomes();
+  // unsaved and lengthens the back-off from `now`, a success clears both.
+  void take_save_outcomes(platform::PacingInstant now);
   // Reports every profile, and the settings, still unsaved once the writer has ended, each only
   // when its own file was not written.
   void report_unsaved_at_quit();
