@@ -381,11 +381,11 @@ std::optional<std::array<float, 2>> demo_robot_pixel(const compute::State& state
   const auto h = static_cast<float>(state.height);
   for (const auto& element : *page.elements) {
     const auto* demo = std::get_if<compute::markup::MarkupElement::Parts::Demo>(&element.value);
-    if (demo == nullptr || !screens::demo_visible(demo->rect, page.scroll, h)) continue;
+    if (demo == nullptr || !views::demo_visible(demo->rect, page.scroll, h)) continue;
     const auto robot = compute::reference::demo_robot(*demo);
     if (!robot) continue;
-    const screens::DemoCamera camera =
-        screens::demo_camera(demo->rect, page.scroll, compute::world::stage_bounds(*demo->stage), w,
+    const views::DemoCamera camera =
+        views::demo_camera(demo->rect, page.scroll, compute::world::stage_bounds(*demo->stage), w,
                              h, state.style.demo_tile_thickness, state.code_panel_edge);
     const float x = (robot->pos.x - camera.centre_x) / camera.half_width;
     const float y = (robot->pos.y - camera.eye_y) / camera.zoom;

@@ -421,9 +421,9 @@ struct WindowCase {
   float ui_scale;
 };
 
-// The windows every placement is held in: three sizes of 16:9 at three UI scales, a wide one
-// at the smallest, and a 5:4 one at the UI scale a new player starts with.
-inline constexpr std::array<WindowCase, 11> k_windows{{
+// The windows every placement is held in: three sizes of 16:9 at three UI scales, a wide one at
+// the smallest and the largest, and a 5:4 one at the UI scale a new player starts with.
+inline constexpr std::array<WindowCase, 12> k_windows{{
     {1280, 720, 0.8F},
     {1280, 720, 1.15F},
     {1280, 720, 1.5F},
@@ -434,6 +434,7 @@ inline constexpr std::array<WindowCase, 11> k_windows{{
     {3840, 2160, 1.15F},
     {3840, 2160, 1.5F},
     {2560, 1080, 0.8F},
+    {2560, 1080, 1.5F},
     {1280, 1024, 1.0F},
 }};
 

@@ -12,6 +12,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "views/code_block_frame.hpp"
+#include "views/demo_camera.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/code_lines.hpp"
 #include "views/hud/editor_layout.hpp"
@@ -194,7 +195,18 @@ std::vector<compute::common::PixelRect> reference_page_boxes(const compute::Stat
                    std::get_if<markup::MarkupElement::Parts::Image>(&element.value)) {
       keep(rect_of_pixels(image->rect));
     } else if (const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&element.value)) {
-      keep(rect_of_pixels(demo->rect));
+      // The scene the block draws, not the empty page beside it.
+      PixelRect box = rect_of_pixels(demo->rect);
+      if (demo->stage) {
+        const compute::world::StageBounds bounds = compute::world::stage_bounds(*demo->stage);
+        const DemoCamera camera = demo_camera(demo->rect, 0, bounds, width, height,
+                                              state.style.demo_tile_thickness,
+                                              state.code_panel_edge);
+        const PixelRect scene = demo_scene_box(demo->rect, 0, camera, bounds, width);
+        box.left = std::max(box.left, scene.left);
+        box.right = std::min(box.right, scene.right);
+      }
+      keep(box);
     }
   }
   const std::vector<PixelRect> frames = reference_code_frames(state, width, height);
