@@ -284,7 +284,7 @@ State State::snapshot() const {
 }
 
 void State::place_inbox_column() {
-  const bool russian = translation::Language{menus.language} == translation::Language::Ru;
+  const bool russian = menus.language == translation::Language::Ru;
   facility->inbox.column = facility::inbox_column(style, width, height, ui_scale, russian);
 }
 
@@ -295,7 +295,7 @@ void State::rebuild_reference() {
              float ui, translation::Language language) {
         reference->rebuild_from_levels(levels, w, h, ui, language);
       },
-      width, height, ui_scale, translation::Language{menus.language});
+      width, height, ui_scale, menus.language);
 }
 
 codeinput::CodeInputs& State::code_inputs() {

@@ -154,12 +154,13 @@ TEST_F(CodeEntryTest, TheSummaryIsLaidOutAboveTheText) {
   EXPECT_EQ(entry.text.text_top_px, held_rows);
 }
 
-TEST_F(CodeEntryTest, TheChineseLanguagesUseTheCjkFont) {
-  for (std::uint8_t language = 0; language < 13; ++language) {
+TEST_F(CodeEntryTest, TheHanScriptLanguagesUseTheCjkFont) {
+  for (std::size_t i = 0; i < translation::k_language_count; ++i) {
     auto where = placement();
-    where.language = language;
+    where.language = static_cast<translation::Language>(i);
     entry.load(codetext::SharedLines(Lines{""}), levels_with({}), {}, where);
-    EXPECT_EQ(entry.api_summary.cjk, language == 4 || language == 5) << int{language};
+    EXPECT_EQ(entry.api_summary.cjk, translation::k_languages[i].script == translation::Script::Han)
+        << translation::k_languages[i].tag;
   }
 }
 

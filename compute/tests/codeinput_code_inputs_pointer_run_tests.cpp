@@ -39,7 +39,8 @@ class CodeInputsPointerRunTest : public ::testing::Test {
     level.solutions.emplace(CodeableKind::Probe, std::make_shared<const Lines>(probe));
     const FunctionLists functions = {{CodeableKind::Robot, {api("robo_forward()")}},
                                      {CodeableKind::Probe, {api("probo_forward()")}}};
-    panel.load_level({}, level, LevelsLookup{}, functions, std::nullopt, k_width, k_height, 0);
+    panel.load_level({}, level, LevelsLookup{}, functions, std::nullopt, k_width, k_height,
+                     translation::Language::En);
     panel.layout(style::style_document(), k_width, k_height, 1.0F,
                  common::ButtonStyle{0.03F, 0.2F, 0.2F, 1.0F});
   }

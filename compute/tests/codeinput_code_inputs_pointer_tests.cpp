@@ -50,7 +50,8 @@ class CodeInputsPointerTest : public ::testing::Test {
       level.solutions.emplace(CodeableKind::Probe, std::make_shared<const Lines>(*probe));
       functions.emplace(CodeableKind::Probe, std::vector{api("probo_forward()")});
     }
-    panel.load_level({}, level, LevelsLookup{}, functions, std::nullopt, k_width, k_height, 0);
+    panel.load_level({}, level, LevelsLookup{}, functions, std::nullopt, k_width, k_height,
+                     translation::Language::En);
     panel.layout(style::style_document(), k_width, k_height, 1.0F, menu);
   }
 

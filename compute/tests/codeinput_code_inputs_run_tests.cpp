@@ -35,7 +35,8 @@ class CodeInputsRunTest : public ::testing::Test {
                             std::make_shared<const std::vector<std::string>>(probe));
     const FunctionLists functions = {{CodeableKind::Robot, {api("robo_forward()")}},
                                      {CodeableKind::Probe, {api("probo_forward()")}}};
-    panel.load_level({}, level, LevelsLookup{}, functions, std::nullopt, 1920, 1080, 0);
+    panel.load_level({}, level, LevelsLookup{}, functions, std::nullopt, 1920, 1080,
+                     translation::Language::En);
   }
 
   // Polls `kind` until its run has called the world; false when it never does in time.

@@ -44,7 +44,8 @@ class CodeInputsTest : public ::testing::Test {
 
   void load(const progress::LevelProgress& level, const FunctionLists& functions,
             std::uint32_t width = 1920, std::uint32_t height = 1080) {
-    panel.load_level(records, level, levels, functions, std::nullopt, width, height, 0);
+    panel.load_level(records, level, levels, functions, std::nullopt, width, height,
+                     translation::Language::En);
   }
 
   std::vector<std::string> text_of(CodeableKind kind) {

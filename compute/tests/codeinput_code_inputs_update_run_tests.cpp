@@ -69,7 +69,8 @@ class EditorTurnTest : public ::testing::Test {
     LevelsLookup levels;
     levels.current_id = "0000";
     levels.completed = {"8017"};
-    panel.load_level({}, level, levels, functions, std::nullopt, 1920, 1080, 0);
+    panel.load_level({}, level, levels, functions, std::nullopt, 1920, 1080,
+                     translation::Language::En);
   }
 
   CodeEntry& robot() { return panel.entries.at(CodeableKind::Robot); }

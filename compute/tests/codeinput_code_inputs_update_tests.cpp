@@ -58,7 +58,8 @@ class EditorUpdateTest : public ::testing::Test {
       level.solutions.emplace(CodeableKind::Probe, std::make_shared<const Lines>(*probe));
       functions.emplace(CodeableKind::Probe, std::vector{api("probo_forward()")});
     }
-    panel.load_level({}, level, LevelsLookup{}, functions, std::nullopt, 1920, 1080, 0);
+    panel.load_level({}, level, LevelsLookup{}, functions, std::nullopt, 1920, 1080,
+                     translation::Language::En);
   }
 
   EditorUpdate update(bool world_ready = true, bool step_allowed = true, bool run_allowed = true) {

@@ -538,7 +538,7 @@ TEST_F(ComputeLoopTest, SteamGivesThePlayerTheFriendsAndTheLanguageAtStartUp) {
   ASSERT_TRUE(state.player_name);
   EXPECT_EQ(*state.player_name, "Ada");
   EXPECT_EQ(*state.friends, (FriendNames{{"7", "Bo"}}));
-  EXPECT_EQ(state.menus.language, static_cast<std::uint8_t>(translation::Language::De));
+  EXPECT_EQ(state.menus.language, translation::Language::De);
   EXPECT_EQ(languages, std::vector<std::string>{"de"});
   EXPECT_EQ(fetcher_friends, std::vector<std::string>{"7"});
 }
@@ -555,7 +555,7 @@ TEST_F(ComputeLoopTest, TheProfilesSavedSettingsHoldFromTheFirstPublishedState) 
   ASSERT_FALSE(loop.turn());
   const std::optional<State> first = published();
   ASSERT_TRUE(first);
-  EXPECT_EQ(first->menus.language, static_cast<std::uint8_t>(translation::Language::Fr));
+  EXPECT_EQ(first->menus.language, translation::Language::Fr);
   EXPECT_FALSE(first->menus.choices.autocomplete_while_typing);
   EXPECT_EQ(first->menus.settings.snowfall, progress::Snowfall::Off);
   EXPECT_EQ(languages, std::vector<std::string>{"fr"}) << "the texts switch once, at start-up";
@@ -585,7 +585,7 @@ TEST_F(ComputeLoopTest, WithoutSteamThePlayerStaysUnknownAndTheLanguageUnchanged
   EXPECT_FALSE(state.profiles->steam_id);
   EXPECT_FALSE(state.player_name);
   EXPECT_TRUE(state.friends->empty());
-  EXPECT_EQ(state.menus.language, 0U);
+  EXPECT_EQ(state.menus.language, translation::Language::En);
   EXPECT_TRUE(languages.empty());
   ASSERT_NE(loop_->steam(), nullptr);
   EXPECT_FALSE(loop_->steam()->running());

@@ -516,7 +516,7 @@ TEST_F(PlayTest, ALanguageChosenInTheMenuLaysTheNoticeTheEditorTheReferenceAndTh
 
   choose_next_language(state_);
   turn();
-  ASSERT_EQ(translation::Language{state_.menus.language}, translation::Language::Ru);
+  ASSERT_EQ(state_.menus.language, translation::Language::Ru);
   EXPECT_NE(first_text(*state_.info_panel->notice()), notice) << "the notice where it stands";
   EXPECT_NE(first_text(*state_.reference->reference_page().elements), page);
   EXPECT_EQ(first_text(*state_.reference->reference_page().elements),

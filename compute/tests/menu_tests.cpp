@@ -359,7 +359,8 @@ TEST(MenuLanguage, CyclesThroughAllLanguagesAndCallsTheSetterOnChange) {
     const auto result = press(state, E::Language, log);
     ASSERT_TRUE(result);
     EXPECT_EQ(*result, (MenuAction{.kind = MenuActionKind::LanguageChanged, .forward = true}));
-    EXPECT_EQ(state.menus.language, i % translation::k_language_count);
+    EXPECT_EQ(state.menus.language,
+              static_cast<translation::Language>(i % translation::k_language_count));
   }
   ASSERT_EQ(log.tags.size(), translation::k_language_count);
   EXPECT_EQ(log.tags.front(), "ru");
@@ -367,7 +368,7 @@ TEST(MenuLanguage, CyclesThroughAllLanguagesAndCallsTheSetterOnChange) {
   const auto back = press_back(state, E::Language, log);
   EXPECT_FALSE(back->forward);
   const auto last = static_cast<translation::Language>(translation::k_language_count - 1);
-  EXPECT_EQ(state.menus.language, static_cast<std::uint8_t>(last));
+  EXPECT_EQ(state.menus.language, last);
   EXPECT_EQ(log.tags.back(), translation::language_tag(last));
   EXPECT_EQ(press(state, E::Autocomplete, log)->kind, MenuActionKind::Autocomplete);
   EXPECT_FALSE(state.menus.choices.autocomplete_while_typing);

@@ -53,7 +53,7 @@ class InfoPanelTest : public ::testing::Test {
 
   void show(const world::UnlockList& list, std::size_t read, std::size_t total, double now,
             bool skip = false) {
-    panel.set_scan_progress(list, read, skip, total, 1920, 1080, 1.0F, 0, now);
+    panel.set_scan_progress(list, read, skip, total, 1920, 1080, 1.0F, translation::Language::En, now);
   }
 
   ReferenceStyle values;
@@ -126,7 +126,7 @@ TEST_F(InfoPanelTest, TheButtonKeepsClearOfEveryNoticesContent) {
       for (const world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
         for (std::size_t read = 0; read < list->size(); ++read) {
           panel.set_scan_progress(list, read, false, list->size(), window.width, window.height,
-                                  window.ui_scale, 0, 5.0);
+                                  window.ui_scale, translation::Language::En, 5.0);
           if (panel.notice()->empty()) continue;
           const std::string where = std::string(level.id.view()) + " notice " +
                                     std::to_string(read) + " at " + std::to_string(window.width) +
@@ -170,7 +170,7 @@ TEST_F(InfoPanelTest, TheLongestNoticeIsTheLauncherLetterAndItScrolls) {
   for (const world::Level& level : *levels) {
     for (const world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
       for (std::size_t read = 0; read < list->size(); ++read) {
-        panel.set_scan_progress(list, read, false, list->size(), 1920, 1080, 1.15F, 0, 5.0);
+        panel.set_scan_progress(list, read, false, list->size(), 1920, 1080, 1.15F, translation::Language::En, 5.0);
         const double height = notice_bottom(*panel.notice()) - panel.notice_top();
         if (height <= tallest) continue;
         tallest = height;
@@ -194,7 +194,7 @@ TEST_F(InfoPanelTest, TheLongestNoticeIsTheLauncherLetterAndItScrolls) {
     SCOPED_TRACE(std::to_string(window.width) + "x" + std::to_string(window.height));
     panel.apply_style(scaled, window.width, window.height, 1.15F);
     panel.set_scan_progress(tallest_list, tallest_read, false, tallest_list->size(), window.width,
-                            window.height, 1.15F, 0, 5.0);
+                            window.height, 1.15F, translation::Language::En, 5.0);
     EXPECT_GT(panel.notice_max_scroll(), 0);
     // Above the content: the heading "Message recovered" (at least its size tall), three pads
     // and the border; pads and border from the panel's width.
@@ -271,7 +271,7 @@ TEST_F(InfoPanelTest, RunnableCodeBlocksGetADemoEachAndAcknowledgingDropsThem) {
 
 TEST_F(InfoPanelTest, TheCopyKeepsEveryValueDrawingReads) {
   const world::UnlockList two = list_of({k_three_blocks, "next"});
-  panel.set_scan_progress(two, 1, true, 2, 1600, 900, 1.0F, 4, 3.0);
+  panel.set_scan_progress(two, 1, true, 2, 1600, 900, 1.0F, translation::Language::ZhCn, 3.0);
   panel.pointer_move(800.0F, 450.0F, 0.0F, 0.0F, 0);
   const InfoPanel copy = panel;
   EXPECT_EQ(copy.entries(), two);
@@ -317,12 +317,12 @@ TEST_F(InfoPanelTest, KeysAcknowledgeOnlyAfterTheScanningPhase) {
 TEST_F(InfoPanelTest, ALanguageChangeLaysTheShownEntryOutAgainWhereItStands) {
   show(list_of({"one", "two"}), 1, 2, 10.0);
   const SharedElements before = panel.notice();
-  panel.change_language(4, 1920, 1080, 1.0F);  // zh-CN
+  panel.change_language(translation::Language::ZhCn, 1920, 1080, 1.0F);
   EXPECT_TRUE(panel.cjk());
   EXPECT_NE(panel.notice(), before) << "laid out anew";
   EXPECT_EQ(panel.scans_read(), 1U);
   EXPECT_EQ(panel.scan_start(), 10.0) << "no new scanning phase";
-  panel.change_language(0, 1920, 1080, 1.0F);
+  panel.change_language(translation::Language::En, 1920, 1080, 1.0F);
   EXPECT_FALSE(panel.cjk());
 }
 

@@ -54,7 +54,7 @@ class ReferencePanel : public ::testing::Test {
                    unlock::Function{FunctionDocId::Location, false},
                    unlock::Primer{PrimerId::Conditionals}, unlock::Primer{PrimerId::Variables}}),
     };
-    panel.rebuild(views, 1920, 1080, 1.0F, 0);
+    panel.rebuild(views, 1920, 1080, 1.0F, translation::Language::En);
   }
 
   Reference panel{std::make_shared<font::GlyphCalculator>(font::reference_fonts())};

@@ -94,7 +94,7 @@ TEST_F(TitleStateTest, AFreshProfileOpensOnTheTitleAndTheSlotsChangeAndResetProf
   settings.profiles = {fresh, played(translation::Language::De), progress::Progress::create()};
   start(settings);
   // The player reads the game in German, which the profile keeps.
-  state_.menus.language = static_cast<std::uint8_t>(translation::Language::De);
+  state_.menus.language = translation::Language::De;
 
   EXPECT_TRUE(state_.title->showing);
   turn();
@@ -150,7 +150,7 @@ TEST_F(TitleStateTest, ChoosingASlotTakesItsLanguageOver) {
       [](std::string_view current) { return std::string(current); });
   translation::set_language("en");
   EXPECT_EQ(state_.profiles->current_profile, 1U);
-  EXPECT_EQ(state_.menus.language, static_cast<std::uint8_t>(translation::Language::Fr));
+  EXPECT_EQ(state_.menus.language, translation::Language::Fr);
   EXPECT_EQ(tag, "fr");
 }
 

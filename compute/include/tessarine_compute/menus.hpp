@@ -14,6 +14,10 @@ namespace tessarine::compute::progress {
 struct Profiles;
 }  // namespace tessarine::compute::progress
 
+namespace tessarine::translation {
+enum class Language : std::uint8_t;  // tessarine_translation/languages.hpp
+}  // namespace tessarine::translation
+
 namespace tessarine::compute {
 
 // The open screen and the settings the menus show and change.
@@ -24,7 +28,7 @@ struct Menus {
   // Window, volumes, UI scale, effects, snowfall and vsync, as the settings file keeps them.
   progress::Settings settings;
   progress::ProfileChoices choices;  // the current profile's
-  std::uint8_t language = 0;         // index in the selectable languages
+  translation::Language language{};  // the interface language; English, the table's first row
   // The seven screens' entries, in screen order.
   std::array<common::MenuPage, common::k_menu_screen_count> pages = make_pages();
   // While the UI Scale slider is held: when the hold was first seen.

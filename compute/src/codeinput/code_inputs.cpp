@@ -256,7 +256,7 @@ void CodeInputs::load_level(std::span<const progress::LevelProgress> records,
                             const progress::LevelProgress& level, const LevelsLookup& levels,
                             const FunctionLists& functions,
                             const std::optional<world::BestScores>& best, std::uint32_t width,
-                            std::uint32_t height, std::uint8_t language) {
+                            std::uint32_t height, translation::Language language) {
   rate = k_fastest_rate;
   SpareEntries& spares = *spare_entries;
   for (auto& [kind, entry] : entries) {

@@ -24,6 +24,7 @@
 #include "tessarine_compute/world/external_call.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
+#include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::style {
 class YamlValue;
@@ -187,7 +188,7 @@ struct CodeInputs : CodeInputsState {
   void load_level(std::span<const progress::LevelProgress> records,
                   const progress::LevelProgress& level, const LevelsLookup& levels,
                   const FunctionLists& functions, const std::optional<world::BestScores>& best,
-                  std::uint32_t width, std::uint32_t height, std::uint8_t language);
+                  std::uint32_t width, std::uint32_t height, translation::Language language);
 
   // Compiles and starts every entry on the worker pool; blocks until all compiles have ended.
   // True when every entry started; otherwise the failed entry shows its error and every run

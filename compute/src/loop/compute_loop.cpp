@@ -169,9 +169,8 @@ void ComputeLoop::start_steam() {
   }
   const auto language = online::steam::game_language(*steam_);
   if (!language) return;
-  const auto index = static_cast<std::uint8_t>(*language);
-  if (index == state_.menus.language) return;
-  state_.menus.language = index;
+  if (*language == state_.menus.language) return;
+  state_.menus.language = *language;
   if (services_.set_language) services_.set_language(translation::language_tag(*language));
 }
 

@@ -349,7 +349,7 @@ void sync_progress(State& state, const world::Now& now) {
   // A mute is not saved: the settings keep the volumes from before it.
   live.settings.volumes_before_mute = state.menus.muted_volumes;
   live.settings.in_title_screen = state.title->showing;
-  live.settings.language = translation::Language{state.menus.language};
+  live.settings.language = state.menus.language;
   live.profile.choices = state.menus.choices;
   live.profile.shown_overlays = &*state.done_overlays;
   if (state.overlay) live.profile.current_overlay = state.overlay->kind;

@@ -39,7 +39,7 @@ namespace {
 // The current slot's profile is taken over with the saved settings and its own choices: its
 // language, when another, lays the language-dependent screens out again.
 void take_profile_over(State& state, double now) {
-  const std::uint8_t language_before = state.menus.language;
+  const translation::Language language_before = state.menus.language;
   menu::load_settings(state, *state.profiles,
                       [](std::string_view tag) { translation::set_language(tag); });
   state.switch_level(now);

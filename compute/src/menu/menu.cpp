@@ -87,12 +87,10 @@ Snowfall step_snowfall(Snowfall from, bool forward) {
 }
 
 void step_language(Menus& menus, bool forward, const LanguageSetter& set_language) {
-  const auto old =
-      static_cast<translation::Language>(menus.language % translation::k_language_count);
-  const translation::Language now =
-      forward ? translation::next_language(old) : translation::previous_language(old);
-  if (static_cast<std::uint8_t>(now) != menus.language) {
-    menus.language = static_cast<std::uint8_t>(now);
+  const translation::Language now = forward ? translation::next_language(menus.language)
+                                             : translation::previous_language(menus.language);
+  if (now != menus.language) {
+    menus.language = now;
     if (set_language) set_language(translation::language_tag(now));
   }
 }
@@ -231,9 +229,8 @@ void load_settings(State& state, const progress::Profiles& settings,
   if (settings.current_profile < settings.profiles.size()) {
     const progress::Progress& profile = settings.profiles[settings.current_profile];
     menus.choices = profile.choices;
-    const auto language = static_cast<std::uint8_t>(profile.language);
-    if (language != menus.language) {
-      menus.language = language;
+    if (profile.language != menus.language) {
+      menus.language = profile.language;
       if (set_language) set_language(translation::language_tag(profile.language));
     }
   }

@@ -39,7 +39,7 @@ CodeDemo::Clock::time_point instant_of(double seconds_since_start) {
                                          std::chrono::duration<double>(seconds_since_start));
 }
 
-bool chinese(std::uint8_t language) {
+bool chinese(translation::Language language) {
   return translation::uses_han_script(language);
 }
 
@@ -86,7 +86,7 @@ void InfoPanel::apply_style(const ReferenceStyle& style, std::uint32_t width, st
 
 void InfoPanel::set_scan_progress(const world::UnlockList& list, std::size_t read,
                                   bool skip_scan_phase, std::size_t total, std::uint32_t width,
-                                  std::uint32_t height, float ui_scale, std::uint8_t language,
+                                  std::uint32_t height, float ui_scale, translation::Language language,
                                   double now) {
   cjk_ = chinese(language);
   skip_scan_phase_ = skip_scan_phase;
@@ -108,7 +108,7 @@ void InfoPanel::set_scan_progress(const world::UnlockList& list, std::size_t rea
   if (was_reading) dismissed_at_ = now;
 }
 
-void InfoPanel::change_language(std::uint8_t language, std::uint32_t width, std::uint32_t height,
+void InfoPanel::change_language(translation::Language language, std::uint32_t width, std::uint32_t height,
                                 float ui_scale) {
   cjk_ = chinese(language);
   if (reading()) lay_out(width, height, ui_scale);

@@ -81,7 +81,7 @@ void Reference::apply_style(const ReferenceStyle& style, std::uint32_t width, st
 }
 
 void Reference::rebuild(std::span<const world::UnlockListView> views, std::uint32_t width,
-                        std::uint32_t height, float ui_scale, std::uint8_t language) {
+                        std::uint32_t height, float ui_scale, translation::Language language) {
   cjk_ = translation::uses_han_script(language);
   views_ = reference_views(views);
   debugging_unlocked_ = any_debugging(views_);
@@ -98,7 +98,7 @@ void Reference::rebuild_from_levels(std::span<const world::Level* const> levels,
     views.push_back(level->pre_scan_view());
     views.push_back(level->scan_view());
   }
-  rebuild(views, width, height, ui_scale, static_cast<std::uint8_t>(language));
+  rebuild(views, width, height, ui_scale, language);
 }
 
 void Reference::layout_pages(std::uint32_t width, std::uint32_t height, float ui_scale) {

@@ -123,7 +123,7 @@ SceneOptions opening_notice(double since_scan_end) {
     const double shown_at = k_now - since_scan_end - state.style.unlock_scanning_duration;
     state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
                                         level.pre_scan_unlocks->size(), state.width, state.height,
-                                        state.ui_scale, 0, shown_at);
+                                        state.ui_scale, translation::Language::En, shown_at);
   };
   return options;
 }
@@ -240,7 +240,7 @@ std::pair<compute::world::UnlockList, std::size_t> longest_notice(compute::State
     for (const compute::world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
       for (std::size_t read = 0; read < list->size(); ++read) {
         panel.set_scan_progress(list, read, false, list->size(), state.width, state.height,
-                                state.ui_scale, 0, k_now);
+                                state.ui_scale, translation::Language::En, k_now);
         double content = 0.0;
         for (const compute::markup::MarkupElement& element : *panel.notice()) {
           content += element.height();
@@ -270,7 +270,7 @@ SceneOptions longest_notice_scene(std::uint16_t width, std::uint16_t height, int
     if (!list) return;
     const double shown_at = k_now - 60.0 - state.style.unlock_scanning_duration;
     state.info_panel->set_scan_progress(list, read, false, list->size(), state.width, state.height,
-                                        state.ui_scale, 0, shown_at);
+                                        state.ui_scale, translation::Language::En, shown_at);
     for (int i = 0; i < wheel_steps; ++i) state.info_panel->scroll_wheel(true);
   };
   return options;
@@ -462,7 +462,7 @@ TEST(GlInfoScene, TheMessageArchiveAndAGermanPageDraw) {
   translation::set_language("de");
   SceneOptions german = archive;
   german.adjust = [](compute::State& state) {
-    state.menus.language = 2;
+    state.menus.language = translation::Language::De;
     open_reference(state, compute::ReferenceTab::CodeReference);
     state.reference->open_at("robo_left()");
   };

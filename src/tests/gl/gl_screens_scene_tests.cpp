@@ -112,7 +112,7 @@ TEST(GlMenuScreens, TheGameMenuInGerman) {
     state.apply_style();
     state.set_screen(MenuScreen::GameMenu);
     state.menus.switched_at = k_now - 1.0;
-    state.menus.language = 2;
+    state.menus.language = translation::Language::De;
   };
   const RgbaImage image = scene_screenshot(gl_device(), options);
   translation::set_language("en");
@@ -125,7 +125,7 @@ TEST(GlMenuScreens, TheGameMenuInFrenchShowsTheTranslationNote) {
     state.apply_style();
     state.set_screen(MenuScreen::GameMenu);
     state.menus.switched_at = k_now - 1.0;
-    state.menus.language = 3;
+    state.menus.language = translation::Language::Fr;
   };
   EXPECT_TRUE(
       matches_golden(scene_screenshot(gl_device(), options), "scene_menu_game_fr", k_menu_regions));
@@ -515,7 +515,8 @@ TEST(GlStatistics, NothingOfTheResultsShowsThroughWhatCoversTheWorld) {
          const cw::Level& level = state.world->current();
          state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
                                              level.pre_scan_unlocks->size(), state.width,
-                                             state.height, state.ui_scale, 0, k_now - 5.0);
+                                             state.height, state.ui_scale, translation::Language::En,
+                                             k_now - 5.0);
        }},
       {"the credits fading in", [](compute::State& state) { state.credits_left = 79.5; }},
       {"the ending mails", [](compute::State& state) { state.vault->showing = true; }},

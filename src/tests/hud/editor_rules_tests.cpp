@@ -129,13 +129,14 @@ TEST(KeyHelpRows, EveryLabelIsPaddedToTheBar) {
   }
 }
 
-TEST(LanguageCode, KnownNumbersAndEnglishOtherwise) {
-  EXPECT_EQ(language_code(0), "en");
-  EXPECT_EQ(language_code(4), "zh-CN");
-  EXPECT_EQ(language_code(9), "pt-BR");
-  EXPECT_EQ(language_code(12), "el");
-  EXPECT_EQ(language_code(translation::k_language_count), "en");
-  EXPECT_EQ(language_code(255), "en");
+TEST(LanguageCode, KnownLanguagesAndEnglishPastTheTable) {
+  using translation::Language;
+  EXPECT_EQ(language_code(Language::En), "en");
+  EXPECT_EQ(language_code(Language::ZhCn), "zh-CN");
+  EXPECT_EQ(language_code(Language::PtBr), "pt-BR");
+  EXPECT_EQ(language_code(Language::El), "el");
+  EXPECT_EQ(language_code(static_cast<Language>(translation::k_language_count)), "en");
+  EXPECT_EQ(language_code(static_cast<Language>(255)), "en");
 }
 
 }  // namespace

@@ -71,10 +71,14 @@ TEST(CodingHint, OnlyTheLevelsThatTeachItWhileTheirRequirementStands) {
 
 TEST(MessageFont, HandwritingInEnglishCjkInChineseItalicElsewhere) {
   const struct {
-    std::uint8_t language;
+    translation::Language language;
     compute::font::FontId font;
-  } cases[] = {{0, k_overlay_hand_font}, {1, k_overlay_alt_font}, {2, k_overlay_alt_font},
-               {4, k_overlay_cjk_font},  {5, k_overlay_cjk_font}, {12, k_overlay_alt_font}};
+  } cases[] = {{translation::Language::En, k_overlay_hand_font},
+               {translation::Language::Ru, k_overlay_alt_font},
+               {translation::Language::De, k_overlay_alt_font},
+               {translation::Language::ZhCn, k_overlay_cjk_font},
+               {translation::Language::ZhTw, k_overlay_cjk_font},
+               {translation::Language::El, k_overlay_alt_font}};
   for (const auto& c : cases) EXPECT_EQ(message_font(c.language), c.font);
 }
 

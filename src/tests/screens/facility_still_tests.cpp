@@ -120,7 +120,7 @@ TEST_F(FacilityStillTest, WhatAPlayerCanSeeChangeGivesOtherValues) {
        }},
       {"a level played", [](compute::State& s) { s.world->levels[0].succeeded = true; }},
       {"the interface scaled", [](compute::State& s) { s.ui_scale = 1.5F; }},
-      {"another language", [](compute::State& s) { s.menus.language = 2; }},
+      {"another language", [](compute::State& s) { s.menus.language = translation::Language::De; }},
   };
   ASSERT_FALSE(state_.facility->nodes.empty());
   const auto plain = still();

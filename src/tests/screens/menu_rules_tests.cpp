@@ -111,9 +111,9 @@ TEST(MenuScreenRows, FollowTheTablesEntriesInOrder) {
   for (const MenuScreen screen : menu_screens()) {
     SCOPED_TRACE(static_cast<int>(screen));
     // In English with sound every row is an entry's.
-    EXPECT_EQ(describe(menu_rows(screen, false, 0)), entry_rows(screen));
+    EXPECT_EQ(describe(menu_rows(screen, false, translation::Language::En)), entry_rows(screen));
   }
-  EXPECT_TRUE(describe(menu_rows(MenuScreen::World, false, 0)).empty());
+  EXPECT_TRUE(describe(menu_rows(MenuScreen::World, false, translation::Language::En)).empty());
 }
 
 // Without sound one note stands where the volume sliders stood.
@@ -128,15 +128,15 @@ TEST(MenuScreenRows, WithoutSoundOneNoteStandsForTheVolumes) {
         wanted.emplace_back("sound note Sound disabled");
       }
     }
-    EXPECT_EQ(describe(menu_rows(screen, true, 0)), wanted);
+    EXPECT_EQ(describe(menu_rows(screen, true, translation::Language::En)), wanted);
   }
 }
 
 // A language translated in part notes it on the screen that chooses the language, before its
 // first button; a language translated in full (German) does not.
 TEST(MenuScreenRows, APartTranslationIsNotedBeforeTheLanguageScreensFirstButton) {
-  constexpr std::uint8_t k_german = 2;
-  constexpr std::uint8_t k_french = 3;
+  constexpr translation::Language k_german = translation::Language::De;
+  constexpr translation::Language k_french = translation::Language::Fr;
   for (const MenuScreen screen : menu_screens()) {
     SCOPED_TRACE(static_cast<int>(screen));
     const bool chooses_language = std::ranges::any_of(
@@ -163,7 +163,7 @@ TEST(MenuChoices, ShowTheSettingsWithOffGreyed) {
   menus.settings.vsync = true;
   menus.settings.snowfall = compute::progress::Snowfall::Off;
   menus.settings.effects = compute::progress::FxResolution::Max;
-  menus.language = 9;
+  menus.language = translation::Language::PtBr;
   menus.choices.autocomplete_while_typing = false;
   const auto video = [&menus](E id) {
     return choice_value(MenuScreen::VideoMenu, menu::entry_index(MenuScreen::VideoMenu, id), menus);
@@ -189,7 +189,7 @@ TEST(MenuChoices, TheLanguageRowAndTheViewsFollowTheLanguageTable) {
     // One past the table reads as English.
     const translation::LanguageRow& row =
         translation::k_languages[i < translation::k_language_count ? i : 0];
-    menus.language = static_cast<std::uint8_t>(i);
+    menus.language = static_cast<translation::Language>(i);
     EXPECT_EQ(choice_value(MenuScreen::GameMenu,
                            menu::entry_index(MenuScreen::GameMenu, E::Language), menus),
               (ChoiceValue{row.own_name, false, false}))
@@ -242,12 +242,13 @@ TEST(MenuPreviewBand, FadesInThenOut) {
 }
 
 TEST(MenuTranslationNote, OnlyForPartialTranslations) {
-  for (std::uint8_t language = 0; language < translation::k_language_count; ++language) {
-    EXPECT_EQ(shows_translation_note(language), language > 2) << int(language);
+  for (std::size_t i = 0; i < translation::k_language_count; ++i) {
+    const auto language = static_cast<translation::Language>(i);
+    EXPECT_EQ(shows_translation_note(language), i > 2) << translation::language_tag(language);
   }
-  EXPECT_TRUE(translation_parts(9)[1].translated);   // company mails in pt-BR
-  EXPECT_FALSE(translation_parts(3)[1].translated);  // not in French
-  EXPECT_TRUE(translation_parts(3)[0].translated);
+  EXPECT_TRUE(translation_parts(translation::Language::PtBr)[1].translated);   // company mails in pt-BR
+  EXPECT_FALSE(translation_parts(translation::Language::Fr)[1].translated);  // not in French
+  EXPECT_TRUE(translation_parts(translation::Language::Fr)[0].translated);
 }
 
 TEST(MenuButton, HiddenDuringCreditsAndTheIntroCutaway) {

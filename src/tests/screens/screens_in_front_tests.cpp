@@ -74,7 +74,8 @@ TEST(ScreensInFront, ASnapshotReadsEachScreenFromItsRecord) {
        [](compute::State& s) {
          const compute::world::Level& level = s.world->current();
          s.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
-                                         level.pre_scan_unlocks->size(), 1920, 1080, 1.0F, 0, 1.0);
+                                         level.pre_scan_unlocks->size(), 1920, 1080, 1.0F,
+                                         translation::Language::En, 1.0);
        },
        {.unread_notices = true, .notices_changed_at = 1.0}},
   };

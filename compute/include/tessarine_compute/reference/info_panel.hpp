@@ -17,6 +17,7 @@
 #include "tessarine_compute/world/level_unlock.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
+#include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::reference {
 
@@ -62,15 +63,15 @@ class InfoPanel {
 
   // Shows entry `read` of `list` while `read` < `total`, else goes idle. A new list, or one read
   // again from its start, begins a new scanning phase at `now` (seconds since the start
-  // instant); moving to the next entry of the same list does not. `language` is the language
-  // index (4 and 5 are the Chinese ones).
+  // instant); moving to the next entry of the same list does not. `language` picks the
+  // faces (the Han-script languages take the CJK face).
   void set_scan_progress(const world::UnlockList& list, std::size_t read, bool skip_scan_phase,
                          std::size_t total, std::uint32_t width, std::uint32_t height,
-                         float ui_scale, std::uint8_t language, double now);
+                         float ui_scale, translation::Language language, double now);
 
-  // The interface language changed to `language` (its index): the shown entry is laid out
+  // The interface language changed to `language`: the shown entry is laid out
   // again where it stands, without a new scanning phase.
-  void change_language(std::uint8_t language, std::uint32_t width, std::uint32_t height,
+  void change_language(translation::Language language, std::uint32_t width, std::uint32_t height,
                        float ui_scale);
 
   // Once per state update: true when the player acknowledged the shown entry (its demos are

@@ -76,10 +76,10 @@ class Reference {
   void apply_style(const ReferenceStyle& style, std::uint32_t width, std::uint32_t height,
                    float editor_fraction, float ui_scale);
 
-  // Takes the unlock lists the reference may show and lays both pages out. `language` is the
-  // language index (4 and 5 are the Chinese ones).
+  // Takes the unlock lists the reference may show and lays both pages out. `language` picks
+  // the faces (the Han-script languages take the CJK face).
   void rebuild(std::span<const world::UnlockListView> views, std::uint32_t width,
-               std::uint32_t height, float ui_scale, std::uint8_t language);
+               std::uint32_t height, float ui_scale, translation::Language language);
 
   // The same over the levels the world lists (their pre-scan list, then their scan list), in
   // the form World::rebuild_reference calls.

@@ -25,6 +25,7 @@
 #include "tessarine_compute_common/clipboard.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_common/input_event.hpp"
+#include "tessarine_translation/languages.hpp"
 
 namespace tessarine::compute::codeinput {
 
@@ -137,7 +138,7 @@ struct EntryPlacement {
   float bottom_px = 0.0F;  // the entry's bottom edge, pixels from the window top
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::uint8_t language = 0;              // index of the interface language
+  translation::Language language = translation::Language::En;  // the interface language
   std::optional<SummaryLane> lane{};      // kept free of the summary's text
   std::vector<SummaryLane> held_lanes{};  // see CodeEntry::held_lanes
 };

@@ -14,6 +14,7 @@
 #include "tessarine_compute/progress/saved_choices.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/button.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/frame.hpp"
 #include "views/screens/facility_view.hpp"
 
@@ -53,7 +54,7 @@ struct RestKey {
   std::uint64_t pictures = 0;  // pictures uploaded so far: each may change what shows
   float ui_scale = 1.0F;       // the state's
   float graphics_ui_scale = 1.0F;
-  std::uint8_t language = 0;
+  translation::Language language = translation::Language::En;
   compute::common::Button menu_button;
   // The frame rate and the turn rate while the debug text shows them.
   std::optional<std::array<std::uint32_t, 2>> debug;

@@ -285,7 +285,7 @@ void CodeInputView::draw_key_help(const FrameContext& frame, AreaFrame& area) {
   const bool wanted = key_help_wanted(row_texts_, level_completed(*state.world, k_editor_level));
   const auto fade = key_help_step(key_help_shown_, area.ordinal, wanted, frame.time);
   if (!fade) return;
-  const std::uint8_t language = state.menus.language;
+  const translation::Language language = state.menus.language;
   if (key_help_language_ != language) {
     const std::string_view code = language_code(language);
     key_help_rows_ = key_help_rows(k_editor_key_help, [code](std::string_view label) {

@@ -89,7 +89,7 @@ std::vector<KeyHelpRow> key_help_rows(
   return rows;
 }
 
-std::string_view language_code(std::uint8_t language) {
+std::string_view language_code(translation::Language language) {
   return translation::language_row(language).tag;
 }
 

@@ -931,8 +931,8 @@ font::FontList overlay_fonts() {
           font::WENQUANYI_MICRO_HEI.get()};
 }
 
-font::FontId message_font(std::uint8_t language) {
-  const font::LazyFont& face = font::hint_font(static_cast<translation::Language>(language));
+font::FontId message_font(translation::Language language) {
+  const font::LazyFont& face = font::hint_font(language);
   if (&face == &font::HANDWRITING) return k_overlay_hand_font;
   if (&face == &font::WENQUANYI_MICRO_HEI) return k_overlay_cjk_font;
   return k_overlay_alt_font;

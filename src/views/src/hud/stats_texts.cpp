@@ -78,7 +78,7 @@ std::string_view stats_tr(std::string_view text) {
 TitleText level_title_text(const compute::State& state, float width, float height, float alpha,
                            font::TextMeasurer& measurer) {
   const compute::style::Style& style = state.style;
-  const std::uint8_t language = state.menus.language;
+  const translation::Language language = state.menus.language;
   const std::string_view tag = translation::language_row(language).tag;
   const std::string_view text = translation::translate(tag, state.level().name.view());
   const bool russian = translation::Language{language} == translation::Language::Ru;

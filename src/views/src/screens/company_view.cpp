@@ -62,7 +62,7 @@ std::string_view company_text_now(CompanyId id) {
 
 // Russian selects the second faces and sizes.
 bool russian(const compute::State& state) {
-  return translation::Language{state.menus.language} == translation::Language::Ru;
+  return state.menus.language == translation::Language::Ru;
 }
 
 float text_height(const std::optional<compute::common::PixelRect>& bounds) {

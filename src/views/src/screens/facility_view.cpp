@@ -268,8 +268,7 @@ std::optional<FacilityStill> facility_still(const FacilityScene& scene, double t
 }
 
 FacilityScene facility_scene(const compute::State& state, const cf::Facility& facility) {
-  const auto language =
-      static_cast<translation::Language>(state.menus.language % translation::k_language_count);
+  const translation::Language language = state.menus.language;
   return FacilityScene{facility,
                        state.world->levels,
                        state.style,

@@ -57,7 +57,7 @@ bool backdrop_complete(double blur, float full_blur) {
   return blur >= static_cast<double>(full_blur);
 }
 
-MenuRows menu_rows(MenuScreen screen, bool sound_unavailable, std::uint8_t language) {
+MenuRows menu_rows(MenuScreen screen, bool sound_unavailable, translation::Language language) {
   MenuRows out;
   auto push = [&out](MenuRow row) { out.rows[out.count++] = row; };
   const std::span<const MenuEntry> shown = menu::entries(screen);
@@ -172,14 +172,14 @@ float preview_band_out(double now, double remembered) {
   return static_cast<float>(common::ease_cubic_in(elapsed, 1.0, -1.0, k_menu_open_seconds));
 }
 
-bool shows_translation_note(std::uint8_t language) {
-  const Language shown{language};
+bool shows_translation_note(translation::Language language) {
+  const Language shown = language;
   return shown != Language::En && shown != Language::Ru && shown != Language::De;
 }
 
-std::array<TranslationPart, 5> translation_parts(std::uint8_t language) {
+std::array<TranslationPart, 5> translation_parts(translation::Language language) {
   return {{{"Interface, Tutorials", true},
-           {"Company mails", Language{language} == Language::PtBr},
+           {"Company mails", language == Language::PtBr},
            {"Primer", false},
            {"Function docs", false},
            {"Colony mails", false}}};

@@ -14,6 +14,7 @@
 
 #include "draw/text_brush.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/component.hpp"
 #include "views/hud/code_lines.hpp"
 #include "views/hud/editor_rules.hpp"
@@ -65,7 +66,7 @@ class CodeInputView final : public Component {
 
   draw::TextBrush glyphs_;
   std::optional<KeyHelpClaim> key_help_shown_;
-  std::optional<std::uint8_t> key_help_language_;
+  std::optional<translation::Language> key_help_language_;
   std::vector<KeyHelpRow> key_help_rows_;
   std::vector<std::string_view> row_texts_;  // scratch, kept between frames
   std::string error_text_;                   // scratch, kept between frames

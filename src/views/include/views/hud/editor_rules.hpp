@@ -71,11 +71,11 @@ extern const std::string_view k_editor_key_help;
 [[nodiscard]] std::vector<KeyHelpRow> key_help_rows(
     std::string_view table, const std::function<std::string(std::string_view)>& translate);
 
-// The code `translate` takes for the state's language number; English for unknown numbers.
-[[nodiscard]] std::string_view language_code(std::uint8_t language);
+// The tag `translate` takes for `language`; English for a value past the table.
+[[nodiscard]] std::string_view language_code(translation::Language language);
 
 // Whether the language is drawn with the CJK font (Simplified or Traditional Chinese).
-[[nodiscard]] constexpr bool uses_cjk_font(std::uint8_t language) {
+[[nodiscard]] constexpr bool uses_cjk_font(translation::Language language) {
   return translation::uses_han_script(language);
 }
 

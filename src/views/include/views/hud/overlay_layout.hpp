@@ -22,6 +22,7 @@
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "tessarine_compute_font/text_section.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/hud/overlay_rules.hpp"
 
 namespace tessarine::views::hud {
@@ -34,7 +35,7 @@ inline constexpr compute::font::FontId k_overlay_alt_font = 2;
 inline constexpr compute::font::FontId k_overlay_cjk_font = 3;
 
 // The overlay font of the hint face (`font::hint_font`) in `language`.
-[[nodiscard]] compute::font::FontId message_font(std::uint8_t language);
+[[nodiscard]] compute::font::FontId message_font(translation::Language language);
 
 // The robot's text area as the lessons anchored in code measure it, in window pixels.
 struct CodeAnchor {
@@ -78,7 +79,7 @@ struct MessageLook {
   float icon_scale = 0.026F;  // the icon font's size, a share of the scaled smaller side
   float alt_scale = 0.04F;    // the light italic face's size, the same way
   float cjk_scale = 0.8F;     // the CJK face's size, a share of the handwriting size
-  std::uint8_t language = 0;  // the state's language number; 0 is English
+  translation::Language language = translation::Language::En;
   std::string_view tag = "en";
   compute::font::Rgba colour{1, 1, 1, 1};
   compute::font::Rgba code_colour{1, 1, 1, 1};

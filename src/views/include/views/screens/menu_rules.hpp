@@ -15,6 +15,7 @@
 #include "tessarine_compute/style/style_color.hpp"
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_common/rgba.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
 
@@ -71,7 +72,7 @@ struct MenuRows {
 
 // The rows a screen draws; the world screen draws none.
 [[nodiscard]] MenuRows menu_rows(compute::MenuScreen screen, bool sound_unavailable,
-                                 std::uint8_t language);
+                                 translation::Language language);
 
 // The value a choice row shows and whether it takes the disabled colour ("Off" of a switch).
 struct ChoiceValue {
@@ -113,14 +114,14 @@ using hud::faded;
 [[nodiscard]] float preview_band_out(double now, double remembered);
 
 // Whether the game menu shows the translation note: only for partial translations.
-[[nodiscard]] bool shows_translation_note(std::uint8_t language);
+[[nodiscard]] bool shows_translation_note(translation::Language language);
 
 // The parts the translation note lists, and whether each exists in `language`.
 struct TranslationPart {
   std::string_view name;
   bool translated = false;
 };
-[[nodiscard]] std::array<TranslationPart, 5> translation_parts(std::uint8_t language);
+[[nodiscard]] std::array<TranslationPart, 5> translation_parts(translation::Language language);
 
 // Where the translation note sends players who want to help translate.
 inline constexpr std::string_view k_translation_help_link = "tessarine.org/translate";
