@@ -13,6 +13,7 @@
 #include "tessarine_compute/codeinput/api_summary_layout.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "world/level_document.hpp"
 
