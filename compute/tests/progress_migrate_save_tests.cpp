@@ -13,6 +13,7 @@
 
 #include "progress/gzip.hpp"
 #include "progress/migrate/migrate.hpp"
+#include "saved_language_names.hpp"
 
 namespace tessarine::compute::progress::migrate {
 namespace {
@@ -83,9 +84,8 @@ std::vector<VersionCase> version_cases() {
       {"CurrentWithoutHash", document("10"), "current"},
       {"FractionalTenCountsAsZero", document("10.0", from_zero), "migrated", true},
       {"TypedReadErrorCarriesAnExcerpt", document("10", R"(,"language":"Xx")"),
-       "error: unknown variant `Xx`, expected one of `En`, `Ru`, `De`, `Fr`, `ZhCn`, `ZhTw`, "
-       "`Nl`, `Sv`, `Pl`, `PtBr`, `Pt`, `It`, `El` at line 1 column 144, json: "
-       "...:10,\"language\":\"Xx\"}\u250B..."},
+       "error: unknown variant `Xx`, expected one of " + test_support::saved_language_names() +
+           " at line 1 column 144, json: ...:10,\"language\":\"Xx\"}\u250B..."},
       {"NineWithItsHashRunsTheLastStep", document("9", R"(,"migration_hash":")" + hash_9 + "\""),
        "migrated", false, true},
       {"NineWithAnotherHash", document("9", R"(,"migration_hash":"00")"),

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "progress/save_json.hpp"
+#include "saved_language_names.hpp"
 
 namespace tessarine::compute::progress {
 namespace {
@@ -543,8 +544,8 @@ INSTANTIATE_TEST_SUITE_P(
                    replaced(progress(""), R"("version":10)", R"("version":10.0)"),
                    "error: invalid type: floating point `10.0`, expected u64 at line 1 column 130"},
         RecordCase{"LanguageLowerCase", progress(R"("language":"de")"),
-                   "error: unknown variant `de`, expected one of `En`, `Ru`, `De`, `Fr`, `ZhCn`, "
-                   "`ZhTw`, `Nl`, `Sv`, `Pl`, `PtBr`, `Pt`, `It`, `El` at line 1 column 144"},
+                   "error: unknown variant `de`, expected one of " +
+                       test_support::saved_language_names() + " at line 1 column 144"},
         RecordCase{"LanguageZhTw", progress(R"("language":"ZhTw")"),
                    progress_written(R"("language":"En")", R"("language":"ZhTw")")},
         RecordCase{"LevelsNull", replaced(progress(""), R"("levels":[])", R"("levels":null)"),

@@ -63,18 +63,17 @@ TEST(LanguageTable, FromCodeTakesOnlyExactTags) {
 
 TEST(LanguageTable, NextAndPreviousWrapAndVisitEveryLanguage) {
   using translation::Language;
-  EXPECT_EQ(translation::next_language(Language::El), Language::En);
-  EXPECT_EQ(translation::previous_language(Language::En), Language::El);
+  const auto last = static_cast<Language>(translation::k_language_count - 1);
+  EXPECT_EQ(translation::next_language(last), Language::En);
+  EXPECT_EQ(translation::previous_language(Language::En), last);
+  // Stepping on from English visits the table's rows in order and comes back.
   Language at = Language::En;
-  std::vector<std::string_view> tags;
   for (std::size_t i = 0; i < translation::k_language_count; ++i) {
-    tags.push_back(translation::language_tag(at));
+    EXPECT_EQ(translation::language_tag(at), translation::k_languages[i].tag) << i;
     EXPECT_EQ(translation::previous_language(translation::next_language(at)), at);
     at = translation::next_language(at);
   }
   EXPECT_EQ(at, Language::En);
-  EXPECT_EQ(tags, (std::vector<std::string_view>{"en", "ru", "de", "fr", "zh-CN", "zh-TW", "nl",
-                                                 "sv", "pl", "pt-BR", "pt", "it", "el"}));
 }
 
 TEST(LanguageTable, NativeNames) {
