@@ -3,6 +3,7 @@
 #include "tessarine_compute_font/candidate_list.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "platform/log.hpp"
@@ -12,6 +13,9 @@
 namespace tessarine::compute::font {
 
 namespace {
+
+// Whether prefetch_font_char_samples() started its thread.
+std::atomic<bool> g_prefetch_started{false};
 
 constexpr char32_t k_draw_start = 0x800;
 constexpr char32_t k_draw_end = 0x110000;
@@ -69,7 +73,14 @@ void prefetch_font_char_samples() {
     // The first user builds the lists instead; nothing is lost but the head start.
     platform::logger("tessarine_compute::font")
         ->warn("Could not start the font sample thread: {}", started.error());
+    return;
   }
+  g_prefetch_started.store(true, std::memory_order_release);
+}
+
+void wait_for_font_samples_prefetch() {
+  // The lists' one build is shared: this waits for the thread's build to end.
+  if (g_prefetch_started.load(std::memory_order_acquire)) static_cast<void>(font_char_samples());
 }
 
 }  // namespace tessarine::compute::font

@@ -13,9 +13,10 @@ namespace tessarine::compute::font {
 namespace {
 
 TEST(LazyFontThreads, TwoFirstUsersShareOneDecode) {
-  // A font of its own, so that no other test has decoded it before.
-  const LazyFont font{"WenQuanYiMicroHei.ttf.lz4", FontStorage::Lz4Frame,
-                      &embedded::font_wenquanyi_micro_hei_bytes};
+  // A font of its own, so that no other test has decoded it before; process-wide like the
+  // game's, which keep their decoded font to the end.
+  static const LazyFont font{"WenQuanYiMicroHei.ttf.lz4", FontStorage::Lz4Frame,
+                             &embedded::font_wenquanyi_micro_hei_bytes};
   std::latch start(2);
   const Font* seen[2] = {nullptr, nullptr};
   auto use = [&](int index) {

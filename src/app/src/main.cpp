@@ -5,6 +5,7 @@
 
 #include "app/game_main.hpp"
 #include "platform/leak_check.hpp"
+#include "tessarine_compute_font/candidate_list.hpp"
 #include "window/display_check.hpp"
 #include "window/run.hpp"
 
@@ -25,6 +26,7 @@ int main() {
             std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("SDL_VIDEODRIVER"));
       },
       tessarine::app::show_error_box);
+  tessarine::compute::font::wait_for_font_samples_prefetch();
   tessarine::platform::check_leaks_now();
   return code;
 }

@@ -11,6 +11,7 @@
 #include "gl_harness.hpp"
 #include "gl_session.hpp"
 #include "platform/leak_check.hpp"
+#include "tessarine_compute_font/candidate_list.hpp"
 #include "scene_screenshot.hpp"
 
 // Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours are reported.
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new GlEnvironment);
   const int result = RUN_ALL_TESTS();
+  tessarine::compute::font::wait_for_font_samples_prefetch();
   tessarine::platform::check_leaks_now();
   return result;
 }

@@ -14,6 +14,7 @@
 #include "embedded/window_leak_suppressions.hpp"
 #include "gl_harness.hpp"
 #include "platform/leak_check.hpp"
+#include "tessarine_compute_font/candidate_list.hpp"
 #include "window/window.hpp"
 
 // Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours are reported.
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   const int result = RUN_ALL_TESTS();
   video.reset();
   if (own_display) stop_shared_display(*own_display);
+  tessarine::compute::font::wait_for_font_samples_prefetch();
   tessarine::platform::check_leaks_now();
   return result;
 }

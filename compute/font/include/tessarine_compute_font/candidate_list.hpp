@@ -97,4 +97,9 @@ class GarblePicker {
 // Starts building font_char_samples() on a thread of its own and returns at once.
 void prefetch_font_char_samples();
 
+// Waits until a prefetch started by prefetch_font_char_samples() has built the lists; returns
+// at once when none was started. The program calls it as `main` ends, so that no thread is at
+// work while the process exits and its leak check runs.
+void wait_for_font_samples_prefetch();
+
 }  // namespace tessarine::compute::font

@@ -32,7 +32,9 @@ class LazyFont {
 
   LazyFont(const LazyFont&) = delete;
   LazyFont& operator=(const LazyFont&) = delete;
-  ~LazyFont() { delete handle_; }
+  // The decoded font is never deleted: a thread may still read it while the process exits
+  // (the font samples' prefetch), and it stays reachable from this process-wide object.
+  ~LazyFont() = default;
 
   // The font's handle, decoding it first if nobody has asked before; copy it into font lists.
   [[nodiscard]] const FontHandle& get() const;
