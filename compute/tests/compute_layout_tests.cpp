@@ -11,6 +11,7 @@
 #include "style/style_document.hpp"
 #include "style_test_support.hpp"
 #include "tessarine_compute/codeinput/api_summary_layout.hpp"
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/world.hpp"
