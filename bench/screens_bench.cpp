@@ -178,8 +178,8 @@ void opening_notice(compute::State& s) {
   const compute::world::Level& level = s.world->current();
   const double shown_at = k_now - 60.0;
   s.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false, level.pre_scan_unlocks->size(),
-                                  s.width, s.height, s.ui_scale, tessarine::translation::Language::En,
-                                  shown_at);
+                                  s.width, s.height, s.ui_scale,
+                                  tessarine::translation::Language::En, shown_at);
   static_cast<void>(s.info_panel->update_demo(k_now - 1.0));
   static_cast<void>(s.info_panel->update_demo(k_now));
 }

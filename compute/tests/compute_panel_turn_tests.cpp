@@ -320,8 +320,8 @@ TEST_F(PanelTurnTest, ThePointerShowsTheEditorsCursorOnlyInPlay) {
   state_.set_screen(MenuScreen::World);
   turn();
   EXPECT_EQ(state_.cursor_icon, 1);
-  state_.info_panel->set_scan_progress(unlocks_of({"A notice."}), 0, true, 1, 1920, 1080, 1.0F, translation::Language::En,
-                                       now_.seconds_since_start);
+  state_.info_panel->set_scan_progress(unlocks_of({"A notice."}), 0, true, 1, 1920, 1080, 1.0F,
+                                       translation::Language::En, now_.seconds_since_start);
   turn();
   EXPECT_EQ(state_.cursor_icon, 0) << "notices are unread";
 }

@@ -82,7 +82,8 @@ inline void open_long_reference(State& state, ReferenceTab tab) {
       {unlock::Function{FunctionDocId::LeftForward, true},
        unlock::Function{FunctionDocId::Scan, false}, unlock::Primer{PrimerId::Loops},
        unlock::Primer{PrimerId::Conditionals}, unlock::Primer{PrimerId::Variables}})};
-  state.reference->rebuild(views, state.width, state.height, state.ui_scale, translation::Language::En);
+  state.reference->rebuild(views, state.width, state.height, state.ui_scale,
+                           translation::Language::En);
   open_reference(state, tab);
 }
 

@@ -53,7 +53,8 @@ class InfoPanelTest : public ::testing::Test {
 
   void show(const world::UnlockList& list, std::size_t read, std::size_t total, double now,
             bool skip = false) {
-    panel.set_scan_progress(list, read, skip, total, 1920, 1080, 1.0F, translation::Language::En, now);
+    panel.set_scan_progress(list, read, skip, total, 1920, 1080, 1.0F, translation::Language::En,
+                            now);
   }
 
   ReferenceStyle values;
@@ -170,7 +171,8 @@ TEST_F(InfoPanelTest, TheLongestNoticeIsTheLauncherLetterAndItScrolls) {
   for (const world::Level& level : *levels) {
     for (const world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
       for (std::size_t read = 0; read < list->size(); ++read) {
-        panel.set_scan_progress(list, read, false, list->size(), 1920, 1080, 1.15F, translation::Language::En, 5.0);
+        panel.set_scan_progress(list, read, false, list->size(), 1920, 1080, 1.15F,
+                                translation::Language::En, 5.0);
         const double height = notice_bottom(*panel.notice()) - panel.notice_top();
         if (height <= tallest) continue;
         tallest = height;

@@ -380,7 +380,8 @@ TEST_F(SpriteSheetTest, ASolvedStageShowsItsRobotUntilTheUnlockScanEnds) {
   const compute::world::UnlockList notice =
       std::make_shared<const std::vector<compute::world::LevelUnlock>>(
           1, compute::world::LevelUnlock{});
-  scanning.info_panel->set_scan_progress(notice, 0, false, 1, 320, 200, 1.0F, translation::Language::En, 1.0);
+  scanning.info_panel->set_scan_progress(notice, 0, false, 1, 320, 200, 1.0F,
+                                         translation::Language::En, 1.0);
   EXPECT_EQ(draws_at(scanning), 2U) << "shown while the scan runs";
 }
 

@@ -88,7 +88,7 @@ Snowfall step_snowfall(Snowfall from, bool forward) {
 
 void step_language(Menus& menus, bool forward, const LanguageSetter& set_language) {
   const translation::Language now = forward ? translation::next_language(menus.language)
-                                             : translation::previous_language(menus.language);
+                                            : translation::previous_language(menus.language);
   if (now != menus.language) {
     menus.language = now;
     if (set_language) set_language(translation::language_tag(now));

@@ -86,8 +86,8 @@ void InfoPanel::apply_style(const ReferenceStyle& style, std::uint32_t width, st
 
 void InfoPanel::set_scan_progress(const world::UnlockList& list, std::size_t read,
                                   bool skip_scan_phase, std::size_t total, std::uint32_t width,
-                                  std::uint32_t height, float ui_scale, translation::Language language,
-                                  double now) {
+                                  std::uint32_t height, float ui_scale,
+                                  translation::Language language, double now) {
   cjk_ = chinese(language);
   skip_scan_phase_ = skip_scan_phase;
   const bool was_reading = reading();
@@ -108,8 +108,8 @@ void InfoPanel::set_scan_progress(const world::UnlockList& list, std::size_t rea
   if (was_reading) dismissed_at_ = now;
 }
 
-void InfoPanel::change_language(translation::Language language, std::uint32_t width, std::uint32_t height,
-                                float ui_scale) {
+void InfoPanel::change_language(translation::Language language, std::uint32_t width,
+                                std::uint32_t height, float ui_scale) {
   cjk_ = chinese(language);
   if (reading()) lay_out(width, height, ui_scale);
 }

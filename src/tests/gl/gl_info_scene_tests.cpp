@@ -386,7 +386,7 @@ std::optional<std::array<float, 2>> demo_robot_pixel(const compute::State& state
     if (!robot) continue;
     const views::DemoCamera camera =
         views::demo_camera(demo->rect, page.scroll, compute::world::stage_bounds(*demo->stage), w,
-                             h, state.style.demo_tile_thickness, state.code_panel_edge);
+                           h, state.style.demo_tile_thickness, state.code_panel_edge);
     const float x = (robot->pos.x - camera.centre_x) / camera.half_width;
     const float y = (robot->pos.y - camera.eye_y) / camera.zoom;
     return std::array<float, 2>{(x + 1.0F) * w / 2.0F, (1.0F - y) * h / 2.0F};

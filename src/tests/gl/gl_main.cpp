@@ -11,8 +11,8 @@
 #include "gl_harness.hpp"
 #include "gl_session.hpp"
 #include "platform/leak_check.hpp"
-#include "tessarine_compute_font/candidate_list.hpp"
 #include "scene_screenshot.hpp"
+#include "tessarine_compute_font/candidate_list.hpp"
 
 // Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours are reported.
 extern "C" const char* __lsan_default_suppressions() {

@@ -513,10 +513,9 @@ TEST(GlStatistics, NothingOfTheResultsShowsThroughWhatCoversTheWorld) {
       {"the level's notices",
        [](compute::State& state) {
          const cw::Level& level = state.world->current();
-         state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
-                                             level.pre_scan_unlocks->size(), state.width,
-                                             state.height, state.ui_scale, translation::Language::En,
-                                             k_now - 5.0);
+         state.info_panel->set_scan_progress(
+             level.pre_scan_unlocks, 0, false, level.pre_scan_unlocks->size(), state.width,
+             state.height, state.ui_scale, translation::Language::En, k_now - 5.0);
        }},
       {"the credits fading in", [](compute::State& state) { state.credits_left = 79.5; }},
       {"the ending mails", [](compute::State& state) { state.vault->showing = true; }},

@@ -314,10 +314,12 @@ TEST_F(HudViews, TheExitLessonFadesInAfterTheNoticesLastChanged) {
       .kind = compute::progress::Overlay::ExitLevel, .since = 10.0, .level_id = "9ea0"};
   // The completion's notice shows from 10 s and is read at 30 s.
   const compute::world::Level& level = state.world->current();
-  state.info_panel->set_scan_progress(level.unlocks, 0, false, 1, 1920, 1080, 1.0F, translation::Language::En, 10.0);
+  state.info_panel->set_scan_progress(level.unlocks, 0, false, 1, 1920, 1080, 1.0F,
+                                      translation::Language::En, 10.0);
   ASSERT_TRUE(state.info_panel->acknowledge_key(30.0, 0.0));
   ASSERT_TRUE(state.info_panel->update_demo(30.0));
-  state.info_panel->set_scan_progress(level.unlocks, 1, false, 1, 1920, 1080, 1.0F, translation::Language::En, 30.0);
+  state.info_panel->set_scan_progress(level.unlocks, 1, false, 1, 1920, 1080, 1.0F,
+                                      translation::Language::En, 30.0);
   ASSERT_FALSE(state.info_panel->reading());
   const compute::State drawn = state.snapshot();
   EXPECT_EQ(current_overlay_alphas(drawn, 20.0).first, 0.0F) << "not while it was waited for";

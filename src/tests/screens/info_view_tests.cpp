@@ -247,8 +247,8 @@ class InfoViewRecordingTest : public testing::Test {
     state.apply_style();
     const compute::world::Level& level = state.world->current();
     state.info_panel->set_scan_progress(level.pre_scan_unlocks, 0, false,
-                                        level.pre_scan_unlocks->size(), 1920, 1080, 1.0F, translation::Language::En,
-                                        k_shown_at);
+                                        level.pre_scan_unlocks->size(), 1920, 1080, 1.0F,
+                                        translation::Language::En, k_shown_at);
     state.title->showing = title;
     scanning_s_ = state.style.unlock_scanning_duration;
     const compute::State snapshot = state.snapshot();

@@ -246,7 +246,8 @@ TEST(MenuTranslationNote, OnlyForPartialTranslations) {
     const auto language = static_cast<translation::Language>(i);
     EXPECT_EQ(shows_translation_note(language), i > 2) << translation::language_tag(language);
   }
-  EXPECT_TRUE(translation_parts(translation::Language::PtBr)[1].translated);   // company mails in pt-BR
+  EXPECT_TRUE(
+      translation_parts(translation::Language::PtBr)[1].translated);  // company mails in pt-BR
   EXPECT_FALSE(translation_parts(translation::Language::Fr)[1].translated);  // not in French
   EXPECT_TRUE(translation_parts(translation::Language::Fr)[0].translated);
 }

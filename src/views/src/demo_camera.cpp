@@ -65,7 +65,8 @@ compute::common::PixelRect demo_scene_box(const markup::WholePixelRect& rect, st
   const float margin = 0.1F * (bounds.max.x - bounds.min.x) * unit;
   const auto top = static_cast<float>(std::int64_t{rect.y0} - scroll);
   const auto bottom = static_cast<float>(std::int64_t{rect.y1} - scroll);
-  return {origin + bounds.min.x * unit - margin, top, origin + bounds.max.x * unit + margin, bottom};
+  return {origin + bounds.min.x * unit - margin, top, origin + bounds.max.x * unit + margin,
+          bottom};
 }
 
 }  // namespace tessarine::views

@@ -139,8 +139,8 @@ struct EntryPlacement {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   translation::Language language = translation::Language::En;  // the interface language
-  std::optional<SummaryLane> lane{};      // kept free of the summary's text
-  std::vector<SummaryLane> held_lanes{};  // see CodeEntry::held_lanes
+  std::optional<SummaryLane> lane{};                           // kept free of the summary's text
+  std::vector<SummaryLane> held_lanes{};                       // see CodeEntry::held_lanes
 };
 
 // One programmable unit's program and its runs.

@@ -55,9 +55,9 @@ struct DemoCamera {
 // What a demo scene draws in window pixels: the block's height (scrolled) across the stage's
 // width, widened by a tenth of that width on each side for what stands at its edges.
 [[nodiscard]] compute::common::PixelRect demo_scene_box(const compute::markup::WholePixelRect& rect,
-                                                       std::int32_t scroll,
-                                                       const DemoCamera& camera,
-                                                       const compute::world::StageBounds& bounds,
-                                                       float w);
+                                                        std::int32_t scroll,
+                                                        const DemoCamera& camera,
+                                                        const compute::world::StageBounds& bounds,
+                                                        float w);
 
 }  // namespace tessarine::views

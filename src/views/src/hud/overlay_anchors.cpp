@@ -199,9 +199,9 @@ std::vector<compute::common::PixelRect> reference_page_boxes(const compute::Stat
       PixelRect box = rect_of_pixels(demo->rect);
       if (demo->stage) {
         const compute::world::StageBounds bounds = compute::world::stage_bounds(*demo->stage);
-        const DemoCamera camera = demo_camera(demo->rect, 0, bounds, width, height,
-                                              state.style.demo_tile_thickness,
-                                              state.code_panel_edge);
+        const DemoCamera camera =
+            demo_camera(demo->rect, 0, bounds, width, height, state.style.demo_tile_thickness,
+                        state.code_panel_edge);
         const PixelRect scene = demo_scene_box(demo->rect, 0, camera, bounds, width);
         box.left = std::max(box.left, scene.left);
         box.right = std::min(box.right, scene.right);

@@ -14,10 +14,10 @@
 #include "tessarine_compute/markup/markup.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute_common/rect.hpp"
+#include "views/demo_camera.hpp"
 #include "views/frame.hpp"
 #include "views/world/probe_sprites.hpp"
 #include "views/world/robot_sprites.hpp"
-#include "views/demo_camera.hpp"
 #include "views/world/tile_view.hpp"
 
 namespace tessarine::views::screens {
