@@ -7,10 +7,8 @@
 #include <memory>
 #include <string_view>
 
-#include "embedded/gl_leak_suppressions.hpp"
 #include "gl_harness.hpp"
 #include "gl_session.hpp"
-#include "platform/leak_check.hpp"
 #include "scene_screenshot.hpp"
 #include "tessarine_compute_font/candidate_list.hpp"
 
@@ -20,13 +18,6 @@
 // at random, after every test passed. The programs without the driver keep the check.
 extern "C" const char* __lsan_default_options() {
   return "detect_leaks=0";
-}
-
-// Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours would be
-// reported.
-extern "C" const char* __lsan_default_suppressions() {
-  // The embedded text is followed by a terminating zero.
-  return tessarine::gpu::test_support::gl_leak_suppressions_text().data();
 }
 
 namespace tessarine::gpu::test_support {
@@ -76,6 +67,5 @@ int main(int argc, char** argv) {
   ::testing::AddGlobalTestEnvironment(new GlEnvironment);
   const int result = RUN_ALL_TESTS();
   tessarine::compute::font::wait_for_font_samples_prefetch();
-  tessarine::platform::check_leaks_now();
   return result;
 }

@@ -11,25 +11,17 @@
 #include <optional>
 #include <string>
 
-#include "embedded/window_leak_suppressions.hpp"
 #include "gl_harness.hpp"
-#include "platform/leak_check.hpp"
 #include "tessarine_compute_font/candidate_list.hpp"
 #include "window/window.hpp"
 
 // No leak check in this program: with Mesa's driver loaded, the sanitizer runtime of GCC 12
 // records a bogus dynamic-TLS range for the main thread (seen as "DTLS 18 at
 // 0x000000002003-0x001800003105") and its leak scan then crashes ("Tracer caught signal 11"),
-// at random, after every test passed. The programs without the driver keep the check.
+// at random, after every test passed. The programs without the driver keep the check;
+// the game program these tests start keeps it too, with the driver's leak suppressions.
 extern "C" const char* __lsan_default_options() {
   return "detect_leaks=0";
-}
-
-// Leaks inside the X11 client libraries, SDL and Mesa's driver are theirs; ours would be
-// reported.
-extern "C" const char* __lsan_default_suppressions() {
-  // The embedded text is followed by a terminating zero.
-  return tessarine::window::test_support::window_leak_suppressions_text().data();
 }
 
 namespace {
@@ -37,9 +29,10 @@ namespace {
 // Mesa's rasterizer threads for this process; other test processes draw at the same time.
 constexpr int k_rasterizer_threads = 2;
 
-// Keeps Mesa's software driver loaded for the whole process. A test that closes its first
-// window's display makes the driver unload; what it leaked then has no module name left for the
-// suppressions above to match, and would be reported as ours. No driver found: nothing to keep.
+// Keeps Mesa's software driver loaded for the whole process, as it was while this program
+// checked leaks (a leak report needed the driver's module name): a test that closes its first
+// window's display would otherwise unload it and the next load it anew. No driver found:
+// nothing to keep.
 void keep_software_driver_loaded() {
   void* glx = ::dlopen("libGLX_mesa.so.0", RTLD_NOW | RTLD_NOLOAD);
   if (glx == nullptr) glx = ::dlopen("libGLX_mesa.so.0", RTLD_NOW);
@@ -79,6 +72,5 @@ int main(int argc, char** argv) {
   video.reset();
   if (own_display) stop_shared_display(*own_display);
   tessarine::compute::font::wait_for_font_samples_prefetch();
-  tessarine::platform::check_leaks_now();
   return result;
 }
