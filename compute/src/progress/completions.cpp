@@ -9,6 +9,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/duration.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/progress/savable.hpp"
@@ -16,7 +17,7 @@
 namespace tessarine::compute::progress {
 namespace {
 
-constexpr std::int64_t k_nanos_per_second = 1'000'000'000;
+using platform::k_nanos_per_second;
 constexpr std::int64_t k_nanos_per_milli = 1'000'000;
 
 // Wide enough for the nanoseconds between any two instants; a GCC extension.

@@ -8,26 +8,15 @@
 #include "embedded/line_spread_frag.hpp"
 #include "embedded/line_spread_vert.hpp"
 #include "gpu/pso_builder.hpp"
+#include "instance_buffer.hpp"
 
 namespace tessarine::draw {
-namespace {
-
-constexpr std::uint32_t k_instance_bytes = sizeof(LineSpreadInstance);
-
-gpu::BufferHandle create_instance_buffer(gpu::Device& device, std::size_t bars) {
-  return gpu::or_fatal(
-      device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
-                            static_cast<std::uint32_t>(bars * k_instance_bytes), k_instance_bytes},
-                           {}));
-}
-
-}  // namespace
 
 gpu::PipelineInit line_spread_pipeline_init() {
   using gpu::ScalarType;
   gpu::PipelineInit init;
   init.vertex_buffers.push_back(
-      {k_instance_bytes,
+      {k_instance_stride<LineSpreadInstance>,
        gpu::StepRate::Instance,
        {{"left_top", {ScalarType::F32, 3}, offsetof(LineSpreadInstance, left_top)},
         {"right_bottom", {ScalarType::F32, 2}, offsetof(LineSpreadInstance, right_bottom)},
@@ -41,7 +30,7 @@ gpu::PipelineInit line_spread_pipeline_init() {
 LineSpreadBrush::LineSpreadBrush(gpu::Device& device, gpu::RenderTargetHandle color_target,
                                  gpu::DepthTargetHandle depth_target)
     : color_target_(std::move(color_target)), depth_target_(std::move(depth_target)) {
-  instances_ = create_instance_buffer(device, 1);
+  instances_ = create_instance_buffer<LineSpreadInstance>(device, 1);
   gpu::PsoBuilder builder;
   builder.vertex_shader = std::string(assets::line_spread_vert_text());
   builder.fragment_shader = std::string(assets::line_spread_frag_text());
@@ -57,12 +46,13 @@ void LineSpreadBrush::update_targets(gpu::RenderTargetHandle color_target,
 }
 
 std::size_t LineSpreadBrush::capacity() const {
-  return instances_->desc().size / k_instance_bytes;
+  return instances_->desc().size / k_instance_stride<LineSpreadInstance>;
 }
 
 void LineSpreadBrush::draw(gpu::Device& device) {
   if (queue.empty()) return;
-  if (capacity() < queue.size()) instances_ = create_instance_buffer(device, queue.size());
+  if (capacity() < queue.size())
+    instances_ = create_instance_buffer<LineSpreadInstance>(device, queue.size());
   gpu::or_fatal(device.update_buffer(*instances_, 0, std::as_bytes(std::span(queue))));
   const gpu::Buffer* vertex_buffers[] = {instances_.get()};
   gpu::DrawBindings bindings;

@@ -12,11 +12,10 @@
 #include "embedded/quad_frag.hpp"
 #include "embedded/quad_vert.hpp"
 #include "gpu/pso_builder.hpp"
+#include "instance_buffer.hpp"
 
 namespace tessarine::draw {
 namespace {
-
-constexpr std::uint32_t k_instance_bytes = sizeof(QuadInstance);
 
 // A key whose unsigned order is the order of z: negative numbers below positive ones, both
 // zeros equal, NaN after everything.
@@ -45,13 +44,6 @@ void sort_by_upper_half(std::vector<std::uint64_t>& keys, std::vector<std::uint6
   }
 }
 
-gpu::BufferHandle create_instance_buffer(gpu::Device& device, std::size_t quads) {
-  return gpu::or_fatal(
-      device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
-                            static_cast<std::uint32_t>(quads * k_instance_bytes), k_instance_bytes},
-                           {}));
-}
-
 }  // namespace
 
 QuadVariant quad_variant(const QuadInstance& instance) {
@@ -67,7 +59,7 @@ gpu::PipelineInit quad_pipeline_init() {
   using gpu::ScalarType;
   gpu::PipelineInit init;
   init.vertex_buffers.push_back(
-      {k_instance_bytes,
+      {k_instance_stride<QuadInstance>,
        gpu::StepRate::Instance,
        {{"left_top", {ScalarType::F32, 3}, offsetof(QuadInstance, left_top)},
         {"right_bottom", {ScalarType::F32, 2}, offsetof(QuadInstance, right_bottom)},
@@ -86,7 +78,7 @@ gpu::PipelineInit quad_pipeline_init() {
 QuadBrush::QuadBrush(gpu::Device& device, gpu::RenderTargetHandle color_target,
                      gpu::DepthTargetHandle depth_target)
     : color_target_(std::move(color_target)), depth_target_(std::move(depth_target)) {
-  instances_ = create_instance_buffer(device, 1);
+  instances_ = create_instance_buffer<QuadInstance>(device, 1);
   props_ = gpu::or_fatal(device.create_buffer(
       {gpu::BufferRole::Constant, gpu::BufferUsage::Dynamic, sizeof(QuadProps), sizeof(QuadProps)},
       {}));
@@ -113,7 +105,7 @@ std::array<float, 2> QuadBrush::target_size() const {
 }
 
 std::size_t QuadBrush::capacity() const {
-  return instances_->desc().size / k_instance_bytes;
+  return instances_->desc().size / k_instance_stride<QuadInstance>;
 }
 
 void QuadBrush::flush(gpu::Device& device) {
@@ -128,7 +120,8 @@ void QuadBrush::flush(gpu::Device& device) {
   sorted_.clear();
   for (const std::uint64_t key : keys_) sorted_.push_back(queue_[key & 0xFFFFFFFFU]);
 
-  if (capacity() < sorted_.size()) instances_ = create_instance_buffer(device, sorted_.size());
+  if (capacity() < sorted_.size())
+    instances_ = create_instance_buffer<QuadInstance>(device, sorted_.size());
   if (dirty_) {
     dirty_ = false;
     const QuadProps props{target_size()};

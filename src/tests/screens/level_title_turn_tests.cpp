@@ -28,7 +28,7 @@ namespace {
 namespace cl = compute::loop;
 namespace cw = compute::world;
 
-constexpr double k_start = 100.0;
+constexpr double k_start_s = 100.0;
 constexpr double k_turn_s = 0.1;
 // How long the player looks at the level after entering it: longer than the title's wait, fade
 // in, hold and fade out.
@@ -121,7 +121,7 @@ class Game {
 
 // The game started into the level once, its notices read and its title gone: what it saved.
 compute::progress::Profiles played_until_saved() {
-  Game first(reached_profile(), k_start);
+  Game first(reached_profile(), k_start_s);
   first.state().title->begin.mark_clicked(0);  // Continue
   first.turn();
   EXPECT_EQ(first.state().level().id.view(), k_level);
@@ -135,7 +135,7 @@ compute::progress::Profiles played_until_saved() {
 TEST(LevelTitleTurn, StartingTheGameIntoAnUnsolvedLevelShowsItsTitle) {
   for (const bool splash : {true, false}) {
     SCOPED_TRACE(testing::Message() << "splash " << splash);
-    Game game(played_until_saved(), k_start);
+    Game game(played_until_saved(), k_start_s);
     ASSERT_FALSE(game.state().title->showing);
     ASSERT_EQ(game.state().level().id.view(), k_level);
     // The splash as the compute loop begins it with the first frame, shown its whole time.
@@ -148,7 +148,7 @@ TEST(LevelTitleTurn, StartingTheGameIntoAnUnsolvedLevelShowsItsTitle) {
 }
 
 TEST(LevelTitleTurn, ReturningToAnUnsolvedLevelFromTheFacilityShowsItsTitle) {
-  Game game(played_until_saved(), k_start);
+  Game game(played_until_saved(), k_start_s);
   game.state().title->begin.mark_clicked(0);  // Continue
   game.turn();
   ASSERT_TRUE(game.title_shows()) << "on the first entry";
