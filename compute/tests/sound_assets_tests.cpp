@@ -83,6 +83,8 @@ Native decode_native(std::span<const std::byte> bytes, double extra_s) {
     if (got < 8192) break;
   }
   const auto wanted = native.frames + static_cast<std::size_t>(extra_s * native.rate);
+  native.left.reserve(wanted + buffer.size() / 2);
+  native.right.reserve(wanted + buffer.size() / 2);
   while (native.left.size() < wanted) {
     const std::size_t got = (*opened)->read(buffer);
     if (got == 0) break;
