@@ -201,7 +201,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   params.top = 7.0F;
   params.gap = 3.0F;
   params.rule_thickness = 1;
-  params.demo_underside = (data[5] & 1U) != 0 ? 0.25F : 0.0F;
+  if ((data[5] & 1U) != 0) {
+    params.demo_sight =
+        DemoSight{static_cast<float>(window_width), static_cast<float>(window_height), 0.08F};
+  }
   params.image_reference =
       image_reference != 0.0F
           ? image_reference

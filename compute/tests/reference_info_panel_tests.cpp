@@ -14,6 +14,7 @@
 #include "reference/code_demo.hpp"
 #include "reference/reference_style.hpp"
 #include "style/style_document.hpp"
+#include "tessarine_compute/markup/demo_camera.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
@@ -76,20 +77,25 @@ TEST_F(InfoPanelTest, TheButtonSitsCentredUnderTheNotice) {
   EXPECT_NEAR((rect.top - rect.bottom) * 1080.0F / 2.0F, s, 1e-3);
 }
 
-// The lowest pixel row any element of a laid-out notice reaches, a demo's hanging floor too.
-double notice_bottom(const std::vector<markup::MarkupElement>& notice) {
+// The lowest pixel row any element of a laid-out notice reaches, a demo's hanging floor too,
+// drawn in a `width` x `height` window with the style `values`.
+double notice_bottom(const std::vector<markup::MarkupElement>& notice, const ReferenceStyle& values,
+                     std::uint32_t width, std::uint32_t height) {
+  const markup::DemoSight sight{static_cast<float>(width), static_cast<float>(height),
+                                values.demo_tile_thickness};
   double bottom = 0.0;
   for (const markup::MarkupElement& element : notice) {
     std::visit(
-        [&bottom](const auto& e) {
+        [&bottom, &sight](const auto& e) {
           using T = std::decay_t<decltype(e)>;
           using Parts = markup::MarkupElement::Parts;
           if constexpr (std::is_same_v<T, Parts::Image> || std::is_same_v<T, Parts::Rule>) {
             bottom = std::max(bottom, static_cast<double>(e.rect.y1));
           } else if constexpr (std::is_same_v<T, Parts::Demo>) {
-            // A demo's floor hangs its rock below the scene's rectangle.
-            bottom =
-                std::max(bottom, e.rect.y1 + unlocks::k_demo_underside * (e.rect.y1 - e.rect.y0));
+            // A demo's floor may hang its rock below the scene's rectangle.
+            const double below =
+                e.stage ? markup::demo_floor_below(e.rect, *e.stage, sight).value_or(0.0F) : 0.0;
+            bottom = std::max(bottom, e.rect.y1 + std::max(below, 0.0));
           } else if constexpr (std::is_same_v<T, Parts::Text>) {
             bottom = std::max(bottom, static_cast<double>(e.section.position.y + e.height));
           } else if constexpr (std::is_same_v<T, Parts::CodeBlock>) {
@@ -135,7 +141,8 @@ TEST_F(InfoPanelTest, TheButtonKeepsClearOfEveryNoticesContent) {
           const double h = window.height;
           const double button_top = (1.0 - panel.button().rect.top) * h / 2.0;
           const double button_bottom = (1.0 - panel.button().rect.bottom) * h / 2.0;
-          const double content = notice_bottom(*panel.notice());
+          const double content =
+              notice_bottom(*panel.notice(), scaled, window.width, window.height);
           const double view_bottom = panel.notice_top() + panel.notice_view_height();
           EXPECT_LE(button_bottom, h) << where;
           EXPECT_GE(panel.notice_top(), 0) << where;
@@ -173,7 +180,8 @@ TEST_F(InfoPanelTest, TheLongestNoticeIsTheLauncherLetterAndItScrolls) {
       for (std::size_t read = 0; read < list->size(); ++read) {
         panel.set_scan_progress(list, read, false, list->size(), 1920, 1080, 1.15F,
                                 translation::Language::En, 5.0);
-        const double height = notice_bottom(*panel.notice()) - panel.notice_top();
+        const double height =
+            notice_bottom(*panel.notice(), scaled, 1920, 1080) - panel.notice_top();
         if (height <= tallest) continue;
         tallest = height;
         tallest_at = std::string(level.id.view()) + " notice " + std::to_string(read);

@@ -16,6 +16,7 @@
 #include "reference/reference_style.hpp"
 #include "style/style_document.hpp"
 #include "style/style_reader.hpp"
+#include "tessarine_compute/markup/demo_camera.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
 #include "tessarine_compute/style/style.hpp"
 #include "tessarine_compute_font/fonts.hpp"
@@ -324,6 +325,14 @@ TEST(UnlockNoticeLayout, TheFramesHeadingPadsAndBorderTakeTheirRoomAboveTheNotic
   EXPECT_EQ(headed.max_scroll - bare.max_scroll, headed.top_offset - bare.top_offset);
 }
 
+// The lowest row a laid-out demo draws its floor to, or its rectangle's bottom where its floor
+// ends higher: what follows keeps clear of both.
+double demo_floor(const Parts::Demo& demo, const markup::DemoSight& sight) {
+  const double below =
+      demo.stage ? markup::demo_floor_below(demo.rect, *demo.stage, sight).value_or(0.0F) : 0.0;
+  return demo.rect.y1 + std::max(below, 0.0);
+}
+
 // Every notice of the embedded levels with a demo, laid out with the game's style at the sizes
 // players use: what follows a demo (the code box with its border, text, a picture) begins below
 // the rock the demo's floor hangs under its rectangle.
@@ -343,6 +352,8 @@ TEST(UnlockNoticeLayout, WhatFollowsADemoKeepsClearOfItsHangingFloor) {
        {Window{1280, 720, 1.15F}, Window{1920, 1080, 1.15F}, Window{3840, 2160, 1.5F}}) {
     const NoticeStyle style =
         reference::read_reference_style(style::style_document(), window.ui_scale, {});
+    const markup::DemoSight sight{static_cast<float>(window.width),
+                                  static_cast<float>(window.height), style.demo_tile_thickness};
     for (const world::Level& level : *levels) {
       for (const world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
         for (std::size_t read = 0; read < list->size(); ++read) {
@@ -353,7 +364,7 @@ TEST(UnlockNoticeLayout, WhatFollowsADemoKeepsClearOfItsHangingFloor) {
           for (std::size_t i = 0; i < elements.size(); ++i) {
             const auto* demo = std::get_if<Parts::Demo>(&elements[i].value);
             if (demo == nullptr) continue;
-            const double floor = demo->rect.y1 + k_demo_underside * demo->rect.height();
+            const double floor = demo_floor(*demo, sight);
             for (std::size_t j = i + 1; j < elements.size(); ++j) {
               std::optional<double> top;
               if (const auto* block = std::get_if<Parts::CodeBlock>(&elements[j].value)) {
@@ -473,6 +484,154 @@ TEST(UnlockNoticeLayout, OnlyGarblingSlowerThanTwentyMillisecondsWarns) {
   for (const auto& c : cases) {
     SCOPED_TRACE(platform::format_duration(c.elapsed));
     EXPECT_EQ(slow_garbling_warning(c.elapsed), c.wanted);
+  }
+}
+
+// The room between what a demo or picture shows and what follows it: from the lowest row of the
+// demo's floor or the picture's bottom to the next element's top. None when nothing follows.
+struct RoomUnder {
+  std::string what;
+  double room = 0.0;
+};
+
+std::vector<RoomUnder> rooms_under_pictures(const std::vector<markup::MarkupElement>& elements,
+                                            const markup::DemoSight& sight,
+                                            const std::string& where) {
+  std::vector<RoomUnder> rooms;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    double bottom = 0.0;
+    std::string what;
+    if (const auto* demo = std::get_if<Parts::Demo>(&elements[i].value)) {
+      if (!demo->stage) continue;
+      bottom = demo->rect.y1 +
+               static_cast<double>(
+                   markup::demo_floor_below(demo->rect, *demo->stage, sight).value_or(0.0F));
+      what = where + " demo of " + std::to_string(demo->stage->tiles->size()) + " tiles";
+    } else if (const auto* image = std::get_if<Parts::Image>(&elements[i].value)) {
+      bottom = image->rect.y1;
+      what = where + " picture " + image->name;
+    } else {
+      continue;
+    }
+    for (std::size_t j = i + 1; j < elements.size(); ++j) {
+      if (const auto top = element_top(elements[j])) {
+        rooms.push_back({what, *top - bottom});
+        break;
+      }
+    }
+  }
+  return rooms;
+}
+
+// The launcher letter of Leap Of Faith, as the game shows it, in a `width` x `height` window at
+// `ui_scale`: its layout, the sight its demos are drawn in, and the notice's section gap.
+struct LauncherLetter {
+  NoticeLayout notice;
+  markup::DemoSight sight;
+  double gap = 0.0;
+};
+
+LauncherLetter launcher_letter(std::uint32_t width, std::uint32_t height, float ui_scale) {
+  auto levels = world::parse_levels(world::embedded_level_document());
+  const NoticeStyle style = reference::read_reference_style(style::style_document(), ui_scale, {});
+  LauncherLetter letter;
+  letter.sight = {static_cast<float>(width), static_cast<float>(height), style.demo_tile_thickness};
+  letter.gap = notice_geometry(style, false, width, height).gap;
+  if (!levels) return letter;
+  for (const world::Level& level : *levels) {
+    for (const world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
+      for (std::size_t read = 0; read < list->size(); ++read) {
+        const auto* message = std::get_if<world::unlock::Message>(&(*list)[read].kind);
+        if (message == nullptr || message->id != translation::ColonyId::Launch) continue;
+        letter.notice = layout_unlock_markup({.unlocks = list, .index = read}, style,
+                                             notice_measurer(), width, height, ui_scale);
+        return letter;
+      }
+    }
+  }
+  return letter;
+}
+
+// The launcher letter shows a one-tile scene, the launcher plate, whose floor ends inside its
+// block, then the picture of the three landings. A reader sees as much room under the plate as
+// under the picture: the room under a demo is what its scene draws, not a share of its block.
+TEST(UnlockNoticeLayout, TheLauncherPlateHasAsMuchRoomUnderItAsTheLandingsPicture) {
+  struct Window {
+    std::uint32_t width;
+    std::uint32_t height;
+    float ui_scale;
+  };
+  for (const Window window : {Window{1920, 1080, 1.0F}, Window{1920, 1080, 1.15F},
+                              Window{1280, 720, 1.0F}, Window{2560, 1440, 1.5F}}) {
+    const std::string where = std::to_string(window.width) + "x" + std::to_string(window.height) +
+                              " at " + std::to_string(window.ui_scale);
+    SCOPED_TRACE(where);
+    const LauncherLetter letter = launcher_letter(window.width, window.height, window.ui_scale);
+    ASSERT_TRUE(letter.notice.plain) << "the launcher letter is among the notices";
+    const std::vector<RoomUnder> rooms =
+        rooms_under_pictures(*letter.notice.plain, letter.sight, "cab9");
+    ASSERT_EQ(rooms.size(), 2U) << "the plate and the picture, each with text under it";
+    const RoomUnder& plate = rooms[0];
+    const RoomUnder& landings = rooms[1];
+    ASSERT_NE(plate.what.find("demo"), std::string::npos) << plate.what;
+    ASSERT_NE(landings.what.find("launch-landings"), std::string::npos) << landings.what;
+    EXPECT_NEAR(landings.room, letter.gap, 1.0);
+    // Within a sixth of each other: a reader sees the same room under both.
+    EXPECT_LE(plate.room, landings.room * 7.0 / 6.0) << "room under the plate";
+    EXPECT_GE(plate.room, landings.room * 5.0 / 6.0) << "room under the plate";
+  }
+}
+
+// Every picture and demo of the embedded levels' notices, at the sizes players use: the room
+// under each, from the lowest row its scene draws (the rock of a multi-tile scene hanging under
+// its block, the slab of a one-tile scene ending inside it) to what follows, is at least the
+// section gap and, in one window, at most three quarters as much again as the least of them:
+// what follows never begins inside a demo's block, so a scene whose floor ends well above the
+// block's bottom leaves a little more.
+TEST(UnlockNoticeLayout, TheRoomUnderEveryDemoIsEven) {
+  auto levels = world::parse_levels(world::embedded_level_document());
+  ASSERT_TRUE(levels.has_value());
+  struct Window {
+    std::uint32_t width;
+    std::uint32_t height;
+    float ui_scale;
+  };
+  for (const Window window : {Window{1280, 720, 1.0F}, Window{1920, 1080, 1.0F},
+                              Window{1920, 1080, 1.15F}, Window{3840, 2160, 1.5F}}) {
+    const std::string size = std::to_string(window.width) + "x" + std::to_string(window.height) +
+                             " at " + std::to_string(window.ui_scale);
+    SCOPED_TRACE(size);
+    const NoticeStyle style =
+        reference::read_reference_style(style::style_document(), window.ui_scale, {});
+    const markup::DemoSight sight{static_cast<float>(window.width),
+                                  static_cast<float>(window.height), style.demo_tile_thickness};
+    const double gap = notice_geometry(style, false, window.width, window.height).gap;
+    std::vector<RoomUnder> rooms;
+    for (const world::Level& level : *levels) {
+      for (const world::UnlockList& list : {level.pre_scan_unlocks, level.unlocks}) {
+        for (std::size_t read = 0; read < list->size(); ++read) {
+          const NoticeLayout notice =
+              layout_unlock_markup({.unlocks = list, .index = read}, style, notice_measurer(),
+                                   window.width, window.height, window.ui_scale);
+          const std::string where =
+              std::string(level.id.view()) + " notice " + std::to_string(read);
+          for (RoomUnder& room : rooms_under_pictures(*notice.plain, sight, where)) {
+            rooms.push_back(std::move(room));
+          }
+        }
+      }
+    }
+    ASSERT_GT(rooms.size(), 10U);
+    double least = rooms.front().room;
+    for (const RoomUnder& room : rooms) least = std::min(least, room.room);
+    EXPECT_GE(least, gap - 1.0) << "what follows keeps a gap clear of every floor";
+    int demos = 0;
+    for (const RoomUnder& room : rooms) {
+      if (room.what.find("demo") != std::string::npos) ++demos;
+      EXPECT_LE(room.room, 1.75 * least)
+          << room.what << " leaves " << room.room << " pixels under it, the least is " << least;
+    }
+    EXPECT_GT(demos, 10);
   }
 }
 

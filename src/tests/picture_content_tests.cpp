@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <numeric>
 #include <optional>
@@ -22,12 +23,14 @@
 #include "picture_catalog.hpp"
 #include "picture_index.hpp"
 #include "tessarine_compute/facility/facility.hpp"
+#include "tessarine_compute/markup/demo_camera.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "views/screens/facility_frame_layout.hpp"
 #include "views/screens/facility_view.hpp"
+#include "views/world/tile_rules.hpp"
 
 namespace tessarine::pictures {
 namespace {
@@ -1175,6 +1178,71 @@ TEST(PictureContent, TheUndergroundWallsShowTheirRock) {
   const double dark = percentile(walls, 0.05);
   const double bright = percentile(walls, 0.95);
   EXPECT_GE(bright - dark, k_least_wall_spread) << "luminance from " << dark << " to " << bright;
+}
+
+// ---- How far a demo's floor reaches under its tiles ------------------------------------------
+
+// The lowest world y (around the tile's origin) at which a cell of `picture` shows art.
+double lowest_art(const Level& level, const PictureInfo& picture, std::uint32_t index) {
+  const Pixels cell = cell_pixels(level, picture, index);
+  double lowest = std::numeric_limits<double>::infinity();
+  for (std::uint32_t y = 0; y < cell.height; ++y) {
+    for (std::uint32_t x = 0; x < cell.width; ++x) {
+      if (art(cell, x, y) != 0) lowest = std::min(lowest, world_of(picture, cell, x, y).y);
+    }
+  }
+  return lowest;
+}
+
+// Two texel rows of the floor sheets, in world units.
+constexpr double k_reach_tolerance = 0.005;
+
+// The layout keeps room under a notice's demo for the floor its scene draws, by the reach
+// demo_tile_reach gives each tile; that reach is the art's own, on the very cells a demo draws:
+// the stone of the shallow area (plain and highlighted), its unknown tiles and the launcher
+// plates.
+TEST(PictureContent, ADemosFloorReachesAsFarBelowItsTilesAsTheLayoutKeepsRoomFor) {
+  namespace cw = compute::world;
+  const PictureInfo& tiles = picture_info(PictureId::TileSheet);
+  const Level tile_level(tiles);
+  ASSERT_FALSE(tile_level.empty());
+  for (const bool point_down : {false, true}) {
+    for (const bool unknown : {false, true}) {
+      for (const bool highlighted : {false, true}) {
+        SCOPED_TRACE(std::string(point_down ? "point-down" : "point-up") +
+                     (unknown ? " unknown" : "") + (highlighted ? " highlighted" : ""));
+        cw::TriangleTile tile;
+        tile.point_down = point_down;
+        tile.unknown = unknown;
+        if (highlighted) tile.variant = cw::tile_kind::Exit{};
+        const auto reach = compute::markup::demo_tile_reach(tile);
+        ASSERT_TRUE(reach.has_value());
+        const views::world::TileCell cell = views::world::tile_cell(
+            views::world::LevelArea::Shallow, point_down, unknown, highlighted, 1.0F, 0);
+        ASSERT_EQ(cell.sheet, views::world::TileSheet::Tiles);
+        const double lowest =
+            lowest_art(tile_level, tiles, std::uint32_t{cell.row} * tiles.geometry.cols + cell.col);
+        EXPECT_NEAR(-lowest, *reach, k_reach_tolerance);
+      }
+    }
+  }
+  cw::TriangleTile absent;
+  absent.variant = cw::tile_kind::Absent{};
+  EXPECT_FALSE(compute::markup::demo_tile_reach(absent).has_value())
+      << "an absent tile draws nothing";
+
+  const PictureInfo& plates = picture_info(PictureId::LauncherPlate);
+  const Level plate_level(plates);
+  ASSERT_FALSE(plate_level.empty());
+  for (const auto side :
+       {cw::DownTileSide::North, cw::DownTileSide::SouthEast, cw::DownTileSide::SouthWest}) {
+    cw::TriangleTile plate;
+    plate.variant = cw::tile_kind::Launcher{side};
+    const auto reach = compute::markup::demo_tile_reach(plate);
+    ASSERT_TRUE(reach.has_value());
+    const double lowest = lowest_art(plate_level, plates, static_cast<std::uint32_t>(side));
+    EXPECT_NEAR(-lowest, *reach, k_reach_tolerance) << "the plate pointing " << cw::to_string(side);
+  }
 }
 
 }  // namespace

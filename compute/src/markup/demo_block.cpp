@@ -7,8 +7,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "platform/log.hpp"
+#include "tessarine_compute/markup/demo_camera.hpp"
 #include "tessarine_compute/markup/markup.hpp"
 
 namespace tessarine::compute::markup {
@@ -101,15 +103,21 @@ std::vector<MarkupElementView> layout_demo_block(const MarkupLayoutParams& param
                             round_pixels(static_cast<double>(y0) +
                                          static_cast<double>(height_factor) * params.body.scale.y)};
 
+  auto shared_stage = std::make_shared<const world::LevelStage>(std::move(*stage));
+  // What follows begins a gap below the lowest row the scene draws its floor to, where the page
+  // keeps that room: under the rectangle where the floor's rock hangs there, closer to the
+  // rectangle where a small scene ends higher, though never inside it.
+  float underside = 0.0F;
+  if (params.demo_sight) {
+    const std::optional<float> below = demo_floor_below(rect, *shared_stage, *params.demo_sight);
+    underside = std::max(below.value_or(0.0F), -std::max(params.gap, 0.0F));
+  }
+
   std::vector<MarkupElementView> out;
   if (pad > 0.0F) out.push_back({Parts::Space{pad}});
   out.push_back(
       {Parts::Demo{read_decoration(header_value(header, "decorate=")), rect, std::move(steps),
-                   std::make_shared<const world::LevelStage>(std::move(*stage)),
-                   read_call(header_value(header, "call="))}});
-  // What follows begins a gap below the rock the floor hangs under the scene.
-  const float underside =
-      std::max(params.demo_underside, 0.0F) * static_cast<float>(rect.y1 - rect.y0);
+                   std::move(shared_stage), read_call(header_value(header, "call="))}});
   out.push_back({Parts::Space{params.gap + underside}});
   return out;
 }

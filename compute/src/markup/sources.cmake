@@ -5,6 +5,7 @@ target_sources(tessarine_compute PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/markup_element.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markup_layout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/demo_block.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/demo_camera.cpp
   ${CMAKE_CURRENT_LIST_DIR}/translation_ext.cpp
   ${CMAKE_CURRENT_LIST_DIR}/markup_text_block.cpp)
 # The layout measures the pictures a document may show by the picture catalogue's sizes.

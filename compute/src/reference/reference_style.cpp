@@ -42,6 +42,8 @@ ReferenceStyle read_reference_style(const style::YamlValue& document, float ui_s
   read.unlock_pad = scaled_value(common, "unlock_pad", defaults.unlock_pad, 1.0F);
   read.unlock_border_thickness =
       scaled_value(common, "unlock_border_thickness", defaults.unlock_border_thickness, 1.0F);
+  read.demo_tile_thickness =
+      scaled_value(common, "demo_tile_thickness", defaults.demo_tile_thickness, 1.0F);
   common::ButtonStyle button{previous.button_size, 0.0F, previous.button_vpad,
                              previous.button_aspect};
   style::read_button_style(button, document["code_input"]["button"], ui_scale);

@@ -14,6 +14,7 @@
 
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
+#include "tessarine_compute/markup/demo_camera.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
 #include "tessarine_compute_font/candidate_list.hpp"
 #include "tessarine_translation/language.hpp"
@@ -104,14 +105,17 @@ NoticePlace place_notice(const NoticeSpan& span) {
   return place;
 }
 
-double notice_content_height(const std::vector<markup::MarkupElement>& elements, double top) {
+double notice_content_height(const std::vector<markup::MarkupElement>& elements, double top,
+                             const markup::DemoSight& sight) {
   double total = 0.0;
   double hanging = 0.0;
   for (const markup::MarkupElement& element : elements) {
     total += element.height();
-    if (const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&element.value)) {
-      const double scene = demo->rect.y1 - demo->rect.y0;
-      hanging = std::max(hanging, demo->rect.y1 + k_demo_underside * scene - top);
+    const auto* demo = std::get_if<markup::MarkupElement::Parts::Demo>(&element.value);
+    if (demo == nullptr || !demo->stage) continue;
+    const std::optional<float> below = markup::demo_floor_below(demo->rect, *demo->stage, sight);
+    if (below) {
+      hanging = std::max(hanging, demo->rect.y1 + static_cast<double>(*below) - top);
     }
   }
   return std::max(total, hanging);
@@ -187,8 +191,12 @@ NoticeLayout layout_unlock_markup(const NoticeSource& source, const NoticeStyle&
   params.gap = static_cast<float>(g.gap);
   params.rule_thickness = k_notice_rule_thickness;
   params.image_reference = k_notice_image_reference / ui_scale;
-  // A code box or a line under a demo keeps clear of the rock under the demo's floor.
-  params.demo_underside = static_cast<float>(k_demo_underside);
+  // What follows a demo begins a gap below the floor its scene draws: clear of the rock that
+  // hangs under the demo's rectangle, and no further down where a small scene ends higher, so
+  // the room under a demo looks like the room under a picture.
+  const markup::DemoSight sight{static_cast<float>(width), static_cast<float>(height),
+                                style.demo_tile_thickness};
+  params.demo_sight = sight;
 
   std::vector<markup::MarkupElement> plain =
       markup::collect_markup_elements(markup::layout_markup(measurer, params, width, height));
@@ -202,7 +210,7 @@ NoticeLayout layout_unlock_markup(const NoticeSource& source, const NoticeStyle&
       {.window_height = h,
        .margin = static_cast<double>(g.gap),
        .head_room = notice_head_room(frame, heading_height(measurer, source.heading, frame)),
-       .content = notice_content_height(plain, 0.0),
+       .content = notice_content_height(plain, 0.0, sight),
        .foot_room =
            button * (static_cast<double>(style.button_vpad) + 1.0) + frame.pad + frame.border});
 

@@ -101,9 +101,9 @@ struct NoticePlace {
 [[nodiscard]] NoticePlace place_notice(const NoticeSpan& span);
 
 // How far a laid-out notice reaches below where it begins: its elements' heights, or further
-// where a demo's floor hangs below its scene.
+// where a demo's floor, drawn as `sight` says, hangs below its scene.
 [[nodiscard]] double notice_content_height(const std::vector<markup::MarkupElement>& elements,
-                                           double top);
+                                           double top, const markup::DemoSight& sight);
 
 // The notice's markup text: none for no unlock, else one text, the document the unlock names in
 // the current language or the unlock's own text.

@@ -13,34 +13,6 @@ bool demo_visible(const markup::WholePixelRect& rect, std::int32_t scroll, float
   return top <= window_height && rect.y1 >= scroll;
 }
 
-DemoCamera demo_camera(const markup::WholePixelRect& rect, std::int32_t scroll,
-                       const cw::StageBounds& bounds, float w, float h, float tile_thickness,
-                       float stage_device_x) {
-  DemoCamera camera;
-  camera.stage_device_x = stage_device_x;
-  const float aspect = w / h;
-  const float dx = bounds.max.x - bounds.min.x;
-  const float dy = bounds.max.y - bounds.min.y;
-  const float device_w = 2.0F * static_cast<float>(rect.x1 - rect.x0) / w;
-  const float device_h = 2.0F * static_cast<float>(rect.y1 - rect.y0) / h;
-  float z = k_demo_start_zoom;
-  for (int step = 0; step < k_demo_max_zoom_steps; ++step) {
-    const bool wide_enough = dx <= aspect * z * device_w;
-    const bool tall_enough = dy <= z * device_h * (1.0F - tile_thickness);
-    if (wide_enough && tall_enough) break;
-    z *= k_demo_zoom_step;
-  }
-  camera.zoom = z;
-  camera.half_width = aspect * z;
-  const float middle = (static_cast<float>(rect.y0) + static_cast<float>(rect.y1)) / 2.0F -
-                       static_cast<float>(scroll);
-  camera.centre_y = (1.0F - middle * 2.0F / h) * z;
-  camera.centre_x = -stage_device_x * camera.half_width;
-  const float stage_middle_y = (bounds.min.y + bounds.max.y) / 2.0F;
-  camera.eye_y = stage_middle_y - camera.centre_y - cw::k_tile_height * tile_thickness;
-  return camera;
-}
-
 compute::common::PixelRect demo_highlight_rect(const DemoCamera& camera,
                                                const cw::StageBounds& bounds, float w, float h,
                                                float tile_thickness, float size_factor,

@@ -29,6 +29,16 @@ struct DocSection {
   friend bool operator==(const DocSection&, const DocSection&) = default;
 };
 
+// What a demo scene is drawn in: the window's size in pixels and the tiles' thickness its camera
+// keeps room for (the style's, a share of a tile's height).
+struct DemoSight {
+  float width = 0.0F;
+  float height = 0.0F;
+  float tile_thickness = 0.0F;
+
+  friend bool operator==(const DemoSight&, const DemoSight&) = default;
+};
+
 // A document ready for layout: its texts and the pixel values its caller took from the style.
 struct MarkupLayoutParams {
   std::vector<DocSection> sections;
@@ -45,9 +55,11 @@ struct MarkupLayoutParams {
   float gap = 0.0F;
   std::uint32_t rule_thickness = 0;
   float image_reference = 1100.0F;  // the shorter window side that shows images at natural size
-  // How far below its rectangle a demo's floor hangs, a share of the rectangle's height: what
-  // follows a demo begins that much further down. None where the page lets it hang.
-  float demo_underside = 0.0F;
+  // Where the demo scenes are drawn, for the room kept under them: with it, what follows a demo
+  // begins a gap below the lowest row its scene draws the floor to, under the rectangle where the
+  // floor's rock hangs there, closer to the rectangle where a small scene ends above its bottom
+  // (never inside it). Without it, a gap below the rectangle: the page lets a floor hang.
+  std::optional<DemoSight> demo_sight;
 };
 
 // A rectangle in whole window pixels, y0 the top.

@@ -28,13 +28,12 @@ struct NoticeStyle {
   float unlock_head_size = 0.0F;
   float unlock_pad = 0.0F;
   float unlock_border_thickness = 0.0F;
+  // The thickness the demo scenes' camera keeps room for, a share of a tile's height (not
+  // scaled): the layout places the scenes' floor as the drawing does.
+  float demo_tile_thickness = 0.0F;
 
   friend bool operator==(const NoticeStyle&, const NoticeStyle&) = default;
 };
-
-// How far below its rectangle a demo's scene reaches, as a share of the rectangle's height: the
-// floor's tiles hang their rock under the stage the camera fits into the rectangle.
-inline constexpr double k_demo_underside = 0.25;
 
 // The heading's font in the reference font list, and the Chinese face that replaces it.
 inline constexpr font::FontId k_notice_heading_font = 1;
