@@ -52,7 +52,7 @@ constexpr float k_slide_cost = 0.5F;
 constexpr float k_wrap_cost = 0.5F;
 // A text of more lines than this whose height passes this share of its width is a narrow
 // column: each pixel it passes by costs as much as moving the text this many pixels.
-constexpr std::size_t k_column_lines = 2;
+constexpr std::size_t k_column_lines = 3;
 constexpr float k_column_ratio = 0.5F;
 constexpr float k_column_cost = 4.0F;
 // Pointing at a button from another side than the row's costs as much as moving the text this
