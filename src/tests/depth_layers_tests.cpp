@@ -36,6 +36,7 @@ constexpr std::array k_layers{
     NamedDepth{"company", k_company_depth},
     NamedDepth{"company shadow", k_company_shadow_depth},
     NamedDepth{"overlay", k_overlay_depth},
+    NamedDepth{"overlay backing", k_overlay_backing_depth},
     NamedDepth{"facility node", k_facility_node_depth},
     NamedDepth{"facility mask", k_facility_mask_depth},
     NamedDepth{"facility snow", k_facility_snow_depth},

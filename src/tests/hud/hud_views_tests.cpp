@@ -19,6 +19,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "views/hud/api_summary_view.hpp"
@@ -88,6 +89,31 @@ TEST_F(HudViews, EachDrawsInPlayAndNothingBehindTheTitle) {
   EXPECT_EQ(draws(buttons, covered), 0U);
   // The overlay still notes its kind as current; nothing of it shows behind the title.
   EXPECT_EQ(draws(overlay, covered), 0U);
+}
+
+// A hint whose text finds no place off the floor near its arrow (the last stage of Keep Going!
+// at UI scale 1.15) stands on a dark backing: one draw of the backing's quads more than the
+// same hint off the floor at UI scale 0.8.
+TEST_F(HudViews, AHintOnTheFloorDrawsItsBacking) {
+  compute::State state = level_in_play("24ee");
+  state.overlay = compute::overlay::CurrentOverlay{
+      .kind = compute::progress::Overlay::OneCodeManyPips, .since = 1.0, .level_id = "24ee"};
+  state.set_camera(compute::world::focus_view(state.camera_view(), state.level(), 3));
+  OverlayView overlay(graphics_);
+  std::array<std::size_t, 2> counts{};
+  std::array<bool, 2> backed{};
+  for (const float scale : {0.8F, 1.15F}) {
+    state.ui_scale = scale;
+    state.apply_style();
+    graphics_.ui_scale = scale;
+    const std::size_t i = scale > 1.0F ? 1 : 0;
+    counts[i] = draws(overlay, state.snapshot());
+    ASSERT_EQ(overlay.guidance().shown().size(), 1U);
+    backed[i] = overlay.guidance().shown()[0].backed;
+  }
+  EXPECT_FALSE(backed[0]) << "off the floor at 0.8";
+  EXPECT_TRUE(backed[1]) << "on the floor at 1.15";
+  EXPECT_EQ(counts[1], counts[0] + 1) << "the backing's quads drawn behind the text";
 }
 
 TEST(ApiSummary, BodyTextTakesTheSummaryColourAndNamesDimUnlessPointedAt) {

@@ -422,8 +422,9 @@ struct WindowCase {
 };
 
 // The windows every placement is held in: three sizes of 16:9 at three UI scales, a wide one at
-// the smallest and the largest, and a 5:4 one at the UI scale a new player starts with.
-inline constexpr std::array<WindowCase, 12> k_windows{{
+// the smallest and the largest, and a 5:4 one at the UI scale a new player starts with and the
+// largest.
+inline constexpr std::array<WindowCase, 13> k_windows{{
     {1280, 720, 0.8F},
     {1280, 720, 1.15F},
     {1280, 720, 1.5F},
@@ -436,6 +437,7 @@ inline constexpr std::array<WindowCase, 12> k_windows{{
     {2560, 1080, 0.8F},
     {2560, 1080, 1.5F},
     {1280, 1024, 1.0F},
+    {1280, 1024, 1.5F},
 }};
 
 // The 5:4 window, where the results' graphs take the world area's whole width, up to the UI

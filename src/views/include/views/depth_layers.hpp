@@ -56,6 +56,8 @@ inline constexpr float k_company_depth = layer_depth(5.0F);
 inline constexpr float k_company_shadow_depth = layer_depth(5.5F);
 // The overlay's messages and arrows.
 inline constexpr float k_overlay_depth = layer_depth(6.0F);
+// The backing behind an overlay message's text on the play field, behind the text's shadow.
+inline constexpr float k_overlay_backing_depth = layer_depth(6.75F);
 // The facility screen's nodes and labels.
 inline constexpr float k_facility_node_depth = layer_depth(7.0F);
 // The facility screen's snow mask, just in front of its snow.

@@ -10,6 +10,7 @@
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "views/code_block_frame.hpp"
 #include "views/demo_camera.hpp"
@@ -92,29 +93,72 @@ float page_bottom(const compute::reference::Reference& reference, float width, f
   return std::clamp(height - (reference.style().button_vpad * 1.5F + 1.0F) * button, 0.0F, height);
 }
 
+// The window box of world box `w` (left, bottom, right, top) as `camera` shows it, cut to the
+// window, added to `boxes` when some of it shows.
+void add_window_box(std::vector<compute::common::PixelRect>& boxes, const OverlayCamera& camera,
+                    const std::array<float, 4>& w) {
+  const auto [left, top] = camera_window_point(camera, w[0], w[3]);
+  const auto [right, bottom] = camera_window_point(camera, w[2], w[1]);
+  const compute::common::PixelRect r{std::max(left, 0.0F), std::max(top, 0.0F),
+                                     std::min(right, camera.width),
+                                     std::min(bottom, camera.height)};
+  if (r.right > r.left && r.bottom > r.top) boxes.push_back(r);
+}
+
+// The camera of the world screen in a `width` x `height` window; none while the reference or a
+// full screen covers the world.
+std::optional<OverlayCamera> world_camera(const compute::State& state, float width, float height) {
+  const compute::ScreensInFront front = state.screens_in_front();
+  if (front.world_screen_hidden() || front.reference_tab != compute::ReferenceTab::Closed) {
+    return std::nullopt;
+  }
+  return OverlayCamera{.x = state.camera_x,
+                       .y = state.camera_y,
+                       .zoom = state.zoom,
+                       .width = width,
+                       .height = height};
+}
+
 }  // namespace
+
+std::vector<compute::common::PixelRect> tile_boxes(const compute::State& state, float width,
+                                                   float height) {
+  std::vector<compute::common::PixelRect> boxes;
+  const std::optional<OverlayCamera> camera = world_camera(state, width, height);
+  if (!camera) return boxes;
+  const cw::Level& level = state.world->current();
+  // The dark stages hide their floor: only a normal stage's tiles are shown.
+  const std::size_t shown = cw::Zoomer::stage_under_view(level, state.camera_y);
+  if (shown >= level.stages.size() || !level.stages[shown] || !level.stages[shown]->tiles) {
+    return boxes;
+  }
+  for (const auto& [pos, tile] : *level.stages[shown]->tiles) {
+    if (std::holds_alternative<cw::tile_kind::Absent>(tile.variant)) continue;
+    const auto [x, y] = tile_world(tile);
+    // A triangle: the half towards its point is half as wide as the half along its base.
+    const auto [left, bottom, right, top] = sprite_world_box(pictures::PictureId::TileSheet, x, y);
+    const float middle = (bottom + top) / 2;
+    const float quarter = (right - left) / 4;
+    const std::array<float, 4> base_half = tile.point_down
+                                               ? std::array{left, middle, right, top}
+                                               : std::array{left, bottom, right, middle};
+    const std::array<float, 4> point_half =
+        tile.point_down ? std::array{left + quarter, bottom, right - quarter, middle}
+                        : std::array{left + quarter, middle, right - quarter, top};
+    add_window_box(boxes, *camera, base_half);
+    add_window_box(boxes, *camera, point_half);
+  }
+  return boxes;
+}
 
 std::vector<compute::common::PixelRect> field_boxes(const compute::State& state, float width,
                                                     float height) {
-  using compute::common::PixelRect;
-  std::vector<PixelRect> boxes;
-  const compute::ScreensInFront front = state.screens_in_front();
+  std::vector<compute::common::PixelRect> boxes;
   // The reference covers the world; a full screen covers all of it.
-  if (front.world_screen_hidden() || front.reference_tab != compute::ReferenceTab::Closed) {
-    return boxes;
-  }
-  const OverlayCamera camera{.x = state.camera_x,
-                             .y = state.camera_y,
-                             .zoom = state.zoom,
-                             .width = width,
-                             .height = height};
-  const auto window_box = [&](const std::array<float, 4>& w) {
-    const auto [left, top] = camera_window_point(camera, w[0], w[3]);
-    const auto [right, bottom] = camera_window_point(camera, w[2], w[1]);
-    const PixelRect r{std::max(left, 0.0F), std::max(top, 0.0F), std::min(right, width),
-                      std::min(bottom, height)};
-    if (r.right > r.left && r.bottom > r.top) boxes.push_back(r);
-  };
+  const std::optional<OverlayCamera> seen_by = world_camera(state, width, height);
+  if (!seen_by) return boxes;
+  const OverlayCamera& camera = *seen_by;
+  const auto window_box = [&](const std::array<float, 4>& w) { add_window_box(boxes, camera, w); };
   const cw::Level& level = state.world->current();
   // The stages in view, whichever the robot walks on, as the world's tiles pick them to draw.
   const world::WorldRect seen = world::visible_world(width, height, state.camera_x, state.camera_y,
@@ -362,6 +406,9 @@ std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float wid
   control({edge - k_divider_half_width, 0, edge + k_divider_half_width, height}, Control::divider);
   for (const compute::common::PixelRect& r : field_boxes(state, width, height)) {
     keep.push_back({r, ClearOf::field});
+  }
+  for (const compute::common::PixelRect& r : tile_boxes(state, width, height)) {
+    keep.push_back({r, ClearOf::tiles});
   }
   return keep;
 }

@@ -40,7 +40,8 @@ constexpr float k_touch = 0.5F;
 // How far the curved arrow's picture rises above its tip, a share of its height.
 constexpr float k_curved_rise = 0.2F;
 // The narrower wraps a text in the way tries, as shares of its first wrap's width.
-constexpr std::array<float, 7> k_narrower{0.8F, 0.65F, 0.5F, 0.4F, 0.3F, 0.22F, 0.15F};
+constexpr std::array<float, 10> k_narrower{0.95F, 0.9F, 0.85F, 0.8F,  0.65F,
+                                           0.5F,  0.4F, 0.3F,  0.22F, 0.15F};
 // Halvings that find the narrowest width keeping a wrap's count of lines, so its lines come out
 // even instead of one long line over a short one.
 constexpr int k_balance_steps = 6;
@@ -49,14 +50,23 @@ constexpr int k_balance_steps = 6;
 // a half, and each line wrapping adds costs half a line.
 constexpr float k_slide_cost = 0.5F;
 constexpr float k_wrap_cost = 0.5F;
+// A text of more lines than this whose height passes this share of its width is a narrow
+// column: each pixel it passes by costs as much as moving the text this many pixels.
+constexpr std::size_t k_column_lines = 3;
+constexpr float k_column_ratio = 0.5F;
+constexpr float k_column_cost = 4.0F;
 // Pointing at a button from another side than the row's costs as much as moving the text this
 // many handwriting sizes.
 constexpr float k_approach_cost = 3.0F;
-// How far a text may lie from its arrow, in handwriting sizes: it keeps off the play field only
-// as far as this allows.
+// How far a text may lie from its arrow, in handwriting sizes: it keeps off the floor only as far
+// as this allows (the start, the exits and the robot whatever it takes).
 constexpr float k_text_reach = 5.0F;
 // How far a text may go off its arrow to the nearest free place, in handwriting sizes.
 constexpr float k_free_reach = 10.0F;
+// The backing behind a text on the play field reaches this far past its lines' glyphs, in
+// handwriting sizes, across and down.
+constexpr float k_backing_pad_x = 0.25F;
+constexpr float k_backing_pad_y = 0.08F;
 // How many steps a text or arrow is moved past what is in its way before it gives up.
 constexpr int k_sweep_limit = 64;
 // How many narrower wraps keep a section's name whole before the text is taken as it breaks.
@@ -120,13 +130,25 @@ std::array<float, 2> into_window(const PixelRect& r, float width, float height) 
   return {dx, dy};
 }
 
-// The lengths a primitive's arrow may take, as shares of its own: only the long arrow up to a
-// wide button shortens, to end above what lies under the button.
+// The lengths a primitive's arrow may take, as shares of its own: the long arrow up to a wide
+// button shortens, to end above what lies under the button; the curved arrows grow, to reach a
+// text that finds room only further off what they point at; the others keep theirs.
 std::span<const float> arrow_shares(MessagePrimitive primitive) {
+  using P = MessagePrimitive;
   static constexpr std::array<float, 1> k_whole{1.0F};
   static constexpr std::array<float, 4> k_shorter{1.0F, 0.8F, 0.6F, 0.4F};
-  return primitive == MessagePrimitive::point_up_long ? std::span<const float>(k_shorter)
-                                                      : std::span<const float>(k_whole);
+  static constexpr std::array<float, 5> k_longer{1.0F, 1.5F, 2.0F, 2.5F, 3.0F};
+  switch (primitive) {
+    case P::point_up_long:
+      return k_shorter;
+    case P::point_up_text_right:
+    case P::point_up_text_left:
+    case P::point_down_text_right:
+    case P::point_down_text_left:
+      return k_longer;
+    default:
+      return k_whole;
+  }
 }
 
 // Which way a text may move off its arrow, along the side it lies on.
@@ -342,6 +364,13 @@ std::optional<std::array<std::size_t, 2>> broken_name(const font::SectionLayout&
   return std::nullopt;
 }
 
+// Whether a text at `box` lies on what the player watches on the play field or on its floor.
+bool on_play_field(const PixelRect& box, const OverlayAnchors& in) {
+  return std::ranges::any_of(in.keep_clear, [&](const KeepClear& k) {
+    return (k.what == ClearOf::field || k.what == ClearOf::tiles) && overlaps(box, k.rect, 0.0F);
+  });
+}
+
 // Whether `control` sits on the editor's bar.
 bool on_bar(Control control) {
   switch (control) {
@@ -551,30 +580,34 @@ class Placer {
  private:
   // How a placement fares: how much of its text a wrap cuts or breaks a name in, how much is
   // outside the window, how much lies over what it keeps clear of and within the room it leaves
-  // around that; what the change costs.
+  // around that, on what the player watches on the play field, how far off its arrow and on the
+  // floor; what the change costs.
   struct Score {
     std::size_t cut = 0;  // glyphs a word wider than the wrap loses
     float outside = 0;
     float over = 0;
     float near = 0;
+    float field = 0;  // how much of the text lies on the robot, the probe, a start or an exit
     float far = 0;    // pixels the text lies further from its arrow than it may
-    float field = 0;  // how much of the text lies on the play field
+    float tiles = 0;  // how much of the text lies on the floor of the stage shown
     float cost = 0;
 
     // Nothing to improve on but the cost.
     [[nodiscard]] bool settled() const {
-      return cut == 0 && outside == 0 && over == 0 && near == 0 && far == 0 && field == 0;
+      return cut == 0 && outside == 0 && over == 0 && near == 0 && far == 0 && field == 0 &&
+             tiles == 0;
     }
 
     friend auto operator<=>(const Score& a, const Score& b) {
-      return std::tuple(a.cut, a.outside, a.over, a.near, a.far, a.field, a.cost) <=>
-             std::tuple(b.cut, b.outside, b.over, b.near, b.far, b.field, b.cost);
+      return std::tuple(a.cut, a.outside, a.over, a.near, a.field, a.far, a.tiles, a.cost) <=>
+             std::tuple(b.cut, b.outside, b.over, b.near, b.field, b.far, b.tiles, b.cost);
     }
   };
 
   // The best placement so far: its whole text and every name on one line; then inside the
-  // window; then nothing over, then nothing near, what it keeps clear of; then the text by its
-  // arrow; then off the play field; then the cheapest change.
+  // window; then nothing over, then nothing near, what it keeps clear of; then the text off the
+  // robot, the probe, the starts and the exits; then by its arrow; then off the floor; then the
+  // cheapest change.
   struct Best {
     std::optional<OverlayItem> item;
     Score score;
@@ -606,15 +639,16 @@ class Placer {
     const float full_width = item.geometry.icon_width;
     for (const float share : arrow_shares(item.primitive)) {
       arrow_width = share * full_width;
-      // A shorter arrow costs as much as moving its text that far.
-      const float shrink = (1 - share) * item.geometry.icon_height;
+      // A shorter or a longer arrow costs as much as moving its text that far.
+      const float shrink = std::abs(1 - share) * item.geometry.icon_height;
       for (const TextShape& shape : shapes) {
         for (const float x : slide_positions(item, a, shape, geometry)) {
           consider(item, a, shape, shapes.front().lines, x, geometry(x), max_width,
                    extra_cost + shrink, best);
         }
       }
-      if (best.item && best.item->clear) break;
+      // A longer arrow only where its own length leaves the text on the play field or far.
+      if (best.item && best.item->clear && (share < 1.0F || best.score.settled())) break;
     }
     // Nothing measurable: the arrow alone, where the row puts it.
     item.arrow_box = arrow_box(item.geometry);
@@ -627,9 +661,12 @@ class Placer {
   void obstacles(HintTarget target) {
     obstacles_.clear();
     std::vector<PixelRect> field;
+    tiles_.clear();
     for (const KeepClear& k : in_.keep_clear) {
       if (k.what == ClearOf::field) {
         if (use_field_) field.push_back(k.rect);
+      } else if (k.what == ClearOf::tiles) {
+        if (use_field_) tiles_.push_back(k.rect);
       } else if (!may_cover(target, k)) {
         obstacles_.push_back(k.rect);
       }
@@ -638,6 +675,8 @@ class Placer {
     field_ = std::move(field);
     text_obstacles_ = obstacles_;
     text_obstacles_.insert(text_obstacles_.end(), field_.begin(), field_.end());
+    floor_obstacles_ = text_obstacles_;
+    floor_obstacles_.insert(floor_obstacles_.end(), tiles_.begin(), tiles_.end());
   }
 
   [[nodiscard]] static PixelRect arrow_box(const MessageGeometry& g) {
@@ -824,7 +863,8 @@ class Placer {
     const float arrow_over = covered(placed.arrow_box, obstacles_, 0);
     const float arrow_near = covered(placed.arrow_box, obstacles_, gap_);
     const float base_cost = extra_cost + k_slide_cost * std::abs(x - a.x) +
-                            k_wrap_cost * s_ * static_cast<float>(shape.lines - first_lines);
+                            k_wrap_cost * s_ * static_cast<float>(shape.lines - first_lines) +
+                            column_cost(shape);
     const std::size_t cut =
         whole_text_ - std::min(whole_text_, shape.shown) + (shape.names_whole ? 0U : 1U);
     const PixelRect text = moved(shape.box, g.text_x, g.text_y);
@@ -842,12 +882,14 @@ class Placer {
                           .outside = outside_area(placed.text_box, in_.width, in_.height),
                           .over = over,
                           .near = arrow_near + covered(placed.text_box, obstacles_, gap_),
-                          .far = std::max(0.0F, apart - k_text_reach * s_),
                           .field = covered(placed.text_box, field_, gap_),
+                          .far = std::max(0.0F, apart - k_text_reach * s_),
+                          .tiles = covered(placed.text_box, tiles_, gap_),
                           .cost = base_cost + std::abs(dx) + std::abs(dy)});
     };
     // The places past what is in the way, and past the play field as well.
-    for (const std::vector<PixelRect>* in_way : {&obstacles_, &text_obstacles_}) {
+    for (const std::vector<PixelRect>* in_way :
+         {&obstacles_, &text_obstacles_, &floor_obstacles_}) {
       const auto from = [&](float sx, float sy) {
         offer(sx, sy);
         const PixelRect start = moved(text, sx, sy);
@@ -869,8 +911,16 @@ class Placer {
               nearest_free(text, around, gap_, in_.width, in_.height, k_free_reach * s_)) {
         offer((*d)[0], (*d)[1]);
       }
-      if (field_.empty()) break;
+      if (field_.empty() && tiles_.empty()) break;
     }
+  }
+
+  // What wrapping into a narrow column of many short lines costs: a text taller than wide
+  // reads badly, and a wider place for it wins over a near one.
+  [[nodiscard]] float column_cost(const TextShape& shape) const {
+    if (shape.lines <= k_column_lines) return 0.0F;
+    const float high = shape.box.bottom - shape.box.top;
+    return k_column_cost * std::max(0.0F, high - k_column_ratio * width_of(shape.box));
   }
 
   // How much of `r`, with `gap` around it, lies over `obstacles`.
@@ -889,10 +939,12 @@ class Placer {
   font::TextMeasurer& measurer_;
   float s_;
   float gap_;
-  std::vector<PixelRect> obstacles_;       // what neither arrow nor text may lie over
-  std::vector<PixelRect> field_;           // the play field, which the text keeps off
-  std::vector<PixelRect> text_obstacles_;  // both together
-  std::vector<PixelRect> placed_;          // the messages of the plan placed before
+  std::vector<PixelRect> obstacles_;        // what neither arrow nor text may lie over
+  std::vector<PixelRect> field_;            // the play field, which the text keeps off
+  std::vector<PixelRect> text_obstacles_;   // both together
+  std::vector<PixelRect> tiles_;            // the floor of the stage shown
+  std::vector<PixelRect> floor_obstacles_;  // the text's obstacles and the floor together
+  std::vector<PixelRect> placed_;           // the messages of the plan placed before
   bool use_field_ = true;
   std::string scratch_;
   std::size_t whole_text_ = 0;  // the glyphs the message's text shows unwrapped
@@ -904,6 +956,7 @@ bool may_cover(HintTarget target, const KeepClear& k) {
   switch (k.what) {
     case ClearOf::all:
     case ClearOf::field:
+    case ClearOf::tiles:
       return false;
     case ClearOf::open_panel:
       return points_into_reference(target);
@@ -1081,6 +1134,29 @@ font::TextSection message_section(const OverlayItem& item, std::vector<font::Tex
   return section;
 }
 
+std::vector<PixelRect> message_backing(const OverlayItem& item, const MessageLook& look,
+                                       font::TextMeasurer& measurer) {
+  std::vector<PixelRect> boxes;
+  if (!item.backed) return boxes;
+  std::string scratch;
+  const auto layout = measurer.lay_out(message_section(item, message_runs(item, look, scratch)));
+  const float s = message_text_size(look.frame);
+  const float pad_x = k_backing_pad_x * s;
+  const float pad_y = k_backing_pad_y * s;
+  for (const font::LineBox& line : layout->lines) {
+    if (line.glyph_count == 0 || !(line.box.right > line.box.left)) continue;
+    PixelRect box{line.box.left - pad_x, line.box.top - pad_y, line.box.right + pad_x,
+                  line.box.bottom + pad_y};
+    if (!boxes.empty() && boxes.back().bottom > box.top) {
+      const float middle = (line.box.top + (boxes.back().bottom - pad_y)) / 2;
+      boxes.back().bottom = std::max(boxes.back().top, middle);
+      box.top = std::min(box.bottom, middle);
+    }
+    boxes.push_back(box);
+  }
+  return boxes;
+}
+
 OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const MessageLook& look,
                          font::TextMeasurer& measurer, float alpha, float second_alpha) {
   OverlayPlan plan;
@@ -1113,7 +1189,8 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
                              .join_lines = join,
                              .lines_done = in.lines_done,
                              .alpha = i == 0 ? alpha : second_alpha};
-      const OverlayItem placed = placer.place(item, *anchor, message.target, k_unbounded);
+      OverlayItem placed = placer.place(item, *anchor, message.target, k_unbounded);
+      placed.backed = on_play_field(placed.text_box, in);
       placed_messages.push(placed);
       // The next message keeps clear of this one.
       placer.avoid(placed.text_box);
@@ -1152,7 +1229,9 @@ OverlayPlan coding_hint_plan(std::string_view english, const OverlayAnchors& in,
                          .words = message.words,
                          .alpha = 1.0F};
   const float width = std::max(0.5F * in.width - anchor->x, k_coding_hint_least_width);
-  plan.push(placer.place(item, *anchor, message.target, width));
+  OverlayItem placed = placer.place(item, *anchor, message.target, width);
+  placed.backed = on_play_field(placed.text_box, in);
+  plan.push(placed);
   return plan;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <span>
 
+#include "draw/quad.hpp"
 #include "embedded/picture_arrow_curved.hpp"
 #include "embedded/picture_arrow_left.hpp"
 #include "embedded/picture_arrow_long.hpp"
@@ -27,6 +28,8 @@ namespace {
 constexpr float k_text_shadow_z = k_shadow_step;
 constexpr float k_arrow_shadow_z = k_arrow_shadow_nudge;
 constexpr float k_world_in_front_z = k_stats_text_depth;
+// How dark the backing behind a message on the play field is, at the message's full alpha.
+constexpr float k_backing_alpha = 0.45F;
 // The levels whose solution the coding hint comments on: loops, then conditions.
 constexpr std::string_view k_loop_hint_level = "24ee";
 constexpr std::string_view k_comparison_hint_level = "8017";
@@ -227,6 +230,16 @@ void OverlayView::draw_message(draw::GfxContext& graphics, const compute::style:
   }
   glyphs_.queue(shadow);
   glyphs_.queue(section);
+  // On the play field the handwriting stands on a soft dark backing, drawn with the text.
+  for (const compute::common::PixelRect& box : message_backing(item, look, glyphs_.calculator())) {
+    draw::Quad backing;
+    backing.top_color = {shadow_color[0], shadow_color[1], shadow_color[2],
+                         k_backing_alpha * item.alpha};
+    backing.rect = box;
+    backing.z = k_overlay_backing_depth;
+    backing.cut_corners = true;
+    backing.queue(graphics.quad_brush);
+  }
 
   draw::ImageBrush& arrow = arrow_brush(arrow_picture(item.primitive));
   draw::ImageDrawParams params;

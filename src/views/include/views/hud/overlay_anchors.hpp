@@ -38,6 +38,13 @@ struct KeepClearMeasurers {
 [[nodiscard]] std::vector<compute::common::PixelRect> field_boxes(const compute::State& state,
                                                                   float width, float height);
 
+// Where the floor of the stage under view shows in a `width` x `height` window, in window
+// pixels: two boxes for each of its triangles, the half along its base and the narrower half
+// towards its point (none of a dark stage's). None while the reference or a
+// full screen covers it.
+[[nodiscard]] std::vector<compute::common::PixelRect> tile_boxes(const compute::State& state,
+                                                                 float width, float height);
+
 // Where the text, pictures and framed code of the open reference page show, clipped to the part of
 // the window the page is drawn in; none while the reference is closed.
 [[nodiscard]] std::vector<compute::common::PixelRect> reference_page_boxes(

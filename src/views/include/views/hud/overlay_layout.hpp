@@ -94,8 +94,11 @@ enum class ClearOf : std::uint8_t {
                // text, the other messages on screen)
   open_panel,  // the open reference, except for the messages that point into it
   control,     // a control: kept clear of by every message but those that point at it
-  field        // what the player watches on the play field (the robot, the probe, the stage's
-               // tiles): kept clear of by every text; an arrow may cross it to what it shows
+  field,       // what the player watches on the play field (the robot, the probe, the start
+               // and exit tiles): kept clear of by every text; an arrow may cross it to what it
+               // shows
+  tiles        // the floor of the stage under view: kept clear of by every text where a place
+               // near its arrow allows; an arrow may cross it
 };
 
 // The controls messages keep clear of unless they point at them.
@@ -183,6 +186,7 @@ struct OverlayItem {
   compute::common::PixelRect arrow_box{};  // where the arrow lands
   bool clear = true;                       // nothing it must keep clear of lies under it
   bool names_whole = true;                 // no line breaks inside a section's name
+  bool backed = false;  // the text lies on the play field: drawn on a dark backing
 
   friend bool operator==(const OverlayItem&, const OverlayItem&) = default;
 };
@@ -217,6 +221,13 @@ class OverlayPlan {
 // The section of `item` over `runs`, as placed.
 [[nodiscard]] compute::font::TextSection message_section(const OverlayItem& item,
                                                          std::vector<compute::font::TextRun> runs);
+
+// The dark backing drawn behind the lines of a text that lies on the play field, which keeps
+// the light handwriting readable on the light floor: a box round each line of `item`'s text as
+// placed, widened by a little of the handwriting size, the boxes of two lines meeting halfway
+// between them without overlapping. None for an item that is not backed.
+[[nodiscard]] std::vector<compute::common::PixelRect> message_backing(
+    const OverlayItem& item, const MessageLook& look, compute::font::TextMeasurer& measurer);
 
 // The messages of `kind` at `alpha`, the second of a two-message kind at `second_alpha`, placed
 // clear of `in.keep_clear` where any placement is. Nothing shows behind a screen in front, for a
