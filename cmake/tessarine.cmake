@@ -53,10 +53,12 @@ endif()
 
 # Build speed. CI builds every test twice (ThreadSanitizer, then Address + Undefined) on
 # machines that may have two cores, so the heavy headers are compiled once per preset
-# (precompiled headers shared by every target), test and library sources are compiled in small
-# batches (unity builds), and programs are linked with mold when it is there.
+# (precompiled headers shared by every target), test and library sources are compiled in
+# batches of 16 (unity builds: a two-core build from scratch takes about a fifth less time than
+# in batches of 8, at twice the time to rebuild one changed batch), and programs are linked with
+# mold when it is there.
 option(TESSARINE_UNITY "Compile each target's sources in batches" ON)
-set(TESSARINE_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+set(TESSARINE_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 option(TESSARINE_PCH "Precompile the heavy headers once per preset" ON)
 find_program(TESSARINE_MOLD mold)
 if(TESSARINE_MOLD)

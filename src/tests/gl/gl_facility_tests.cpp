@@ -230,22 +230,19 @@ RgbaImage facility_frame(const FacilityFrame& frame) {
 TEST(GlFacilityScene, RevealedNodesOverTheMap) {
   const struct {
     const char* name;
-    FacilityFrame frame;
+    std::uint64_t revealed;
+    float scroll;
+    std::optional<std::size_t> hovered;
     GoldenRegion detail;
   } cases[] = {
-      {"facility_5_revealed",
-       {5, 0.0F, std::nullopt, k_on, CompanyEntry::None, {}},
-       detail("nodes", {840, 500, 240, 580}, 1)},
-      {"facility_12_revealed",
-       {12, 1.2F, std::nullopt, k_on, CompanyEntry::None, {}},
-       detail("nodes", {840, 0, 240, 1080}, 2)},
-      {"facility_hovered_label",
-       {5, 0.0F, 2, k_on, CompanyEntry::None, {}},
-       detail("label", {760, 780, 400, 80}, 1)},
+      {"facility_5_revealed", 5, 0.0F, std::nullopt, detail("nodes", {840, 500, 240, 580}, 1)},
+      {"facility_12_revealed", 12, 1.2F, std::nullopt, detail("nodes", {840, 0, 240, 1080}, 2)},
+      {"facility_hovered_label", 5, 0.0F, 2, detail("label", {760, 780, 400, 80}, 1)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const RgbaImage image = facility_frame(c.frame);
+    const RgbaImage image =
+        facility_frame({c.revealed, c.scroll, c.hovered, k_on, CompanyEntry::None, {}});
     EXPECT_TRUE(
         matches_golden(image, std::string("scene_") + c.name, {facility_frame_region(), c.detail}));
   }

@@ -91,7 +91,10 @@ std::vector<std::string> entry_rows(MenuScreen screen) {
     std::string text = entry.kind == menu::MenuEntryKind::Button   ? "button"
                        : entry.kind == menu::MenuEntryKind::Slider ? "slider"
                                                                    : "choice";
-    text += " " + std::string(entry.label) + " #" + std::to_string(i);
+    text += ' ';
+    text += entry.label;
+    text += " #";
+    text += std::to_string(i);
     if (volume) text += " mutable";
     out.push_back(text);
   }
