@@ -16,10 +16,9 @@ inline constexpr std::uint32_t k_instance_stride = sizeof(Instance);
 template <class Instance>
 gpu::BufferHandle create_instance_buffer(gpu::Device& device, std::size_t count) {
   constexpr std::uint32_t stride = k_instance_stride<Instance>;
-  return gpu::or_fatal(
-      device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
-                            static_cast<std::uint32_t>(count * stride), stride},
-                           {}));
+  return gpu::or_fatal(device.create_buffer({gpu::BufferRole::Vertex, gpu::BufferUsage::Dynamic,
+                                             static_cast<std::uint32_t>(count * stride), stride},
+                                            {}));
 }
 
 }  // namespace tessarine::draw
