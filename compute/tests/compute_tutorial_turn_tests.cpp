@@ -14,7 +14,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
@@ -50,9 +49,11 @@ using test_support::k_turn_seconds;
 
 // Turns that let a screen settle (a notice, a menu, a camera glide) without waiting on a run.
 constexpr int k_settle_turns = 60;
-// How long a notice scans before it takes a key here: the turns run no faster than the process
-// clock, and the levels played before a lesson open a score of notices.
+// How long a notice scans before it takes a key here: the levels played before a lesson open a
+// score of notices.
 constexpr double k_quick_scan_seconds = 0.1;
+// How long after the last turn an input arrives.
+constexpr double k_input_after_turn_s = 1e-4;
 
 const Modifiers k_ctrl{Modifier::Ctrl};
 
@@ -79,12 +80,11 @@ class TutorialTurnTest : public testing::Test {
   TutorialTurnTest& operator=(const TutorialTurnTest&) = delete;
 
   // One window event through the key handler, then the pointer handler, as the loop hands it:
-  // stamped with the process clock once that has caught up with the last turn.
+  // stamped with the process clock, just after the last turn.
   void send(const common::WindowEvent& event, Modifiers held = {}) {
-    const std::chrono::duration<double> behind(now_.seconds_since_start -
-                                               platform::seconds_since_start());
-    if (behind.count() > 0.0) std::this_thread::sleep_for(behind);
-    const auto at = std::chrono::steady_clock::now() - platform::start_instant();
+    clock_.set(now_.seconds_since_start + k_input_after_turn_s);
+    const auto at = std::chrono::duration_cast<input::InputInstant>(
+        std::chrono::duration<double>(clock_.seconds()));
     input::handle_keyboard_input(keys_, state_, clipboard_, event, held, at);
     input::handle_mouse_input(mouse_, state_, event, held, at);
   }
@@ -108,11 +108,12 @@ class TutorialTurnTest : public testing::Test {
     }
   }
 
-  // A turn at least `dt` after the last one, never behind the process clock, with the screen
+  // A turn at least `dt` after the last one and after every input since, with the screen
   // operations the game's loop hands it.
   void turn(double dt = k_turn_seconds) {
     const double then = now_.seconds_since_start;
-    now_.seconds_since_start = std::max(then + dt, platform::seconds_since_start());
+    now_.seconds_since_start = std::max(then + dt, clock_.seconds());
+    clock_.set(now_.seconds_since_start);
     GameScreens screens(now_.seconds_since_start);
     links_.screens = &screens;
     update_state(state_, now_.seconds_since_start - then, links_, now_);
@@ -174,11 +175,11 @@ class TutorialTurnTest : public testing::Test {
     return state_.current_profile().shown_overlays.contains(kind);
   }
 
-  // The turns' clock: it starts on the process clock, which the buttons stamp their clicks with,
-  // and runs ahead of it between the inputs; an input waits for the process clock to catch up, so
-  // a click always lies after the turns before it and before the turns after it.
-  world::Now now_{platform::seconds_since_start(),
-                  world::UtcTime{std::chrono::seconds(1'700'000'000)}};
+  // The process clock, which the buttons and screens stamp their presses and changes with, held
+  // where the turns are: the test runs as fast as the machine lets it, and a click always lies
+  // after the turns before it and before the turns after it.
+  platform::HandClock clock_{platform::seconds_since_start()};
+  world::Now now_{clock_.seconds(), world::UtcTime{std::chrono::seconds(1'700'000'000)}};
   State state_ = State::create(1280, 720, Fullscreen::yes);
   std::unique_ptr<PanelRuns> runs_;
   TurnLinks links_;

@@ -32,5 +32,23 @@ TEST(Clock, EveryThreadSharesTheSameStartInstant) {
   for (const auto& instant : seen) EXPECT_EQ(instant, start_instant());
 }
 
+TEST(Clock, AHandClockHoldsTheProcessClockWhereItIsPutUntilItEnds) {
+  const double real = seconds_since_start();
+  {
+    HandClock hand(real + 1000.0);
+    EXPECT_EQ(seconds_since_start(), real + 1000.0);
+    double from_another_thread = 0.0;
+    std::thread([&] { from_another_thread = seconds_since_start(); }).join();
+    EXPECT_EQ(from_another_thread, real + 1000.0) << "every thread reads the held time";
+    hand.set(real + 1000.5);
+    EXPECT_EQ(seconds_since_start(), real + 1000.5);
+    hand.set(real + 2.0);
+    EXPECT_EQ(seconds_since_start(), real + 1000.5) << "never back";
+  }
+  const double after = seconds_since_start();
+  EXPECT_GE(after, real);
+  EXPECT_LT(after, real + 1000.0) << "the real clock again once the hand clock ends";
+}
+
 }  // namespace
 }  // namespace tessarine::platform

@@ -16,7 +16,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
@@ -76,6 +75,8 @@ constexpr auto k_patience = std::chrono::seconds(60);
 constexpr int k_settle_turns = 30;
 // How long a notice scans before it takes a key here.
 constexpr double k_quick_scan_seconds = 0.1;
+// How long after the last turn an input arrives.
+constexpr double k_input_after_turn_s = 1e-4;
 // Notices a profile reads beyond any list's length: cut to the list on restore.
 constexpr std::uint64_t k_every_notice = 1000;
 
@@ -124,8 +125,7 @@ class DarkFailureTurn : public testing::Test {
         compute::common::ComputeOnlyBoxed<compute::progress::Profiles>(std::move(settings));
     state_.switch_level(now_.seconds_since_start);
     state_.title->showing = false;
-    // The notices scan briefly: a key may dismiss them once their scan has been seen, and the
-    // turns here keep up with the process clock.
+    // The notices scan briefly: a key may dismiss them once their scan has been seen.
     state_.style.unlock_scanning_duration = k_quick_scan_seconds;
     runs_ = std::make_unique<compute::loop::PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
@@ -144,11 +144,11 @@ class DarkFailureTurn : public testing::Test {
   DarkFailureTurn(const DarkFailureTurn&) = delete;
   DarkFailureTurn& operator=(const DarkFailureTurn&) = delete;
 
-  // A turn at least `dt` after the last one and never behind the process clock, which stamps
-  // the buttons' clicks.
+  // A turn at least `dt` after the last one and after every input since.
   void turn(double dt = k_turn_seconds) {
     const double then = now_.seconds_since_start;
-    now_.seconds_since_start = std::max(then + dt, platform::seconds_since_start());
+    now_.seconds_since_start = std::max(then + dt, clock_.seconds());
+    clock_.set(now_.seconds_since_start);
     compute::loop::GameScreens screens(now_.seconds_since_start);
     links_.screens = &screens;
     compute::loop::update_state(state_, now_.seconds_since_start - then, links_, now_);
@@ -165,13 +165,12 @@ class DarkFailureTurn : public testing::Test {
     for (int i = 0; i < k_settle_turns; ++i) turn();
   }
 
-  // The instant of an event sent now: the process clock, once it has caught up with the last
-  // turn, as the loop stamps the window's events.
-  [[nodiscard]] compute::input::InputInstant at() const {
-    const std::chrono::duration<double> behind(now_.seconds_since_start -
-                                               platform::seconds_since_start());
-    if (behind.count() > 0.0) std::this_thread::sleep_for(behind);
-    return std::chrono::steady_clock::now() - platform::start_instant();
+  // The instant of an event sent now, just after the last turn, on the process clock as the
+  // loop stamps the window's events.
+  [[nodiscard]] compute::input::InputInstant at() {
+    clock_.set(now_.seconds_since_start + k_input_after_turn_s);
+    return std::chrono::duration_cast<compute::input::InputInstant>(
+        std::chrono::duration<double>(clock_.seconds()));
   }
 
   // A left click on the middle of a button through the pointer handler.
@@ -241,7 +240,10 @@ class DarkFailureTurn : public testing::Test {
     })) << "the failure hint came up and the runs ended";
   }
 
-  compute::world::Now now_{platform::seconds_since_start(),
+  // The process clock, which the buttons stamp their clicks with, held where the turns are: the
+  // test runs as fast as the machine lets it.
+  platform::HandClock clock_{platform::seconds_since_start()};
+  compute::world::Now now_{clock_.seconds(),
                            compute::world::UtcTime{std::chrono::seconds(1'700'000'000)}};
   compute::State state_ = compute::State::create(1920, 1080, compute::Fullscreen::no);
   std::unique_ptr<compute::loop::PanelRuns> runs_;
