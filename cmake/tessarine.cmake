@@ -73,6 +73,16 @@ set(TESSARINE_TEST_COMPILE_OPTIONS "")
 if(TESSARINE_SANITIZE AND "undefined" IN_LIST _sanitizers)
   set(TESSARINE_TEST_COMPILE_OPTIONS -fno-sanitize=undefined ${TESSARINE_FALSE_FLOW_WARNINGS})
 endif()
+# In the sanitizer presets the test sources are compiled unoptimised, too: their own code is
+# mostly calls into the libraries, which keep the preset's -O1 and every sanitizer, and -O0
+# compiles them in about two thirds of the time (a fifth of the test preset's whole build) for
+# the same test time. The few test sources whose own code does the heavy work of a test keep
+# -O1 (`tessarine_optimised_test_sources`).
+set(TESSARINE_OPTIMISED_TEST_OPTIONS "")
+if(TESSARINE_SANITIZE)
+  list(APPEND TESSARINE_TEST_COMPILE_OPTIONS -O0)
+  set(TESSARINE_OPTIMISED_TEST_OPTIONS -O1)
+endif()
 
 # The headers nearly every source includes; precompiled once for the libraries and once, with
 # the test frameworks, for the tests.
@@ -116,6 +126,18 @@ function(tessarine_speed_up target pch)
     target_precompile_headers(${host} PRIVATE ${headers})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${host})
+endfunction()
+
+# Test sources (of a test program defined in the calling directory) whose own code does the
+# heavy work of a test, decoding and measuring every sound or picture: they keep the preset's
+# optimisation, each compiled alone and without the tests' precompiled header, which is built
+# unoptimised.
+function(tessarine_optimised_test_sources)
+  if(TESSARINE_OPTIMISED_TEST_OPTIONS)
+    set_source_files_properties(${ARGN} PROPERTIES
+      COMPILE_OPTIONS "${TESSARINE_OPTIMISED_TEST_OPTIONS}"
+      SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
 endfunction()
 
 # A build-time generator of ours (icon, texts, pictures, sounds): built optimised and without

@@ -74,14 +74,9 @@ Native decode_native(std::span<const std::byte> bytes, double extra_s) {
   auto opened = audio::VorbisSource::open(bytes, audio::Repeat::Forever);
   EXPECT_TRUE(opened.has_value());
   if (!opened) return native;
-  auto once = audio::VorbisSource::open(bytes);
   native.rate = (*opened)->sample_rate();
+  native.frames = (*audio::VorbisSource::open(bytes))->total_frames().value_or(0);
   std::vector<float> buffer(2 * 8192);
-  while (true) {
-    const std::size_t got = (*once)->read(buffer);
-    native.frames += got;
-    if (got < 8192) break;
-  }
   const auto wanted = native.frames + static_cast<std::size_t>(extra_s * native.rate);
   native.left.reserve(wanted + buffer.size() / 2);
   native.right.reserve(wanted + buffer.size() / 2);
@@ -446,6 +441,10 @@ Decoded decode(std::span<const std::byte> bytes) {
   EXPECT_TRUE(opened.has_value());
   Decoded decoded;
   if (!opened) return decoded;
+  // Room for the whole stream at the mixer's rate, and a buffer's worth for the resampler.
+  const auto frames = static_cast<double>((*opened)->total_frames().value_or(0));
+  decoded.samples.reserve(
+      2 * static_cast<std::size_t>(frames * k_rate / (*opened)->sample_rate() + 8192.0));
   const std::unique_ptr<audio::Source> source = audio::conform(std::move(*opened));
   std::vector<float> buffer(2 * 8192);
   while (true) {
