@@ -16,6 +16,7 @@
 #include "platform/clock.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/log.hpp"
+#include "platform/overloaded.hpp"
 #include "progress/io.hpp"
 #include "progress/save_json.hpp"
 #include "progress/saver.hpp"
@@ -42,14 +43,6 @@ class SaverWriter final : public SaveWriter {
  private:
   progress::Saver saver_;
 };
-
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
-// Spelled out for compilers without deduction from aggregate initialisation (clang before 17).
-template <typename... Handlers>
-Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // The turn rate the limiter is built with, before the first report.
 constexpr std::uint32_t k_initial_turns_per_second = 256;
@@ -315,7 +308,7 @@ std::optional<bool> ComputeLoop::minimised_turn(bool channel_closed) {
 }
 
 void ComputeLoop::handle(ComputeMessage message, bool& resized) {
-  std::visit(Overloaded{
+  std::visit(platform::Overloaded{
                  [&](const GraphicsInfo& info) {
                    graphics_info_seen_ = true;
                    begin_splash();

@@ -4,14 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
+
+#include "platform/overloaded.hpp"
 
 namespace tessarine::draw {
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 // `centre` held within [half, 1 - half]; a centre that is not a number becomes `half`.
 float clamp_centre(float centre, float half) {
@@ -28,7 +26,7 @@ std::array<float, 4> ImageFit::tex_rect(float target_width, float target_height,
   const float iw = static_cast<float>(image_width);
   const float ih = static_cast<float>(image_height);
   const float i = iw / ih;
-  return std::visit(Overloaded{
+  return std::visit(platform::Overloaded{
                         [](const Full& full) -> std::array<float, 4> {
                           const float x0 = full.flip_x ? 1.0F : 0.0F;
                           const float y0 = full.flip_y ? 1.0F : 0.0F;

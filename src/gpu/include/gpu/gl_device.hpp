@@ -19,7 +19,7 @@ namespace tessarine::gpu {
 inline constexpr std::string_view k_texture_log_target = "tessarine::gpu::textures";
 
 struct GlShared;
-struct GlPipeline;
+class GlPipeline;
 
 // The device of the GL context current on the calling thread. Objects it made may outlive it;
 // once it is gone they no longer touch GL.
