@@ -28,8 +28,10 @@ target_include_directories(tessarine_draw_pictures PRIVATE ${PROJECT_SOURCE_DIR}
 tessarine_build_tool(tessarine_draw_pictures)
 
 # Build trees share the pictures through a cache in build/picture-cache, keyed by what they are
-# made of: the tool's sources, the catalog, the font and the libraries' versions. Any change to
-# those sources configures anew, which makes a new key.
+# made of: the tool's sources, the catalog, the font, the compiler that builds the tool (another
+# compiler rounds some paintings differently: the fuzz preset's clang painted 8 of 62 pictures
+# apart from GCC's, off the goldens) and the libraries' versions. Any change to those sources
+# configures anew, which makes a new key.
 file(GLOB _picture_sources CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/pictures/*.cpp ${CMAKE_CURRENT_LIST_DIR}/pictures/*.hpp
   ${CMAKE_CURRENT_LIST_DIR}/catalog/*.hpp)
@@ -37,7 +39,8 @@ list(APPEND _picture_sources ${_catalog})
 list(SORT _picture_sources)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_picture_sources}
   ${TESSARINE_PICTURE_FONTS})
-set(_picture_key "${TESSARINE_CAIRO_VERSION} ${TESSARINE_PICTURES_LZ4_VERSION} ${TBB_VERSION}")
+set(_picture_key "${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} \
+${TESSARINE_CAIRO_VERSION} ${TESSARINE_PICTURES_LZ4_VERSION} ${TBB_VERSION}")
 foreach(file IN LISTS _picture_sources TESSARINE_PICTURE_FONTS)
   file(SHA256 ${file} _hash)
   string(APPEND _picture_key " ${_hash}")

@@ -304,8 +304,9 @@ int main(int argc, char** argv) {
     if (filled) filled = write_if_changed(staging / "complete", {});
     if (filled) fs::rename(staging, *options.cache, error);
     if (!filled || error) fs::remove_all(staging, error);
-    // Caches of other sources are stale: the sources changed since. Only folders this tool
-    // filled (they hold its "complete" mark) go; anything else beside the cache is left alone.
+    // Caches of other keys go: their sources changed since, or another compiler painted them.
+    // Only folders this tool filled (they hold its "complete" mark) go; anything else beside the
+    // cache is left alone.
     for (const auto& entry : fs::directory_iterator(options.cache->parent_path(), error)) {
       const std::string name = entry.path().filename().string();
       if (entry.path() != *options.cache && name.find(".partial-") == std::string::npos &&
