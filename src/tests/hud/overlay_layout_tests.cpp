@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -682,20 +683,19 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
       // What the player watches on the play field: the robot, the probe, the start and the
       // exits, and the floor of the stage shown. The arrow may cross them to what it points at.
       // A text on either stands on its backing.
+      const auto backed_where_allowed = [&](std::span<const compute::common::PixelRect> boxes,
+                                            unsigned crowding_flag, const std::string& what) {
+        for (const compute::common::PixelRect& r : boxes) {
+          if (!overlaps(item.text_box, r)) continue;
+          EXPECT_TRUE(item.backed) << "text " << describe(item.text_box) << " on " << what;
+          EXPECT_TRUE((allowed & crowding_flag) != 0)
+              << "text " << describe(item.text_box) << " over " << what << " " << describe(r);
+        }
+      };
       std::vector<compute::common::PixelRect> field = field_boxes(state, w, h);
-      for (const compute::common::PixelRect& r : field) {
-        if (!overlaps(item.text_box, r)) continue;
-        EXPECT_TRUE(item.backed) << "text " << describe(item.text_box) << " on the play field";
-        EXPECT_TRUE((allowed & k_field) != 0)
-            << "text " << describe(item.text_box) << " over the play field " << describe(r);
-      }
+      backed_where_allowed(field, k_field, "the play field");
       const std::vector<compute::common::PixelRect> floor = tile_boxes(state, w, h);
-      for (const compute::common::PixelRect& r : floor) {
-        if (!overlaps(item.text_box, r)) continue;
-        EXPECT_TRUE(item.backed) << "text " << describe(item.text_box) << " on the floor";
-        EXPECT_TRUE((allowed & k_floor) != 0)
-            << "text " << describe(item.text_box) << " over the floor " << describe(r);
-      }
+      backed_where_allowed(floor, k_floor, "the floor");
       field.insert(field.end(), floor.begin(), floor.end());
       // The start and every floor tile of the stage shown are among them, whichever stage the
       // robot is on.
