@@ -3,8 +3,13 @@
 // lines each with a completion list open, on a recording device (CPU only; target: at most
 // 1.5 ms a frame), and the whole frame of the world with the editor through the real renderer on
 // Mesa's software rasterizer at 1920 x 1080 on a private Xvfb display (target: at most 30 ms).
+// Beside them, what placing a tutorial hint costs a frame, the overlay's own work: where its
+// texts and arrows go among what the player reads and watches, for a lesson that finds a free
+// place at once and for crowded ones that try every wrap and place (target: at most 1 ms a frame
+// for the lesson that finds a free place, 2 ms for the crowded ones).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -19,12 +24,20 @@
 #include "scene_screenshot.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_font/fonts.hpp"
 #include "views/frame.hpp"
 #include "views/hud/api_summary_view.hpp"
 #include "views/hud/buttons_view.hpp"
 #include "views/hud/code_input_view.hpp"
+#include "views/hud/overlay_anchors.hpp"
+#include "views/hud/overlay_layout.hpp"
+#include "views/hud/overlay_rules.hpp"
 #include "views/hud/overlay_view.hpp"
+#include "views/hud/stats_texts.hpp"
 #include "views/renderer.hpp"
 
 namespace {
@@ -110,6 +123,68 @@ void BM_EditorAndControlsCpu(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EditorAndControlsCpu)->Unit(benchmark::kMicrosecond);
+
+// A lesson on screen in a level as a new player meets it, the levels before it solved.
+struct HintScene {
+  const char* level;
+  ts::compute::overlay::TutorialOverlay kind;
+  float ui_scale;
+  bool reference_open;
+};
+// The first level's opening lesson, which finds its place at once; the second level's stage
+// lesson, whose text finds no place off the floor at that scale; the close lesson over the open
+// reference at the largest scale, whose text finds room only far off its arrow.
+constexpr std::array<HintScene, 3> k_hint_scenes{{
+    {"9ea0", ts::compute::overlay::TutorialOverlay::TypeHere, 1.0F, false},
+    {"24ee", ts::compute::overlay::TutorialOverlay::OneCodeManyPips, 1.15F, false},
+    {"c434", ts::compute::overlay::TutorialOverlay::CloseCodeReference, 1.5F, true},
+}};
+
+ts::compute::State hint_state(const HintScene& scene) {
+  ts::views::test_support::SceneOptions options;
+  options.level = scene.level;
+  options.adjust = [&scene](ts::compute::State& state) {
+    state.ui_scale = scene.ui_scale;
+    state.profiles->profiles.push_back(ts::compute::progress::Progress::create());
+    for (ts::compute::world::Level& level : state.world->levels) {
+      level.pre_scans_read = level.total_pre_scans;
+      if (level.id.view() == scene.level) break;
+      level.succeeded = true;
+      level.scans_read = level.total_scans;
+    }
+    state.apply_style();
+    state.load_editor_level();
+    state.rebuild_reference();
+    state.title->showing = false;
+    if (scene.reference_open) state.reference->toggle(ts::compute::ReferenceTab::CodeReference);
+    state.overlay = ts::compute::overlay::CurrentOverlay{
+        .kind = scene.kind, .since = 1.0, .level_id = std::string(scene.level)};
+    state.follow_bar_lane(1.0);
+  };
+  return ts::views::test_support::scene_state(options).snapshot();
+}
+
+void BM_HintPlacementCpu(benchmark::State& state) {
+  const HintScene& scene = k_hint_scenes.at(static_cast<std::size_t>(state.range(0)));
+  const ts::compute::State snapshot = hint_state(scene);
+  ts::compute::font::GlyphCalculator overlay{ts::views::hud::overlay_fonts()};
+  ts::compute::font::GlyphCalculator stats{ts::views::hud::stats_fonts()};
+  ts::compute::font::GlyphCalculator summary{ts::compute::font::markup_text_fonts()};
+  ts::compute::font::GlyphCalculator page{ts::compute::font::reference_fonts()};
+  const ts::views::hud::KeepClearMeasurers measurers{stats, summary, page};
+  const ts::views::hud::MessageLook look = ts::views::hud::message_look(
+      snapshot, k_width, k_height, scene.ui_scale, overlay.font_metrics(0));
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    const ts::views::hud::OverlayPlan plan = ts::views::hud::guidance_plan(
+        snapshot, k_width, k_height, scene.ui_scale, 10.0, look, overlay, measurers);
+    shown = plan.shown().size();
+    benchmark::DoNotOptimize(plan);
+  }
+  if (shown == 0) state.SkipWithError("the lesson shows nothing");
+  state.SetLabel(scene.level);
+}
+BENCHMARK(BM_HintPlacementCpu)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_WorldAndEditorLlvmpipe(benchmark::State& state) {
   ts::gpu::GlDevice* const gl_device = ts::bench::bench_gl_device(state);
