@@ -454,6 +454,9 @@ const std::vector<Scene> k_scenes{
      true, 3},
     {"close_code_reference_far", K::CloseCodeReference, "c434", Program::starting, Face::live, true,
      12},
+    // With the section of the scan, whose demo's robot lights the tile it faces, off its stage.
+    {"close_code_reference_scan", K::CloseCodeReference, "c434", Program::starting, Face::live,
+     true, 0, false, Play::none, false, 0, true},
     {"try_running_it", K::TryRunningIt, "c434"},
     {"message_archive", K::MessageArchive, "8017"},
     {"change_speed", K::ChangeSpeed, "24ee", Program::kept, Face::results},
@@ -570,6 +573,7 @@ const std::vector<CrowdedCase> k_crowded_cases{
     {"close_code_reference", {1280, 1024, 1.5F}, k_crowded},
     {"close_code_reference_scrolled", {1280, 1024, 1.5F}, k_crowded},
     {"close_code_reference_far", {1280, 1024, 1.5F}, k_crowded},
+    {"close_code_reference_scan", {1280, 1024, 1.5F}, k_crowded},
     {"try_running_it", {1280, 1024, 1.5F}, k_floor | k_field},
     {"change_speed", {1280, 1024, 1.0F}, k_floor | k_far},
     {"change_speed", {1280, 1024, 1.5F}, k_floor},

@@ -9,22 +9,27 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/state_update.hpp"
+#include "picture_catalog.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
+#include "tessarine_compute/reference/demo_scene.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/state.hpp"
@@ -35,12 +40,15 @@
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "test_support.hpp"
+#include "views/demo_camera.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/editor_layout.hpp"
 #include "views/hud/overlay_anchors.hpp"
 #include "views/hud/overlay_layout.hpp"
 #include "views/hud/screen_flags.hpp"
 #include "views/hud/stats_texts.hpp"
+#include "views/screens/info_view.hpp"
+#include "views/world/sprite_frames.hpp"
 #include "world/level_document.hpp"
 
 namespace tessarine::views::placement_scenes {
@@ -96,6 +104,9 @@ struct Scene {
   Play play = Play::none;
   bool five_four = false;  // held in the 5:4 windows only
   std::size_t stage = 0;   // the stage the camera shows, as a click on its button focuses it
+  // The levels before it solved within their requirements, which unlocks what each holds back
+  // until then: the reference shows those sections too.
+  bool requirements_met = false;
 };
 
 // The game's fonts, measured as the views measure them.
@@ -143,6 +154,10 @@ inline compute::State entered_level(const Scene& scene, std::uint32_t width, std
     if (current) break;
     level.succeeded = true;
     level.scans_read = level.total_scans;
+    if (scene.requirements_met) {
+      level.requirement.reset();
+      level.scans_read = level.unlocks->size();
+    }
   }
   state.apply_style();
   state.load_editor_level();
@@ -325,6 +340,60 @@ inline PixelRect window_pixels(const compute::common::GlRect& r, float width, fl
           (r.right + 1) * 0.5F * width, (1 - (r.bottom + 1) * 0.5F) * height};
 }
 
+// The robots and probes of the demo scenes on the open reference page, each cell they draw where
+// the scene's camera puts it: the unit where its start steps leave it and its call, a scan's
+// light on the tile it faces among them.
+inline std::vector<PixelRect> demo_unit_boxes(const compute::State& state, float width,
+                                              float height) {
+  std::vector<PixelRect> boxes;
+  if (state.screens_in_front().reference_tab == compute::ReferenceTab::Closed) return boxes;
+  const compute::reference::Reference& reference = *state.reference;
+  const compute::reference::ReferencePage& shown =
+      reference.tab() == compute::ReferenceTab::MessageArchive ? reference.archive_page()
+                                                               : reference.reference_page();
+  const compute::style::Style& style = state.style;
+  // The button bar's mask hides what the page draws below its top.
+  const float bar = (1 - screens::button_bar_top(reference.style().button_size,
+                                                 reference.style().button_vpad, width, height)) *
+                    height / 2;
+  for (const compute::markup::MarkupElement& element : *shown.elements) {
+    const auto* demo = std::get_if<compute::markup::MarkupElement::Parts::Demo>(&element.value);
+    if (demo == nullptr || !demo->stage || !views::demo_visible(demo->rect, shown.scroll, height)) {
+      continue;
+    }
+    const views::DemoCamera camera =
+        views::demo_camera(demo->rect, shown.scroll, cw::stage_bounds(*demo->stage), width, height,
+                           style.demo_tile_thickness, state.code_panel_edge);
+    const auto add = [&](const world::SpriteList& draws) {
+      for (const world::SpriteDraw& draw : draws) {
+        const pictures::SheetGeometry& g = pictures::picture_info(draw.sheet).geometry;
+        PixelRect box{width, height, 0, 0};
+        for (const float x : {g.x_offset - g.width * 0.5F, g.x_offset + g.width * 0.5F}) {
+          for (const float y : {g.y_offset, g.y_offset + g.height}) {
+            const float wx = draw.model[0] * x + draw.model[4] * y + draw.model[12];
+            const float wy = draw.model[1] * x + draw.model[5] * y + draw.model[13];
+            const float px = ((wx - camera.centre_x) / camera.half_width + 1) * width / 2;
+            const float py = (1 - (wy - camera.eye_y) / camera.zoom) * height / 2;
+            box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px),
+                   std::max(box.bottom, py)};
+          }
+        }
+        box.bottom = std::min(box.bottom, bar);
+        if (box.bottom > box.top) boxes.push_back(box);
+      }
+    };
+    if (const auto robot = compute::reference::demo_robot(*demo)) {
+      add(world::robot_draws(style, world::LevelArea::Shallow, *robot, 0.0F));
+      add(world::robot_call_draws(style, *robot, 0.0F));
+    }
+    if (const auto probe = compute::reference::demo_probe(*demo)) {
+      add(world::probe_draws(style, *probe, 0.0F, 0.0F, true, std::nullopt, false, 0.0));
+      add(world::probe_call_draws(style, *probe, 0.0F));
+    }
+  }
+  return boxes;
+}
+
 // What the player reads on the world screen of `state` and its controls, each where its own
 // view lays it out: the title and results, the score graphs, the code rows, the function
 // summaries, the open branch list, the open reference page's text; the run and step buttons,
@@ -355,6 +424,9 @@ inline std::vector<Seen> what_is_on_screen(const compute::State& state, float wi
   }
   for (const PixelRect& r : hud::reference_page_boxes(state, width, height, fonts.page)) {
     seen.push_back({r, "reference page"});
+  }
+  for (const PixelRect& r : demo_unit_boxes(state, width, height)) {
+    seen.push_back({r, "a demo's robot"});
   }
   seen.push_back({window_pixels(inputs.run_button.rect, width, height), "run button",
                   hud::Control::run_button});

@@ -28,6 +28,10 @@ compute::common::PixelRect demo_highlight_rect(const DemoCamera& camera,
   return {left, top, left + width, top + height};
 }
 
+float demo_window_x(const DemoCamera& camera, float world_x, float w) {
+  return ((world_x - camera.centre_x) / camera.half_width + 1.0F) * w / 2.0F;
+}
+
 compute::common::PixelRect demo_scene_box(const markup::WholePixelRect& rect, std::int32_t scroll,
                                           const DemoCamera& camera, const cw::StageBounds& bounds,
                                           float w) {

@@ -34,6 +34,10 @@ using compute::markup::k_demo_zoom_step;
     const DemoCamera& camera, const compute::world::StageBounds& bounds, float w, float h,
     float tile_thickness, float size_factor, std::array<float, 2> nudge, float aspect);
 
+// The window pixel column where world x `world_x` lands in a scene drawn by `camera` in a window
+// `w` wide.
+[[nodiscard]] float demo_window_x(const DemoCamera& camera, float world_x, float w);
+
 // What a demo scene draws in window pixels: the block's height (scrolled) across the stage's
 // width, widened by a tenth of that width on each side for what stands at its edges.
 [[nodiscard]] compute::common::PixelRect demo_scene_box(const compute::markup::WholePixelRect& rect,

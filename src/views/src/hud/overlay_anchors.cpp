@@ -2,13 +2,17 @@
 #include "views/hud/overlay_anchors.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <variant>
 
 #include "picture_catalog.hpp"
 #include "tessarine_compute/codeinput/api_summary_layout.hpp"
 #include "tessarine_compute/codeinput/code_entry_view.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
+#include "tessarine_compute/reference/demo_scene.hpp"
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -84,6 +88,25 @@ std::array<float, 4> sprite_world_box(pictures::PictureId id, float x, float y,
   const float middle = y + g.y_offset + g.height * 0.5F;
   return {x + g.x_offset - g.width * 0.5F * scale, middle - g.height * 0.5F * scale,
           x + g.x_offset + g.width * 0.5F * scale, middle + g.height * 0.5F * scale};
+}
+
+// Where a cell the world draws lands, in world units: its sheet's cell quad carried by its model,
+// which may turn or scale it as well as move it; left, bottom, right, top.
+std::array<float, 4> drawn_world_box(const world::SpriteDraw& draw) {
+  const pictures::SheetGeometry& g = pictures::picture_info(draw.sheet).geometry;
+  const compute::common::Mat4& m = draw.model;
+  std::array<float, 4> box{
+      std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+      -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+  for (const float x : {g.x_offset - g.width * 0.5F, g.x_offset + g.width * 0.5F}) {
+    for (const float y : {g.y_offset, g.y_offset + g.height}) {
+      const float wx = m[0] * x + m[4] * y + m[12];
+      const float wy = m[1] * x + m[5] * y + m[13];
+      box = {std::min(box[0], wx), std::min(box[1], wy), std::max(box[2], wx),
+             std::max(box[3], wy)};
+    }
+  }
+  return box;
 }
 
 // The lowest pixel row of the reference page: it is drawn above the button bar, which is as
@@ -246,7 +269,25 @@ std::vector<compute::common::PixelRect> reference_page_boxes(const compute::Stat
         const DemoCamera camera =
             demo_camera(demo->rect, 0, bounds, width, height, state.style.demo_tile_thickness,
                         state.code_panel_edge);
-        const PixelRect scene = demo_scene_box(demo->rect, 0, camera, bounds, width);
+        PixelRect scene = demo_scene_box(demo->rect, 0, camera, bounds, width);
+        // And the robot or probe where its start steps leave it, with all its call draws: a
+        // scan lights the tile the robot faces, which may lie beyond the stage.
+        const auto widen = [&](const world::SpriteList& draws) {
+          for (const world::SpriteDraw& draw : draws) {
+            const std::array<float, 4> drawn = drawn_world_box(draw);
+            scene.left = std::min(scene.left, demo_window_x(camera, drawn[0], width));
+            scene.right = std::max(scene.right, demo_window_x(camera, drawn[2], width));
+          }
+        };
+        const compute::style::Style& style = state.style;
+        if (const std::optional<cw::Bot> robot = compute::reference::demo_robot(*demo)) {
+          widen(world::robot_draws(style, world::LevelArea::Shallow, *robot, 0.0F));
+          widen(world::robot_call_draws(style, *robot, 0.0F));
+        }
+        if (const std::optional<cw::Probe> probe = compute::reference::demo_probe(*demo)) {
+          widen(world::probe_draws(style, *probe, 0.0F, 0.0F, true, std::nullopt, false, 0.0));
+          widen(world::probe_call_draws(style, *probe, 0.0F));
+        }
         box.left = std::max(box.left, scene.left);
         box.right = std::min(box.right, scene.right);
       }
