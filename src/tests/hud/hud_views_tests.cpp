@@ -11,6 +11,7 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "draw/gfx_context.hpp"
+#include "placement_scenes.hpp"
 #include "recording_device.hpp"
 #include "tessarine_compute/facility/vault_screen.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
@@ -91,28 +92,24 @@ TEST_F(HudViews, EachDrawsInPlayAndNothingBehindTheTitle) {
   EXPECT_EQ(draws(overlay, covered), 0U);
 }
 
-// A hint whose text finds no place off the floor near its arrow (the last stage of Keep Going!
-// at UI scale 1.15) stands on a dark backing: one draw of the backing's quads more than the
-// same hint off the floor at UI scale 0.8.
+// A hint whose text finds no place off the floor near its arrow, even written smaller (the
+// saved solutions' second lesson in The Key at UI scale 1.5), stands on a dark backing: one draw
+// of the backing's quads more than the same hint off the floor at UI scale 0.8.
 TEST_F(HudViews, AHintOnTheFloorDrawsItsBacking) {
-  compute::State state = level_in_play("24ee");
-  state.overlay = compute::overlay::CurrentOverlay{
-      .kind = compute::progress::Overlay::OneCodeManyPips, .since = 1.0, .level_id = "24ee"};
-  state.set_camera(compute::world::focus_view(state.camera_view(), state.level(), 3));
+  const placement_scenes::Scene scene{"branch_select_2", compute::progress::Overlay::BranchSelect2,
+                                      "key1", placement_scenes::Program::kept};
   OverlayView overlay(graphics_);
   std::array<std::size_t, 2> counts{};
   std::array<bool, 2> backed{};
-  for (const float scale : {0.8F, 1.15F}) {
-    state.ui_scale = scale;
-    state.apply_style();
+  for (const float scale : {0.8F, 1.5F}) {
     graphics_.ui_scale = scale;
     const std::size_t i = scale > 1.0F ? 1 : 0;
-    counts[i] = draws(overlay, state.snapshot());
+    counts[i] = draws(overlay, placement_scenes::scene_state(scene, 1920, 1080, scale));
     ASSERT_EQ(overlay.guidance().shown().size(), 1U);
     backed[i] = overlay.guidance().shown()[0].backed;
   }
   EXPECT_FALSE(backed[0]) << "off the floor at 0.8";
-  EXPECT_TRUE(backed[1]) << "on the floor at 1.15";
+  EXPECT_TRUE(backed[1]) << "on the floor at 1.5";
   EXPECT_EQ(counts[1], counts[0] + 1) << "the backing's quads drawn behind the text";
 }
 

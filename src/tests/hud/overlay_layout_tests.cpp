@@ -518,17 +518,17 @@ std::vector<std::string> line_starts(const font::SectionLayout& layout) {
 // the close message's text finds room only in the editor at the largest UI scale.
 constexpr float k_text_reach = 5.1F;
 
-// What a text may not keep clear of in a crowded window, measured: at the larger UI scales the
-// handwriting is so large beside the stage framed to fill the world area that no place near its
-// arrow is free of the floor, or even of the start, the exits and the robot, and none in the
-// window is free of them at all where the 5:4 window leaves the world area narrow. There the
-// placer keeps the text by its arrow, which grows to reach it, and draws it on a dark backing;
-// where even that leaves it over the start or an exit, the nearest free place may lie farther off.
+// What a text may not keep clear of in a crowded window, measured: at the largest UI scale, and
+// in the 5:4 window already at UI scale 1, the handwriting is so large beside the stage framed to
+// fill the world area that a text may find no place near its arrow free of the floor, even
+// written smaller, and none free of the start, the exits and the robot where the 5:4 window
+// leaves the world area narrow. There the placer keeps
+// the text by its arrow, which grows to reach it, and draws it on a dark backing; a few find
+// their nearest free place farther off.
 enum Crowding : std::uint8_t {
-  k_floor = 1,    // the text may lie on the floor of the stage shown, on its backing
-  k_field = 2,    // the text may lie on the start, an exit or the robot, on its backing
-  k_far = 4,      // the text may lie up to twice as far from its arrow
-  k_crowded = 8,  // the new 5:4 window at 1.5 leaves no place clear of the code and the page
+  k_floor = 1,  // the text may lie on the floor of the stage shown, on its backing
+  k_field = 2,  // the text may lie on the start, an exit or the robot, on its backing
+  k_far = 4,    // the text may lie up to twice as far from its arrow
 };
 struct CrowdedCase {
   std::string_view scene;
@@ -536,90 +536,23 @@ struct CrowdedCase {
   unsigned allowed;
 };
 const std::vector<CrowdedCase> k_crowded_cases{
-    {"add_some_lines", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"get_to_the_exit", {1280, 720, 1.15F}, k_floor},
-    {"get_to_the_exit", {1280, 720, 1.5F}, k_far},
-    {"get_to_the_exit", {1920, 1080, 1.15F}, k_floor},
-    {"get_to_the_exit", {1920, 1080, 1.5F}, k_far},
-    {"get_to_the_exit", {3840, 2160, 1.15F}, k_floor},
-    {"get_to_the_exit", {3840, 2160, 1.5F}, k_far},
+    {"get_to_the_exit", {1280, 720, 1.5F}, k_floor},
+    {"get_to_the_exit", {1920, 1080, 1.5F}, k_floor},
+    {"get_to_the_exit", {3840, 2160, 1.5F}, k_floor},
     {"get_to_the_exit", {1280, 1024, 1.0F}, k_floor},
-    {"one_code_many_pips", {1280, 720, 1.15F}, k_floor},
-    {"one_code_many_pips", {1920, 1080, 1.15F}, k_floor},
-    {"one_code_many_pips", {3840, 2160, 1.15F}, k_floor},
-    {"one_code_many_pips", {2560, 1080, 1.5F}, k_far},
-    {"one_code_many_pips", {1280, 1024, 1.0F}, k_floor},
-    {"one_code_many_pips", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"one_code_many_pips_second_stage", {1280, 720, 1.15F}, k_floor},
-    {"one_code_many_pips_second_stage", {1920, 1080, 1.15F}, k_floor},
-    {"one_code_many_pips_second_stage", {3840, 2160, 1.15F}, k_floor},
-    {"one_code_many_pips_second_stage", {2560, 1080, 1.5F}, k_floor},
-    {"one_code_many_pips_second_stage", {1280, 1024, 1.0F}, k_floor},
-    {"one_code_many_pips_second_stage", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"one_code_many_pips_third_stage", {1280, 720, 1.15F}, k_floor},
-    {"one_code_many_pips_third_stage", {1920, 1080, 1.15F}, k_floor},
-    {"one_code_many_pips_third_stage", {3840, 2160, 1.15F}, k_floor},
-    {"one_code_many_pips_third_stage", {2560, 1080, 1.5F}, k_floor},
-    {"one_code_many_pips_third_stage", {1280, 1024, 1.0F}, k_floor},
-    {"one_code_many_pips_third_stage", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"one_code_many_pips_last_stage", {1280, 720, 1.15F}, k_floor},
-    {"one_code_many_pips_last_stage", {1920, 1080, 1.15F}, k_floor},
-    {"one_code_many_pips_last_stage", {3840, 2160, 1.15F}, k_floor},
-    {"one_code_many_pips_last_stage", {2560, 1080, 1.5F}, k_floor},
-    {"one_code_many_pips_last_stage", {1280, 1024, 1.0F}, k_floor},
-    {"one_code_many_pips_last_stage", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"solve_all_stages", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"code_reference", {1280, 1024, 1.5F}, k_floor | k_field | k_far},
-    {"close_code_reference", {1280, 1024, 1.5F}, k_crowded},
-    {"close_code_reference_scrolled", {1280, 1024, 1.5F}, k_crowded},
-    {"close_code_reference_far", {1280, 1024, 1.5F}, k_crowded},
-    {"close_code_reference_scan", {1280, 1024, 1.5F}, k_crowded},
-    {"try_running_it", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"change_speed", {1280, 1024, 1.0F}, k_floor | k_far},
+    {"change_speed", {1280, 1024, 1.0F}, k_far},
     {"change_speed", {1280, 1024, 1.5F}, k_floor},
-    {"change_speed_later", {1280, 720, 1.5F}, k_floor},
-    {"change_speed_later", {1920, 1080, 1.5F}, k_floor},
-    {"change_speed_later", {3840, 2160, 1.5F}, k_floor},
     {"change_speed_later", {1280, 1024, 1.5F}, k_floor},
-    {"step_through_code", {1280, 720, 1.5F}, k_floor | k_field},
-    {"step_through_code", {1920, 1080, 1.5F}, k_floor | k_field},
-    {"step_through_code", {3840, 2160, 1.5F}, k_floor | k_field},
-    {"step_through_code", {2560, 1080, 1.5F}, k_floor | k_field},
-    {"step_through_code", {1280, 1024, 1.5F}, k_floor | k_field | k_crowded},
-    {"step_through_code_paused", {1280, 720, 1.5F}, k_floor | k_field},
-    {"step_through_code_paused", {1920, 1080, 1.5F}, k_floor | k_field},
-    {"step_through_code_paused", {3840, 2160, 1.5F}, k_floor | k_field},
-    {"step_through_code_paused", {2560, 1080, 1.5F}, k_floor | k_field},
-    {"step_through_code_paused", {1280, 1024, 1.0F}, k_floor | k_field},
-    {"step_through_code_paused", {1280, 1024, 1.5F}, k_floor | k_field | k_crowded},
-    {"step_through_code_alt", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"branch_select", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"branch_select_2", {1280, 720, 1.15F}, k_floor},
+    {"step_through_code", {1280, 1024, 1.5F}, k_floor | k_field},
+    {"step_through_code_paused", {1280, 720, 1.5F}, k_floor},
+    {"step_through_code_paused", {1920, 1080, 1.5F}, k_floor},
+    {"step_through_code_paused", {3840, 2160, 1.5F}, k_floor},
+    {"step_through_code_paused", {1280, 1024, 1.5F}, k_floor | k_field},
+    {"branch_select", {1280, 1024, 1.5F}, k_far},
     {"branch_select_2", {1280, 720, 1.5F}, k_floor},
     {"branch_select_2", {1920, 1080, 1.5F}, k_floor},
     {"branch_select_2", {3840, 2160, 1.5F}, k_floor},
-    {"branch_select_2", {2560, 1080, 1.5F}, k_floor},
-    {"branch_select_2", {1280, 1024, 1.0F}, k_floor},
-    {"branch_select_2", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"dark_stage", {1280, 720, 1.5F}, k_far},
-    {"dark_stage", {1920, 1080, 1.5F}, k_far},
-    {"dark_stage", {3840, 2160, 1.5F}, k_far},
-    {"dark_stage", {2560, 1080, 1.5F}, k_floor},
-    {"dark_stage_solved", {1280, 1024, 1.5F}, k_crowded},
-    {"dark_stage_2", {1280, 720, 1.5F}, k_far},
-    {"dark_stage_2", {1920, 1080, 1.5F}, k_far},
-    {"dark_stage_2", {3840, 2160, 1.5F}, k_far},
-    {"dark_stage_2", {2560, 1080, 1.5F}, k_floor},
-    {"fail_dark_stage", {1280, 720, 1.5F}, k_floor},
-    {"fail_dark_stage", {1920, 1080, 1.5F}, k_floor},
-    {"fail_dark_stage", {3840, 2160, 1.5F}, k_floor},
-    {"fail_dark_stage", {2560, 1080, 1.5F}, k_floor},
-    {"fail_dark_stage", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"fail_dark_stage_2", {1280, 720, 1.5F}, k_floor},
-    {"fail_dark_stage_2", {1920, 1080, 1.5F}, k_floor | k_field},
-    {"fail_dark_stage_2", {3840, 2160, 1.5F}, k_floor},
-    {"fail_dark_stage_2", {2560, 1080, 1.5F}, k_floor},
-    {"fail_dark_stage_2", {1280, 1024, 1.5F}, k_floor | k_field},
+    {"branch_select_2", {1280, 1024, 1.5F}, k_floor},
 };
 
 unsigned crowding(std::string_view scene, const placement_scenes::WindowCase& window) {
@@ -658,11 +591,9 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
       const OverlayItem& item = plan.shown()[i];
       SCOPED_TRACE(item.english);
       const unsigned allowed = crowding(scene.name, window);
-      const bool crowded = (allowed & k_crowded) != 0;
-      EXPECT_TRUE(item.clear || crowded);
+      EXPECT_TRUE(item.clear);
       const auto keeps_clear_of = [&](const compute::common::PixelRect& r,
                                       const std::string& what) {
-        if (crowded) return;
         EXPECT_FALSE(overlaps(item.text_box, r))
             << "text " << describe(item.text_box) << " over " << what << " " << describe(r);
         EXPECT_FALSE(overlaps(item.arrow_box, r))
@@ -754,6 +685,11 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
             << "text " << describe(item.text_box) << " far from its arrow "
             << describe(item.arrow_box);
       }
+      // Written smaller only where crowded: at most by 30 %, never below its size at the
+      // smallest UI scale.
+      EXPECT_LE(item.text_share, 1.0F);
+      EXPECT_GE(item.text_share, 0.7F - 1e-4F);
+      EXPECT_GE(item.text_share * window.ui_scale, std::min(window.ui_scale, 0.8F) - 1e-4F);
       EXPECT_GE(item.text_box.left, 0.0F);
       EXPECT_GE(item.text_box.top, 0.0F);
       EXPECT_LE(item.text_box.right, w);
@@ -852,6 +788,36 @@ TEST(OverlayOnScreen, TheEvaluationArrowPointsAtTheHighlightedRow) {
     EXPECT_LE(middle, row.bottom) << "arrow " << describe(arrow.arrow_box) << " row "
                                   << describe(row);
     EXPECT_GE(arrow.arrow_box.left, row.right) << "right of the highlighted code";
+  }
+}
+
+// At UI scale 1.5 the stepping lesson's second text finds no place beside the step button off
+// the robot, the start and the exit: it is written smaller, and then finds one. At UI scale 1 it
+// keeps its size.
+TEST(OverlayOnScreen, ATextWithNoPlaceOffTheFieldIsWrittenSmaller) {
+  const Scene scene{
+      "step_through_code", K::StepThroughCode, "psw1", Program::kept, Face::live, false, 0, false,
+      Play::paused};
+  GameFonts& fonts = game_fonts();
+  for (const float ui_scale : {1.0F, 1.5F}) {
+    SCOPED_TRACE(testing::Message() << "at " << ui_scale);
+    const compute::State state = scene_state(scene, 1920, 1080, ui_scale);
+    const OverlayAnchors in =
+        overlay_anchors(state, scene.kind, 1920, 1080, ui_scale, fonts.measurers());
+    const OverlayPlan plan = overlay_plan(
+        scene.kind, in, message_look(state, 1920, 1080, ui_scale, fonts.overlay.font_metrics(0)),
+        fonts.overlay, 1.0F, 1.0F);
+    ASSERT_EQ(plan.shown().size(), 2U);
+    const OverlayItem& step = plan.shown()[1];
+    if (ui_scale > 1.0F) {
+      EXPECT_LT(step.text_share, 1.0F) << "written smaller";
+    } else {
+      EXPECT_EQ(step.text_share, 1.0F) << "at its own size";
+    }
+    for (const compute::common::PixelRect& r : field_boxes(state, 1920, 1080)) {
+      EXPECT_FALSE(overlaps(step.text_box, r))
+          << "text " << describe(step.text_box) << " on " << describe(r);
+    }
   }
 }
 

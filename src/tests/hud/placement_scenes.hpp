@@ -468,6 +468,20 @@ inline std::vector<Seen> what_is_on_screen(const compute::State& state, float wi
       seen.push_back({window_pixels(r, width, height), "rate switch", hud::Control::rate_switch});
     }
   }
+  // The world's own controls, while the level shows.
+  if (!state.screens_in_front().level_hidden()) {
+    const cw::World& world = *state.world;
+    seen.push_back({window_pixels(world.exit_level_button.rect, width, height), "exit button",
+                    hud::Control::exit_level_button});
+    for (const compute::common::Button& stage : world.variant_select.buttons) {
+      seen.push_back(
+          {window_pixels(stage.rect, width, height), "stage button", hud::Control::stage_buttons});
+    }
+    for (const auto& r : {world.speed_switch.slower.rect, world.speed_switch.faster.rect,
+                          world.speed_switch.icon}) {
+      seen.push_back({window_pixels(r, width, height), "speed switch", hud::Control::speed_switch});
+    }
+  }
   const float edge = inputs.panel_edge * width;
   seen.push_back({{edge - 1, 0, edge + 1, height}, "editor edge", hud::Control::divider});
   return seen;

@@ -443,6 +443,18 @@ std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float wid
       control(pixels(r), Control::rate_switch);
     }
   }
+  if (!front.level_hidden()) {
+    const cw::World& world = *state.world;
+    control(pixels(world.exit_level_button.rect), Control::exit_level_button);
+    for (const compute::common::Button& stage : world.variant_select.buttons) {
+      control(pixels(stage.rect), Control::stage_buttons);
+    }
+    for (const compute::common::GlRect& r :
+         {world.speed_switch.slower.rect, world.speed_switch.faster.rect,
+          world.speed_switch.icon}) {
+      control(pixels(r), Control::speed_switch);
+    }
+  }
   const float edge = std::round(inputs.panel_edge * width);
   control({edge - k_divider_half_width, 0, edge + k_divider_half_width, height}, Control::divider);
   for (const compute::common::PixelRect& r : field_boxes(state, width, height)) {

@@ -61,6 +61,10 @@ constexpr float k_approach_cost = 3.0F;
 // How far a text may lie from its arrow, in handwriting sizes: it keeps off the floor only as far
 // as this allows (the start, the exits and the robot whatever it takes).
 constexpr float k_text_reach = 5.0F;
+// The smaller sizes a message tries where none of its places keeps its text off what the player
+// reads and watches, as shares of its size; never smaller than its size at the smallest UI scale.
+constexpr std::array<float, 3> k_smaller_text{0.9F, 0.8F, 0.7F};
+constexpr float k_least_text_ui_scale = 0.8F;
 // How far a text may go off its arrow to the nearest free place, in handwriting sizes.
 constexpr float k_free_reach = 10.0F;
 // The backing behind a text on the play field reaches this far past its lines' glyphs, in
@@ -574,8 +578,15 @@ class Placer {
       (void)place_one(turned, Anchor{.x = other.x, .y = other.y}, max_width, k_approach_cost * s_,
                       best);
     }
+    last_faults_ = best.item ? best.score.faults() : Faults{};
     return best.item ? *best.item : first;
   }
+
+  // What the last placement's text could not keep off, most important first: a word cut, the
+  // window's edge, what the message keeps clear of, the play field, the reach of its arrow, the
+  // floor.
+  using Faults = std::array<bool, 6>;
+  [[nodiscard]] const Faults& last_faults() const { return last_faults_; }
 
  private:
   // How a placement fares: how much of its text a wrap cuts or breaks a name in, how much is
@@ -591,6 +602,10 @@ class Placer {
     float far = 0;    // pixels the text lies further from its arrow than it may
     float tiles = 0;  // how much of the text lies on the floor of the stage shown
     float cost = 0;
+
+    [[nodiscard]] std::array<bool, 6> faults() const {
+      return {cut > 0, outside > 0, over > 0, field > 0, far > 0, tiles > 0};
+    }
 
     // Nothing to improve on but the cost.
     [[nodiscard]] bool settled() const {
@@ -946,6 +961,7 @@ class Placer {
   std::vector<PixelRect> floor_obstacles_;  // the text's obstacles and the floor together
   std::vector<PixelRect> placed_;           // the messages of the plan placed before
   bool use_field_ = true;
+  Faults last_faults_{};
   std::string scratch_;
   std::size_t whole_text_ = 0;  // the glyphs the message's text shows unwrapped
 };
@@ -972,6 +988,14 @@ bool may_cover(HintTarget target, const KeepClear& k) {
           return target == HintTarget::archive_button;
         case Control::branch_bar:
           return target == HintTarget::branch_selector;
+        case Control::exit_level_button:
+          return target == HintTarget::exit_level_button ||
+                 target == HintTarget::last_stage_or_exit;
+        case Control::stage_buttons:
+          return target == HintTarget::stage_row || target == HintTarget::first_stage ||
+                 target == HintTarget::last_stage || target == HintTarget::last_stage_or_exit;
+        case Control::speed_switch:
+          return target == HintTarget::speed_switch;
         default:
           return false;
       }
@@ -1091,8 +1115,9 @@ std::vector<font::TextRun> message_runs(const OverlayItem& item, const MessageLo
     space.text = " ";
     runs.insert(runs.begin(), space);
   }
-  const float m = std::min(look.frame.width, look.frame.height) * look.frame.ui_scale;
-  const float s = message_text_size(look.frame);
+  const float m =
+      std::min(look.frame.width, look.frame.height) * look.frame.ui_scale * item.text_share;
+  const float s = message_text_size(look.frame) * item.text_share;
   for (font::TextRun& run : runs) {
     if (run.font == k_overlay_hand_font) run.font = message_font(look.language);
     float size = s;
@@ -1140,7 +1165,7 @@ std::vector<PixelRect> message_backing(const OverlayItem& item, const MessageLoo
   if (!item.backed) return boxes;
   std::string scratch;
   const auto layout = measurer.lay_out(message_section(item, message_runs(item, look, scratch)));
-  const float s = message_text_size(look.frame);
+  const float s = message_text_size(look.frame) * item.text_share;
   const float pad_x = k_backing_pad_x * s;
   const float pad_y = k_backing_pad_y * s;
   for (const font::LineBox& line : layout->lines) {
@@ -1175,13 +1200,19 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
   // Portrait windows wrap these texts at the bounds only.
   const bool join =
       in.width < in.height && hint.portrait == compute::overlay::JoinsLinesWhenPortrait::yes;
+  // The sizes a message tries, as shares of the look's: its own, then smaller ones.
+  std::vector<float> shares{1.0F};
+  const float least = k_least_text_ui_scale / look.frame.ui_scale;
+  for (const float share : k_smaller_text) {
+    if (share >= least) shares.push_back(share);
+  }
+  if (least < shares.back() && least > k_smaller_text.back()) shares.push_back(least);
   const auto placed_plan = [&](bool field) {
     OverlayPlan placed_messages;
-    Placer placer(in, look, measurer, field);
+    // What the messages placed before keep the next one off.
+    std::vector<PixelRect> taken;
     for (std::size_t i = 0; i < messages.size(); ++i) {
       const HintMessage& message = messages[i];
-      const std::optional<Anchor> anchor = placer.anchor(message);
-      if (!anchor) continue;
       const OverlayItem item{.target = message.target,
                              .primitive = message.arrow,
                              .english = message.text,
@@ -1189,12 +1220,31 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
                              .join_lines = join,
                              .lines_done = in.lines_done,
                              .alpha = i == 0 ? alpha : second_alpha};
-      OverlayItem placed = placer.place(item, *anchor, message.target, k_unbounded);
-      placed.backed = on_play_field(placed.text_box, in);
-      placed_messages.push(placed);
+      // At its own size first; smaller only where that keeps the text off more of what matters
+      // most.
+      std::optional<OverlayItem> chosen;
+      Placer::Faults chosen_faults{};
+      for (const float share : shares) {
+        MessageLook sized = look;
+        sized.frame.ui_scale *= share;
+        Placer placer(in, sized, measurer, field);
+        for (const PixelRect& r : taken) placer.avoid(r);
+        const std::optional<Anchor> anchor = placer.anchor(message);
+        if (!anchor) break;
+        OverlayItem placed = placer.place(item, *anchor, message.target, k_unbounded);
+        placed.text_share = share;
+        if (!chosen || placer.last_faults() < chosen_faults) {
+          chosen = placed;
+          chosen_faults = placer.last_faults();
+        }
+        if (std::ranges::none_of(chosen_faults, std::identity{})) break;
+      }
+      if (!chosen) continue;
+      chosen->backed = on_play_field(chosen->text_box, in);
+      placed_messages.push(*chosen);
       // The next message keeps clear of this one.
-      placer.avoid(placed.text_box);
-      placer.avoid(placed.arrow_box);
+      taken.push_back(chosen->text_box);
+      taken.push_back(chosen->arrow_box);
     }
     return placed_messages;
   };

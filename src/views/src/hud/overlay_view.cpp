@@ -215,7 +215,7 @@ void OverlayView::draw_message(draw::GfxContext& graphics, const compute::style:
     alternate = alternate || run.font == k_overlay_alt_font;
   }
   const font::TextSection section = message_section(item, std::move(runs));
-  const float m = std::min(w, h) * look.frame.ui_scale;
+  const float m = std::min(w, h) * look.frame.ui_scale * item.text_share;
   const float gap = std::max(
       1.0F, m * style.overlay_scale *
                 (alternate ? style.overlay_alternate_shadow_gap : style.overlay_shadow_gap));

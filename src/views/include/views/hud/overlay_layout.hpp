@@ -115,6 +115,11 @@ enum class Control : std::uint8_t {
   archive_button,
   branch_bar,   // the saved solutions' bar
   rate_switch,  // the execution rate's switch and its indicator
+  // The world's own, while the level shows: the exit, the stages' buttons, the world speed's
+  // switch and its indicator.
+  exit_level_button,
+  stage_buttons,
+  speed_switch,
 };
 
 struct KeepClear {
@@ -187,6 +192,9 @@ struct OverlayItem {
   bool clear = true;                       // nothing it must keep clear of lies under it
   bool names_whole = true;                 // no line breaks inside a section's name
   bool backed = false;  // the text lies on the play field: drawn on a dark backing
+  // The handwriting's size and the arrow's, a share of the look's: smaller where no place at the
+  // look's size keeps clear of what the player reads and watches.
+  float text_share = 1.0F;
 
   friend bool operator==(const OverlayItem&, const OverlayItem&) = default;
 };
