@@ -348,9 +348,7 @@ inline std::vector<PixelRect> demo_unit_boxes(const compute::State& state, float
   std::vector<PixelRect> boxes;
   if (state.screens_in_front().reference_tab == compute::ReferenceTab::Closed) return boxes;
   const compute::reference::Reference& reference = *state.reference;
-  const compute::reference::ReferencePage& shown =
-      reference.tab() == compute::ReferenceTab::MessageArchive ? reference.archive_page()
-                                                               : reference.reference_page();
+  const compute::reference::ReferencePage& shown = reference.shown_page();
   const compute::style::Style& style = state.style;
   // The button bar's mask hides what the page draws below its top.
   const float bar = (1 - screens::button_bar_top(reference.style().button_size,

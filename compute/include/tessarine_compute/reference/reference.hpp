@@ -136,6 +136,10 @@ class Reference {
   [[nodiscard]] ReferenceTab tab() const noexcept { return tab_; }
   [[nodiscard]] const ReferencePage& reference_page() const noexcept { return reference_page_; }
   [[nodiscard]] const ReferencePage& archive_page() const noexcept { return archive_page_; }
+  // The page the panel shows: the message archive's on its tab, the Code Reference's otherwise.
+  [[nodiscard]] const ReferencePage& shown_page() const noexcept {
+    return tab_ == ReferenceTab::MessageArchive ? archive_page_ : reference_page_;
+  }
   [[nodiscard]] std::size_t archive_count() const noexcept { return archive_count_; }
   [[nodiscard]] bool debugging_unlocked() const noexcept { return debugging_unlocked_; }
   // The running demo on the compute side; none in published copies.

@@ -222,9 +222,7 @@ std::vector<compute::common::PixelRect> reference_page_boxes(const compute::Stat
   std::vector<PixelRect> boxes;
   const compute::reference::Reference& reference = *state.reference;
   if (state.screens_in_front().reference_tab == compute::ReferenceTab::Closed) return boxes;
-  const compute::reference::ReferencePage& shown =
-      reference.tab() == compute::ReferenceTab::MessageArchive ? reference.archive_page()
-                                                               : reference.reference_page();
+  const compute::reference::ReferencePage& shown = reference.shown_page();
   const auto scroll = static_cast<float>(shown.scroll);
   const float bottom = page_bottom(reference, width, height);
   const auto keep = [&](PixelRect r) {
@@ -306,9 +304,7 @@ std::vector<compute::common::PixelRect> reference_code_frames(const compute::Sta
   std::vector<PixelRect> frames;
   if (state.screens_in_front().reference_tab == compute::ReferenceTab::Closed) return frames;
   const compute::reference::Reference& reference = *state.reference;
-  const compute::reference::ReferencePage& shown =
-      reference.tab() == compute::ReferenceTab::MessageArchive ? reference.archive_page()
-                                                               : reference.reference_page();
+  const compute::reference::ReferencePage& shown = reference.shown_page();
   const float bottom = page_bottom(reference, width, height);
   for (const markup::MarkupElement& element : *shown.elements) {
     const auto* block = std::get_if<markup::MarkupElement::Parts::CodeBlock>(&element.value);

@@ -461,9 +461,7 @@ void InfoView::draw_reference_page(draw::GfxContext& graphics, const FrameContex
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
   const ref::Reference& reference = *state.reference;
-  const ref::ReferencePage& page = reference.tab() == compute::ReferenceTab::CodeReference
-                                       ? reference.reference_page()
-                                       : reference.archive_page();
+  const ref::ReferencePage& page = reference.shown_page();
   draw::TextBrush& brush = *text_;
   const float w = frame.window_size[0];
   const float h = frame.window_size[1];
