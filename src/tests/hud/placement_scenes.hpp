@@ -90,7 +90,7 @@ enum class Program : std::uint8_t { starting, kept, first_line, three_lines, fal
 enum class Face : std::uint8_t { live, results, retry };
 // What was played through the turn update: nothing, the kept program to the level's solution,
 // or a run of it started paused, which stops on its first evaluation.
-enum class Play : std::uint8_t { none, solved, paused };
+enum class Play : std::uint8_t { none, solved, paused, fell };
 
 struct Scene {
   const char* name;
@@ -235,12 +235,23 @@ class PlayedScene {
     links_.editor = runs_.get();
     turn();
     compute::codeinput::CodeInputs& panel = state_.code_inputs();
-    panel.entries.at(CodeableKind::Robot)
-        .text.set_lines(compute::codetext::SharedLines(kept_program(scene.level)));
+    if (scene.program == Program::kept) {
+      panel.entries.at(CodeableKind::Robot)
+          .text.set_lines(compute::codetext::SharedLines(kept_program(scene.level)));
+    }
     if (scene.play == Play::solved) {
       // A click on Run, as the pointer handler leaves it for the editor's turn.
       panel.run_button.mark_clicked(0);
       played_ = turn_until([this] { return state_.level().succeeded; });
+    } else if (scene.play == Play::fell) {
+      // A click on Run; the robot walks off the floor, and the run ends with its scores shown.
+      panel.run_button.mark_clicked(0);
+      played_ = turn_until([this] {
+        return state_.level().bot.fallen && state_.live_stats_flag &&
+               std::ranges::none_of(state_.code_inputs().entries, [](const auto& entry) {
+                 return entry.second.phase.has_value();
+               });
+      });
     } else {
       // Ctrl+T: a run that starts paused, on its first evaluation.
       panel.touch();

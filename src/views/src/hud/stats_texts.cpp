@@ -353,6 +353,47 @@ compute::common::GlRect cog_rect(const compute::State& state, float width, float
   return place;
 }
 
+bool live_stats_shown(const compute::State& state) {
+  return state.live_stats_flag ||
+         std::ranges::any_of(state.code_input->entries,
+                             [](const auto& entry) { return entry.second.phase.has_value(); });
+}
+
+void lay_out_live_stats(LiveStatsText& text, const compute::State& state, float width, float height,
+                        const font::Rgba& colour, font::TextMeasurer& measurer) {
+  const compute::style::Style& style = state.style;
+  const cw::RunScores& scores = state.live_scores;
+  text.labels = std::string(stats_tr("Time:")) + "\n" + std::string(stats_tr("Solution:")) + "\n" +
+                std::string(stats_tr("Run:"));
+  text.values = stats::format_grouped(scores.time_units) + "\n" +
+                stats::format_grouped(scores.solution_size) + "\n" +
+                stats::format_grouped(scores.run_size);
+  text.size = std::min(width, height) * state.ui_scale * style.live_stats_size;
+  const float pad = std::round(text.size * style.live_stats_pad);
+  const float scale = std::round(text.size);
+  text.label = stats_section(width * state.code_panel_edge + pad, pad, font::HorizontalAlign::Left,
+                             font::VerticalAlign::Top);
+  text.label.texts.push_back({text.labels, {scale, scale}, k_stats_cjk_font, colour, 0.0F});
+  text.rect = section_bounds(measurer, text.label);
+  if (!text.rect) return;
+  // The values start an "x" right of the widest label.
+  const font::FontMetrics metrics = measurer.font_metrics(k_stats_cjk_font);
+  const float advance =
+      metrics.height() > 0
+          ? static_cast<float>(
+                measurer.glyph_metrics(k_stats_cjk_font, measurer.glyph_id(k_stats_cjk_font, U'x'))
+                    .advance) *
+                scale / static_cast<float>(metrics.height())
+          : 0.0F;
+  text.value = text.label;
+  text.value.position.x += text.rect->right - text.rect->left + advance;
+  text.value.texts[0].text = text.values;
+  if (const std::optional<compute::common::PixelRect> values =
+          section_bounds(measurer, text.value)) {
+    text.rect = font::union_of(*text.rect, *values);
+  }
+}
+
 std::vector<compute::common::PixelRect> stats_text_boxes(const compute::State& state, float width,
                                                          float height,
                                                          font::TextMeasurer& measurer) {
@@ -361,7 +402,14 @@ std::vector<compute::common::PixelRect> stats_text_boxes(const compute::State& s
   const TitleText title = level_title_text(state, width, height, 1.0F, measurer);
   if (title.bounds) boxes.push_back(*title.bounds);
   const cw::Level& level = state.level();
-  if (!level.completed_info) return boxes;
+  if (!level.completed_info) {
+    if (live_stats_shown(state)) {
+      LiveStatsText live;
+      lay_out_live_stats(live, state, width, height, {1, 1, 1, 1}, measurer);
+      if (live.rect) boxes.push_back(*live.rect);
+    }
+    return boxes;
+  }
   if (level.requirement.has_value()) {
     if (const auto retry = section_bounds(measurer, retry_text(state, width, height, 1.0F))) {
       boxes.push_back(*retry);

@@ -178,36 +178,18 @@ void StatsView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
 void StatsView::draw_live_stats(const FrameContext& frame) {
   const compute::State& state = frame.state;
   const compute::style::Style& style = state.style;
-  const bool running = std::ranges::any_of(
-      state.code_input->entries, [](const auto& entry) { return entry.second.phase.has_value(); });
-  if (!running && !state.live_stats_flag) return;
+  if (!hud::live_stats_shown(state)) return;
   const auto [w, h] = frame.window_size;
-  const cw::RunScores& scores = state.live_scores;
-  const std::string labels = std::string(stats_tr("Time:")) + "\n" +
-                             std::string(stats_tr("Solution:")) + "\n" +
-                             std::string(stats_tr("Run:"));
-  const std::string values = stats::format_grouped(scores.time_units) + "\n" +
-                             stats::format_grouped(scores.solution_size) + "\n" +
-                             stats::format_grouped(scores.run_size);
-  const float s = std::min(w, h) * state.ui_scale * style.live_stats_size;
-  const float pad = std::round(s * style.live_stats_pad);
-  const float scale = std::round(s);
   // Below the scaffold the levels are darker, and so are their scores.
   const StyleColor& colour = state.level().area != 0 ? style.live_stats_underground_color
                                                      : style.live_stats_scaffold_color;
-  font::TextSection label_section = stats_section(
-      w * state.code_panel_edge + pad, pad, font::HorizontalAlign::Left, font::VerticalAlign::Top);
-  label_section.texts.push_back(
-      {labels, {scale, scale}, k_stats_cjk_font, stats_colour(colour, 1.0F), k_text_z});
-  const std::optional<compute::common::PixelRect> label_bounds = brush_.measure(label_section);
-  if (!label_bounds) return;
-  const float advance =
-      brush_.h_advance(k_stats_cjk_font, brush_.glyph_id(k_stats_cjk_font, U'x'), {scale, scale});
-  font::TextSection value_section = label_section;
-  value_section.position.x += label_bounds->right - label_bounds->left + advance;
-  value_section.texts[0].text = values;
-  const float o = std::max(s * style.live_stats_shadow_gap, 1.0F);
-  for (const font::TextSection* section : {&label_section, &value_section}) {
+  hud::LiveStatsText live;
+  hud::lay_out_live_stats(live, state, w, h, stats_colour(colour, 1.0F), brush_.calculator());
+  if (!live.rect) return;
+  live.label.texts[0].z = k_text_z;
+  live.value.texts[0].z = k_text_z;
+  const float o = std::max(live.size * style.live_stats_shadow_gap, 1.0F);
+  for (const font::TextSection* section : {&live.label, &live.value}) {
     font::TextSection shadow = *section;
     shadow.position.x += o;
     shadow.position.y += o;
@@ -215,8 +197,8 @@ void StatsView::draw_live_stats(const FrameContext& frame) {
     shadow.texts[0].z = k_shadow_z;
     brush_.queue(shadow);
   }
-  brush_.queue(label_section);
-  brush_.queue(value_section);
+  brush_.queue(live.label);
+  brush_.queue(live.value);
 }
 
 std::optional<compute::common::PixelRect> StatsView::draw_title(

@@ -1,7 +1,8 @@
-// The statistics texts laid out for a frame: the level title over the world, and after a
-// completion the three score lines or the retry message. The statistics screen draws them from
-// this layout and the tutorial hints keep clear of what it covers, so both read one placement.
-// Text is measured with the compute side's measurer over `stats_fonts`. Pure; main thread.
+// The statistics texts laid out for a frame: the level title over the world, the live scores of
+// a run, and after a completion the three score lines or the retry message. The statistics screen
+// draws them from this layout and the tutorial hints keep clear of what it covers, so both read one
+// placement. Text is measured with the compute side's measurer over `stats_fonts`. Pure; main
+// thread.
 #pragma once
 
 #include <array>
@@ -96,6 +97,29 @@ struct ScoreLineText {
 void lay_out_score_line(ScoreLineText& line, const compute::State& state, float width, float height,
                         std::size_t metric, const ResultScores& scores, float top, float alpha,
                         compute::font::TextMeasurer& measurer);
+
+// The live scores at the world's top left, shown while a run goes and after it until the
+// player changes the program: the labels and, one "x" further right, the values, each a section
+// that borrows the struct's own strings, so it is laid out where it stays.
+struct LiveStatsText {
+  LiveStatsText() = default;
+  LiveStatsText(const LiveStatsText&) = delete;
+  LiveStatsText& operator=(const LiveStatsText&) = delete;
+
+  std::string labels;
+  std::string values;
+  compute::font::TextSection label;
+  compute::font::TextSection value;
+  float size = 0.0F;                               // the text size, pixels
+  std::optional<compute::common::PixelRect> rect;  // labels and values; none unmeasured
+};
+
+// Whether the live scores show in `state`: while a run goes, and after it while the flag holds.
+[[nodiscard]] bool live_stats_shown(const compute::State& state);
+
+// Lays the live scores of `state` out into `text`, in `colour`.
+void lay_out_live_stats(LiveStatsText& text, const compute::State& state, float width, float height,
+                        const compute::font::Rgba& colour, compute::font::TextMeasurer& measurer);
 
 // The retry message under the world's reset button, at `alpha`.
 [[nodiscard]] compute::font::TextSection retry_text(const compute::State& state, float width,
