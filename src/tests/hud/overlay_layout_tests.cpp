@@ -611,10 +611,16 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
         if (may_cover(item.target, {s.rect, ClearOf::control, s.control})) continue;
         keeps_clear_of(s.rect, s.what);
       }
-      // The messages before it on screen.
+      // The messages before it on screen, its text far enough from theirs to read as another.
       for (std::size_t j = 0; j < i; ++j) {
         keeps_clear_of(plan.shown()[j].text_box, "the text of another message");
         keeps_clear_of(plan.shown()[j].arrow_box, "the arrow of another message");
+        const compute::common::PixelRect& other = plan.shown()[j].text_box;
+        const float apart =
+            std::max({other.left - item.text_box.right, item.text_box.left - other.right,
+                      other.top - item.text_box.bottom, item.text_box.top - other.bottom});
+        EXPECT_GE(apart, 0.5F * message_text_size(look.frame) * item.text_share)
+            << "text " << describe(item.text_box) << " by " << describe(other);
       }
       // The open reference, unless it points into it.
       for (const KeepClear& k : in.keep_clear) {

@@ -61,6 +61,9 @@ constexpr float k_approach_cost = 3.0F;
 // How far a text may lie from its arrow, in handwriting sizes: it keeps off the floor only as far
 // as this allows (the start, the exits and the robot whatever it takes).
 constexpr float k_text_reach = 5.0F;
+// The room a message leaves around the messages placed before it, besides the room it leaves
+// around everything, a share of the handwriting size.
+constexpr float k_message_room = 0.5F;
 // The smaller sizes a message tries where none of its places keeps its text off what the player
 // reads and watches, as shares of its size; never smaller than its size at the smallest UI scale.
 constexpr std::array<float, 3> k_smaller_text{0.9F, 0.8F, 0.7F};
@@ -443,8 +446,12 @@ class Placer {
     return bottom + k_curved_rise * s_ * curved.height * k_arrow_texel_scale + gap_;
   }
 
-  // What the messages placed after this one keep clear of as well.
-  void avoid(const PixelRect& r) { placed_.push_back(r); }
+  // What the messages placed after this one keep clear of as well, with room enough between two
+  // texts that they read as two.
+  void avoid(const PixelRect& r) {
+    const float room = k_message_room * s_;
+    placed_.push_back({r.left - room, r.top - room, r.right + room, r.bottom + room});
+  }
 
   // Where a message of `target` points; none when what it points at is missing or hidden.
   [[nodiscard]] std::optional<Anchor> anchor(const HintMessage& message) const {
