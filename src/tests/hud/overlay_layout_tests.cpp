@@ -539,21 +539,26 @@ struct CrowdedCase {
   unsigned allowed;
 };
 const std::vector<CrowdedCase> k_crowded_cases{
-    {"get_to_the_exit", {1280, 720, 1.5F}, k_floor},
-    {"get_to_the_exit", {1920, 1080, 1.5F}, k_floor},
-    {"get_to_the_exit", {3840, 2160, 1.5F}, k_floor},
-    {"get_to_the_exit", {1280, 1024, 1.0F}, k_floor},
-    {"get_to_the_exit_after_fall", {1280, 720, 1.5F}, k_floor},
-    {"get_to_the_exit_after_fall", {1920, 1080, 1.5F}, k_floor},
-    {"get_to_the_exit_after_fall", {3840, 2160, 1.5F}, k_floor},
-    {"get_to_the_exit_after_fall", {1280, 1024, 1.0F}, k_floor},
+    {"get_to_the_exit", {1280, 720, 1.5F}, k_far},
+    {"get_to_the_exit", {1920, 1080, 1.5F}, k_far},
+    {"get_to_the_exit", {3840, 2160, 1.5F}, k_far},
+    {"get_to_the_exit", {1280, 1024, 1.0F}, k_far},
+    {"get_to_the_exit_after_fall", {1280, 720, 1.5F}, k_far},
+    {"get_to_the_exit_after_fall", {1920, 1080, 1.5F}, k_far},
+    {"get_to_the_exit_after_fall", {3840, 2160, 1.5F}, k_far},
+    {"get_to_the_exit_after_fall", {1280, 1024, 1.0F}, k_far},
+    {"one_code_many_pips_third_stage", {1280, 1024, 1.0F}, k_floor},
+    {"solve_all_stages", {1280, 720, 1.15F}, k_floor},
+    {"solve_all_stages", {1920, 1080, 1.15F}, k_floor},
+    {"solve_all_stages", {3840, 2160, 1.15F}, k_floor},
     {"change_speed", {1280, 1024, 1.0F}, k_far},
     {"change_speed", {1280, 1024, 1.5F}, k_floor},
     {"change_speed_later", {1280, 1024, 1.5F}, k_floor},
     {"step_through_code", {1280, 1024, 1.5F}, k_floor | k_field},
-    {"step_through_code_paused", {1280, 720, 1.5F}, k_floor},
-    {"step_through_code_paused", {1920, 1080, 1.5F}, k_floor},
-    {"step_through_code_paused", {3840, 2160, 1.5F}, k_floor},
+    {"step_through_code_paused", {1280, 720, 1.5F}, k_floor | k_far},
+    {"step_through_code_paused", {1920, 1080, 1.5F}, k_floor | k_far},
+    {"step_through_code_paused", {3840, 2160, 1.5F}, k_floor | k_far},
+    {"step_through_code_paused", {1280, 1024, 1.0F}, k_floor},
     {"step_through_code_paused", {1280, 1024, 1.5F}, k_floor | k_field},
     {"branch_select", {1280, 1024, 1.5F}, k_far},
     {"branch_select_2", {1280, 720, 1.5F}, k_floor},
@@ -697,6 +702,18 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
         EXPECT_LE(std::hypot(dx, dy), reach * s)
             << "text " << describe(item.text_box) << " far from its arrow "
             << describe(item.arrow_box);
+      }
+      // No sentence stands as a column of many short lines, taller than wide, up to the default
+      // UI scale in the wide windows; at the largest scale one lesson in the editor still does.
+      {
+        std::string scratch_lines;
+        const auto laid =
+            fonts.overlay.lay_out(message_section(item, message_runs(item, look, scratch_lines)));
+        const float tall = item.text_box.bottom - item.text_box.top;
+        const float wide = item.text_box.right - item.text_box.left;
+        EXPECT_FALSE(laid->lines.size() > 5 && tall > wide && window.ui_scale < 1.2F &&
+                     window.width * 4 != window.height * 5)
+            << laid->lines.size() << " lines in " << describe(item.text_box);
       }
       // Written smaller only where crowded: at most by 30 %, never below its size at the
       // smallest UI scale.

@@ -55,6 +55,9 @@ constexpr float k_wrap_cost = 0.5F;
 constexpr std::size_t k_column_lines = 3;
 constexpr float k_column_ratio = 0.5F;
 constexpr float k_column_cost = 4.0F;
+// A text of more lines than this that is taller than wide is no way to read a sentence: it goes
+// farther off its arrow, where it can be wider, before it stands so.
+constexpr std::size_t k_tall_column_lines = 5;
 // Pointing at a button from another side than the row's costs as much as moving the text this
 // many handwriting sizes.
 constexpr float k_approach_cost = 3.0F;
@@ -605,9 +608,10 @@ class Placer {
     float outside = 0;
     float over = 0;
     float near = 0;
-    float field = 0;  // how much of the text lies on the robot, the probe, a start or an exit
-    float far = 0;    // pixels the text lies further from its arrow than it may
-    float tiles = 0;  // how much of the text lies on the floor of the stage shown
+    float field = 0;   // how much of the text lies on the robot, the probe, a start or an exit
+    float column = 0;  // how much taller than wide a text of many short lines is
+    float far = 0;     // pixels the text lies further from its arrow than it may
+    float tiles = 0;   // how much of the text lies on the floor of the stage shown
     float cost = 0;
 
     [[nodiscard]] std::array<bool, 6> faults() const {
@@ -616,13 +620,14 @@ class Placer {
 
     // Nothing to improve on but the cost.
     [[nodiscard]] bool settled() const {
-      return cut == 0 && outside == 0 && over == 0 && near == 0 && far == 0 && field == 0 &&
-             tiles == 0;
+      return cut == 0 && outside == 0 && over == 0 && near == 0 && field == 0 && column == 0 &&
+             far == 0 && tiles == 0;
     }
 
     friend auto operator<=>(const Score& a, const Score& b) {
-      return std::tuple(a.cut, a.outside, a.over, a.near, a.field, a.far, a.tiles, a.cost) <=>
-             std::tuple(b.cut, b.outside, b.over, b.near, b.field, b.far, b.tiles, b.cost);
+      return std::tuple(a.cut, a.outside, a.over, a.near, a.field, a.column, a.far, a.tiles,
+                        a.cost) <=> std::tuple(b.cut, b.outside, b.over, b.near, b.field, b.column,
+                                               b.far, b.tiles, b.cost);
     }
   };
 
@@ -905,6 +910,10 @@ class Placer {
                           .over = over,
                           .near = arrow_near + covered(placed.text_box, obstacles_, gap_),
                           .field = covered(placed.text_box, field_, gap_),
+                          .column = shape.lines > k_tall_column_lines
+                                        ? std::max(0.0F, (shape.box.bottom - shape.box.top) -
+                                                             width_of(shape.box))
+                                        : 0.0F,
                           .far = std::max(0.0F, apart - k_text_reach * s_),
                           .tiles = covered(placed.text_box, tiles_, gap_),
                           .cost = base_cost + std::abs(dx) + std::abs(dy)});
