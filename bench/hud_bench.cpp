@@ -5,8 +5,9 @@
 // Mesa's software rasterizer at 1920 x 1080 on a private Xvfb display (target: at most 30 ms).
 // Beside them, what placing a tutorial hint costs a frame, the overlay's own work: where its
 // texts and arrows go among what the player reads and watches, for a lesson that finds a free
-// place at once and for crowded ones that try every wrap and place (target: at most 1 ms a frame
-// for the lesson that finds a free place, 2 ms for the crowded ones).
+// place at once and for crowded ones that try every wrap, place and smaller size (target: at most
+// 1 ms a frame for the lesson that finds a free place, 4 ms for the crowded ones), and a frame as
+// the overlay draws it, the plan kept while its anchors hold (target: at most 0.5 ms).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -185,6 +186,31 @@ void BM_HintPlacementCpu(benchmark::State& state) {
   state.SetLabel(scene.level);
 }
 BENCHMARK(BM_HintPlacementCpu)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The same lesson a frame as the overlay draws it: its anchors measured, the plan kept while they
+// hold.
+void BM_HintKeptPlanCpu(benchmark::State& state) {
+  const HintScene& scene = k_hint_scenes.at(static_cast<std::size_t>(state.range(0)));
+  const ts::compute::State snapshot = hint_state(scene);
+  ts::compute::font::GlyphCalculator overlay{ts::views::hud::overlay_fonts()};
+  ts::compute::font::GlyphCalculator stats{ts::views::hud::stats_fonts()};
+  ts::compute::font::GlyphCalculator summary{ts::compute::font::markup_text_fonts()};
+  ts::compute::font::GlyphCalculator page{ts::compute::font::reference_fonts()};
+  const ts::views::hud::KeepClearMeasurers measurers{stats, summary, page};
+  const ts::views::hud::MessageLook look = ts::views::hud::message_look(
+      snapshot, k_width, k_height, scene.ui_scale, overlay.font_metrics(0));
+  ts::views::hud::PlanMemo memo;
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    const ts::views::hud::OverlayPlan plan = ts::views::hud::guidance_plan(
+        snapshot, k_width, k_height, scene.ui_scale, 10.0, look, overlay, measurers, &memo);
+    shown = plan.shown().size();
+    benchmark::DoNotOptimize(plan);
+  }
+  if (shown == 0) state.SkipWithError("the lesson shows nothing");
+  state.SetLabel(scene.level);
+}
+BENCHMARK(BM_HintKeptPlanCpu)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 void BM_WorldAndEditorLlvmpipe(benchmark::State& state) {
   ts::gpu::GlDevice* const gl_device = ts::bench::bench_gl_device(state);

@@ -21,6 +21,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -82,7 +83,7 @@ OverlayAnchors landscape() {
           .reference_close = {0.75F, 0.5F, 1.0F, 0.25F},
           .speed_slower = {0.75F, 1.0F, 0.875F, 0.9F},
           .speed_faster = {0.875F, 1.0F, 1.0F, 0.9F},
-          .stages = k_stages,
+          .stages = {k_stages.begin(), k_stages.end()},
           .branch_bar = {-0.5F, 1.0F, 0.0F, 0.875F},
           .branch_bottom = 0.875F,
           .panel_edge = 0.375F,
@@ -238,7 +239,7 @@ TEST_P(OverlayChanges, HideOrMoveTheirItems) {
 const auto k_hidden = [](OverlayAnchors& in) { in.guidance_hidden = true; };
 const auto k_no_code = [](OverlayAnchors& in) { in.code.reset(); };
 const auto k_open = [](OverlayAnchors& in) { in.reference_open = true; };
-const auto k_one_stage = [](OverlayAnchors& in) { in.stages = std::span(k_stages).first(1); };
+const auto k_one_stage = [](OverlayAnchors& in) { in.stages.resize(1); };
 const auto k_no_stage = [](OverlayAnchors& in) { in.stages = {}; };
 const auto k_portrait = [](OverlayAnchors& in) {
   in.width = 400;
@@ -848,6 +849,32 @@ TEST(OverlayOnScreen, ATextWithNoPlaceOffTheFieldIsWrittenSmaller) {
       EXPECT_FALSE(overlaps(step.text_box, r))
           << "text " << describe(step.text_box) << " on " << describe(r);
     }
+  }
+}
+
+// The plan kept from frame to frame is the plan placed anew: at each frame's alphas, and placed
+// again once what it was placed among changes (here the window).
+TEST(OverlayOnScreen, AKeptPlanIsThePlanPlacedAnew) {
+  const Scene scene{
+      "step_through_code", K::StepThroughCode, "psw1", Program::kept, Face::live, false, 0, false,
+      Play::paused};
+  GameFonts& fonts = game_fonts();
+  PlanMemo memo;
+  const auto same = [](const OverlayPlan& a, const OverlayPlan& b) {
+    return std::ranges::equal(a.shown(), b.shown());
+  };
+  for (const auto& [width, height, alpha, second] :
+       {std::tuple{1920U, 1080U, 0.25F, 0.0F}, std::tuple{1920U, 1080U, 1.0F, 0.5F},
+        std::tuple{1280U, 720U, 1.0F, 1.0F}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height << " at " << alpha << ", " << second);
+    const compute::State state = scene_state(scene, width, height, 1.5F);
+    const auto w = static_cast<float>(width);
+    const auto h = static_cast<float>(height);
+    const OverlayAnchors in = overlay_anchors(state, scene.kind, w, h, 1.5F, fonts.measurers());
+    const MessageLook look = message_look(state, w, h, 1.5F, fonts.overlay.font_metrics(0));
+    const OverlayPlan placed = overlay_plan(scene.kind, in, look, fonts.overlay, alpha, second);
+    ASSERT_EQ(placed.shown().size(), 2U);
+    EXPECT_TRUE(same(memo.plan(scene.kind, in, look, fonts.overlay, alpha, second), placed));
   }
 }
 

@@ -1277,6 +1277,24 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
   return plan;
 }
 
+OverlayPlan PlanMemo::plan(TutorialOverlay kind, const OverlayAnchors& in, const MessageLook& look,
+                           font::TextMeasurer& measurer, float alpha, float second_alpha) {
+  if (kind_ != kind || !(in_ == in) || !(look_ == look)) {
+    plan_ = overlay_plan(kind, in, look, measurer, 1.0F, 1.0F);
+    kind_ = kind;
+    in_ = in;
+    look_ = look;
+  }
+  OverlayPlan shown = plan_;
+  // As the plan gives them: the first message's alpha to it, the second's to the other.
+  const std::span<const HintMessage> messages =
+      compute::overlay::tutorial_hint(kind).shown_messages();
+  for (OverlayItem& item : shown.shown()) {
+    item.alpha = !messages.empty() && item.english == messages.front().text ? alpha : second_alpha;
+  }
+  return shown;
+}
+
 OverlayPlan coding_hint_plan(std::string_view english, const OverlayAnchors& in,
                              const MessageLook& look, font::TextMeasurer& measurer) {
   OverlayPlan plan;

@@ -79,7 +79,7 @@ OverlayAlphas current_overlay_alphas(const compute::State& state, double now) {
 
 OverlayPlan guidance_plan(const compute::State& state, float width, float height, float ui_scale,
                           double now, const MessageLook& look, font::TextMeasurer& overlay,
-                          const KeepClearMeasurers& measurers) {
+                          const KeepClearMeasurers& measurers, PlanMemo* memo) {
   const auto anchors = [&](std::optional<K> kind) {
     return overlay_anchors(state, kind, width, height, ui_scale, measurers);
   };
@@ -94,6 +94,9 @@ OverlayPlan guidance_plan(const compute::State& state, float width, float height
   if (!state.overlay) return {};
   const OverlayAlphas alphas = current_overlay_alphas(state, now);
   const K kind = state.overlay->kind;
+  if (memo != nullptr) {
+    return memo->plan(kind, anchors(kind), look, overlay, alphas.first, alphas.second);
+  }
   return overlay_plan(kind, anchors(kind), look, overlay, alphas.first, alphas.second);
 }
 
@@ -177,7 +180,7 @@ void OverlayView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   }
 
   guidance_ = guidance_plan(state, width, height, graphics.ui_scale, frame.time, look,
-                            glyphs_.calculator(), measurers);
+                            glyphs_.calculator(), measurers, &guidance_memo_);
   // A frame that shows the coding hint draws no tutorial overlay and records none.
   if (state.overlay && !coding_hint_due(state)) {
     last_kind_ = state.overlay->kind;

@@ -60,6 +60,8 @@ struct OverlayCamera {
   float zoom = 1;  // half the visible height in world units
   float width = 1;
   float height = 1;
+
+  friend bool operator==(const OverlayCamera&, const OverlayCamera&) = default;
 };
 
 // A world position in window pixels (y down) through `camera`.
@@ -85,6 +87,8 @@ struct MessageLook {
   compute::font::Rgba code_colour{1, 1, 1, 1};
   compute::font::Rgba done_colour{1, 1, 1, 1};
   std::array<PictureSize, k_arrow_pictures> pictures{};
+
+  friend bool operator==(const MessageLook&, const MessageLook&) = default;
 };
 
 // What a message must not be drawn over.
@@ -140,6 +144,8 @@ struct ExitPath {
   float x = 0;
   float y = 0;
   float climb = 0;
+
+  friend bool operator==(const ExitPath&, const ExitPath&) = default;
 };
 
 // What an overlay's placement reads of the snapshot. Rectangles are in device units (y up).
@@ -158,8 +164,8 @@ struct OverlayAnchors {
   compute::common::GlRect reference_close{};
   compute::common::GlRect speed_slower{};
   compute::common::GlRect speed_faster{};
-  std::span<const compute::common::Button> stages{};  // the stage buttons, left to right
-  bool last_stage_played = false;  // the last stage button's stage has an outcome
+  std::vector<compute::common::Button> stages{};  // the stage buttons, left to right
+  bool last_stage_played = false;                 // the last stage button's stage has an outcome
   compute::common::GlRect branch_bar{};
   float branch_bottom = 0;  // the selector's lowest edge: its bar's, or its open list's
   float panel_edge = 0;     // the code panel's right edge, a share of the window width
@@ -173,6 +179,8 @@ struct OverlayAnchors {
   std::optional<ExitPath> exit_path{};                // window pixels
   OverlayCamera camera{};
   std::vector<KeepClear> keep_clear{};  // window pixels
+
+  friend bool operator==(const OverlayAnchors&, const OverlayAnchors&) = default;
 };
 
 // One message of an overlay, placed.
@@ -245,6 +253,23 @@ class OverlayPlan {
                                        const MessageLook& look,
                                        compute::font::TextMeasurer& measurer, float alpha,
                                        float second_alpha);
+
+// The last plan of one lesson, placed again only when what it is placed from changes: placing
+// tries many wraps, places and sizes, and from frame to frame the anchors mostly stay the same.
+class PlanMemo {
+ public:
+  // `overlay_plan` of the same arguments: the kept plan at the new alphas while the lesson, its
+  // anchors and its look are those it was placed from.
+  [[nodiscard]] OverlayPlan plan(TutorialOverlay kind, const OverlayAnchors& in,
+                                 const MessageLook& look, compute::font::TextMeasurer& measurer,
+                                 float alpha, float second_alpha);
+
+ private:
+  std::optional<TutorialOverlay> kind_;
+  OverlayAnchors in_;
+  MessageLook look_;
+  OverlayPlan plan_;
+};
 
 // The coding hint `english` (cut at backticks) beside the robot's code, placed as the lessons
 // are; nothing behind a screen in front or without the robot's text area.

@@ -125,12 +125,16 @@ struct MessageFrame {
   float overlay_scale = 0.05F;  // handwriting size as a share of the window's smaller side
   float font_ascent = 0.8F;     // unscaled ascent of the handwriting face
   float font_descent = -0.2F;   // unscaled descent, negative
+
+  friend bool operator==(const MessageFrame&, const MessageFrame&) = default;
 };
 
 // An arrow picture's size in texels.
 struct PictureSize {
   float width = 0;
   float height = 0;
+
+  friend bool operator==(const PictureSize&, const PictureSize&) = default;
 };
 
 // Where a message goes, in window pixels.
@@ -148,6 +152,8 @@ struct MessageGeometry {
   bool leading_space = false;
   bool arrow_shadow = true;  // the arrow drawn on the world has none
   bool over_world = false;   // the arrow lies among the world's pictures, not over the panels
+
+  friend bool operator==(const MessageGeometry&, const MessageGeometry&) = default;
 };
 
 // The handwriting size of a frame: the window's smaller side, scaled.

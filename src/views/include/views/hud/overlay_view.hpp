@@ -39,11 +39,13 @@ struct OverlayAlphas {
 [[nodiscard]] OverlayAlphas current_overlay_alphas(const compute::State& state, double now);
 
 // What the guidance over the world shows this frame, before the overlays fading out: the coding
-// hint of a solved level, else the current tutorial overlay at the alphas of `now`.
+// hint of a solved level, else the current tutorial overlay at the alphas of `now`, through
+// `memo` where given.
 [[nodiscard]] OverlayPlan guidance_plan(const compute::State& state, float width, float height,
                                         float ui_scale, double now, const MessageLook& look,
                                         compute::font::TextMeasurer& overlay,
-                                        const KeepClearMeasurers& measurers);
+                                        const KeepClearMeasurers& measurers,
+                                        PlanMemo* memo = nullptr);
 
 // Where that guidance lies, its arrows' and texts' boxes in window pixels, for what keeps clear
 // of it; `overlay` measures over the overlay's fonts.
@@ -87,6 +89,7 @@ class OverlayView final : public Component {
   std::optional<TutorialOverlay> last_kind_;
   HeldFadeIns held_;                       // the current overlay's messages' waits
   OverlayPlan guidance_;                   // the last frame's, before the fading overlays
+  PlanMemo guidance_memo_;                 // the current lesson's placement, while it holds
   std::vector<OverlayPlan> fading_plans_;  // this frame's, one per fading overlay
   std::vector<FadingBox> fading_boxes_;    // where this frame's fading messages lie
   std::string scratch_;                    // a joined text of the message being drawn
