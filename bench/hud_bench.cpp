@@ -165,7 +165,8 @@ ts::compute::State hint_state(const HintScene& scene) {
   return ts::views::test_support::scene_state(options).snapshot();
 }
 
-void BM_HintPlacementCpu(benchmark::State& state) {
+// Plans the lesson of scene `state.range(0)` once an iteration, through `memo` when given.
+void plan_hint_frames(benchmark::State& state, ts::views::hud::PlanMemo* memo) {
   const HintScene& scene = k_hint_scenes.at(static_cast<std::size_t>(state.range(0)));
   const ts::compute::State snapshot = hint_state(scene);
   ts::compute::font::GlyphCalculator overlay{ts::views::hud::overlay_fonts()};
@@ -178,37 +179,24 @@ void BM_HintPlacementCpu(benchmark::State& state) {
   std::size_t shown = 0;
   for (auto _ : state) {
     const ts::views::hud::OverlayPlan plan = ts::views::hud::guidance_plan(
-        snapshot, k_width, k_height, scene.ui_scale, 10.0, look, overlay, measurers);
+        snapshot, k_width, k_height, scene.ui_scale, 10.0, look, overlay, measurers, memo);
     shown = plan.shown().size();
     benchmark::DoNotOptimize(plan);
   }
   if (shown == 0) state.SkipWithError("the lesson shows nothing");
   state.SetLabel(scene.level);
 }
+
+void BM_HintPlacementCpu(benchmark::State& state) {
+  plan_hint_frames(state, nullptr);
+}
 BENCHMARK(BM_HintPlacementCpu)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // The same lesson a frame as the overlay draws it: its anchors measured, the plan kept while they
 // hold.
 void BM_HintKeptPlanCpu(benchmark::State& state) {
-  const HintScene& scene = k_hint_scenes.at(static_cast<std::size_t>(state.range(0)));
-  const ts::compute::State snapshot = hint_state(scene);
-  ts::compute::font::GlyphCalculator overlay{ts::views::hud::overlay_fonts()};
-  ts::compute::font::GlyphCalculator stats{ts::views::hud::stats_fonts()};
-  ts::compute::font::GlyphCalculator summary{ts::compute::font::markup_text_fonts()};
-  ts::compute::font::GlyphCalculator page{ts::compute::font::reference_fonts()};
-  const ts::views::hud::KeepClearMeasurers measurers{stats, summary, page};
-  const ts::views::hud::MessageLook look = ts::views::hud::message_look(
-      snapshot, k_width, k_height, scene.ui_scale, overlay.font_metrics(0));
   ts::views::hud::PlanMemo memo;
-  std::size_t shown = 0;
-  for (auto _ : state) {
-    const ts::views::hud::OverlayPlan plan = ts::views::hud::guidance_plan(
-        snapshot, k_width, k_height, scene.ui_scale, 10.0, look, overlay, measurers, &memo);
-    shown = plan.shown().size();
-    benchmark::DoNotOptimize(plan);
-  }
-  if (shown == 0) state.SkipWithError("the lesson shows nothing");
-  state.SetLabel(scene.level);
+  plan_hint_frames(state, &memo);
 }
 BENCHMARK(BM_HintKeptPlanCpu)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
