@@ -133,6 +133,18 @@ class PlayTest : public testing::Test {
     input::handle_keyboard_input(held_, state_, clipboard_, event, held, at);
   }
 
+  // `key` pressed and released with Ctrl held, through the key handler and `clipboard`.
+  void ctrl_key(compute::common::VirtualKey key, compute::common::Clipboard& clipboard) {
+    const auto at =
+        std::chrono::nanoseconds(static_cast<std::int64_t>(now_.seconds_since_start * 1e9));
+    for (const auto pressed :
+         {compute::common::ButtonState::Pressed, compute::common::ButtonState::Released}) {
+      input::handle_keyboard_input(held_, state_, clipboard,
+                                   compute::common::KeyboardInput{key, pressed},
+                                   compute::common::Modifiers{compute::common::Modifier::Ctrl}, at);
+    }
+  }
+
   // The company mail of level `id` as read, and the inbox laid out with it.
   void level_mail_read(std::string_view id) {
     for (world::Level& each : state_.world->levels) {
@@ -782,8 +794,8 @@ TEST_F(PlayTest, ATextAsLongAsAProgramMayBeTakesNoMoreAndTheEditorSaysSo) {
 class FailingClipboard final : public compute::common::Clipboard {
  public:
   explicit FailingClipboard(compute::common::ClipboardErrorKind kind) : kind_(kind) {}
-  std::expected<std::string, compute::common::ClipboardError> read_text() override {
-    return std::unexpected(compute::common::ClipboardError{kind_, "refused"});
+  void read_text(platform::Sender<compute::common::ClipboardText> reply) override {
+    (void)reply.send(std::unexpected(compute::common::ClipboardError{kind_, "refused"}));
   }
   std::expected<void, compute::common::ClipboardError> write_text(std::string) override {
     return {};
@@ -822,15 +834,7 @@ TEST_F(PlayTest, APasteThatFindsNothingToReadSaysSoAtTheCaret) {
     robot().text.cursor = {4, 1};
     const codetext::Position caret = robot().text.cursor;
     FailingClipboard clipboard(c.kind);
-    const auto at =
-        std::chrono::nanoseconds(static_cast<std::int64_t>(now_.seconds_since_start * 1e9));
-    for (const auto pressed :
-         {compute::common::ButtonState::Pressed, compute::common::ButtonState::Released}) {
-      input::handle_keyboard_input(
-          held_, state_, clipboard,
-          compute::common::KeyboardInput{compute::common::VirtualKey::V, pressed},
-          compute::common::Modifiers{compute::common::Modifier::Ctrl}, at);
-    }
+    ctrl_key(compute::common::VirtualKey::V, clipboard);
     turn();
     EXPECT_EQ(*robot().text.lines, program);
     if (!c.notice) {
@@ -846,6 +850,118 @@ TEST_F(PlayTest, APasteThatFindsNothingToReadSaysSoAtTheCaret) {
     turn();
     EXPECT_FALSE(robot().error) << "a change of the text takes the notice down";
   }
+}
+
+// A system clipboard held by another program that hands its text over only when the test says:
+// each read waits for an answer sent on its reply end.
+class LaterClipboard final : public compute::common::Clipboard {
+ public:
+  void read_text(platform::Sender<compute::common::ClipboardText> reply) override {
+    replies.push_back(std::move(reply));
+  }
+  std::expected<void, compute::common::ClipboardError> write_text(std::string) override {
+    return {};
+  }
+
+  std::vector<platform::Sender<compute::common::ClipboardText>> replies;
+};
+
+// A paste whose text another program hands over late holds nothing up. What the player types
+// meanwhile goes in at once where the caret is, and the paste goes in where the caret is when
+// its text comes, once for each ctrl+V pressed while it waited (the second asks for nothing
+// more); a read that fails says so at the caret then.
+TEST_F(PlayTest, APasteWhoseTextComesLateGoesInWhereTheCaretIsWhenItComes) {
+  using compute::common::ClipboardError;
+  using compute::common::ClipboardErrorKind;
+  using compute::common::VirtualKey;
+  const EnglishAfterwards english;
+  prepare_profile({}, {"9ea0"}, "9ea0");  // no notice in front of the editor takes the keys
+  const struct {
+    const char* name;
+    compute::common::ClipboardText answer;
+    std::vector<std::string> lines;
+    std::optional<std::string> notice;
+  } cases[] = {
+      {"text", "AB\nC", {"# xyAB", "CAB", "C"}, std::nullopt},
+      {"unreadable",
+       std::unexpected(ClipboardError{ClipboardErrorKind::Unavailable, "no answer in time"}),
+       {"# xy"},
+       "Nothing pasted\n\nThe clipboard could not be read"},
+      {"too long",
+       std::unexpected(ClipboardError{ClipboardErrorKind::TooLong, "longer than a program"}),
+       {"# xy"},
+       fmt::format("Program too long\n\nA program may hold at most {} bytes",
+                   kestrel::k_max_source_bytes)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    type_robot_program({"# x"});
+    robot().text.cursor = {3, 0};
+    turn();
+    LaterClipboard clipboard;
+    ctrl_key(VirtualKey::V, clipboard);
+    turn();
+    EXPECT_EQ(*robot().text.lines, std::vector<std::string>{"# x"});
+    type(U'y');
+    EXPECT_EQ(*robot().text.lines, std::vector<std::string>{"# xy"}) << "typed during the wait";
+    ctrl_key(VirtualKey::V, clipboard);
+    ASSERT_EQ(clipboard.replies.size(), 1U) << "the second paste waits for the same text";
+    turn();
+    EXPECT_EQ(*robot().text.lines, std::vector<std::string>{"# xy"});
+    EXPECT_FALSE(robot().error);
+
+    ASSERT_TRUE(clipboard.replies.front().send(c.answer));
+    turn();
+    EXPECT_EQ(*robot().text.lines, c.lines);
+    EXPECT_FALSE(robot().text.paste_waiting());
+    if (!c.notice) {
+      EXPECT_FALSE(robot().error);
+      continue;
+    }
+    ASSERT_TRUE(robot().error);
+    EXPECT_EQ(robot().error->error.message, *c.notice);
+    EXPECT_EQ(robot().error->cursor, (codetext::Position{4, 0})) << "at the caret it came to";
+    tap(VirtualKey::Back);
+    turn();
+  }
+}
+
+// A paste whose text comes during a run is an edit during the run: the runs reset.
+TEST_F(PlayTest, APasteWhoseTextComesDuringARunResetsTheRun) {
+  prepare_profile({}, {"9ea0"}, "9ea0");
+  type_robot_program({"loop", "    robo_left()"});
+  click_run();
+  ASSERT_TRUE(turn_until([&] { return runs_->any_run(); }));
+  robot().text.cursor = {15, 1};
+  LaterClipboard clipboard;
+  ctrl_key(compute::common::VirtualKey::V, clipboard);
+  ASSERT_EQ(clipboard.replies.size(), 1U);
+  turn();
+  EXPECT_TRUE(runs_->any_run()) << "a paste that waits changes nothing yet";
+  ASSERT_TRUE(clipboard.replies.front().send("\n    robo_forward()"));
+  turn();
+  EXPECT_EQ(*robot().text.lines,
+            (std::vector<std::string>{"loop", "    robo_left()", "    robo_forward()"}));
+  EXPECT_FALSE(runs_->any_run());
+  EXPECT_FALSE(state_.start_pending);
+}
+
+// A paste still waiting when the level is left never lands: the next level's program comes as it
+// was saved, and the text that comes later finds no one waiting for it.
+TEST_F(PlayTest, APasteWaitingWhenTheLevelIsLeftNeverLands) {
+  prepare_profile({}, {"9ea0"}, "9ea0");
+  type_robot_program({"# x"});
+  LaterClipboard clipboard;
+  ctrl_key(compute::common::VirtualKey::V, clipboard);
+  ASSERT_TRUE(robot().text.paste_waiting());
+  prepare_profile({"9ea0"}, {"24ee"}, "24ee");
+  ASSERT_EQ(state_.level().id.view(), "24ee");
+  const std::vector<std::string> loaded = *robot().text.lines;
+  EXPECT_FALSE(robot().text.paste_waiting());
+  EXPECT_FALSE(clipboard.replies.front().send("robo_left()")) << "no one waits for the text";
+  turn();
+  EXPECT_EQ(*robot().text.lines, loaded);
+  EXPECT_FALSE(robot().error);
 }
 
 TEST_F(PlayTest, OpeningTheCodeReferenceWhileARunGoesOnStopsIt) {

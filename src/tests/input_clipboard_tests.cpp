@@ -1,6 +1,6 @@
 // Copy and paste from the keyboard through the clipboard relay: the compute thread's ctrl+V and
-// ctrl+C reach the system clipboard that the window's thread serves, and Windows line ends come
-// back as the same lines. Threads.
+// ctrl+C reach the system clipboard that the window's thread serves, the pasted text goes in once
+// it has come back, and Windows line ends come back as the same lines. Threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,15 +41,22 @@ TEST(InputClipboard, PasteCopyAndPasteAgainThroughTheRelayKeepTheLines) {
                                               held_ctrl, now);
       }
     };
+    // The paste waits for the window's thread; its text goes in once it has come.
+    const auto paste = [&] {
+      ctrl(VirtualKey::V);
+      const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!text.deliver_paste() && std::chrono::steady_clock::now() < give_up) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      return *text.lines;
+    };
     text.set_lines(compute::codetext::SharedLines(std::vector<std::string>{""}));
-    ctrl(VirtualKey::V);
-    first = *text.lines;
+    first = paste();
     ctrl(VirtualKey::A);
     ctrl(VirtualKey::C);
     text.set_lines(compute::codetext::SharedLines(std::vector<std::string>{""}));
     text.cursor = {};
-    ctrl(VirtualKey::V);
-    second = *text.lines;
+    second = paste();
     done = true;
   });
   while (!done) {

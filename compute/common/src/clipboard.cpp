@@ -24,10 +24,13 @@ void log_failure(const ClipboardError& error) {
 
 }  // namespace
 
-std::expected<std::string, ClipboardError> MemoryClipboard::read_text() {
-  if (!text_)
-    return std::unexpected(ClipboardError{ClipboardErrorKind::NoText, "no text on the clipboard"});
-  return *text_;
+void MemoryClipboard::read_text(platform::Sender<ClipboardText> reply) {
+  if (text_) {
+    (void)reply.send(*text_);
+  } else {
+    (void)reply.send(
+        std::unexpected(ClipboardError{ClipboardErrorKind::NoText, "no text on the clipboard"}));
+  }
 }
 
 std::expected<void, ClipboardError> MemoryClipboard::write_text(std::string text) {
@@ -35,20 +38,24 @@ std::expected<void, ClipboardError> MemoryClipboard::write_text(std::string text
   return {};
 }
 
-std::expected<std::string, ClipboardError> read_clipboard(Clipboard& clipboard) {
-  std::expected<std::string, ClipboardError> text;
-  {
-    std::lock_guard lock(clipboard_lock());
-    text = clipboard.read_text();
-  }
+std::optional<ClipboardText> ClipboardRead::take() {
+  auto answer = answer_.try_recv();
+  if (!answer && answer.error() == platform::RecvError::Empty) return std::nullopt;
+  ClipboardText text =
+      answer ? std::move(*answer)
+             : std::unexpected(ClipboardError{ClipboardErrorKind::Unavailable,
+                                              "the clipboard's reader ended without an answer"});
   if (!text) log_failure(text.error());
   return text;
 }
 
-std::optional<std::string> clipboard_text(Clipboard& clipboard) {
-  auto text = read_clipboard(clipboard);
-  if (!text) return std::nullopt;
-  return std::move(*text);
+ClipboardRead read_clipboard(Clipboard& clipboard) {
+  auto [reply, answer] = platform::make_channel<ClipboardText>();
+  {
+    std::lock_guard lock(clipboard_lock());
+    clipboard.read_text(std::move(reply));
+  }
+  return ClipboardRead(std::move(answer));
 }
 
 std::vector<std::string> split_clipboard_lines(std::string_view text) {
@@ -66,10 +73,6 @@ std::vector<std::string> split_clipboard_lines(std::string_view text) {
     if (text.empty()) lines.emplace_back();
   }
   return lines;
-}
-
-std::vector<std::string> clipboard_lines(Clipboard& clipboard) {
-  return split_clipboard_lines(clipboard_text(clipboard).value_or(std::string()));
 }
 
 void set_clipboard(Clipboard& clipboard, std::string text) {

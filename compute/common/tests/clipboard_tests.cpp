@@ -1,5 +1,6 @@
-// The clipboard functions over an in-memory clipboard and one that always fails: the lines a
-// paste gets, and the warning that a failed access leaves.
+// The clipboard functions over an in-memory clipboard, one that always fails and one that answers
+// later: the lines a paste gets, the answer a read gives once it has come, and the warning that a
+// failed access leaves.
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 
@@ -19,8 +20,9 @@ using Lines = std::vector<std::string>;
 // A system clipboard that cannot be reached at all.
 class BrokenClipboard final : public Clipboard {
  public:
-  std::expected<std::string, ClipboardError> read_text() override {
-    return std::unexpected(ClipboardError{ClipboardErrorKind::Unavailable, "no connection"});
+  void read_text(platform::Sender<ClipboardText> reply) override {
+    (void)reply.send(
+        std::unexpected(ClipboardError{ClipboardErrorKind::Unavailable, "no connection"}));
   }
   std::expected<void, ClipboardError> write_text(std::string) override {
     return std::unexpected(ClipboardError{ClipboardErrorKind::Unavailable, "no connection"});
@@ -63,31 +65,64 @@ TEST(Clipboard, LinesOfAText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    MemoryClipboard clipboard(c.text);
-    EXPECT_EQ(clipboard_lines(clipboard), c.lines);
+    EXPECT_EQ(split_clipboard_lines(c.text), c.lines);
   }
 }
 
-TEST(Clipboard, WrittenTextReadsBack) {
+TEST(Clipboard, WrittenTextReadsBackAtOnce) {
   MemoryClipboard clipboard;
   set_clipboard(clipboard, "one\ntwo");
-  EXPECT_EQ(clipboard_text(clipboard), "one\ntwo");
-  EXPECT_EQ(clipboard_lines(clipboard), (Lines{"one", "two"}));
+  const std::optional<ClipboardText> text = read_clipboard(clipboard).take();
+  ASSERT_TRUE(text && *text);
+  EXPECT_EQ(**text, "one\ntwo");
 }
 
-TEST(Clipboard, NoTextPastesNothingAndWarnsOnce) {
+TEST(Clipboard, NoTextIsAnAnswerAndWarnsOnce) {
   ClipboardLog log;
   MemoryClipboard clipboard;
-  EXPECT_EQ(clipboard_lines(clipboard), Lines{});
+  const std::optional<ClipboardText> text = read_clipboard(clipboard).take();
+  ASSERT_TRUE(text);
+  ASSERT_FALSE(*text);
+  EXPECT_EQ(text->error().kind, ClipboardErrorKind::NoText);
   const auto messages = log.messages();
   ASSERT_EQ(messages.size(), 1U);
   EXPECT_NE(messages[0].find("Clipboard: no text on the clipboard"), std::string::npos);
 }
 
+// A read that another program answers later: nothing until the answer is sent, then the answer;
+// a read whose answering end goes without an answer could not be read.
+TEST(Clipboard, AReadAnsweredLaterGivesItsAnswerOnceItCame) {
+  class LaterClipboard final : public Clipboard {
+   public:
+    void read_text(platform::Sender<ClipboardText> reply) override {
+      replies.push_back(std::move(reply));
+    }
+    std::expected<void, ClipboardError> write_text(std::string) override { return {}; }
+    std::vector<platform::Sender<ClipboardText>> replies;
+  };
+  LaterClipboard clipboard;
+  ClipboardRead answered = read_clipboard(clipboard);
+  ClipboardRead dropped = read_clipboard(clipboard);
+  ASSERT_EQ(clipboard.replies.size(), 2U);
+  EXPECT_FALSE(answered.take());
+  EXPECT_FALSE(dropped.take());
+  ASSERT_TRUE(clipboard.replies[0].send("robo_left()"));
+  clipboard.replies.pop_back();
+  const std::optional<ClipboardText> text = answered.take();
+  ASSERT_TRUE(text && *text);
+  EXPECT_EQ(**text, "robo_left()");
+  const std::optional<ClipboardText> unread = dropped.take();
+  ASSERT_TRUE(unread);
+  ASSERT_FALSE(*unread);
+  EXPECT_EQ(unread->error().kind, ClipboardErrorKind::Unavailable);
+}
+
 TEST(Clipboard, FailuresAreWarningsNotErrors) {
   ClipboardLog log;
   BrokenClipboard clipboard;
-  EXPECT_EQ(clipboard_text(clipboard), std::nullopt);
+  const std::optional<ClipboardText> text = read_clipboard(clipboard).take();
+  ASSERT_TRUE(text);
+  EXPECT_FALSE(*text);
   set_clipboard(clipboard, "lost");
   const auto messages = log.messages();
   ASSERT_EQ(messages.size(), 2U);

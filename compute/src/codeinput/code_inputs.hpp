@@ -211,6 +211,11 @@ struct CodeInputs : CodeInputsState {
 
   // --- Turn update --------------------------------------------------------------------------
 
+  // Puts in the text of every waiting paste that has come, where its entry's caret is now,
+  // before update polls the runs: with `locked` (edits_locked) a paste that changes its entry's
+  // text resets the runs in that poll, and a read that failed is told at the caret.
+  void deliver_pastes(bool locked);
+
   // One turn of active play: polls every run, keeps the run controls in step with the runs,
   // carries out the clicks left on the run-control and toolbar buttons, advances a step-over,
   // takes the ready barrier of calls and carries out the branch selector's action.

@@ -1,5 +1,6 @@
-// The editor panel's turn: polling the runs into editor events, the run controls and their
-// clicks, the step-over, the barrier of calls and the branch selector's action; and Ctrl+T.
+// The editor panel's turn: the pastes whose clipboard text has come, polling the runs into
+// editor events, the run controls and their clicks, the step-over, the barrier of calls and the
+// branch selector's action; and Ctrl+T.
 // Compute thread; the runs are only polled and sent messages, never waited for, except that a
 // step from idle compiles on the worker pool and waits for the compiles.
 #include <algorithm>
@@ -78,6 +79,10 @@ bool EditorEvents::raise(EditorEvent event) {
 
 bool EditorEvents::contains(const EditorEvent& event) const {
   return std::ranges::find(events_, event) != events_.end();
+}
+
+void CodeInputs::deliver_pastes(bool locked) {
+  for (auto& [kind, entry] : entries) entry.deliver_paste_tracked(locked);
 }
 
 EditorUpdate CodeInputs::update(bool start_pending, bool world_ready, bool step_allowed,

@@ -168,6 +168,8 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
   const EditorTurnInputs inputs = editor_turn_inputs(state);
   const bool level_decided =
       world::level_outcome(state.level()) != world::AggregateOutcome::Undecided;
+  codeinput::CodeInputs& panel = state.code_inputs();
+  panel.deliver_pastes(panel.edits_locked(state.start_pending, state.level().succeeded));
   codeinput::EditorUpdate turn = editor.update(inputs);
 
   std::optional<world::ExternalCallBarrier> barrier;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "input_test_support.hpp"
+#include "platform/pacing.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
 #include "window/clipboard_relay.hpp"
 #include "window/window.hpp"
@@ -196,6 +197,10 @@ class PasteRun {
             held, state, *clipboard, compute::common::KeyboardInput{VirtualKey::V, pressed},
             Modifiers{Modifier::Ctrl}, std::chrono::seconds(100));
       }
+      // The paste waits for the window side, which answers within its patience at the latest.
+      while (entry.text.paste_waiting() && !entry.text.deliver_paste()) {
+        std::this_thread::sleep_for(1ms);
+      }
       (void)entry.step_run({});
       lines_ = *entry.text.lines;
       if (entry.error) notice_ = entry.error->error.message;
@@ -203,9 +208,10 @@ class PasteRun {
       done_ = true;
     });
     window_side_ = std::thread([this, serving = std::move(relay)]() mutable {
-      SdlClipboard system(0, patience_);
+      SdlClipboard system(0, platform::steady_pacing_clock(), patience_);
       while (!done_) {
         serving.serve(system);
+        system.continue_reads();
         std::this_thread::sleep_for(1ms);
       }
     });
@@ -278,16 +284,18 @@ TEST(WindowClipboard, AnOwnerThatNeverHandsItsTextOverIsToldAtTheCaret) {
   EXPECT_EQ(paste.notice_at(), (compute::codetext::Position{8, 0}));
 }
 
-// What the game put on the clipboard itself comes back through the window system's own calls:
-// asked over another connection, the game's own would answer only between frames, after the
-// read had given up.
-TEST(WindowClipboard, TheGamesOwnClipboardReadsBack) {
+// What the game put on the clipboard itself comes back through the window system's own calls,
+// at once: asked over another connection, the game's own would answer only between frames.
+TEST(WindowClipboard, TheGamesOwnClipboardReadsBackAtOnce) {
   GameWindow window = build_game_window(false, test_support::patient_sdl_window);
-  SdlClipboard system(window.id(), 2s);
+  SdlClipboard system(window.id());
   ASSERT_TRUE(system.write_text("robo_left()\nrobo_forward()"));
-  const auto text = system.read_text();
-  ASSERT_TRUE(text) << text.error().message;
-  EXPECT_EQ(*text, "robo_left()\nrobo_forward()");
+  auto [reply, answer] = platform::make_channel<compute::common::ClipboardText>();
+  system.read_text(std::move(reply));
+  auto text = answer.try_recv();
+  ASSERT_TRUE(text) << "answered at once";
+  ASSERT_TRUE(*text) << text->error().message;
+  EXPECT_EQ(**text, "robo_left()\nrobo_forward()");
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ std::chrono::nanoseconds frame_period(bool hardware_accelerated, bool vsync) {
 
 RenderLoop::RenderLoop(RenderLoopParts parts)
     : parts_(std::move(parts)),
-      system_clipboard_(parts_.window.id()),
+      system_clipboard_(parts_.window.id(), *parts_.clipboard_clock),
       limiter_(parts_.frame_period, k_frame_report_interval, *parts_.clock) {}
 
 void RenderLoop::run() {
@@ -47,6 +47,7 @@ void RenderLoop::run() {
       events = true;
     }
     parts_.clipboard.serve(system_clipboard_);
+    system_clipboard_.continue_reads();
     if (!next_frame(events)) return;
   }
 }

@@ -1,9 +1,9 @@
-// The X11 clipboard read over an xcb connection of its own, whole or in increments. Any thread.
+// The X11 clipboard read over an xcb connection of its own, whole or in increments, asked for
+// and then taken as the owner's events come. The thread that started a read.
 #include "x11_selection.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -20,10 +20,10 @@ namespace {
 
 using compute::common::ClipboardError;
 using compute::common::ClipboardErrorKind;
+using compute::common::ClipboardText;
 using compute::common::SelectionPiece;
 using compute::common::SelectionTransfer;
 using compute::common::TransferStep;
-using Clock = std::chrono::steady_clock;
 
 ClipboardError unavailable(std::string message) {
   return ClipboardError{ClipboardErrorKind::Unavailable, std::move(message)};
@@ -64,28 +64,6 @@ std::optional<Atoms> intern_atoms(xcb_connection_t* connection) {
     atoms[at] = reply->atom;
   }
   return Atoms{atoms[0], atoms[1], atoms[2], atoms[3]};
-}
-
-// Reads one event for `window` that `wanted` accepts, waiting at most until `deadline`.
-template <typename Wanted>
-std::expected<Reply<xcb_generic_event_t>, ClipboardError> wait_for(xcb_connection_t* connection,
-                                                                   Clock::time_point deadline,
-                                                                   Wanted&& wanted) {
-  while (true) {
-    while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
-      if (wanted(*event)) return event;
-    }
-    if (xcb_connection_has_error(connection) != 0) {
-      return std::unexpected(unavailable("the connection to the X display broke"));
-    }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      return std::unexpected(
-          unavailable("the clipboard's owner did not hand its text over in time"));
-    }
-    pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
-    (void)::poll(&readable, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 1000)));
-  }
 }
 
 // Reads and deletes the receiving property: what it held, for the transfer.
@@ -129,11 +107,40 @@ xcb_screen_t* screen_of(xcb_connection_t* connection, int number) {
 
 }  // namespace
 
-std::expected<std::optional<std::string>, ClipboardError> read_x11_clipboard(
-    const X11ClipboardRead& read) {
-  const Clock::time_point deadline = Clock::now() + read.patience;
+struct X11ClipboardRead::Conversation {
+  Connection connection;
+  Atoms atoms;
+  xcb_window_t window = XCB_NONE;
+  std::size_t limit = 0;
+  SelectionTransfer transfer;
+  // The owner's answer to the request has come: what comes now are increments.
+  bool answered = false;
+
+  // Whether `event` is the next thing the read waits for: the owner's answer to the request,
+  // then each increment written into the property.
+  [[nodiscard]] bool awaited(const xcb_generic_event_t& event) const {
+    const std::uint8_t type = event.response_type & 0x7f;
+    if (!answered) {
+      return type == XCB_SELECTION_NOTIFY &&
+             reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor == window;
+    }
+    if (type != XCB_PROPERTY_NOTIFY) return false;
+    const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    return change.window == window && change.atom == atoms.property &&
+           change.state == XCB_PROPERTY_NEW_VALUE;
+  }
+};
+
+X11ClipboardRead::X11ClipboardRead(std::unique_ptr<Conversation> conversation)
+    : conversation_(std::move(conversation)) {}
+X11ClipboardRead::X11ClipboardRead(X11ClipboardRead&&) noexcept = default;
+X11ClipboardRead& X11ClipboardRead::operator=(X11ClipboardRead&&) noexcept = default;
+X11ClipboardRead::~X11ClipboardRead() = default;
+
+std::expected<std::optional<X11ClipboardRead>, ClipboardError> X11ClipboardRead::start(
+    std::optional<std::uint32_t> own_window, std::size_t limit) {
   int screen_number = 0;
-  const Connection connection(xcb_connect(nullptr, &screen_number));
+  Connection connection(xcb_connect(nullptr, &screen_number));
   if (xcb_connection_has_error(connection.get()) != 0) {
     return std::unexpected(unavailable("the X display could not be reached"));
   }
@@ -147,12 +154,10 @@ std::expected<std::optional<std::string>, ClipboardError> read_x11_clipboard(
   const Reply<xcb_get_selection_owner_reply_t> owner(
       xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atoms->clipboard), nullptr));
   if (!owner) return std::unexpected(unavailable("the X display did not answer"));
-  if (owner->owner == XCB_NONE) {
-    return std::unexpected(ClipboardError{ClipboardErrorKind::NoText, "no text on the clipboard"});
-  }
+  if (owner->owner == XCB_NONE) return std::nullopt;
   // Every window of one connection carries the same bits outside the resource mask.
   const std::uint32_t mask = xcb_get_setup(c)->resource_id_mask;
-  if (read.own_window && ((owner->owner ^ *read.own_window) & ~mask) == 0) return std::nullopt;
+  if (own_window && ((owner->owner ^ *own_window) & ~mask) == 0) return std::nullopt;
 
   const xcb_window_t window = xcb_generate_id(c);
   const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -161,32 +166,32 @@ std::expected<std::optional<std::string>, ClipboardError> read_x11_clipboard(
   xcb_convert_selection(c, window, atoms->clipboard, atoms->utf8, atoms->property,
                         XCB_CURRENT_TIME);
   xcb_flush(c);
+  return X11ClipboardRead(std::make_unique<Conversation>(
+      Conversation{std::move(connection), *atoms, window, limit, SelectionTransfer(limit)}));
+}
 
-  auto notified = wait_for(c, deadline, [&](const xcb_generic_event_t& event) {
-    return (event.response_type & 0x7f) == XCB_SELECTION_NOTIFY &&
-           reinterpret_cast<const xcb_selection_notify_event_t&>(event).requestor == window;
-  });
-  if (!notified) return std::unexpected(std::move(notified.error()));
-  if (reinterpret_cast<const xcb_selection_notify_event_t&>(**notified).property == XCB_NONE) {
-    return std::unexpected(ClipboardError{ClipboardErrorKind::NoText, "no text on the clipboard"});
-  }
-
-  SelectionTransfer transfer(read.limit);
-  auto step = take_property(c, window, *atoms, read.limit, transfer);
-  while (step && *step == TransferStep::NextIncrement) {
+std::optional<ClipboardText> X11ClipboardRead::advance() {
+  Conversation& talk = *conversation_;
+  xcb_connection_t* const c = talk.connection.get();
+  while (const Reply<xcb_generic_event_t> event{xcb_poll_for_event(c)}) {
+    if (!talk.awaited(*event)) continue;
+    if (!talk.answered) {
+      talk.answered = true;
+      if (reinterpret_cast<const xcb_selection_notify_event_t&>(*event).property == XCB_NONE) {
+        return std::unexpected(
+            ClipboardError{ClipboardErrorKind::NoText, "no text on the clipboard"});
+      }
+    }
+    const auto step = take_property(c, talk.window, talk.atoms, talk.limit, talk.transfer);
+    if (!step) return std::unexpected(step.error());
+    if (*step == TransferStep::Done) return talk.transfer.take_text();
     // Deleting the property asked for the next increment; it comes as the property's new value.
     xcb_flush(c);
-    auto written = wait_for(c, deadline, [&](const xcb_generic_event_t& event) {
-      if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-      const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-      return change.window == window && change.atom == atoms->property &&
-             change.state == XCB_PROPERTY_NEW_VALUE;
-    });
-    if (!written) return std::unexpected(std::move(written.error()));
-    step = take_property(c, window, *atoms, read.limit, transfer);
   }
-  if (!step) return std::unexpected(std::move(step.error()));
-  return transfer.take_text();
+  if (xcb_connection_has_error(c) != 0) {
+    return std::unexpected(unavailable("the connection to the X display broke"));
+  }
+  return std::nullopt;
 }
 
 std::optional<std::uint32_t> x11_window_of(std::uint32_t window_id) {

@@ -1,6 +1,7 @@
 // Text transfer with the system clipboard for the code editor: copy and cut write the selection,
-// paste reads the clipboard as lines. One process-wide lock serialises every access, so the
-// functions are safe on any thread; the editor calls them on the compute thread.
+// paste reads the clipboard as lines. A read is asked for and answered later, so that a
+// clipboard whose owner is slow never holds the editor up. One process-wide lock serialises every
+// access, so the functions are safe on any thread; the editor calls them on the compute thread.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/channel.hpp"
 
 namespace tessarine::compute::common {
 
@@ -25,9 +29,12 @@ struct ClipboardError {
   std::string message;
 };
 
+// The clipboard's text, UTF-8, or why it could not be read.
+using ClipboardText = std::expected<std::string, ClipboardError>;
+
 // The system clipboard as the game reaches it. The window layer provides the real one (its
 // calls are carried out on the window's thread); headless runs and tests use MemoryClipboard.
-// Callers go through clipboard_text, clipboard_lines and set_clipboard, which hold the lock.
+// Callers go through read_clipboard and set_clipboard, which hold the lock.
 class Clipboard {
  public:
   Clipboard() = default;
@@ -35,8 +42,10 @@ class Clipboard {
   Clipboard& operator=(const Clipboard&) = delete;
   virtual ~Clipboard() = default;
 
-  // The clipboard's text, UTF-8.
-  virtual std::expected<std::string, ClipboardError> read_text() = 0;
+  // Asks for the clipboard's text and answers on `reply`: at once, or once another program
+  // that holds the clipboard has handed its text over. A reply end dropped unanswered means the
+  // clipboard could not be read.
+  virtual void read_text(platform::Sender<ClipboardText> reply) = 0;
 
   // Replaces the clipboard's content with `text`, UTF-8.
   virtual std::expected<void, ClipboardError> write_text(std::string text) = 0;
@@ -48,7 +57,7 @@ class MemoryClipboard final : public Clipboard {
   MemoryClipboard() = default;
   explicit MemoryClipboard(std::string text) : text_(std::move(text)) {}
 
-  std::expected<std::string, ClipboardError> read_text() override;
+  void read_text(platform::Sender<ClipboardText> reply) override;
   std::expected<void, ClipboardError> write_text(std::string text) override;
 
   // What the clipboard holds, for checks; none when it holds no text.
@@ -58,18 +67,25 @@ class MemoryClipboard final : public Clipboard {
   std::optional<std::string> text_;
 };
 
-// The clipboard's text, or why it cannot be read, which is logged as a warning.
-[[nodiscard]] std::expected<std::string, ClipboardError> read_clipboard(Clipboard& clipboard);
+// One read of the clipboard on its way; it belongs to the thread that asked.
+class ClipboardRead {
+ public:
+  explicit ClipboardRead(platform::Receiver<ClipboardText> answer) : answer_(std::move(answer)) {}
 
-// The clipboard's text; none when it cannot be read, which is logged as a warning.
-[[nodiscard]] std::optional<std::string> clipboard_text(Clipboard& clipboard);
+  // The answer once it has come, a failure logged as a warning; none while it has not. The
+  // read is done with once it has given its answer.
+  [[nodiscard]] std::optional<ClipboardText> take();
+
+ private:
+  platform::Receiver<ClipboardText> answer_;
+};
+
+// Asks `clipboard` for its text.
+[[nodiscard]] ClipboardRead read_clipboard(Clipboard& clipboard);
 
 // The clipboard's text as the lines a paste inserts: split at line feeds (a carriage return
 // before one goes with it), with a final empty line when the text ends with a line feed; no lines
-// at all for an empty or unreadable clipboard.
-[[nodiscard]] std::vector<std::string> clipboard_lines(Clipboard& clipboard);
-
-// The lines of `text` as clipboard_lines cuts them.
+// at all for an empty text.
 [[nodiscard]] std::vector<std::string> split_clipboard_lines(std::string_view text);
 
 // Puts `text` on the clipboard; a failure is logged as a warning and leaves the clipboard as it

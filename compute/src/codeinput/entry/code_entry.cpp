@@ -421,26 +421,29 @@ CodeEntryView CodeEntry::display_copy() const {
   return view;
 }
 
-void CodeEntry::key_pressed_tracked(compute::common::VirtualKey key,
-                                    compute::common::Modifiers modifiers,
-                                    compute::common::Clipboard& clipboard, bool locked) {
+template <typename Edit>
+void CodeEntry::track(bool locked, Edit&& edit) {
   if (!locked) {
-    text.key_pressed(key, modifiers, clipboard);
+    std::forward<Edit>(edit)();
     return;
   }
   const std::uint64_t before = text_hash(*text.lines);
-  text.key_pressed(key, modifiers, clipboard);
+  std::forward<Edit>(edit)();
   if (text_hash(*text.lines) != before) edited = true;
 }
 
+void CodeEntry::key_pressed_tracked(compute::common::VirtualKey key,
+                                    compute::common::Modifiers modifiers,
+                                    compute::common::Clipboard& clipboard, bool locked) {
+  track(locked, [&] { text.key_pressed(key, modifiers, clipboard); });
+}
+
 void CodeEntry::char_typed_tracked(char32_t c, TypingContext context) {
-  if (!context.locked) {
-    text.char_typed(c, context.autocomplete);
-    return;
-  }
-  const std::uint64_t before = text_hash(*text.lines);
-  text.char_typed(c, context.autocomplete);
-  if (text_hash(*text.lines) != before) edited = true;
+  track(context.locked, [&] { text.char_typed(c, context.autocomplete); });
+}
+
+void CodeEntry::deliver_paste_tracked(bool locked) {
+  track(locked, [&] { (void)text.deliver_paste(); });
 }
 
 void CodeEntry::note_call_result(world::CallLabel label, std::int32_t value, NumberKind kind) {

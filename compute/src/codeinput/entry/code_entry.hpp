@@ -206,6 +206,9 @@ struct CodeEntry : CodeEntryState {
   void key_pressed_tracked(compute::common::VirtualKey key, compute::common::Modifiers modifiers,
                            compute::common::Clipboard& clipboard, bool locked);
   void char_typed_tracked(char32_t c, TypingContext context);
+  // Puts in the text of a waiting paste once it has come (TextEntry::deliver_paste), tracked
+  // alike; the next poll tells a failed read at the caret.
+  void deliver_paste_tracked(bool locked);
 
   // Notes the answer the world gave the shown phase's call, so that its line shows the value.
   void note_call_result(world::CallLabel label, std::int32_t value, NumberKind kind);
@@ -223,6 +226,9 @@ struct CodeEntry : CodeEntryState {
   // Records the run's end.
   void take_result(const kestrel::RunResult& result, const std::optional<PhaseView>& old_view,
                    CodeEntryEvents& events);
+  // Carries out `edit`; with `locked`, a change of the text marks the entry edited.
+  template <typename Edit>
+  void track(bool locked, Edit&& edit);
   // Installs new shared annotations unless both are empty.
   void set_annotations(codetext::LineAnnotations annotations);
   // Scrolls to `position` and then to four lines below it, so that lines after it show too.

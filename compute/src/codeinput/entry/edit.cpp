@@ -219,8 +219,17 @@ void TextEntry::cut(compute::common::Clipboard& clipboard) {
 }
 
 void TextEntry::paste(compute::common::Clipboard& clipboard) {
+  if (waiting_paste_.has_value()) {
+    ++waiting_paste_->count;
+    return;
+  }
+  compute::common::ClipboardRead read = compute::common::read_clipboard(clipboard);
+  if (auto text = read.take()) return insert_pasted(*text);
+  waiting_paste_ = compute::common::ComputeOnly<WaitingPaste>(WaitingPaste{std::move(read)});
+}
+
+void TextEntry::insert_pasted(const compute::common::ClipboardText& text) {
   start_edit();
-  auto text = compute::common::read_clipboard(clipboard);
   if (!text) {
     // Nothing goes in. A clipboard without text says nothing more; one that could not be read,
     // or holds more than a program may, is told at the caret.
@@ -228,7 +237,8 @@ void TextEntry::paste(compute::common::Clipboard& clipboard) {
     if (text.error().kind == ClipboardErrorKind::Unavailable) clipboard_unreadable = true;
     if (text.error().kind == ClipboardErrorKind::TooLong) refused_too_long = true;
   }
-  auto pasted = compute::common::split_clipboard_lines(text.value_or(std::string()));
+  auto pasted =
+      compute::common::split_clipboard_lines(text ? std::string_view(*text) : std::string_view());
   // kestrel indents by spaces only: a pasted tab becomes one indent unit, so code copied from
   // elsewhere keeps its shape and still parses.
   for (std::string& line : pasted) {

@@ -1,7 +1,10 @@
 // Key presses and typed characters of a code entry: the key table for each modifier class
 // (none, Shift, Ctrl, Ctrl+Shift; Alt disables every binding), Shift's selection extension, the
-// completion list's own keys, and the filter and completion-while-typing of typed characters.
-// Compute thread.
+// completion list's own keys, the filter and completion-while-typing of typed characters, and
+// the paste whose text comes after its key. Compute thread.
+#include <optional>
+#include <utility>
+
 #include "codeinput/entry/text_entry.hpp"
 #include "codetext/text_columns.hpp"
 
@@ -228,23 +231,40 @@ void type_character(TextEntry& entry, char32_t c, Autocomplete autocomplete) {
 
 }  // namespace
 
-void TextEntry::key_pressed(VirtualKey key, Modifiers modifiers, Clipboard& clipboard) {
+template <typename Action>
+void TextEntry::as_key(Action&& action) {
   const BeforeEdit before = before_edit();
   last_action = clock_();
   drag_anchor.reset();
-  const auto held = modifiers.for_keys();
-  if (held == Modifiers{}) {
-    plain_key(*this, key);
-  } else if (held == Modifiers{Modifier::Shift}) {
-    shift_key(*this, key, clipboard);
-  } else if (held == Modifiers{Modifier::Ctrl}) {
-    ctrl_key(*this, key, clipboard);
-  } else if (held == Modifiers{Modifier::Ctrl, Modifier::Shift}) {
-    ctrl_shift_key(*this, key);
-  }
-  // Any combination with Alt binds nothing here: those keys belong to the game's shortcuts.
+  std::forward<Action>(action)();
   if (cursor != before.cursor) close_suggestions();
   keep_within_source_limit(before);
+}
+
+void TextEntry::key_pressed(VirtualKey key, Modifiers modifiers, Clipboard& clipboard) {
+  as_key([&] {
+    const auto held = modifiers.for_keys();
+    if (held == Modifiers{}) {
+      plain_key(*this, key);
+    } else if (held == Modifiers{Modifier::Shift}) {
+      shift_key(*this, key, clipboard);
+    } else if (held == Modifiers{Modifier::Ctrl}) {
+      ctrl_key(*this, key, clipboard);
+    } else if (held == Modifiers{Modifier::Ctrl, Modifier::Shift}) {
+      ctrl_shift_key(*this, key);
+    }
+    // Any combination with Alt binds nothing here: those keys belong to the game's shortcuts.
+  });
+}
+
+bool TextEntry::deliver_paste() {
+  if (!waiting_paste_.has_value()) return false;
+  const std::optional<compute::common::ClipboardText> text = waiting_paste_->read.take();
+  if (!text) return false;
+  const std::size_t count = waiting_paste_->count;
+  waiting_paste_ = {};
+  for (std::size_t paste = 0; paste < count; ++paste) as_key([&] { insert_pasted(*text); });
+  return true;
 }
 
 void TextEntry::char_typed(char32_t c, Autocomplete autocomplete) {

@@ -29,6 +29,9 @@ TextEntry::TextEntry(EditClockSource clock) : clock_(std::move(clock)) {
 
 void TextEntry::set_lines(codetext::SharedLines replacement) {
   lines = std::move(replacement);
+  // A paste asked for in the old text (another level's program, or another branch) never lands
+  // in this one.
+  waiting_paste_ = {};
   if (lines.size() == 0) lines.make_mut().emplace_back();
   const auto count = lines.size();
   if (cursor.line >= count) {

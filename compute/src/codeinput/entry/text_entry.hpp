@@ -21,6 +21,7 @@
 #include "tessarine_compute/codetext/constrain.hpp"
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
+#include "tessarine_compute_common/compute_only.hpp"
 #include "tessarine_compute_common/input_event.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 
@@ -100,7 +101,8 @@ struct TextEntry : TextEntryView {
   [[nodiscard]] TextEntryView display_copy() const { return *this; }
 
   // Makes `lines` the text (an empty list becomes one empty line), moving the caret to the end
-  // when its line is gone and dropping a selection whose lines are gone. The history stays.
+  // when its line is gone and dropping a selection whose lines are gone and a waiting paste. The
+  // history stays.
   void set_lines(codetext::SharedLines lines);
 
   // Closes the completion list and collects the names the text declares, plus "pause" when the
@@ -277,8 +279,17 @@ struct TextEntry : TextEntryView {
   // Puts the selection on the clipboard; without one, nothing happens.
   void copy(compute::common::Clipboard& clipboard) const;
   // Inserts the clipboard's lines at the caret, replacing the selection; each tab in them comes
-  // in as four spaces.
+  // in as four spaces. When another program holds the clipboard its text may come later: the
+  // paste then waits, and keys and typed characters meanwhile edit the text at once, as ever
+  // (nothing the player types is held back behind a clipboard they cannot see). Once the text
+  // has come, deliver_paste puts it in where the caret is then, as the key pressed at that moment
+  // would. A paste while one waits pastes the same text once more when it comes.
   void paste(compute::common::Clipboard& clipboard);
+  // Puts in the text of a waiting paste once it has come, as its key would now, once for each
+  // paste that waits for it; whether it came.
+  bool deliver_paste();
+  // Whether a paste waits for the clipboard's text.
+  [[nodiscard]] bool paste_waiting() const { return waiting_paste_.has_value(); }
   // Indents the selected lines by one unit, or inserts spaces up to the next tab stop.
   void indent();
   // Takes up to one unit of leading spaces from the caret line or the selected lines.
@@ -321,6 +332,21 @@ struct TextEntry : TextEntryView {
   // Removes the selection when there is one, putting the caret at its start.
   void remove_selection();
 
+  // Carries out `action` as a key press does: the press counts as an action and ends a drag, a
+  // caret that moved closes the completion list, and an edit past the longest program is
+  // refused.
+  template <typename Action>
+  void as_key(Action&& action);
+
+  // Inserts what a paste read: its lines, or nothing with the failure marked for the code entry.
+  void insert_pasted(const compute::common::ClipboardText& text);
+
+  // A paste whose text has not come yet, and how many pastes wait for it.
+  struct WaitingPaste {
+    compute::common::ClipboardRead read;
+    std::size_t count = 1;
+  };
+
   // Moves the caret to display row `row` at display column `x`.
   void move_to_row(const codetext::ConstrainedLines& layout, std::uint64_t row, std::uint64_t x);
 
@@ -328,6 +354,8 @@ struct TextEntry : TextEntryView {
   [[nodiscard]] std::pair<std::uint64_t, std::uint64_t> touched_lines() const;
 
   EditClockSource clock_;
+  // The waiting paste; none in copies, which are never edited.
+  compute::common::ComputeOnly<WaitingPaste> waiting_paste_;
 };
 
 }  // namespace tessarine::compute::codeinput

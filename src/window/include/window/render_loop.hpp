@@ -1,12 +1,13 @@
-// The render loop of one run: forwards every window-system event to the compute thread, and
-// once the pending events are handled draws one frame from the newest published state (its
-// settings applied, the window's size and fullscreen mode kept in step with it), submits,
-// swaps, and sleeps out the rest of the frame period: 256 frames a second, 60 on a software
-// rasteriser without vsync. A pass without events whose frame the drawer says would show the
-// picture already on screen draws nothing and only uploads pictures and sleeps. Once the first
-// frame drawn from a state has been presented, the graphics information goes to the compute
-// thread: the splash's time starts from that frame. Nothing here changes the game state. Main
-// thread.
+// The render loop of one run: forwards every window-system event to the compute thread, carries
+// out the compute thread's clipboard requests and takes what other programs have handed over for
+// a paste (never waiting for them), and once the pending events are handled draws one frame from
+// the newest published state (its settings applied, the window's size and fullscreen mode kept in
+// step with it), submits, swaps, and sleeps out the rest of the frame period: 256 frames a
+// second, 60 on a software rasteriser without vsync. A pass without events whose frame the drawer
+// says would show the picture already on screen draws nothing and only uploads pictures and
+// sleeps. Once the first frame drawn from a state has been presented, the graphics information
+// goes to the compute thread: the splash's time starts from that frame. Nothing here changes the
+// game state. Main thread.
 #pragma once
 
 #include <SDL.h>
@@ -101,6 +102,9 @@ struct RenderLoopParts {
   // What the loop reads the time from and sleeps on (the frame pacing, the slow pulse, the
   // pictures' upload time): the steady clock in the game, a clock the test moves in tests.
   platform::PacingClock* clock = &platform::steady_pacing_clock();
+  // What the clipboard's patience with another program is measured on: the steady clock in the
+  // game, a clock the test moves in tests.
+  const platform::PacingClock* clipboard_clock = &platform::steady_pacing_clock();
 };
 
 // The loop's state between frames.
