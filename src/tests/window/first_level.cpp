@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "progress/io.hpp"
 #include "progress/save_json.hpp"
@@ -64,6 +65,20 @@ void save_profile_at_first_level() {
 bool world_in_play(const compute::State& state) {
   return state.menus.screen == compute::MenuScreen::World && !state.title->showing &&
          !state.facility->viewing && !state.vault->showing && !state.info_panel->reading();
+}
+
+const compute::codeinput::CodeEntryView* focused_entry(const compute::State& state) {
+  const compute::codeinput::CodeInputsView& panel = *state.code_input;
+  if (!panel.focus) return nullptr;
+  const auto entry = panel.entries.find(*panel.focus);
+  return entry == panel.entries.end() ? nullptr : &entry->second;
+}
+
+bool focused_entry_holds(const compute::State& state, std::string_view text) {
+  const compute::codeinput::CodeEntryView* entry = focused_entry(state);
+  return entry != nullptr && std::ranges::any_of(*entry->text.lines, [&](const std::string& line) {
+           return line.find(text) != std::string::npos;
+         });
 }
 
 std::vector<InputStep> enter_first_level_steps() {

@@ -3,9 +3,11 @@
 // what the world screen in play looks like. Test thread (the window's main thread).
 #pragma once
 
+#include <string_view>
 #include <vector>
 
 #include "input_script.hpp"
+#include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/state.hpp"
 
 namespace tessarine::window::test_support {
@@ -20,6 +22,12 @@ void save_profile_at_first_level();
 // Whether the world screen is in play: no menu, and neither the title, the facility, the ending
 // mails nor a notice of the information panel in front of it.
 [[nodiscard]] bool world_in_play(const compute::State& state);
+
+// The code entry with the keyboard focus, if there is one.
+[[nodiscard]] const compute::codeinput::CodeEntryView* focused_entry(const compute::State& state);
+
+// Whether the code entry with the keyboard focus holds `text` on one of its lines.
+[[nodiscard]] bool focused_entry_holds(const compute::State& state, std::string_view text);
 
 // The player's way from the title screen onto the first level's world: "begin focused",
 // "begun", "level entered".

@@ -28,7 +28,7 @@ void push(SDL_Event& event) {
 
 }  // namespace
 
-void push_key(SDL_Keycode key) {
+void push_key(SDL_Keycode key, Uint16 modifiers) {
   for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
     SDL_Event event{};
     event.type = type;
@@ -36,7 +36,7 @@ void push_key(SDL_Keycode key) {
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
     event.key.keysym.sym = key;
     event.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    event.key.keysym.mod = KMOD_NONE;
+    event.key.keysym.mod = modifiers;
     push(event);
   }
 }

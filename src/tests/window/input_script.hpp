@@ -28,8 +28,8 @@
 
 namespace tessarine::window::test_support {
 
-// Pushes a press and a release of `key` without modifiers into the window system's queue.
-void push_key(SDL_Keycode key);
+// Pushes a press and a release of `key`, with `modifiers` held, into the window system's queue.
+void push_key(SDL_Keycode key, Uint16 modifiers = KMOD_NONE);
 // Pushes `text` (at most 31 bytes of UTF-8) as one typed-text event.
 void push_text(std::string_view text);
 // Pushes a pointer move to pixel (x, y) of the window.

@@ -1,8 +1,10 @@
 // Pastes from another program on the shared Xvfb display, through the game's own path: ctrl+V in
 // the editor on a compute-side thread, the clipboard relay, and the window's system clipboard
-// served on a window-side thread. The other program is a second X client made here that holds
-// the clipboard and hands its text over in increments (INCR), each one only when the test lets
-// it, or never answers at all. Test thread, a compute-side thread and a window-side thread.
+// served on a window-side thread; and the real game in its window with a clipboard owner that
+// never answers. The other program is a second X client made here that holds the clipboard and
+// hands its text over in increments (INCR), each one only when the test lets it, or never
+// answers at all. Test thread (the window's main thread in the real game), a compute-side thread
+// and a window-side thread.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -19,10 +21,14 @@
 #include <thread>
 #include <vector>
 
+#include "first_level.hpp"
+#include "input_script.hpp"
 #include "input_test_support.hpp"
 #include "platform/pacing.hpp"
 #include "tessarine_compute_common/clipboard.hpp"
+#include "test_support.hpp"
 #include "window/clipboard_relay.hpp"
+#include "window/run.hpp"
 #include "window/window.hpp"
 #include "window_support.hpp"
 
@@ -296,6 +302,102 @@ TEST(WindowClipboard, TheGamesOwnClipboardReadsBackAtOnce) {
   ASSERT_TRUE(text) << "answered at once";
   ASSERT_TRUE(*text) << text->error().message;
   EXPECT_EQ(**text, "robo_left()\nrobo_forward()");
+}
+
+// The clipboard's clock in the real game: it stands still until the test puts it forward, so
+// that the patience passes when the test says and never because the machine was slow.
+class HeldClock final : public platform::PacingClock {
+ public:
+  platform::PacingInstant now() const override {
+    return platform::PacingInstant(std::chrono::hours(1)) + std::chrono::nanoseconds(ahead_.load());
+  }
+  void sleep_for(std::chrono::nanoseconds duration) override { put_forward(duration); }
+  void relax() override {}
+  void put_forward(std::chrono::nanoseconds by) { ahead_ += by.count(); }
+
+ private:
+  std::atomic<std::int64_t> ahead_{0};
+};
+
+// What the test types while the paste waits: a comment, which opens no completion list.
+constexpr std::string_view k_typed_while_waiting = "# typed while pasting";
+// How many frames the script sees drawn while the paste waits, after the typed text came.
+constexpr int k_frames_while_waiting = 30;
+
+// The real game with another program holding the clipboard that never answers. ctrl+V in the
+// editor holds no frame and no key up: text typed after it goes in at once, where the caret is,
+// and frames keep coming while the paste waits (its patience passes only when the test moves
+// the clipboard's clock). Once the patience has passed, the note says that the clipboard could
+// not be read, at the caret after the typed text.
+TEST(WindowClipboard, AnOwnerThatNeverAnswersHoldsNoFrameNorKeyAndItsPatienceEndsInTheNote) {
+  platform::test_support::ScopedDataHome data_home;
+  test_support::save_profile_at_first_level();
+  if (HasFatalFailure()) return;
+  IncrementalOwner owner("robo_forward()", 4000, true);
+  ASSERT_TRUE(owner.owns());
+
+  HeldClock clock;
+  struct Observed {
+    bool note_when_typed = false;  // the note showed in the frame where the typed text came
+    int frames_waiting = 0;
+    bool note_while_waiting = false;
+    bool caret_under_note = false;  // the note shows at the caret after the typed text
+  } observed;
+  const auto note = [](const compute::codeinput::CodeEntryView& entry) {
+    return entry.error &&
+           entry.error->error.message == "Nothing pasted\n\nThe clipboard could not be read";
+  };
+  const auto always = [](const compute::State&) { return true; };
+  std::vector<test_support::InputStep> steps = test_support::enter_first_level_steps();
+  steps.push_back({"pasted, then typed",
+                   [](const compute::State& state) {
+                     return test_support::world_in_play(state) &&
+                            test_support::focused_entry(state);
+                   },
+                   [](const compute::State&) {
+                     test_support::push_key(SDLK_v, KMOD_LCTRL);
+                     test_support::push_key(SDLK_LCTRL);
+                     test_support::push_text(k_typed_while_waiting);
+                   },
+                   [&](const compute::State& state) {
+                     if (!test_support::focused_entry_holds(state, k_typed_while_waiting))
+                       return false;
+                     observed.note_when_typed = note(*test_support::focused_entry(state));
+                     return true;
+                   }});
+  steps.push_back({"frames while the paste waits", always, [](const compute::State&) {},
+                   [&](const compute::State& state) {
+                     const auto* entry = test_support::focused_entry(state);
+                     observed.note_while_waiting |= entry == nullptr || note(*entry);
+                     return ++observed.frames_waiting >= k_frames_while_waiting;
+                   }});
+  steps.push_back({"patience passed", always,
+                   [&](const compute::State&) { clock.put_forward(k_clipboard_patience); },
+                   [&](const compute::State& state) {
+                     const auto* entry = test_support::focused_entry(state);
+                     if (entry == nullptr || !note(*entry)) return false;
+                     observed.caret_under_note = entry->error->cursor == entry->text.cursor;
+                     return true;
+                   }});
+  auto log = std::make_shared<test_support::StepLog>();
+  test_support::InputScript script(std::move(steps), log);
+  compute::progress::Profiles settings;
+  settings.settings.fullscreen = false;
+  RunSeams seams;  // the game's own compute thread
+  seams.build_window = test_support::patient_sdl_window;
+  seams.make_drawer = test_support::borrowed(script);
+  seams.clipboard_clock = &clock;
+  (void)run(settings, seams);
+  script.stop();
+  SDL_FlushEvent(SDL_QUIT);
+
+  EXPECT_EQ(script.stalled_at(), std::nullopt);
+  EXPECT_EQ(log->steps(), (std::vector<std::string>{
+                              "begin focused", "begun", "level entered", "pasted, then typed",
+                              "frames while the paste waits", "patience passed", "quit"}));
+  EXPECT_FALSE(observed.note_when_typed) << "the typed text waited for the paste's patience";
+  EXPECT_FALSE(observed.note_while_waiting);
+  EXPECT_TRUE(observed.caret_under_note);
 }
 
 }  // namespace

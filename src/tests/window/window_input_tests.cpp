@@ -22,23 +22,13 @@
 namespace tessarine::window {
 namespace {
 
+using test_support::focused_entry_holds;
 using test_support::InputScript;
 using test_support::InputStep;
 using test_support::world_in_play;
 
 // What the script types: a comment, which opens no completion list while it is typed.
 constexpr std::string_view k_typed = "# typed by the window";
-
-// Whether the code entry with the keyboard focus holds `text` on one of its lines.
-bool focused_entry_holds(const compute::State& state, std::string_view text) {
-  const compute::codeinput::CodeInputsView& panel = *state.code_input;
-  if (!panel.focus) return false;
-  const auto entry = panel.entries.find(*panel.focus);
-  if (entry == panel.entries.end()) return false;
-  return std::ranges::any_of(*entry->second.text.lines, [&](const std::string& line) {
-    return line.find(text) != std::string::npos;
-  });
-}
 
 // The player's way from the title screen into the first level and around its world screen.
 std::vector<InputStep> first_level_script() {

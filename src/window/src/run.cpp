@@ -122,7 +122,8 @@ bool run(compute::progress::Profiles settings, const RunSeams& seams) {
       RenderLoop loop(RenderLoopParts{std::move(slot), budget, std::move(graphics), drawer.get(),
                                       window, std::move(*sender), std::move(clipboard_relay),
                                       shown_size, saved.fullscreen, saved.vsync,
-                                      frame_period(accelerated, saved.vsync), accelerated});
+                                      frame_period(accelerated, saved.vsync), accelerated,
+                                      &platform::steady_pacing_clock(), seams.clipboard_clock});
       loop.run();
     }
   }

@@ -2,7 +2,8 @@
 // the real state, the graphics context and the renderer, the wait for the first real state,
 // showing the window, and the render loop until it ends. The parts other runs may replace (the
 // compute thread, the window builder, the frame drawer's factory, an observer of the window's
-// showing) are seams, so tests can drive a run without the whole game. Main thread.
+// showing, the clipboard's clock) are seams, so tests can drive a run without the whole game.
+// Main thread.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <utility>
 
 #include "platform/channel.hpp"
+#include "platform/pacing.hpp"
 #include "tessarine_compute/loop/compute_thread.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "views/renderer.hpp"
@@ -35,6 +37,9 @@ struct RunSeams {
   WindowBuilder build_window = build_sdl_window;
   DrawerFactory make_drawer = views::make_renderer;  // empty: frames are only cleared
   std::function<void()> on_shown;                    // called right after the window is shown
+  // What the clipboard's patience with another program is measured on
+  // (RenderLoopParts::clipboard_clock); it must outlive the run.
+  const platform::PacingClock* clipboard_clock = &platform::steady_pacing_clock();
 };
 
 // Runs the window and the game with `settings` until the render loop ends; true when the
