@@ -926,6 +926,35 @@ TEST_F(PlayTest, APasteWhoseTextComesLateGoesInWhereTheCaretIsWhenItComes) {
   }
 }
 
+// A paste whose text comes late replaces the selection it was asked for, and only that: a
+// selection made while it waited (all of the text, to copy it, say) is dropped, not overwritten,
+// and the text goes in at the caret.
+TEST_F(PlayTest, APasteWhoseTextComesLateReplacesOnlyTheSelectionItWasAskedFor) {
+  using compute::common::VirtualKey;
+  prepare_profile({}, {"9ea0"}, "9ea0");
+  const struct {
+    const char* name;
+    bool select_all_meanwhile;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"the same selection", false, {"X def"}},
+      {"another selection", true, {"abc defX"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    type_robot_program({"abc def"});
+    robot().text.selection = codetext::Selection{{0, 0}, {3, 0}};
+    robot().text.cursor = {3, 0};
+    LaterClipboard clipboard;
+    ctrl_key(VirtualKey::V, clipboard);
+    if (c.select_all_meanwhile) ctrl_key(VirtualKey::A, clipboard);
+    ASSERT_TRUE(clipboard.replies.front().send("X"));
+    turn();
+    EXPECT_EQ(*robot().text.lines, c.lines);
+    EXPECT_FALSE(robot().text.selection);
+  }
+}
+
 // A paste whose text comes during a run is an edit during the run: the runs reset.
 TEST_F(PlayTest, APasteWhoseTextComesDuringARunResetsTheRun) {
   prepare_profile({}, {"9ea0"}, "9ea0");

@@ -225,7 +225,8 @@ void TextEntry::paste(compute::common::Clipboard& clipboard) {
   }
   compute::common::ClipboardRead read = compute::common::read_clipboard(clipboard);
   if (auto text = read.take()) return insert_pasted(*text);
-  waiting_paste_ = compute::common::ComputeOnly<WaitingPaste>(WaitingPaste{std::move(read)});
+  waiting_paste_ =
+      compute::common::ComputeOnly<WaitingPaste>(WaitingPaste{std::move(read), selection});
 }
 
 void TextEntry::insert_pasted(const compute::common::ClipboardText& text) {

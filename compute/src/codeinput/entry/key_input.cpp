@@ -262,6 +262,7 @@ bool TextEntry::deliver_paste() {
   const std::optional<compute::common::ClipboardText> text = waiting_paste_->read.take();
   if (!text) return false;
   const std::size_t count = waiting_paste_->count;
+  if (selection != waiting_paste_->selection) selection.reset();
   waiting_paste_ = {};
   for (std::size_t paste = 0; paste < count; ++paste) as_key([&] { insert_pasted(*text); });
   return true;

@@ -282,8 +282,10 @@ struct TextEntry : TextEntryView {
   // in as four spaces. When another program holds the clipboard its text may come later: the
   // paste then waits, and keys and typed characters meanwhile edit the text at once, as ever
   // (nothing the player types is held back behind a clipboard they cannot see). Once the text
-  // has come, deliver_paste puts it in where the caret is then, as the key pressed at that moment
-  // would. A paste while one waits pastes the same text once more when it comes.
+  // has come, deliver_paste puts it in where the caret is then. It replaces the selection only
+  // when that is still the one the paste was asked for: a selection made while it waited (to
+  // copy, say) is dropped, never overwritten. A paste while one waits pastes the same text once
+  // more when it comes.
   void paste(compute::common::Clipboard& clipboard);
   // Puts in the text of a waiting paste once it has come, as its key would now, once for each
   // paste that waits for it; whether it came.
@@ -341,9 +343,11 @@ struct TextEntry : TextEntryView {
   // Inserts what a paste read: its lines, or nothing with the failure marked for the code entry.
   void insert_pasted(const compute::common::ClipboardText& text);
 
-  // A paste whose text has not come yet, and how many pastes wait for it.
+  // A paste whose text has not come yet, the selection it may replace, and how many pastes wait
+  // for it.
   struct WaitingPaste {
     compute::common::ClipboardRead read;
+    std::optional<codetext::Selection> selection;
     std::size_t count = 1;
   };
 
