@@ -3,14 +3,13 @@
 
 #include <algorithm>
 
-#include "loop/state_update.hpp"
+#include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::loop {
 
 bool play_time_counts(const ScreensInFront& front, bool at_exit, std::string_view level_id) {
-  const bool hint_level =
-      level_id == k_hint_level_without_flag || level_id == k_hint_level_with_flag;
+  const bool hint_level = world::starting_requirement(level_id).has_value();
   return front.beneath_menu() == FrontScreen::World && !front.credits && (!at_exit || hint_level);
 }
 

@@ -73,16 +73,12 @@ void stage_ended(State& state, const event::StageOutcome& ended, TurnLinks& link
       state.current_profile().profile_id, level.id, level.design_hash, links.editor->programs()});
 }
 
-// Meets the requirement of a hint level whose robot program uses the hinted syntax; true when it
-// was met just now.
+// Meets the syntax requirement of a level whose robot program uses the syntax it asks for; true
+// when it was met just now.
 bool meet_hint_requirement(State& state, const EditorRuns& editor) {
   world::Level& level = state.world->current();
   if (!level.requirement) return false;
-  const std::string_view id = level.id.view();
-  if (id != k_hint_level_without_flag && id != k_hint_level_with_flag) return false;
-  if (!world::syntax_requirement_met(id == k_hint_level_with_flag, robot_lines(editor))) {
-    return false;
-  }
+  if (!world::syntax_requirement_met(*level.requirement, robot_lines(editor))) return false;
   level.requirement.reset();
   state.world->stopped_reset_button.hidden = true;
   return true;
