@@ -150,6 +150,37 @@ void show_completion_notices(State& state, const world::Now& now) {
                     owed_completion_entries(level), now.seconds_since_start);
 }
 
+// The runs end where they are and the level's stages go back to their start.
+void reset_level_runs(State& state, TurnLinks& links, const world::Now& now) {
+  state.reset_runs(now.seconds_since_start);
+  links.editor->reset_runs();
+  state.start_pending = false;
+}
+
+// The one way out of a level: the exit-level button, its key and the menu's "Exit Level", which
+// presses that button for the player, all come here. The completion notices the level earned and
+// the player has not read come first, as on a level just completed, where they cover the exit: a
+// run still going ends, so that the level is at rest and owes them; a hint they wait for (the
+// dark-stage failure and its note) takes the press as its answer, as a click on it would be, and
+// the notices follow once no such hint is up or due. Notices on screen are what the way out waits
+// for. The facility opens over a level that owes nothing.
+void leave_level(State& state, TurnLinks& links, const world::Now& now) {
+  if (state.info_panel->reading()) return;
+  const world::Level& level = state.level();
+  if (!completion_notices_unread(level)) {
+    if (links.screens != nullptr && links.screens->open_facility(state)) {
+      play_cue(state, sound::Cue::Facility, links);
+    }
+    return;
+  }
+  if (links.editor->any_run() || state.start_pending || !completion_notices_owed(level)) {
+    reset_level_runs(state, links, now);
+  }
+  if (!overlay::notices_wait(state.overlay, overlay_inputs(state))) {
+    show_completion_notices(state, now);
+  }
+}
+
 }  // namespace
 
 void play_cue(State& state, sound::Cue cue, const TurnLinks& links) {
@@ -194,23 +225,9 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
         } else if constexpr (std::is_same_v<Event, event::FocusStage>) {
           state.focus_stage(e.index, now.seconds_since_start);
         } else if constexpr (std::is_same_v<Event, event::ResetPressed>) {
-          state.reset_runs(now.seconds_since_start);
-          links.editor->reset_runs();
-          state.start_pending = false;
+          reset_level_runs(state, links, now);
         } else if constexpr (std::is_same_v<Event, event::ExitPressed>) {
-          // Notices the level owes come before the way out, as on a level just completed, where
-          // they cover the exit. A hint they wait for takes the press as its answer, as a click
-          // on it would be, and the notices follow once no such hint is up or due. Notices on
-          // screen already are left by the exit (its key) as ever: they come again with the level,
-          // as they do when the exit is pressed while a run still goes.
-          if (completion_notices_owed(state.level()) && !state.info_panel->reading() &&
-              !links.editor->any_run()) {
-            if (!overlay::notices_wait(state.overlay, overlay_inputs(state))) {
-              show_completion_notices(state, now);
-            }
-          } else if (links.screens != nullptr && links.screens->open_facility(state)) {
-            play_cue(state, sound::Cue::Facility, links);
-          }
+          leave_level(state, links, now);
         } else {
           static_assert(std::is_same_v<Event, event::ScanRevealed>);
           set_scan_progress(state, e.list, e.pre_scan ? ScanList::opening : ScanList::completion,
