@@ -103,9 +103,13 @@ void load_branch(State& state, EditorRuns& editor, codeinput::Branch branch) {
 
 // With no notice on screen and no run going, the unread entries of the level's unlock lists
 // are shown: the opening list first, the completion list once the level owes it; both wait
-// while a hint that must be read first is up or due.
+// while a hint that must be read first is up or due, and for the level to come back when the way
+// out has just opened the facility over it.
 void show_unlock_notices(State& state, TurnLinks& links, double now) {
-  if (state.info_panel->reading() || links.editor->any_run()) return;
+  if (state.info_panel->reading() || links.editor->any_run() ||
+      !state.screens_in_front().in_active_play()) {
+    return;
+  }
   const world::Level& level = state.level();
   const std::size_t opening = offered_entries(level, level.pre_scan_unlocks, level.total_pre_scans);
   const bool opening_unread = level.pre_scans_read < opening;
@@ -266,7 +270,9 @@ void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns&
       set_ui_scale(state, action.value);
       break;
     case MenuActionKind::ExitLevel:
-      (void)open_facility_view(state, now);
+      // The menu presses the level's exit for the player: the world reports it this turn, and
+      // the level is left the one way it is left by its button.
+      state.world->exit_level_button.mark_clicked(0);
       break;
     case MenuActionKind::TitleScreen:
       state.title->showing = true;

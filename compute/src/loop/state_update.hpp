@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <string_view>
 
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
@@ -43,11 +42,6 @@ namespace tessarine::compute::loop {
 
 struct EditorTurnInputs;
 class EditorRuns;
-
-// The level ids whose completion meets the level's syntax requirement when the robot's program
-// uses the hinted syntax: the first without, the second with the flag of the syntax test.
-inline constexpr std::string_view k_hint_level_without_flag = "24ee";
-inline constexpr std::string_view k_hint_level_with_flag = "8017";
 
 // The operations of the screens in front of the world that the turn drives (facility view,
 // ending mails): the game carries them out on the state's records, tests record the calls.
