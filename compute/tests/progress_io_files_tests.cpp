@@ -13,6 +13,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,46 @@ TEST(GzipTest, RefusesDamagedStreams) {
         packed.substr(0, 12), std::string(packed).replace(packed.size() - 6, 1, "\x01")}) {
     EXPECT_FALSE(gzip_decompress(damaged).has_value()) << damaged.size();
   }
+}
+
+// A gzip member of `length` zero bytes, made a mebibyte at a time: a bomb, as small as deflate
+// makes it.
+std::string zero_bomb(std::size_t length) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string zeros(std::size_t{1} << 20, '\0');
+  std::string out;
+  std::array<char, 64 * 1024> buffer{};
+  for (std::size_t given = 0; given < length; given += zeros.size()) {
+    const bool last = given + zeros.size() >= length;
+    stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(zeros.size());
+    int status = Z_OK;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer.data(), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST(ReadSave, AGzipBombOfZeroBytesFailsAtTheFirstPieceItInflates) {
+  // More than the bound lets through: without a look at the text, all of it up to the bound
+  // would be inflated first.
+  const std::string bomb = zero_bomb(k_max_decompressed_bytes + (std::size_t{1} << 20));
+  std::size_t handed = 0;
+  const auto save = read_save([&](std::span<char> buffer) -> std::expected<std::size_t, SaveError> {
+    const std::size_t size = std::min(buffer.size(), bomb.size() - handed);
+    std::copy_n(bomb.data() + handed, size, buffer.data());
+    handed += size;
+    return size;
+  });
+  ASSERT_FALSE(save.has_value());
+  EXPECT_EQ(save.error().message, "decompressed save is not JSON text (control character 0x00)");
+  EXPECT_LE(handed, k_gzip_buffer_bytes) << "of " << bomb.size() << " bytes";
 }
 
 TEST(GzipTest, Utf8Check) {

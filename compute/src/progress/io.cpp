@@ -608,8 +608,27 @@ std::expected<void, SaveError> backup_save(std::uint64_t slot) {
   return {};
 }
 
+namespace {
+
+// JSON text holds no control character but the white space between its tokens: an inflated
+// stream with another one is no save, and fails at the first rather than at the size bound (a
+// gzip bomb of zero bytes would otherwise hold up the start while it inflates).
+std::expected<void, SaveError> holds_json_bytes_only(std::string_view piece) {
+  const auto control = std::ranges::find_if(piece, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+  });
+  if (control == piece.end()) return {};
+  return std::unexpected(
+      SaveError::other(SaveErrorKind::Text,
+                       fmt::format("decompressed save is not JSON text (control character {:#04x})",
+                                   static_cast<unsigned char>(*control))));
+}
+
+}  // namespace
+
 std::expected<migrate::MigratedSave, SaveError> read_save(const ByteSource& source) {
-  auto text = gzip_decompress(source);
+  auto text = gzip_decompress(source, holds_json_bytes_only);
   if (!text) return std::unexpected(std::move(text.error()));
   if (!is_utf8(*text)) {
     return std::unexpected(
