@@ -343,11 +343,11 @@ void State::switch_level(double now) {
   const progress::Progress& profile = current_profile();
   const std::uint64_t slot = profiles->current_profile;
   const bool saved_slot = slot < progress::k_profile_slots;
-  title->enter_profile(profile, slot, profiles->in_title_screen,
-                       {.held = saved_slot && progress::is_slot_held(slot),
-                        .kept_aside = saved_slot && progress::is_slot_kept_aside(slot),
-                        .neither_read = saved_slot && progress::is_slot_unread(slot),
-                        .error_log = platform::error_log_place()});
+  title->enter_profile(
+      profile, slot, profiles->in_title_screen,
+      {.held = saved_slot && progress::is_slot_held(slot),
+       .kept_aside = saved_slot ? progress::saves_kept_aside(slot) : progress::SavesKeptAside::None,
+       .error_log = platform::error_log_place()});
   menus.choices = profile.choices;
   world->sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
                        world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},
