@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
-#include "limits.hpp"
 #include "platform/clock.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/fatal.hpp"
@@ -31,6 +30,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/ui_scale.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -176,8 +176,8 @@ void State::apply_settings() {
 void State::follow_ui_scale() {
   // A hand-edited or damaged settings file must not make the interface unusable.
   std::uint32_t& chosen = menus.settings.ui_scale;
-  chosen = std::clamp(chosen, progress::to_thousandths(k_min_ui_scale),
-                      progress::to_thousandths(k_max_ui_scale));
+  chosen = std::clamp(chosen, progress::to_thousandths(static_cast<float>(k_min_ui_scale)),
+                      progress::to_thousandths(static_cast<float>(k_max_ui_scale)));
   ui_scale = progress::from_thousandths(chosen);
 }
 

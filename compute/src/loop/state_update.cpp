@@ -11,7 +11,6 @@
 #include <variant>
 
 #include "codeinput/code_inputs.hpp"
-#include "limits.hpp"
 #include "loop/audio_update.hpp"
 #include "loop/compute_loop.hpp"
 #include "loop/editor_runs.hpp"
@@ -34,6 +33,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/ui_scale.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
@@ -328,9 +328,8 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
 }
 
 float sanitised_ui_scale(double scale) {
-  const auto narrowed = static_cast<float>(scale);
-  if (std::isnan(narrowed)) return k_min_ui_scale;
-  return std::clamp(narrowed, k_min_ui_scale, k_max_ui_scale);
+  if (std::isnan(scale)) return static_cast<float>(k_min_ui_scale);
+  return static_cast<float>(std::clamp(scale, k_min_ui_scale, k_max_ui_scale));
 }
 
 void set_ui_scale(State& state, double scale) {

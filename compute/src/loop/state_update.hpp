@@ -95,7 +95,7 @@ void play_cue(State& state, sound::Cue cue, const TurnLinks& links);
 void sync_progress(State& state, const world::Now& now);
 
 // A UI scale chosen in the menus as the state keeps it: within k_min_ui_scale to
-// k_max_ui_scale (limits.hpp), the least for NaN.
+// k_max_ui_scale (ui_scale.hpp), the least for NaN.
 [[nodiscard]] float sanitised_ui_scale(double scale);
 
 // Takes a UI scale the menus chose as the saved choice, in thousandths, and lays everything out
