@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -96,19 +97,37 @@ void for_each_document(const DocumentTableOf<Id>& table, Check&& check) {
 
 // ---- Interface texts ---------------------------------------------------------------------
 
+// The lines of en/interface.tsv that hold a text: neither blank nor a comment.
+std::vector<std::string> english_interface_lines() {
+  std::ifstream file(std::string(TESSARINE_TEXTS_DIR) + "/en/interface.tsv");
+  EXPECT_TRUE(file) << "en/interface.tsv does not open";
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && !line.starts_with('#')) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The keys are en/interface.tsv's lines, in order: each "\n" escape a line break and each "{}"
+// kept where the game puts its number.
 TEST(InterfaceTexts, EnglishHasTheKeysOfTheGame) {
   const auto keys = data::interface_keys();
   EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()).size(), keys.size());
   EXPECT_TRUE(std::ranges::none_of(keys, [](std::string_view key) { return key.empty(); }));
-  EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
-                          [](std::string_view key) { return key.find("{}") != key.npos; }),
-            12);
-  EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
-                          [](std::string_view key) { return key.find('\n') != key.npos; }),
-            15);
-  for (std::string_view key : keys) {
+  const std::vector<std::string> lines = english_interface_lines();
+  ASSERT_EQ(lines.size(), keys.size());
+  std::size_t placeholders = 0;
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string_view key = keys[i];
     expect_clean_ends(key, std::string(key));
+    EXPECT_EQ(count_of(key, "{}"), count_of(lines[i], "{}")) << lines[i];
+    EXPECT_EQ(count_of(key, "\n"), count_of(lines[i], "\\n")) << lines[i];
+    placeholders += count_of(key, "{}");
+    breaks += count_of(key, "\n");
   }
+  EXPECT_GT(placeholders, 0U);
+  EXPECT_GT(breaks, 0U);
 }
 
 // A key a language's file leaves out shows in English (the lookup falls back), so only the
