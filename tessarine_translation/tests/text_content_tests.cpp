@@ -210,52 +210,12 @@ const std::map<FunctionDocId, std::vector<std::string>>& page_placeholders() {
   return pages;
 }
 
-// The signature each summary begins with, as its code span shows it.
-std::string_view summary_signature(FunctionDocId id) {
-  using F = FunctionDocId;
-  switch (id) {
-    case F::ShortLeft:
-      return "robo_left()";
-    case F::ShortForward:
-      return "robo_forward()";
-    case F::ShortScan:
-    case F::ShortScanU1:
-    case F::ShortScanU2:
-    case F::ShortScanU3:
-    case F::ShortScanU4:
-      return "robo_scan()";
-    case F::ShortUse:
-    case F::ShortUseU2:
-    case F::ShortUseU3:
-    case F::ShortUseU4:
-      return "robo_use()";
-    case F::ShortDetectAdjacent:
-      return "robo_detect_adjacent()";
-    case F::ShortLocation:
-      return "robo_location()";
-    case F::ShortForwardLocation:
-      return "robo_forward_location()";
-    case F::ShortDetect3:
-      return "robo_detect_3()";
-    case F::ShortDetect3L:
-      return "robo_detect_3l()";
-    case F::ShortProboLeft:
-      return "probo_left()";
-    case F::ShortProboForward:
-      return "probo_forward()";
-    case F::ShortProboScan:
-      return "probo_scan()";
-    case F::ShortProboLocation:
-      return "probo_location()";
-    case F::ShortProboUse:
-      return "probo_use()";
-    case F::ShortTransmit:
-      return "transmit(subject,data)";
-    case F::ShortReceive:
-      return "receive(subject)";
-    default:
-      return {};
-  }
+// What a summary opens with: its first code span, the signature with a space before the closing
+// backtick, and a space ("`robo_left() ` "); empty when it has none.
+std::string_view summary_opening(std::string_view text) {
+  const std::size_t close = text.find(" ` ");
+  if (!text.starts_with('`') || close == std::string_view::npos) return {};
+  return text.substr(0, close + 3);
 }
 
 bool is_summary(FunctionDocId id) {
@@ -283,9 +243,9 @@ TEST(FunctionDocs, PagesCarryTheirPlaceholdersAndSummariesAreOneLine) {
         }
         EXPECT_TRUE(placeholders_of(text).empty()) << where;
         EXPECT_EQ(text.find('\n'), std::string_view::npos) << where << ": a summary is one line";
-        std::string opening = "`";
-        opening += summary_signature(id);
-        opening += " ` ";
+        // English's opening is held to the function's signature by the compute tests.
+        const std::string_view opening = summary_opening(function_doc("en", id));
+        EXPECT_GT(opening.size(), 4U) << "en/" << id_text(id) << ": opens with no signature";
         EXPECT_TRUE(text.starts_with(opening)) << where << ": begins with " << opening;
         EXPECT_GT(text.size(), opening.size()) << where;
       });
@@ -316,6 +276,7 @@ TEST(FunctionDocs, UpdatedSummariesKeepEveryEarlierAnswer) {
         const std::string where = std::string(tag) + ": " + std::string(id_text(chain[k])) +
                                   " after " + std::string(id_text(chain[k - 1]));
         EXPECT_NE(later, earlier) << where;
+        EXPECT_EQ(summary_opening(later), summary_opening(earlier)) << where;
         for (std::string_view answer : answers(earlier)) {
           EXPECT_NE(later.find(answer), std::string_view::npos) << where << " keeps " << answer;
         }
