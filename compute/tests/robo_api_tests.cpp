@@ -34,6 +34,21 @@ TEST(RoboApi, DistinctFunctionsFoundByNameAndSignature) {
   }
 }
 
+// A function's summary opens with the signature the markup shows, as a code span with a space
+// before its closing backtick: "`robo_left() ` ...". The other languages open theirs as English
+// does (text_content_tests), so a new function's summary is held to its signature here.
+TEST(RoboApi, EachSummaryOpensWithTheSignatureTheMarkupShows) {
+  for (const Api& entry : all_apis()) {
+    ASSERT_TRUE(entry.markup_name.ends_with('`')) << entry.signature;
+    std::string opening(entry.markup_name.substr(0, entry.markup_name.size() - 1));
+    opening += " ` ";
+    const std::string_view summary = translation::function_doc("en", entry.short_doc_id);
+    EXPECT_TRUE(summary.starts_with(opening))
+        << entry.signature << ": " << translation::id_text(entry.short_doc_id) << " begins \""
+        << summary.substr(0, opening.size()) << "\", not \"" << opening << "\"";
+  }
+}
+
 // A look-up text with the function it finds, or the error it gives, for each look-up.
 struct LookupCase {
   std::string text;

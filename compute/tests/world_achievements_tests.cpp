@@ -1,7 +1,8 @@
 // Earned achievements: the finished rule, the gate of the second arc, the scan guard, the list
-// order, and optimized levels.
+// order, optimized levels, and every achievement earned by the game's levels all finished.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -11,6 +12,7 @@
 
 #include "platform/fatal.hpp"
 #include "tessarine_compute/world/achievements.hpp"
+#include "world/level_document.hpp"
 #include "world_test_support.hpp"
 
 namespace tessarine::compute::world {
@@ -136,6 +138,24 @@ TEST(Achievements, EarnedLists) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(bytes(earned_achievements(c.levels, c.current, c.scan_running)), c.earned);
+  }
+}
+
+// The game's own levels, every one finished and the first three optimized, earn every
+// achievement of the table once: a row that nothing earns fails here, named by its id.
+TEST(Achievements, EveryLevelFinishedEarnsEachAchievementOnce) {
+  auto parsed = parse_levels(embedded_level_document());
+  ASSERT_TRUE(parsed) << parsed.error().message;
+  std::vector<Level> levels = std::move(*parsed);
+  ASSERT_GE(levels.size(), 3U);
+  for (Level& l : levels) {
+    l.succeeded = true;
+    l.requirement.reset();
+  }
+  for (std::size_t i = 0; i < 3; ++i) levels[i].best_scores = optimized_scores();
+  const std::vector<Achievement> earned = earned_achievements(levels, 0, false);
+  for (std::size_t i = 0; i < k_achievement_ids.size(); ++i) {
+    EXPECT_EQ(std::ranges::count(earned, static_cast<Achievement>(i)), 1) << k_achievement_ids[i];
   }
 }
 

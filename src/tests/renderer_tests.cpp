@@ -12,8 +12,10 @@
 #include <cmath>
 #include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,9 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
   return a;
 }
 
+// The steps of a frame are the rows of the step table that take it, in the table's order. Each
+// case holds the order of the steps it names and which of them its frame leaves out; a step none
+// of the cases names (a screen added later) is held to its table row alone.
 TEST(DrawOrder, FrameStepsByCoverSequenceCreditsAndDebugText) {
   const struct {
     const char* name;
@@ -66,6 +71,9 @@ TEST(DrawOrder, FrameStepsByCoverSequenceCreditsAndDebugText) {
       {"first letter",
        {.sequence = FullScreenSequence::LetterFirst},
        joined(k_world, {"letter 1", "overlay", "profile", "menu", "tooltip", "splash"})},
+      {"second letter",
+       {.sequence = FullScreenSequence::LetterSecond},
+       joined(k_world, {"letter 2", "overlay", "profile", "menu", "tooltip", "splash"})},
       {"covered by the menu",
        {.covered = true, .sequence = FullScreenSequence::CompanyScreen},
        {"menu", "tooltip", "splash"}},
@@ -76,9 +84,20 @@ TEST(DrawOrder, FrameStepsByCoverSequenceCreditsAndDebugText) {
        {.covered = true, .credits = true, .debug_text = true},
        {"menu", "tooltip", "credits", "splash", "debug_text"}},
   };
+  std::set<std::string> named;
+  for (const auto& c : cases) named.insert(c.steps.begin(), c.steps.end());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(names(plan_frame(c.inputs)), c.steps);
+    const std::vector<std::string> planned = names(plan_frame(c.inputs));
+    std::vector<std::string> taken;
+    for (const DrawStepRow& row : k_draw_steps) {
+      if (row.in_frame(c.inputs)) taken.emplace_back(row.name);
+    }
+    EXPECT_EQ(planned, taken);
+    std::vector<std::string> of_named;
+    std::ranges::copy_if(planned, std::back_inserter(of_named),
+                         [&](const std::string& step) { return named.contains(step); });
+    EXPECT_EQ(of_named, c.steps);
   }
 }
 
@@ -88,6 +107,7 @@ TEST(DrawOrder, EveryPlanFitsAndRepeatsNoStep) {
       FullScreenSequence::CompanyScreen, FullScreenSequence::LetterFirst,
       FullScreenSequence::LetterSecond,  FullScreenSequence::Inbox};
   std::size_t longest = 0;
+  std::vector<bool> drawn(k_draw_steps.size(), false);
   for (const FullScreenSequence sequence : sequences) {
     for (unsigned flags = 0; flags < 16; ++flags) {
       const FramePlan plan = plan_frame({.covered = (flags & 1U) != 0,
@@ -100,11 +120,17 @@ TEST(DrawOrder, EveryPlanFitsAndRepeatsNoStep) {
         const auto index = static_cast<std::size_t>(step);
         EXPECT_FALSE(seen[index]) << draw_step_name(step) << " twice, flags " << flags;
         seen[index] = true;
+        drawn[index] = true;
       }
       longest = std::max(longest, plan.steps().size());
     }
   }
-  EXPECT_EQ(longest, k_world.size() + 8);
+  // A step that takes a frame input of its own is drawn once its input is varied above.
+  for (std::size_t i = 0; i < k_draw_steps.size(); ++i) {
+    EXPECT_TRUE(drawn[i]) << k_draw_steps[i].name << " is in no frame";
+  }
+  // The fullest frame draws every step but those of the sequences it did not choose.
+  EXPECT_EQ(longest, k_draw_steps.size() - (std::size(sequences) - 2));
 }
 
 TEST(DrawOrder, APlanLongerThanItsCapacityStopsThroughFatal) {

@@ -1,8 +1,12 @@
-// Id texts and parsers of the document ids.
+// Id texts and parsers of the document ids, and each kind's count against its English documents.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <filesystem>
+#include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "tessarine_translation/document_ids.hpp"
 
@@ -29,11 +33,19 @@ TEST(DocumentIds, EveryIdTextRoundTrips) {
   expect_round_trips<FunctionDocId>(k_function_doc_id_count);
 }
 
+// The English documents of a kind: the files of its folder under texts/en.
+std::size_t english_documents(std::string_view kind) {
+  const std::filesystem::path folder = std::filesystem::path(TESSARINE_TEXTS_DIR) / "en" / kind;
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
+                                                std::filesystem::directory_iterator()));
+}
+
+// Each kind has one id per English document, and the ids that stand at known places stay there.
 TEST(DocumentIds, CountsAndEnds) {
-  EXPECT_EQ(k_colony_id_count, 19U);
-  EXPECT_EQ(k_primer_id_count, 21U);
-  EXPECT_EQ(k_company_id_count, 8U);
-  EXPECT_EQ(k_function_doc_id_count, 43U);
+  EXPECT_EQ(k_colony_id_count, english_documents("colony"));
+  EXPECT_EQ(k_primer_id_count, english_documents("primer"));
+  EXPECT_EQ(k_company_id_count, english_documents("company"));
+  EXPECT_EQ(k_function_doc_id_count, english_documents("function_docs"));
   EXPECT_EQ(static_cast<int>(ColonyId::Vault), 18);
   EXPECT_EQ(static_cast<int>(PrimerId::DotCall), 20);
   EXPECT_EQ(static_cast<int>(CompanyId::Promotion), 7);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "text_tables.hpp"
 
 namespace tessarine::translation {
@@ -23,11 +25,6 @@ namespace {
 
 using namespace std::string_view_literals;
 using KeySet = std::set<std::string_view>;
-
-// The languages the game carries interface texts for.
-constexpr std::string_view k_tags[] = {"bg", "cs", "da", "de", "el", "es", "fi",    "fr",   "hu",
-                                       "it", "ja", "ko", "nl", "no", "pl", "pt-BR", "pt",   "ro",
-                                       "ru", "sv", "th", "tr", "uk", "vi", "zh-CN", "zh-TW"};
 
 // The languages that translate the interface in part, keeping the statistics, the editor's help
 // and the level names in English.
@@ -53,6 +50,16 @@ const std::map<std::string_view, Completeness>& completeness() {
     return counts;
   }();
   return table;
+}
+
+// The languages the compiled-in table carries interface texts for, English aside.
+std::vector<std::string_view> table_tags() {
+  std::vector<std::string_view> tags;
+  for (const data::InterfaceLanguage& language : data::interface_languages()) {
+    tags.push_back(language.tag);
+  }
+  std::sort(tags.begin(), tags.end());
+  return tags;
 }
 
 std::span<const std::string_view> texts_of(std::string_view tag) {
@@ -169,33 +176,56 @@ KeySet required_english(std::string_view tag) {
                  "Vsync"});
 }
 
-TEST(InterfaceCompleteness, TheTableHoldsTheTwentySixLanguages) {
-  std::vector<std::string_view> tags;
-  for (const data::InterfaceLanguage& language : data::interface_languages()) {
-    tags.push_back(language.tag);
+// Every folder of texts/ with an interface.tsv is a language of the table, English aside.
+TEST(InterfaceCompleteness, TheTableHoldsTheLanguageOfEveryTextsFolder) {
+  std::vector<std::string> folders;
+  for (const auto& entry : std::filesystem::directory_iterator(TESSARINE_TEXTS_DIR)) {
+    const std::string tag = entry.path().filename().string();
+    if (tag != "en" && std::filesystem::exists(entry.path() / "interface.tsv")) {
+      folders.push_back(tag);
+    }
   }
-  std::sort(tags.begin(), tags.end());
-  std::vector<std::string_view> wanted(std::begin(k_tags), std::end(k_tags));
-  std::sort(wanted.begin(), wanted.end());
-  EXPECT_EQ(tags, wanted);
+  std::sort(folders.begin(), folders.end());
+  const std::vector<std::string_view> tags = table_tags();
+  EXPECT_EQ(std::vector<std::string>(tags.begin(), tags.end()), folders);
+}
+
+// A language the player can choose without interface texts of its own would show English
+// throughout.
+TEST(InterfaceCompleteness, EveryLanguageThePlayerCanChooseHasItsTexts) {
+  for (const LanguageRow& row : k_languages) {
+    if (row.tag == "en") continue;
+    EXPECT_FALSE(texts_of(row.tag).empty())
+        << row.name << " can be chosen but tessarine_translation/texts/" << row.tag
+        << "/interface.tsv is missing";
+  }
 }
 
 TEST(InterfaceCompleteness, EachLanguageTranslatesAsManyTextsAsItsShare) {
   const std::size_t key_count = data::interface_keys().size();
-  for (std::string_view tag : k_tags) {
+  const std::vector<std::string_view> tags = table_tags();
+  for (const auto& [tag, share] : completeness()) {
+    EXPECT_TRUE(std::ranges::find(tags, tag) != tags.end()) << tag << ": a share without texts";
+  }
+  for (std::string_view tag : tags) {
+    const auto share = completeness().find(tag);
+    if (share == completeness().end()) {
+      ADD_FAILURE() << tag << ": no share; its tag goes in k_partial_tags or its row in "
+                    << "completeness(), with its case in required_english";
+      continue;
+    }
     const auto texts = texts_of(tag);
     ASSERT_EQ(texts.size(), key_count) << tag;
     const std::size_t translated = key_count - english_in(tag).size() - left_out_in(tag).size();
-    const Completeness wanted = completeness().at(tag);
-    EXPECT_GE(translated, wanted.least) << tag;
-    EXPECT_LE(translated, wanted.most) << tag;
+    EXPECT_GE(translated, share->second.least) << tag;
+    EXPECT_LE(translated, share->second.most) << tag;
   }
 }
 
 TEST(InterfaceCompleteness, EachLanguageKeepsItsShareOfEnglish) {
   const KeySet menus_and_tooltips = keys_from("Begin", "Dark Stage");
   constexpr std::size_t k_most_kept_labels = 8;
-  for (std::string_view tag : k_tags) {
+  for (std::string_view tag : table_tags()) {
     const KeySet left_out = left_out_in(tag);
     for (std::string_view key : left_out) {
       std::cout << tag << " shows in English, not yet translated: " << key << '\n';
@@ -272,7 +302,7 @@ TEST(InterfaceCompleteness, FixedRowsReadAsWritten) {
 }
 
 TEST(InterfaceCompleteness, LevelNamesAreTranslatedOnlyInRussian) {
-  for (std::string_view tag : k_tags) {
+  for (std::string_view tag : table_tags()) {
     const KeySet left_out = left_out_in(tag);
     for (std::string_view name : level_names()) {
       const bool russian = tag == "ru" && !left_out.contains(name);

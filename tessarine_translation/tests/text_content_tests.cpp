@@ -9,6 +9,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -96,19 +97,37 @@ void for_each_document(const DocumentTableOf<Id>& table, Check&& check) {
 
 // ---- Interface texts ---------------------------------------------------------------------
 
+// The lines of en/interface.tsv that hold a text: neither blank nor a comment.
+std::vector<std::string> english_interface_lines() {
+  std::ifstream file(std::string(TESSARINE_TEXTS_DIR) + "/en/interface.tsv");
+  EXPECT_TRUE(file) << "en/interface.tsv does not open";
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && !line.starts_with('#')) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The keys are en/interface.tsv's lines, in order: each "\n" escape a line break and each "{}"
+// kept where the game puts its number.
 TEST(InterfaceTexts, EnglishHasTheKeysOfTheGame) {
   const auto keys = data::interface_keys();
   EXPECT_EQ(std::set<std::string_view>(keys.begin(), keys.end()).size(), keys.size());
   EXPECT_TRUE(std::ranges::none_of(keys, [](std::string_view key) { return key.empty(); }));
-  EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
-                          [](std::string_view key) { return key.find("{}") != key.npos; }),
-            13);
-  EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
-                          [](std::string_view key) { return key.find('\n') != key.npos; }),
-            15);
-  for (std::string_view key : keys) {
+  const std::vector<std::string> lines = english_interface_lines();
+  ASSERT_EQ(lines.size(), keys.size());
+  std::size_t placeholders = 0;
+  std::size_t breaks = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::string_view key = keys[i];
     expect_clean_ends(key, std::string(key));
+    EXPECT_EQ(count_of(key, "{}"), count_of(lines[i], "{}")) << lines[i];
+    EXPECT_EQ(count_of(key, "\n"), count_of(lines[i], "\\n")) << lines[i];
+    placeholders += count_of(key, "{}");
+    breaks += count_of(key, "\n");
   }
+  EXPECT_GT(placeholders, 0U);
+  EXPECT_GT(breaks, 0U);
 }
 
 // A key a language's file leaves out shows in English (the lookup falls back), so only the
@@ -191,52 +210,12 @@ const std::map<FunctionDocId, std::vector<std::string>>& page_placeholders() {
   return pages;
 }
 
-// The signature each summary begins with, as its code span shows it.
-std::string_view summary_signature(FunctionDocId id) {
-  using F = FunctionDocId;
-  switch (id) {
-    case F::ShortLeft:
-      return "robo_left()";
-    case F::ShortForward:
-      return "robo_forward()";
-    case F::ShortScan:
-    case F::ShortScanU1:
-    case F::ShortScanU2:
-    case F::ShortScanU3:
-    case F::ShortScanU4:
-      return "robo_scan()";
-    case F::ShortUse:
-    case F::ShortUseU2:
-    case F::ShortUseU3:
-    case F::ShortUseU4:
-      return "robo_use()";
-    case F::ShortDetectAdjacent:
-      return "robo_detect_adjacent()";
-    case F::ShortLocation:
-      return "robo_location()";
-    case F::ShortForwardLocation:
-      return "robo_forward_location()";
-    case F::ShortDetect3:
-      return "robo_detect_3()";
-    case F::ShortDetect3L:
-      return "robo_detect_3l()";
-    case F::ShortProboLeft:
-      return "probo_left()";
-    case F::ShortProboForward:
-      return "probo_forward()";
-    case F::ShortProboScan:
-      return "probo_scan()";
-    case F::ShortProboLocation:
-      return "probo_location()";
-    case F::ShortProboUse:
-      return "probo_use()";
-    case F::ShortTransmit:
-      return "transmit(subject,data)";
-    case F::ShortReceive:
-      return "receive(subject)";
-    default:
-      return {};
-  }
+// What a summary opens with: its first code span, the signature with a space before the closing
+// backtick, and a space ("`robo_left() ` "); empty when it has none.
+std::string_view summary_opening(std::string_view text) {
+  const std::size_t close = text.find(" ` ");
+  if (!text.starts_with('`') || close == std::string_view::npos) return {};
+  return text.substr(0, close + 3);
 }
 
 bool is_summary(FunctionDocId id) {
@@ -264,9 +243,9 @@ TEST(FunctionDocs, PagesCarryTheirPlaceholdersAndSummariesAreOneLine) {
         }
         EXPECT_TRUE(placeholders_of(text).empty()) << where;
         EXPECT_EQ(text.find('\n'), std::string_view::npos) << where << ": a summary is one line";
-        std::string opening = "`";
-        opening += summary_signature(id);
-        opening += " ` ";
+        // English's opening is held to the function's signature by the compute tests.
+        const std::string_view opening = summary_opening(function_doc("en", id));
+        EXPECT_GT(opening.size(), 4U) << "en/" << id_text(id) << ": opens with no signature";
         EXPECT_TRUE(text.starts_with(opening)) << where << ": begins with " << opening;
         EXPECT_GT(text.size(), opening.size()) << where;
       });
@@ -297,6 +276,7 @@ TEST(FunctionDocs, UpdatedSummariesKeepEveryEarlierAnswer) {
         const std::string where = std::string(tag) + ": " + std::string(id_text(chain[k])) +
                                   " after " + std::string(id_text(chain[k - 1]));
         EXPECT_NE(later, earlier) << where;
+        EXPECT_EQ(summary_opening(later), summary_opening(earlier)) << where;
         for (std::string_view answer : answers(earlier)) {
           EXPECT_NE(later.find(answer), std::string_view::npos) << where << " keeps " << answer;
         }

@@ -39,8 +39,9 @@ struct Menus {
   // Takes the saved settings over, the volumes clamped to 0 to 1 with their sliders.
   void take_settings(const progress::Profiles& saved);
 
-  // Lays the screens out for a window of `width` x `height` pixels at `ui_scale` and sets the
-  // UI Scale slider from the scale. A window without area keeps the last layout.
+  // Lays the screens out for a window of `width` x `height` pixels at `ui_scale`, sets the UI
+  // Scale slider from the scale and writes where each row lies ("tessarine_compute::menu" at
+  // debug level). A window without area keeps the last layout.
   void layout(const common::MenuSizes& sizes, std::uint32_t width, std::uint32_t height,
               float ui_scale);
 

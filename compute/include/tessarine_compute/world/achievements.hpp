@@ -49,10 +49,11 @@ inline constexpr std::array k_achievement_ids = {TESSARINE_ACHIEVEMENTS(TESSARIN
 // score (time, solution size, run size); a tie or shared code does not count.
 [[nodiscard]] bool is_optimized(const Level& level);
 
-// The achievements the world's levels have earned, in the order 0, 1, 2, 3, 4, 5, 8, 9, 6, 7
-// (the list is compared byte for byte with the one delivered last, so the order is part of the
-// contract). While the unlock scan of the current level runs, that level counts as unfinished,
-// so its achievement waits for the scan's reveal. A world without levels is a broken invariant.
+// The achievements the world's levels have earned: those of finished levels in table order, then
+// Optimizer and SerialOptimizer (the list is compared byte for byte with the one delivered last,
+// so the order is part of the contract). While the unlock scan of the current level runs, that
+// level counts as unfinished, so its achievement waits for the scan's reveal. A world without
+// levels is a broken invariant.
 [[nodiscard]] std::vector<Achievement> earned_achievements(std::span<const Level> levels,
                                                            std::size_t current_level,
                                                            bool unlock_scan_running);
