@@ -197,8 +197,9 @@ TEST(MenuChoices, TheLanguageRowAndTheViewsFollowTheLanguageTable) {
                            menu::entry_index(MenuScreen::GameMenu, E::Language), menus),
               (ChoiceValue{row.own_name, false, false}))
         << i;
-    EXPECT_EQ(hud::language_code(menus.language), row.tag) << i;
-    EXPECT_EQ(uses_cjk_font(menus.language), row.script == translation::Script::Han) << i;
+    EXPECT_EQ(translation::language_tag(menus.language), row.tag) << i;
+    EXPECT_EQ(translation::uses_han_script(menus.language), row.script == translation::Script::Han)
+        << i;
   }
 }
 

@@ -287,7 +287,7 @@ void CodeInputView::draw_key_help(const FrameContext& frame, AreaFrame& area) {
   if (!fade) return;
   const translation::Language language = state.menus.language;
   if (key_help_language_ != language) {
-    const std::string_view code = language_code(language);
+    const std::string_view code = translation::language_tag(language);
     key_help_rows_ = key_help_rows(k_editor_key_help, [code](std::string_view label) {
       return std::string(translation::translate(code, label));
     });

@@ -18,7 +18,6 @@
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
-#include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
 #include "views/hud/screen_flags.hpp"
 
@@ -122,7 +121,7 @@ void lay_out_score_line(ScoreLineText& line, const compute::State& state, float 
                         std::size_t metric, const ResultScores& scores, float top, float alpha,
                         font::TextMeasurer& measurer) {
   const compute::style::Style& style = state.style;
-  const bool cjk = uses_cjk_font(state.menus.language);
+  const bool cjk = translation::uses_han_script(state.menus.language);
   const float s = std::min(width, height) * state.ui_scale * style.stats_body_size *
                   (cjk ? style.cjk_scale : 1.0F);
   const float scale = std::round(s);

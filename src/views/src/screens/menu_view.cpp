@@ -9,6 +9,7 @@
 #include "draw/quad.hpp"
 #include "platform/fatal.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
 #include "views/screens/company_view.hpp"
 
@@ -62,7 +63,8 @@ struct RowFont {
 };
 
 RowFont row_font(const compute::State& state) {
-  if (uses_cjk_font(state.menus.language)) return {k_cjk_font, state.style.cjk_scale};
+  if (translation::uses_han_script(state.menus.language))
+    return {k_cjk_font, state.style.cjk_scale};
   return {};
 }
 
@@ -349,7 +351,7 @@ void MenuView::queue_translation_note(const FrameContext& frame) {
       (row.top - row.bottom) / 2.0F * style.cjk_scale * h * style.translation_info_scale;
   const float icon = style.menu_icon_size * q;
   float bottom = px_y(row.top, h);
-  if (uses_cjk_font(state.menus.language)) bottom -= 0.2F * q;
+  if (translation::uses_han_script(state.menus.language)) bottom -= 0.2F * q;
 
   font::TextSection head = menu_section(px_x((row.left + row.right) / 2.0F, w), bottom,
                                         font::HorizontalAlign::Center, font::VerticalAlign::Bottom);

@@ -13,6 +13,7 @@
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_compute_common/rect.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
 #include "views/screens/menu_rules.hpp"
 
@@ -131,7 +132,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   logo.alpha = c;
   logo_->draw(graphics, logo);
 
-  const bool cjk = uses_cjk_font(state.menus.language);
+  const bool cjk = translation::uses_han_script(state.menus.language);
   const font::FontId text_font = cjk ? k_profile_cjk_font : k_profile_text_font;
   const float factor = cjk ? style.cjk_scale : 1.0F;
   const float s = std::round(u * style.title_profile_font_size * factor);

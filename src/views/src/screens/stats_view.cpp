@@ -396,7 +396,7 @@ void StatsView::draw_tooltip(draw::GfxContext& graphics, const FrameContext& fra
         std::string(parts.before) + stats::format_grouped(tip->amount) + std::string(parts.after);
   }
 
-  const bool cjk = uses_cjk_font(state.menus.language);
+  const bool cjk = translation::uses_han_script(state.menus.language);
   const float s =
       std::min(w, h) * state.ui_scale * style.tooltip_scale * (cjk ? style.cjk_scale : 1.0F);
   const float pad = std::round(style.tooltip_padding * s);

@@ -8,6 +8,7 @@
 #include "draw/quad.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
 #include "views/hud/overlay_layout.hpp"
 #include "views/hud/overlay_view.hpp"
@@ -90,7 +91,7 @@ TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& sh
   const float s = std::min(width, height) * ui_scale;
   const float g = style.tooltip_scale * s;
   const float q = style.tooltip_distance * s;
-  const bool cjk = uses_cjk_font(state.menus.language);
+  const bool cjk = translation::uses_han_script(state.menus.language);
   const float label_size = cjk ? g * style.cjk_scale : g;
 
   const TooltipText text = tooltip_text(shown.kind);
