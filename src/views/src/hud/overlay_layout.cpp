@@ -86,13 +86,10 @@ constexpr int k_slide_samples = 12;
 // The coding hint points at this cell of the code, and wraps at half the window from there.
 constexpr std::array<float, 2> k_coding_hint_cell{30, 2};
 constexpr float k_coding_hint_least_width = 200.0F;
-// The key arrows of the messages that name keys, and the icon font's glyphs drawn for them.
-constexpr std::string_view k_up_key = "↑";
-constexpr std::string_view k_down_key = "↓";
-constexpr std::string_view k_step_key = "→";
-constexpr std::string_view k_icon_up = "\uf062";
-constexpr std::string_view k_icon_down = "\uf063";
-constexpr std::string_view k_icon_right = "\uf061";
+// The key arrows of the messages that name keys, each with the icon font's glyph drawn for it.
+constexpr font::IconStandIn k_up_key = font::k_up_arrow;
+constexpr font::IconStandIn k_down_key = font::k_down_arrow;
+constexpr font::IconStandIn k_step_key = font::k_right_arrow;
 constexpr std::array<std::string_view, 3> k_lines_to_add{"\n robo_forward()", "\n robo_forward()",
                                                          "\n robo_left()"};
 // The numerals that end a section's name ("Conditions III"); a name never breaks before one.
@@ -1100,29 +1097,30 @@ std::vector<font::TextRun> message_runs(const OverlayItem& item, const MessageLo
       }
       break;
     case MessageWords::step_key: {
-      const auto cut = text.find(k_step_key);
+      const auto cut = text.find(k_step_key.text);
       add(text.substr(0, cut), k_overlay_hand_font, look.colour);
-      add(k_icon_right, k_overlay_icon_font, look.colour);
+      add(k_step_key.icon, k_overlay_icon_font, look.colour);
       if (cut != std::string_view::npos) {
-        add(text.substr(cut + k_step_key.size()), k_overlay_hand_font, look.colour);
+        add(text.substr(cut + k_step_key.text.size()), k_overlay_hand_font, look.colour);
       }
       break;
     }
     case MessageWords::scroll_keys: {
-      const auto up = text.find(k_up_key);
-      const auto down =
-          up == std::string_view::npos ? up : text.find(k_down_key, up + k_up_key.size());
+      const auto up = text.find(k_up_key.text);
+      const auto down = up == std::string_view::npos
+                            ? up
+                            : text.find(k_down_key.text, up + k_up_key.text.size());
       if (down == std::string_view::npos) {
         // A translation without both arrows shows as it is written.
         add(text, k_overlay_hand_font, look.colour);
         break;
       }
       add(text.substr(0, up), k_overlay_hand_font, look.colour);
-      add(k_icon_up, k_overlay_icon_font, look.colour);
-      add(text.substr(up + k_up_key.size(), down - up - k_up_key.size()), k_overlay_hand_font,
-          look.colour);
-      add(k_icon_down, k_overlay_icon_font, look.colour);
-      add(text.substr(down + k_down_key.size()), k_overlay_hand_font, look.colour);
+      add(k_up_key.icon, k_overlay_icon_font, look.colour);
+      add(text.substr(up + k_up_key.text.size(), down - up - k_up_key.text.size()),
+          k_overlay_hand_font, look.colour);
+      add(k_down_key.icon, k_overlay_icon_font, look.colour);
+      add(text.substr(down + k_down_key.text.size()), k_overlay_hand_font, look.colour);
       break;
     }
   }
