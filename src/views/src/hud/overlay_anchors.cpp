@@ -16,6 +16,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_translation/languages.hpp"
 #include "views/code_block_frame.hpp"
 #include "views/demo_camera.hpp"
@@ -360,9 +361,7 @@ std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float wid
   // A full screen covers the level and its editor: none of them shows.
   if (front.world_screen_hidden()) return keep;
   const auto pixels = [&](const compute::common::GlRect& r) {
-    return compute::common::PixelRect{
-        (r.left + 1) * 0.5F * width, (1 - (r.top + 1) * 0.5F) * height,
-        (r.right + 1) * 0.5F * width, (1 - (r.bottom + 1) * 0.5F) * height};
+    return compute::common::to_pixels(r, width, height);
   };
   for (const compute::common::PixelRect& box :
        stats_text_boxes(state, width, height, measurers.stats)) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <tuple>
 
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/language_fonts.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
@@ -426,8 +427,8 @@ class Placer {
         gap_(k_clear_gap * s_),
         use_field_(field) {}
 
-  [[nodiscard]] float px(float x) const { return (x + 1) * 0.5F * in_.width; }
-  [[nodiscard]] float py(float y) const { return (1 - (y + 1) * 0.5F) * in_.height; }
+  [[nodiscard]] float px(float x) const { return compute::common::pixel_x(x, in_.width); }
+  [[nodiscard]] float py(float y) const { return compute::common::pixel_y(y, in_.height); }
   [[nodiscard]] std::array<float, 2> top_centre(const compute::common::GlRect& r) const {
     return {(px(r.left) + px(r.right)) / 2, py(r.top)};
   }
@@ -1048,8 +1049,8 @@ float code_column(const CodeAnchor& code, float k) {
 std::array<float, 2> camera_window_point(const OverlayCamera& camera, float wx, float wy) {
   const float w = camera.width;
   const float h = camera.height;
-  return {((wx - camera.x) / (w / h * camera.zoom) + 1) * w / 2,
-          ((wy - camera.y) / camera.zoom - 1) * h * -0.5F};
+  return {compute::common::pixel_x((wx - camera.x) / (w / h * camera.zoom), w),
+          compute::common::pixel_y((wy - camera.y) / camera.zoom, h)};
 }
 
 ArrowPicture arrow_picture(MessagePrimitive primitive) {

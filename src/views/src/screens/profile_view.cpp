@@ -35,14 +35,6 @@ constexpr std::string_view k_confirm_icon = "\xef\x80\x8c";  // U+F00C: a tick
 // The notice's size against the profile labels'.
 constexpr float k_notice_size = 0.5F;
 
-// A button's rectangle in window pixels.
-common::PixelRect profile_pixels(const common::GlRect& r, float w, float h) {
-  return {.left = (r.left + 1.0F) * 0.5F * w,
-          .top = (1.0F - (r.top + 1.0F) * 0.5F) * h,
-          .right = (r.right + 1.0F) * 0.5F * w,
-          .bottom = (1.0F - (r.bottom + 1.0F) * 0.5F) * h};
-}
-
 font::TextSection profile_centred(const common::PixelRect& p, float width, float height) {
   font::TextSection section;
   section.position = {(p.left + p.right) / 2.0F, (p.top + p.bottom) / 2.0F};
@@ -145,7 +137,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   std::array<std::string, compute::title::k_title_slots> labels;
   for (std::size_t n = 0; n < title.slots.size(); ++n) {
     const compute::title::TitleSlot& slot = title.slots[n];
-    const common::PixelRect p = profile_pixels(slot.select.rect, w, h);
+    const common::PixelRect p = common::to_pixels(slot.select.rect, w, h);
     if (slot.select.active) {
       const float t = underline_thickness(u, style.title_profile_underline);
       draw::Quad line;
@@ -164,7 +156,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
          k_title_depth});
     text_.queue(label);
     if (slot.delete_button.active) {
-      const common::PixelRect d = profile_pixels(slot.delete_button.rect, w, h);
+      const common::PixelRect d = common::to_pixels(slot.delete_button.rect, w, h);
       font::TextSection icon = profile_centred(d, d.width(), d.height());
       icon.texts.push_back({k_delete_icon,
                             {i, i},
@@ -175,7 +167,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       text_.queue(icon);
     }
     if (slot.confirm.active) {
-      const common::PixelRect d = profile_pixels(slot.confirm.rect, w, h);
+      const common::PixelRect d = common::to_pixels(slot.confirm.rect, w, h);
       font::TextSection icon = profile_centred(d, d.width(), d.height());
       icon.texts.push_back(
           {k_confirm_icon,
@@ -187,7 +179,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     }
   }
 
-  const common::PixelRect b = profile_pixels(title.begin.rect, w, h);
+  const common::PixelRect b = common::to_pixels(title.begin.rect, w, h);
   font::TextSection begin = profile_centred(b, b.width(), b.height());
   begin.texts.push_back(
       {title.label,

@@ -12,6 +12,7 @@
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/transition.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
@@ -320,8 +321,8 @@ namespace {
 // The pointer in window pixels, y down.
 std::pair<float, float> stats_pointer_pixels(const compute::State& state, float width,
                                              float height) {
-  return {(state.last_pointer.x + 1.0F) / 2.0F * width,
-          height - (state.last_pointer.y + 1.0F) / 2.0F * height};
+  return {compute::common::pixel_x(state.last_pointer.x, width),
+          compute::common::pixel_y(state.last_pointer.y, height)};
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -259,8 +260,8 @@ std::span<const ShownTooltip> TooltipTracker::update(double now, double last_whe
 
 TooltipPlacement tooltip_placement(float x, float y, float width, float height, float distance) {
   namespace font = compute::font;
-  const float px = (x + 1.0F) / 2.0F * width;
-  const float py = height - (y + 1.0F) / 2.0F * height;
+  const float px = compute::common::pixel_x(x, width);
+  const float py = compute::common::pixel_y(y, height);
   const bool right_half = px >= width / 2.0F;
   const bool lower_half = py >= height / 2.0F;
   TooltipPlacement placement;
@@ -303,8 +304,8 @@ TooltipPlacement tooltip_placement_clear(float x, float y, float width, float he
     const float dy = std::max({0.0F, button.top - at.bottom, at.top - button.bottom});
     return std::hypot(dx, dy);
   };
-  const float px = (x + 1.0F) / 2.0F * width;
-  const float py = height - (y + 1.0F) / 2.0F * height;
+  const float px = compute::common::pixel_x(x, width);
+  const float py = compute::common::pixel_y(y, height);
   const float middle_y = (button.top + button.bottom) / 2.0F;
   const auto at = [](float ax, float ay, HorizontalAlign h, VerticalAlign v) {
     return TooltipPlacement{{ax, ay}, h, v};

@@ -7,6 +7,7 @@
 
 #include "draw/quad.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
@@ -24,11 +25,6 @@ constexpr font::FontId k_label_font = 0;
 constexpr font::FontId k_shortcut_font = 1;
 constexpr font::FontId k_tooltip_cjk_font = 2;
 constexpr std::uint16_t k_tooltip_cache_side = 512;
-
-compute::common::PixelRect pixels(const compute::common::GlRect& r, float width, float height) {
-  return {(r.left + 1.0F) / 2.0F * width, height - (r.top + 1.0F) / 2.0F * height,
-          (r.right + 1.0F) / 2.0F * width, height - (r.bottom + 1.0F) / 2.0F * height};
-}
 
 // The controls on the world screen a tooltip of `button` keeps clear of: the editor's buttons
 // (not its edge, which a tooltip may cross) and, while the level shows, the stage buttons, the
@@ -50,12 +46,12 @@ std::vector<compute::common::PixelRect> neighbouring_controls(
   if (front.level_hidden()) return controls;
   const compute::world::World& world = *state.world;
   for (const compute::common::Button& stage : world.variant_select.buttons) {
-    add(pixels(stage.rect, width, height));
+    add(compute::common::to_pixels(stage.rect, width, height));
   }
   for (const compute::common::GlRect& r :
        {world.exit_level_button.rect, world.speed_switch.slower.rect,
         world.speed_switch.faster.rect, world.speed_switch.icon}) {
-    add(pixels(r, width, height));
+    add(compute::common::to_pixels(r, width, height));
   }
   return controls;
 }
@@ -127,7 +123,7 @@ TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& sh
                                       bounds->right + layout.padding,
                                       bounds->bottom + layout.padding};
   };
-  const compute::common::PixelRect button = pixels(shown.button, width, height);
+  const compute::common::PixelRect button = compute::common::to_pixels(shown.button, width, height);
   // Off the text the player reads, the guidance on screen and the controls beside the button,
   // where there is room beside the button.
   std::vector<compute::common::PixelRect> keep_clear;
