@@ -259,8 +259,7 @@ TEST_P(FontTables, VerticalMetricsMatchFreeType) {
   EXPECT_EQ(font_->metrics().units_per_em, face_->units_per_EM);
 }
 
-INSTANTIATE_TEST_SUITE_P(Embedded, FontTables,
-                         ::testing::ValuesIn(k_embedded_fonts),
+INSTANTIATE_TEST_SUITE_P(Embedded, FontTables, ::testing::ValuesIn(k_embedded_fonts),
                          [](const auto& param_info) {
                            std::string name(param_info.param->name());
                            std::ranges::replace_if(

@@ -1108,9 +1108,8 @@ std::vector<font::TextRun> message_runs(const OverlayItem& item, const MessageLo
     }
     case MessageWords::scroll_keys: {
       const auto up = text.find(k_up_key.text);
-      const auto down = up == std::string_view::npos
-                            ? up
-                            : text.find(k_down_key.text, up + k_up_key.text.size());
+      const auto down =
+          up == std::string_view::npos ? up : text.find(k_down_key.text, up + k_up_key.text.size());
       if (down == std::string_view::npos) {
         // A translation without both arrows shows as it is written.
         add(text, k_overlay_hand_font, look.colour);
