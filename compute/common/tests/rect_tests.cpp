@@ -2,6 +2,7 @@
 // equality over all four edges, and the conversions between pixels and GL. Test thread.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <type_traits>
 
 #include "tessarine_compute_common/rect.hpp"
@@ -72,6 +73,17 @@ TEST(GlRect, ToPixelsPutsPlusAndMinusOneAtTheWindowCorners) {
   EXPECT_EQ(pixel_x(0.0F, 800.0F), 400.0F);
   EXPECT_EQ(pixel_y(-1.0F, 600.0F), 600.0F);
   EXPECT_EQ(pixel_y(gl_y(37.0F, 1080.0F), 1080.0F), 37.0F);
+}
+
+TEST(GlRect, PixelYGivesBackTheTopRowsOfCommonWindowsWhole) {
+  // Edges placed on the rows under the window's top come back on them, not a float's step off
+  // (which a rounding up would turn into the next row).
+  for (const float height : {720.0F, 1080.0F}) {
+    for (int row = 0; row <= 32; ++row) {
+      const auto y = static_cast<float>(row);
+      EXPECT_EQ(pixel_y(gl_y(y, height), height), y) << "row " << row << " of " << height;
+    }
+  }
 }
 
 TEST(GlRect, ConversionsKeepThePrecisionOfTheCoordinate) {
