@@ -68,8 +68,8 @@ std::vector<std::string> describe(const MenuRows& rows) {
     constexpr std::array<const char*, 5> k_kinds{"button", "choice", "slider", "sound note",
                                                  "translation"};
     std::string text = k_kinds[static_cast<std::size_t>(row.kind)];
-    if (!row.label.empty()) text += " " + std::string(row.label);
-    if (row.entry) text += " #" + std::to_string(*row.entry);
+    if (!row.label.empty()) text.append(" ").append(row.label);
+    if (row.entry) text.append(" #").append(std::to_string(*row.entry));
     if (row.mutable_slider) text += " mutable";
     out.push_back(text);
   }
