@@ -34,7 +34,7 @@ using codeinput::test_support::to_multibyte;
 
 std::vector<std::string> pieces_of(std::string_view text) {
   std::vector<std::string> pieces;
-  auto iterator = word_pieces(text);
+  WordPieces iterator(text);
   while (const auto piece = iterator.next()) pieces.emplace_back(*piece);
   return pieces;
 }
@@ -70,8 +70,8 @@ TEST(WordPieces, BreakAtWordBoundariesKeepingEmptyCallsWhole) {
 }
 
 TEST(WordPieces, IteratorsLiveSideBySide) {
-  auto outer = word_pieces("one two");
-  auto inner = word_pieces("a(b)");
+  WordPieces outer("one two");
+  WordPieces inner("a(b)");
   EXPECT_EQ(outer.next(), "one");
   EXPECT_EQ(inner.next(), "a(");
   EXPECT_EQ(outer.next(), " ");

@@ -138,11 +138,14 @@ TEST_P(AnswerUsable, ConvertsOrNot) {
             GetParam().converts);
 }
 
+// Texts around an answer are built by appending to what comes first: GCC 12 optimising takes a
+// text put in front of a string (`"[" + answer(...)`) for a copy of more bytes than memory holds.
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerUsable,
     testing::Values(
         AnswerCase{"Whole", answer(k_tu, k_solution, k_run), true},
-        AnswerCase{"AnArray", "[" + answer(k_tu, k_solution, k_run) + "]", false},
+        AnswerCase{"AnArray", std::string("[").append(answer(k_tu, k_solution, k_run)).append("]"),
+                   false},
         AnswerCase{"NoLevelId",
                    R"({"tu":)" + k_tu + R"(,"solution":)" + k_solution + R"(,"run":)" + k_run + "}",
                    false},
@@ -170,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"level_id":"8017","tu":)" + k_tu + R"(,"solution":)" + k_solution + "}",
                    false},
         AnswerCase{"FriendsNotAnArray", answer(k_tu, k_solution, k_run, R"({"id":"x"})"), true},
-        AnswerCase{"UnknownKeys", R"({"extra":[1,2],)" + answer(k_tu, k_solution, k_run).substr(1),
+        AnswerCase{"UnknownKeys",
+                   std::string(R"({"extra":[1,2],)").append(answer(k_tu, k_solution, k_run), 1),
                    true}),
     [](const auto& param_info) { return param_info.param.name; });
 

@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <memory>
@@ -63,6 +64,21 @@ class FreeTypeFace {
   FT_Face face_ = nullptr;
 };
 
+// The one character of a UTF-8 text.
+char32_t single_character(std::string_view text) {
+  const char* cursor = text.data();
+  const char32_t c = platform::decode_utf8_next(cursor, text.data() + text.size());
+  EXPECT_EQ(cursor, text.data() + text.size()) << text;
+  return c;
+}
+
+// Whether text runs draw `c` from the icon font.
+bool is_icon_stand_in(char32_t c) {
+  return std::ranges::any_of(k_icon_stand_ins, [c](const IconStandIn& stand_in) {
+    return single_character(stand_in.text) == c;
+  });
+}
+
 // The characters of `texts` that `face` has no glyph for, apart from control characters and the
 // icon font's stand-ins, as one text.
 std::string missing(const FreeTypeFace& face, const std::vector<std::string_view>& texts) {
@@ -72,7 +88,7 @@ std::string missing(const FreeTypeFace& face, const std::vector<std::string_view
     const char* const end = text.data() + text.size();
     while (cursor != end) {
       const char32_t c = platform::decode_utf8_next(cursor, end);
-      if (c < U' ' || c == U'\u007f' || icon_character(c)) continue;
+      if (c < U' ' || c == U'\u007f' || is_icon_stand_in(c)) continue;
       if (!face.has_glyph(c)) absent.insert(c);
     }
   }
@@ -229,13 +245,12 @@ TEST(FontCoverage, HintFaces) {
 
 TEST(FontCoverage, IconStandInsAreInTheIconFont) {
   const FreeTypeFace icons(FONT_AWESOME);
-  for (const char32_t c : {U'\u2190', U'\u2191', U'\u2192', U'\u2193'}) {
-    const auto icon = icon_character(c);
-    ASSERT_TRUE(icon.has_value()) << static_cast<std::uint32_t>(c);
-    EXPECT_TRUE(icons.has_glyph(*icon)) << static_cast<std::uint32_t>(*icon);
+  for (const IconStandIn& stand_in : k_icon_stand_ins) {
+    EXPECT_TRUE(icons.has_glyph(single_character(stand_in.icon))) << stand_in.text;
   }
-  EXPECT_FALSE(icon_character(U'a'));
-  EXPECT_FALSE(icon_character(U'\uf062'));
+  EXPECT_TRUE(is_icon_stand_in(U'\u2193'));
+  EXPECT_FALSE(is_icon_stand_in(U'a'));
+  EXPECT_FALSE(is_icon_stand_in(U'\uf062'));
 }
 
 }  // namespace

@@ -382,7 +382,7 @@ TEST(MarkupLayout, MailsUseTheSameLayout) {
   }
 }
 
-TEST(MarkupLayout, OwnedElementsReadBackAsTheSameViews) {
+TEST(MarkupLayout, OwnedElementsKeepTheirTextsAndShareTheirDemos) {
   font::FixedPitchMeasurer fonts;
   std::string doc =
       "# Title\nprose `robo_left()`\n---\n```max_run=11\nrobo_left()\n```\n"
@@ -392,14 +392,17 @@ TEST(MarkupLayout, OwnedElementsReadBackAsTheSameViews) {
   auto owned = collect_markup_elements(views);
   doc.assign(doc.size(), '?');  // the owned elements no longer need the document
   ASSERT_EQ(owned.size(), views.size());
+  using Owned = MarkupElement::Parts;
   for (std::size_t i = 0; i < owned.size(); ++i) {
     EXPECT_EQ(owned[i].height(), views[i].height());
-    const auto back = owned[i].as_view();
-    EXPECT_EQ(back.value.index(), views[i].value.index());
-    if (const auto* text = std::get_if<View::Text>(&back.value)) {
-      for (const auto& run : text->section.texts) EXPECT_EQ(run.text.find('?'), std::string::npos);
+    EXPECT_EQ(owned[i].value.index(), views[i].value.index());
+    if (const auto* text = std::get_if<Owned::Text>(&owned[i].value)) {
+      // Read as the views draw it.
+      for (const auto& run : section_view(text->section).texts) {
+        EXPECT_EQ(run.text.find('?'), std::string::npos);
+      }
     }
-    if (const auto* demo = std::get_if<View::Demo>(&back.value)) {
+    if (const auto* demo = std::get_if<Owned::Demo>(&owned[i].value)) {
       EXPECT_EQ(demo->stage, std::get<View::Demo>(views[i].value).stage);  // shared, not copied
     }
   }

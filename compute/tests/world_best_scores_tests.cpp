@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "kestrel_lang/source_span.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "world_test_support.hpp"
@@ -17,17 +16,14 @@ using robo_api::CodeableKind;
 using std::chrono::seconds;
 
 TEST(CompletedInfo, RobotCostsAndScores) {
-  const std::vector<std::pair<kestrel::SourceSpan, std::uint64_t>> robot_runs{
-      {{1, 1, 1, 5}, 3}, {{2, 1, 2, 5}, 1}, {{3, 1, 3, 5}, 5}};
-  const std::vector<std::pair<kestrel::SourceSpan, std::uint64_t>> probe_runs{{{1, 1, 1, 5}, 7}};
+  // The robot evaluated three phrases 3, 1 and 5 times, the probe one phrase 7 times.
   const CompletedInfo info = completed_info(
-      12.5, {{CodeableKind::Robot,
-              source_completed_info(CodeableKind::Robot,
-                                    {{api("robo_forward()"), 3}, {api("robo_left()"), 1}},
-                                    robot_runs, {})},
-             {CodeableKind::Probe,
-              source_completed_info(CodeableKind::Probe, {{api("probo_forward()"), 4}}, probe_runs,
-                                    {})}});
+      12.5,
+      {{CodeableKind::Robot,
+        source_completed_info_from_counts(
+            CodeableKind::Robot, {{api("robo_forward()"), 3}, {api("robo_left()"), 1}}, 3, 9, {})},
+       {CodeableKind::Probe, source_completed_info_from_counts(
+                                 CodeableKind::Probe, {{api("probo_forward()"), 4}}, 1, 7, {})}});
   const SourceCompletedInfo& robot = info.stats->at(CodeableKind::Robot);
   EXPECT_EQ(robot.costs, (CostBreakdown{{"robo_forward()", 1350}, {"robo_left()", 275}}));
   EXPECT_EQ(robot.distinct_node_count, 3U);

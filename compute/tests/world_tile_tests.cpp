@@ -1,4 +1,4 @@
-// The tile-token grammar, tile text forms and adjacency.
+// The tile-token grammar and tile text forms.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,34 +97,6 @@ TEST(Tile, NonAsciiLabelAndTextForm) {
             "TriangleTile { pos: (-1, 1), level_offset: (0, 0), point_down: true, variant: "
             "Exit(true), unknown: false, "
             "label: Some('\u00E9') }");
-}
-
-// Two tiles and whether they share a side.
-struct AdjacencyCase {
-  GridPos a;
-  bool a_down;
-  GridPos b;
-  bool b_down;
-  bool adjacent;
-};
-
-TEST(Tile, Adjacency) {
-  const AdjacencyCase cases[] = {
-      {{0, 0}, true, {1, 0}, false, true},    // slanted side, to the right
-      {{0, 0}, true, {-1, 0}, false, true},   // slanted side, to the left
-      {{0, 0}, true, {2, 0}, false, false},   // two columns apart
-      {{0, 0}, true, {1, 0}, true, false},    // same orientation never touches
-      {{0, 0}, true, {0, 1}, false, true},    // flat top of a point-down tile
-      {{0, 0}, true, {0, -1}, false, false},  // a point-down tile has no flat bottom
-      {{0, 0}, false, {0, -1}, true, true},   // flat bottom of a point-up tile
-      {{0, 0}, false, {0, 1}, true, false},  {{0, 0}, true, {1, 1}, false, false},  // diagonal
-  };
-  for (const AdjacencyCase& c : cases) {
-    TriangleTile a{c.a, {}, c.a_down, tile_kind::Normal{}, false, std::nullopt};
-    TriangleTile b{c.b, {5.0F, -30.0F}, c.b_down, tile_kind::Normal{}, false, std::nullopt};
-    EXPECT_EQ(tiles_adjacent(a, b), c.adjacent) << c.b.x << "," << c.b.y;
-    EXPECT_EQ(tiles_adjacent(b, a), c.adjacent) << c.b.x << "," << c.b.y;
-  }
 }
 
 }  // namespace

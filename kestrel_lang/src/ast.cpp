@@ -175,12 +175,6 @@ AstNode make_if(NodeRef condition, NodeRef block, bool else_if, SourcePos start)
   return ast::If{else_if, condition, block, {}, span};
 }
 
-AstNode make_if_else(NodeRef condition, NodeRef block, bool else_if, SourcePos start,
-                     NodeRef else_node) {
-  const SourceSpan span = SourceSpan::between(start, condition->span().end());
-  return ast::If{else_if, condition, block, else_node, span};
-}
-
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -20,8 +20,4 @@ AstNode make_line_pair(NodeRef first, NodeRef second);
 // of the condition.
 AstNode make_if(NodeRef condition, NodeRef block, bool else_if, SourcePos start);
 
-// `If` with an else branch; spanned like make_if.
-AstNode make_if_else(NodeRef condition, NodeRef block, bool else_if, SourcePos start,
-                     NodeRef else_node);
-
 }  // namespace kestrel

@@ -68,7 +68,7 @@ std::vector<DebugCase> debug_cases(Nodes& at) {
       "Reassign(x,BinOp(-,Refer(x),Num(1)))");
   add(5, refer("x"), "Refer(x)");
   add(6, make_if(at(refer("c")), at.block_of(1), false, {1, 1}), "If(Refer(c),_,_)");
-  add(6, make_if_else(at(num(1)), at.block_of(1), true, {1, 1}, at.line(0, num(2))),
+  add(6, ast::If{true, at(num(1)), at.block_of(1), at.line(0, num(2)), k_span},
       "ElseIf(Num(1),_,_)");
   add(7, ast::While{at(num(1)), at.block_of(1), k_span}, "While(Num(1),_)");
   add(8, ast::ForIn{std::nullopt, Token::id("x"), at(refer_seq("s[]")), at.block_of(1), k_span},
@@ -123,11 +123,11 @@ TEST(AstTest, ConstructionHelpersSpanTheirParts) {
   // An If spans from its keyword to the end of its condition, never into block or else branch.
   const AstNode if_node = make_if(at(num(1, {3, 4, 3, 5})), at.block_of(1), false, {3, 1});
   EXPECT_EQ(if_node.span(), (SourceSpan{3, 1, 3, 5}));
-  const AstNode if_else = make_if_else(at(num(1, {3, 9, 3, 10})), at.block_of(1), true, {3, 1},
-                                       at.line(3, num(2), {5, 1, 5, 9}));
-  EXPECT_EQ(if_else.span(), (SourceSpan{3, 1, 3, 10}));
-  EXPECT_TRUE(if_else.get_if<ast::If>()->else_node.has_value());
   EXPECT_FALSE(if_node.get_if<ast::If>()->else_node.has_value());
+  // The parser hangs the else branch on the If it made; the span stays where it was.
+  AstNode if_else = make_if(at(num(1, {3, 9, 3, 10})), at.block_of(1), true, {3, 1});
+  if_else.get_if<ast::If>()->else_node = at.line(3, num(2), {5, 1, 5, 9});
+  EXPECT_EQ(if_else.span(), (SourceSpan{3, 1, 3, 10}));
 }
 
 TEST(AstTest, LinePairAsFirstIsAProgrammingError) {

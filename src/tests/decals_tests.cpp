@@ -209,11 +209,16 @@ TEST(Decals, LevelIdAndPositionChangeThePattern) {
 
 TEST(Decals, WhatEachKindAndAreaMayGet) {
   const DecalThresholds always = all(1.0F);
+  const cw::TileKind normal = cw::tile_kind::Normal{};
   const cw::TileKind usable = cw::tile_kind::Usable{cw::usable::TileId{U'a'}};
+  const cw::TileKind launcher = cw::tile_kind::Launcher{};
+  const cw::TileKind exit = cw::tile_kind::Exit{};
+  // The cases refer to the kinds: an array of variants that may own a vector is, to GCC 12
+  // optimising, one whose destruction may read memory never written.
   const struct {
     const char* name;
     LevelArea area;
-    cw::TileKind kind;
+    const cw::TileKind& kind;
     bool point_down;
     bool right_open;
     bool crack;
@@ -221,12 +226,11 @@ TEST(Decals, WhatEachKindAndAreaMayGet) {
     bool scenery;
     std::uint32_t draws_at_least;
   } cases[] = {
-      {"scaffold normal: all three", LevelArea::Scaffold, cw::tile_kind::Normal{}, true, false,
-       true, true, true, 3},
-      {"deep normal point-down: never damaged", LevelArea::Deep, cw::tile_kind::Normal{}, true,
-       false, true, false, true, 4},
-      {"deep normal point-up: never damaged", LevelArea::Deep, cw::tile_kind::Normal{}, false,
-       false, true, false, true, 5},
+      {"scaffold normal: all three", LevelArea::Scaffold, normal, true, false, true, true, true, 3},
+      {"deep normal point-down: never damaged", LevelArea::Deep, normal, true, false, true, false,
+       true, 4},
+      {"deep normal point-up: never damaged", LevelArea::Deep, normal, false, false, true, false,
+       true, 5},
       {"usable: scenery only", LevelArea::Shallow, usable, false, false, false, false, true, 1},
       {"scaffold usable point-down, neighbour right: nothing", LevelArea::Scaffold, usable, true,
        false, false, false, false, 1},
@@ -234,9 +238,8 @@ TEST(Decals, WhatEachKindAndAreaMayGet) {
        false, false, true, 1},
       {"shallow usable point-down: never scenery", LevelArea::Shallow, usable, true, true, false,
        false, false, 1},
-      {"launcher: nothing", LevelArea::Scaffold, cw::tile_kind::Launcher{}, false, true, false,
-       false, false, 0},
-      {"exit: nothing", LevelArea::Deep, cw::tile_kind::Exit{}, true, true, false, false, false, 0},
+      {"launcher: nothing", LevelArea::Scaffold, launcher, false, true, false, false, false, 0},
+      {"exit: nothing", LevelArea::Deep, exit, true, true, false, false, false, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -132,19 +132,6 @@ TEST_F(GfxContextTest, NewWindowViewsGetTargetsOfTheirSize) {
   EXPECT_EQ(graphics.quad_brush.target_size(), (std::array<float, 2>{2560.0F, 1440.0F}));
 }
 
-TEST_F(GfxContextTest, ATexturedMeshDrawsAllItsIndices) {
-  const TexturedVertex vertices[3] = {
-      {{0, 0, 0}, {0, 0}}, {{1, 0, 0}, {1, 0}}, {{0, 1, 0}, {0, 1}}};
-  const std::uint16_t indices[3] = {0, 1, 2};
-  const TexturedMesh mesh = create_textured_vertex_buffer(*device_, vertices, indices);
-  EXPECT_EQ(mesh.vertices->desc().size, 60U);
-  EXPECT_EQ(mesh.vertices->desc().stride, 20U);
-  EXPECT_EQ(mesh.indices->desc().stride, 2U);
-  EXPECT_EQ(mesh.slice.count, 3U);
-  EXPECT_EQ(mesh.slice.start, 0U);
-  EXPECT_EQ(mesh.slice.index_buffer, mesh.indices.get());
-}
-
 TEST(WorldProjection, MapsTheCameraRectangleOntoTheWindow) {
   // Centre (2, -3), half height 4, a 2:1 window: x from -6 to 10, y from -7 to 1.
   const auto m = views::world_projection(2.0F, -3.0F, 4.0F, 800.0F, 400.0F);

@@ -167,7 +167,7 @@ TEST(LabelList, EachFrameStartsAfreshInTheStorageOfTheLast) {
 
 TEST(LabelNames, LimitsAndCuts) {
   const std::string eighteen(18, 'a');
-  const std::string nineteen = std::string(15, 'b') + "cdef";
+  const std::string nineteen = "bbbbbbbbbbbbbbbcdef";  // 15 b, then 4 letters that a cut drops
   const std::string accented = "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9";  // 6 x 2 bytes
   const struct {
     const char* name;

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -47,20 +46,6 @@ TEST(Language, ReadersAndAWriterDoNotTear) {
   set_language("");
 }
 
-TEST(LanguageTable, FromCodeTakesOnlyExactTags) {
-  using translation::Language;
-  const struct {
-    std::string_view tag;
-    std::optional<Language> expected;
-  } cases[] = {
-      {"pt-BR", Language::PtBr}, {"pt", Language::Pt},  {"zh-CN", Language::ZhCn},
-      {"el", Language::El},      {"en", Language::En},  {"PT-BR", std::nullopt},
-      {"pt-br", std::nullopt},   {" pt", std::nullopt}, {"zh", std::nullopt},
-      {"", std::nullopt},        {"EN", std::nullopt},  {"de ", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(translation::from_code(c.tag), c.expected) << c.tag;
-}
-
 TEST(LanguageTable, NextAndPreviousWrapAndVisitEveryLanguage) {
   using translation::Language;
   const auto last = static_cast<Language>(translation::k_language_count - 1);
@@ -76,20 +61,26 @@ TEST(LanguageTable, NextAndPreviousWrapAndVisitEveryLanguage) {
   EXPECT_EQ(at, Language::En);
 }
 
-TEST(LanguageTable, NativeNames) {
+TEST(LanguageTable, TagsAndOwnNamesWithEnglishPastTheTable) {
   using translation::Language;
   const struct {
     Language language;
+    std::string_view tag;
     std::string_view name;
   } cases[] = {
-      {Language::En, "English"},
-      {Language::Ru, "Русский"},
-      {Language::ZhCn, "简体中文"},
-      {Language::ZhTw, "繁體中文"},
-      {Language::PtBr, "Português-Brasil"},
-      {Language::El, "Ελληνικά"},
+      {Language::En, "en", "English"},
+      {Language::Ru, "ru", "Русский"},
+      {Language::ZhCn, "zh-CN", "简体中文"},
+      {Language::ZhTw, "zh-TW", "繁體中文"},
+      {Language::PtBr, "pt-BR", "Português-Brasil"},
+      {Language::El, "el", "Ελληνικά"},
+      {static_cast<Language>(k_language_count), "en", "English"},
+      {static_cast<Language>(255), "en", "English"},
   };
-  for (const auto& c : cases) EXPECT_EQ(translation::native_name(c.language), c.name);
+  for (const auto& c : cases) {
+    EXPECT_EQ(language_tag(c.language), c.tag) << c.tag;
+    EXPECT_EQ(language_row(c.language).own_name, c.name) << c.tag;
+  }
 }
 
 TEST(LanguageTable, ARowAddedToATableIsFoundByItsNumberAndItsColumns) {

@@ -40,12 +40,6 @@ double ease_cubic_in(double t, double begin, double change, double duration) {
   return change * u * u * u + begin;
 }
 
-float ease_cubic_in_f32(float t, float begin, float change, float duration) {
-  if (duration == 0.0F) return begin;
-  const float u = t / duration;
-  return change * u * u * u + begin;
-}
-
 double ease_cubic_out(double t, double begin, double change, double duration) {
   if (duration == 0.0) return begin;
   const double v = t / duration - 1.0;

@@ -40,7 +40,6 @@ TEST(Easing, ZeroDurationGivesTheBeginValue) {
   }
   EXPECT_EQ(ease_linear_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
   EXPECT_EQ(ease_quad_in_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
-  EXPECT_EQ(ease_cubic_in_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
   EXPECT_EQ(ease_cubic_out_f32(1.0F, 3.0F, 1.0F, 0.0F), 3.0F);
 }
 
@@ -53,7 +52,6 @@ TEST(Easing, CurvesAreNotClampedOutsideTheirSpan) {
 TEST(Easing, SinglePrecisionFormsFollowTheirDoubleForms) {
   EXPECT_FLOAT_EQ(ease_linear_f32(1.0F, 10.0F, 4.0F, 2.0F), 12.0F);
   EXPECT_FLOAT_EQ(ease_quad_in_f32(1.0F, 10.0F, 4.0F, 2.0F), 11.0F);
-  EXPECT_FLOAT_EQ(ease_cubic_in_f32(1.0F, 10.0F, 4.0F, 2.0F), 10.5F);
   EXPECT_FLOAT_EQ(ease_cubic_out_f32(1.0F, 10.0F, 4.0F, 2.0F), 13.5F);
   EXPECT_FLOAT_EQ(ease_cubic_out_f32(2.0F, 10.0F, 4.0F, 2.0F), 14.0F);
 }

@@ -1,7 +1,6 @@
 // The twelve embedded fonts and the font lists built over them. Any thread.
 #include "tessarine_compute_font/fonts.hpp"
 
-#include <array>
 #include <string>
 
 #include "embedded/font_dejavu_sans_mono.hpp"
@@ -56,17 +55,6 @@ const LazyFont OPEN_SANS_LIGHT_ITALIC{"OpenSans-LightItalic.ttf.lz4", FontStorag
 const LazyFont HANDWRITING{"Humor-Sans.ttf", FontStorage::Plain, &embedded::font_humor_sans_bytes};
 const LazyFont WENQUANYI_MICRO_HEI{"WenQuanYiMicroHei.ttf.lz4", FontStorage::Lz4Frame,
                                    &embedded::font_wenquanyi_micro_hei_bytes};
-
-std::span<const LazyFont* const> all_fonts() noexcept {
-  static constexpr std::array<const LazyFont*, 12> k_fonts = {
-      &DEJAVU_SANS_MONO, &DEJAVU_SANS_MONO_OBLIQUE,
-      &FONT_AWESOME,     &EXO_BOLD,
-      &EXO_BOLD_ITALIC,  &EXO_LIGHT,
-      &EXO2_BOLD,        &EXO2_BOLD_ITALIC,
-      &OPEN_SANS_LIGHT,  &OPEN_SANS_LIGHT_ITALIC,
-      &HANDWRITING,      &WENQUANYI_MICRO_HEI};
-  return k_fonts;
-}
 
 FontList markup_text_fonts() {
   return {DEJAVU_SANS_MONO_OBLIQUE.get(), OPEN_SANS_LIGHT.get(), WENQUANYI_MICRO_HEI.get()};

@@ -1,23 +1,12 @@
-// The faces each kind of text is drawn with per interface language, the hint's face and the
-// icon stand-ins. Any thread.
+// The faces each kind of text is drawn with per interface language, and the hint's face. Any
+// thread.
 #include "tessarine_compute_font/language_fonts.hpp"
-
-#include <array>
-#include <utility>
 
 namespace tessarine::compute::font {
 
 namespace {
 
 using translation::Language;
-
-// The arrow keys of the key help, as Font Awesome 4.7 draws them.
-constexpr std::array<std::pair<char32_t, char32_t>, 4> k_icon_stand_ins = {{
-    {U'\u2190', U'\uf060'},  // ← arrow-left
-    {U'\u2191', U'\uf062'},  // ↑ arrow-up
-    {U'\u2192', U'\uf061'},  // → arrow-right
-    {U'\u2193', U'\uf063'},  // ↓ arrow-down
-}};
 
 }  // namespace
 
@@ -45,13 +34,6 @@ std::vector<const LazyFont*> language_fonts(TextKind kind, Language language) {
       return {&DEJAVU_SANS_MONO, &DEJAVU_SANS_MONO_OBLIQUE};
   }
   return {};
-}
-
-std::optional<char32_t> icon_character(char32_t c) noexcept {
-  for (const auto& [text, icon] : k_icon_stand_ins) {
-    if (text == c) return icon;
-  }
-  return std::nullopt;
 }
 
 const LazyFont& hint_font(Language language) {

@@ -6,6 +6,7 @@
 #include FT_ADVANCES_H
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
 #include <string>
@@ -18,6 +19,15 @@
 namespace tessarine::compute::font {
 namespace {
 
+// Every embedded font, in the order fonts.hpp declares them.
+constexpr std::array<const LazyFont*, 12> k_embedded_fonts = {
+    &DEJAVU_SANS_MONO, &DEJAVU_SANS_MONO_OBLIQUE,
+    &FONT_AWESOME,     &EXO_BOLD,
+    &EXO_BOLD_ITALIC,  &EXO_LIGHT,
+    &EXO2_BOLD,        &EXO2_BOLD_ITALIC,
+    &OPEN_SANS_LIGHT,  &OPEN_SANS_LIGHT_ITALIC,
+    &HANDWRITING,      &WENQUANYI_MICRO_HEI};
+
 // The message a failing first use ends its thread with.
 std::string failure_of(const LazyFont& font) {
   try {
@@ -29,7 +39,7 @@ std::string failure_of(const LazyFont& font) {
 }
 
 TEST(FontHandles, EveryEmbeddedFontLoads) {
-  for (const LazyFont* lazy : all_fonts()) {
+  for (const LazyFont* lazy : k_embedded_fonts) {
     SCOPED_TRACE(std::string(lazy->name()));
     const FontHandle& font = lazy->get();
     ASSERT_NE(font, nullptr);
@@ -249,8 +259,7 @@ TEST_P(FontTables, VerticalMetricsMatchFreeType) {
   EXPECT_EQ(font_->metrics().units_per_em, face_->units_per_EM);
 }
 
-INSTANTIATE_TEST_SUITE_P(Embedded, FontTables,
-                         ::testing::ValuesIn(all_fonts().begin(), all_fonts().end()),
+INSTANTIATE_TEST_SUITE_P(Embedded, FontTables, ::testing::ValuesIn(k_embedded_fonts),
                          [](const auto& param_info) {
                            std::string name(param_info.param->name());
                            std::ranges::replace_if(

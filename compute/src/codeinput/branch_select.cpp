@@ -59,13 +59,6 @@ font::TextSection label_section(float x, float y, float width, float height) {
   return section;
 }
 
-common::PixelRect to_pixels(const common::GlRect& rect, std::uint32_t width, std::uint32_t height) {
-  const auto w = static_cast<float>(width);
-  const auto h = static_cast<float>(height);
-  return {(rect.left + 1.0F) / 2.0F * w, (1.0F - (rect.top + 1.0F) / 2.0F) * h,
-          (rect.right + 1.0F) / 2.0F * w, (1.0F - (rect.bottom + 1.0F) / 2.0F) * h};
-}
-
 float style_number(const style::YamlValue& section, std::string_view key, float fallback) {
   const auto value = section[key].number();
   return value ? static_cast<float>(*value) : fallback;
@@ -231,7 +224,7 @@ void BranchSelect::layout(const style::YamlValue& document, std::uint32_t width,
   window_width = width;
   window_height = height;
 
-  const float top = 1.0F - menu_button.size_vpad * 2.0F * s / h;
+  const float top = common::gl_y(menu_button.size_vpad * s, h);
   const float bottom = top - 2.0F * s / h;
   bar.rect = {left_bound, top, right_bound, bottom};
   toggle.rect = {left_bound, top, left_bound + toggle_width, bottom};
@@ -286,7 +279,7 @@ void BranchSelect::relayout() {
 // --- Labels ---------------------------------------------------------------------------------
 
 font::TextSection BranchSelect::confirm_label(const common::GlRect& rect) const {
-  const common::PixelRect px = to_pixels(rect, window_width, window_height);
+  const common::PixelRect px = common::to_pixels(rect, window_width, window_height);
   const float x = px.left + branch_label_hpad;
   font::TextSection section =
       label_section(x, (px.top + px.bottom) / 2.0F, px.right - x, px.bottom - px.top);
@@ -297,7 +290,7 @@ font::TextSection BranchSelect::confirm_label(const common::GlRect& rect) const 
 
 font::TextSection BranchSelect::branch_label(std::size_t index, const BranchEntry& row) const {
   if (confirming == index) return confirm_label(row.button.rect);
-  const common::PixelRect px = to_pixels(row.button.rect, window_width, window_height);
+  const common::PixelRect px = common::to_pixels(row.button.rect, window_width, window_height);
   const float x = px.left + branch_label_hpad;
   font::TextSection section =
       label_section(x, (px.top + px.bottom) / 2.0F, px.right - x, px.bottom - px.top);
@@ -320,8 +313,8 @@ font::TextSection BranchSelect::branch_label(std::size_t index, const BranchEntr
 }
 
 font::TextSection BranchSelect::bar_label() const {
-  const common::PixelRect bar_px = to_pixels(bar.rect, window_width, window_height);
-  const common::PixelRect toggle_px = to_pixels(toggle.rect, window_width, window_height);
+  const common::PixelRect bar_px = common::to_pixels(bar.rect, window_width, window_height);
+  const common::PixelRect toggle_px = common::to_pixels(toggle.rect, window_width, window_height);
   const float x = toggle_px.right + top_label_hpad;
   font::TextSection section = label_section(x, (bar_px.top + bar_px.bottom) / 2.0F,
                                             bar_px.right - x, bar_px.bottom - bar_px.top);

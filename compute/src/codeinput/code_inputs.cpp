@@ -15,6 +15,7 @@
 #include "style/button_style.hpp"
 #include "style/yaml_value.hpp"
 #include "tessarine_compute/codetext/shared_lines.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 
@@ -161,10 +162,10 @@ void CodeInputs::layout(const style::YamlValue& document, std::uint32_t width, s
   double top = z;
   for (CodeEntry* entry : placed) {
     entry->right_edge = panel_edge;
-    entry->top_y = static_cast<float>((1.0 - top / h) * 2.0 - 1.0);
-    entry->bottom_y = static_cast<float>((1.0 - std::min<double>(h, top + slot) / h) * 2.0 - 1.0);
+    entry->top_y = static_cast<float>(common::gl_y(top, h));
+    entry->bottom_y = static_cast<float>(common::gl_y(std::min<double>(h, top + slot), h));
 
-    const std::uint32_t top_px = ceil_px((1.0 - (entry->top_y + 1.0) / 2.0) * h);
+    const std::uint32_t top_px = ceil_px(common::pixel_y(double{entry->top_y}, h));
     // The bar's buttons lie over the top entry's summary only.
     const bool top_entry = entry == placed.front();
     entry->held_lanes = top_entry ? held_summary_lanes : std::vector<SummaryLane>{};
@@ -173,7 +174,7 @@ void CodeInputs::layout(const style::YamlValue& document, std::uint32_t width, s
     const std::optional<float> rows_top = entry->rows_top_px();
     const bool summary_shown = !entry->api_summary.items.empty() && rows_top;
     const std::uint32_t text_top = summary_shown ? ceil_px(*rows_top) : top_px;
-    const std::uint32_t bottom_px = ceil_px((1.0 - (entry->bottom_y + 1.0) / 2.0) * h);
+    const std::uint32_t bottom_px = ceil_px(common::pixel_y(double{entry->bottom_y}, h));
 
     if (code_font_ != nullptr) {
       entry->text.layout(document, panel_edge, width, height, ui_scale, *code_font_);

@@ -9,6 +9,7 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::compute::codeinput {
 namespace {
@@ -30,7 +31,7 @@ bool entry_holds(const CodeEntry& entry, float x, float y) {
 // Whether x lies on the entry's scrollbar strip along its right edge.
 bool on_scrollbar(const CodeEntry& entry, float x, std::uint32_t width) {
   const auto w = static_cast<float>(width);
-  return (x + 1.0F) / 2.0F * w > entry.right_edge * w - entry.scrollbar_px;
+  return common::pixel_x(x, w) > entry.right_edge * w - entry.scrollbar_px;
 }
 
 // The index of a rate, checked: the rate switch only ever holds one of the six.
@@ -179,8 +180,7 @@ std::optional<CursorIcon> CodeInputs::cursor_icon(float x, float y, std::uint32_
     return std::nullopt;
   }
 
-  const auto h = static_cast<float>(height);
-  const float from_top = h - (y + 1.0F) / 2.0F * h;
+  const float from_top = common::pixel_y(y, height);
   for (const auto& [kind, entry] : entries) {
     if (!entry_holds(entry, x, y) || on_scrollbar(entry, x, width)) continue;
     const TextEntry& text = entry.text;

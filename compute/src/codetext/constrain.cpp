@@ -81,10 +81,6 @@ std::optional<std::string_view> WordPieces::next() {
   return text_.substr(start, end - start);
 }
 
-WordPieces word_pieces(std::string_view text) {
-  return WordPieces(text);
-}
-
 namespace {
 
 // The longest run of whole pieces of `text` with at most `room` characters: its byte length and

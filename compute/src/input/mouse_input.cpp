@@ -12,6 +12,7 @@
 #include "input/world_input.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::compute::input {
 
@@ -189,8 +190,8 @@ bool splash_fading_in(const State& state, double now) {
 }
 
 world::Vec2 to_gl(const State& state, WindowPixel pixel) {
-  return {static_cast<float>(2.0 * pixel.x / state.width - 1.0),
-          static_cast<float>(1.0 - 2.0 * pixel.y / state.height)};
+  return {static_cast<float>(common::gl_x(pixel.x, state.width)),
+          static_cast<float>(common::gl_y(pixel.y, state.height))};
 }
 
 void hover(State& state, float x, float y, Modifiers modifiers, double now) {

@@ -14,6 +14,7 @@
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::compute::input {
 
@@ -256,9 +257,8 @@ void NoticesInput::operator()(const PointerCall& call) const {
       return panel.hover(k_off_window, k_off_window, 0);
     case Kind::Drag: {
       // The panel follows the pointer in pixels from the window's top left.
-      const auto w = static_cast<float>(call.width);
-      const auto h = static_cast<float>(call.height);
-      return panel.pointer_at((call.x + 1.0F) * 0.5F * w, h - (call.y + 1.0F) * 0.5F * h);
+      return panel.pointer_at(common::pixel_x(call.x, call.width),
+                              common::pixel_y(call.y, call.height));
     }
     case Kind::Click:
       (void)panel.click(call.x, call.y, call.modifiers.bits);

@@ -6,6 +6,7 @@
 
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/reference/reference.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::compute::loop {
 
@@ -56,10 +57,8 @@ void reference_turn(State& state, double now) {
 std::uint8_t turn_cursor_icon(const State& state, const std::optional<world::Vec2>& pointer) {
   // Only the world screen shows the editor's pointers; whatever covers it has the arrow.
   if (!state.screens_in_front().world_in_play() || !pointer || !state.has_size()) return 0;
-  const double w = state.width;
-  const double h = state.height;
-  const auto x = static_cast<float>(2.0 * static_cast<double>(pointer->x) / w - 1.0);
-  const auto y = static_cast<float>(1.0 - 2.0 * static_cast<double>(pointer->y) / h);
+  const auto x = static_cast<float>(common::gl_x(double{pointer->x}, state.width));
+  const auto y = static_cast<float>(common::gl_y(double{pointer->y}, state.height));
   const auto icon = state.code_inputs().cursor_icon(x, y, state.width, state.height);
   return icon ? static_cast<std::uint8_t>(*icon) : 0;
 }

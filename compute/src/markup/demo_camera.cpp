@@ -5,6 +5,8 @@
 #include <cmath>
 #include <variant>
 
+#include "tessarine_compute_common/rect.hpp"
+
 namespace tessarine::compute::markup {
 namespace {
 
@@ -40,7 +42,7 @@ DemoCamera demo_camera(const WholePixelRect& rect, std::int32_t scroll,
   camera.half_width = aspect * z;
   const float middle = (static_cast<float>(rect.y0) + static_cast<float>(rect.y1)) / 2.0F -
                        static_cast<float>(scroll);
-  camera.centre_y = (1.0F - middle * 2.0F / h) * z;
+  camera.centre_y = common::gl_y(middle, h) * z;
   camera.centre_x = -stage_device_x * camera.half_width;
   const float stage_middle_y = (bounds.min.y + bounds.max.y) / 2.0F;
   camera.eye_y = stage_middle_y - camera.centre_y - world::k_tile_height * tile_thickness;
@@ -70,7 +72,7 @@ std::optional<float> demo_floor_below(const WholePixelRect& rect, const world::L
   const DemoCamera camera = demo_camera(rect, 0, world::stage_bounds(stage), sight.width,
                                         sight.height, sight.tile_thickness, 0.0F);
   const float device_y = (*lowest - camera.eye_y) / camera.zoom;
-  const float below = (1.0F - device_y) * sight.height / 2.0F - static_cast<float>(rect.y1);
+  const float below = common::pixel_y(device_y, sight.height) - static_cast<float>(rect.y1);
   if (!std::isfinite(below)) return std::nullopt;
   return below;
 }

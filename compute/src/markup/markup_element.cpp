@@ -1,5 +1,6 @@
-// The element records of laid-out markup: heights and the conversions between the borrowed form
-// that layout makes and the owned form that pages keep. Any thread.
+// The element records of laid-out markup: heights, the conversion from the borrowed form that
+// layout makes to the owned form that pages keep, and the borrowed view of an owned section that
+// the views draw. Any thread.
 #include <type_traits>
 
 #include "tessarine_compute/markup/markup.hpp"
@@ -100,11 +101,6 @@ float MarkupElement::height() const {
 MarkupElement MarkupElementView::to_owned() const {
   return MarkupElement{convert_element<OwnedForm, ViewForm>(
       value, [](std::string_view text) { return std::string(text); }, owned_text_section)};
-}
-
-MarkupElementView MarkupElement::as_view() const {
-  return MarkupElementView{convert_element<ViewForm, OwnedForm>(
-      value, [](const std::string& text) { return std::string_view(text); }, section_view)};
 }
 
 std::vector<MarkupElement> collect_markup_elements(const std::vector<MarkupElementView>& views) {

@@ -16,6 +16,7 @@
 #include "reference/code_demo.hpp"
 #include "tessarine_compute/reference/unlock_panel.hpp"
 #include "tessarine_compute_common/compute_only.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/candidate_list.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
@@ -142,7 +143,7 @@ void InfoPanel::place_button(std::uint32_t width, std::uint32_t height) {
   const double s = std::round(std::min(w, h) * style_.button_size);
   // Under the part of the notice that shows: all of it, or the body's view while it scrolls.
   const double bottom = static_cast<double>(notice_top_) + notice_view_height_;
-  const double top = 1.0 - 2.0 * bottom / h - style_.button_vpad * 2.0 * s / h;
+  const double top = common::gl_y(bottom, h) - style_.button_vpad * 2.0 * s / h;
   button_.rect.top = static_cast<float>(top);
   button_.rect.bottom = static_cast<float>(top - 2.0 * s / h);
   button_.rect.left = static_cast<float>(-style_.button_aspect * s / w);

@@ -10,6 +10,7 @@
 #include "platform/fatal.hpp"
 #include "reference/code_demo.hpp"
 #include "tessarine_compute/markup/translation_ext.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
@@ -76,7 +77,7 @@ void Reference::apply_style(const ReferenceStyle& style, std::uint32_t width, st
   close_button_.rect.right = static_cast<float>(c + hw);
   close_button_.rect.bottom = static_cast<float>(style_.button_vpad * hg - 1.0);
   close_button_.rect.top = static_cast<float>(close_button_.rect.bottom + hg);
-  track_bottom_ = round_i32((1.0 - (close_button_.rect.top + 1.0) / 2.0) * h);
+  track_bottom_ = round_i32(common::pixel_y(double{close_button_.rect.top}, h));
   layout_pages(width, height, ui_scale);
 }
 
@@ -229,7 +230,7 @@ void Reference::hover(float x, float y) {
 
 void Reference::mouse_move(float x, float y, std::uint32_t /*w*/, std::uint32_t h) {
   hover(x, y);
-  mouse_y_ = static_cast<float>(h) - static_cast<float>(h) * (y + 1.0F) / 2.0F;
+  mouse_y_ = common::pixel_y(y, h);
   demo_check();
   if (drag_) drag_scrollbar(drag_->first, y);
 }

@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+#include "tessarine_compute_common/rect.hpp"
+
 namespace tessarine::compute::reference {
 namespace {
 
@@ -221,7 +223,7 @@ std::int32_t scrollbar_scroll(std::int32_t max_scroll, float window_height, floa
   const double h = window_height;
   const double m = max_scroll;
   const double thumb = h / (m + h) * h;
-  const double y_px = (1.0 - (y + 1.0) / 2.0) * h;
+  const double y_px = common::pixel_y(double{y}, h);
   double t = (y_px - thumb / 2.0) / (static_cast<double>(track_bottom) - thumb);
   if (std::isnan(t)) return 0;
   t = std::clamp(t, 0.0, 1.0);

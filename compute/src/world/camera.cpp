@@ -262,11 +262,8 @@ void Zoomer::wheel_zoom(const CameraView& view, const Level& level, bool zoom_ou
     tween = std::move(glide);
     return;
   }
-  const auto width = static_cast<float>(view.width);
-  const auto height = static_cast<float>(view.height);
-  const float px = (cursor.x + 1.0F) * 0.5F * width;
-  const float py = height - (cursor.y + 1.0F) * 0.5F * height;
-  tween = zoom_about(view, w, px, py, now);
+  tween = zoom_about(view, w, common::pixel_x(cursor.x, view.width),
+                     common::pixel_y(cursor.y, view.height), now);
 }
 
 void Zoomer::on_press(const CameraView& view, const Level& level, float press_x) {

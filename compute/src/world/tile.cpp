@@ -1,4 +1,4 @@
-// The tile-token grammar and tile adjacency. Pure functions; any thread.
+// The tile-token grammar. Pure functions; any thread.
 //
 // A token is read from its end:
 //
@@ -231,21 +231,6 @@ std::expected<void, std::string> parse_tile_token(TriangleTile& tile, std::strin
         fmt::format("Invalid variant {} for point-down tile", to_string(tile.variant)));
   }
   return {};
-}
-
-bool tiles_adjacent(const TriangleTile& a, const TriangleTile& b) {
-  if (a.point_down == b.point_down) {
-    return false;
-  }
-  if (a.pos.y == b.pos.y) {
-    const std::int64_t dx = std::int64_t{a.pos.x} - b.pos.x;
-    return dx == 1 || dx == -1;
-  }
-  if (a.pos.x == b.pos.x) {
-    const std::int64_t dy = std::int64_t{b.pos.y} - a.pos.y;
-    return a.point_down ? dy == 1 : dy == -1;
-  }
-  return false;
 }
 
 }  // namespace tessarine::compute::world

@@ -9,8 +9,10 @@ namespace tessarine::platform {
 // The steady-clock instant the process counts its time from, fixed once for the whole process.
 [[nodiscard]] std::chrono::steady_clock::time_point start_instant();
 
-// Seconds since the start instant; never negative and never decreasing. While a `HandClock`
-// lives, the seconds it was last set to.
+// Seconds since the start instant, read from the steady clock: never negative and never
+// decreasing. While a `HandClock` lives, the seconds it was last set to instead, which need not
+// agree with the steady clock: the reading jumps to the hand clock's seconds when one is made and
+// back to the steady clock's when it ends, either of which may step back.
 [[nodiscard]] double seconds_since_start();
 
 // Holds the process clock where a test puts it: code that stamps presses, screen changes and

@@ -66,27 +66,6 @@ EffectTarget create_screen_target(gpu::Device& device, const gpu::RenderTarget& 
                                 std::max<std::uint16_t>(color_view.height(), 1)});
 }
 
-TexturedMesh create_textured_vertex_buffer(gpu::Device& device,
-                                           std::span<const TexturedVertex> vertices,
-                                           std::span<const std::uint16_t> indices) {
-  TexturedMesh mesh;
-  mesh.vertices =
-      gpu::or_fatal(device.create_buffer(
-                        {gpu::BufferRole::Vertex, gpu::BufferUsage::Immutable,
-                         static_cast<std::uint32_t>(vertices.size_bytes()), sizeof(TexturedVertex)},
-                        std::as_bytes(vertices)),
-                    "textured vertex buffer");
-  mesh.indices =
-      gpu::or_fatal(device.create_buffer(
-                        {gpu::BufferRole::Index, gpu::BufferUsage::Immutable,
-                         static_cast<std::uint32_t>(indices.size_bytes()), sizeof(std::uint16_t)},
-                        std::as_bytes(indices)),
-                    "textured index buffer");
-  mesh.slice.count = static_cast<std::uint32_t>(indices.size());
-  mesh.slice.index_buffer = mesh.indices.get();
-  return mesh;
-}
-
 GfxContext::GfxContext(std::shared_ptr<gpu::Device> device_handle, gpu::RenderTargetHandle color,
                        gpu::DepthTargetHandle depth, const GraphicsSettings& settings)
     : device(std::move(device_handle)),

@@ -7,13 +7,8 @@ namespace tessarine::draw {
 
 void Quad::queue(QuadBrush& brush) const {
   const auto [w, h] = brush.target_size();
-  GlRect device{};
-  if (const auto* pixels = std::get_if<PixelRect>(&rect)) {
-    device = {2.0F * pixels->left / w - 1.0F, 1.0F - 2.0F * pixels->top / h,
-              2.0F * pixels->right / w - 1.0F, 1.0F - 2.0F * pixels->bottom / h};
-  } else {
-    device = std::get<GlRect>(rect);
-  }
+  const auto* pixels = std::get_if<PixelRect>(&rect);
+  const GlRect device = pixels ? compute::common::to_gl(*pixels, w, h) : std::get<GlRect>(rect);
   const auto [left, top, right, bottom] = device;
   const Rgba bottom_rgba = bottom_color.value_or(top_color);
   const std::uint32_t mode = shader_mode;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "tessarine_translation/languages.hpp"
 #include "views/hud/editor_rules.hpp"
 
 namespace tessarine::views::hud {
@@ -127,16 +126,6 @@ TEST(KeyHelpRows, EveryLabelIsPaddedToTheBar) {
     EXPECT_EQ(table.substr(0, end).find('|'), 28U) << table.substr(0, end);
     table.remove_prefix(end + 2);
   }
-}
-
-TEST(LanguageCode, KnownLanguagesAndEnglishPastTheTable) {
-  using translation::Language;
-  EXPECT_EQ(language_code(Language::En), "en");
-  EXPECT_EQ(language_code(Language::ZhCn), "zh-CN");
-  EXPECT_EQ(language_code(Language::PtBr), "pt-BR");
-  EXPECT_EQ(language_code(Language::El), "el");
-  EXPECT_EQ(language_code(static_cast<Language>(translation::k_language_count)), "en");
-  EXPECT_EQ(language_code(static_cast<Language>(255)), "en");
 }
 
 }  // namespace

@@ -37,14 +37,18 @@ INSTANTIATE_TEST_SUITE_P(Table, OverlayFades,
 
 TEST(OverlayDelays, AddLinesWaitsAndExitWaitsForTheScan) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  EXPECT_EQ(overlay_start_delay(TutorialOverlay::TypeHere, 5, nan), 0);
-  EXPECT_DOUBLE_EQ(overlay_start_delay(TutorialOverlay::AddSomeLines, 5, nan), 0.666);
-  EXPECT_DOUBLE_EQ(overlay_start_delay(TutorialOverlay::ExitLevel, 5, nan), 1.333);
-  EXPECT_DOUBLE_EQ(overlay_start_delay(TutorialOverlay::ExitLevel, 5, 3), 1.333);
-  EXPECT_DOUBLE_EQ(overlay_start_delay(TutorialOverlay::ExitLevel, 5, 7), 3.333);
+  // The delay of the first message of an overlay that became current at 5.
+  const auto first = [](TutorialOverlay kind, double scan_changed_at) {
+    return overlay_message_delay(kind, 0, 5, scan_changed_at);
+  };
+  EXPECT_EQ(first(TutorialOverlay::TypeHere, nan), 0);
+  EXPECT_DOUBLE_EQ(first(TutorialOverlay::AddSomeLines, nan), 0.666);
+  EXPECT_DOUBLE_EQ(first(TutorialOverlay::ExitLevel, nan), 1.333);
+  EXPECT_DOUBLE_EQ(first(TutorialOverlay::ExitLevel, 3), 1.333);
+  EXPECT_DOUBLE_EQ(first(TutorialOverlay::ExitLevel, 7), 3.333);
   // Type-here fades out while add-the-lines waits its delay, then fades in.
-  EXPECT_EQ(overlay_fade_in(5.6, 5, overlay_start_delay(TutorialOverlay::AddSomeLines, 5, nan)), 0);
-  EXPECT_EQ(overlay_fade_in(6.4, 5, overlay_start_delay(TutorialOverlay::AddSomeLines, 5, nan)), 1);
+  EXPECT_EQ(overlay_fade_in(5.6, 5, first(TutorialOverlay::AddSomeLines, nan)), 0);
+  EXPECT_EQ(overlay_fade_in(6.4, 5, first(TutorialOverlay::AddSomeLines, nan)), 1);
 }
 
 TEST(FadingOverlays, ChangesAreRecordedAndFadedOnesDropped) {

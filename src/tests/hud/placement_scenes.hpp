@@ -38,6 +38,7 @@
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/score_summary.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "test_support.hpp"
 #include "views/demo_camera.hpp"
@@ -347,8 +348,7 @@ struct Seen {
 };
 
 inline PixelRect window_pixels(const compute::common::GlRect& r, float width, float height) {
-  return {(r.left + 1) * 0.5F * width, (1 - (r.top + 1) * 0.5F) * height,
-          (r.right + 1) * 0.5F * width, (1 - (r.bottom + 1) * 0.5F) * height};
+  return compute::common::to_pixels(r, width, height);
 }
 
 // The robots and probes of the demo scenes on the open reference page, each cell they draw where

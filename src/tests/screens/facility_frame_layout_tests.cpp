@@ -13,6 +13,7 @@
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "views/screens/facility_frame_layout.hpp"
 #include "views/screens/facility_view.hpp"
@@ -271,9 +272,10 @@ TEST_F(FacilityFrameLayoutTest, TheHoveredLabelNamesPlayedLevelsAboveItsShadow) 
     EXPECT_EQ(shadow.text, label.text);
     EXPECT_EQ(label.colour, (font::Rgba{1.0F, 1.0F, 1.0F, 1.0F}));
     EXPECT_FLOAT_EQ(label.size, k_frame_h * state_.style.facility_title_size);
-    EXPECT_FLOAT_EQ(label.position.x,
-                    window_pixel_x((first().rect.left + first().rect.right) * 0.5F, k_frame_w));
-    EXPECT_FLOAT_EQ(label.position.y, window_pixel_y(first().rect.bottom, k_frame_h));
+    EXPECT_FLOAT_EQ(
+        label.position.x,
+        compute::common::pixel_x((first().rect.left + first().rect.right) * 0.5F, k_frame_w));
+    EXPECT_FLOAT_EQ(label.position.y, compute::common::pixel_y(first().rect.bottom, k_frame_h));
     const float gap = std::max(label.size * state_.style.facility_title_shadow_gap, 1.0F);
     EXPECT_NEAR(shadow.position.x - label.position.x, gap, 1e-3F);
     EXPECT_NEAR(shadow.position.y - label.position.y, gap, 1e-3F);

@@ -68,8 +68,8 @@ std::vector<std::string> describe(const MenuRows& rows) {
     constexpr std::array<const char*, 5> k_kinds{"button", "choice", "slider", "sound note",
                                                  "translation"};
     std::string text = k_kinds[static_cast<std::size_t>(row.kind)];
-    if (!row.label.empty()) text += " " + std::string(row.label);
-    if (row.entry) text += " #" + std::to_string(*row.entry);
+    if (!row.label.empty()) text.append(" ").append(row.label);
+    if (row.entry) text.append(" #").append(std::to_string(*row.entry));
     if (row.mutable_slider) text += " mutable";
     out.push_back(text);
   }
@@ -197,8 +197,9 @@ TEST(MenuChoices, TheLanguageRowAndTheViewsFollowTheLanguageTable) {
                            menu::entry_index(MenuScreen::GameMenu, E::Language), menus),
               (ChoiceValue{row.own_name, false, false}))
         << i;
-    EXPECT_EQ(hud::language_code(menus.language), row.tag) << i;
-    EXPECT_EQ(uses_cjk_font(menus.language), row.script == translation::Script::Han) << i;
+    EXPECT_EQ(translation::language_tag(menus.language), row.tag) << i;
+    EXPECT_EQ(translation::uses_han_script(menus.language), row.script == translation::Script::Han)
+        << i;
   }
 }
 

@@ -169,9 +169,10 @@ std::filesystem::path golden_dir() {
 
 std::string file_name(std::string_view golden, const GoldenRegion& region,
                       std::string_view kind = {}) {
-  std::string name = std::string(golden) + "." + region.name;
-  if (!kind.empty()) name += "." + std::string(kind);
-  return name + ".png";
+  std::string name(golden);
+  name.append(".").append(region.name);
+  if (!kind.empty()) name.append(".").append(kind);
+  return name.append(".png");
 }
 
 // Why `region` cannot be taken from `image`, if it cannot.

@@ -18,9 +18,9 @@ compute::common::PixelRect demo_highlight_rect(const DemoCamera& camera,
                                                float tile_thickness, float size_factor,
                                                std::array<float, 2> nudge, float aspect) {
   const float o = (bounds.max.x - bounds.min.x) * w / (2.0F * camera.half_width);
-  const float px = (camera.stage_device_x + 1.0F) * w / 2.0F;
-  const float py =
-      (1.0F - (camera.centre_y + cw::k_tile_height * tile_thickness) / camera.zoom) * h / 2.0F;
+  const float px = compute::common::pixel_x(camera.stage_device_x, w);
+  const float py = compute::common::pixel_y(
+      (camera.centre_y + cw::k_tile_height * tile_thickness) / camera.zoom, h);
   const float width = size_factor * o;
   const float height = aspect > 0.0F ? width / aspect : 0.0F;
   const float left = px + nudge[0] * o;
@@ -29,7 +29,7 @@ compute::common::PixelRect demo_highlight_rect(const DemoCamera& camera,
 }
 
 float demo_window_x(const DemoCamera& camera, float world_x, float w) {
-  return ((world_x - camera.centre_x) / camera.half_width + 1.0F) * w / 2.0F;
+  return compute::common::pixel_x((world_x - camera.centre_x) / camera.half_width, w);
 }
 
 compute::common::PixelRect demo_scene_box(const markup::WholePixelRect& rect, std::int32_t scroll,
@@ -37,7 +37,7 @@ compute::common::PixelRect demo_scene_box(const markup::WholePixelRect& rect, st
                                           float w) {
   // Window pixels per world unit across, and where world x 0 lands.
   const float unit = w / (2.0F * camera.half_width);
-  const float origin = (camera.stage_device_x + 1.0F) * w / 2.0F;
+  const float origin = compute::common::pixel_x(camera.stage_device_x, w);
   const float margin = 0.1F * (bounds.max.x - bounds.min.x) * unit;
   const auto top = static_cast<float>(std::int64_t{rect.y0} - scroll);
   const auto bottom = static_cast<float>(std::int64_t{rect.y1} - scroll);

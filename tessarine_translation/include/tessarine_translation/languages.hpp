@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace tessarine::translation {
@@ -104,11 +103,6 @@ constexpr const LanguageRow& row_or_first(const std::array<LanguageRow, Count>& 
   return language_row(language).tag;
 }
 
-// The name a language has in itself.
-[[nodiscard]] constexpr std::string_view native_name(Language language) {
-  return language_row(language).own_name;
-}
-
 // Whether the language numbered `index` is drawn with the CJK face (none past the table is).
 [[nodiscard]] constexpr bool uses_han_script(std::size_t index) {
   return language_row(index).script == Script::Han;
@@ -117,14 +111,6 @@ constexpr const LanguageRow& row_or_first(const std::array<LanguageRow, Count>& 
 // Whether a language is drawn with the CJK face.
 [[nodiscard]] constexpr bool uses_han_script(Language language) {
   return language_row(language).script == Script::Han;
-}
-
-// The language whose tag is exactly `tag` (letter case counts, nothing trimmed); none else.
-[[nodiscard]] constexpr std::optional<Language> from_code(std::string_view tag) {
-  for (std::size_t i = 0; i < k_language_count; ++i) {
-    if (k_language_tags[i] == tag) return static_cast<Language>(i);
-  }
-  return std::nullopt;
 }
 
 // The next language in menu order, the first after the last.

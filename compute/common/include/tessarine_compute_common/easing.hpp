@@ -30,8 +30,6 @@ using EasingF32 = EasingOf<float>;
 [[nodiscard]] double ease_quad_out(double t, double begin, double change, double duration);
 // Starts slowly and speeds up cubically.
 [[nodiscard]] double ease_cubic_in(double t, double begin, double change, double duration);
-// Starts slowly and speeds up cubically, single precision.
-[[nodiscard]] float ease_cubic_in_f32(float t, float begin, float change, float duration);
 // Starts fast and slows down cubically.
 [[nodiscard]] double ease_cubic_out(double t, double begin, double change, double duration);
 // Starts fast and slows down cubically, single precision.

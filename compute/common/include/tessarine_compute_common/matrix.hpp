@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 
 namespace tessarine::compute::common {
 
@@ -16,9 +15,5 @@ inline constexpr Mat4 k_mat4_identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 
 
 // The product a x b: applying it applies b first, then a.
 [[nodiscard]] Mat4 mat4_mul(const Mat4& a, const Mat4& b);
-
-// The inverse of `m` by cofactors; nullopt when the determinant is exactly zero. A NaN
-// determinant is not refused and gives NaN throughout.
-[[nodiscard]] std::optional<Mat4> mat4_inverse(const Mat4& m);
 
 }  // namespace tessarine::compute::common

@@ -84,9 +84,6 @@ extern const LazyFont HANDWRITING;
 // WenQuanYi Micro Hei: body text and headings when the interface language is Chinese.
 extern const LazyFont WENQUANYI_MICRO_HEI;
 
-// All twelve embedded fonts, in the order above.
-[[nodiscard]] std::span<const LazyFont* const> all_fonts() noexcept;
-
 // A list of font handles; the index of a font in it is the font id that text runs name.
 using FontList = std::vector<FontHandle>;
 

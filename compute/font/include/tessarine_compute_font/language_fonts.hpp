@@ -4,8 +4,9 @@
 // lack them. Any thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "tessarine_compute_font/fonts.hpp"
@@ -31,10 +32,20 @@ enum class TextKind : std::uint8_t {
 [[nodiscard]] std::vector<const LazyFont*> language_fonts(TextKind kind,
                                                           translation::Language language);
 
-// The icon-font character that text runs draw in place of `c`, for the few characters the texts
-// use that the text faces lack (the arrow keys named in the key help); none for every other
-// character.
-[[nodiscard]] std::optional<char32_t> icon_character(char32_t c) noexcept;
+// A character the texts use that the text faces lack, and the icon font's character that text
+// runs draw in its place; both as UTF-8.
+struct IconStandIn {
+  std::string_view text;
+  std::string_view icon;
+};
+
+// The arrow keys the tutorial hints name, as Font Awesome 4.7 draws them.
+inline constexpr IconStandIn k_up_arrow{"\u2191", "\uf062"};
+inline constexpr IconStandIn k_down_arrow{"\u2193", "\uf063"};
+inline constexpr IconStandIn k_right_arrow{"\u2192", "\uf061"};
+
+// Every character that text runs take from the icon font.
+inline constexpr std::array k_icon_stand_ins{k_up_arrow, k_down_arrow, k_right_arrow};
 
 // The face of a tutorial hint's words in `language`: the handwriting face in English, the CJK face
 // in Chinese, the light italic text face in every other language.

@@ -31,21 +31,6 @@ struct ScrollbarDrag {
   friend bool operator==(const ScrollbarDrag&, const ScrollbarDrag&) = default;
 };
 
-// A pointer position in pixels from the window's top left.
-struct PixelPoint {
-  float x = 0.0F;
-  float y = 0.0F;
-};
-
-// The pixel position of window coordinates (x and y from -1 to 1, y pointing up) in a window of
-// `width` x `height` pixels.
-[[nodiscard]] constexpr PixelPoint window_to_pixels(float x, float y, std::uint32_t width,
-                                                    std::uint32_t height) {
-  const auto w = static_cast<float>(width);
-  const auto h = static_cast<float>(height);
-  return {(x + 1.0F) / 2.0F * w, h - (y + 1.0F) / 2.0F * h};
-}
-
 // The published part of a text entry.
 struct TextEntryView {
   codetext::SharedLines lines{std::vector<std::string>(1)};  // never empty

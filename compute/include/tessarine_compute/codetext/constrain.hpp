@@ -1,8 +1,8 @@
 // Line constraining: the one routine that wraps program lines to a width in characters, breaking
 // only between word pieces, indenting continuation rows like their line and placing each line's
-// annotation after its code. Used by the code editor's layout, cursor moves and scrolling, by the
-// markup's code blocks and, through word_pieces, by the screens that wrap styled text. Pure
-// functions over the caller's text (the results point into it); any thread.
+// annotation after its code. Used by the code editor's layout, cursor moves and scrolling and by
+// the markup's code blocks. Pure functions over the caller's text (the results point into it);
+// any thread.
 #pragma once
 
 #include <cstddef>
@@ -45,9 +45,6 @@ class WordPieces {
   std::size_t pos_ = 0;
   std::unique_ptr<Segmenter> segmenter_;  // made on the first call of next()
 };
-
-// The pieces of `text`, found lazily.
-[[nodiscard]] WordPieces word_pieces(std::string_view text);
 
 // One visual row of a constrained line.
 struct ConstrainedRow {

@@ -198,9 +198,6 @@ struct MarkupElement {
 
   // The vertical space the element takes.
   [[nodiscard]] float height() const;
-
-  // A view of the element for measuring and drawing; valid while the element lives.
-  [[nodiscard]] MarkupElementView as_view() const;
 };
 
 // The owned elements of a layout, in order.

@@ -86,15 +86,8 @@ struct BestScores {
                             UploadState state);
 };
 
-// Builds one kind's statistics from its call counts, the counts of its evaluated phrases and
-// the delays it met. `RunCounts` is any range of (span, count) pairs.
-template <class RunCounts>
-[[nodiscard]] SourceCompletedInfo source_completed_info(robo_api::CodeableKind kind,
-                                                        robo_api::CallCounts call_stats,
-                                                        const RunCounts& run_counts,
-                                                        std::vector<EnvironmentalDelay> delays);
-
-// As source_completed_info, with the phrase counts already summed up.
+// Builds one kind's statistics from its call counts, how many phrases it evaluated (distinct and
+// in all) and the delays it met.
 [[nodiscard]] SourceCompletedInfo source_completed_info_from_counts(
     robo_api::CodeableKind kind, robo_api::CallCounts call_stats, std::uint64_t distinct_node_count,
     std::uint64_t total_node_count, std::vector<EnvironmentalDelay> delays);
@@ -135,20 +128,5 @@ struct Now {
 // When the most recent of the three best records was completed, as a UTC date-time; records
 // from earlier sessions count as the start of this one.
 [[nodiscard]] UtcTime latest_best_time(const BestScores& best, const Now& now);
-
-template <class RunCounts>
-SourceCompletedInfo source_completed_info(robo_api::CodeableKind kind,
-                                          robo_api::CallCounts call_stats,
-                                          const RunCounts& run_counts,
-                                          std::vector<EnvironmentalDelay> delays) {
-  std::uint64_t distinct = 0;
-  std::uint64_t total = 0;
-  for (const auto& entry : run_counts) {
-    ++distinct;
-    total += entry.second;
-  }
-  return source_completed_info_from_counts(kind, std::move(call_stats), distinct, total,
-                                           std::move(delays));
-}
 
 }  // namespace tessarine::compute::world

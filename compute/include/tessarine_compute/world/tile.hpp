@@ -1,5 +1,5 @@
-// Tiles of a stage: the triangle record, its kinds, the grammar of one tile token and which
-// triangles share a side. Pure values and functions; any thread.
+// Tiles of a stage: the triangle record, its kinds and the grammar of one tile token. Pure values
+// and functions; any thread.
 #pragma once
 
 #include <fmt/format.h>
@@ -127,9 +127,6 @@ struct TriangleTile {
 // unknown); the error names the offending token part.
 [[nodiscard]] std::expected<void, std::string> parse_tile_token(TriangleTile& tile,
                                                                 std::string_view token);
-
-// Whether two tiles share a side; the stage offsets are not looked at.
-[[nodiscard]] bool tiles_adjacent(const TriangleTile& a, const TriangleTile& b);
 
 }  // namespace tessarine::compute::world
 

@@ -383,9 +383,9 @@ std::optional<float> CodeEntry::rows_top_px() const {
 }
 
 void CodeEntry::layout_rows_under_summary(std::uint32_t height) {
-  const auto h = static_cast<float>(height);
-  const std::uint32_t text_top = ceil_pixels(rows_top_px().value_or((1.0F - top_y) / 2.0F * h));
-  const std::uint32_t bottom_edge = ceil_pixels((1.0F - bottom_y) / 2.0F * h);
+  const std::uint32_t text_top =
+      ceil_pixels(rows_top_px().value_or(common::pixel_y(top_y, height)));
+  const std::uint32_t bottom_edge = ceil_pixels(common::pixel_y(bottom_y, height));
   text.layout_rows(text_top, height > bottom_edge ? height - bottom_edge : 0, height);
 }
 

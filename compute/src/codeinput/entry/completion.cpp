@@ -14,6 +14,7 @@
 #include "codetext/text_columns.hpp"
 #include "limits.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 
 namespace tessarine::compute::codeinput {
@@ -338,7 +339,8 @@ std::optional<std::uint64_t> TextEntry::suggestion_at(float x, float y, std::uin
     column = std::min(column, codetext::char_count(row.text)) + row.indent;
   }
 
-  const auto [px, py] = window_to_pixels(x, y, width, height);
+  const float px = compute::common::pixel_x(x, width);
+  const float py = compute::common::pixel_y(y, height);
   const auto gap = row_gap_px();
   const auto step = row_step_px();
   const auto top = static_cast<float>(text_top_px) +

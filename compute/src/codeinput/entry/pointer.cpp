@@ -9,6 +9,7 @@
 #include "codeinput/entry/text_entry.hpp"
 #include "codetext/text_columns.hpp"
 #include "style/yaml_value.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 
@@ -74,13 +75,14 @@ void TextEntry::layout(const style::YamlValue& document, float width_fraction, s
 
 codetext::Position TextEntry::pos_at_point(float x, float y, std::uint32_t width,
                                            std::uint32_t height) const {
-  const PixelPoint p = window_to_pixels(x, y, width, height);
+  const float px = compute::common::pixel_x(x, width);
+  const float py = compute::common::pixel_y(y, height);
   const float gap = row_gap_px();
-  const float from_left = std::max(p.x - (static_cast<float>(pad_px) - advance / 2.0F), 0.0F);
+  const float from_left = std::max(px - (static_cast<float>(pad_px) - advance / 2.0F), 0.0F);
   const std::uint64_t row =
       scroll +
       to_unsigned<std::uint64_t>(std::floor(
-          std::max(p.y - (static_cast<float>(text_top_px) - gap / 2.0F), 0.0F) / row_step_px()));
+          std::max(py - (static_cast<float>(text_top_px) - gap / 2.0F), 0.0F) / row_step_px()));
   std::uint64_t col = to_unsigned<std::uint64_t>(std::floor(from_left / advance));
 
   const codetext::ConstrainedLines layout = constrained();
@@ -125,8 +127,8 @@ codetext::Position TextEntry::pos_at_point(float x, float y, std::uint32_t width
 
 bool TextEntry::press(float x, float y, std::uint32_t width, std::uint32_t height,
                       compute::common::Modifiers modifiers, bool on_scrollbar) {
-  const PixelPoint p = window_to_pixels(x, y, width, height);
-  if (p.y < static_cast<float>(text_top_px) - row_gap_px() / 2.0F) return false;
+  const float py = compute::common::pixel_y(y, height);
+  if (py < static_cast<float>(text_top_px) - row_gap_px() / 2.0F) return false;
 
   if (const auto row = suggestion_at(x, y, width, height)) {
     const BeforeEdit before = before_edit();
@@ -137,7 +139,7 @@ bool TextEntry::press(float x, float y, std::uint32_t width, std::uint32_t heigh
   }
   if (on_scrollbar) {
     scrollbar_drag = ScrollbarDrag{x, y, width, height};
-    scroll_to_pointer(p.y);
+    scroll_to_pointer(py);
     return true;
   }
 
@@ -171,7 +173,7 @@ void TextEntry::pointer_moved(float x, float y, std::uint32_t width, std::uint32
   } else if (const auto row = suggestion_at(x, y, width, height)) {
     suggestion_index = *row;
   }
-  if (scrollbar_drag) scroll_to_pointer(window_to_pixels(x, y, width, height).y);
+  if (scrollbar_drag) scroll_to_pointer(compute::common::pixel_y(y, height));
 }
 
 void TextEntry::scroll_to_pointer(float py) {

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 
 #include "draw/quad_brush.hpp"
 #include "gpu/device.hpp"
@@ -70,24 +69,12 @@ struct EffectTarget {
 [[nodiscard]] EffectTarget create_screen_target(gpu::Device& device,
                                                 const gpu::RenderTarget& color_view);
 
-// One vertex of a textured mesh: a position and a texture coordinate, 20 bytes.
+// One vertex of a textured quad: a position and a texture coordinate, 20 bytes.
 struct TexturedVertex {
   std::array<float, 3> position{};
   std::array<float, 2> uv{};
 };
 static_assert(sizeof(TexturedVertex) == 20);
-
-// An immutable textured mesh and the draw over all of its 16-bit indices.
-struct TexturedMesh {
-  gpu::BufferHandle vertices;
-  gpu::BufferHandle indices;
-  gpu::DrawSlice slice;  // its index buffer is `indices`
-};
-
-// Uploads a textured mesh; the GPU refusing it stops the program.
-[[nodiscard]] TexturedMesh create_textured_vertex_buffer(gpu::Device& device,
-                                                         std::span<const TexturedVertex> vertices,
-                                                         std::span<const std::uint16_t> indices);
 
 // The graphics context. Components read its fields; the frame handler adjusts them.
 class GfxContext {

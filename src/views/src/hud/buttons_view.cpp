@@ -11,6 +11,7 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/overlay/tutorial_hints.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/transition.hpp"
 #include "views/depth_layers.hpp"
 #include "views/hud/hud_colors.hpp"
@@ -100,11 +101,12 @@ font::TextSection icon_text(std::string_view text, float scale, const font::Rgba
 }
 
 font::Point top_centre(const common::GlRect& r, float w, float h) {
-  return {((r.left + 1) * w / 2 + (r.right + 1) * w / 2) / 2, (1 - r.top) * h / 2};
+  return {(common::pixel_x(r.left, w) + common::pixel_x(r.right, w)) / 2,
+          common::pixel_y(r.top, h)};
 }
 
 font::Point centre(const common::GlRect& r, float w, float h) {
-  return {((r.left + r.right) / 2 + 1) * w / 2, (1 - (r.top + r.bottom) / 2) * h / 2};
+  return {common::pixel_x((r.left + r.right) / 2, w), common::pixel_y((r.top + r.bottom) / 2, h)};
 }
 
 }  // namespace
@@ -475,7 +477,7 @@ void ButtonsView::draw_branch_select(draw::GfxContext& graphics, const Frame& f)
     const float w =
         std::max(1.0F, std::round(f.style.branch_cursor_thickness * label.texts[0].scale.x));
     const float right_gl = open ? last.right : bar.right;
-    if (x + w <= (right_gl + 1) / 2 * static_cast<float>(f.width)) {
+    if (x + w <= common::pixel_x(right_gl, f.width)) {
       const float h = last_text.scale.y;
       draw::Quad caret;
       caret.top_color = rgba(f.style.cursor_color);

@@ -12,6 +12,7 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/codeinput/text_entry_view.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/depth_layers.hpp"
 #include "views/hud/code_lines_draw.hpp"
@@ -82,7 +83,7 @@ CodeMetrics entry_metrics(const codeinput::TextEntryView& text, float window_hei
   m.scroll = static_cast<float>(text.scroll);
   m.origin_x = static_cast<float>(text.pad_px);
   m.origin_y = static_cast<float>(text.text_top_px);
-  m.clip_bottom = std::ceil((1.0F - (area_bottom_gl + 1.0F) / 2.0F) * window_height);
+  m.clip_bottom = std::ceil(compute::common::pixel_y(area_bottom_gl, window_height));
   m.font_scale_x = text.font_px.x;
   m.font_scale_y = text.font_px.y;
   return m;
@@ -119,7 +120,7 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
   if (band_bottom) {
     queue_style_quad(quads,
                      GlRect{-1.0F, 1.0F, 2.0F * edge - 1.0F,
-                            2.0F * (1.0F - static_cast<float>(*band_bottom) / height) - 1.0F},
+                            compute::common::gl_y(static_cast<float>(*band_bottom), height)},
                      style.code_input_background, k_editor_band_depth);
   }
   queue_style_quad(quads,
@@ -129,7 +130,7 @@ void CodeInputView::draw(draw::GfxContext& graphics, const FrameContext& frame) 
   std::uint64_t ordinal = 0;
   for (const auto& [kind, entry] : inputs.entries) {
     if (ordinal > 0) {
-      const float a = std::trunc((1.0F - entry.top_y) / 2.0F * height);
+      const float a = std::trunc(compute::common::pixel_y(entry.top_y, height));
       queue_style_quad(
           quads,
           PixelRect{0.0F, a - 1.0F, std::floor(static_cast<float>(state.width) * edge) - 1.0F,
@@ -287,7 +288,7 @@ void CodeInputView::draw_key_help(const FrameContext& frame, AreaFrame& area) {
   if (!fade) return;
   const translation::Language language = state.menus.language;
   if (key_help_language_ != language) {
-    const std::string_view code = language_code(language);
+    const std::string_view code = translation::language_tag(language);
     key_help_rows_ = key_help_rows(k_editor_key_help, [code](std::string_view label) {
       return std::string(translation::translate(code, label));
     });

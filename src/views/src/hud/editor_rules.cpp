@@ -89,8 +89,4 @@ std::vector<KeyHelpRow> key_help_rows(
   return rows;
 }
 
-std::string_view language_code(translation::Language language) {
-  return translation::language_row(language).tag;
-}
-
 }  // namespace tessarine::views::hud

@@ -16,12 +16,13 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/code_block_frame.hpp"
 #include "views/demo_camera.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/code_lines.hpp"
 #include "views/hud/editor_layout.hpp"
-#include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
 #include "views/hud/overlay_rules.hpp"
 #include "views/hud/screen_flags.hpp"
@@ -360,9 +361,7 @@ std::vector<KeepClear> overlay_keep_clear(const compute::State& state, float wid
   // A full screen covers the level and its editor: none of them shows.
   if (front.world_screen_hidden()) return keep;
   const auto pixels = [&](const compute::common::GlRect& r) {
-    return compute::common::PixelRect{
-        (r.left + 1) * 0.5F * width, (1 - (r.top + 1) * 0.5F) * height,
-        (r.right + 1) * 0.5F * width, (1 - (r.bottom + 1) * 0.5F) * height};
+    return compute::common::to_pixels(r, width, height);
   };
   for (const compute::common::PixelRect& box :
        stats_text_boxes(state, width, height, measurers.stats)) {
@@ -549,7 +548,7 @@ MessageLook message_look(const compute::State& state, float width, float height,
           .alt_scale = style.overlay_alt_scale,
           .cjk_scale = style.cjk_scale,
           .language = state.menus.language,
-          .tag = language_code(state.menus.language),
+          .tag = translation::language_tag(state.menus.language),
           .colour = rgba(style.overlay_color),
           .code_colour = rgba(style.overlay_code_color),
           .done_colour = rgba(style.overlay_done_color),

@@ -7,6 +7,7 @@
 #include <memory>
 #include <tuple>
 
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/language_fonts.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
@@ -86,13 +87,10 @@ constexpr int k_slide_samples = 12;
 // The coding hint points at this cell of the code, and wraps at half the window from there.
 constexpr std::array<float, 2> k_coding_hint_cell{30, 2};
 constexpr float k_coding_hint_least_width = 200.0F;
-// The key arrows of the messages that name keys, and the icon font's glyphs drawn for them.
-constexpr std::string_view k_up_key = "↑";
-constexpr std::string_view k_down_key = "↓";
-constexpr std::string_view k_step_key = "→";
-constexpr std::string_view k_icon_up = "\uf062";
-constexpr std::string_view k_icon_down = "\uf063";
-constexpr std::string_view k_icon_right = "\uf061";
+// The key arrows of the messages that name keys, each with the icon font's glyph drawn for it.
+constexpr font::IconStandIn k_up_key = font::k_up_arrow;
+constexpr font::IconStandIn k_down_key = font::k_down_arrow;
+constexpr font::IconStandIn k_step_key = font::k_right_arrow;
 constexpr std::array<std::string_view, 3> k_lines_to_add{"\n robo_forward()", "\n robo_forward()",
                                                          "\n robo_left()"};
 // The numerals that end a section's name ("Conditions III"); a name never breaks before one.
@@ -429,8 +427,8 @@ class Placer {
         gap_(k_clear_gap * s_),
         use_field_(field) {}
 
-  [[nodiscard]] float px(float x) const { return (x + 1) * 0.5F * in_.width; }
-  [[nodiscard]] float py(float y) const { return (1 - (y + 1) * 0.5F) * in_.height; }
+  [[nodiscard]] float px(float x) const { return compute::common::pixel_x(x, in_.width); }
+  [[nodiscard]] float py(float y) const { return compute::common::pixel_y(y, in_.height); }
   [[nodiscard]] std::array<float, 2> top_centre(const compute::common::GlRect& r) const {
     return {(px(r.left) + px(r.right)) / 2, py(r.top)};
   }
@@ -1051,8 +1049,8 @@ float code_column(const CodeAnchor& code, float k) {
 std::array<float, 2> camera_window_point(const OverlayCamera& camera, float wx, float wy) {
   const float w = camera.width;
   const float h = camera.height;
-  return {((wx - camera.x) / (w / h * camera.zoom) + 1) * w / 2,
-          ((wy - camera.y) / camera.zoom - 1) * h * -0.5F};
+  return {compute::common::pixel_x((wx - camera.x) / (w / h * camera.zoom), w),
+          compute::common::pixel_y((wy - camera.y) / camera.zoom, h)};
 }
 
 ArrowPicture arrow_picture(MessagePrimitive primitive) {
@@ -1100,29 +1098,29 @@ std::vector<font::TextRun> message_runs(const OverlayItem& item, const MessageLo
       }
       break;
     case MessageWords::step_key: {
-      const auto cut = text.find(k_step_key);
+      const auto cut = text.find(k_step_key.text);
       add(text.substr(0, cut), k_overlay_hand_font, look.colour);
-      add(k_icon_right, k_overlay_icon_font, look.colour);
+      add(k_step_key.icon, k_overlay_icon_font, look.colour);
       if (cut != std::string_view::npos) {
-        add(text.substr(cut + k_step_key.size()), k_overlay_hand_font, look.colour);
+        add(text.substr(cut + k_step_key.text.size()), k_overlay_hand_font, look.colour);
       }
       break;
     }
     case MessageWords::scroll_keys: {
-      const auto up = text.find(k_up_key);
+      const auto up = text.find(k_up_key.text);
       const auto down =
-          up == std::string_view::npos ? up : text.find(k_down_key, up + k_up_key.size());
+          up == std::string_view::npos ? up : text.find(k_down_key.text, up + k_up_key.text.size());
       if (down == std::string_view::npos) {
         // A translation without both arrows shows as it is written.
         add(text, k_overlay_hand_font, look.colour);
         break;
       }
       add(text.substr(0, up), k_overlay_hand_font, look.colour);
-      add(k_icon_up, k_overlay_icon_font, look.colour);
-      add(text.substr(up + k_up_key.size(), down - up - k_up_key.size()), k_overlay_hand_font,
-          look.colour);
-      add(k_icon_down, k_overlay_icon_font, look.colour);
-      add(text.substr(down + k_down_key.size()), k_overlay_hand_font, look.colour);
+      add(k_up_key.icon, k_overlay_icon_font, look.colour);
+      add(text.substr(up + k_up_key.text.size(), down - up - k_up_key.text.size()),
+          k_overlay_hand_font, look.colour);
+      add(k_down_key.icon, k_overlay_icon_font, look.colour);
+      add(text.substr(down + k_down_key.text.size()), k_overlay_hand_font, look.colour);
       break;
     }
   }

@@ -60,10 +60,6 @@ double overlay_message_delay(TutorialOverlay kind, std::size_t index, double sta
   return from - start + hint.messages[std::min(index, hint.messages.size() - 1)].delay;
 }
 
-double overlay_start_delay(TutorialOverlay kind, double start, double scan_changed_at) {
-  return overlay_message_delay(kind, 0, start, scan_changed_at);
-}
-
 float overlay_fade_out(double now, double stopped) {
   const double e = now - stopped;
   if (!(e > 0)) return 1;

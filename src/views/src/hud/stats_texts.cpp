@@ -18,7 +18,6 @@
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
-#include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
 #include "views/hud/screen_flags.hpp"
 
@@ -122,7 +121,7 @@ void lay_out_score_line(ScoreLineText& line, const compute::State& state, float 
                         std::size_t metric, const ResultScores& scores, float top, float alpha,
                         font::TextMeasurer& measurer) {
   const compute::style::Style& style = state.style;
-  const bool cjk = uses_cjk_font(state.menus.language);
+  const bool cjk = translation::uses_han_script(state.menus.language);
   const float s = std::min(width, height) * state.ui_scale * style.stats_body_size *
                   (cjk ? style.cjk_scale : 1.0F);
   const float scale = std::round(s);
@@ -192,7 +191,7 @@ font::TextSection retry_text(const compute::State& state, float width, float hei
   // The message hangs below the world's reset button, which offers the way back.
   const float b = state.world->stopped_reset_button.rect.bottom;
   font::TextSection retry = stats_section(std::round(width * f + (width - width * f) / 2.0F),
-                                          height * (1.0F - (b + 1.0F) / 2.0F) + 0.6F * body,
+                                          compute::common::pixel_y(b, height) + 0.6F * body,
                                           font::HorizontalAlign::Center, font::VerticalAlign::Top);
   const float size = std::round(body);
   retry.texts.push_back({stats_tr("Try reworking your solution before proceeding"),
@@ -241,7 +240,7 @@ GraphArea results_graph_area(const compute::State& state, float width, float hei
   const std::vector<compute::common::Button>& stage_buttons = state.world->variant_select.buttons;
   const float limit = stage_buttons.empty()
                           ? height
-                          : height * (1.0F - (stage_buttons.front().rect.top + 1.0F) / 2.0F);
+                          : compute::common::pixel_y(stage_buttons.front().rect.top, height);
   return graph_area(lines_bottom + body * style.stats_vgap, limit, width * state.code_panel_edge,
                     width, body, style.stats_vgap, style.graph_max_height_body_factor,
                     style.graph_aspect_max, style.graph_aspect_min);
@@ -286,12 +285,10 @@ compute::common::GlRect cog_rect(const compute::State& state, float width, float
   using compute::common::PixelRect;
   const compute::common::GlRect& place = state.world->stopped_reset_button.rect;
   if (!stats_shown(state) || state.screens_in_front().results_hidden()) return place;
-  const auto px = [width](float x) { return (x + 1.0F) * 0.5F * width; };
-  const auto py = [height](float y) { return (1.0F - (y + 1.0F) * 0.5F) * height; };
   const auto gl = [width, height](const PixelRect& r) {
     return compute::common::to_gl(r, width, height);
   };
-  const PixelRect start{px(place.left), py(place.top), px(place.right), py(place.bottom)};
+  const PixelRect start = compute::common::to_pixels(place, width, height);
   std::vector<PixelRect> taken = stats_text_boxes(state, width, height, measurer);
   if (const std::optional<GraphArea> graphs = score_graph_area(state, width, height, measurer)) {
     taken.insert(taken.end(), graphs->graphs.begin(), graphs->graphs.end());
@@ -306,7 +303,8 @@ compute::common::GlRect cog_rect(const compute::State& state, float width, float
   if (!hits(start)) return place;
   // The world area above the stage buttons, where the cog may go.
   const std::vector<compute::common::Button>& stages = state.world->variant_select.buttons;
-  const float bottom = stages.empty() ? height : py(stages.front().rect.top);
+  const float bottom =
+      stages.empty() ? height : compute::common::pixel_y(stages.front().rect.top, height);
   const PixelRect area{width * state.code_panel_edge, 0.0F, width, bottom};
   const auto inside = [&](const PixelRect& r) {
     return r.left >= area.left && r.right <= area.right && r.top >= area.top &&
@@ -344,8 +342,7 @@ compute::common::GlRect cog_rect(const compute::State& state, float width, float
   if (best) return gl(*best);
   // Under the graphs: right of the dark stages' button, as high as the stage buttons' row.
   if (!stages.empty()) {
-    const PixelRect pip{px(stages.back().rect.left), py(stages.back().rect.top),
-                        px(stages.back().rect.right), py(stages.back().rect.bottom)};
+    const PixelRect pip = compute::common::to_pixels(stages.back().rect, width, height);
     const float side = pip.bottom - pip.top;
     const PixelRect beside{pip.right + gap, pip.top, pip.right + gap + side, pip.bottom};
     if (beside.right <= width) return gl(beside);

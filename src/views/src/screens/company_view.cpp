@@ -15,6 +15,7 @@
 #include "tessarine_compute/sound/cue_table.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute_common/matrix.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
@@ -294,7 +295,7 @@ void CompanyRenderer::draw_receiving(draw::GfxContext& graphics, const FrameCont
   const float s = std::min(width, height) * graphics.ui_scale;
   const bool ru = russian(frame.state);
   const float x = width * 0.5F;
-  float label_y = window_pixel_y(screen.ack_button.rect.top, height) * 0.5F;
+  float label_y = compute::common::pixel_y(screen.ack_button.rect.top, height) * 0.5F;
   const float label_size =
       std::round((ru ? style.company_ui_alt_scale : style.company_ui_scale) * s);
   const float icon_size = std::round(style.company_icon_scale * s);
@@ -393,7 +394,7 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
   font::TextSection section = markup::section_view(block->section);
   const auto bounds = text_.measure(section);
   if (!bounds) return;
-  const float anchor = window_pixel_y(screen.ack_button.rect.top, height);
+  const float anchor = compute::common::pixel_y(screen.ack_button.rect.top, height);
   section.position.y +=
       mail_block_shift(anchor, bounds->bottom - bounds->top, style.company_v_nudge);
   section.texts =
@@ -420,8 +421,8 @@ void CompanyRenderer::draw_mail(draw::GfxContext& graphics, const FrameContext& 
           ack_fade(pieces, mail.revealed, frame.time, style.company_paragraph_fade_s)) {
     const float f = *fade * alpha;
     const auto& rect = screen.ack_button.rect;
-    const float top = window_pixel_y(rect.top, height);
-    const float bottom = window_pixel_y(rect.bottom, height);
+    const float top = compute::common::pixel_y(rect.top, height);
+    const float bottom = compute::common::pixel_y(rect.bottom, height);
     const float left = width * 0.5F - column * 0.5F;
     const float right = width * 0.5F + column * 0.5F;
     const bool hovered = screen.ack_button.hover.has_value();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "tessarine_compute_common/button.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_translation/language.hpp"
 
 namespace tessarine::views::screens {
@@ -63,8 +64,8 @@ struct NodeFrame {
     FacilityText label{.text = name,
                        .font = face.font,
                        .size = size,
-                       .position = {window_pixel_x(centre_x(button.rect), width),
-                                    window_pixel_y(button.rect.bottom, height)},
+                       .position = {compute::common::pixel_x(centre_x(button.rect), width),
+                                    compute::common::pixel_y(button.rect.bottom, height)},
                        .colour = {1.0F, 1.0F, 1.0F, light},
                        .layer = FacilityText::Layer::Face};
     font::TextSection measured;
@@ -201,7 +202,8 @@ void lay_out_nodes(const FacilityScene& scene, const FacilityFrameInputs& in,
             {.text = k_exclaim,
              .font = k_exclaim_font,
              .size = size,
-             .position = {window_pixel_x(x, width), window_pixel_y(button.rect.bottom, height)},
+             .position = {compute::common::pixel_x(x, width),
+                          compute::common::pixel_y(button.rect.bottom, height)},
              .colour = label_rgba(style.facility_exclaim_color, ad * (1.0F - light)),
              .layer = FacilityText::Layer::Face});
       }

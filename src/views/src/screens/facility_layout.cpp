@@ -18,14 +18,6 @@ constexpr float k_label_gap = 5.0F;
 
 }  // namespace
 
-float window_pixel_x(float x, float width) {
-  return (x + 1.0F) * width * 0.5F;
-}
-
-float window_pixel_y(float y, float height) {
-  return (1.0F - (y + 1.0F) * 0.5F) * height;
-}
-
 MapBand map_band(const MapInputs& in) {
   MapBand out;
   out.ground = in.ground_y + in.scroll;

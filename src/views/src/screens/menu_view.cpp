@@ -8,7 +8,9 @@
 
 #include "draw/quad.hpp"
 #include "platform/fatal.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
 #include "views/screens/company_view.hpp"
 
@@ -18,6 +20,8 @@ namespace {
 namespace common = compute::common;
 namespace font = compute::font;
 using compute::MenuScreen;
+using compute::common::pixel_x;
+using compute::common::pixel_y;
 
 // Entries whose places the notes and the choice rows line up with.
 using compute::menu::entry_index;
@@ -48,13 +52,6 @@ std::string_view menu_tr(std::string_view text) {
       [text](std::string_view tag) { return translation::translate(tag, text); });
 }
 
-float px_x(float x, float width) {
-  return (x + 1.0F) * width / 2.0F;
-}
-float px_y(float y, float height) {
-  return (1.0F - y) * height / 2.0F;
-}
-
 // The row font and the size factor of the current language.
 struct RowFont {
   font::FontId id = k_text_font;
@@ -62,7 +59,8 @@ struct RowFont {
 };
 
 RowFont row_font(const compute::State& state) {
-  if (uses_cjk_font(state.menus.language)) return {k_cjk_font, state.style.cjk_scale};
+  if (translation::uses_han_script(state.menus.language))
+    return {k_cjk_font, state.style.cjk_scale};
   return {};
 }
 
@@ -220,9 +218,9 @@ void MenuView::queue_button_row(const FrameContext& frame, const common::MenuBut
   const Rgba k =
       menu_label_color(state.style.button_normal, state.style.button_disabled,
                        state.style.button_hover_factor, button.hover.has_value(), button.disabled);
-  font::TextSection section =
-      menu_section(px_x((button.rect.left + button.rect.right) / 2.0F, w), px_y(button.rect.top, h),
-                   font::HorizontalAlign::Center, font::VerticalAlign::Top);
+  font::TextSection section = menu_section(
+      pixel_x((button.rect.left + button.rect.right) / 2.0F, w), pixel_y(button.rect.top, h),
+      font::HorizontalAlign::Center, font::VerticalAlign::Top);
   section.texts.push_back({menu_tr(label), {s, s}, rf.id, k, k_menu_depth});
   brush_.queue(section);
 }
@@ -242,8 +240,8 @@ void MenuView::queue_choice_row(const FrameContext& frame, const common::MenuBut
   const Rgba k = menu_label_color(style.button_normal, style.button_disabled,
                                   style.button_hover_factor, hovered, button.disabled);
   font::TextSection label_section =
-      menu_section(px_x(centre - p, w), px_y(button.rect.top, h), font::HorizontalAlign::Right,
-                   font::VerticalAlign::Top, false);
+      menu_section(pixel_x(centre - p, w), pixel_y(button.rect.top, h),
+                   font::HorizontalAlign::Right, font::VerticalAlign::Top, false);
   label_section.texts.push_back({menu_tr(label), {s, s}, rf.id, k, k_menu_depth});
   brush_.queue(label_section);
 
@@ -253,7 +251,7 @@ void MenuView::queue_choice_row(const FrameContext& frame, const common::MenuBut
                            : faded(style.button_disabled, 1.0F);
   }
   font::TextSection value_section =
-      menu_section(px_x(centre + p / 2.0F, w), px_y(button.rect.top, h),
+      menu_section(pixel_x(centre + p / 2.0F, w), pixel_y(button.rect.top, h),
                    font::HorizontalAlign::Left, font::VerticalAlign::Top, false);
   value_section.texts.push_back({value.translated ? menu_tr(value.text) : value.text,
                                  {s, s},
@@ -282,7 +280,7 @@ void MenuView::queue_slider_row(draw::GfxContext& graphics, const FrameContext& 
 
   // The label shrinks until it fits the window.
   font::TextSection label_section =
-      menu_section(px_x(x0 - (x1 - x0) * style.menu_label_pad, w), px_y(yc, h),
+      menu_section(pixel_x(x0 - (x1 - x0) * style.menu_label_pad, w), pixel_y(yc, h),
                    font::HorizontalAlign::Right, font::VerticalAlign::Center, false);
   const std::string_view text = menu_tr(label);
   float scale = s * rf.factor;
@@ -299,8 +297,9 @@ void MenuView::queue_slider_row(draw::GfxContext& graphics, const FrameContext& 
   const Rgba handle_colour =
       slider_muted(mutable_slider, e, x0) ? faded(style.button_disabled, 1.0F) : k;
   const float icon = style.menu_slider_icon * s;
-  font::TextSection handle = menu_section(px_x(e, w), px_y(yc, h), font::HorizontalAlign::Center,
-                                          font::VerticalAlign::Center, false);
+  font::TextSection handle =
+      menu_section(pixel_x(e, w), pixel_y(yc, h), font::HorizontalAlign::Center,
+                   font::VerticalAlign::Center, false);
   handle.texts.push_back({k_handle_icon, {icon, icon}, k_icon_font, handle_colour, k_menu_depth});
   brush_.queue(handle);
 
@@ -330,7 +329,7 @@ void MenuView::queue_sound_note(const FrameContext& frame) {
   const Rgba colour = faded(state.style.button_disabled, 1.0F);
   const float icon = state.style.menu_icon_size * s;
   font::TextSection section =
-      menu_section(w / 2.0F, px_y((sound.top + music.bottom) / 2.0F, h),
+      menu_section(w / 2.0F, pixel_y((sound.top + music.bottom) / 2.0F, h),
                    font::HorizontalAlign::Center, font::VerticalAlign::Center);
   section.texts.push_back(
       {"Sound disabled", {s * rf.factor, s * rf.factor}, rf.id, colour, k_menu_depth});
@@ -349,10 +348,10 @@ void MenuView::queue_translation_note(const FrameContext& frame) {
   const float q =
       (row.top - row.bottom) / 2.0F * style.cjk_scale * h * style.translation_info_scale;
   const float icon = style.menu_icon_size * q;
-  float bottom = px_y(row.top, h);
-  if (uses_cjk_font(state.menus.language)) bottom -= 0.2F * q;
+  float bottom = pixel_y(row.top, h);
+  if (translation::uses_han_script(state.menus.language)) bottom -= 0.2F * q;
 
-  font::TextSection head = menu_section(px_x((row.left + row.right) / 2.0F, w), bottom,
+  font::TextSection head = menu_section(pixel_x((row.left + row.right) / 2.0F, w), bottom,
                                         font::HorizontalAlign::Center, font::VerticalAlign::Bottom);
   head.bounds = {w, bottom};
   const Rgba head_colour = faded(style.translation_info_head, 1.0F);
@@ -371,10 +370,10 @@ void MenuView::queue_translation_note(const FrameContext& frame) {
   }
   brush_.queue(head);
 
-  const float back_bottom = px_y(back.bottom, h);
-  font::TextSection help =
-      menu_section(px_x((back.left + back.right) / 2.0F, w), back_bottom + (h - back_bottom) / 3.0F,
-                   font::HorizontalAlign::Center, font::VerticalAlign::Center);
+  const float back_bottom = pixel_y(back.bottom, h);
+  font::TextSection help = menu_section(pixel_x((back.left + back.right) / 2.0F, w),
+                                        back_bottom + (h - back_bottom) / 3.0F,
+                                        font::HorizontalAlign::Center, font::VerticalAlign::Center);
   help.texts.push_back({"Help translate the game at ",
                         {q, q},
                         k_cjk_font,
@@ -406,8 +405,8 @@ void MenuView::queue_menu_button(const FrameContext& frame) {
   const Rgba colour = state.menu_button.hover
                           ? hover_color(state.style.button_normal, state.style.button_hover_factor)
                           : faded(state.style.button_normal, 1.0F);
-  const float cx = px_x((r.left + r.right) / 2.0F, w);
-  const float cy = px_y((r.top + r.bottom) / 2.0F, h);
+  const float cx = pixel_x((r.left + r.right) / 2.0F, w);
+  const float cy = pixel_y((r.top + r.bottom) / 2.0F, h);
   font::TextSection measure =
       menu_section(cx, cy, font::HorizontalAlign::Center, font::VerticalAlign::Center);
   measure.texts.push_back(

@@ -92,8 +92,8 @@ compute::common::GlRect scroll_thumb_rect(float top, float view, float scroll, f
       std::min(std::max(view * view / (view + max_scroll), k_thumb_min_widths * width), view);
   const float at = top + (view - length) * std::clamp(scroll / max_scroll, 0.0F, 1.0F);
   const float middle = right - pad / w;  // the pad's middle, in device units
-  return {middle - width / w, 1.0F - at * 2.0F / h, middle + width / w,
-          1.0F - (at + length) * 2.0F / h};
+  return {middle - width / w, compute::common::gl_y(at, h), middle + width / w,
+          compute::common::gl_y(at + length, h)};
 }
 
 const StyleColor& notice_background(const compute::style::Style& style,
@@ -215,11 +215,11 @@ NoticeFrame notice_frame(float half_width, float content_top, float heading_area
   const float by = border * 2.0F / h;
   const float left = -half_width - p;
   const float right = half_width + p;
-  const float top = std::min(1.0F - frame.panel_top_px * 2.0F / h + q, 1.0F);
+  const float top = std::min(compute::common::gl_y(frame.panel_top_px, h) + q, 1.0F);
   const float bottom = button_bottom - q;
   frame.background = {left, top, right, bottom};
   frame.border = {left - bx, top + by, right + bx, bottom - by};
-  const float line = 1.0F - content_top * 2.0F / h + q;
+  const float line = compute::common::gl_y(content_top, h) + q;
   frame.separator = {left, line + by, right, line};
   return frame;
 }
@@ -306,8 +306,8 @@ NoticeLayout notice_layout(const NoticeInputs& in, const compute::style::Style& 
     const float view_bottom = content_top + static_cast<float>(in.notice_view_height);
     const float left = out.frame.border.left;
     const float right = out.frame.border.right;
-    out.clips = {{left, 1.0F, right, 1.0F - view_top * 2.0F / h},
-                 {left, 1.0F - view_bottom * 2.0F / h, right, -1.0F}};
+    out.clips = {{left, 1.0F, right, compute::common::gl_y(view_top, h)},
+                 {left, compute::common::gl_y(view_bottom, h), right, -1.0F}};
     out.thumb = scroll_thumb_rect(content_top, static_cast<float>(in.notice_view_height),
                                   out.scroll, static_cast<float>(in.notice_max_scroll),
                                   out.frame.background.right, pad, w, h);

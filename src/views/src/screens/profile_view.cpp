@@ -13,6 +13,7 @@
 #include "tessarine_compute_common/embedded_image.hpp"
 #include "tessarine_compute_common/rect.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
 #include "views/screens/menu_rules.hpp"
 
@@ -33,14 +34,6 @@ constexpr std::string_view k_confirm_icon = "\xef\x80\x8c";  // U+F00C: a tick
 
 // The notice's size against the profile labels'.
 constexpr float k_notice_size = 0.5F;
-
-// A button's rectangle in window pixels.
-common::PixelRect profile_pixels(const common::GlRect& r, float w, float h) {
-  return {.left = (r.left + 1.0F) * 0.5F * w,
-          .top = (1.0F - (r.top + 1.0F) * 0.5F) * h,
-          .right = (r.right + 1.0F) * 0.5F * w,
-          .bottom = (1.0F - (r.bottom + 1.0F) * 0.5F) * h};
-}
 
 font::TextSection profile_centred(const common::PixelRect& p, float width, float height) {
   font::TextSection section;
@@ -131,7 +124,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   logo.alpha = c;
   logo_->draw(graphics, logo);
 
-  const bool cjk = uses_cjk_font(state.menus.language);
+  const bool cjk = translation::uses_han_script(state.menus.language);
   const font::FontId text_font = cjk ? k_profile_cjk_font : k_profile_text_font;
   const float factor = cjk ? style.cjk_scale : 1.0F;
   const float s = std::round(u * style.title_profile_font_size * factor);
@@ -144,7 +137,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   std::array<std::string, compute::title::k_title_slots> labels;
   for (std::size_t n = 0; n < title.slots.size(); ++n) {
     const compute::title::TitleSlot& slot = title.slots[n];
-    const common::PixelRect p = profile_pixels(slot.select.rect, w, h);
+    const common::PixelRect p = common::to_pixels(slot.select.rect, w, h);
     if (slot.select.active) {
       const float t = underline_thickness(u, style.title_profile_underline);
       draw::Quad line;
@@ -163,7 +156,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
          k_title_depth});
     text_.queue(label);
     if (slot.delete_button.active) {
-      const common::PixelRect d = profile_pixels(slot.delete_button.rect, w, h);
+      const common::PixelRect d = common::to_pixels(slot.delete_button.rect, w, h);
       font::TextSection icon = profile_centred(d, d.width(), d.height());
       icon.texts.push_back({k_delete_icon,
                             {i, i},
@@ -174,7 +167,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
       text_.queue(icon);
     }
     if (slot.confirm.active) {
-      const common::PixelRect d = profile_pixels(slot.confirm.rect, w, h);
+      const common::PixelRect d = common::to_pixels(slot.confirm.rect, w, h);
       font::TextSection icon = profile_centred(d, d.width(), d.height());
       icon.texts.push_back(
           {k_confirm_icon,
@@ -186,7 +179,7 @@ void ProfileView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
     }
   }
 
-  const common::PixelRect b = profile_pixels(title.begin.rect, w, h);
+  const common::PixelRect b = common::to_pixels(title.begin.rect, w, h);
   font::TextSection begin = profile_centred(b, b.width(), b.height());
   begin.texts.push_back(
       {title.label,

@@ -14,6 +14,7 @@
 #include "tessarine_compute/robo_api.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/transition.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
@@ -330,8 +331,8 @@ namespace {
 // The pointer in window pixels, y down.
 std::pair<float, float> stats_pointer_pixels(const compute::State& state, float width,
                                              float height) {
-  return {(state.last_pointer.x + 1.0F) / 2.0F * width,
-          height - (state.last_pointer.y + 1.0F) / 2.0F * height};
+  return {compute::common::pixel_x(state.last_pointer.x, width),
+          compute::common::pixel_y(state.last_pointer.y, height)};
 }
 
 }  // namespace
@@ -406,7 +407,7 @@ void StatsView::draw_tooltip(draw::GfxContext& graphics, const FrameContext& fra
         std::string(parts.before) + stats::format_grouped(tip->amount) + std::string(parts.after);
   }
 
-  const bool cjk = uses_cjk_font(state.menus.language);
+  const bool cjk = translation::uses_han_script(state.menus.language);
   const float s =
       std::min(w, h) * state.ui_scale * style.tooltip_scale * (cjk ? style.cjk_scale : 1.0F);
   const float pad = std::round(style.tooltip_padding * s);

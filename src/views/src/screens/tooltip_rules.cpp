@@ -10,6 +10,7 @@
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
+#include "tessarine_compute_common/rect.hpp"
 
 namespace tessarine::views::screens {
 namespace {
@@ -258,8 +259,8 @@ std::span<const ShownTooltip> TooltipTracker::update(double now, double last_whe
 
 TooltipPlacement tooltip_placement(float x, float y, float width, float height, float distance) {
   namespace font = compute::font;
-  const float px = (x + 1.0F) / 2.0F * width;
-  const float py = height - (y + 1.0F) / 2.0F * height;
+  const float px = compute::common::pixel_x(x, width);
+  const float py = compute::common::pixel_y(y, height);
   const bool right_half = px >= width / 2.0F;
   const bool lower_half = py >= height / 2.0F;
   TooltipPlacement placement;
@@ -348,8 +349,8 @@ TooltipPlacement tooltip_placement_clear(float x, float y, float width, float he
   const auto in_window = [&](const PixelRect& at) {
     return at.left >= 0 && at.top >= 0 && at.right <= width && at.bottom <= height;
   };
-  const float px = (x + 1.0F) / 2.0F * width;
-  const float py = height - (y + 1.0F) / 2.0F * height;
+  const float px = compute::common::pixel_x(x, width);
+  const float py = compute::common::pixel_y(y, height);
   const float middle_x = (button.left + button.right) / 2.0F;
   const float middle_y = (button.top + button.bottom) / 2.0F;
   const auto at = [](float ax, float ay, HorizontalAlign h, VerticalAlign v) {

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "draw/quad.hpp"
+#include "tessarine_compute_common/rect.hpp"
 #include "tessarine_translation/language.hpp"
+#include "tessarine_translation/languages.hpp"
 #include "views/depth_layers.hpp"
 #include "views/hud/overlay_layout.hpp"
 #include "views/hud/overlay_view.hpp"
@@ -22,11 +24,6 @@ constexpr font::FontId k_label_font = 0;
 constexpr font::FontId k_shortcut_font = 1;
 constexpr font::FontId k_tooltip_cjk_font = 2;
 constexpr std::uint16_t k_tooltip_cache_side = 512;
-
-compute::common::PixelRect pixels(const compute::common::GlRect& r, float width, float height) {
-  return {(r.left + 1.0F) / 2.0F * width, height - (r.top + 1.0F) / 2.0F * height,
-          (r.right + 1.0F) / 2.0F * width, height - (r.bottom + 1.0F) / 2.0F * height};
-}
 
 // Whether `r` is `button` itself, or one of the records drawn over it.
 bool over(const compute::common::PixelRect& r, const compute::common::PixelRect& button) {
@@ -65,7 +62,7 @@ TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& sh
   const float s = std::min(width, height) * ui_scale;
   const float g = style.tooltip_scale * s;
   const float q = style.tooltip_distance * s;
-  const bool cjk = uses_cjk_font(state.menus.language);
+  const bool cjk = translation::uses_han_script(state.menus.language);
   const float label_size = cjk ? g * style.cjk_scale : g;
 
   const TooltipText text = tooltip_text(shown.kind);
@@ -101,7 +98,7 @@ TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& sh
                                       bounds->right + layout.padding,
                                       bounds->bottom + layout.padding};
   };
-  const compute::common::PixelRect button = pixels(shown.button, width, height);
+  const compute::common::PixelRect button = compute::common::to_pixels(shown.button, width, height);
   // The text the player reads, the guidance on screen and the controls around the button: the
   // editor's and, while the level shows, the world's, as the hints keep clear of them (not the
   // editor's edge, which a tooltip may cross). An open menu covers the world screen: nothing of

@@ -238,9 +238,8 @@ font::Scale label_scale(float height, float zoom, float x_scale, float y_scale) 
 font::Point label_anchor(float x, float y, bool point_down, float cx, float cy, float zoom,
                          float width, float height) {
   const float n = point_down ? 0.5146F : 0.3154F;
-  const float sx = ((x - cx) / ((width / height) * zoom) + 1.0F) * width * 0.5F;
-  const float sy = ((y + n - cy) / zoom - 1.0F) * height * -0.5F;
-  return {sx, sy};
+  return {compute::common::pixel_x((x - cx) / ((width / height) * zoom), width),
+          compute::common::pixel_y((y + n - cy) / zoom, height)};
 }
 
 draw::LineSpreadInstance label_backing(const compute::common::PixelRect& bounds, float y_nudge,

@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "tessarine_translation/languages.hpp"
-
 namespace tessarine::views::hud {
 
 // How long the caret stays lit after activity, and its blink period, in seconds.
@@ -70,13 +68,5 @@ extern const std::string_view k_editor_key_help;
 // The rows of `table` (lines of "label | keys"), labels passed through `translate`.
 [[nodiscard]] std::vector<KeyHelpRow> key_help_rows(
     std::string_view table, const std::function<std::string(std::string_view)>& translate);
-
-// The tag `translate` takes for `language`; English for a value past the table.
-[[nodiscard]] std::string_view language_code(translation::Language language);
-
-// Whether the language is drawn with the CJK font (Simplified or Traditional Chinese).
-[[nodiscard]] constexpr bool uses_cjk_font(translation::Language language) {
-  return translation::uses_han_script(language);
-}
 
 }  // namespace tessarine::views::hud

@@ -39,10 +39,6 @@ inline constexpr float k_arrow_texel_scale = 0.0125F;
 [[nodiscard]] double overlay_message_delay(TutorialOverlay kind, std::size_t index, double start,
                                            double scan_changed_at);
 
-// The delay of an overlay's first message.
-[[nodiscard]] double overlay_start_delay(TutorialOverlay kind, double start,
-                                         double scan_changed_at);
-
 // The fade-out alpha at `now` of an overlay that stopped being current at `stopped`.
 [[nodiscard]] float overlay_fade_out(double now, double stopped);
 

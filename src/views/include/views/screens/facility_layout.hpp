@@ -60,12 +60,6 @@ struct PicturePlacement {
   draw::ImageFit fit{};
 };
 
-// A device x as window pixels from the left edge.
-[[nodiscard]] float window_pixel_x(float x, float width);
-
-// A device y as window pixels from the top edge.
-[[nodiscard]] float window_pixel_y(float y, float height);
-
 // The map band for the frame.
 [[nodiscard]] MapBand map_band(const MapInputs& in);
 

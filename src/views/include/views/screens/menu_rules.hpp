@@ -16,7 +16,6 @@
 #include "tessarine_compute_common/button.hpp"
 #include "tessarine_compute_common/rgba.hpp"
 #include "tessarine_translation/languages.hpp"
-#include "views/hud/editor_rules.hpp"
 #include "views/hud/hud_colors.hpp"
 
 namespace tessarine::views::screens {
@@ -130,7 +129,5 @@ inline constexpr std::string_view k_translation_help_link = "tessarine.org/trans
 // cutaway runs outside the title screen.
 [[nodiscard]] bool menu_button_hidden(bool credits_running, bool title_open, bool facility_open,
                                       bool cutaway_running);
-
-using hud::uses_cjk_font;
 
 }  // namespace tessarine::views::screens
