@@ -52,9 +52,4 @@ inline constexpr std::chrono::seconds k_achievement_retry_interval{1};
 // a load puts at most six aside, and a held slot tries once per save job.
 inline constexpr unsigned k_max_copies_aside_per_second = 1000;
 
-// The interface scale a settings file may ask for: below it text becomes unreadable, above it
-// the panels no longer fit the window.
-inline constexpr float k_min_ui_scale = 0.8F;
-inline constexpr float k_max_ui_scale = 1.5F;
-
 }  // namespace tessarine::compute

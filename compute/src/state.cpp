@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "codeinput/code_inputs.hpp"
-#include "limits.hpp"
 #include "platform/clock.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/fatal.hpp"
@@ -31,6 +30,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/ui_scale.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/codeable/robot.hpp"
 #include "tessarine_compute/world/world.hpp"
@@ -176,8 +176,8 @@ void State::apply_settings() {
 void State::follow_ui_scale() {
   // A hand-edited or damaged settings file must not make the interface unusable.
   std::uint32_t& chosen = menus.settings.ui_scale;
-  chosen = std::clamp(chosen, progress::to_thousandths(k_min_ui_scale),
-                      progress::to_thousandths(k_max_ui_scale));
+  chosen = std::clamp(chosen, progress::to_thousandths(static_cast<float>(k_min_ui_scale)),
+                      progress::to_thousandths(static_cast<float>(k_max_ui_scale)));
   ui_scale = progress::from_thousandths(chosen);
 }
 
@@ -349,11 +349,11 @@ void State::switch_level(double now) {
   const progress::Progress& profile = current_profile();
   const std::uint64_t slot = profiles->current_profile;
   const bool saved_slot = slot < progress::k_profile_slots;
-  title->enter_profile(profile, slot, profiles->in_title_screen,
-                       {.held = saved_slot && progress::is_slot_held(slot),
-                        .kept_aside = saved_slot && progress::is_slot_kept_aside(slot),
-                        .neither_read = saved_slot && progress::is_slot_unread(slot),
-                        .error_log = platform::error_log_place()});
+  title->enter_profile(
+      profile, slot, profiles->in_title_screen,
+      {.held = saved_slot && progress::is_slot_held(slot),
+       .kept_aside = saved_slot ? progress::saves_kept_aside(slot) : progress::SavesKeptAside::None,
+       .error_log = platform::error_log_place()});
   menus.choices = profile.choices;
   world->sync_progress([&](world::Level& level) { progress::restore_saved_level(level, profile); },
                        world::SavedPlace{profile.current_level_id, profile.preferred_world_speed},

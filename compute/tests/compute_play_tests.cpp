@@ -148,6 +148,16 @@ class PlayTest : public testing::Test {
     robot().text.set_lines(codetext::SharedLines(std::move(lines)));
   }
 
+  // Every notice read by key, each once it has been seen for the scanning time.
+  void read_notices() {
+    for (int i = 0; i < 20; ++i) {
+      turn(state_.style.unlock_scanning_duration + 0.1);
+      if (!state_.screens_in_front().unread_notices) break;
+      tap(compute::common::VirtualKey::Return);
+    }
+    turn();
+  }
+
   // A left click on Run, as the mouse handler leaves it for the editor's next turn.
   void click_run() { panel().run_button.clicked = compute::common::Modifiers{}.bits; }
 
@@ -223,13 +233,7 @@ TEST_F(PlayTest, TypingIntoASolvedLevelsCodeChangesItAndTheResultsGiveWay) {
   type_robot_program(program);
   click_run();
   ASSERT_TRUE(turn_until([&] { return state_.level().succeeded; }));
-  // Every notice read by key, each once it has been seen for the scanning time.
-  for (int i = 0; i < 20; ++i) {
-    turn(state_.style.unlock_scanning_duration + 0.1);
-    if (!state_.screens_in_front().unread_notices) break;
-    tap(compute::common::VirtualKey::Return);
-  }
-  turn();
+  read_notices();
   ASSERT_FALSE(state_.screens_in_front().unread_notices);
   ASSERT_TRUE(state_.level().completed_info.has_value()) << "the results show";
   ASSERT_FALSE(state_.level_open()) << "a solved level is decided";
@@ -962,9 +966,16 @@ TEST_F(PlayTest, TheFirstLevelsCompletionPlaysThePieceOnceUploadsOnceAndItsExitO
 
   const common::Button& exit = state_.world->exit_level_button;
   ASSERT_FALSE(exit.hidden) << "the solved level offers its exit";
-  state_.world->handle_release((exit.rect.left + exit.rect.right) / 2.0F,
-                               (exit.rect.top + exit.rect.bottom) / 2.0F, 0);
-  turn();
+  const auto press_exit = [&] {
+    state_.world->handle_release((exit.rect.left + exit.rect.right) / 2.0F,
+                                 (exit.rect.top + exit.rect.bottom) / 2.0F, 0);
+    turn();
+  };
+  ASSERT_TRUE(state_.info_panel->reading()) << "the level's notices cover its exit";
+  press_exit();
+  EXPECT_EQ(facility.opened, 0) << "the notices on screen come before the way out";
+  read_notices();
+  press_exit();
   EXPECT_EQ(facility.opened, 1);
 }
 

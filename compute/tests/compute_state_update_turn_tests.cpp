@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "input_test_support.hpp"
 #include "loop/editor_runs.hpp"
 #include "loop/screen_facts.hpp"
 #include "loop/state_update.hpp"
@@ -19,12 +20,14 @@
 #include "platform/channel.hpp"
 #include "progress/save_json.hpp"
 #include "tessarine_compute/menu/menu.hpp"
+#include "tessarine_compute/menu/menu_entries.hpp"
 #include "tessarine_compute/online/score_upload.hpp"
 #include "tessarine_compute/online/solve_upload.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/reference/info_panel.hpp"
 #include "tessarine_compute/sound/sound.hpp"
+#include "tessarine_compute/ui_scale.hpp"
 #include "tessarine_compute/world/best_scores.hpp"
 #include "world_step_test_support.hpp"
 
@@ -534,6 +537,65 @@ TEST_F(TurnTest, AUiScaleDraggedOnTheSliderIsSavedAndComesBackAfterARestart) {
     EXPECT_NEAR(restarted.menus.page(MenuScreen::VideoMenu).slider(4).value,
                 (c.saved - 800.0) / 700.0, 1e-6);
     EXPECT_EQ(restarted.menu_button.rect, state_.menu_button.rect);
+  }
+}
+
+// The player drags the UI Scale slider's handle to a place along the track they grabbed, the
+// pointer pressed, moved and let go through the input handlers with a turn after each move, so
+// the menu rescales under the drag as the game does it: one drag reaches the scale at that place,
+// the ends included, because the track the pointer moves along stays where it was grabbed.
+TEST_F(TurnTest, OneDragOfTheUiScaleSliderReachesThePlaceItIsLetGoAt) {
+  struct Case {
+    std::uint32_t start;  // thousandths
+    float to;             // the place let go at along the grabbed track, 0 at its left end
+    std::uint32_t saved;
+  };
+  const Case cases[] = {
+      {1000, 1.0F, 1500}, {800, 1.0F, 1500}, {1500, 0.0F, 800}, {800, 0.5F, 1150}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.start << " to " << c.to);
+    state_ = State::create(1280, 720, Fullscreen::yes);
+    play(test_level("aaaa", {"x\ns"}, {}, {"robo_forward()"}));
+    state_.menus.settings.ui_scale = c.start;
+    state_.follow_ui_scale();
+    state_.apply_style();
+    state_.set_screen(MenuScreen::VideoMenu);
+    input::test_support::InputDriver input(state_);
+    const auto turn = [&] {
+      input.now += std::chrono::milliseconds(4);
+      now_.seconds_since_start += 0.004;
+      update_state(state_, 0.0, links_, now_);
+    };
+    const common::Slider& slider =
+        state_.menus.page(MenuScreen::VideoMenu)
+            .slider(menu::entry_index(MenuScreen::VideoMenu, menu::MenuEntryId::UiScale));
+    const common::GlRect grabbed = slider.rect;
+    const auto pixel_x = [&](float along) {
+      const float x = grabbed.left + along * (grabbed.right - grabbed.left);
+      return (static_cast<double>(x) + 1.0) / 2.0 * state_.width;
+    };
+    const double y =
+        (1.0 - static_cast<double>(grabbed.top + grabbed.bottom) / 2.0) / 2.0 * state_.height;
+    const double handle = slider.value;
+    input.move(pixel_x(static_cast<float>(handle)), y);
+    input.down();
+    turn();
+    constexpr int k_moves = 20;
+    for (int move = 1; move <= k_moves; ++move) {
+      const double along = handle + (c.to - handle) * move / k_moves;
+      input.move(pixel_x(static_cast<float>(along)), y);
+      turn();
+      ASSERT_TRUE(slider.grab);
+      EXPECT_EQ(slider.track(), grabbed) << "the held track stays where it was grabbed";
+    }
+    EXPECT_NE(slider.rect, grabbed) << "the menu rescaled under the drag";
+    input.up();
+    turn();
+    turn();
+    EXPECT_EQ(state_.menus.settings.ui_scale, c.saved);
+    EXPECT_FLOAT_EQ(state_.ui_scale, progress::from_thousandths(c.saved));
+    EXPECT_EQ(slider.track(), slider.rect) << "let go, the slider follows the layout again";
+    EXPECT_NEAR(slider.value, ui_scale_slider_value(state_.ui_scale), 1e-6);
   }
 }
 

@@ -274,6 +274,9 @@ TEST_F(FacilityTurnTest, TheAcknowledgeStripClosesTheMailInTheTurnAndTheProfileS
 TEST_F(FacilityTurnTest, ExitLevelInTheLevelMenuOpensTheMapOnceAndTheTitleClosesIt) {
   state_.title->showing = false;
   complete_in_profile("9ea0");
+  // Its notices read: the level owes nothing that would come before the way out.
+  progress::LevelProgress& record = state_.current_profile().level_mut("9ea0");
+  record.scans_read = record.total_scans = 100;
   state_.current_profile().viewing_facility = false;
   state_.switch_level(now_.seconds_since_start);
   state_.title->showing = false;

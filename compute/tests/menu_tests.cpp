@@ -17,7 +17,6 @@ namespace tessarine::compute::menu {
 namespace {
 
 using common::highlight;
-using common::k_ui_scale_step;
 using common::MenuButton;
 using common::MenuPage;
 using common::Slider;

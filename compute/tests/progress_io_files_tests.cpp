@@ -1,8 +1,9 @@
-// The save files without the writer thread: gzip members, the rotation to the previous copy,
-// loading the three slots from folders in every state they can be found in, the files that do
-// not read copied aside and told in the error log (hostile slot files, names that are no plain
-// file, settings with bad values or none), copies that never replace one another, the slots held
-// when a backup cannot be made, and a writer killed at random moments.
+// The save files without the writer thread: gzip members (a bomb refused at its first piece),
+// the rotation to the previous copy, loading the three slots from folders in every state they
+// can be found in, the files that do not read copied aside and told in the error log (hostile
+// slot files, names that are no plain file, settings with bad values or none; a file that stays
+// told once, a sparse one copied with its holes), copies that never replace one another, the
+// slots held when a backup cannot be made, and a writer killed at random moments.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +181,46 @@ TEST(GzipTest, RefusesDamagedStreams) {
   }
 }
 
+// A gzip member of `length` zero bytes, made a mebibyte at a time: a bomb, as small as deflate
+// makes it.
+std::string zero_bomb(std::size_t length) {
+  z_stream stream{};
+  EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY), Z_OK);
+  std::string zeros(std::size_t{1} << 20, '\0');
+  std::string out;
+  std::array<char, 64 * 1024> buffer{};
+  for (std::size_t given = 0; given < length; given += zeros.size()) {
+    const bool last = given + zeros.size() >= length;
+    stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    stream.avail_in = static_cast<uInt>(zeros.size());
+    int status = Z_OK;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      out.append(buffer.data(), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0 || (last && status != Z_STREAM_END));
+  }
+  deflateEnd(&stream);
+  return out;
+}
+
+TEST(ReadSave, AGzipBombOfZeroBytesFailsAtTheFirstPieceItInflates) {
+  // More than the bound lets through: without a look at the text, all of it up to the bound
+  // would be inflated first.
+  const std::string bomb = zero_bomb(k_max_decompressed_bytes + (std::size_t{1} << 20));
+  std::size_t handed = 0;
+  const auto save = read_save([&](std::span<char> buffer) -> std::expected<std::size_t, SaveError> {
+    const std::size_t size = std::min(buffer.size(), bomb.size() - handed);
+    std::copy_n(bomb.data() + handed, size, buffer.data());
+    handed += size;
+    return size;
+  });
+  ASSERT_FALSE(save.has_value());
+  EXPECT_EQ(save.error().message, "decompressed save is not JSON text (control character 0x00)");
+  EXPECT_LE(handed, k_gzip_buffer_bytes) << "of " << bomb.size() << " bytes";
+}
+
 TEST(GzipTest, Utf8Check) {
   for (const std::string_view good : {"", "abc", "\u00E9\u20AC\U0001F600"}) {
     EXPECT_TRUE(is_utf8(good)) << good;
@@ -330,7 +372,12 @@ TEST_P(LoadAllProfilesTest, FallsBackSlotBySlotKeepingAsideWhatDidNotRead) {
       ASSERT_EQ(slot_copies.size(), 1u);
       EXPECT_EQ(read_file(slot_copies[0]), bytes_of[number + ".save"]);
     }
-    EXPECT_EQ(is_slot_kept_aside(slot), slot_kept || old_kept);
+    // What the title tells: whether the profile is one save older or starts anew.
+    const SavesKeptAside told_as = !slot_kept && !old_kept               ? SavesKeptAside::None
+                                   : progress.preferred_world_speed != 1 ? SavesKeptAside::Newest
+                                   : kept == KeptAside::Both             ? SavesKeptAside::Both
+                                                                         : SavesKeptAside::OnlySave;
+    EXPECT_EQ(saves_kept_aside(slot), told_as);
     const std::string words = "Error reading profile-" + number + ":";
     const auto told = std::ranges::count_if(
         lines, [&](const std::string& line) { return line.find(words) != std::string::npos; });
@@ -451,7 +498,7 @@ TEST_P(HostileSlotFileTest, IsKeptAsideToldAndNeverOverwrittenWhileThePreviousCo
 
   const Profiles loaded = load_all_profiles();
   EXPECT_EQ(loaded.profiles[0].preferred_world_speed, 5);  // one save older
-  EXPECT_TRUE(is_slot_kept_aside(0));
+  EXPECT_EQ(saves_kept_aside(0), SavesKeptAside::Newest);
   EXPECT_FALSE(is_slot_held(0));
   const auto copies = copies_in(folder_, "0");
   ASSERT_EQ(copies.size(), 1u);
@@ -513,34 +560,100 @@ std::vector<HostileSlotFile> hostile_slot_files() {
 INSTANTIATE_TEST_SUITE_P(Files, HostileSlotFileTest, testing::ValuesIn(hostile_slot_files()),
                          [](const auto& param_info) { return param_info.param.name; });
 
-TEST_F(SaveFilesTest, AnUnreadableSlotFileThatStaysIsCopiedAsideOnceUntilItChanges) {
+TEST_F(SaveFilesTest, AnUnreadableSlotFileThatStaysIsCopiedAsideAndToldOnceUntilItChanges) {
   const std::string newer = gzip_compress(profile_json_with("\"version\":10", "\"version\":11"));
   write_bytes(slot_path(1), newer);
   const struct {
     std::string name;
-    std::string append;  // added to the slot file before the start
-    std::size_t copies;  // copies aside after the start
+    std::string append;      // added to the slot file before the start
+    bool clear_log = false;  // the player empties the error log before the start
+    std::size_t copies;      // copies aside after the start
+    std::size_t lines;       // entries in the error log after the start
   } starts[] = {
-      {"the first start", "", 1},
-      {"a second start over the same file", "", 1},
-      {"a third one", "", 1},
-      {"a start over a file that changed", "x", 2},
+      {"the first start", "", false, 1, 1},
+      {"a second start over the same file", "", false, 1, 1},
+      {"a third one", "", false, 1, 1},
+      {"a start over a file that changed", "x", false, 2, 2},
+      {"a start after the player emptied the error log", "", true, 2, 1},
+      {"and the start after", "", false, 2, 1},
   };
   for (const auto& start : starts) {
     SCOPED_TRACE(start.name);
     if (!start.append.empty()) write_bytes(slot_path(1), read_file(slot_path(1)) + start.append);
+    if (start.clear_log) write_bytes(base_ / "error.log", "");
     const Profiles loaded = load_all_profiles();
-    EXPECT_TRUE(is_slot_kept_aside(1));
+    EXPECT_EQ(saves_kept_aside(1), SavesKeptAside::OnlySave);
     const auto copies = copies_in(folder_, "1");
     ASSERT_EQ(copies.size(), start.copies);
-    // The line of this start names the copy that holds the file as it is now.
+    // The log's last line names the copy that holds the file as it is now.
     const auto lines = error_log();
-    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.size(), start.lines);
     const auto same = std::ranges::find_if(
         copies, [](const fs::path& copy) { return read_file(copy) == read_file(slot_path(1)); });
     ASSERT_NE(same, copies.end());
     EXPECT_NE(lines.back().find("it is kept as " + quoted(*same)), std::string::npos)
         << lines.back();
+  }
+}
+
+TEST_F(SaveFilesTest, ASparseSlotFileIsCopiedAsideWithItsHolesAndReadsTheSame) {
+  // Data at the start, in the middle and none at the end: a file of 4 MiB that takes a few
+  // blocks, as one grown by a seek past its end.
+  constexpr off_t k_length = off_t{4} << 20;
+  const std::vector<std::pair<off_t, std::string>> data = {
+      {0, "not gzip at all"}, {off_t{1} << 20, "in the middle"}, {(off_t{2} << 20) + 3, "x"}};
+  fs::create_directories(folder_);
+  {
+    const int fd = ::open(slot_path(0).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    for (const auto& [at, bytes] : data) {
+      ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    }
+    ASSERT_EQ(::ftruncate(fd, k_length), 0);
+    ::close(fd);
+  }
+  const auto allocated = [](const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return static_cast<off_t>(info.st_blocks) * 512;
+  };
+  constexpr off_t k_few_blocks = off_t{1} << 20;
+  if (allocated(slot_path(0)) >= k_few_blocks) {
+    GTEST_SKIP() << "the file system of " << folder_ << " keeps no holes";
+  }
+
+  (void)load_all_profiles();
+  const auto copies = copies_in(folder_, "0");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(fs::file_size(copies[0]), static_cast<std::uintmax_t>(k_length));
+  EXPECT_EQ(read_file(copies[0]), read_file(slot_path(0)));
+  EXPECT_LT(allocated(copies[0]), k_few_blocks) << "the holes were written out as zeros";
+
+  // Later starts over the file tell it apart from its copy by content, holes or not.
+  const auto write_at = [&](off_t at, std::string_view bytes) {
+    const int fd = ::open(slot_path(0).c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), at), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+  };
+  const struct {
+    std::string name;
+    std::function<void()> change;
+    std::size_t copies;
+  } starts[] = {
+      {"the same file", [] {}, 1},
+      {"zeros written into a hole", [&] { write_at(off_t{1} << 19, std::string(4096, '\0')); }, 1},
+      {"a byte in a hole", [&] { write_at((off_t{3} << 20) + 5, "y"); }, 2},
+      {"a byte of the data", [&] { write_at(1, "0"); }, 3},
+  };
+  for (const auto& start : starts) {
+    SCOPED_TRACE(start.name);
+    start.change();
+    (void)load_all_profiles();
+    const auto now = copies_in(folder_, "0");
+    EXPECT_EQ(now.size(), start.copies);
+    EXPECT_TRUE(std::ranges::any_of(
+        now, [](const fs::path& copy) { return read_file(copy) == read_file(slot_path(0)); }));
   }
 }
 

@@ -4,7 +4,8 @@
 // that take nothing, a full disk that floods nothing and whose end is told at once, folder
 // flushes that fail after the rename, leftovers of killed writers, a random-fault soak, the
 // compute loop trying a failed or held save again once the disk is free, and copies aside held
-// up behind the first frame or cut off by a kill. Test thread, "save-writer" and "copy-aside".
+// up behind the first frame (whose title names the full path of the error log their entries go
+// to) or cut off by a kill. Test thread, "save-writer" and "copy-aside".
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -33,6 +34,7 @@
 #include "progress/io.hpp"
 #include "progress/save_json.hpp"
 #include "progress/saver.hpp"
+#include "tessarine_compute/title/title.hpp"
 #include "test_support.hpp"
 
 namespace tessarine::compute::progress {
@@ -1220,7 +1222,7 @@ TEST_F(CopyAsideLoopTest, TheFirstFrameComesBeforeTheCopyAsideAndTheSlotIsWritte
   ASSERT_TRUE(wait_until([&] { return shim_.holding() == 1; }, 60s));
   ASSERT_FALSE(loop_->turn());
   EXPECT_TRUE(reader_->take().has_value());
-  EXPECT_TRUE(is_slot_kept_aside(0));
+  EXPECT_EQ(saves_kept_aside(0), SavesKeptAside::OnlySave);
   EXPECT_FALSE(is_slot_held(0));
 
   // Quitting saves the profile; the writer waits for the copy and touches nothing meanwhile.
@@ -1242,6 +1244,23 @@ TEST_F(CopyAsideLoopTest, TheFirstFrameComesBeforeTheCopyAsideAndTheSlotIsWritte
   EXPECT_NE(error_log().find("it is kept as " + quoted(kept.front())), std::string::npos)
       << error_log();
   EXPECT_EQ(error_log().find(k_unsaved_at_quit), std::string::npos) << error_log();
+}
+
+TEST_F(CopyAsideLoopTest, TheFirstFrameNamesTheFullPathOfTheErrorLogItsEntryWillBeIn) {
+  ASSERT_TRUE(wait_until([&] { return shim_.holding() == 1; }, 60s));
+  ASSERT_FALSE(loop_->turn());
+  const auto frame = reader_->take();
+  ASSERT_TRUE(frame.has_value());
+  EXPECT_EQ(error_log().find("Error reading profile-0: "), std::string::npos)
+      << "the entry waits for the copy it tells of";
+  // The slot had no other save: its profile starts anew, and the title says so.
+  const fs::path log = home_.path() / "error.log";
+  EXPECT_EQ(frame->title->notice_label,
+            title::notice_text(title::k_only_save_kept_aside_notice, log.string()));
+
+  shim_.release();
+  wait_for_copies_aside();
+  EXPECT_NE(read_file(log).find("Error reading profile-0: "), std::string::npos);
 }
 
 TEST_F(SaveFaultsTest, AStartKilledWhileCopyingAsideLeavesTheUnreadableFileForTheNextStart) {

@@ -29,11 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The full path of "error.log" in the current directory, where the reports of these tests go;
-// empty when no report went there.
+// The full path of "error.log" in the current directory, where the reports of these tests go.
 std::string error_log_here() {
-  const fs::path log = fs::current_path() / "error.log";
-  return fs::exists(log) ? log.string() : std::string();
+  return (fs::current_path() / "error.log").string();
 }
 
 // The id of the embedded document's level at `index`.
@@ -278,8 +276,8 @@ class UnreadSlotTitleTest : public TitleStateTest {
   // The profiles loaded the way the game starts, and slot 1 taken over.
   void load_and_start() {
     progress::Profiles settings = progress::load_all_profiles();
-    ASSERT_TRUE(progress::is_slot_kept_aside(1));
-    ASSERT_FALSE(progress::is_slot_kept_aside(0));
+    ASSERT_NE(progress::saves_kept_aside(1), progress::SavesKeptAside::None);
+    ASSERT_EQ(progress::saves_kept_aside(0), progress::SavesKeptAside::None);
     settings.in_title_screen = false;
     settings.current_profile = 1;
     start(settings);
@@ -361,8 +359,7 @@ TEST_F(NeitherReadTitleTest, TheTitleSaysNeitherCopyReadBothAreKeptAsideAndThePr
   EXPECT_TRUE(state_.title->showing);
   turn();
   const std::string log = error_log_here();
-  ASSERT_FALSE(log.empty()) << "the load reported to the error log here";
-  EXPECT_TRUE(fs::path(log).is_absolute());
+  ASSERT_TRUE(fs::exists(log)) << "the load reported to the error log here";
   EXPECT_EQ(state_.title->notice_label, notice_text(k_neither_read_notice, log));
   EXPECT_NE(state_.title->notice_label.find(log), std::string::npos) << "it names the log's path";
   EXPECT_TRUE(is_fresh(state_.current_profile())) << "the profile starts anew";
@@ -371,6 +368,27 @@ TEST_F(NeitherReadTitleTest, TheTitleSaysNeitherCopyReadBothAreKeptAsideAndThePr
     if (entry.path().extension() == ".backup") ++copies;
   }
   EXPECT_EQ(copies, 2U) << "both files lie copied aside";
+}
+
+// Slot 1's only save is cut short and there is no previous copy: the slot takes a new profile.
+class OnlySaveKeptAsideTitleTest : public UnreadSlotTitleTest {
+ protected:
+  void SetUp() override {
+    fs::create_directories(folder_);
+    ASSERT_TRUE(progress::write_save(1, progress::progress_to_json(played())).has_value());
+    fs::resize_file(progress::slot_path(1), fs::file_size(progress::slot_path(1)) / 2);
+    load_and_start();
+  }
+};
+
+TEST_F(OnlySaveKeptAsideTitleTest, TheTitleSaysTheSaveWasKeptAsideAndTheProfileStartsAnew) {
+  EXPECT_TRUE(state_.title->showing);
+  turn();
+  EXPECT_EQ(state_.title->notice_label,
+            notice_text(k_only_save_kept_aside_notice, error_log_here()));
+  EXPECT_NE(state_.title->notice_label.find("the profile starts anew"), std::string::npos);
+  EXPECT_EQ(state_.title->label, "Begin");
+  EXPECT_TRUE(is_fresh(state_.current_profile()));
 }
 
 }  // namespace

@@ -345,6 +345,7 @@ TEST(TitleHover, HiddenDeleteAndConfirmButtonsLoseTheirHover) {
 }
 
 TEST(TitleEnterProfile, ShowsForTheSettingAFreshProfileAndOnceForASlotWithANotice) {
+  using Kept = progress::SavesKeptAside;
   const struct {
     std::string name;
     progress::Progress profile;
@@ -359,11 +360,24 @@ TEST(TitleEnterProfile, ShowsForTheSettingAFreshProfileAndOnceForASlotWithANotic
       {"zero records are progress", profile(0), false, {}, false, false, false},
       {"played on", profile(2), false, {}, false, false, false},
       {"a held slot", profile(2), false, {.held = true}, true, true, false},
-      {"a slot kept aside", profile(2), false, {.kept_aside = true}, true, false, true},
+      {"the newest save kept aside",
+       profile(2),
+       false,
+       {.kept_aside = Kept::Newest},
+       true,
+       false,
+       true},
+      {"the only save kept aside",
+       profile(2),
+       false,
+       {.kept_aside = Kept::OnlySave, .error_log = "/data/tessarine/error.log"},
+       true,
+       false,
+       true},
       {"neither copy read",
        profile(2),
        false,
-       {.kept_aside = true, .neither_read = true, .error_log = "/data/tessarine/error.log"},
+       {.kept_aside = Kept::Both, .error_log = "/data/tessarine/error.log"},
        true,
        false,
        true},
@@ -371,7 +385,7 @@ TEST(TitleEnterProfile, ShowsForTheSettingAFreshProfileAndOnceForASlotWithANotic
       {"held and kept aside",
        profile(2),
        false,
-       {.held = true, .kept_aside = true},
+       {.held = true, .kept_aside = Kept::Newest},
        true,
        true,
        false},
@@ -385,10 +399,9 @@ TEST(TitleEnterProfile, ShowsForTheSettingAFreshProfileAndOnceForASlotWithANotic
     EXPECT_EQ(title.kept_aside_notice, c.kept_aside_notice);
     (void)title.update(c.profile, 1);
     const std::string_view notice = c.held_notice ? k_held_slot_notice
-                                    : c.kept_aside_notice && c.files.neither_read
-                                        ? k_neither_read_notice
-                                    : c.kept_aside_notice ? k_kept_aside_notice
-                                                          : "";
+                                    : c.kept_aside_notice
+                                        ? kept_aside_notice_text(c.files.kept_aside)
+                                        : "";
     EXPECT_EQ(title.notice_label, notice.empty() ? "" : notice_text(notice, c.files.error_log));
     // Taken over again after Begin, a slot's notice does not return.
     title.showing = false;
@@ -403,6 +416,18 @@ TEST(TitleEnterProfile, ShowsForTheSettingAFreshProfileAndOnceForASlotWithANotic
     other.enter_profile(c.profile, 2, true, {});
     EXPECT_FALSE(other.kept_aside_notice);
   }
+}
+
+TEST(TitleEnterProfile, EachSlotKeptAsideSaysWhetherTheProfileIsOlderOrNew) {
+  using Kept = progress::SavesKeptAside;
+  EXPECT_EQ(kept_aside_notice_text(Kept::None), "");
+  EXPECT_EQ(kept_aside_notice_text(Kept::Newest), k_kept_aside_notice);
+  // Without an older copy loaded, the profile on screen is a new one and the notice says so.
+  for (const Kept kept : {Kept::OnlySave, Kept::Both}) {
+    EXPECT_NE(kept_aside_notice_text(kept).find("the profile starts anew"), std::string::npos);
+  }
+  EXPECT_EQ(kept_aside_notice_text(Kept::OnlySave), k_only_save_kept_aside_notice);
+  EXPECT_EQ(kept_aside_notice_text(Kept::Both), k_neither_read_notice);
 }
 
 TEST(TitleQuit, WaitsOnceForTheHeldNoticeUnlessItIsOnScreenAlready) {

@@ -1,16 +1,17 @@
 // The error reporter. Writing takes no lock: each call opens, appends in one write and closes on
-// its own, so entries from different threads never interleave within an entry; only the record
-// of which file took the latest entry is guarded. Any thread.
+// its own, so entries from different threads never interleave within an entry. Where the next
+// entry goes is decided anew at every call, by the same rule for a writer and for a message that
+// names the file. Any thread.
 #include "platform/error_reporter.hpp"
 
 #include <fcntl.h>
 #include <fmt/core.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <mutex>
 #include <utility>
 
 #include "platform/data_folder.hpp"
@@ -67,27 +68,73 @@ std::optional<std::filesystem::path> append_to_first(const std::string& entry,
   return std::nullopt;
 }
 
-// The file that took the latest entry of append_entry; guarded by g_last_log_mutex.
-std::mutex g_last_log_mutex;
-std::optional<std::filesystem::path> g_last_log;
+// The "error.log" in the data folder, the last resort, as a full path.
+std::filesystem::path last_resort_log(const std::filesystem::path& folder) {
+  return std::filesystem::absolute(folder).lexically_normal() / k_error_log_name;
+}
 
 // Appends `entry` to the first candidate that opens, the data folder last; which one took it.
-std::optional<std::filesystem::path> append_to_candidates(const std::string& entry) {
+std::optional<std::filesystem::path> append_entry(const std::string& entry) {
   if (auto written = append_to_first(entry, error_log_candidates())) return written;
   auto folder = ensure_data_folder();
   if (!folder) return std::nullopt;
-  const std::filesystem::path last_resort[] = {*folder / k_error_log_name};
+  const std::filesystem::path last_resort[] = {last_resort_log(*folder)};
   return append_to_first(entry, last_resort);
 }
 
-// As append_to_candidates, remembering the file that took the entry.
-std::optional<std::filesystem::path> append_entry(const std::string& entry) {
-  auto written = append_to_candidates(entry);
-  if (written) {
-    const std::lock_guard lock(g_last_log_mutex);
-    g_last_log = *written;
+// Whether append_to_first would take `file`: it opens for appending as it stands, or it is
+// missing and its folder lets a file be made. Opened without waiting, as append_to_first does.
+bool can_take_entry(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
   }
-  return written;
+  if (errno != ENOENT) return false;
+  return ::faccessat(AT_FDCWD, file.parent_path().c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// The tail of `log` that report_error_once searches; empty when it is no plain file that reads.
+std::string log_tail(const std::filesystem::path& log) {
+  // Only a plain file is read: a FIFO of that name could keep the read waiting.
+  const int fd = ::open(log.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {};
+  struct stat info {};
+  std::string tail;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const auto size = static_cast<std::size_t>(info.st_size);
+    const std::size_t start = size > k_searched_log_bytes ? size - k_searched_log_bytes : 0;
+    tail.resize(size - start);
+    std::size_t got = 0;
+    while (got < tail.size()) {
+      const auto read =
+          ::pread(fd, tail.data() + got, tail.size() - got, static_cast<off_t>(start + got));
+      if (read < 0 && errno == EINTR) continue;
+      if (read <= 0) break;
+      got += static_cast<std::size_t>(read);
+    }
+    tail.resize(got);
+  }
+  ::close(fd);
+  return tail;
+}
+
+// Whether a line of `log` is an entry of `message`: the time, the thread's name in parentheses
+// when it had one, and the message (of one line) alone.
+bool holds_entry(std::string_view log, std::string_view message) {
+  constexpr std::size_t k_time_length = std::string_view("2024-03-05 14:07:09 UTC ").size();
+  while (!log.empty()) {
+    const std::size_t end = log.find('\n');
+    if (end == std::string_view::npos) break;  // a line still being written, or cut at the tail
+    const std::string_view line = log.substr(0, end);
+    log.remove_prefix(end + 1);
+    if (!line.ends_with(message) || line.size() < k_time_length + message.size()) continue;
+    const std::string_view before = line.substr(0, line.size() - message.size());
+    if (!before.substr(0, k_time_length).ends_with(" UTC ")) continue;
+    const std::string_view name = before.substr(k_time_length);
+    if (name.empty() || (name.starts_with('(') && name.ends_with(") "))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -141,17 +188,35 @@ std::optional<std::filesystem::path> report_error_where(std::string message) noe
   return std::nullopt;
 }
 
-std::optional<std::filesystem::path> last_error_log() noexcept {
+std::optional<std::filesystem::path> next_error_log() noexcept {
   try {
-    const std::lock_guard lock(g_last_log_mutex);
-    return g_last_log;
+    for (const auto& file : error_log_candidates()) {
+      if (can_take_entry(file)) return file;
+    }
+    // The reporter makes a missing data folder before it writes there.
+    const auto last_resort = last_resort_log(data_folder());
+    std::error_code error;
+    if (can_take_entry(last_resort) || !std::filesystem::exists(last_resort.parent_path(), error)) {
+      return last_resort;
+    }
   } catch (...) {
-    return std::nullopt;
+    // No place known: the caller names the bare file.
   }
+  return std::nullopt;
 }
 
 std::string error_log_place() {
-  return last_error_log().value_or(k_error_log_name).string();
+  return next_error_log().value_or(k_error_log_name).string();
+}
+
+void report_error_once(std::string message) noexcept {
+  try {
+    const auto log = next_error_log();
+    if (log && holds_entry(log_tail(*log), message)) return;
+    report_error(std::move(message));
+  } catch (...) {
+    // The reporter never reports about itself.
+  }
 }
 
 std::string failure_message(const Failure& failure) {

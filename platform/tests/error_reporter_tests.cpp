@@ -221,5 +221,88 @@ TEST(ErrorReporter, ReportErrorWritesInTheCurrentDirectory) {
               MatchesRegex(k_time + R"(( \(.*\))? Sound disabled: Sink creation failed)"));
 }
 
+// Works inside `folder` until the end of the scope; a test that uses it starts no thread.
+class InsideFolder {
+ public:
+  explicit InsideFolder(const std::filesystem::path& folder)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  InsideFolder(const InsideFolder&) = delete;
+  InsideFolder& operator=(const InsideFolder&) = delete;
+  ~InsideFolder() { std::filesystem::current_path(previous_); }
+
+ private:
+  std::filesystem::path previous_;
+};
+
+TEST(ErrorReporter, NamesTheFileTheNextEntryGoesToBeforeAnyIsWrittenAndTheEntryGoesThere) {
+  const auto beside_the_program = error_log_candidates().at(1);
+  const struct {
+    const char* label;
+    void (*make)(const std::filesystem::path& log);
+    bool here;  // the entry goes to the current directory's file, else beside the program
+  } cases[] = {
+      {"no log yet", [](const std::filesystem::path&) {}, true},
+      {"a log with entries", [](const std::filesystem::path& log) { std::ofstream(log) << "x\n"; },
+       true},
+      {"a folder in the way",
+       [](const std::filesystem::path& log) { std::filesystem::create_directories(log); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TempDir temp;
+    const auto here = temp.path() / k_error_log_name;
+    c.make(here);
+    const bool existed = std::filesystem::exists(here);
+    const InsideFolder inside(temp.path());
+    const auto expected = c.here ? here : beside_the_program;
+    EXPECT_EQ(next_error_log(), expected);
+    EXPECT_EQ(error_log_place(), expected.string());
+    EXPECT_EQ(std::filesystem::exists(here), existed) << "asking made nothing";
+    // The entry goes where the message said; writing beside the program is left alone here.
+    if (c.here) {
+      EXPECT_EQ(report_error_where("Sound disabled: Sink creation failed"), expected);
+    }
+  }
+}
+
+TEST(ErrorReporter, AMessageAlreadyInTheLogIsWrittenOnceUntilTheLogLosesIt) {
+  TempDir temp;
+  const auto log = temp.path() / k_error_log_name;
+  const InsideFolder inside(temp.path());
+  const std::string message = "Error reading profile-1: \"1.save\" could not be read";
+  report_error_once(message);
+  report_error_once(message);
+  EXPECT_EQ(lines_of(read_file(log)).size(), 1u);
+  // A message that only begins or ends like it is another one.
+  report_error_once(message + "; profile 1 starts anew");
+  report_error_once("Error reading profile-1: \"1.save\"");
+  report_error_once("could not be read");
+  report_error_once(message);
+  EXPECT_EQ(lines_of(read_file(log)).size(), 4u);
+  // An entry the player has cleared away is written again.
+  std::ofstream(log, std::ios::trunc) << "2024-03-05 14:07:09 UTC some other entry\n";
+  report_error_once(message);
+  const auto lines = lines_of(read_file(log));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_THAT(lines[1], MatchesRegex(k_time + R"(( \(.*\))? Error reading profile-1: .*)"));
+  report_error_once(message);
+  EXPECT_EQ(lines_of(read_file(log)).size(), 2u);
+}
+
+TEST(ErrorReporter, AMessageFartherBackThanTheSearchIsWrittenAgain) {
+  TempDir temp;
+  const auto log = temp.path() / k_error_log_name;
+  const InsideFolder inside(temp.path());
+  const std::string message = "Error reading settings: it could not be read";
+  std::ofstream(log) << "2024-03-05 14:07:09 UTC " << message << "\n"
+                     << std::string(k_searched_log_bytes, '.') << "\n";
+  report_error_once(message);
+  EXPECT_EQ(lines_of(read_file(log)).size(), 3u);
+  report_error_once(message);
+  EXPECT_EQ(lines_of(read_file(log)).size(), 3u);
+}
+
 }  // namespace
 }  // namespace tessarine::platform

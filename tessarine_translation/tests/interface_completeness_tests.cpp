@@ -44,11 +44,11 @@ struct Completeness {
 const std::map<std::string_view, Completeness>& completeness() {
   static const std::map<std::string_view, Completeness> table = [] {
     std::map<std::string_view, Completeness> counts{
-        {"ru", {179, 179}},    {"de", {148, 148}}, {"zh-CN", {134, 134}},
-        {"zh-TW", {134, 134}}, {"fr", {103, 103}}, {"pt-BR", {94, 94}},
+        {"ru", {180, 180}},    {"de", {149, 149}}, {"zh-CN", {135, 135}},
+        {"zh-TW", {135, 135}}, {"fr", {104, 104}}, {"pt-BR", {95, 95}},
     };
     for (std::string_view tag : k_partial_tags) {
-      counts.emplace(tag, Completeness{74, 82});
+      counts.emplace(tag, Completeness{75, 83});
     }
     return counts;
   }();

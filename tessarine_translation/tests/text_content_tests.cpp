@@ -102,7 +102,7 @@ TEST(InterfaceTexts, EnglishHasTheKeysOfTheGame) {
   EXPECT_TRUE(std::ranges::none_of(keys, [](std::string_view key) { return key.empty(); }));
   EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
                           [](std::string_view key) { return key.find("{}") != key.npos; }),
-            12);
+            13);
   EXPECT_EQ(std::count_if(keys.begin(), keys.end(),
                           [](std::string_view key) { return key.find('\n') != key.npos; }),
             15);

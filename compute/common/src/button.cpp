@@ -62,10 +62,11 @@ void Slider::on_hover(float x, float y, std::uint32_t modifiers) {
 }
 
 double Slider::value_at(float x) const {
+  const GlRect& t = track();
   // A NaN pointer counts as the left end.
-  const float p = std::isnan(x) ? rect.left : std::clamp(x, rect.left, rect.right);
-  double v = (static_cast<double>(p) - rect.left) /
-             (static_cast<double>(rect.right) - static_cast<double>(rect.left));
+  const float p = std::isnan(x) ? t.left : std::clamp(x, t.left, t.right);
+  double v = (static_cast<double>(p) - t.left) /
+             (static_cast<double>(t.right) - static_cast<double>(t.left));
   if (step) {
     v = std::round(v / *step) * *step;
   }
@@ -79,6 +80,7 @@ bool Slider::grab_at(float x, float y, std::uint32_t modifiers) {
     return false;
   }
   const double old = std::clamp(grab ? value_at(grab->x) : value, 0.0, 1.0);
+  if (!grab) held_rect = rect;
   grab = PointerRest{platform::seconds_since_start(), x, y, modifiers};
   if (differ(value_at(x), old)) {
     changed = true;

@@ -103,6 +103,18 @@ std::pair<std::size_t, std::uint64_t> longest_fitting_run(std::string_view text,
   return {bytes, chars};
 }
 
+// What of `text` goes on a row that holds nothing before it and has `room` characters: the
+// longest run of whole pieces, or, when not even the first piece fits, as many of its characters
+// as fit, so that a word wider than the row is broken rather than run past the row's end. A run
+// of spaces is never broken: it shows nothing, and a line of them is all indentation. Its byte
+// length and its characters; nothing when the row has no room or starts with too many spaces.
+std::pair<std::size_t, std::uint64_t> row_start_run(std::string_view text, std::uint64_t room) {
+  const auto run = longest_fitting_run(text, room);
+  if (run.first != 0 || text.starts_with(' ')) return run;
+  const std::size_t bytes = char_to_byte(text, room);
+  return {bytes, char_count(text.substr(0, bytes))};
+}
+
 // The room left in a row of `max` after `used` characters; 0 when nothing is left.
 constexpr std::uint64_t room_after(std::uint64_t max, std::uint64_t used) {
   return used < max ? max - used : 0;
@@ -126,8 +138,9 @@ void constrain_line(std::uint64_t index, std::string_view text,
   for (;;) {
     const auto ind = indent();
     if (char_count(rem) + ind <= max) break;
-    const auto [bytes, chars] = longest_fitting_run(rem, room_after(max, ind));
-    // A first piece wider than the row takes the rest of the line along, unbroken.
+    const auto [bytes, chars] = row_start_run(rem, room_after(max, ind));
+    // A row without room (a width of 0, or an indent as wide as the row) or one that starts
+    // with a space run wider than the row takes the rest of the line along, unbroken.
     if (bytes == 0) break;
     out.rows.push_back({rem.substr(0, bytes), std::nullopt, ind, continued});
     rem.remove_prefix(bytes);
@@ -148,7 +161,9 @@ void constrain_line(std::uint64_t index, std::string_view text,
     }
     const std::uint64_t gap = !rem.empty() && !rem.ends_with("  ") ? 2 : 0;
     const auto code = char_count(rem) + gap;
-    const auto [bytes, chars] = longest_fitting_run(note, room_after(max, ind + code));
+    const auto [bytes, chars] = rem.empty()
+                                    ? row_start_run(note, room_after(max, ind))
+                                    : longest_fitting_run(note, room_after(max, ind + code));
     if (bytes == 0 && rem.empty()) {
       out.rows.push_back({rem, note, ind, continued});
       return;

@@ -3,14 +3,13 @@
 
 #include <algorithm>
 
-#include "loop/state_update.hpp"
+#include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/world.hpp"
 
 namespace tessarine::compute::loop {
 
 bool play_time_counts(const ScreensInFront& front, bool at_exit, std::string_view level_id) {
-  const bool hint_level =
-      level_id == k_hint_level_without_flag || level_id == k_hint_level_with_flag;
+  const bool hint_level = world::starting_requirement(level_id).has_value();
   return front.beneath_menu() == FrontScreen::World && !front.credits && (!at_exit || hint_level);
 }
 
@@ -24,23 +23,33 @@ std::size_t offered_entries(const world::Level& level, const world::UnlockList& 
   return list->size();
 }
 
+std::size_t earned_completion_entries(const world::Level& level) {
+  if (!level.succeeded && !(level.cheesed && !level.requirement)) return 0;
+  return offered_entries(level, level.unlocks, level.total_scans);
+}
+
 std::size_t owed_completion_entries(const world::Level& level) {
+  if (level.succeeded) return earned_completion_entries(level);
   // Every normal stage succeeded once, so the later levels are open, and then a stage failed in
   // this run, or no stage has been played since the level was loaded (the run that earned them
-  // ended with a quit) or reset.
+  // ended with a quit) or reset: a run still going may yet score.
   const world::AggregateOutcome outcome = world::level_outcome(level);
   const auto unplayed = [](const world::SharedStage& stage) { return !stage->outcome; };
   const bool at_rest = std::ranges::all_of(level.stages, unplayed) &&
                        std::ranges::all_of(level.dark_stages, unplayed);
-  const bool earned = level.cheesed && !level.requirement &&
-                      (outcome == world::AggregateOutcome::Fell ||
-                       outcome == world::AggregateOutcome::Stopped || at_rest);
-  if (!level.succeeded && !earned) return 0;
-  return offered_entries(level, level.unlocks, level.total_scans);
+  if (outcome != world::AggregateOutcome::Fell && outcome != world::AggregateOutcome::Stopped &&
+      !at_rest) {
+    return 0;
+  }
+  return earned_completion_entries(level);
 }
 
 bool completion_notices_owed(const world::Level& level) {
   return level.scans_read < owed_completion_entries(level);
+}
+
+bool completion_notices_unread(const world::Level& level) {
+  return level.scans_read < earned_completion_entries(level);
 }
 
 }  // namespace tessarine::compute::loop

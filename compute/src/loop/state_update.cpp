@@ -11,7 +11,6 @@
 #include <variant>
 
 #include "codeinput/code_inputs.hpp"
-#include "limits.hpp"
 #include "loop/audio_update.hpp"
 #include "loop/compute_loop.hpp"
 #include "loop/editor_runs.hpp"
@@ -34,6 +33,7 @@
 #include "tessarine_compute/reference/reference.hpp"
 #include "tessarine_compute/sound/sound.hpp"
 #include "tessarine_compute/title/title.hpp"
+#include "tessarine_compute/ui_scale.hpp"
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 
@@ -103,9 +103,13 @@ void load_branch(State& state, EditorRuns& editor, codeinput::Branch branch) {
 
 // With no notice on screen and no run going, the unread entries of the level's unlock lists
 // are shown: the opening list first, the completion list once the level owes it; both wait
-// while a hint that must be read first is up or due.
+// while a hint that must be read first is up or due, and for the level to come back when the way
+// out has just opened the facility over it.
 void show_unlock_notices(State& state, TurnLinks& links, double now) {
-  if (state.info_panel->reading() || links.editor->any_run()) return;
+  if (state.info_panel->reading() || links.editor->any_run() ||
+      !state.screens_in_front().in_active_play()) {
+    return;
+  }
   const world::Level& level = state.level();
   const std::size_t opening = offered_entries(level, level.pre_scan_unlocks, level.total_pre_scans);
   const bool opening_unread = level.pre_scans_read < opening;
@@ -266,7 +270,9 @@ void apply_menu_action(State& state, const menu::MenuAction& action, EditorRuns&
       set_ui_scale(state, action.value);
       break;
     case MenuActionKind::ExitLevel:
-      (void)open_facility_view(state, now);
+      // The menu presses the level's exit for the player: the world reports it this turn, and
+      // the level is left the one way it is left by its button.
+      state.world->exit_level_button.mark_clicked(0);
       break;
     case MenuActionKind::TitleScreen:
       state.title->showing = true;
@@ -322,9 +328,8 @@ void update_state(State& state, double dt_world, TurnLinks& links, const world::
 }
 
 float sanitised_ui_scale(double scale) {
-  const auto narrowed = static_cast<float>(scale);
-  if (std::isnan(narrowed)) return k_min_ui_scale;
-  return std::clamp(narrowed, k_min_ui_scale, k_max_ui_scale);
+  if (std::isnan(scale)) return static_cast<float>(k_min_ui_scale);
+  return static_cast<float>(std::clamp(scale, k_min_ui_scale, k_max_ui_scale));
 }
 
 void set_ui_scale(State& state, double scale) {

@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
-#include <string_view>
 
 #include "tessarine_compute/state.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
@@ -43,11 +42,6 @@ namespace tessarine::compute::loop {
 
 struct EditorTurnInputs;
 class EditorRuns;
-
-// The level ids whose completion meets the level's syntax requirement when the robot's program
-// uses the hinted syntax: the first without, the second with the flag of the syntax test.
-inline constexpr std::string_view k_hint_level_without_flag = "24ee";
-inline constexpr std::string_view k_hint_level_with_flag = "8017";
 
 // The operations of the screens in front of the world that the turn drives (facility view,
 // ending mails): the game carries them out on the state's records, tests record the calls.
@@ -101,7 +95,7 @@ void play_cue(State& state, sound::Cue cue, const TurnLinks& links);
 void sync_progress(State& state, const world::Now& now);
 
 // A UI scale chosen in the menus as the state keeps it: within k_min_ui_scale to
-// k_max_ui_scale (limits.hpp), the least for NaN.
+// k_max_ui_scale (ui_scale.hpp), the least for NaN.
 [[nodiscard]] float sanitised_ui_scale(double scale);
 
 // Takes a UI scale the menus chose as the saved choice, in thousandths, and lays everything out

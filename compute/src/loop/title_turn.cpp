@@ -7,6 +7,7 @@
 
 #include "loop/compute_loop.hpp"
 #include "loop/facility_turn.hpp"
+#include "loop/screen_facts.hpp"
 #include "platform/error_reporter.hpp"
 #include "platform/log.hpp"
 #include "progress/io.hpp"
@@ -92,8 +93,10 @@ void title_turn(State& state, double now) {
           rebuild_world(state, now);
           state.switch_level(now);
         } else if constexpr (std::is_same_v<Asked, TitleAction::Begin>) {
-          // The title closed itself; the player goes on from the map.
-          (void)enter_facility(state, now);
+          // The title closed itself; the player goes on from the map, or from the level behind
+          // the title while it owes them notices a run earned: its way out shows them first, and
+          // the title, which hid the level, answers none of its hints.
+          if (!completion_notices_unread(state.level())) (void)enter_facility(state, now);
         } else {
           static_assert(std::is_same_v<Asked, std::monostate>);
         }

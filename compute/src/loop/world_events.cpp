@@ -73,16 +73,12 @@ void stage_ended(State& state, const event::StageOutcome& ended, TurnLinks& link
       state.current_profile().profile_id, level.id, level.design_hash, links.editor->programs()});
 }
 
-// Meets the requirement of a hint level whose robot program uses the hinted syntax; true when it
-// was met just now.
+// Meets the syntax requirement of a level whose robot program uses the syntax it asks for; true
+// when it was met just now.
 bool meet_hint_requirement(State& state, const EditorRuns& editor) {
   world::Level& level = state.world->current();
   if (!level.requirement) return false;
-  const std::string_view id = level.id.view();
-  if (id != k_hint_level_without_flag && id != k_hint_level_with_flag) return false;
-  if (!world::syntax_requirement_met(id == k_hint_level_with_flag, robot_lines(editor))) {
-    return false;
-  }
+  if (!world::syntax_requirement_met(*level.requirement, robot_lines(editor))) return false;
   level.requirement.reset();
   state.world->stopped_reset_button.hidden = true;
   return true;
@@ -154,6 +150,37 @@ void show_completion_notices(State& state, const world::Now& now) {
                     owed_completion_entries(level), now.seconds_since_start);
 }
 
+// The runs end where they are and the level's stages go back to their start.
+void reset_level_runs(State& state, TurnLinks& links, const world::Now& now) {
+  state.reset_runs(now.seconds_since_start);
+  links.editor->reset_runs();
+  state.start_pending = false;
+}
+
+// The one way out of a level: the exit-level button, its key and the menu's "Exit Level", which
+// presses that button for the player, all come here. The completion notices the level earned and
+// the player has not read come first, as on a level just completed, where they cover the exit: a
+// run still going ends, so that the level is at rest and owes them; a hint they wait for (the
+// dark-stage failure and its note) takes the press as its answer, as a click on it would be, and
+// the notices follow once no such hint is up or due. Notices on screen are what the way out waits
+// for. The facility opens over a level that owes nothing.
+void leave_level(State& state, TurnLinks& links, const world::Now& now) {
+  if (state.info_panel->reading()) return;
+  const world::Level& level = state.level();
+  if (!completion_notices_unread(level)) {
+    if (links.screens != nullptr && links.screens->open_facility(state)) {
+      play_cue(state, sound::Cue::Facility, links);
+    }
+    return;
+  }
+  if (links.editor->any_run() || state.start_pending || !completion_notices_owed(level)) {
+    reset_level_runs(state, links, now);
+  }
+  if (!overlay::notices_wait(state.overlay, overlay_inputs(state))) {
+    show_completion_notices(state, now);
+  }
+}
+
 }  // namespace
 
 void play_cue(State& state, sound::Cue cue, const TurnLinks& links) {
@@ -198,23 +225,9 @@ void handle_world_event(State& state, const world::WorldEvent& reported, TurnLin
         } else if constexpr (std::is_same_v<Event, event::FocusStage>) {
           state.focus_stage(e.index, now.seconds_since_start);
         } else if constexpr (std::is_same_v<Event, event::ResetPressed>) {
-          state.reset_runs(now.seconds_since_start);
-          links.editor->reset_runs();
-          state.start_pending = false;
+          reset_level_runs(state, links, now);
         } else if constexpr (std::is_same_v<Event, event::ExitPressed>) {
-          // Notices the level owes come before the way out, as on a level just completed, where
-          // they cover the exit. A hint they wait for takes the press as its answer, as a click
-          // on it would be, and the notices follow once no such hint is up or due. Notices on
-          // screen already are left by the exit (its key) as ever: they come again with the level,
-          // as they do when the exit is pressed while a run still goes.
-          if (completion_notices_owed(state.level()) && !state.info_panel->reading() &&
-              !links.editor->any_run()) {
-            if (!overlay::notices_wait(state.overlay, overlay_inputs(state))) {
-              show_completion_notices(state, now);
-            }
-          } else if (links.screens != nullptr && links.screens->open_facility(state)) {
-            play_cue(state, sound::Cue::Facility, links);
-          }
+          leave_level(state, links, now);
         } else {
           static_assert(std::is_same_v<Event, event::ScanRevealed>);
           set_scan_progress(state, e.list, e.pre_scan ? ScanList::opening : ScanList::completion,

@@ -12,6 +12,7 @@
 #include "platform/fatal.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/sound/sound.hpp"
+#include "tessarine_compute/ui_scale.hpp"
 #include "tessarine_translation/language.hpp"
 #include "tessarine_translation/languages.hpp"
 
@@ -152,9 +153,7 @@ MenuAction move_slider(State& state, const MenuEntry& entry, const common::Slide
       return MenuAction{.kind = entry.action, .value = volume};
     }
     case MenuActionKind::UiScale:
-      return MenuAction{.kind = entry.action,
-                        .value = slider.position() * common::k_slider_ui_scale_span +
-                                 common::k_slider_min_ui_scale};
+      return MenuAction{.kind = entry.action, .value = slider_ui_scale(slider.position())};
     default:
       platform::fatal("a menu slider has an action no slider takes");
   }

@@ -8,6 +8,7 @@
 #include "platform/fatal.hpp"
 #include "tessarine_compute/menu/menu_entries.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
+#include "tessarine_compute/ui_scale.hpp"
 
 namespace tessarine::compute {
 
@@ -55,9 +56,7 @@ void Menus::take_settings(const progress::Profiles& saved) {
 void Menus::layout(const common::MenuSizes& sizes, std::uint32_t width, std::uint32_t height,
                    float ui_scale) {
   if (!common::layout_menu_pages(pages, sizes, width, height, ui_scale)) return;
-  page(MenuScreen::VideoMenu).slider(k_ui_scale_entry).value =
-      (static_cast<double>(ui_scale) - common::k_slider_min_ui_scale) /
-      common::k_slider_ui_scale_span;
+  page(MenuScreen::VideoMenu).slider(k_ui_scale_entry).value = ui_scale_slider_value(ui_scale);
 }
 
 }  // namespace tessarine::compute

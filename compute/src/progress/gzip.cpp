@@ -110,7 +110,8 @@ std::string gzip_compress(std::string_view data) {
   return out;
 }
 
-std::expected<std::string, SaveError> gzip_decompress(const ByteSource& source) {
+std::expected<std::string, SaveError> gzip_decompress(const ByteSource& source,
+                                                      const InflatedCheck& check) {
   z_stream stream{};
   if (inflateInit2(&stream, k_gzip_window_bits) != Z_OK) {
     return std::unexpected(gzip_error("inflate could not start", stream));
@@ -137,7 +138,11 @@ std::expected<std::string, SaveError> gzip_decompress(const ByteSource& source) 
       return std::unexpected(
           SaveError::other(SaveErrorKind::Text, "decompressed save is too large"));
     }
-    text.append(reinterpret_cast<const char*>(out.data()), produced);
+    const std::string_view piece(reinterpret_cast<const char*>(out.data()), produced);
+    if (check) {
+      if (auto checked = check(piece); !checked) return std::unexpected(checked.error());
+    }
+    text.append(piece);
     if (status == Z_STREAM_END) return text;
     if (status == Z_BUF_ERROR && source_ended && stream.avail_in == 0) {
       return std::unexpected(SaveError::other(SaveErrorKind::Gzip, "unexpected end of file"));

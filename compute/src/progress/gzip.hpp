@@ -33,8 +33,14 @@ using ByteSource = std::function<std::expected<std::size_t, SaveError>(std::span
 // The same into a new text.
 [[nodiscard]] std::string gzip_compress(std::string_view data);
 
-// Decompresses the first gzip member read from `source`; bytes after it are ignored.
-[[nodiscard]] std::expected<std::string, SaveError> gzip_decompress(const ByteSource& source);
+// Looks at each piece of the inflated stream as it comes; an error ends the decompression with
+// it, so that a stream that cannot be what the caller reads fails before all of it is inflated.
+using InflatedCheck = std::function<std::expected<void, SaveError>(std::string_view)>;
+
+// Decompresses the first gzip member read from `source`; bytes after it are ignored. Each piece
+// of output passes `check` first, when there is one.
+[[nodiscard]] std::expected<std::string, SaveError> gzip_decompress(
+    const ByteSource& source, const InflatedCheck& check = {});
 // The same from bytes in memory.
 [[nodiscard]] std::expected<std::string, SaveError> gzip_decompress(std::string_view bytes);
 

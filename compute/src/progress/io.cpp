@@ -20,11 +20,11 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -52,11 +52,9 @@ std::atomic<unsigned> g_held_slots{0};
 // loaded, and has not been rewritten since. Such a file is never copied to the previous copy:
 // that copy may be the only good one left.
 std::atomic<unsigned> g_damaged_slots{0};
-// Bit n set: the newest save of slot n did not read when the profiles were loaded, and a copy of
-// it lies beside the save files.
-std::atomic<unsigned> g_kept_aside_slots{0};
-// Bit n set: neither the slot file of slot n nor its previous copy read at the last load.
-std::atomic<unsigned> g_neither_read_slots{0};
+// Which saves of each slot did not read at the last load and lie copied aside beside the save
+// files.
+std::array<std::atomic<SavesKeptAside>, k_profile_slots> g_kept_aside{};
 
 // A file that must be copied aside before its slot (or the settings) may be written again.
 struct OwedCopy {
@@ -322,20 +320,67 @@ std::expected<Written, SaveError> replace_file(const std::filesystem::path& targ
   return file.commit();
 }
 
-// Copies every byte of `from` to the descriptor.
+// The data of `fd` from `at` on, up to the next hole (or the end when the file system tells of
+// no holes); none when only a hole is left.
+std::expected<std::optional<std::pair<off_t, off_t>>, SaveError> next_data(int fd, off_t at) {
+  const off_t data = ::lseek(fd, at, SEEK_DATA);
+  if (data < 0 && errno == ENXIO) return std::nullopt;
+  if (data < 0) {
+    // A file system that cannot tell: everything from here is data.
+    if (errno == EINVAL || errno == EOPNOTSUPP) return std::pair{at, off_t{-1}};
+    return std::unexpected(SaveError::from_errno(errno));
+  }
+  const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+  if (hole < 0 || ::lseek(fd, data, SEEK_SET) < 0) {
+    return std::unexpected(SaveError::from_errno(errno));
+  }
+  return std::pair{data, hole};
+}
+
+// Copies every byte of `from` to the descriptor. The holes of a sparse file stay holes in the
+// copy, which reads the same: copying a huge file that is mostly holes costs what its data
+// costs, not its length, and takes no more disk.
 TemporaryFile::Fill copy_of(const std::filesystem::path& from) {
   return [from](int fd) -> std::expected<void, SaveError> {
     auto file = open_plain(from);
     if (!file) return std::unexpected(std::move(file.error()));
+    const auto read_failure = [&](SaveError error) {
+      return std::unexpected(std::move(error).at("reading", from));
+    };
     std::array<char, k_gzip_buffer_bytes> buffer{};
-    while (true) {
-      const auto got = read_some(file->fd(), buffer);
-      if (!got) return std::unexpected(SaveError(got.error()).at("reading", from));
-      if (*got == 0) return {};
-      if (auto written = write_all(fd, std::string_view(buffer.data(), *got)); !written) {
-        return written;
+    off_t at = 0;
+    bool ended = false;
+    while (!ended) {
+      auto region = next_data(file->fd(), at);
+      if (!region) return read_failure(std::move(region.error()));
+      if (!*region) break;
+      const auto [data, hole] = **region;
+      if (data != at && ::lseek(fd, data, SEEK_SET) < 0) {
+        return std::unexpected(SaveError::from_errno(errno));
+      }
+      at = data;
+      while (hole < 0 || at < hole) {
+        const std::size_t wanted =
+            hole < 0 ? buffer.size() : std::min(buffer.size(), static_cast<std::size_t>(hole - at));
+        const auto got = read_some(file->fd(), std::span(buffer.data(), wanted));
+        if (!got) return read_failure(std::move(got.error()));
+        if (*got == 0) {
+          ended = true;  // shorter than it was a moment ago
+          break;
+        }
+        if (auto written = write_all(fd, std::string_view(buffer.data(), *got)); !written) {
+          return written;
+        }
+        at += static_cast<off_t>(*got);
       }
     }
+    // A hole at the end still counts in the length.
+    struct stat info {};
+    if (::fstat(file->fd(), &info) != 0) return read_failure(SaveError::from_errno(errno));
+    if (!ended && info.st_size > at && ::ftruncate(fd, info.st_size) != 0) {
+      return std::unexpected(SaveError::from_errno(errno));
+    }
+    return {};
   };
 }
 
@@ -395,14 +440,9 @@ std::optional<std::string> held_slot_reason(std::uint64_t slot) {
   return g_hold_reasons[slot];
 }
 
-bool is_slot_kept_aside(std::uint64_t slot) {
+SavesKeptAside saves_kept_aside(std::uint64_t slot) {
   check_slot(slot);
-  return (g_kept_aside_slots.load() & (1u << slot)) != 0;
-}
-
-bool is_slot_unread(std::uint64_t slot) {
-  check_slot(slot);
-  return (g_neither_read_slots.load() & (1u << slot)) != 0;
+  return g_kept_aside[slot].load();
 }
 
 std::vector<std::filesystem::path> remove_leftover_temporaries() {
@@ -538,25 +578,64 @@ std::optional<std::filesystem::path> newest_copy_aside(const std::filesystem::pa
   return newest;
 }
 
-// Whether two plain files hold the same bytes: the same size first, then their content.
-bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code code;
-  const auto size = std::filesystem::file_size(a, code);
-  if (code || std::filesystem::file_size(b, code) != size || code) return false;
-  std::ifstream first(a, std::ios::binary);
-  std::ifstream second(b, std::ios::binary);
-  if (!first || !second) return false;
-  std::array<char, k_gzip_buffer_bytes> one{};
-  std::array<char, k_gzip_buffer_bytes> other{};
-  while (first && second) {
-    first.read(one.data(), one.size());
-    second.read(other.data(), other.size());
-    if (first.gcount() != second.gcount() ||
-        !std::equal(one.begin(), one.begin() + first.gcount(), other.begin())) {
-      return false;
-    }
+// The run of data or of hole of `fd` that `at` lies in: whether it is data, and where it ends
+// (`size` at the latest).
+std::expected<std::pair<bool, off_t>, SaveError> run_at(int fd, off_t at, off_t size) {
+  auto region = next_data(fd, at);
+  if (!region) return std::unexpected(std::move(region.error()));
+  if (!*region) return std::pair{false, size};
+  const auto [data, hole] = **region;
+  if (data > at) return std::pair{false, std::min(data, size)};
+  return std::pair{true, hole < 0 ? size : std::min(hole, size)};
+}
+
+// Reads exactly `buffer.size()` bytes of `fd` from `offset`.
+bool read_exactly_at(int fd, std::span<char> buffer, off_t offset) {
+  std::size_t got = 0;
+  while (got < buffer.size()) {
+    const auto read =
+        ::pread(fd, buffer.data() + got, buffer.size() - got, offset + static_cast<off_t>(got));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) return false;
+    got += static_cast<std::size_t>(read);
   }
-  return first.eof() && second.eof();
+  return true;
+}
+
+// Whether two plain files hold the same bytes: the same size first, then their content. Where
+// both have a hole there is nothing to read, so a huge sparse file and its copy compare at the
+// cost of their data.
+bool same_bytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+  auto first = open_plain(a);
+  auto second = open_plain(b);
+  struct stat one {};
+  struct stat other {};
+  if (!first || !second || ::fstat(first->fd(), &one) != 0 || ::fstat(second->fd(), &other) != 0 ||
+      one.st_size != other.st_size) {
+    return false;
+  }
+  const off_t size = one.st_size;
+  std::array<char, k_gzip_buffer_bytes> left{};
+  std::array<char, k_gzip_buffer_bytes> right{};
+  for (off_t at = 0; at < size;) {
+    const auto run_a = run_at(first->fd(), at, size);
+    const auto run_b = run_at(second->fd(), at, size);
+    if (!run_a || !run_b) return false;
+    const off_t end = std::min(run_a->second, run_b->second);
+    if (end <= at) return false;  // changed while compared
+    for (off_t from = at; (run_a->first || run_b->first) && from < end;) {
+      const auto length = static_cast<std::size_t>(std::min<off_t>(left.size(), end - from));
+      if (!read_exactly_at(first->fd(), std::span(left.data(), length), from) ||
+          !read_exactly_at(second->fd(), std::span(right.data(), length), from) ||
+          !std::equal(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(length),
+                      right.begin())) {
+        return false;
+      }
+      from += static_cast<off_t>(length);
+    }
+    at = end;
+  }
+  return true;
 }
 
 }  // namespace
@@ -608,8 +687,27 @@ std::expected<void, SaveError> backup_save(std::uint64_t slot) {
   return {};
 }
 
+namespace {
+
+// JSON text holds no control character but the white space between its tokens: an inflated
+// stream with another one is no save, and fails at the first rather than at the size bound (a
+// gzip bomb of zero bytes would otherwise hold up the start while it inflates).
+std::expected<void, SaveError> holds_json_bytes_only(std::string_view piece) {
+  const auto control = std::ranges::find_if(piece, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+  });
+  if (control == piece.end()) return {};
+  return std::unexpected(
+      SaveError::other(SaveErrorKind::Text,
+                       fmt::format("decompressed save is not JSON text (control character {:#04x})",
+                                   static_cast<unsigned char>(*control))));
+}
+
+}  // namespace
+
 std::expected<migrate::MigratedSave, SaveError> read_save(const ByteSource& source) {
-  auto text = gzip_decompress(source);
+  auto text = gzip_decompress(source, holds_json_bytes_only);
   if (!text) return std::unexpected(std::move(text.error()));
   if (!is_utf8(*text)) {
     return std::unexpected(
@@ -728,7 +826,7 @@ void keep_slot_aside(SlotUnread& unread) {
   if (newest) keep_unread_aside(*newest);
   if (previous) keep_unread_aside(*previous);
   // Taken for made while the copies were under way; with none made, the slot is held below.
-  if (!copied(newest) && !copied(previous)) g_kept_aside_slots.fetch_and(~(1u << slot));
+  if (!copied(newest) && !copied(previous)) g_kept_aside[slot].store(SavesKeptAside::None);
 
   std::vector<std::string> parts;
   if (newest) {
@@ -763,12 +861,13 @@ void keep_slot_aside(SlotUnread& unread) {
     parts.push_back(fmt::format("profile {} is not saved until it can be copied aside", slot));
     hold_slot_quietly(slot, one_line(listed(failures)), std::move(owed));
   }
-  const std::string line =
-      one_line(fmt::format("Error reading profile-{}: {}", slot, fmt::join(parts, "; ")));
   platform::logger(k_io_log_target)
       ->warn("Error reading profile-{}: {}", slot,
              one_line((newest ? newest->error : previous->error).described()));
-  platform::report_error(line);
+  // A file that stays unreadable where it is keeps its copy aside from the start that made it,
+  // and so the same line: the error log holds it once.
+  platform::report_error_once(
+      one_line(fmt::format("Error reading profile-{}: {}", slot, fmt::join(parts, "; "))));
 }
 
 // Reads slot `slot`: the slot file, else its previous copy, else a new profile. Every file that
@@ -798,8 +897,9 @@ Progress load_slot(std::uint64_t slot, std::vector<SlotUnread>& unread) {
     }
   }
   if (files.newest || files.previous) {
-    if (files.newest && files.previous) g_neither_read_slots.fetch_or(1u << slot);
-    g_kept_aside_slots.fetch_or(1u << slot);
+    g_kept_aside[slot].store(files.previous_loaded            ? SavesKeptAside::Newest
+                             : files.newest && files.previous ? SavesKeptAside::Both
+                                                              : SavesKeptAside::OnlySave);
     unread.push_back(std::move(files));
   }
   return profile ? std::move(*profile) : Progress::create();
@@ -842,7 +942,7 @@ void keep_settings_aside(const SettingsUnread& unread) {
   if (!unread.defaulted.empty()) {
     parts.push_back("bad values set to their defaults: " + listed(unread.defaulted));
   }
-  platform::report_error(
+  platform::report_error_once(
       one_line(fmt::format("Error reading settings: {}", fmt::join(parts, "; "))));
 }
 
@@ -910,8 +1010,7 @@ Profiles load_all_profiles(CopiesAside copies) {
   wait_for_copies_aside();
   g_held_slots.store(0);
   g_damaged_slots.store(0);
-  g_kept_aside_slots.store(0);
-  g_neither_read_slots.store(0);
+  for (auto& kept : g_kept_aside) kept.store(SavesKeptAside::None);
   {
     const std::lock_guard lock(g_hold_mutex);
     for (auto& owed : g_owed_copies) owed.clear();

@@ -57,9 +57,10 @@ struct SettingsLoad {
 // rewrite it. A slot file that does not read (for any reason but its absence) is copied aside
 // at once, and so is a previous copy that does not read; the slot then takes its previous copy
 // or else a new profile. Each such file gets one error log line: which file, why, where its copy
-// lies and what the slot took instead. A file that cannot be copied aside holds its slot (or
-// the settings) unchanged until it can be. Temporary files left by a writer that was stopped in
-// the middle are removed first.
+// lies and what the slot took instead; a line the error log still holds from an earlier start
+// (a file that stays unreadable in place keeps the copy it got then) is not written again. A
+// file that cannot be copied aside holds its slot (or the settings) unchanged until it can be.
+// Temporary files left by a writer that was stopped in the middle are removed first.
 //
 // With `copies` OnAWorker, the copies aside, their log lines and the holds of files that cannot
 // be copied are left to a thread of their own, "copy-aside", so that a large unreadable file
@@ -148,12 +149,8 @@ struct Written {
 // Why the slot is held (which file, and what failed), or nothing when it is not held.
 [[nodiscard]] std::optional<std::string> held_slot_reason(std::uint64_t slot);
 
-// Whether the newest save of `slot` did not read when the profiles were loaded and a copy of it
-// was put aside: what the player is told on taking that profile over.
-[[nodiscard]] bool is_slot_kept_aside(std::uint64_t slot);
-
-// Whether neither the newest save of `slot` nor its previous copy read when the profiles were
-// loaded, so that the slot took a new profile.
-[[nodiscard]] bool is_slot_unread(std::uint64_t slot);
+// Which saves of `slot` did not read when the profiles were loaded and were put aside (or are
+// being put aside): what the player is told on taking that profile over.
+[[nodiscard]] SavesKeptAside saves_kept_aside(std::uint64_t slot);
 
 }  // namespace tessarine::compute::progress

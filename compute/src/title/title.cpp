@@ -96,6 +96,20 @@ void title_style(Title& title, const style::YamlValue& document, std::uint32_t w
   title.begin.rect = {-1.0F, begin_top, 1.0F, begin_top - bh};
 }
 
+std::string_view kept_aside_notice_text(progress::SavesKeptAside kept) {
+  switch (kept) {
+    case progress::SavesKeptAside::Newest:
+      return k_kept_aside_notice;
+    case progress::SavesKeptAside::OnlySave:
+      return k_only_save_kept_aside_notice;
+    case progress::SavesKeptAside::Both:
+      return k_neither_read_notice;
+    case progress::SavesKeptAside::None:
+      break;
+  }
+  return {};
+}
+
 std::string notice_text(std::string_view notice, std::string_view error_log) {
   const std::size_t at = notice.find("{}");
   if (at == std::string_view::npos) return std::string(notice);
@@ -110,7 +124,7 @@ void Title::enter_profile(const progress::Progress& profile, std::uint64_t slot,
   showing = in_title_screen || is_fresh(profile);
   // The kept-aside notice speaks of the profile on screen, never of one taken over before.
   kept_aside_notice = false;
-  kept_aside_text = files.neither_read ? k_neither_read_notice : k_kept_aside_notice;
+  kept_aside_text = kept_aside_notice_text(files.kept_aside);
   error_log = std::move(files.error_log);
   if (slot < k_title_slots) {
     const auto bit = static_cast<std::uint8_t>(1U << slot);
@@ -120,7 +134,8 @@ void Title::enter_profile(const progress::Progress& profile, std::uint64_t slot,
         held_notice = true;
         showing = true;
       }
-    } else if (files.kept_aside && (kept_aside_slots_noticed & bit) == 0) {
+    } else if (files.kept_aside != progress::SavesKeptAside::None &&
+               (kept_aside_slots_noticed & bit) == 0) {
       kept_aside_slots_noticed |= bit;
       kept_aside_notice = true;
       showing = true;

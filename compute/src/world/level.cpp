@@ -22,17 +22,6 @@ namespace {
 using robo_api::Api;
 using robo_api::CodeableKind;
 
-// The syntax requirement a level starts with, by its id.
-std::optional<bool> requirement_of(std::string_view id) {
-  if (id == k_level_keep_going) {
-    return false;
-  }
-  if (id == k_level_testing_grounds) {
-    return true;
-  }
-  return std::nullopt;
-}
-
 // Calls `visit` for every tile of every stage, normal stages first.
 template <class Visit>
 void for_each_tile(std::span<const LevelStage> stages, std::span<const LevelStage> dark_stages,
@@ -74,6 +63,12 @@ float stage_height(const LevelStage& stage) {
 }
 
 }  // namespace
+
+std::optional<bool> starting_requirement(std::string_view id) {
+  if (id == k_level_keep_going) return false;
+  if (id == k_level_testing_grounds) return true;
+  return std::nullopt;
+}
 
 ApiMap sort_apis_by_kind(std::span<const Api> apis) {
   std::vector<Api> robot;
@@ -180,7 +175,7 @@ Level build_level(LevelDefinition definition, PlaceStages place) {
   if (level.apis->contains(CodeableKind::Probe)) {
     level.probe = Probe::create(level.stages.front());
   }
-  level.requirement = requirement_of(level.id);
+  level.requirement = starting_requirement(level.id);
   if (!definition.companies.empty()) {
     level.company = CompanyMessage{definition.companies.front(), false};
   }

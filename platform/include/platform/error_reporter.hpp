@@ -40,13 +40,26 @@ void report_entry(std::string message, ReportLevel level) noexcept;
 // opened. For a message that must tell the player where to look.
 [[nodiscard]] std::optional<std::filesystem::path> report_error_where(std::string message) noexcept;
 
-// The "error.log" that took the latest entry of this process (its full path: the candidates are
-// absolute), or none before any was written.
-[[nodiscard]] std::optional<std::filesystem::path> last_error_log() noexcept;
+// The "error.log" the next entry goes to, decided as the reporter decides it: the first
+// candidate that can take an entry (a file that opens for appending, or a missing one whose
+// folder lets it be made), else the data folder's; none when no place can take it. Creates and
+// writes nothing, so a message can name the file before the entries it sends the player to
+// are written.
+[[nodiscard]] std::optional<std::filesystem::path> next_error_log() noexcept;
 
-// Where a message sends the player to read the error log: the full path of the file that took
-// the latest entry, or "error.log" when none could be written.
+// Where a message sends the player to read the error log: the full path of the file the next
+// entry goes to, or "error.log" when no place can take one.
 [[nodiscard]] std::string error_log_place();
+
+// As report_error for a message of one line, unless an entry of that message is still in the
+// error log it would go to (within its last k_searched_log_bytes): a fault that stays as it was,
+// told again at every start, would bury the new ones; an entry the player has cleared away is
+// written again.
+void report_error_once(std::string message) noexcept;
+
+// How much of the error log's end report_error_once searches: an entry farther back is written
+// again, as few logs grow that long.
+inline constexpr std::size_t k_searched_log_bytes = 4 * 1024 * 1024;
 
 // The fatal-error hook: turns a thread's failure into one entry through report_error.
 void failure_hook(const Failure& failure) noexcept;

@@ -4,7 +4,8 @@
 // title screen with its three slots, a tooltip over the run button, the credits at two moments of
 // the roll and the results of a finished level, each matched against its goldens: the whole frame
 // shrunk and the parts with text at full or half resolution; and by pixel counts, the roll's last
-// lines at its end and nothing of the results through what covers the world. Test thread.
+// lines at its end, nothing of the results through what covers the world and the live scores set
+// off from the pale moon behind them. Test thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,6 +32,8 @@
 #include "tessarine_compute/world/best_scores.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_translation/language.hpp"
+#include "views/depth_layers.hpp"
+#include "views/hud/stats_texts.hpp"
 #include "views/screens/menu_view.hpp"
 #include "views/screens/tooltip_view.hpp"
 
@@ -559,5 +562,110 @@ TEST(GlStatistics, NothingOfTheResultsShowsThroughWhatCoversTheWorld) {
   }
 }
 
+// One colour over the whole window, behind everything a scene draws.
+class Backdrop final : public EmptyComponent {
+ public:
+  explicit Backdrop(const compute::common::Rgba& colour) : colour_(colour) {}
+  void draw(draw::GfxContext& graphics, const FrameContext& /*frame*/) override {
+    draw::Quad quad;
+    quad.top_color = colour_;
+    quad.rect = draw::GlRect{-1.0F, 1.0F, 1.0F, -1.0F};
+    quad.z = layer_depth(22.0F);
+    quad.queue(graphics.quad_brush);
+    graphics.quad_brush.flush(*graphics.device);
+  }
+
+ private:
+  compute::common::Rgba colour_;
+};
+
+// A channel of an sRGB pixel in linear light.
+double linear(std::uint8_t channel) {
+  const double c = channel / 255.0;
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// The relative luminance of an sRGB pixel, and the contrast of two such luminances.
+double luminance(const std::uint8_t* pixel) {
+  return 0.2126 * linear(pixel[0]) + 0.7152 * linear(pixel[1]) + 0.0722 * linear(pixel[2]);
+}
+double contrast(double a, double b) {
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The live scores over the pale moon of the sky, the backdrop alone behind them: every edge of
+// their strokes meets a pixel that sets it off. The strokes are where the scores drawn over
+// black cover their pixels (a shadow shows nothing there); a pixel of a stroke and its
+// neighbour outside the text, drawn over the moon, must differ in contrast by 3 to 1, the least
+// for large text to read, at four edges in five. A shadow that falls to one side only sets off
+// about half of them.
+TEST(GlStatistics, TheLiveScoresStandOutOverThePaleMoon) {
+  const struct {
+    std::uint16_t width;
+    std::uint16_t height;
+    float ui_scale;
+  } windows[] = {{1280, 720, 0.8F}, {1920, 1080, 1.15F}, {2560, 1440, 1.5F}};
+  // The moon's middle and its rim.
+  const compute::common::Rgba moons[] = {{0.957F, 0.969F, 0.988F, 1.0F},
+                                         {0.682F, 0.737F, 0.824F, 1.0F}};
+  constexpr double k_stroke = 0.6;   // of a pixel covered by the text
+  constexpr double k_outside = 0.1;  // at most
+  compute::font::GlyphCalculator measurer(hud::stats_fonts());
+  for (const auto& window : windows) {
+    for (const compute::common::Rgba& moon : moons) {
+      SCOPED_TRACE(testing::Message() << window.width << "x" << window.height << " at "
+                                      << window.ui_scale << " over " << moon[0]);
+      SceneOptions options;
+      options.level = "psw1";
+      options.width = window.width;
+      options.height = window.height;
+      options.time = k_now;
+      options.adjust = [&](compute::State& state) {
+        state.ui_scale = window.ui_scale;
+        state.apply_style();
+        state.live_stats_flag = true;
+        state.live_scores = {.time_units = 12'345, .solution_size = 67, .run_size = 8'901};
+      };
+      const auto over = [&](const compute::common::Rgba& backdrop) {
+        options.parts = RendererParts{};
+        options.parts[Slot::Facility] = [backdrop](draw::GfxContext& /*graphics*/) {
+          return std::make_unique<Backdrop>(backdrop);
+        };
+        options.parts[Slot::Stats] = game_renderer_parts()[Slot::Stats];
+        return scene_screenshot(gl_device(), options);
+      };
+      const RgbaImage ink = over({0.0F, 0.0F, 0.0F, 1.0F});
+      const RgbaImage seen = over(moon);
+      ASSERT_EQ(ink.rgba.size(), seen.rgba.size());
+      hud::LiveStatsText live;
+      hud::lay_out_live_stats(live, test_support::scene_state(options).snapshot(), window.width,
+                              window.height, {1.0F, 1.0F, 1.0F, 1.0F}, measurer);
+      ASSERT_TRUE(live.rect);
+      const auto at = [&](const RgbaImage& image, std::uint32_t x, std::uint32_t y) {
+        return &image.rgba[(std::size_t{y} * image.width + x) * 4];
+      };
+      const auto covered = [&](std::uint32_t x, std::uint32_t y) {
+        return linear(at(ink, x, y)[1]);
+      };
+      std::size_t edges = 0;
+      std::size_t set_off = 0;
+      const auto first_x = static_cast<std::uint32_t>(std::max(1.0F, live.rect->left - 4.0F));
+      const auto first_y = static_cast<std::uint32_t>(std::max(1.0F, live.rect->top - 4.0F));
+      for (std::uint32_t y = first_y; y < live.rect->bottom + 4.0F && y + 1 < ink.height; ++y) {
+        for (std::uint32_t x = first_x; x < live.rect->right + 4.0F && x + 1 < ink.width; ++x) {
+          if (covered(x, y) < k_stroke) continue;
+          const double stroke = luminance(at(seen, x, y));
+          for (const auto& [nx, ny] : {std::pair{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
+            if (covered(nx, ny) > k_outside) continue;
+            ++edges;
+            if (contrast(stroke, luminance(at(seen, nx, ny))) >= 3.0) ++set_off;
+          }
+        }
+      }
+      ASSERT_GT(edges, 100U) << "the scores show";
+      EXPECT_GE(set_off * 5, edges * 4) << set_off << " of " << edges << " edges set off";
+    }
+  }
+}
 }  // namespace
 }  // namespace tessarine::views::screen_scenes

@@ -2,8 +2,9 @@
 // levels before it solved and their notices read, the level's own opening notice read, and a
 // program that solves the visible stages but gives up in the dark one, played through the turn
 // update with the real editor panel, clicks and keys through the game's own handlers. What the
-// player is told, in which order, and what the stage buttons show from the published snapshot.
-// Test thread and runtime threads.
+// player is told, in which order, and what the stage buttons show from the published snapshot;
+// and every way out of the level after the failure, live and after a quit, each showing what the
+// failure left the player before the facility. Test thread and runtime threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -50,6 +52,7 @@ namespace {
 
 namespace cw = compute::world;
 using compute::overlay::TutorialOverlay;
+using turn_play::OnTitle;
 
 // The levels before Into The Unknown, in the document's order.
 const std::vector<std::string_view> k_solved_before = {
@@ -86,10 +89,10 @@ class DarkFailureTurn : public testing::Test, protected turn_play::TurnPlay {
     start(std::move(profile));
   }
 
-  // A game started on `profile` as the loop starts one, its notices scanning briefly: a key may
-  // dismiss them once their scan has been seen.
-  void start(compute::progress::Progress profile) {
-    TurnPlay::start(std::move(profile));
+  // A game started on `profile` as the loop starts one, on the title screen where `on_title`
+  // says so, its notices scanning briefly: a key may dismiss them once their scan has been seen.
+  void start(compute::progress::Progress profile, OnTitle on_title = OnTitle::no) {
+    TurnPlay::start(std::move(profile), 1920, 1080, std::nullopt, on_title);
     state_.style.unlock_scanning_duration = k_quick_scan_seconds;
     keys_ = {};
   }
@@ -139,6 +142,26 @@ class DarkFailureTurn : public testing::Test, protected turn_play::TurnPlay {
     const cw::Level& level = drawn.world->current();
     return stage_button_light(level.stages.size(), outcomes(level.stages),
                               outcomes(level.dark_stages));
+  }
+
+  // Opens the level's menu with the menu button and chooses the entry that does `action`.
+  void choose_in_level_menu(compute::menu::MenuActionKind action) {
+    click(state_.menu_button);
+    settle();
+    const auto& rows = compute::menu::entries(compute::MenuScreen::LevelMenu);
+    const auto row = std::ranges::find_if(
+        rows, [action](const compute::menu::MenuEntry& entry) { return entry.action == action; });
+    ASSERT_NE(row, rows.end());
+    ASSERT_EQ(state_.menus.screen, compute::MenuScreen::LevelMenu);
+    click(state_.menus.page(state_.menus.screen)
+              .button(static_cast<std::size_t>(row - rows.begin())));
+  }
+
+  // Chooses "Save & Quit" in the level's menu.
+  void save_and_quit() {
+    choose_in_level_menu(compute::menu::MenuActionKind::SaveAndQuit);
+    turn();
+    ASSERT_TRUE(state_.quit);
   }
 
   // Runs the program that gives up in the dark; while it plays, notes the dark button's light
@@ -242,22 +265,6 @@ enum class QuitWay : std::uint8_t {
 class QuitWhileTheFailureHolds : public DarkFailureTurn,
                                  public testing::WithParamInterface<QuitWay> {
  protected:
-  // Chooses "Save & Quit" in the menu the menu button opens.
-  void save_and_quit() {
-    click(state_.menu_button);
-    settle();
-    const auto& rows = compute::menu::entries(compute::MenuScreen::LevelMenu);
-    const auto row = std::ranges::find_if(rows, [](const compute::menu::MenuEntry& entry) {
-      return entry.action == compute::menu::MenuActionKind::SaveAndQuit;
-    });
-    ASSERT_NE(row, rows.end());
-    ASSERT_EQ(state_.menus.screen, compute::MenuScreen::LevelMenu);
-    click(state_.menus.page(state_.menus.screen)
-              .button(static_cast<std::size_t>(row - rows.begin())));
-    turn();
-    ASSERT_TRUE(state_.quit);
-  }
-
   // Where the arrow of the hint on screen points, window pixels.
   [[nodiscard]] std::array<float, 2> hint_point() {
     static compute::font::GlyphCalculator overlay{overlay_fonts()};
@@ -331,6 +338,157 @@ INSTANTIATE_TEST_SUITE_P(BothWays, QuitWhileTheFailureHolds,
                            return param_info.param == QuitWay::save_and_quit
                                       ? std::string("SaveAndQuit")
                                       : std::string("Terminated");
+                         });
+
+// How the player leaves the level.
+enum class WayOut : std::uint8_t {
+  exit_button,  // a click on the exit-level button
+  exit_key,     // its key, ctrl+q
+  level_menu,   // "Exit Level" in the level's menu
+};
+
+// What comes between the failure and the way out.
+enum class Meanwhile : std::uint8_t {
+  nothing,              // the failure hint is still up
+  run_again,            // the player runs the program again and leaves while it runs
+  save_and_quit,        // "Save & Quit" in the level's menu, then a new start
+  terminated,           // the game ended between two turns (SIGTERM), then a new start
+  terminated_on_title,  // as `terminated`, the new start on the title screen, left with Continue
+};
+
+// What the player meets on the way out, each counted from where it first shows.
+enum class Sight : std::uint8_t { failure_hint, note, notices, facility };
+
+struct WayOutCase {
+  std::string_view name;
+  Meanwhile meanwhile;
+  WayOut way;
+};
+
+void PrintTo(const WayOutCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// Ways out before the player has read what the failure left them: each press that does not leave
+// answers what is up, and notices on screen are read with the player's key.
+constexpr int k_ways_out = 10;
+
+class EveryWayOut : public DarkFailureTurn, public testing::WithParamInterface<WayOutCase> {
+ protected:
+  void leave_by(WayOut way) {
+    switch (way) {
+      case WayOut::exit_button:
+        click(state_.world->exit_level_button);
+        break;
+      case WayOut::exit_key: {
+        const compute::input::InputInstant now = at();
+        for (const auto pressed :
+             {compute::common::ButtonState::Pressed, compute::common::ButtonState::Released}) {
+          compute::input::handle_keyboard_input(
+              keys_, state_, clipboard_,
+              compute::common::KeyboardInput{compute::common::VirtualKey::Q, pressed},
+              compute::common::Modifiers{compute::common::Modifier::Ctrl}, now);
+        }
+        break;
+      }
+      case WayOut::level_menu:
+        choose_in_level_menu(compute::menu::MenuActionKind::ExitLevel);
+        break;
+    }
+    settle();
+  }
+
+  // Notes what is in front of the level now when it is a sight not just seen.
+  void look() {
+    std::optional<Sight> now;
+    if (state_.facility->viewing) {
+      now = Sight::facility;
+    } else if (state_.info_panel->reading()) {
+      now = Sight::notices;
+    } else if (hint() == TutorialOverlay::FailDarkStage) {
+      now = Sight::failure_hint;
+    } else if (hint() == TutorialOverlay::FailDarkStage2) {
+      now = Sight::note;
+    }
+    if (now && (seen_.empty() || seen_.back() != *now)) seen_.push_back(*now);
+  }
+
+  std::vector<Sight> seen_;
+};
+
+TEST_P(EveryWayOut, ShowsTheNoteAndBothNoticesBeforeTheFacilityAndSavesThemRead) {
+  const WayOutCase& c = GetParam();
+  play_until_the_failure_shows();
+  look();
+  const bool live = c.meanwhile == Meanwhile::nothing || c.meanwhile == Meanwhile::run_again;
+  // What a new start shows is counted from there.
+  if (!live) seen_.clear();
+  switch (c.meanwhile) {
+    case Meanwhile::nothing:
+      break;
+    case Meanwhile::run_again:
+      click(state_.code_inputs().run_button);
+      ASSERT_TRUE(turn_until([&] { return runs_->any_run(); }));
+      break;
+    case Meanwhile::save_and_quit:
+      save_and_quit();
+      start(saved_profile());
+      settle();
+      break;
+    case Meanwhile::terminated:
+      start(saved_profile());
+      settle();
+      break;
+    case Meanwhile::terminated_on_title:
+      start(saved_profile(), OnTitle::yes);
+      settle();
+      ASSERT_TRUE(state_.title->showing);
+      click(state_.title->begin);
+      settle();
+      ASSERT_FALSE(state_.title->showing);
+      break;
+  }
+  for (int i = 0; i < k_ways_out && !state_.facility->viewing; ++i) {
+    look();
+    if (state_.info_panel->reading()) {
+      read_notices();
+    } else {
+      leave_by(c.way);
+    }
+  }
+  look();
+
+  const std::vector<Sight> expected =
+      live ? std::vector{Sight::failure_hint, Sight::note, Sight::notices, Sight::facility}
+           : std::vector{Sight::note, Sight::notices, Sight::facility};
+  EXPECT_EQ(seen_, expected);
+  compute::progress::Progress saved = saved_profile();
+  const compute::progress::LevelProgress& record = saved.level_mut(k_level);
+  ASSERT_GT(state_.level().unlocks->size(), 0U);
+  EXPECT_EQ(record.scans_read, state_.level().unlocks->size()) << "the save holds them read";
+  EXPECT_TRUE(saved.shown_overlays.contains(TutorialOverlay::FailDarkStage2));
+  EXPECT_TRUE(saved.viewing_facility);
+}
+
+constexpr auto k_ways_out_cases = std::to_array<WayOutCase>({
+    {"ExitButton", Meanwhile::nothing, WayOut::exit_button},
+    {"ExitKey", Meanwhile::nothing, WayOut::exit_key},
+    {"LevelMenu", Meanwhile::nothing, WayOut::level_menu},
+    {"ExitButtonWhileRunningAgain", Meanwhile::run_again, WayOut::exit_button},
+    {"ExitKeyWhileRunningAgain", Meanwhile::run_again, WayOut::exit_key},
+    {"LevelMenuWhileRunningAgain", Meanwhile::run_again, WayOut::level_menu},
+    {"ExitButtonAfterSaveAndQuit", Meanwhile::save_and_quit, WayOut::exit_button},
+    {"ExitKeyAfterSaveAndQuit", Meanwhile::save_and_quit, WayOut::exit_key},
+    {"LevelMenuAfterSaveAndQuit", Meanwhile::save_and_quit, WayOut::level_menu},
+    {"ExitButtonAfterTermination", Meanwhile::terminated, WayOut::exit_button},
+    {"ExitKeyAfterTermination", Meanwhile::terminated, WayOut::exit_key},
+    {"LevelMenuAfterTermination", Meanwhile::terminated, WayOut::level_menu},
+    {"LevelMenuAfterContinueOnTheTitle", Meanwhile::terminated_on_title, WayOut::level_menu},
+});
+
+INSTANTIATE_TEST_SUITE_P(AfterAFailedDarkStage, EveryWayOut, testing::ValuesIn(k_ways_out_cases),
+                         [](const testing::TestParamInfo<WayOutCase>& param_info) {
+                           return std::string(param_info.param.name);
                          });
 
 }  // namespace

@@ -59,6 +59,9 @@ inline compute::progress::Progress profile_at(std::span<const std::string_view> 
   return profile;
 }
 
+// Whether a game starts on the title screen.
+enum class OnTitle : std::uint8_t { no, yes };
+
 // The game's state, the panel's runs and the clocks of one play.
 class TurnPlay {
  public:
@@ -69,10 +72,12 @@ class TurnPlay {
   TurnPlay(const TurnPlay&) = delete;
   TurnPlay& operator=(const TurnPlay&) = delete;
 
-  // A game started on `profile` in a `width` x `height` window, as the loop starts one, with the
-  // title closed on it; at `ui_scale` where given, else at the settings' own.
+  // A game started on `profile` in a `width` x `height` window, as the loop starts one: on the
+  // title screen when the settings last saved had it showing, else with the title closed on it;
+  // at `ui_scale` where given, else at the settings' own.
   void start(compute::progress::Progress profile, std::uint32_t width = 1920,
-             std::uint32_t height = 1080, std::optional<float> ui_scale = std::nullopt) {
+             std::uint32_t height = 1080, std::optional<float> ui_scale = std::nullopt,
+             OnTitle on_title = OnTitle::no) {
     if (runs_) {
       runs_->reset_runs();
       runs_.reset();
@@ -89,8 +94,9 @@ class TurnPlay {
     settings.profiles.push_back(std::move(profile));
     state_.profiles =
         compute::common::ComputeOnlyBoxed<compute::progress::Profiles>(std::move(settings));
+    state_.profiles->in_title_screen = on_title == OnTitle::yes;
     state_.switch_level(now_.seconds_since_start);
-    state_.title->showing = false;
+    if (on_title == OnTitle::no) state_.title->showing = false;
     runs_ = std::make_unique<compute::loop::PanelRuns>(*state_.editor);
     links_.editor = runs_.get();
     mouse_ = {};

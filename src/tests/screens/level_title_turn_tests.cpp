@@ -81,9 +81,13 @@ class Game {
   compute::State& state() { return state_; }
   [[nodiscard]] double now() const { return now_.seconds_since_start; }
 
+  // A turn as the game takes it, with the screens in front of the world driven.
   void turn() {
     now_.seconds_since_start += k_turn_s;
+    cl::GameScreens screens(now_.seconds_since_start);
+    links_.screens = &screens;
     cl::update_state(state_, k_turn_s, links_, now_);
+    links_.screens = nullptr;
   }
 
   void turns_for(double seconds) {

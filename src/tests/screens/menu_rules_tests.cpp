@@ -218,10 +218,16 @@ TEST(MenuSlider, HandleFollowsTheHeldPointerAndShowsMute) {
   slider.rect = {-0.5F, 0.1F, 0.5F, -0.1F};
   slider.value = 0.25;
   EXPECT_FLOAT_EQ(slider_handle_x(slider), -0.25F);
-  slider.grab = compute::common::PointerRest{1.0, 0.9F, 0.0F, 0};
+  ASSERT_TRUE(slider.grab_at(0.45F, 0.0F, 0));
+  slider.drag_to(0.9F, 0.0F, 0);
   EXPECT_FLOAT_EQ(slider_handle_x(slider), 0.5F);  // kept on the track
-  slider.grab->x = -3.0F;
+  slider.drag_to(-3.0F, 0.0F, 0);
   EXPECT_FLOAT_EQ(slider_handle_x(slider), -0.5F);
+  // A layout that moves the track while it is held leaves the held track where it was.
+  slider.rect = {-0.8F, 0.1F, 0.8F, -0.1F};
+  EXPECT_FLOAT_EQ(slider_handle_x(slider), -0.5F);
+  slider.release();
+  EXPECT_FLOAT_EQ(slider_handle_x(slider), -0.8F);
   EXPECT_TRUE(slider_muted(true, -0.5F, -0.5F));
   EXPECT_FALSE(slider_muted(false, -0.5F, -0.5F));  // the UI scale is never muted
   EXPECT_FALSE(slider_muted(true, -0.49F, -0.5F));

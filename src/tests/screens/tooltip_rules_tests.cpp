@@ -1,7 +1,7 @@
 // The tooltips' rules: which kind applies on each screen and with which modifiers (none for a
 // run button a lesson holds back), the wait and fades of the current and the fading tooltips,
 // and the placement towards the window's middle or, on a level as the game lays it out, off the
-// text the player reads.
+// text the player reads wherever the text leaves room beside the button.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +20,7 @@
 #include "tessarine_compute/title/title.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_font/fonts.hpp"
+#include "tooltip_test_support.hpp"
 #include "views/hud/overlay_anchors.hpp"
 #include "views/hud/overlay_layout.hpp"
 #include "views/hud/stats_texts.hpp"
@@ -296,12 +297,13 @@ const std::vector<TooltipScene> k_tooltip_scenes{
 
 class TooltipOnScreen : public testing::TestWithParam<TooltipScene> {};
 
-// Each tooltip lies off the hints on screen and off the text the player reads, beside its
-// button, in every window.
+// Each tooltip lies beside its button in every window, and off the hints on screen and the text
+// the player reads wherever the text leaves room beside the button.
 TEST_P(TooltipOnScreen, KeepsClearOfTheHintsAndTheTextBesideItsButton) {
   const TooltipScene& c = GetParam();
   placement_scenes::GameFonts& fonts = placement_scenes::game_fonts();
   font::GlyphCalculator glyphs(tooltip_fonts());
+  std::size_t roomy = 0;  // windows with room off the text
   for (const placement_scenes::WindowCase& window : placement_scenes::k_windows) {
     SCOPED_TRACE(testing::Message()
                  << window.width << "x" << window.height << " at " << window.ui_scale);
@@ -329,13 +331,7 @@ TEST_P(TooltipOnScreen, KeepsClearOfTheHintsAndTheTextBesideItsButton) {
     const compute::common::GlRect rect = button->rect;
     button->on_hover((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, 0);
     const compute::State shown = state.snapshot();
-    const TooltipSources sources = tooltip_sources(shown);
-    std::optional<ShownTooltip> tooltip;
-    for (std::uint8_t kind = 0; kind < k_tooltip_kinds && !tooltip; ++kind) {
-      if (const auto hover = tooltip_hover(kind, sources)) {
-        tooltip = ShownTooltip{kind, hover->x, hover->y, 1.0F, hover->button};
-      }
-    }
+    const std::optional<ShownTooltip> tooltip = test_support::first_tooltip(shown);
     ASSERT_TRUE(tooltip) << "a tooltip shows";
     EXPECT_EQ(tooltip->kind, c.kind);
     const TooltipLayout layout = tooltip_layout(shown, *tooltip, w, h, window.ui_scale, glyphs,
@@ -365,16 +361,48 @@ TEST_P(TooltipOnScreen, KeepsClearOfTheHintsAndTheTextBesideItsButton) {
       seen.push_back({item.text_box, "hint text"});
       seen.push_back({item.arrow_box, "hint arrow"});
     }
+    std::vector<compute::common::PixelRect> others;
     for (const placement_scenes::Seen& s :
          placement_scenes::what_is_on_screen(shown, w, h, fonts)) {
-      // A tooltip may lie over another button a moment; the text the player reads stays clear.
       if (s.control == hud::Control::none) seen.push_back(s);
+      if (s.control != hud::Control::none && s.control != hud::Control::divider &&
+          !placement_scenes::overlaps(s.rect, at)) {
+        others.push_back(s.rect);
+      }
     }
+    // The tooltip reads as its button's label and leaves the button in sight before all: it may
+    // lie over the text only where no place beside the button of its size, as far from it as a
+    // tooltip keeps at least, does both and leaves the text clear. Looked for over the whole
+    // neighbourhood, a pixel or so apart.
+    const float least = shown.style.tooltip_distance * std::min(w, h) * window.ui_scale;
+    const float bw = box.right - box.left;
+    const float bh = box.bottom - box.top;
+    const float step = std::max(1.0F, bh / 8.0F);
+    bool room = false;
+    for (float top = at.top - 4.0F * bh; top <= at.bottom + 3.0F * bh && !room; top += step) {
+      for (float left = at.left - bw - 3.0F * bh; left <= at.right + 3.0F * bh && !room;
+           left += step) {
+        const compute::common::PixelRect place{left, top, left + bw, top + bh};
+        const float gap = std::max({0.0F, at.left - place.right, place.left - at.right,
+                                    at.top - place.bottom, place.top - at.bottom});
+        room = place.left >= 0.0F && place.top >= 0.0F && place.right <= w && place.bottom <= h &&
+               gap >= least && gap <= 3.0F * bh && !placement_scenes::overlaps(place, at) &&
+               reads_as_label_of(place, at, others) &&
+               std::ranges::none_of(seen, [&place](const placement_scenes::Seen& s) {
+                 return placement_scenes::overlaps(place, s.rect);
+               });
+      }
+    }
+    if (!room) continue;
+    ++roomy;
     for (const placement_scenes::Seen& s : seen) {
       EXPECT_FALSE(placement_scenes::overlaps(box, s.rect))
           << "tooltip " << placement_scenes::describe(box) << " over " << s.what << " "
           << placement_scenes::describe(s.rect);
     }
+  }
+  if (!c.facility) {
+    EXPECT_GT(roomy, 0U) << "some window leaves room off the text";
   }
 }
 

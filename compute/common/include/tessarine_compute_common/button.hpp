@@ -58,14 +58,18 @@ struct Button {
   friend bool operator==(const Button&, const Button&) = default;
 };
 
-// A slider of a menu screen: a track whose pointer position gives a value 0..1.
+// A slider of a menu screen: a track whose pointer position gives a value 0..1. A held slider
+// keeps the track it was grabbed on until it is let go, though a layout moves `rect` meanwhile:
+// a slider that rescales the menu would otherwise grow under the pointer, and the value under it
+// would never reach the track's end.
 struct Slider {
   std::optional<PointerRest> hover{};
   std::optional<PointerRest> grab{};  // set while the slider is held
   double value = 0.0;                 // the committed value; the menu writes it on release
   std::optional<double> step{};       // values snap to multiples of it
-  GlRect rect{};
-  bool changed = false;  // a grab or drag moved the shown value
+  GlRect rect{};                      // the track as the layout puts it
+  GlRect held_rect{};                 // the track as it lay when grabbed
+  bool changed = false;               // a grab or drag moved the shown value
 
   // As Button::on_hover, on the slider's track.
   void on_hover(float x, float y, std::uint32_t modifiers);
@@ -76,6 +80,9 @@ struct Slider {
 
   // Moves a held slider; sets `changed` when the shown value moves.
   void drag_to(float x, float y, std::uint32_t modifiers);
+
+  // The track the pointer moves along: the one it was grabbed on while held, else `rect`.
+  [[nodiscard]] const GlRect& track() const { return grab ? held_rect : rect; }
 
   // The value at pointer x: its place along the track, snapped to `step`, in 0..1.
   [[nodiscard]] double value_at(float x) const;
@@ -115,8 +122,6 @@ inline constexpr std::size_t k_max_menu_entries = 6;  // the six buttons of the 
 // The number of menu screens (the world screen is not one).
 inline constexpr std::size_t k_menu_screen_count = 7;
 
-// The UI Scale slider's step: 0.025 of UI scale over the scale range 0.8 to 1.5.
-inline constexpr double k_ui_scale_step = 1.0 / 28.0;
 // The volume sliders' step.
 inline constexpr double k_volume_step = 0.05;
 
@@ -180,9 +185,6 @@ struct MenuSizes {
   double extra_gap = 0.5;
 };
 
-// The UI scale at the UI Scale slider's ends.
-inline constexpr double k_slider_min_ui_scale = 0.8;
-inline constexpr double k_slider_ui_scale_span = 0.7;
 // Lays the screens out for a window of `width` x `height` pixels at `ui_scale`; whether it did:
 // a window without area keeps the last layout.
 bool layout_menu_pages(std::span<MenuPage> pages, const MenuSizes& sizes, std::uint32_t width,

@@ -13,6 +13,7 @@
 
 #include "platform/fatal.hpp"
 #include "tessarine_compute/state.hpp"
+#include "tessarine_compute/ui_scale.hpp"
 
 namespace tessarine::compute::menu {
 
@@ -197,7 +198,7 @@ inline constexpr auto k_menu_entries = [] {
       toggle(S::VideoMenu, E::Vsync, "Vsync", A::Vsync, &progress::Settings::vsync),
       choice(S::VideoMenu, E::Snowfall, "Snowfall", A::Snowfall),
       choice(S::VideoMenu, E::Effects, "Effects", A::Effects),
-      slider(S::VideoMenu, E::UiScale, "UI Scale", A::UiScale, common::k_ui_scale_step, gap),
+      slider(S::VideoMenu, E::UiScale, "UI Scale", A::UiScale, k_ui_scale_step, gap),
       button(S::VideoMenu, E::Back, "Back", A::Back),
 
       button(S::TitleMenu, E::Continue, "Continue", A::Close),

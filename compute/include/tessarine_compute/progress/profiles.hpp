@@ -20,6 +20,15 @@ namespace tessarine::compute::progress {
 // Profile slots, and so save files: the title screen offers exactly three.
 inline constexpr std::uint64_t k_profile_slots = 3;
 
+// Which saves of a slot did not read when the profiles were loaded and lie copied aside, and so
+// which profile the slot holds: what the title tells the player on taking the profile over.
+enum class SavesKeptAside : std::uint8_t {
+  None,      // the newest save read, or the slot was never saved
+  Newest,    // the newest save; the slot holds its previous copy, one save older
+  OnlySave,  // the one save the slot had (its other file is missing); the profile starts anew
+  Both,      // the newest save and its previous copy; the profile starts anew
+};
+
 // The record of the settings file "profiles.json": what the file holds, key by key, plus the
 // loaded profiles. Default-constructed it is the record used when the file cannot be read.
 struct Profiles {

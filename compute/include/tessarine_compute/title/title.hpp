@@ -11,6 +11,7 @@
 #include <string_view>
 #include <variant>
 
+#include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute_common/button.hpp"
 
@@ -27,20 +28,29 @@ inline constexpr std::string_view k_held_slot_notice =
 inline constexpr std::string_view k_kept_aside_notice =
     "The newest save of this profile could not be read and was kept aside; see {}";
 
+// The same when the slot had no other save: it lies copied aside, and the profile the player
+// sees is a new one.
+inline constexpr std::string_view k_only_save_kept_aside_notice =
+    "The save of this profile could not be read and was kept aside; the profile starts anew; "
+    "see {}";
+
 // The same when its previous copy did not read either: both lie copied aside, and the profile
 // the player sees is a new one.
 inline constexpr std::string_view k_neither_read_notice =
     "Neither the newest save of this profile nor its previous copy could be read; both were kept "
     "aside and the profile starts anew; see {}";
 
+// The notice for a slot whose saves lie kept aside as `kept`; empty for none.
+[[nodiscard]] std::string_view kept_aside_notice_text(progress::SavesKeptAside kept);
+
 // `notice` with its "{}" replaced by `error_log`.
 [[nodiscard]] std::string notice_text(std::string_view notice, std::string_view error_log);
 
 // What became of a slot's files when the profiles were loaded, as far as the player is told.
 struct SlotFiles {
-  bool held = false;          // a file of the slot waits for its backup: nothing is saved
-  bool kept_aside = false;    // the newest save did not read and lies copied aside
-  bool neither_read = false;  // with kept_aside: its previous copy did not read either
+  bool held = false;  // a file of the slot waits for its backup: nothing is saved
+  // Which saves did not read and lie copied aside.
+  progress::SavesKeptAside kept_aside = progress::SavesKeptAside::None;
   // Where the reports of the slot's files went: the error log's full path.
   std::string error_log = "error.log";
 };
@@ -110,7 +120,7 @@ struct Title {
   // The newest save of the current slot did not read and was copied aside; the title says so
   // once per slot and run on taking the profile over, until Begin closes it.
   bool kept_aside_notice = false;
-  // Which kept-aside notice it is: the one for a slot none of whose copies read.
+  // Which kept-aside notice it is: it says whether the profile shown is one save older or new.
   std::string_view kept_aside_text = k_kept_aside_notice;
   // The error log's full path, which the notices name.
   std::string error_log = "error.log";

@@ -47,6 +47,10 @@ inline constexpr std::string_view k_level_launch_safety = "4c99";     // Launch 
 inline constexpr std::string_view k_level_the_maze = "a299";          // The Maze
 inline constexpr std::string_view k_level_way_to_the_vault = "8234";  // The Way To The Vault
 inline constexpr std::string_view k_level_pinball = "19eb";           // Ziro Pinball
+// The syntax requirement a level starts with, by its id: the flag of the syntax its coding hint
+// asks for (false a loop, on Keep Going!; true a comparison with `else`, on Testing Grounds), which
+// `Level::requirement` holds until it is met; none on every other level.
+[[nodiscard]] std::optional<bool> starting_requirement(std::string_view id);
 // The id of the level the world holds before the document is read.
 inline constexpr std::string_view k_placeholder_level_id = "0000";
 // The name of a level whose document line gives none.

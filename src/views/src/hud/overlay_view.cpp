@@ -30,9 +30,6 @@ constexpr float k_arrow_shadow_z = k_arrow_shadow_nudge;
 constexpr float k_world_in_front_z = k_stats_text_depth;
 // How dark the backing behind a message on the play field is, at the message's full alpha.
 constexpr float k_backing_alpha = 0.45F;
-// The levels whose solution the coding hint comments on: loops, then conditions.
-constexpr std::string_view k_loop_hint_level = "24ee";
-constexpr std::string_view k_comparison_hint_level = "8017";
 
 draw::ImageBrush load_arrow_brush(draw::GfxContext& graphics, std::span<const std::byte> bytes) {
   const draw::Picture picture =
@@ -64,11 +61,10 @@ std::optional<std::string_view> coding_hint_shown(const compute::State& state) {
 }
 
 std::optional<std::uint8_t> level_hint(const cw::Level& level) {
-  // Once the level's syntax requirement is met the hint has done its work.
+  // The hint asks for the syntax of the level's requirement (its flag: loops without, conditions
+  // with); once the requirement is met the hint has done its work.
   if (!level.requirement) return std::nullopt;
-  if (level.id == k_loop_hint_level) return 0;
-  if (level.id == k_comparison_hint_level) return 1;
-  return std::nullopt;
+  return *level.requirement ? std::uint8_t{1} : std::uint8_t{0};
 }
 
 OverlayAlphas current_overlay_alphas(const compute::State& state, double now) {

@@ -141,8 +141,8 @@ Rgba menu_label_color(const compute::style::StyleColor& normal,
 }
 
 float slider_handle_x(const common::Slider& slider) {
-  const float left = slider.rect.left;
-  const float right = slider.rect.right;
+  const float left = slider.track().left;
+  const float right = slider.track().right;
   if (slider.grab) return std::clamp(slider.grab->x, left, right);
   return static_cast<float>(slider.value) * (right - left) + left;
 }

@@ -195,7 +195,7 @@ void MenuView::queue_rows(draw::GfxContext& graphics, const FrameContext& frame)
         const common::Slider& slider = std::get<common::Slider>(page.entries[*row.entry]);
         queue_slider_row(graphics, frame, slider, row.label, row.mutable_slider);
         if (previewing) {
-          preview_band_ = PreviewBand{frame.time, slider.rect.top, slider.rect.bottom};
+          preview_band_ = PreviewBand{frame.time, slider.track().top, slider.track().bottom};
           queue_band(graphics, *preview_band_,
                      preview_band_in(frame.time, *state.menus.ui_scale_drag_started), frame);
         }
@@ -270,7 +270,8 @@ void MenuView::queue_slider_row(draw::GfxContext& graphics, const FrameContext& 
   const compute::style::Style& style = state.style;
   const auto [w, h] = frame.window_size;
   const RowFont rf = row_font(state);
-  const common::GlRect& r = slider.rect;
+  // A held slider keeps the track it was grabbed on, so nothing moves under the pointer.
+  const common::GlRect& r = slider.track();
   const float s = (r.top - r.bottom) / 2.0F * h;
   const float x0 = r.left;
   const float x1 = r.right;

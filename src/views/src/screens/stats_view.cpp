@@ -2,8 +2,10 @@
 #include "views/screens/stats_view.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <variant>
 
 #include "draw/quad.hpp"
@@ -39,6 +41,9 @@ constexpr float k_stats_unbounded = std::numeric_limits<float>::infinity();
 constexpr double k_graph_delay = 1.0;
 // Appear delays of the three score lines.
 constexpr std::array<double, 3> k_line_delays{0.25, 0.5, 0.75};
+// The eight ways out from a text, in units of its shadow's gap.
+constexpr std::array<std::pair<float, float>, 8> k_around{
+    {{1, 1}, {1, 0}, {1, -1}, {0, 1}, {0, -1}, {-1, 1}, {-1, 0}, {-1, -1}}};
 
 Rgba stats_colour(const StyleColor& colour, float f) {
   return faded(colour, f);
@@ -189,13 +194,18 @@ void StatsView::draw_live_stats(const FrameContext& frame) {
   live.label.texts[0].z = k_text_z;
   live.value.texts[0].z = k_text_z;
   const float o = std::max(live.size * style.live_stats_shadow_gap, 1.0F);
+  // The shadow goes all around the text, its drop to the lower right among the rest: the
+  // scores stand over the sky's pale moon as much as over the night, and a white stroke keeps a
+  // dark edge on every side only so.
   for (const font::TextSection* section : {&live.label, &live.value}) {
-    font::TextSection shadow = *section;
-    shadow.position.x += o;
-    shadow.position.y += o;
-    shadow.texts[0].colour = stats_colour(style.overlay_shadow, 1.0F);
-    shadow.texts[0].z = k_shadow_z;
-    brush_.queue(shadow);
+    for (const auto& [dx, dy] : k_around) {
+      font::TextSection shadow = *section;
+      shadow.position.x += dx * o;
+      shadow.position.y += dy * o;
+      shadow.texts[0].colour = stats_colour(style.overlay_shadow, 1.0F);
+      shadow.texts[0].z = k_shadow_z;
+      brush_.queue(shadow);
+    }
   }
   brush_.queue(live.label);
   brush_.queue(live.value);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <tuple>
 #include <utility>
 
@@ -271,40 +270,87 @@ TooltipPlacement tooltip_placement(float x, float y, float width, float height, 
   return placement;
 }
 
+namespace {
+
+using compute::common::PixelRect;
+
+bool boxes_overlap(const PixelRect& a, const PixelRect& b) {
+  return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+}
+
+// The area `at` covers of `rects`.
+float covered_area(const PixelRect& at, std::span<const PixelRect> rects) {
+  float area = 0.0F;
+  for (const PixelRect& r : rects) {
+    if (!boxes_overlap(at, r)) continue;
+    area += (std::min(at.right, r.right) - std::max(at.left, r.left)) *
+            (std::min(at.bottom, r.bottom) - std::max(at.top, r.top));
+  }
+  return area;
+}
+
+// The gap between two rectangles; 0 where they touch or overlap.
+float rect_gap(const PixelRect& a, const PixelRect& b) {
+  const float dx = std::max({0.0F, b.left - a.right, a.left - b.right});
+  const float dy = std::max({0.0F, b.top - a.bottom, a.top - b.bottom});
+  return std::hypot(dx, dy);
+}
+
+// How far the middle of `control` lies from `box`; 0 inside it.
+float middle_apart(const PixelRect& box, const PixelRect& control) {
+  const float x = (control.left + control.right) / 2.0F;
+  const float y = (control.top + control.bottom) / 2.0F;
+  return std::hypot(std::max({0.0F, box.left - x, x - box.right}),
+                    std::max({0.0F, box.top - y, y - box.bottom}));
+}
+
+// Distances closer than this are equal: the buttons of one row lie a rounding apart.
+constexpr float k_equal_px = 0.5F;
+
+}  // namespace
+
+bool reads_as_label_of(const PixelRect& box, const PixelRect& own,
+                       std::span<const PixelRect> others) {
+  const float own_gap = rect_gap(box, own);
+  const float own_middle = middle_apart(box, own);
+  return std::ranges::none_of(others, [&](const PixelRect& other) {
+    const float other_gap = rect_gap(box, other);
+    if (std::fabs(other_gap - own_gap) <= k_equal_px) {
+      return middle_apart(box, other) < own_middle - k_equal_px;
+    }
+    return other_gap < own_gap;
+  });
+}
+
 TooltipPlacement tooltip_placement_clear(float x, float y, float width, float height,
-                                         float distance, const compute::common::PixelRect& button,
-                                         const TooltipBox& box,
-                                         std::span<const compute::common::PixelRect> keep_clear) {
-  using compute::common::PixelRect;
+                                         float distance, const PixelRect& button,
+                                         const TooltipBox& box, const TooltipSurroundings& around) {
   using font::HorizontalAlign;
   using font::VerticalAlign;
   const TooltipPlacement toward_middle = tooltip_placement(x, y, width, height, distance);
-  const auto hits = [](const PixelRect& a, const PixelRect& b) {
-    return a.left < b.right && a.right > b.left && a.top < b.bottom && a.bottom > b.top;
+  // How well a box sits: whether it reads as another control's label, how much it hides of its
+  // own button (the one under the pointer), of the text and of the other controls, how far it
+  // lies from its button; less is better, in that order.
+  using Score = std::tuple<bool, float, float, float, float>;
+  const auto score = [&](const PixelRect& at) {
+    return Score{!reads_as_label_of(at, button, around.controls),
+                 covered_area(at, std::span(&button, 1)), covered_area(at, around.text),
+                 covered_area(at, around.controls), rect_gap(at, button)};
   };
-  const auto covered = [&](const PixelRect& at) {
-    float area = 0.0F;
-    for (const PixelRect& r : keep_clear) {
-      if (!hits(at, r)) continue;
-      area += (std::min(at.right, r.right) - std::max(at.left, r.left)) *
-              (std::min(at.bottom, r.bottom) - std::max(at.top, r.top));
-    }
-    return area;
+  // A place that reads as its button's label and covers nothing, the button included.
+  const auto clean = [](const Score& s) {
+    return !std::get<0>(s) && std::get<1>(s) == 0.0F && std::get<2>(s) == 0.0F &&
+           std::get<3>(s) == 0.0F;
   };
+  const std::optional<PixelRect> first = box(toward_middle);
+  if (!first || clean(score(*first))) return toward_middle;
+
   const auto in_window = [&](const PixelRect& at) {
     return at.left >= 0 && at.top >= 0 && at.right <= width && at.bottom <= height;
   };
-  const std::optional<PixelRect> first = box(toward_middle);
-  if (!first || covered(*first) == 0.0F) return toward_middle;
-
-  // How far a box lies from the button.
-  const auto apart = [&](const PixelRect& at) {
-    const float dx = std::max({0.0F, button.left - at.right, at.left - button.right});
-    const float dy = std::max({0.0F, button.top - at.bottom, at.top - button.bottom});
-    return std::hypot(dx, dy);
-  };
   const float px = (x + 1.0F) / 2.0F * width;
   const float py = height - (y + 1.0F) / 2.0F * height;
+  const float middle_x = (button.left + button.right) / 2.0F;
   const float middle_y = (button.top + button.bottom) / 2.0F;
   const auto at = [](float ax, float ay, HorizontalAlign h, VerticalAlign v) {
     return TooltipPlacement{{ax, ay}, h, v};
@@ -316,7 +362,9 @@ TooltipPlacement tooltip_placement_clear(float x, float y, float width, float he
     return v == VerticalAlign::Bottom ? VerticalAlign::Top : VerticalAlign::Bottom;
   };
   const TooltipPlacement& m = toward_middle;
-  const std::array<TooltipPlacement, 8> places{
+  const float below = button.bottom + distance;
+  const float above = button.top - distance;
+  const std::array<TooltipPlacement, 14> places{
       m,
       at(2.0F * px - m.position.x, m.position.y, flip_h(m.horizontal), m.vertical),
       at(m.position.x, 2.0F * py - m.position.y, m.horizontal, flip_v(m.vertical)),
@@ -324,34 +372,51 @@ TooltipPlacement tooltip_placement_clear(float x, float y, float width, float he
          flip_v(m.vertical)),
       at(button.right + distance, middle_y, HorizontalAlign::Left, VerticalAlign::Center),
       at(button.left - distance, middle_y, HorizontalAlign::Right, VerticalAlign::Center),
-      at(m.position.x, button.bottom + distance, m.horizontal, VerticalAlign::Top),
-      at(m.position.x, button.top - distance, m.horizontal, VerticalAlign::Bottom),
+      at(m.position.x, below, m.horizontal, VerticalAlign::Top),
+      at(m.position.x, above, m.horizontal, VerticalAlign::Bottom),
+      at(middle_x, below, HorizontalAlign::Center, VerticalAlign::Top),
+      at(middle_x, above, HorizontalAlign::Center, VerticalAlign::Bottom),
+      at(button.left, below, HorizontalAlign::Left, VerticalAlign::Top),
+      at(button.left, above, HorizontalAlign::Left, VerticalAlign::Bottom),
+      at(button.right, below, HorizontalAlign::Right, VerticalAlign::Top),
+      at(button.right, above, HorizontalAlign::Right, VerticalAlign::Bottom),
   };
   std::optional<TooltipPlacement> best;
-  std::tuple<float, float> best_score{std::numeric_limits<float>::infinity(), 0.0F};
-  const auto offer = [&](const TooltipPlacement& place) {
-    const std::optional<PixelRect> placed = box(place);
-    if (!placed || !in_window(*placed)) return;
-    const std::tuple<float, float> score{covered(*placed), apart(*placed)};
-    if (best && !(score < best_score)) return;
+  Score best_score;
+  const auto offer = [&](const TooltipPlacement& place, const PixelRect& placed) {
+    if (!in_window(placed)) return;
+    const Score s = score(placed);
+    if (best && !(s < best_score)) return;
     best = place;
-    best_score = score;
+    best_score = s;
   };
-  for (const TooltipPlacement& start : places) {
-    offer(start);
-    const std::optional<PixelRect> placed = box(start);
-    if (!placed || covered(*placed) == 0.0F) continue;
+  for (TooltipPlacement start : places) {
+    std::optional<PixelRect> placed = box(start);
+    if (!placed) continue;
+    // A place that runs past the window's edge moves in, as far as it must.
+    const float in_x = std::max(0.0F, -placed->left) - std::max(0.0F, placed->right - width);
+    const float in_y = std::max(0.0F, -placed->top) - std::max(0.0F, placed->bottom - height);
+    if (in_x != 0.0F || in_y != 0.0F) {
+      // Whole pixels, so that the moved box lies inside after a rounding.
+      start.position.x += std::copysign(std::ceil(std::fabs(in_x)), in_x);
+      start.position.y += std::copysign(std::ceil(std::fabs(in_y)), in_y);
+      placed = box(start);
+      if (!placed) continue;
+    }
+    offer(start, *placed);
     const float reach = k_tooltip_reach * (placed->bottom - placed->top);
     // On past what it covers, each way, as far as its reach.
     for (const auto& [dx, dy] : {std::pair{1.0F, 0.0F}, std::pair{-1.0F, 0.0F},
                                  std::pair{0.0F, 1.0F}, std::pair{0.0F, -1.0F}}) {
       float need = 0.0F;
-      for (const PixelRect& r : keep_clear) {
-        if (!hits(*placed, r)) continue;
-        if (dx > 0) need = std::max(need, r.right - placed->left);
-        if (dx < 0) need = std::max(need, placed->right - r.left);
-        if (dy > 0) need = std::max(need, r.bottom - placed->top);
-        if (dy < 0) need = std::max(need, placed->bottom - r.top);
+      for (const std::span<const PixelRect> rects : {around.text, around.controls}) {
+        for (const PixelRect& r : rects) {
+          if (!boxes_overlap(*placed, r)) continue;
+          if (dx > 0) need = std::max(need, r.right - placed->left);
+          if (dx < 0) need = std::max(need, placed->right - r.left);
+          if (dy > 0) need = std::max(need, r.bottom - placed->top);
+          if (dy < 0) need = std::max(need, placed->bottom - r.top);
+        }
       }
       // Whole pixels, so that the moved box does not still touch what it left by a rounding.
       need = std::ceil(need);
@@ -359,10 +424,38 @@ TooltipPlacement tooltip_placement_clear(float x, float y, float width, float he
       TooltipPlacement moved = start;
       moved.position.x += dx * need;
       moved.position.y += dy * need;
-      offer(moved);
+      if (const std::optional<PixelRect> moved_box = box(moved)) offer(moved, *moved_box);
     }
   }
-  return best.value_or(toward_middle);
+  if (best && clean(best_score)) return *best;
+
+  // Crowded around the button: the nearest clean place of the box's size, looked for an eighth
+  // of its height apart over its whole reach, and placed by its top left corner.
+  const TooltipPlacement corner_at_origin{{0.0F, 0.0F}, HorizontalAlign::Left, VerticalAlign::Top};
+  const std::optional<PixelRect> corner = box(corner_at_origin);
+  if (!corner) return best.value_or(toward_middle);
+  const float w = corner->right - corner->left;
+  const float h = corner->bottom - corner->top;
+  const float reach = k_tooltip_reach * h;
+  const float step = std::max(1.0F, h / 8.0F);
+  // Half a pixel inside the window, so that the text's layout rounding keeps the box there.
+  constexpr float k_margin = 0.5F;
+  std::optional<PixelRect> nearest;
+  for (float top = std::max(k_margin, button.top - reach - h);
+       top + h <= std::min(height - k_margin, button.bottom + reach + h); top += step) {
+    for (float left = std::max(k_margin, button.left - reach - w);
+         left + w <= std::min(width - k_margin, button.right + reach + w); left += step) {
+      const PixelRect place{left, top, left + w, top + h};
+      const float apart = rect_gap(place, button);
+      if (apart < distance || apart > reach) continue;
+      if (nearest && apart >= rect_gap(*nearest, button)) continue;
+      if (clean(score(place))) nearest = place;
+    }
+  }
+  if (!nearest) return best.value_or(toward_middle);
+  return {{nearest->left - corner->left, nearest->top - corner->top},
+          HorizontalAlign::Left,
+          VerticalAlign::Top};
 }
 
 }  // namespace tessarine::views::screens

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "draw/quad.hpp"
-#include "tessarine_compute/world/world.hpp"
 #include "tessarine_translation/language.hpp"
 #include "views/depth_layers.hpp"
 #include "views/hud/overlay_layout.hpp"
@@ -29,34 +28,10 @@ compute::common::PixelRect pixels(const compute::common::GlRect& r, float width,
           (r.right + 1.0F) / 2.0F * width, height - (r.bottom + 1.0F) / 2.0F * height};
 }
 
-// The controls on the world screen a tooltip of `button` keeps clear of: the editor's buttons
-// (not its edge, which a tooltip may cross) and, while the level shows, the stage buttons, the
-// exit and the speed switch; all but `button` itself. None while a full screen covers the world.
-std::vector<compute::common::PixelRect> neighbouring_controls(
-    const compute::State& state, float width, float height,
-    const compute::common::PixelRect& button, const hud::KeepClearMeasurers& measurers) {
-  std::vector<compute::common::PixelRect> controls;
-  const compute::ScreensInFront front = state.screens_in_front();
-  if (front.world_screen_hidden()) return controls;
-  const auto add = [&](const compute::common::PixelRect& r) {
-    const bool own = r.left < button.right && r.right > button.left && r.top < button.bottom &&
-                     r.bottom > button.top;
-    if (!own) controls.push_back(r);
-  };
-  for (const hud::KeepClear& k : hud::overlay_keep_clear(state, width, height, measurers)) {
-    if (k.what == hud::ClearOf::control && k.control != hud::Control::divider) add(k.rect);
-  }
-  if (front.level_hidden()) return controls;
-  const compute::world::World& world = *state.world;
-  for (const compute::common::Button& stage : world.variant_select.buttons) {
-    add(pixels(stage.rect, width, height));
-  }
-  for (const compute::common::GlRect& r :
-       {world.exit_level_button.rect, world.speed_switch.slower.rect,
-        world.speed_switch.faster.rect, world.speed_switch.icon}) {
-    add(pixels(r, width, height));
-  }
-  return controls;
+// Whether `r` is `button` itself, or one of the records drawn over it.
+bool over(const compute::common::PixelRect& r, const compute::common::PixelRect& button) {
+  return r.left < button.right && r.right > button.left && r.top < button.bottom &&
+         r.bottom > button.top;
 }
 
 }  // namespace
@@ -127,37 +102,27 @@ TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& sh
                                       bounds->bottom + layout.padding};
   };
   const compute::common::PixelRect button = pixels(shown.button, width, height);
-  // Off the text the player reads, the guidance on screen and the controls beside the button,
-  // where there is room beside the button.
-  std::vector<compute::common::PixelRect> keep_clear;
+  // The text the player reads, the guidance on screen and the controls around the button: the
+  // editor's and, while the level shows, the world's, as the hints keep clear of them (not the
+  // editor's edge, which a tooltip may cross). An open menu covers the world screen: nothing of
+  // it shows.
+  std::vector<compute::common::PixelRect> read;
   std::vector<compute::common::PixelRect> controls;
-  // An open menu covers the world screen: nothing of it shows.
   if (!state.screens_in_front().menu_open()) {
     for (const hud::KeepClear& k : hud::overlay_keep_clear(state, width, height, measurers)) {
-      if (k.what == hud::ClearOf::all) keep_clear.push_back(k.rect);
+      if (k.what == hud::ClearOf::all) read.push_back(k.rect);
+      if (k.what == hud::ClearOf::control && k.control != hud::Control::divider &&
+          !over(k.rect, button)) {
+        controls.push_back(k.rect);
+      }
     }
     for (const compute::common::PixelRect& r :
          hud::guidance_boxes(state, width, height, ui_scale, overlay, measurers)) {
-      keep_clear.push_back(r);
+      read.push_back(r);
     }
-    controls = neighbouring_controls(state, width, height, button, measurers);
   }
-  std::vector<compute::common::PixelRect> with_controls = keep_clear;
-  with_controls.insert(with_controls.end(), controls.begin(), controls.end());
-  TooltipPlacement place =
-      tooltip_placement_clear(shown.x, shown.y, width, height, q, button, box, with_controls);
-  // Where no place beside the button is clear of both, the text the player reads stays clear
-  // and the tooltip may lie over a neighbouring control a moment.
-  const auto over_text = [&](const TooltipPlacement& at) {
-    const std::optional<compute::common::PixelRect> r = box(at);
-    return r && std::ranges::any_of(keep_clear, [&r](const compute::common::PixelRect& t) {
-             return r->left < t.right && r->right > t.left && r->top < t.bottom &&
-                    r->bottom > t.top;
-           });
-  };
-  if (!controls.empty() && over_text(place)) {
-    place = tooltip_placement_clear(shown.x, shown.y, width, height, q, button, box, keep_clear);
-  }
+  const TooltipPlacement place =
+      tooltip_placement_clear(shown.x, shown.y, width, height, q, button, box, {read, controls});
   section = placed(place);
   layout.box = box(place);
   return layout;

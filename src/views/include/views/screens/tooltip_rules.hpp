@@ -145,17 +145,38 @@ using TooltipBox =
     std::function<std::optional<compute::common::PixelRect>(const TooltipPlacement&)>;
 
 // How far a tooltip that keeps clear of the text on screen may go from its button, in units of
-// its own height: beside the button, never down past a column of text.
-inline constexpr float k_tooltip_reach = 2.5F;
+// its own height: farther it no longer stands beside the button.
+inline constexpr float k_tooltip_reach = 3.0F;
 
-// Where a tooltip goes: towards the window's middle as `tooltip_placement` puts it, or, when its
-// box covers one of `keep_clear`, the nearest place beside its `button` (window pixels) that
-// covers none: on the pointer's other side, right, left, above or below the button, or moved on
-// from one of those by at most `k_tooltip_reach` of its height. Where every such place covers
-// something, the one that covers least; a place out of the window is never taken.
-[[nodiscard]] TooltipPlacement tooltip_placement_clear(
-    float x, float y, float width, float height, float distance,
-    const compute::common::PixelRect& button, const TooltipBox& box,
-    std::span<const compute::common::PixelRect> keep_clear);
+// Whether `box` reads as the label of `own` among the `others` (window pixels): none of them
+// lies nearer to it than `own` does, by the gap between the rectangles and, where gaps are
+// equal (a box along a row of buttons), by how far their middles lie from the box: a box along
+// a row reads as the label of the buttons it runs past the middles of.
+[[nodiscard]] bool reads_as_label_of(const compute::common::PixelRect& box,
+                                     const compute::common::PixelRect& own,
+                                     std::span<const compute::common::PixelRect> others);
+
+// What a tooltip is placed among: the text the player reads and the guidance on screen, and the
+// controls other than its own button, all in window pixels.
+struct TooltipSurroundings {
+  std::span<const compute::common::PixelRect> text;
+  std::span<const compute::common::PixelRect> controls;
+};
+
+// Where a tooltip goes: towards the window's middle as `tooltip_placement` puts it when its box
+// there reads as the label of its `button` (window pixels) and covers nothing, the button included;
+// otherwise the best place beside the button among: on the pointer's other side, right or left
+// of the button, above or below it (from the pointer, centred on it or along either of its
+// edges), or moved on from one of those past what it covers by at most `k_tooltip_reach` of its
+// height, each moved into the window where it runs past an edge. The best reads as its button's
+// label before all, then hides least of the button itself, then covers least text, then least
+// of the other controls, then lies nearest the button. Where none of those places reads as the
+// label and covers nothing, the nearest place within the reach that does, at least `distance`
+// from the button, if there is one.
+[[nodiscard]] TooltipPlacement tooltip_placement_clear(float x, float y, float width, float height,
+                                                       float distance,
+                                                       const compute::common::PixelRect& button,
+                                                       const TooltipBox& box,
+                                                       const TooltipSurroundings& around);
 
 }  // namespace tessarine::views::screens

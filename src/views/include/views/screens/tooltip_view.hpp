@@ -1,7 +1,8 @@
 // The tooltip view: a small label beside the pointer when it rests on one of the interface's
 // buttons, with the button's shortcut, faded in after a wait and out when the pointer leaves.
-// Drawn after the menu, each tooltip at once so that it lies over everything before it, off the
-// text the player reads where there is room. Main thread.
+// Drawn after the menu, each tooltip at once so that it lies over everything before it, nearer
+// its button than any other control and off the text the player reads where there is room. Main
+// thread.
 #pragma once
 
 #include <optional>
@@ -23,10 +24,10 @@ struct TooltipLayout {
 };
 
 // Tooltip `shown` of `state` in a `width` x `height` window at `ui_scale`, measured with
-// `glyphs` over the view's fonts: beside the pointer towards the window's middle, or the nearest
-// place beside its button off the text the player reads (measured with `measurers`), off the
-// guidance on screen (measured with `overlay` over the overlay's fonts) and off the controls
-// beside its button.
+// `glyphs` over the view's fonts: beside the pointer towards the window's middle, or the best
+// place beside its button: nearer it than any other control, so that it reads as its label, and
+// where it can be, off the text the player reads (measured with `measurers`), off the guidance
+// on screen (measured with `overlay` over the overlay's fonts) and off the other controls.
 [[nodiscard]] TooltipLayout tooltip_layout(const compute::State& state, const ShownTooltip& shown,
                                            float width, float height, float ui_scale,
                                            compute::font::TextMeasurer& glyphs,
