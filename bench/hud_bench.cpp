@@ -7,7 +7,7 @@
 // texts and arrows go among what the player reads and watches, for a lesson that finds a free
 // place at once and for crowded ones that try every wrap, place and smaller size (target: at most
 // 1 ms a frame for the lesson that finds a free place, 4 ms for the crowded ones), and a frame as
-// the overlay draws it, the plan kept while its anchors hold (target: at most 0.5 ms).
+// the overlay draws it, the placement kept while nothing comes into it (target: at most 0.5 ms).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -35,6 +35,7 @@
 #include "views/hud/buttons_view.hpp"
 #include "views/hud/code_input_view.hpp"
 #include "views/hud/overlay_anchors.hpp"
+#include "views/hud/overlay_keeper.hpp"
 #include "views/hud/overlay_layout.hpp"
 #include "views/hud/overlay_rules.hpp"
 #include "views/hud/overlay_view.hpp"
@@ -165,38 +166,52 @@ ts::compute::State hint_state(const HintScene& scene) {
   return ts::views::test_support::scene_state(options).snapshot();
 }
 
-// Plans the lesson of scene `state.range(0)` once an iteration, through `memo` when given.
-void plan_hint_frames(benchmark::State& state, ts::views::hud::PlanMemo* memo) {
-  const HintScene& scene = k_hint_scenes.at(static_cast<std::size_t>(state.range(0)));
-  const ts::compute::State snapshot = hint_state(scene);
+// The measurers of a hint's placement, over the game's fonts.
+struct HintFonts {
   ts::compute::font::GlyphCalculator overlay{ts::views::hud::overlay_fonts()};
   ts::compute::font::GlyphCalculator stats{ts::views::hud::stats_fonts()};
   ts::compute::font::GlyphCalculator summary{ts::compute::font::markup_text_fonts()};
   ts::compute::font::GlyphCalculator page{ts::compute::font::reference_fonts()};
-  const ts::views::hud::KeepClearMeasurers measurers{stats, summary, page};
+  ts::views::hud::KeepClearMeasurers measurers{stats, summary, page};
+};
+
+// Places the lesson of scene `state.range(0)` afresh once an iteration.
+void BM_HintPlacementCpu(benchmark::State& state) {
+  const HintScene& scene = k_hint_scenes.at(static_cast<std::size_t>(state.range(0)));
+  const ts::compute::State snapshot = hint_state(scene);
+  HintFonts fonts;
   const ts::views::hud::MessageLook look = ts::views::hud::message_look(
-      snapshot, k_width, k_height, scene.ui_scale, overlay.font_metrics(0));
+      snapshot, k_width, k_height, scene.ui_scale, fonts.overlay.font_metrics(0));
   std::size_t shown = 0;
   for (auto _ : state) {
     const ts::views::hud::OverlayPlan plan = ts::views::hud::guidance_plan(
-        snapshot, k_width, k_height, scene.ui_scale, 10.0, look, overlay, measurers, memo);
+        snapshot, k_width, k_height, scene.ui_scale, 10.0, look, fonts.overlay, fonts.measurers);
     shown = plan.shown().size();
     benchmark::DoNotOptimize(plan);
   }
   if (shown == 0) state.SkipWithError("the lesson shows nothing");
   state.SetLabel(scene.level);
 }
-
-void BM_HintPlacementCpu(benchmark::State& state) {
-  plan_hint_frames(state, nullptr);
-}
 BENCHMARK(BM_HintPlacementCpu)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-// The same lesson a frame as the overlay draws it: its anchors measured, the plan kept while they
-// hold.
+// The same lesson a frame as the overlay draws it: its anchors and what it keeps clear of
+// measured, the placement kept while nothing comes into it.
 void BM_HintKeptPlanCpu(benchmark::State& state) {
-  ts::views::hud::PlanMemo memo;
-  plan_hint_frames(state, &memo);
+  const HintScene& scene = k_hint_scenes.at(static_cast<std::size_t>(state.range(0)));
+  const ts::compute::State snapshot = hint_state(scene);
+  HintFonts fonts;
+  const ts::views::hud::MessageLook look = ts::views::hud::message_look(
+      snapshot, k_width, k_height, scene.ui_scale, fonts.overlay.font_metrics(0));
+  ts::views::hud::GuidanceKeeper keeper;
+  double time = 10.0;
+  for (auto _ : state) {
+    keeper.update(snapshot, k_width, k_height, scene.ui_scale, time, look, fonts.overlay,
+                  fonts.measurers);
+    benchmark::DoNotOptimize(keeper.current());
+    time += 1.0 / 256.0;
+  }
+  if (keeper.current().shown().empty()) state.SkipWithError("the lesson shows nothing");
+  state.SetLabel(scene.level);
 }
 BENCHMARK(BM_HintKeptPlanCpu)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 

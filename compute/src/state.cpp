@@ -277,6 +277,12 @@ bool State::level_open() const {
 
 State State::snapshot() const {
   State copy(*this);
+  if (zoomer.has_value()) {
+    if (const std::optional<world::Vec2> centre = zoomer->target_centre()) {
+      copy.camera_glide_end = world::CameraPosition{
+          .x = centre->x, .y = centre->y, .zoom = zoomer->target_zoom().value_or(zoom)};
+    }
+  }
   if (editor.has_value()) *copy.code_input = code_inputs().display_copy();
   // The facility was copied with the state; copying it again as a clone would do it twice.
   copy.facility->drop_compute_parts();

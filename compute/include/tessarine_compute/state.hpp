@@ -19,6 +19,7 @@
 #include "tessarine_compute/screens_in_front.hpp"
 #include "tessarine_compute/sound/cue_requests.hpp"
 #include "tessarine_compute/style/style.hpp"
+#include "tessarine_compute/world/camera_position.hpp"
 #include "tessarine_compute/world/run_scores.hpp"
 #include "tessarine_compute/world/tile.hpp"
 #include "tessarine_compute/world/zoom_steps.hpp"
@@ -43,7 +44,6 @@ struct World;
 struct Level;
 struct Zoomer;
 struct CameraView;
-struct CameraPosition;
 }  // namespace tessarine::compute::world
 
 namespace tessarine::compute::reference {
@@ -157,6 +157,9 @@ struct State {
   float camera_x = 0.0F;                           // camera centre in world units
   float camera_y = 0.0F;
   float zoom = k_widest_zoom;  // half the visible height in world units
+  // Where the camera's glide ends, filled in by `snapshot`; none while it stands still. The views
+  // place what keeps off the world for the world as it will be seen once the glide is over.
+  std::optional<world::CameraPosition> camera_glide_end;
   // The code editor panel's right edge, fraction of the window width; the world is right of it.
   float code_panel_edge = k_default_code_panel_edge;
   std::uint32_t width = 0;  // window client size in pixels; 0 while minimised

@@ -40,6 +40,7 @@
 #include "tessarine_compute_font/fonts.hpp"
 #include "tessarine_compute_font/text_measurer.hpp"
 #include "test_support.hpp"
+#include "turn_play.hpp"
 #include "views/hud/button_rules.hpp"
 #include "views/hud/overlay_anchors.hpp"
 #include "views/hud/overlay_layout.hpp"
@@ -51,6 +52,7 @@ namespace {
 
 namespace cw = compute::world;
 using compute::overlay::TutorialOverlay;
+using turn_play::OnTitle;
 
 // The levels before Into The Unknown, in the document's order.
 const std::vector<std::string_view> k_solved_before = {
@@ -68,22 +70,10 @@ const std::vector<std::string> k_gives_up = {
     "    steps += 1",
 };
 
-// The world time of a turn, the real pause after it that lets the programs answer, and how long
-// a wait may last: a guard against a hang only, far beyond any play here.
-constexpr double k_turn_seconds = 0.01;
-constexpr auto k_turn_gap = std::chrono::microseconds(200);
-constexpr auto k_patience = std::chrono::seconds(60);
 // Turns for a screen to settle once nothing runs.
 constexpr int k_settle_turns = 30;
 // How long a notice scans before it takes a key here.
 constexpr double k_quick_scan_seconds = 0.1;
-// How long after the last turn an input arrives.
-constexpr double k_input_after_turn_s = 1e-4;
-// Notices a profile reads beyond any list's length: cut to the list on restore.
-constexpr std::uint64_t k_every_notice = 1000;
-
-// Whether a game starts on the title screen.
-enum class OnTitle : std::uint8_t { no, yes };
 
 std::vector<std::optional<cw::StageOutcome>> outcomes(const std::vector<cw::SharedStage>& stages) {
   std::vector<std::optional<cw::StageOutcome>> out;
@@ -91,52 +81,19 @@ std::vector<std::optional<cw::StageOutcome>> outcomes(const std::vector<cw::Shar
   return out;
 }
 
-class DarkFailureTurn : public testing::Test {
+class DarkFailureTurn : public testing::Test, protected turn_play::TurnPlay {
  protected:
   DarkFailureTurn() {
-    compute::progress::Progress profile = compute::progress::Progress::create();
+    compute::progress::Progress profile = turn_play::profile_at(k_solved_before, k_level);
     profile.preferred_world_speed = cw::k_max_world_speed;
-    profile.viewing_facility = false;
-    for (const std::string_view id : k_solved_before) {
-      compute::progress::LevelProgress& record = profile.level_mut(id);
-      record.pre_scans_read = record.total_pre_scans = k_every_notice;
-      record.scans_read = record.total_scans = k_every_notice;
-      record.succeeded = true;
-      record.satisfied_requirements = true;
-    }
-    compute::progress::LevelProgress& opened = profile.level_mut(k_level);
-    opened.pre_scans_read = opened.total_pre_scans = k_every_notice;
-    profile.current_level_id = std::string(k_level);
     start(std::move(profile));
   }
-  ~DarkFailureTurn() override { runs_->reset_runs(); }
 
-  // A game started on `profile`, as the loop starts one: on the title screen when the settings
-  // last saved had it showing, else with the title closed on it.
+  // A game started on `profile` as the loop starts one, on the title screen where `on_title`
+  // says so, its notices scanning briefly: a key may dismiss them once their scan has been seen.
   void start(compute::progress::Progress profile, OnTitle on_title = OnTitle::no) {
-    if (runs_) {
-      runs_->reset_runs();
-      runs_.reset();
-    }
-    state_ = compute::State::create(1920, 1080, compute::Fullscreen::no);
-    auto levels = cw::parse_levels(cw::embedded_level_document());
-    if (!levels) throw std::runtime_error(levels.error().message);
-    state_.world->set_levels(std::move(*levels), state_.width, state_.height);
-    // The facility's map made from the levels and everything laid out, as the game starts.
-    compute::loop::reset_facility(state_, now_.seconds_since_start);
-    state_.apply_style();
-    compute::progress::Profiles settings;
-    settings.profiles.push_back(std::move(profile));
-    state_.profiles =
-        compute::common::ComputeOnlyBoxed<compute::progress::Profiles>(std::move(settings));
-    state_.profiles->in_title_screen = on_title == OnTitle::yes;
-    state_.switch_level(now_.seconds_since_start);
-    if (on_title == OnTitle::no) state_.title->showing = false;
-    // The notices scan briefly: a key may dismiss them once their scan has been seen.
+    TurnPlay::start(std::move(profile), 1920, 1080, std::nullopt, on_title);
     state_.style.unlock_scanning_duration = k_quick_scan_seconds;
-    runs_ = std::make_unique<compute::loop::PanelRuns>(*state_.editor);
-    links_.editor = runs_.get();
-    mouse_ = {};
     keys_ = {};
   }
 
@@ -148,51 +105,15 @@ class DarkFailureTurn : public testing::Test {
     if (!read) throw std::runtime_error(read.error().message);
     return std::move(*read);
   }
-  DarkFailureTurn(const DarkFailureTurn&) = delete;
-  DarkFailureTurn& operator=(const DarkFailureTurn&) = delete;
-
-  // A turn at least `dt` after the last one and after every input since.
-  void turn(double dt = k_turn_seconds) {
-    const double then = now_.seconds_since_start;
-    now_.seconds_since_start = std::max(then + dt, clock_.seconds());
-    clock_.set(now_.seconds_since_start);
-    compute::loop::GameScreens screens(now_.seconds_since_start);
-    links_.screens = &screens;
-    compute::loop::update_state(state_, now_.seconds_since_start - then, links_, now_);
-    links_.screens = nullptr;
-  }
 
   // Turns, with a real pause after each, until `done` holds; false when the patience ran out.
   template <typename Done>
   bool turn_until(Done done) {
-    return platform::test_support::step_until([this] { turn(); }, done, k_patience, k_turn_gap);
+    return turns_until([this] { turn(); }, done);
   }
 
   void settle() {
     for (int i = 0; i < k_settle_turns; ++i) turn();
-  }
-
-  // The instant of an event sent now, just after the last turn, on the process clock as the
-  // loop stamps the window's events.
-  [[nodiscard]] compute::input::InputInstant at() {
-    clock_.set(now_.seconds_since_start + k_input_after_turn_s);
-    return std::chrono::duration_cast<compute::input::InputInstant>(
-        std::chrono::duration<double>(clock_.seconds()));
-  }
-
-  // A left click on the middle of a button through the pointer handler.
-  void click(const compute::common::Button& button) {
-    const auto& r = button.rect;
-    const double x = (static_cast<double>(r.left + r.right) / 2.0 + 1.0) * state_.width / 2.0;
-    const double y = (1.0 - static_cast<double>(r.top + r.bottom) / 2.0) * state_.height / 2.0;
-    using compute::common::ButtonState;
-    using compute::common::MouseButton;
-    const compute::input::InputInstant now = at();
-    compute::input::handle_mouse_input(mouse_, state_, compute::common::CursorMoved{x, y}, {}, now);
-    for (const ButtonState pressed : {ButtonState::Pressed, ButtonState::Released}) {
-      compute::input::handle_mouse_input(
-          mouse_, state_, compute::common::MouseInput{MouseButton::Left, pressed}, {}, now);
-    }
   }
 
   // Reads every notice on screen with Return once it has been seen for a moment.
@@ -267,15 +188,6 @@ class DarkFailureTurn : public testing::Test {
     })) << "the failure hint came up and the runs ended";
   }
 
-  // The process clock, which the buttons stamp their clicks with, held where the turns are: the
-  // test runs as fast as the machine lets it.
-  platform::HandClock clock_{platform::seconds_since_start()};
-  compute::world::Now now_{clock_.seconds(),
-                           compute::world::UtcTime{std::chrono::seconds(1'700'000'000)}};
-  compute::State state_ = compute::State::create(1920, 1080, compute::Fullscreen::no);
-  std::unique_ptr<compute::loop::PanelRuns> runs_;
-  compute::loop::TurnLinks links_;
-  compute::input::MouseState mouse_;
   compute::input::HeldKeys keys_;
   compute::common::MemoryClipboard clipboard_;
   std::optional<StageButtonLight> unplayed_;

@@ -183,8 +183,11 @@ TEST_F(HudViews, AnOverlayThatStopsBeingCurrentFades) {
       .kind = compute::progress::Overlay::AddSomeLines, .since = 6.0, .level_id = "9ea0"};
   (void)draws(overlay, state.snapshot(), 6.0);
   ASSERT_EQ(overlay.fading().size(), 1U);
-  EXPECT_EQ(overlay.fading()[0].kind, compute::progress::Overlay::TypeHere);
-  EXPECT_EQ(overlay.fading()[0].stopped, 6.0);
+  EXPECT_EQ(overlay.fading()[0].overlay.kind, compute::progress::Overlay::TypeHere);
+  EXPECT_EQ(overlay.fading()[0].overlay.stopped, 6.0);
+  // It fades where it was drawn.
+  ASSERT_EQ(overlay.fading()[0].plan.shown().size(), 1U);
+  EXPECT_EQ(overlay.fading()[0].plan.shown()[0].english, "Type commands here");
   // Gone once faded out.
   (void)draws(overlay, state.snapshot(), 7.0);
   EXPECT_TRUE(overlay.fading().empty());

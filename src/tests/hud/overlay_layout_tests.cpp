@@ -27,6 +27,7 @@
 
 #include "codeinput/code_inputs.hpp"
 #include "placement_scenes.hpp"
+#include "platform/unicode_text.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
@@ -37,8 +38,10 @@
 #include "tessarine_compute/world/camera.hpp"
 #include "tessarine_compute/world/world.hpp"
 #include "tessarine_compute_font/fonts.hpp"
+#include "tessarine_translation/language.hpp"
 #include "views/hud/code_lines.hpp"
 #include "views/hud/overlay_anchors.hpp"
+#include "views/hud/overlay_keeper.hpp"
 #include "views/hud/overlay_layout.hpp"
 #include "views/hud/stats_texts.hpp"
 #include "world/level_document.hpp"
@@ -160,7 +163,8 @@ TEST_P(OverlayKinds, PointAtTheirAnchors) {
 const std::vector<KindCase> k_kinds{
     {"type_here", K::TypeHere, {message(P::point_left, 230, 125)}},
     {"add_some_lines", K::AddSomeLines, {message(P::point_left_runs, 230, 125, W::lines_to_add)}},
-    {"press_play", K::PressPlay, {message(P::point_down_text_left, 187.5F, 375)}},
+    // Too wide for the room left of the run button: it stands above the arrow's tail, whole.
+    {"press_play", K::PressPlay, {message(P::point_down_text_above, 187.5F, 375)}},
     {"get_to_the_exit", K::GetToTheExit, {message(P::point_up_from_below, 600, 200)}},
     {"exit_level", K::ExitLevel, {message(P::point_down_text_left, 812.5F, 375)}},
     // Between the first stage's left and the last one's right.
@@ -168,8 +172,9 @@ const std::vector<KindCase> k_kinds{
     {"one_code_many_pips", K::OneCodeManyPips, {message(P::point_down_text_left, 531.25F, 125)}},
     {"solve_first_stage", K::SolveFirstStage, {message(P::point_left, 230, 145)}},
     {"solve_all_stages", K::SolveAllStages, {message(P::point_left, 230, 145)}},
-    // Too wide for the room right of its arrow: its two lines are evened out.
-    {"code_reference", K::CodeReference, {joined(message(P::point_up_text_right, 562.5F, 72.5F))}},
+    // Too wide for the room right of its arrow: each of its two lines wraps, the break between
+    // them kept.
+    {"code_reference", K::CodeReference, {message(P::point_up_text_right, 562.5F, 72.5F)}},
     // With the reference closed only the second message shows, at its own alpha.
     {"close_code_reference",
      K::CloseCodeReference,
@@ -178,7 +183,7 @@ const std::vector<KindCase> k_kinds{
     {"message_archive", K::MessageArchive, {message(P::point_up_text_right, 687.5F, 72.5F)}},
     // Under the middle of the speed switch, a code button's padding down.
     {"change_speed", K::ChangeSpeed, {message(P::point_up_text_left, 937.5F, 35)}},
-    {"pause_button", K::PauseButton, {message(P::point_down_text_left, 312.5F, 375)}},
+    {"pause_button", K::PauseButton, {message(P::point_down_text_above, 312.5F, 375)}},
     // Column 60 lies past the panel's edge at 375 px.
     {"step_through_code",
      K::StepThroughCode,
@@ -257,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"no_code_area_button",
                    k_no_code,
                    K::PressPlay,
-                   {message(P::point_down_text_left, 187.5F, 375)}},
+                   {message(P::point_down_text_above, 187.5F, 375)}},
         ChangeCase{"open_reference_exit", k_open, K::GetToTheExit, {}},
         ChangeCase{"open_reference_speed", k_open, K::ChangeSpeed, {}},
         ChangeCase{"open_reference_pips", k_open, K::UsePips, {}},
@@ -294,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"portrait_return",
                    k_portrait,
                    K::OneCodeManyPips,
-                   {joined(message(P::point_down_text_left, 212.5F, 200))}},
+                   {joined(message(P::point_down_text_above, 212.5F, 200))}},
         ChangeCase{"portrait_branches",
                    k_portrait,
                    K::BranchSelect,
@@ -302,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"portrait_keeps_short_texts",
                    k_portrait,
                    K::PressPlay,
-                   {message(P::point_down_text_left, 75, 600)}},
+                   {message(P::point_down_text_above, 75, 600)}},
         // The open branch list moves the arrow below its lowest row.
         ChangeCase{"open_branch_list",
                    [](OverlayAnchors& in) { in.branch_bottom = 0.5F; },
@@ -414,6 +419,83 @@ TEST(OverlayBacking, ATextOnTheFloorIsBackedLineByLine) {
   }
 }
 
+// A kept lesson on plain anchors: what appears elsewhere leaves it where it is; what comes into
+// it moves it once, no sooner than it has faded in where it was placed, leaving its old place to
+// fade out; what goes away again leaves it where it went; what it points at moving places it
+// again; a new look places it anew at once.
+TEST(KeptGuidance, MovesOnlyForWhatComesIntoItAndThenOnce) {
+  using Change = KeptGuidance::Change;
+  PlainLook plain;
+  OverlayAnchors in = landscape();
+  KeptGuidance kept;
+  const auto update = [&](double now) {
+    return kept.update(K::ChangeSpeed, {}, in, plain.look, plain.measurer, now);
+  };
+  ASSERT_EQ(update(10.0), Change::placed);
+  ASSERT_EQ(kept.plan().shown().size(), 1U);
+  const OverlayItem first = kept.plan().shown()[0];
+  EXPECT_EQ(kept.fade_in(0, 10.0), 1.0F) << "a lesson coming up fades in as its row says";
+
+  in.keep_clear.push_back({{0, 400, 50, 450}, ClearOf::all});
+  EXPECT_EQ(update(10.1), Change::kept) << "a title far away";
+  EXPECT_EQ(kept.plan().shown()[0], first);
+
+  // A title right where the text lies: it stays while it fades in, then moves once.
+  const compute::common::PixelRect title{first.text_box.left - 5, first.text_box.top - 5,
+                                         first.text_box.left + 40, first.text_box.bottom + 5};
+  in.keep_clear.push_back({title, ClearOf::all});
+  EXPECT_EQ(update(10.3), Change::kept);
+  EXPECT_EQ(kept.plan().shown()[0], first);
+  ASSERT_EQ(update(10.7), Change::replaced);
+  const OverlayItem moved = kept.plan().shown()[0];
+  EXPECT_FALSE(overlaps(moved.text_box, title));
+  EXPECT_EQ(moved.arrow_box, first.arrow_box) << "the arrow still points at the switch";
+  ASSERT_EQ(kept.left_behind().shown().size(), 1U);
+  EXPECT_EQ(kept.left_behind().shown()[0], first) << "its old place fades out";
+  EXPECT_EQ(kept.fade_in(0, 10.7), 0.0F);
+  EXPECT_FLOAT_EQ(kept.fade_in(0, 10.7 + 0.333), 0.25F);
+  EXPECT_EQ(update(10.8), Change::kept);
+  EXPECT_EQ(update(12.0), Change::kept) << "the title stays: so does the text";
+
+  in.keep_clear.pop_back();
+  EXPECT_EQ(update(12.1), Change::kept) << "the title goes: the text stays where it went";
+  EXPECT_EQ(kept.plan().shown()[0], moved);
+
+  // The switch moves left: the arrow follows it, placed again.
+  in.speed_slower = {0.5F, 1.0F, 0.625F, 0.9F};
+  in.speed_faster = {0.625F, 1.0F, 0.75F, 0.9F};
+  ASSERT_EQ(update(13.0), Change::replaced);
+  EXPECT_EQ(kept.plan().shown()[0].x, 812.5F);
+
+  // A new UI scale lays it out anew at once.
+  plain.look.frame.ui_scale = 1.2F;
+  EXPECT_EQ(update(13.1), Change::placed);
+  EXPECT_EQ(kept.fade_in(0, 13.1), 1.0F);
+}
+
+// The stepping lesson's first message follows the evaluated row as the run steps, its wrapping
+// and its second message as they were.
+TEST(KeptGuidance, AMessageAtTheEvaluatedRowFollowsIt) {
+  PlainLook plain;
+  OverlayAnchors in = landscape();
+  in.evaluation_y = 170.0F;
+  KeptGuidance kept;
+  ASSERT_EQ(kept.update(K::StepThroughCode, {}, in, plain.look, plain.measurer, 10.0),
+            KeptGuidance::Change::placed);
+  ASSERT_EQ(kept.plan().shown().size(), 2U);
+  const OverlayItem row = kept.plan().shown()[0];
+  const OverlayItem step = kept.plan().shown()[1];
+  in.evaluation_y = 195.0F;
+  EXPECT_EQ(kept.update(K::StepThroughCode, {}, in, plain.look, plain.measurer, 10.1),
+            KeptGuidance::Change::kept);
+  const OverlayItem followed = kept.plan().shown()[0];
+  EXPECT_EQ(followed.y, row.y + 25.0F);
+  EXPECT_EQ(followed.text_box.top, row.text_box.top + 25.0F);
+  EXPECT_EQ(followed.text_box.left, row.text_box.left);
+  EXPECT_EQ(followed.geometry.bounds_width, row.geometry.bounds_width);
+  EXPECT_EQ(kept.plan().shown()[1], step);
+}
+
 using placement_scenes::describe;
 using placement_scenes::Face;
 using placement_scenes::game_fonts;
@@ -518,6 +600,74 @@ std::vector<std::string> line_starts(const font::SectionLayout& layout) {
   return words;
 }
 
+// Whether the way from the middle of arrow box `r` to the nearest point of text box `t` runs over
+// `o`: sampled a pixel apart.
+bool on_the_way(const compute::common::PixelRect& t, const compute::common::PixelRect& r,
+                const compute::common::PixelRect& o) {
+  const float ax = (r.left + r.right) / 2;
+  const float ay = (r.top + r.bottom) / 2;
+  const float bx = std::clamp(ax, t.left, t.right);
+  const float by = std::clamp(ay, t.top, t.bottom);
+  const int steps = static_cast<int>(std::hypot(bx - ax, by - ay));
+  for (int i = 0; i <= steps; ++i) {
+    const float f = steps == 0 ? 0.0F : static_cast<float>(i) / static_cast<float>(steps);
+    const float x = ax + (bx - ax) * f;
+    const float y = ay + (by - ay) * f;
+    if (x > o.left && x < o.right && y > o.top && y < o.bottom) return true;
+  }
+  return false;
+}
+
+bool blank(char32_t c) {
+  return c == U' ' || c == U'\n' || c == U'\t';
+}
+
+// Each line of `item`'s text as drawn holds words of one of `paragraphs` only: a break between
+// two is kept at whatever width the text wraps. The glyphs are matched to the paragraphs' in
+// order, blanks and backticks aside; a key's arrow is drawn as one icon.
+void expect_paragraphs(const OverlayItem& item, const MessageLook& look,
+                       font::TextMeasurer& measurer, const std::vector<std::string>& paragraphs) {
+  std::vector<std::size_t> paragraph_of;
+  for (std::size_t p = 0; p < paragraphs.size(); ++p) {
+    for (const char32_t c : platform::decode_utf8(paragraphs[p])) {
+      if (!blank(c) && c != U'`') paragraph_of.push_back(p);
+    }
+  }
+  std::string scratch;
+  const auto layout = measurer.lay_out(message_section(item, message_runs(item, look, scratch)));
+  std::size_t next = 0;
+  for (const font::LineBox& line : layout->lines) {
+    std::optional<std::size_t> held;
+    std::u32string shown;
+    for (std::uint32_t g = line.first_glyph; g < line.first_glyph + line.glyph_count; ++g) {
+      const char32_t c = layout->glyphs[g].character;
+      shown += c;
+      if (blank(c)) continue;
+      ASSERT_LT(next, paragraph_of.size()) << "more glyphs than the text has";
+      const std::size_t p = paragraph_of[next++];
+      EXPECT_TRUE(!held || *held == p)
+          << "a line holds words of two paragraphs: \"" << platform::encode_utf8(shown) << "\"";
+      held = p;
+    }
+  }
+}
+
+// The same for the paragraphs as the text is written: its lines, joined in a portrait window.
+void expect_written_breaks(const OverlayItem& item, const MessageLook& look,
+                           font::TextMeasurer& measurer) {
+  // The lines to add stand on lines of their own after the message's own.
+  if (item.words == W::lines_to_add) return;
+  std::vector<std::string> paragraphs{""};
+  for (const char c : translation::translate(look.tag, item.english)) {
+    if (c == '\n' && !item.join_lines) {
+      paragraphs.emplace_back();
+    } else {
+      paragraphs.back() += c;
+    }
+  }
+  expect_paragraphs(item, look, measurer, paragraphs);
+}
+
 // How far a text may lie from its arrow, in handwriting sizes: past the page's narrow margins
 // the close message's text finds room only in the editor at the largest UI scale.
 constexpr float k_text_reach = 5.1F;
@@ -526,13 +676,16 @@ constexpr float k_text_reach = 5.1F;
 // in the 5:4 window already at UI scale 1, the handwriting is so large beside the stage framed to
 // fill the world area that a text may find no place near its arrow free of the floor, even
 // written smaller, and none free of the start, the exits and the robot where the 5:4 window
-// leaves the world area narrow. There the placer keeps
-// the text by its arrow, which grows to reach it, and draws it on a dark backing; a few find
-// their nearest free place farther off.
+// leaves the world area narrow; the stage lessons' lines, which keep their breaks, are the
+// widest. There the placer keeps the text by its arrow, which grows to reach it, and draws it on
+// a dark backing; a few find their nearest free place farther off, among them the close message,
+// whose only place with none of the page between it and its arrow is in the button bar beside
+// the page. At the largest UI scale the bar has no room for it: the page's last lines lie between.
 enum Crowding : std::uint8_t {
   k_floor = 1,  // the text may lie on the floor of the stage shown, on its backing
   k_field = 2,  // the text may lie on the start, an exit or the robot, on its backing
   k_far = 4,    // the text may lie up to twice as far from its arrow
+  k_page = 8,   // the open page's text may lie between the text and its arrow
 };
 struct CrowdedCase {
   std::string_view scene;
@@ -566,6 +719,22 @@ const std::vector<CrowdedCase> k_crowded_cases{
     {"branch_select_2", {1920, 1080, 1.5F}, k_floor},
     {"branch_select_2", {3840, 2160, 1.5F}, k_floor},
     {"branch_select_2", {1280, 1024, 1.5F}, k_floor},
+    {"one_code_many_pips", {1280, 1024, 1.0F}, k_far},
+    {"one_code_many_pips_second_stage", {1280, 1024, 1.0F}, k_floor},
+    {"one_code_many_pips_second_stage", {1280, 1024, 1.5F}, k_floor},
+    {"one_code_many_pips_third_stage", {2560, 1080, 1.5F}, k_floor},
+    {"one_code_many_pips_last_stage", {1280, 1024, 1.0F}, k_floor},
+    {"solve_all_stages", {1280, 1024, 1.0F}, k_far},
+    {"solve_all_stages", {2560, 1080, 1.5F}, k_floor},
+    {"fail_dark_stage_2", {1280, 1024, 1.5F}, k_floor},
+    {"close_code_reference", {1920, 1080, 0.8F}, k_far},
+    {"close_code_reference_scan", {1920, 1080, 0.8F}, k_far},
+    {"close_code_reference_scan", {2560, 1080, 0.8F}, k_far},
+    {"close_code_reference_scan", {3840, 2160, 0.8F}, k_far},
+    {"close_code_reference_scrolled", {1280, 720, 1.5F}, k_page},
+    {"close_code_reference_scrolled", {1920, 1080, 1.5F}, k_page},
+    {"close_code_reference_scrolled", {2560, 1080, 1.5F}, k_page},
+    {"close_code_reference_scrolled", {3840, 2160, 1.5F}, k_page},
 };
 
 unsigned crowding(std::string_view scene, const placement_scenes::WindowCase& window) {
@@ -613,10 +782,25 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
             << "arrow " << describe(item.arrow_box) << " over " << what << " " << describe(r);
       };
       for (const Seen& s : seen) {
-        // A message may point at a control: the run lessons at their buttons.
-        if (may_cover(item.target, {s.rect, ClearOf::control, s.control})) continue;
+        // A message's arrow may reach over the control it points at; its text keeps off it.
+        if (may_cover(item.target, {s.rect, ClearOf::control, s.control})) {
+          EXPECT_FALSE(overlaps(item.text_box, s.rect))
+              << "text " << describe(item.text_box) << " over " << s.what << " "
+              << describe(s.rect);
+          continue;
+        }
         keeps_clear_of(s.rect, s.what);
       }
+      // No text or code box of the open page lies on the way from a message's arrow to its text:
+      // the text reads as the arrow's, not as the page's.
+      for (const Seen& s : seen) {
+        if (s.what == "reference page" && (allowed & k_page) == 0) {
+          EXPECT_FALSE(on_the_way(item.text_box, item.arrow_box, s.rect))
+              << s.what << " " << describe(s.rect) << " between text " << describe(item.text_box)
+              << " and arrow " << describe(item.arrow_box);
+        }
+      }
+      expect_written_breaks(item, look, fonts.overlay);
       // The messages before it on screen, its text far enough from theirs to read as another.
       for (std::size_t j = 0; j < i; ++j) {
         keeps_clear_of(plan.shown()[j].text_box, "the text of another message");
@@ -852,29 +1036,80 @@ TEST(OverlayOnScreen, ATextWithNoPlaceOffTheFieldIsWrittenSmaller) {
   }
 }
 
-// The plan kept from frame to frame is the plan placed anew: at each frame's alphas, and placed
-// again once what it was placed among changes (here the window).
+// A lesson coming up is placed as the placer places it, and kept from frame to frame; another
+// window places it anew at once, as the placer places it there.
 TEST(OverlayOnScreen, AKeptPlanIsThePlanPlacedAnew) {
   const Scene scene{
       "step_through_code", K::StepThroughCode, "psw1", Program::kept, Face::live, false, 0, false,
       Play::paused};
   GameFonts& fonts = game_fonts();
-  PlanMemo memo;
-  const auto same = [](const OverlayPlan& a, const OverlayPlan& b) {
-    return std::ranges::equal(a.shown(), b.shown());
-  };
-  for (const auto& [width, height, alpha, second] :
-       {std::tuple{1920U, 1080U, 0.25F, 0.0F}, std::tuple{1920U, 1080U, 1.0F, 0.5F},
-        std::tuple{1280U, 720U, 1.0F, 1.0F}}) {
-    SCOPED_TRACE(testing::Message() << width << "x" << height << " at " << alpha << ", " << second);
+  KeptGuidance kept;
+  using Change = KeptGuidance::Change;
+  double now = 10.0;
+  for (const auto& [width, height, change] :
+       {std::tuple{1920U, 1080U, Change::placed}, std::tuple{1920U, 1080U, Change::kept},
+        std::tuple{1280U, 720U, Change::placed}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
     const compute::State state = scene_state(scene, width, height, 1.5F);
     const auto w = static_cast<float>(width);
     const auto h = static_cast<float>(height);
     const OverlayAnchors in = overlay_anchors(state, scene.kind, w, h, 1.5F, fonts.measurers());
     const MessageLook look = message_look(state, w, h, 1.5F, fonts.overlay.font_metrics(0));
-    const OverlayPlan placed = overlay_plan(scene.kind, in, look, fonts.overlay, alpha, second);
+    const OverlayPlan placed = overlay_plan(scene.kind, in, look, fonts.overlay, 1.0F, 1.0F);
     ASSERT_EQ(placed.shown().size(), 2U);
-    EXPECT_TRUE(same(memo.plan(scene.kind, in, look, fonts.overlay, alpha, second), placed));
+    EXPECT_EQ(kept.update(scene.kind, {}, in, look, fonts.overlay, now), change);
+    EXPECT_TRUE(std::ranges::equal(kept.plan().shown(), placed.shown()));
+    now += 0.01;
+  }
+}
+
+// The stage lessons in other languages keep their breaks too: a break the translation writes,
+// and where it writes none, the end of a sentence.
+TEST(OverlayOnScreen, TranslatedLessonsKeepTheirBreaks) {
+  using translation::Language;
+  const struct {
+    Language language;
+    K kind;
+    std::vector<std::string> paragraphs;
+  } cases[] = {
+      {Language::De,
+       K::UsePips,
+       {"Die Levels haben mehrere Phasen.",
+        "Klicken Sie hier, um die einzelnen Phasen anzuzeigen"}},
+      {Language::De,
+       K::OneCodeManyPips,
+       {"Ihr Code wird in jeder Phase neu ausgeführt,",
+        "eine einzige Lösung muss also alle schaffen.", "Kehren Sie zur ersten Phase zurück"}},
+      {Language::Ru,
+       K::UsePips,
+       {"Уровни имеют несколько этажей, ", "нажмите здесь, чтобы посмотреть каждый"}},
+      {Language::ZhCn,
+       K::OneCodeManyPips,
+       {"你的代码会在每个阶段重新执行，", "因此一个解法必须通过所有阶段。", "返回第一阶段"}},
+  };
+  GameFonts& fonts = game_fonts();
+  for (const auto& c : cases) {
+    for (const placement_scenes::WindowCase& window :
+         {placement_scenes::WindowCase{1920, 1080, 1.0F},
+          placement_scenes::WindowCase{1280, 720, 1.5F},
+          placement_scenes::WindowCase{2560, 1080, 0.8F}}) {
+      SCOPED_TRACE(testing::Message() << c.paragraphs.front() << " in " << window.width << "x"
+                                      << window.height << " at " << window.ui_scale);
+      const Scene scene{"translated", c.kind, "24ee"};
+      compute::State state =
+          placement_scenes::unplayed_scene(scene, window.width, window.height, window.ui_scale);
+      state.menus.language = c.language;
+      const compute::State drawn = state.snapshot();
+      const auto w = static_cast<float>(window.width);
+      const auto h = static_cast<float>(window.height);
+      const MessageLook look =
+          message_look(drawn, w, h, window.ui_scale, fonts.overlay.font_metrics(0));
+      const OverlayPlan plan = overlay_plan(
+          c.kind, overlay_anchors(drawn, c.kind, w, h, window.ui_scale, fonts.measurers()), look,
+          fonts.overlay, 1.0F, 1.0F);
+      ASSERT_EQ(plan.shown().size(), 1U);
+      expect_paragraphs(plan.shown()[0], look, fonts.overlay, c.paragraphs);
+    }
   }
 }
 

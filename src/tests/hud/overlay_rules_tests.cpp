@@ -1,11 +1,13 @@
-// The tutorial overlays' fades and delays, the fading list, the wait of a message that would lie
-// on a fading one, message placement, the "add the lines" done marks and the coding hint's text.
+// The tutorial overlays' fades and delays, the fading entries, the wait of a message that would
+// lie on a fading one, message placement, the "add the lines" done marks, the coding hint's text
+// and the breaks between sentences.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "views/hud/overlay_rules.hpp"
@@ -51,29 +53,25 @@ TEST(OverlayDelays, AddLinesWaitsAndExitWaitsForTheScan) {
   EXPECT_EQ(overlay_fade_in(6.4, 5, first(TutorialOverlay::AddSomeLines, nan)), 1);
 }
 
-TEST(FadingOverlays, ChangesAreRecordedAndFadedOnesDropped) {
-  std::vector<FadingOverlay> fading;
-  note_overlay_change(fading, std::nullopt, TutorialOverlay::TypeHere, 1);
-  note_overlay_change(fading, TutorialOverlay::TypeHere, TutorialOverlay::TypeHere, 2);
-  EXPECT_TRUE(fading.empty());
-  note_overlay_change(fading, TutorialOverlay::TypeHere, TutorialOverlay::AddSomeLines, 3);
-  note_overlay_change(fading, TutorialOverlay::ReadComparison, std::nullopt, 3.1);
-  ASSERT_EQ(fading, (std::vector<FadingOverlay>{{TutorialOverlay::TypeHere, 3},
-                                                {TutorialOverlay::ReadComparison, 3.1}}));
+TEST(FadingOverlays, HoldAsTheirRowSaysFadeAndAreGone) {
+  const FadingOverlay type_here = stopped_overlay(TutorialOverlay::TypeHere, 3);
+  const FadingOverlay comparison = stopped_overlay(TutorialOverlay::ReadComparison, 3.1);
+  EXPECT_EQ(type_here, (FadingOverlay{TutorialOverlay::TypeHere, 3, 0}));
+  EXPECT_EQ(comparison, (FadingOverlay{TutorialOverlay::ReadComparison, 3.1, 2}));
 
   // The comparison overlay stays fully visible for two seconds, then fades like the others.
-  EXPECT_EQ(fading_overlay_alpha(fading[1], 5.0), 1);
-  EXPECT_FLOAT_EQ(fading_overlay_alpha(fading[1], 5.1 + 0.333), 0.25F);
-  EXPECT_FLOAT_EQ(fading_overlay_alpha(fading[0], 3.333), 0.25F);
+  EXPECT_EQ(fading_overlay_alpha(comparison, 5.0), 1);
+  EXPECT_FLOAT_EQ(fading_overlay_alpha(comparison, 5.1 + 0.333), 0.25F);
+  EXPECT_FLOAT_EQ(fading_overlay_alpha(type_here, 3.333), 0.25F);
 
-  drop_faded_overlays(fading, 3.5, 3.5);
-  EXPECT_EQ(fading.size(), 2U);
-  drop_faded_overlays(fading, 3.7, 3.7);
-  ASSERT_EQ(fading, (std::vector<FadingOverlay>{{TutorialOverlay::ReadComparison, 3.1}}));
-  drop_faded_overlays(fading, 5.7, 5.7);
-  EXPECT_EQ(fading.size(), 1U);  // kept 2.666 s
-  drop_faded_overlays(fading, 5.8, 5.8);
-  EXPECT_TRUE(fading.empty());
+  EXPECT_FALSE(faded_out(type_here, 3.5));
+  EXPECT_TRUE(faded_out(type_here, 3.7));
+  EXPECT_FALSE(faded_out(comparison, 5.7));  // kept 2.666 s
+  EXPECT_TRUE(faded_out(comparison, 5.8));
+  // A place a lesson left for another fades at once, whatever its row holds.
+  const FadingOverlay left{TutorialOverlay::ReadComparison, 3.1};
+  EXPECT_FLOAT_EQ(fading_overlay_alpha(left, 3.1 + 0.333), 0.25F);
+  EXPECT_TRUE(faded_out(left, 3.8));
 }
 
 using compute::common::PixelRect;
@@ -89,8 +87,9 @@ constexpr PixelRect k_nothing{};                     // a message without an arr
 
 TEST(FadeInWaits, AMessageWaitsForTheFadingOverlaysItWouldLieOn) {
   const double inf = std::numeric_limits<double>::infinity();
-  const double type_here_gone = faded_out_at({TutorialOverlay::TypeHere, 3});
-  const double comparison_gone = faded_out_at({TutorialOverlay::ReadComparison, 3.1});
+  const double type_here_gone = faded_out_at(stopped_overlay(TutorialOverlay::TypeHere, 3));
+  const double comparison_gone =
+      faded_out_at(stopped_overlay(TutorialOverlay::ReadComparison, 3.1));
   EXPECT_DOUBLE_EQ(type_here_gone, 3.666);
   EXPECT_DOUBLE_EQ(comparison_gone, 3.1 + 2 + 0.666);  // held whole for two seconds first
   const struct {
@@ -238,6 +237,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  100,
                                  {187.5F, 75, 50, 25, ArrowMirror::none, 237.5F, 105,
                                   TextAlign::left, TextVerticalAlign::bottom, 762.5F, true}},
+                    // Its text centred over the tail, as wide as the room on its narrower side.
+                    GeometryCase{"point_down_text_above",
+                                 MessagePrimitive::point_down_text_above,
+                                 200,
+                                 100,
+                                 {187.5F, 75, 50, 25, ArrowMirror::none, 237.5F, 75,
+                                  TextAlign::centre, TextVerticalAlign::bottom, 475.0F, false}},
                     GeometryCase{"point_down_text_left",
                                  MessagePrimitive::point_down_text_left,
                                  200,
@@ -319,6 +325,49 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {"x = elsewhere"},
                  "Try using `else` and \na comparison like `>`"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct SentenceCase {
+  const char* name;
+  std::string_view text;
+  std::string_view broken;
+};
+
+class SentenceBreaks : public testing::TestWithParam<SentenceCase> {};
+
+TEST_P(SentenceBreaks, SetEachSentenceOnALineOfItsOwnWhereTheTextHasNoBreaks) {
+  std::string scratch;
+  EXPECT_EQ(break_sentences(GetParam().text, scratch), GetParam().broken);
+  // The scratch may hold the text itself, as a joined text does.
+  scratch = GetParam().text;
+  EXPECT_EQ(break_sentences(scratch, scratch), GetParam().broken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SentenceBreaks,
+    testing::Values(
+        SentenceCase{"one_sentence", "Press play to run", "Press play to run"},
+        SentenceCase{"two_sentences", "Levels have stages. Click here to view each",
+                     "Levels have stages.\nClick here to view each"},
+        SentenceCase{"spaces_between", "Stop!  Go on", "Stop!\nGo on"},
+        SentenceCase{"written_break_kept", "Your code is re-run.\nSo solve all. Return",
+                     "Your code is re-run.\nSo solve all. Return"},
+        SentenceCase{"ellipsis", "try reworking... or just start",
+                     "try reworking... or just start"},
+        SentenceCase{"ellipsis_before_capital", "try it... Or not", "try it... Or not"},
+        SentenceCase{"abbreviation_before_code", "a comparison, pl. `>`", "a comparison, pl. `>`"},
+        SentenceCase{"small_letter_after", "version 2. then more", "version 2. then more"},
+        SentenceCase{"full_stop_at_the_end", "Reach the exit.", "Reach the exit."},
+        SentenceCase{"german", "Die Levels haben mehrere Phasen. Klicken Sie hier",
+                     "Die Levels haben mehrere Phasen.\nKlicken Sie hier"},
+        SentenceCase{"capital_umlaut", "Es geht. Überarbeiten Sie", "Es geht.\nÜberarbeiten Sie"},
+        SentenceCase{"cyrillic", "Код найден. Попробуйте", "Код найден.\nПопробуйте"},
+        SentenceCase{"cyrillic_small", "т. е. дальше", "т. е. дальше"},
+        SentenceCase{"greek", "Κάντε κλικ. Περιέχει", "Κάντε κλικ.\nΠεριέχει"},
+        SentenceCase{"turkish_dotted_capital", "Bitti. İlk aşama", "Bitti.\nİlk aşama"},
+        SentenceCase{"hangul", "열립니다. 지금까지", "열립니다.\n지금까지"},
+        SentenceCase{"japanese", "開きます。これまでに", "開きます。\nこれまでに"},
+        SentenceCase{"japanese_stop_at_the_end", "開きます。", "開きます。"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(BacktickPieces, AlternatePlainAndCode) {

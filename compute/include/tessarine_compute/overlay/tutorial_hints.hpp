@@ -56,6 +56,7 @@ enum class MessagePrimitive : std::uint8_t {
   point_up_text_left,     // a curved arrow turned over, up to the anchor, the text left of it
   point_right,            // the left arrow mirrored, pointing right, the text left of it
   point_up_from_below,    // a straight arrow up to the anchor, the text left of it, no shadow
+  point_down_text_above,  // a curved arrow down to the anchor, the text centred above its tail
 };
 
 // How a message's words are made from its text once translated.

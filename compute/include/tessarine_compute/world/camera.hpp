@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "tessarine_compute/world/camera_position.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/tile.hpp"
@@ -35,15 +36,6 @@ inline constexpr float k_camera_epsilon = 1.1920929e-7F;
 // The camera's animation: zoom, centre x and centre y, in this order, from the old view to the
 // new one. Every tween the camera builds has these three values.
 using CameraTween = common::MultiTweenF32;
-
-// A camera view: centre and zoom.
-struct CameraPosition {
-  float x = 0.0F;
-  float y = 0.0F;
-  float zoom = 0.0F;
-
-  friend bool operator==(const CameraPosition&, const CameraPosition&) = default;
-};
 
 // The camera fields of the game state with the values the camera reads from other parts.
 struct CameraView {

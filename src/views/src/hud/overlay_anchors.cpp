@@ -129,21 +129,23 @@ void add_window_box(std::vector<compute::common::PixelRect>& boxes, const Overla
   if (r.right > r.left && r.bottom > r.top) boxes.push_back(r);
 }
 
-// The camera of the world screen in a `width` x `height` window; none while the reference or a
-// full screen covers the world.
+// The camera of the world screen in a `width` x `height` window where it comes to rest; none
+// while the reference or a full screen covers the world.
 std::optional<OverlayCamera> world_camera(const compute::State& state, float width, float height) {
   const compute::ScreensInFront front = state.screens_in_front();
   if (front.world_screen_hidden() || front.reference_tab != compute::ReferenceTab::Closed) {
     return std::nullopt;
   }
-  return OverlayCamera{.x = state.camera_x,
-                       .y = state.camera_y,
-                       .zoom = state.zoom,
-                       .width = width,
-                       .height = height};
+  return resting_camera(state, width, height);
 }
 
 }  // namespace
+
+OverlayCamera resting_camera(const compute::State& state, float width, float height) {
+  const compute::world::CameraPosition at = state.camera_glide_end.value_or(
+      compute::world::CameraPosition{.x = state.camera_x, .y = state.camera_y, .zoom = state.zoom});
+  return {.x = at.x, .y = at.y, .zoom = at.zoom, .width = width, .height = height};
+}
 
 std::vector<compute::common::PixelRect> tile_boxes(const compute::State& state, float width,
                                                    float height) {
@@ -152,7 +154,7 @@ std::vector<compute::common::PixelRect> tile_boxes(const compute::State& state, 
   if (!camera) return boxes;
   const cw::Level& level = state.world->current();
   // The dark stages hide their floor: only a normal stage's tiles are shown.
-  const std::size_t shown = cw::Zoomer::stage_under_view(level, state.camera_y);
+  const std::size_t shown = cw::Zoomer::stage_under_view(level, camera->y);
   if (shown >= level.stages.size() || !level.stages[shown] || !level.stages[shown]->tiles) {
     return boxes;
   }
@@ -185,8 +187,8 @@ std::vector<compute::common::PixelRect> field_boxes(const compute::State& state,
   const auto window_box = [&](const std::array<float, 4>& w) { add_window_box(boxes, camera, w); };
   const cw::Level& level = state.world->current();
   // The stages in view, whichever the robot walks on, as the world's tiles pick them to draw.
-  const world::WorldRect seen = world::visible_world(width, height, state.camera_x, state.camera_y,
-                                                     state.zoom, state.code_panel_edge);
+  const world::WorldRect seen =
+      world::visible_world(width, height, camera.x, camera.y, camera.zoom, state.code_panel_edge);
   for (const cw::SharedStage& stage : level.stages) {
     if (!stage || !stage->tiles || !world::stage_visible(cw::stage_bounds(*stage), seen)) continue;
     namespace tk = cw::tile_kind;
@@ -491,11 +493,8 @@ OverlayAnchors overlay_anchors(const compute::State& state, std::optional<Tutori
       .menu_gap = shorter * ui_scale * menu_style.size * menu_style.size_vpad,
       .reference_gap =
           std::round(shorter * reference_style.button_size) * reference_style.button_vpad,
-      .camera = {.x = state.camera_x,
-                 .y = state.camera_y,
-                 .zoom = state.zoom,
-                 .width = static_cast<float>(state.width),
-                 .height = static_cast<float>(state.height)}};
+      .camera =
+          resting_camera(state, static_cast<float>(state.width), static_cast<float>(state.height))};
   if (const auto robot = inputs.entries.find(CodeableKind::Robot); robot != inputs.entries.end()) {
     const auto& t = robot->second.text;
     in.code =
@@ -517,13 +516,27 @@ OverlayAnchors overlay_anchors(const compute::State& state, std::optional<Tutori
   const cw::Level& level = world.current();
   const auto& last_stages = level.dark_stages.empty() ? level.stages : level.dark_stages;
   in.last_stage_played = !last_stages.empty() && last_stages.back()->outcome.has_value();
+  // The world as it is seen now, which the lessons pointing into it follow while it glides.
+  OverlayCamera seen = in.camera;
+  seen.x = state.camera_x;
+  seen.y = state.camera_y;
+  seen.zoom = state.zoom;
   if (points_at(compute::overlay::HintTarget::exit_path)) {
     in.exit_path = exit_path(world.current(), in.camera);
+    if (const std::optional<ExitPath> now = exit_path(world.current(), seen); now && in.exit_path) {
+      in.world_drift = {now->x - in.exit_path->x, now->y - in.exit_path->y};
+    }
   }
   if (points_at(compute::overlay::HintTarget::hidden_exit)) {
     const auto& stage = world.current().bot.level;
     if (stage) {
       if (const cw::TriangleTile* exit = first_exit(*stage)) in.hidden_exit = tile_world(*exit);
+    }
+    if (in.hidden_exit) {
+      const auto [x, y] = *in.hidden_exit;
+      const auto [rest_x, rest_y] = camera_window_point(in.camera, x, y);
+      const auto [now_x, now_y] = camera_window_point(seen, x, y);
+      in.world_drift = {now_x - rest_x, now_y - rest_y};
     }
   }
   in.evaluation_y = evaluation_row_y(state, width, height);

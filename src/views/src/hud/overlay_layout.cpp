@@ -72,8 +72,11 @@ constexpr float k_message_room = 0.5F;
 // reads and watches, as shares of its size; never smaller than its size at the smallest UI scale.
 constexpr std::array<float, 3> k_smaller_text{0.9F, 0.8F, 0.7F};
 constexpr float k_least_text_ui_scale = 0.8F;
+// A pixel of the way from an arrow to its text over the open page counts as this many of distance:
+// a text with the page's text between it and its arrow reads as part of the page.
+constexpr float k_detour_weight = 3.0F;
 // How far a text may go off its arrow to the nearest free place, in handwriting sizes.
-constexpr float k_free_reach = 10.0F;
+constexpr float k_free_reach = 14.0F;
 // The backing behind a text on the play field reaches this far past its lines' glyphs, in
 // handwriting sizes, across and down.
 constexpr float k_backing_pad_x = 0.25F;
@@ -115,10 +118,34 @@ PixelRect moved(const PixelRect& r, float dx, float dy) {
   return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
-float overlap_area(const PixelRect& a, const PixelRect& b) {
-  const float w = std::min(a.right, b.right) - std::max(a.left, b.left);
-  const float h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
-  return w > 0 && h > 0 ? w * h : 0.0F;
+// How much of the way from the middle of arrow box `r` to the nearest point of text box `t` runs
+// over `obstacles`, pixels.
+float detour(const PixelRect& t, const PixelRect& r, std::span<const PixelRect> obstacles) {
+  const float ax = (r.left + r.right) / 2;
+  const float ay = (r.top + r.bottom) / 2;
+  const float dx = std::clamp(ax, t.left, t.right) - ax;
+  const float dy = std::clamp(ay, t.top, t.bottom) - ay;
+  const float length = std::hypot(dx, dy);
+  if (!(length > 0)) return 0;
+  float over = 0;
+  for (const PixelRect& o : obstacles) {
+    // The part of the way inside `o`, clipped one side after another.
+    float from = 0;
+    float to = 1;
+    const auto clip = [&](float d, float low, float high) {
+      if (d == 0) return low <= 0 && high >= 0;
+      float enter = low / d;
+      float leave = high / d;
+      if (enter > leave) std::swap(enter, leave);
+      from = std::max(from, enter);
+      to = std::min(to, leave);
+      return from < to;
+    };
+    if (clip(dx, o.left - ax, o.right - ax) && clip(dy, o.top - ay, o.bottom - ay)) {
+      over += (to - from) * length;
+    }
+  }
+  return over;
 }
 
 // The part of `r` outside the window.
@@ -153,6 +180,7 @@ std::span<const float> arrow_shares(MessagePrimitive primitive) {
     case P::point_up_text_left:
     case P::point_down_text_right:
     case P::point_down_text_left:
+    case P::point_down_text_above:
       return k_longer;
     default:
       return k_whole;
@@ -170,6 +198,7 @@ std::span<const Away> text_moves(MessagePrimitive primitive) {
   static constexpr std::array<Away, 2> k_left_down{Away::left, Away::down};
   static constexpr std::array<Away, 2> k_up_right{Away::up, Away::right};
   static constexpr std::array<Away, 2> k_up_left{Away::up, Away::left};
+  static constexpr std::array<Away, 3> k_up_aside{Away::up, Away::left, Away::right};
   switch (primitive) {
     case P::point_up_text_right:
       return k_right_down;
@@ -182,6 +211,8 @@ std::span<const Away> text_moves(MessagePrimitive primitive) {
       return k_up_right;
     case P::point_down_text_left:
       return k_up_left;
+    case P::point_down_text_above:
+      return k_up_aside;
     case P::point_up_long:
       // The long arrow's tail lies to the lower right, where its text may follow it.
       return k_right_down;
@@ -290,10 +321,9 @@ std::optional<std::array<float, 2>> nearest_free(const PixelRect& r,
   return best;
 }
 
-// A wrap of a message's text: whether its own line breaks are joined, the width it wraps at
-// (unbounded for none), and where its glyphs land around the text position.
+// A wrap of a message's text: the width it wraps at (unbounded for none), and where its glyphs
+// land around the text position.
 struct TextShape {
-  bool join = false;
   float wrap = k_unbounded;
   PixelRect box{};
   std::size_t lines = 0;
@@ -372,13 +402,6 @@ std::optional<std::array<std::size_t, 2>> broken_name(const font::SectionLayout&
   return std::nullopt;
 }
 
-// Whether a text at `box` lies on what the player watches on the play field or on its floor.
-bool on_play_field(const PixelRect& box, const OverlayAnchors& in) {
-  return std::ranges::any_of(in.keep_clear, [&](const KeepClear& k) {
-    return (k.what == ClearOf::field || k.what == ClearOf::tiles) && overlaps(box, k.rect, 0.0F);
-  });
-}
-
 // Whether `control` sits on the editor's bar.
 bool on_bar(Control control) {
   switch (control) {
@@ -414,18 +437,11 @@ struct Anchor {
   std::vector<Approach> others{};
 };
 
-// Places the messages of one plan.
-class Placer {
+// Where the messages point: the anchors of their rows among what a plan reads of the snapshot.
+class AnchorFinder {
  public:
-  // With `field`, the texts keep off the play field where they can.
-  Placer(const OverlayAnchors& in, const MessageLook& look, font::TextMeasurer& measurer,
-         bool field = true)
-      : in_(in),
-        look_(look),
-        measurer_(measurer),
-        s_(message_text_size(look.frame)),
-        gap_(k_clear_gap * s_),
-        use_field_(field) {}
+  AnchorFinder(const OverlayAnchors& in, const MessageLook& look)
+      : in_(in), look_(look), s_(message_text_size(look.frame)), gap_(k_clear_gap * s_) {}
 
   [[nodiscard]] float px(float x) const { return compute::common::pixel_x(x, in_.width); }
   [[nodiscard]] float py(float y) const { return compute::common::pixel_y(y, in_.height); }
@@ -445,13 +461,6 @@ class Placer {
     }
     const PictureSize curved = look_.pictures[static_cast<std::size_t>(ArrowPicture::curved)];
     return bottom + k_curved_rise * s_ * curved.height * k_arrow_texel_scale + gap_;
-  }
-
-  // What the messages placed after this one keep clear of as well, with room enough between two
-  // texts that they read as two.
-  void avoid(const PixelRect& r) {
-    const float room = k_message_room * s_;
-    placed_.push_back({r.left - room, r.top - room, r.right + room, r.bottom + room});
   }
 
   // Where a message of `target` points; none when what it points at is missing or hidden.
@@ -567,12 +576,42 @@ class Placer {
     return std::nullopt;
   }
 
+ protected:
+  const OverlayAnchors& in_;
+  const MessageLook& look_;
+  float s_;
+  float gap_;
+};
+
+// Places the messages of one plan.
+class Placer : public AnchorFinder {
+ public:
+  // With `field`, the texts keep off the play field where they can.
+  Placer(const OverlayAnchors& in, const MessageLook& look, font::TextMeasurer& measurer,
+         bool field = true)
+      : AnchorFinder(in, look), measurer_(measurer), use_field_(field) {}
+
+  // What the messages placed after this one keep clear of as well, with room enough between two
+  // texts that they read as two.
+  void avoid(const PixelRect& r) {
+    const float room = k_message_room * s_;
+    placed_.push_back({r.left - room, r.top - room, r.right + room, r.bottom + room});
+  }
+
   // `item` placed around `a`, its text wrapped at `max_width` at most.
   [[nodiscard]] OverlayItem place(OverlayItem item, const Anchor& a, HintTarget target,
                                   float max_width) {
     obstacles(target);
     Best best;
     const OverlayItem first = place_one(item, a, max_width, 0.0F, best);
+    // A text pointing down from the side of its arrow may stand above the arrow's tail instead,
+    // where it has room on both sides for its lines as written: it points from the same side.
+    if (item.primitive == MessagePrimitive::point_down_text_left ||
+        item.primitive == MessagePrimitive::point_down_text_right) {
+      OverlayItem above = item;
+      above.primitive = MessagePrimitive::point_down_text_above;
+      (void)place_one(above, a, max_width, 0.0F, best);
+    }
     // The row's own way first; the others only where it cannot keep clear: the way the anchor
     // offers, then the row's arrow mirrored, its text on the other side.
     std::vector<Approach> others = a.others;
@@ -590,10 +629,10 @@ class Placer {
     return best.item ? *best.item : first;
   }
 
-  // What the last placement's text could not keep off, most important first: a word cut, the
-  // window's edge, what the message keeps clear of, the play field, the reach of its arrow, the
-  // floor.
-  using Faults = std::array<bool, 6>;
+  // What the last placement's text could not keep off, most important first, and how much of
+  // it: a word cut, the window's edge, what the message keeps clear of, the play field, a narrow
+  // column, the reach of its arrow, the floor.
+  using Faults = std::array<float, 7>;
   [[nodiscard]] const Faults& last_faults() const { return last_faults_; }
 
  private:
@@ -608,12 +647,14 @@ class Placer {
     float near = 0;
     float field = 0;   // how much of the text lies on the robot, the probe, a start or an exit
     float column = 0;  // how much taller than wide a text of many short lines is
-    float far = 0;     // pixels the text lies further from its arrow than it may
-    float tiles = 0;   // how much of the text lies on the floor of the stage shown
+    // Pixels the text lies further from its arrow than it may, the open page between them counted
+    // as more.
+    float far = 0;
+    float tiles = 0;  // how much of the text lies on the floor of the stage shown
     float cost = 0;
 
-    [[nodiscard]] std::array<bool, 6> faults() const {
-      return {cut > 0, outside > 0, over > 0, field > 0, far > 0, tiles > 0};
+    [[nodiscard]] Faults faults() const {
+      return {static_cast<float>(cut), outside, over, field, column, far, tiles};
     }
 
     // Nothing to improve on but the cost.
@@ -668,8 +709,7 @@ class Placer {
       const float shrink = std::abs(1 - share) * item.geometry.icon_height;
       for (const TextShape& shape : shapes) {
         for (const float x : slide_positions(item, a, shape, geometry)) {
-          consider(item, a, shape, shapes.front().lines, x, geometry(x), max_width,
-                   extra_cost + shrink, best);
+          consider(item, a, shape, x, geometry(x), max_width, extra_cost + shrink, best);
         }
       }
       // A longer arrow only where its own length leaves the text on the play field or far.
@@ -682,23 +722,32 @@ class Placer {
   }
 
   // The rectangles the messages of `target` keep clear of: both arrow and text, and the text
-  // alone.
+  // alone. Only the arrow may reach over the control it points at: the text keeps off it too.
   void obstacles(HintTarget target) {
     obstacles_.clear();
-    std::vector<PixelRect> field;
+    text_clear_.clear();
+    page_.clear();
+    field_.clear();
     tiles_.clear();
+    const auto panel = std::ranges::find(in_.keep_clear, ClearOf::open_panel, &KeepClear::what);
     for (const KeepClear& k : in_.keep_clear) {
+      if (k.what == ClearOf::all && panel != in_.keep_clear.end() &&
+          overlaps(k.rect, panel->rect)) {
+        page_.push_back(k.rect);
+      }
       if (k.what == ClearOf::field) {
-        if (use_field_) field.push_back(k.rect);
+        if (use_field_) field_.push_back(k.rect);
       } else if (k.what == ClearOf::tiles) {
         if (use_field_) tiles_.push_back(k.rect);
       } else if (!may_cover(target, k)) {
         obstacles_.push_back(k.rect);
+      } else if (k.what == ClearOf::control) {
+        text_clear_.push_back(k.rect);
       }
     }
     obstacles_.insert(obstacles_.end(), placed_.begin(), placed_.end());
-    field_ = std::move(field);
-    text_obstacles_ = obstacles_;
+    text_clear_.insert(text_clear_.end(), obstacles_.begin(), obstacles_.end());
+    text_obstacles_ = text_clear_;
     text_obstacles_.insert(text_obstacles_.end(), field_.begin(), field_.end());
     floor_obstacles_ = text_obstacles_;
     floor_obstacles_.insert(floor_obstacles_.end(), tiles_.begin(), tiles_.end());
@@ -710,8 +759,7 @@ class Placer {
 
   // The text of `item` wrapped so, around its text position; narrower where the wrap would break
   // a section's name, so that the name starts the next line.
-  std::optional<TextShape> measure(OverlayItem item, bool join, float wrap) {
-    item.join_lines = join;
+  std::optional<TextShape> measure(OverlayItem item, float wrap) {
     for (int tries = 0;; ++tries) {
       item.geometry.bounds_width = wrap;
       const std::vector<font::TextRun> runs = message_runs(item, look_, scratch_);
@@ -719,7 +767,7 @@ class Placer {
       section.position = {0, 0};
       const std::shared_ptr<const font::SectionLayout> layout = measurer_.lay_out(section);
       if (!layout->bounds) return std::nullopt;
-      TextShape shape{join, wrap, *layout->bounds, layout->lines.size(), shown_glyphs(*layout)};
+      TextShape shape{wrap, *layout->bounds, layout->lines.size(), shown_glyphs(*layout)};
       const std::vector<NameSpan> names = section_names(runs);
       const auto broken = broken_name(*layout, names);
       if (!broken) return shape;
@@ -745,21 +793,21 @@ class Placer {
 
   // The text wrapped at `wrap` at most into as few lines, each as wide as the others allow and
   // no word cut.
-  std::optional<TextShape> balanced(const OverlayItem& item, bool join, float wrap) {
-    std::optional<TextShape> shape = measure(item, join, wrap);
+  std::optional<TextShape> balanced(const OverlayItem& item, float wrap) {
+    std::optional<TextShape> shape = measure(item, wrap);
     if (!whole(shape) || !std::isfinite(wrap)) return shape;
     float low = 1.0F;
     float high = std::min(shape->wrap, width_of(shape->box) + 1.0F);
     for (int step = 0; step < k_balance_steps && high - low > 1.0F; ++step) {
       const float mid = (low + high) / 2;
-      const std::optional<TextShape> tried = measure(item, join, mid);
+      const std::optional<TextShape> tried = measure(item, mid);
       if (whole(tried) && tried->lines <= shape->lines && tried->names_whole) {
         high = mid;
       } else {
         low = mid;
       }
     }
-    const std::optional<TextShape> even = measure(item, join, std::ceil(high));
+    const std::optional<TextShape> even = measure(item, std::ceil(high));
     if (whole(even) && even->lines <= shape->lines && even->names_whole) return even;
     return shape;
   }
@@ -792,24 +840,22 @@ class Placer {
   std::vector<TextShape> text_shapes(const OverlayItem& item, float first_wrap) {
     std::vector<TextShape> shapes;
     const bool fixed_lines = item.words == MessageWords::lines_to_add;
-    const std::optional<TextShape> natural = measure(item, item.join_lines, k_unbounded);
+    const std::optional<TextShape> natural = measure(item, k_unbounded);
     if (!natural) return shapes;
     whole_text_ = natural->shown;
+    written_ = natural->lines;
     if (fixed_lines) {
-      if (const std::optional<TextShape> fixed = measure(item, false, first_wrap)) {
+      if (const std::optional<TextShape> fixed = measure(item, first_wrap)) {
         shapes.push_back(*fixed);
       }
       return shapes;
     }
-    // A text of one line has no breaks of its own to join.
-    const bool join =
-        item.join_lines ||
-        translation::translate(look_.tag, item.english).find('\n') != std::string_view::npos;
+    // Its own line breaks stay breaks at every width: only a portrait window joins them.
     std::optional<TextShape> first;
     if (width_of(natural->box) <= first_wrap + 0.5F && natural->names_whole) {
-      first = measure(item, item.join_lines, first_wrap);
+      first = measure(item, first_wrap);
     } else {
-      first = balanced(item, join, first_wrap);
+      first = balanced(item, first_wrap);
     }
     if (!first) return shapes;
     shapes.push_back(*first);
@@ -821,7 +867,7 @@ class Placer {
     }
     std::ranges::sort(widths, std::greater<>());
     for (const float width : widths) {
-      std::optional<TextShape> narrower = balanced(item, join, width);
+      std::optional<TextShape> narrower = balanced(item, width);
       // Narrower than its widest word the text loses glyphs: no narrower wrap will do.
       if (!whole(narrower)) break;
       if (narrower->lines > shapes.back().lines ||
@@ -847,6 +893,8 @@ class Placer {
         float need = x;
         for (const PixelRect& o : obstacles_) {
           if (overlaps(arrow, o, gap_)) need = std::max(need, x + o.right + gap_ - arrow.left);
+        }
+        for (const PixelRect& o : text_clear_) {
           if (overlaps(text, o, gap_)) need = std::max(need, x + o.right + gap_ - text.left);
         }
         if (need <= x) break;
@@ -872,14 +920,12 @@ class Placer {
   // The placement of `shape` with the anchor at `x` and geometry `g`, its text where it is or
   // moved off its arrow past what is in its way: first into the window where it crosses its
   // edge, then along its side.
-  void consider(const OverlayItem& item, const Anchor& a, const TextShape& shape,
-                std::size_t first_lines, float x, const MessageGeometry& g, float max_width,
-                float extra_cost, Best& best) const {
+  void consider(const OverlayItem& item, const Anchor& a, const TextShape& shape, float x,
+                const MessageGeometry& g, float max_width, float extra_cost, Best& best) const {
     const float room = std::min(g.bounds_width.value_or(k_unbounded), max_width);
     if (width_of(shape.box) > room + 0.5F) return;
     OverlayItem placed = item;
     placed.x = x;
-    placed.join_lines = shape.join;
     placed.names_whole = shape.names_whole;
     placed.geometry = g;
     placed.geometry.bounds_width = std::min(shape.wrap, room);
@@ -887,9 +933,10 @@ class Placer {
     placed.arrow_box = arrow_box(g);
     const float arrow_over = covered(placed.arrow_box, obstacles_, 0);
     const float arrow_near = covered(placed.arrow_box, obstacles_, gap_);
-    const float base_cost = extra_cost + k_slide_cost * std::abs(x - a.x) +
-                            k_wrap_cost * s_ * static_cast<float>(shape.lines - first_lines) +
-                            column_cost(shape);
+    const float base_cost =
+        extra_cost + k_slide_cost * std::abs(x - a.x) +
+        k_wrap_cost * s_ * static_cast<float>(shape.lines - std::min(shape.lines, written_)) +
+        column_cost(shape);
     const std::size_t cut =
         whole_text_ - std::min(whole_text_, shape.shown) + (shape.names_whole ? 0U : 1U);
     const PixelRect text = moved(shape.box, g.text_x, g.text_y);
@@ -897,16 +944,18 @@ class Placer {
       placed.geometry.text_x = g.text_x + dx;
       placed.geometry.text_y = g.text_y + dy;
       placed.text_box = moved(text, dx, dy);
-      const float over = arrow_over + covered(placed.text_box, obstacles_, 0);
+      const float over = arrow_over + covered(placed.text_box, text_clear_, 0);
       placed.clear = over == 0;
       const PixelRect& t = placed.text_box;
       const PixelRect& r = placed.arrow_box;
+      // Farther for the open page between them.
       const float apart = std::hypot(std::max({0.0F, r.left - t.right, t.left - r.right}),
-                                     std::max({0.0F, r.top - t.bottom, t.top - r.bottom}));
+                                     std::max({0.0F, r.top - t.bottom, t.top - r.bottom})) +
+                          k_detour_weight * detour(t, r, page_);
       best.offer(placed, {.cut = cut,
                           .outside = outside_area(placed.text_box, in_.width, in_.height),
                           .over = over,
-                          .near = arrow_near + covered(placed.text_box, obstacles_, gap_),
+                          .near = arrow_near + covered(placed.text_box, text_clear_, gap_),
                           .field = covered(placed.text_box, field_, gap_),
                           .column = shape.lines > k_tall_column_lines
                                         ? std::max(0.0F, (shape.box.bottom - shape.box.top) -
@@ -918,7 +967,11 @@ class Placer {
     };
     // The places past what is in the way, and past the play field as well.
     for (const std::vector<PixelRect>* in_way :
-         {&obstacles_, &text_obstacles_, &floor_obstacles_}) {
+         {&text_clear_, &text_obstacles_, &floor_obstacles_}) {
+      // Past it along the text's side of the arrow, and past it the other ways, clear of the
+      // arrow too: there it may have nothing between it and its arrow that the nearest place has.
+      std::vector<PixelRect> around = *in_way;
+      around.push_back(placed.arrow_box);
       const auto from = [&](float sx, float sy) {
         offer(sx, sy);
         const PixelRect start = moved(text, sx, sy);
@@ -928,14 +981,21 @@ class Placer {
             offer(sx + (*d)[0], sy + (*d)[1]);
           }
         }
+        for (const Away away : {Away::left, Away::right, Away::up, Away::down}) {
+          if (std::ranges::find(text_moves(item.primitive), away) !=
+              text_moves(item.primitive).end()) {
+            continue;
+          }
+          if (const auto d = sweep(start, away, around, gap_, in_.width, in_.height)) {
+            offer(sx + (*d)[0], sy + (*d)[1]);
+          }
+        }
       };
       from(0, 0);
       const auto [wx, wy] = into_window(text, in_.width, in_.height);
       if (wx != 0 || wy != 0) from(wx, wy);
-      // The nearest free place around, off its own arrow too, where a sweep along its side had
-      // to carry the text far from its arrow or found nothing.
-      std::vector<PixelRect> around = *in_way;
-      around.push_back(placed.arrow_box);
+      // The nearest free place around, off its own arrow too, where a sweep had to carry the text
+      // far from its arrow or found nothing.
       if (const auto d =
               nearest_free(text, around, gap_, in_.width, in_.height, k_free_reach * s_)) {
         offer((*d)[0], (*d)[1]);
@@ -963,14 +1023,12 @@ class Placer {
     return area;
   }
 
-  const OverlayAnchors& in_;
-  const MessageLook& look_;
   font::TextMeasurer& measurer_;
-  float s_;
-  float gap_;
   std::vector<PixelRect> obstacles_;        // what neither arrow nor text may lie over
+  std::vector<PixelRect> text_clear_;       // those and the control the arrow points at
+  std::vector<PixelRect> page_;             // the open page's text, pictures and code boxes
   std::vector<PixelRect> field_;            // the play field, which the text keeps off
-  std::vector<PixelRect> text_obstacles_;   // both together
+  std::vector<PixelRect> text_obstacles_;   // the text's and the field together
   std::vector<PixelRect> tiles_;            // the floor of the stage shown
   std::vector<PixelRect> floor_obstacles_;  // the text's obstacles and the floor together
   std::vector<PixelRect> placed_;           // the messages of the plan placed before
@@ -978,9 +1036,26 @@ class Placer {
   Faults last_faults_{};
   std::string scratch_;
   std::size_t whole_text_ = 0;  // the glyphs the message's text shows unwrapped
+  std::size_t written_ = 0;     // its lines as written, which wrapping it adds to
 };
 
 }  // namespace
+
+bool on_play_field(const PixelRect& box, const OverlayAnchors& in) {
+  return std::ranges::any_of(in.keep_clear, [&](const KeepClear& k) {
+    return (k.what == ClearOf::field || k.what == ClearOf::tiles) && overlaps(box, k.rect, 0.0F);
+  });
+}
+
+std::optional<std::array<float, 2>> item_anchor(const OverlayItem& item, const OverlayAnchors& in,
+                                                const MessageLook& look) {
+  if (anchored_in_code(item.target) && !in.code) return std::nullopt;
+  const HintMessage message{
+      .target = item.target, .text = item.english, .words = item.words, .cell = item.cell};
+  const std::optional<Anchor> a = AnchorFinder(in, look).anchor(message);
+  if (!a) return std::nullopt;
+  return std::array<float, 2>{a->x, a->y};
+}
 
 bool may_cover(HintTarget target, const KeepClear& k) {
   switch (k.what) {
@@ -1077,6 +1152,8 @@ std::vector<font::TextRun> message_runs(const OverlayItem& item, const MessageLo
     std::ranges::replace(scratch, '\n', ' ');
     text = scratch;
   }
+  // Each sentence starts a line of its own where the text does not say where it breaks.
+  text = break_sentences(text, scratch);
   std::vector<font::TextRun> runs;
   const auto add = [&](std::string_view piece, font::FontId id, const font::Rgba& colour) {
     runs.push_back({.text = piece, .scale = {}, .font = id, .colour = colour, .z = 0});
@@ -1231,13 +1308,22 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
                              .primitive = message.arrow,
                              .english = message.text,
                              .words = message.words,
+                             .cell = message.cell,
                              .join_lines = join,
                              .lines_done = in.lines_done,
                              .alpha = i == 0 ? alpha : second_alpha};
       // At its own size first; smaller only where that keeps the text off more of what matters
-      // most.
+      // most, or off more of the same.
       std::optional<OverlayItem> chosen;
       Placer::Faults chosen_faults{};
+      const auto fares_better = [](const Placer::Faults& a, const Placer::Faults& b) {
+        const auto kinds = [](const Placer::Faults& f) {
+          std::array<bool, std::tuple_size_v<Placer::Faults>> any{};
+          std::ranges::transform(f, any.begin(), [](float v) { return v > 0; });
+          return any;
+        };
+        return std::tuple(kinds(a), a) < std::tuple(kinds(b), b);
+      };
       for (const float share : shares) {
         MessageLook sized = look;
         sized.frame.ui_scale *= share;
@@ -1246,12 +1332,13 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
         const std::optional<Anchor> anchor = placer.anchor(message);
         if (!anchor) break;
         OverlayItem placed = placer.place(item, *anchor, message.target, k_unbounded);
+        placed.anchor = {anchor->x, anchor->y};
         placed.text_share = share;
-        if (!chosen || placer.last_faults() < chosen_faults) {
+        if (!chosen || fares_better(placer.last_faults(), chosen_faults)) {
           chosen = placed;
           chosen_faults = placer.last_faults();
         }
-        if (std::ranges::none_of(chosen_faults, std::identity{})) break;
+        if (std::ranges::all_of(chosen_faults, [](float v) { return v == 0; })) break;
       }
       if (!chosen) continue;
       chosen->backed = on_play_field(chosen->text_box, in);
@@ -1275,24 +1362,6 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
   return plan;
 }
 
-OverlayPlan PlanMemo::plan(TutorialOverlay kind, const OverlayAnchors& in, const MessageLook& look,
-                           font::TextMeasurer& measurer, float alpha, float second_alpha) {
-  if (kind_ != kind || !(in_ == in) || !(look_ == look)) {
-    plan_ = overlay_plan(kind, in, look, measurer, 1.0F, 1.0F);
-    kind_ = kind;
-    in_ = in;
-    look_ = look;
-  }
-  OverlayPlan shown = plan_;
-  // As the plan gives them: the first message's alpha to it, the second's to the other.
-  const std::span<const HintMessage> messages =
-      compute::overlay::tutorial_hint(kind).shown_messages();
-  for (OverlayItem& item : shown.shown()) {
-    item.alpha = !messages.empty() && item.english == messages.front().text ? alpha : second_alpha;
-  }
-  return shown;
-}
-
 OverlayPlan coding_hint_plan(std::string_view english, const OverlayAnchors& in,
                              const MessageLook& look, font::TextMeasurer& measurer) {
   OverlayPlan plan;
@@ -1309,9 +1378,11 @@ OverlayPlan coding_hint_plan(std::string_view english, const OverlayAnchors& in,
                          .primitive = message.arrow,
                          .english = english,
                          .words = message.words,
+                         .cell = message.cell,
                          .alpha = 1.0F};
   const float width = std::max(0.5F * in.width - anchor->x, k_coding_hint_least_width);
   OverlayItem placed = placer.place(item, *anchor, message.target, width);
+  placed.anchor = {anchor->x, anchor->y};
   placed.backed = on_play_field(placed.text_box, in);
   plan.push(placed);
   return plan;

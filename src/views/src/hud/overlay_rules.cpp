@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/utf8.hpp"
 #include "tessarine_compute_common/easing.hpp"
 
 namespace tessarine::views::hud {
@@ -35,11 +36,78 @@ bool has_area(const compute::common::PixelRect& r) {
   return r.right > r.left && r.bottom > r.top;
 }
 
+bool in_range(char32_t c, char32_t first, char32_t last) {
+  return c >= first && c <= last;
+}
+
+// Whether `c` is a capital letter of the Latin, Greek or Cyrillic scripts the texts are
+// written in, where capitals and small letters alternate by code point in most blocks.
+bool capital(char32_t c) {
+  const bool even = (c & 1U) == 0;
+  if (in_range(c, U'A', U'Z')) return true;
+  if (in_range(c, 0xC0, 0xDE)) return c != 0xD7;
+  // Latin Extended-A: the capitals are on odd code points in two runs.
+  if (in_range(c, 0x139, 0x148) || in_range(c, 0x179, 0x17E)) return !even;
+  if (in_range(c, 0x100, 0x17F) || in_range(c, 0x218, 0x21B) || in_range(c, 0x1E00, 0x1EFF)) {
+    return even;
+  }
+  if (c == 0x386 || in_range(c, 0x388, 0x38F) || in_range(c, 0x391, 0x3AB)) return true;
+  if (in_range(c, 0x400, 0x42F)) return true;
+  if (in_range(c, 0x460, 0x481) || in_range(c, 0x48A, 0x4BF) || in_range(c, 0x4D0, 0x52F)) {
+    return even;
+  }
+  return false;
+}
+
+// Whether `c` is a letter of a script without capitals: Thai, Hangul, kana or a CJK ideograph.
+bool caseless_letter(char32_t c) {
+  return in_range(c, 0xE01, 0xE2E) || in_range(c, 0x1100, 0x11FF) || in_range(c, 0x3041, 0x30FF) ||
+         in_range(c, 0x3400, 0x4DBF) || in_range(c, 0x4E00, 0x9FFF) || in_range(c, 0xAC00, 0xD7A3);
+}
+
+// The full stops of the CJK scripts, which need no space after them.
+bool wide_stop(char32_t c) {
+  return c == 0x3002 || c == 0xFF01 || c == 0xFF1F;
+}
+
+// The stretches of `text` between two sentences, in bytes: where the space after one sentence
+// begins and where the next sentence begins. A sentence ends at a full stop, an exclamation or a
+// question mark that follows a letter (not an ellipsis's dots) and that space and a capital, or
+// a letter without capitals, follow; or at a CJK full stop with more text after it.
+std::vector<std::array<std::size_t, 2>> sentence_gaps(std::string_view text) {
+  std::vector<std::array<std::size_t, 2>> gaps;
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  char32_t before = 0;
+  for (const char* at = begin; at < end;) {
+    const char32_t c = platform::decode_utf8_next(at, end);
+    const char* next = at;
+    while (next < end && *next == ' ') ++next;
+    const std::array<std::size_t, 2> gap{static_cast<std::size_t>(at - begin),
+                                         static_cast<std::size_t>(next - begin)};
+    if (wide_stop(c) && next < end) {
+      gaps.push_back(gap);
+    } else if ((c == U'.' || c == U'!' || c == U'?') && before != U'.' && before != U' ' &&
+               before != 0 && next > at && next < end) {
+      const char32_t first = platform::decode_utf8_next(next, end);
+      if (capital(first) || caseless_letter(first)) gaps.push_back(gap);
+    }
+    before = c;
+  }
+  return gaps;
+}
+
 }  // namespace
 
 bool overlaps(const compute::common::PixelRect& a, const compute::common::PixelRect& b, float gap) {
   return a.left < b.right + gap && a.right > b.left - gap && a.top < b.bottom + gap &&
          a.bottom > b.top - gap;
+}
+
+float overlap_area(const compute::common::PixelRect& a, const compute::common::PixelRect& b) {
+  const float w = std::min(a.right, b.right) - std::max(a.left, b.left);
+  const float h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+  return w > 0 && h > 0 ? w * h : 0.0F;
 }
 
 float overlay_fade_in(double now, double start, double delay) {
@@ -67,29 +135,21 @@ float overlay_fade_out(double now, double stopped) {
   return static_cast<float>(compute::common::ease_quad_out(e, 1, -1, k_overlay_fade_seconds));
 }
 
-void note_overlay_change(std::vector<FadingOverlay>& fading,
-                         std::optional<TutorialOverlay> previous,
-                         std::optional<TutorialOverlay> current, double frame_time) {
-  if (previous && current != previous) fading.push_back({*previous, frame_time});
+FadingOverlay stopped_overlay(TutorialOverlay kind, double stopped) {
+  return {
+      .kind = kind, .stopped = stopped, .hold = compute::overlay::tutorial_hint(kind).fading_hold};
 }
 
 float fading_overlay_alpha(const FadingOverlay& overlay, double now) {
-  const double hold = compute::overlay::tutorial_hint(overlay.kind).fading_hold;
-  return overlay_fade_out(now, overlay.stopped + hold);
+  return overlay_fade_out(now, overlay.stopped + overlay.hold);
 }
 
-void drop_faded_overlays(std::vector<FadingOverlay>& fading, double frame_time, double now) {
-  std::erase_if(fading, [&](const FadingOverlay& o) {
-    const double hold = compute::overlay::tutorial_hint(o.kind).fading_hold;
-    // A held hint counts on the clock, the others on the frame's time.
-    if (hold > 0) return !(o.stopped > now - k_overlay_fade_seconds - hold);
-    return !(o.stopped > frame_time - k_overlay_fade_seconds);
-  });
+bool faded_out(const FadingOverlay& overlay, double now) {
+  return !(overlay.stopped > now - k_overlay_fade_seconds - overlay.hold);
 }
 
 double faded_out_at(const FadingOverlay& overlay) {
-  return overlay.stopped + compute::overlay::tutorial_hint(overlay.kind).fading_hold +
-         k_overlay_fade_seconds;
+  return overlay.stopped + overlay.hold + k_overlay_fade_seconds;
 }
 
 double fade_in_not_before(std::span<const compute::common::PixelRect> boxes,
@@ -175,6 +235,16 @@ MessageGeometry message_geometry(MessagePrimitive primitive, float x, float y, P
       g.bounds_width = std::max(w - g.text_x, 0.0F);
       g.leading_space = true;
       break;
+    case MessagePrimitive::point_down_text_above:
+      // The arrow of the text on the right, its text over the tail instead.
+      g.icon_left = x - 0.25F * iw;
+      g.icon_top = y - ih;
+      g.text_x = g.icon_left + iw;
+      g.text_y = g.icon_top;
+      g.align = TextAlign::centre;
+      g.vertical = TextVerticalAlign::bottom;
+      g.bounds_width = 2 * std::max(std::min(g.text_x, w - g.text_x), 0.0F);
+      break;
     case MessagePrimitive::point_down_text_left:
       g.mirror = ArrowMirror::left_to_right;
       g.icon_left = x - 0.75F * iw;
@@ -249,6 +319,17 @@ std::optional<std::string_view> coding_hint_text(std::uint8_t hint,
   });
   if (branches) return "Try using a comparison like `>`";
   return comparison ? "Try using `else`" : "Try using `else` and \na comparison like `>`";
+}
+
+std::string_view break_sentences(std::string_view text, std::string& scratch) {
+  if (text.find('\n') != std::string_view::npos) return text;
+  const std::vector<std::array<std::size_t, 2>> gaps = sentence_gaps(text);
+  if (gaps.empty()) return text;
+  if (text.data() != scratch.data()) scratch.assign(text);
+  for (auto gap = gaps.rbegin(); gap != gaps.rend(); ++gap) {
+    scratch.replace((*gap)[0], (*gap)[1] - (*gap)[0], "\n");
+  }
+  return scratch;
 }
 
 std::vector<MessagePiece> backtick_pieces(std::string_view text) {

@@ -44,18 +44,21 @@ compute::common::GlRect device_rect(float left, float top, float right, float bo
   return compute::common::to_gl({left, top, right, bottom}, w, h);
 }
 
-// The coding hint a frame of `state` shows instead of the tutorial overlays: that of a level
-// just solved, while no screen is in front.
-std::optional<std::uint8_t> coding_hint_due(const compute::State& state) {
+}  // namespace
+
+std::optional<std::string_view> coding_hint_shown(const compute::State& state) {
   const cw::Level& level = state.world->current();
   if (!level.succeeded || cw::level_outcome(level) != cw::AggregateOutcome::Success ||
       state.screens_in_front().guidance_hidden()) {
     return std::nullopt;
   }
-  return level_hint(level);
+  const std::optional<std::uint8_t> hint = level_hint(level);
+  if (!hint) return std::nullopt;
+  // A level without the robot's text area has nowhere to point the hint at.
+  const auto robot = state.code_input->entries.find(compute::robo_api::CodeableKind::Robot);
+  if (robot == state.code_input->entries.end()) return std::string_view{};
+  return coding_hint_text(*hint, *robot->second.text.lines).value_or(std::string_view{});
 }
-
-}  // namespace
 
 std::optional<std::uint8_t> level_hint(const cw::Level& level) {
   // The hint asks for the syntax of the level's requirement (its flag: loops without, conditions
@@ -75,24 +78,17 @@ OverlayAlphas current_overlay_alphas(const compute::State& state, double now) {
 
 OverlayPlan guidance_plan(const compute::State& state, float width, float height, float ui_scale,
                           double now, const MessageLook& look, font::TextMeasurer& overlay,
-                          const KeepClearMeasurers& measurers, PlanMemo* memo) {
+                          const KeepClearMeasurers& measurers) {
   const auto anchors = [&](std::optional<K> kind) {
     return overlay_anchors(state, kind, width, height, ui_scale, measurers);
   };
-  if (const std::optional<std::uint8_t> hint = coding_hint_due(state)) {
-    // A level without the robot's text area has nowhere to point the hint at.
-    const auto robot = state.code_input->entries.find(compute::robo_api::CodeableKind::Robot);
-    if (robot == state.code_input->entries.end()) return {};
-    const auto text = coding_hint_text(*hint, *robot->second.text.lines);
-    if (!text) return {};
-    return coding_hint_plan(*text, anchors(std::nullopt), look, overlay);
+  if (const std::optional<std::string_view> hint = coding_hint_shown(state)) {
+    if (hint->empty()) return {};
+    return coding_hint_plan(*hint, anchors(std::nullopt), look, overlay);
   }
   if (!state.overlay) return {};
   const OverlayAlphas alphas = current_overlay_alphas(state, now);
   const K kind = state.overlay->kind;
-  if (memo != nullptr) {
-    return memo->plan(kind, anchors(kind), look, overlay, alphas.first, alphas.second);
-  }
   return overlay_plan(kind, anchors(kind), look, overlay, alphas.first, alphas.second);
 }
 
@@ -148,58 +144,22 @@ void OverlayView::draw(draw::GfxContext& graphics, const FrameContext& frame) {
   const compute::State& state = frame.state;
   const float width = frame.window_size[0];
   const float height = frame.window_size[1];
-  const std::optional<TutorialOverlay> previous = last_kind_;
-  last_kind_.reset();
-  const std::optional<TutorialOverlay> current =
-      state.overlay ? std::optional(state.overlay->kind) : std::nullopt;
-  note_overlay_change(fading_, previous, current, frame.time);
-
   const MessageLook look = message_look(state, width, height, graphics.ui_scale,
                                         glyphs_.font_metrics(k_overlay_hand_font));
-  const KeepClearMeasurers measurers{stats_measurer_, summary_measurer_, page_measurer_};
-  const auto anchors = [&](std::optional<K> kind) {
-    return overlay_anchors(state, kind, width, height, graphics.ui_scale, measurers);
-  };
-  // The fading overlays are placed first: the current overlay's messages that would lie on one
-  // of them wait until it is gone.
-  fading_plans_.clear();
-  fading_boxes_.clear();
-  for (const FadingOverlay& overlay : fading_) {
-    // While fading, both messages of a two-message overlay fade together.
-    const float alpha = fading_overlay_alpha(overlay, frame.time);
-    fading_plans_.push_back(overlay_plan(overlay.kind, anchors(overlay.kind), look,
-                                         glyphs_.calculator(), alpha, alpha));
-    for (const OverlayItem& item : fading_plans_.back().shown()) {
-      fading_boxes_.push_back({item.text_box, faded_out_at(overlay)});
-      fading_boxes_.push_back({item.arrow_box, faded_out_at(overlay)});
-    }
+  keeper_.update(state, width, height, graphics.ui_scale, frame.time, look, glyphs_.calculator(),
+                 {stats_measurer_, summary_measurer_, page_measurer_});
+  draw_plan(graphics, state.style, look, keeper_.current());
+  for (const FadingPlan& fading : keeper_.fading()) {
+    draw_plan(graphics, state.style, look, fading.plan);
   }
-
-  guidance_ = guidance_plan(state, width, height, graphics.ui_scale, frame.time, look,
-                            glyphs_.calculator(), measurers, &guidance_memo_);
-  // A frame that shows the coding hint draws no tutorial overlay and records none.
-  if (state.overlay && !coding_hint_due(state)) {
-    last_kind_ = state.overlay->kind;
-    const auto messages = compute::overlay::tutorial_hint(state.overlay->kind).shown_messages();
-    for (OverlayItem& item : guidance_.shown()) {
-      // A message whose anchor is missing is left out of the plan: the wait goes by the message.
-      const auto message =
-          std::ranges::find(messages, item.english, &compute::overlay::HintMessage::text);
-      const std::size_t index =
-          std::min(static_cast<std::size_t>(message - messages.begin()), std::size_t{1});
-      const std::array boxes{item.text_box, item.arrow_box};
-      item.alpha = held_fade_in(held_, state.overlay->kind, state.overlay->since, index, item.alpha,
-                                boxes, fading_boxes_, frame.time);
-    }
-  }
-  draw_plan(graphics, state.style, look, guidance_);
-  for (const OverlayPlan& plan : fading_plans_) draw_plan(graphics, state.style, look, plan);
-  drop_faded_overlays(fading_, frame.time, frame.time);
 }
 
 void OverlayView::draw_plan(draw::GfxContext& graphics, const compute::style::Style& style,
                             const MessageLook& look, const OverlayPlan& plan) {
-  for (const OverlayItem& item : plan.shown()) draw_message(graphics, style, look, item);
+  for (const OverlayItem& item : plan.shown()) {
+    // A message waiting to fade in, or hidden while it fades out, draws nothing.
+    if (item.alpha > 0.0F) draw_message(graphics, style, look, item);
+  }
 }
 
 void OverlayView::draw_message(draw::GfxContext& graphics, const compute::style::Style& style,

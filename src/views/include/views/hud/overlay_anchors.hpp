@@ -23,6 +23,11 @@ struct KeepClearMeasurers {
   compute::font::TextMeasurer& page;
 };
 
+// The camera over the world of `state` drawn in a `width` x `height` window, where it comes to
+// rest: the end of its glide, or where it stands. The overlays keep off the world as it will be
+// seen, so that a glide between stages moves no lesson.
+[[nodiscard]] OverlayCamera resting_camera(const compute::State& state, float width, float height);
+
 // What the overlays keep clear of in `state` drawn in a `width` x `height` window: what the
 // player reads (the level title, the results and their graphs, the code lines in view, the
 // function summaries, the open branch list, the open reference and the text of its page) and
@@ -32,16 +37,17 @@ struct KeepClearMeasurers {
                                                         float height,
                                                         const KeepClearMeasurers& measurers);
 
-// Where the play field the player watches shows in a `width` x `height` window, in window
-// pixels: the start and each exit with its glow of every stage in view, whichever the robot is
-// on, the robot and the probe. None while the reference or a full screen covers it.
+// Where the play field the player watches shows in a `width` x `height` window once the camera
+// rests, in window pixels: the start and each exit with its glow of every stage in view,
+// whichever the robot is on, the robot and the probe. None while the reference or a full screen
+// covers it.
 [[nodiscard]] std::vector<compute::common::PixelRect> field_boxes(const compute::State& state,
                                                                   float width, float height);
 
-// Where the floor of the stage under view shows in a `width` x `height` window, in window
-// pixels: two boxes for each of its triangles, the half along its base and the narrower half
-// towards its point (none of a dark stage's). None while the reference or a
-// full screen covers it.
+// Where the floor of the stage under view shows in a `width` x `height` window once the camera
+// rests, in window pixels: two boxes for each of its triangles, the half along its base and the
+// narrower half towards its point (none of a dark stage's). None while the reference or a full
+// screen covers it.
 [[nodiscard]] std::vector<compute::common::PixelRect> tile_boxes(const compute::State& state,
                                                                  float width, float height);
 

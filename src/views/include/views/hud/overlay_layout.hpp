@@ -1,10 +1,12 @@
 // Where each tutorial overlay puts its messages: the hint's row says what each message points at,
 // with which arrow and what it says (before translation); this places arrow and text around the
 // point, keeping both clear of the text the player needs (the level title, the results, the
-// code lines in view, the open panels). A text in the way is wrapped narrower, moved along its
-// side of the arrow, or the arrow slides along what it points at, whichever changes least. Plain
-// values read from the snapshot and text measured with the compute side's measurer, so every
-// kind is checked without a GPU; the view only builds the runs and queues them. Main thread.
+// code lines in view, the open panels). A text in the way is wrapped narrower, its own line
+// breaks kept, moved along its side of the arrow or above it, or the arrow slides along what it
+// points at, whichever changes least, with nothing the player reads between text and arrow where
+// it can. Plain values read from the snapshot and text measured with the compute side's
+// measurer, so every kind is checked without a GPU; the view only builds the runs and queues
+// them. Main thread.
 #pragma once
 
 #include <array>
@@ -177,7 +179,11 @@ struct OverlayAnchors {
   std::optional<float> evaluation_y{};
   std::optional<std::array<float, 2>> hidden_exit{};  // the stage's first exit tile, world units
   std::optional<ExitPath> exit_path{};                // window pixels
-  OverlayCamera camera{};
+  OverlayCamera camera{};                             // where the camera comes to rest
+  // How far the point a lesson shows in the world lies, as the world is seen now, from where it
+  // lies once the camera rests, pixels: a message pointing into the world is drawn that far off
+  // its place while the camera glides.
+  std::array<float, 2> world_drift{};
   std::vector<KeepClear> keep_clear{};  // window pixels
 
   friend bool operator==(const OverlayAnchors&, const OverlayAnchors&) = default;
@@ -191,6 +197,8 @@ struct OverlayItem {
   float y = 0;
   std::string_view english{};
   MessageWords words = MessageWords::plain;
+  std::array<float, 2> cell{};       // with `code_cell`: column and row of the robot's code
+  std::array<float, 2> anchor{};     // where its row points, before it slid or turned
   bool join_lines = false;           // the text's own line breaks become spaces
   std::array<bool, 3> lines_done{};  // with lines_to_add: which lines show as done
   float alpha = 0;
@@ -254,22 +262,15 @@ class OverlayPlan {
                                        compute::font::TextMeasurer& measurer, float alpha,
                                        float second_alpha);
 
-// The last plan of one lesson, placed again only when what it is placed from changes: placing
-// tries many wraps, places and sizes, and from frame to frame the anchors mostly stay the same.
-class PlanMemo {
- public:
-  // `overlay_plan` of the same arguments: the kept plan at the new alphas while the lesson, its
-  // anchors and its look are those it was placed from.
-  [[nodiscard]] OverlayPlan plan(TutorialOverlay kind, const OverlayAnchors& in,
-                                 const MessageLook& look, compute::font::TextMeasurer& measurer,
-                                 float alpha, float second_alpha);
+// The point `item`'s row anchors it at in `in` with `look`, before it slid along what it points
+// at or turned to another side; none where what it points at is missing.
+[[nodiscard]] std::optional<std::array<float, 2>> item_anchor(const OverlayItem& item,
+                                                              const OverlayAnchors& in,
+                                                              const MessageLook& look);
 
- private:
-  std::optional<TutorialOverlay> kind_;
-  OverlayAnchors in_;
-  MessageLook look_;
-  OverlayPlan plan_;
-};
+// Whether a text at `box` lies on what the player watches on the play field or on its floor in
+// `in`: there it stands on its backing.
+[[nodiscard]] bool on_play_field(const compute::common::PixelRect& box, const OverlayAnchors& in);
 
 // The coding hint `english` (cut at backticks) beside the robot's code, placed as the lessons
 // are; nothing behind a screen in front or without the robot's text area.

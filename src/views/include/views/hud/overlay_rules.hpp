@@ -42,30 +42,33 @@ inline constexpr float k_arrow_texel_scale = 0.0125F;
 // The fade-out alpha at `now` of an overlay that stopped being current at `stopped`.
 [[nodiscard]] float overlay_fade_out(double now, double stopped);
 
-// An overlay that stopped being current, and when.
+// An overlay that stopped being current, or a placement it left for another, and when; how long
+// it stays whole before it fades.
 struct FadingOverlay {
   TutorialOverlay kind = TutorialOverlay::TypeHere;
   double stopped = 0;
+  double hold = 0;
 
   friend bool operator==(const FadingOverlay&, const FadingOverlay&) = default;
 };
 
-// Records the frame's change of current overlay: `previous` (drawn last frame) starts fading
-// when it is no longer `current`.
-void note_overlay_change(std::vector<FadingOverlay>& fading,
-                         std::optional<TutorialOverlay> previous,
-                         std::optional<TutorialOverlay> current, double frame_time);
+// The fading entry of `kind`, which stopped being current at `stopped`: it holds as its row says.
+[[nodiscard]] FadingOverlay stopped_overlay(TutorialOverlay kind, double stopped);
 
-// The alpha of a fading overlay at `now`; a hint that holds stays whole first.
+// The alpha of a fading overlay at `now`: whole through its hold, then fading out.
 [[nodiscard]] float fading_overlay_alpha(const FadingOverlay& overlay, double now);
 
-// Drops the overlays that have faded out, keeping the order of the others.
-void drop_faded_overlays(std::vector<FadingOverlay>& fading, double frame_time, double now);
+// Whether a fading overlay is gone at `now`.
+[[nodiscard]] bool faded_out(const FadingOverlay& overlay, double now);
 
 // Whether `a` and `b` overlap, or come nearer each other than `gap`; with no gap, touching edges
 // do not overlap: two messages side by side do not lie on each other.
 [[nodiscard]] bool overlaps(const compute::common::PixelRect& a,
                             const compute::common::PixelRect& b, float gap = 0.0F);
+
+// How much of `a` and `b` overlap, square pixels.
+[[nodiscard]] float overlap_area(const compute::common::PixelRect& a,
+                                 const compute::common::PixelRect& b);
 
 // When a fading overlay is gone: its hold, then its fade.
 [[nodiscard]] double faded_out_at(const FadingOverlay& overlay);
@@ -178,6 +181,11 @@ struct MessagePiece {
 
   friend bool operator==(const MessagePiece&, const MessagePiece&) = default;
 };
+
+// `text` with each sentence that follows another on its line set on a line of its own, built in
+// `scratch` (which `text` may view) where that changes anything. A text with line breaks of its
+// own is taken as it is: they say where it breaks.
+[[nodiscard]] std::string_view break_sentences(std::string_view text, std::string& scratch);
 
 // `text` cut at every backtick, the backticks dropped, alternating plain and code.
 [[nodiscard]] std::vector<MessagePiece> backtick_pieces(std::string_view text);

@@ -1,21 +1,23 @@
 // The guidance drawn over the world screen: the tutorial overlay the compute side chose, fading
 // in, the ones that just stopped being current, fading out, and once an early level is solved a
 // coding hint. Each piece is a handwritten message beside a hand-drawn arrow pointing at a part
-// of the interface, placed by the overlay layout clear of the text the player needs. The view
-// keeps only its brushes and measurers, the kind it drew last, the fading list and how long the
-// current overlay's messages wait for the fading ones they would lie on. Main thread.
+// of the interface, placed by the overlay layout clear of the text the player needs and kept
+// where it was placed while it shows (the overlay keeper). The view keeps its brushes, its
+// measurers and the keeper. Main thread.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "draw/image_brush.hpp"
 #include "draw/text_brush.hpp"
 #include "views/component.hpp"
 #include "views/hud/overlay_anchors.hpp"
+#include "views/hud/overlay_keeper.hpp"
 #include "views/hud/overlay_layout.hpp"
 #include "views/hud/overlay_rules.hpp"
 
@@ -29,6 +31,11 @@ namespace tessarine::views::hud {
 // their syntax requirement still stands; none once it is met.
 [[nodiscard]] std::optional<std::uint8_t> level_hint(const compute::world::Level& level);
 
+// The coding hint a frame of `state` shows instead of the tutorial overlays, in English: that of
+// a level just solved, while no screen is in front. Empty where the level's robot has no text
+// area to point it at: such a frame shows no guidance.
+[[nodiscard]] std::optional<std::string_view> coding_hint_shown(const compute::State& state);
+
 // The fade-in alphas of the current tutorial overlay's messages at `now`, each after its delay in
 // the hint's row (those that wait for the notices counted from their last change); both 0
 // without an overlay.
@@ -38,14 +45,13 @@ struct OverlayAlphas {
 };
 [[nodiscard]] OverlayAlphas current_overlay_alphas(const compute::State& state, double now);
 
-// What the guidance over the world shows this frame, before the overlays fading out: the coding
-// hint of a solved level, else the current tutorial overlay at the alphas of `now`, through
-// `memo` where given.
+// Where the guidance over the world of `state` goes placed afresh, before the overlays fading
+// out: the coding hint of a solved level, else the current tutorial overlay at the alphas of
+// `now`.
 [[nodiscard]] OverlayPlan guidance_plan(const compute::State& state, float width, float height,
                                         float ui_scale, double now, const MessageLook& look,
                                         compute::font::TextMeasurer& overlay,
-                                        const KeepClearMeasurers& measurers,
-                                        PlanMemo* memo = nullptr);
+                                        const KeepClearMeasurers& measurers);
 
 // Where that guidance lies, its arrows' and texts' boxes in window pixels, for what keeps clear
 // of it; `overlay` measures over the overlay's fonts.
@@ -63,10 +69,10 @@ class OverlayView final : public Component {
   // Draws the hint or the current overlay, then the fading ones.
   void draw(draw::GfxContext& graphics, const FrameContext& frame) override;
 
-  // The overlays fading out, oldest first.
-  [[nodiscard]] const std::vector<FadingOverlay>& fading() const { return fading_; }
-  // The guidance drawn in the last frame before the fading overlays, at the alphas drawn.
-  [[nodiscard]] const OverlayPlan& guidance() const { return guidance_; }
+  // The plans fading out, oldest first.
+  [[nodiscard]] std::span<const FadingPlan> fading() const { return keeper_.fading(); }
+  // The guidance drawn in the last frame before the fading plans, at the alphas drawn.
+  [[nodiscard]] const OverlayPlan& guidance() const { return keeper_.current(); }
 
  private:
   // Draws the messages of `plan` at their alphas.
@@ -85,14 +91,8 @@ class OverlayView final : public Component {
   compute::font::GlyphCalculator stats_measurer_;
   compute::font::GlyphCalculator summary_measurer_;
   compute::font::GlyphCalculator page_measurer_;
-  std::vector<FadingOverlay> fading_;
-  std::optional<TutorialOverlay> last_kind_;
-  HeldFadeIns held_;                       // the current overlay's messages' waits
-  OverlayPlan guidance_;                   // the last frame's, before the fading overlays
-  PlanMemo guidance_memo_;                 // the current lesson's placement, while it holds
-  std::vector<OverlayPlan> fading_plans_;  // this frame's, one per fading overlay
-  std::vector<FadingBox> fading_boxes_;    // where this frame's fading messages lie
-  std::string scratch_;                    // a joined text of the message being drawn
+  GuidanceKeeper keeper_;  // where the guidance stays from frame to frame
+  std::string scratch_;    // a joined text of the message being drawn
 };
 
 }  // namespace tessarine::views::hud
