@@ -346,6 +346,7 @@ void State::load_editor_level() {
 
 void State::switch_level(double now) {
   apply_settings();
+  leaving_level.reset();
   const progress::Progress& profile = current_profile();
   const std::uint64_t slot = profiles->current_profile;
   const bool saved_slot = slot < progress::k_profile_slots;

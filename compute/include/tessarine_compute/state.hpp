@@ -188,10 +188,13 @@ struct State {
   bool enable_user_zoom = false;  // the style lets the wheel zoom freely
   bool enable_user_pan = false;   // the style lets the player drag the camera off a framed stage
   bool start_pending = false;     // a run start waits until the camera has settled
-  std::uint8_t cursor_icon = 0;   // the pointer the window shows; 0 the default arrow
-  bool sound_disabled = true;     // no audio output is open
-  bool show_debug = false;        // the debug text is drawn
-  bool show_rate_switch = true;   // the code execution rate switch is drawn
+  // The level (its index) whose way out was taken while it owed notices: it is left once they
+  // are read.
+  std::optional<std::size_t> leaving_level;
+  std::uint8_t cursor_icon = 0;  // the pointer the window shows; 0 the default arrow
+  bool sound_disabled = true;    // no audio output is open
+  bool show_debug = false;       // the debug text is drawn
+  bool show_rate_switch = true;  // the code execution rate switch is drawn
   // The seed of the render side's slot: the render side waits until the compute thread has
   // published a state, so the first visible frame is never this one.
   bool placeholder = false;

@@ -225,6 +225,7 @@ void play_turn(State& state, double dt_world, TurnLinks& links, const world::Now
   const bool demo = info_panel_turn(state, t);
   process_world_events(state, dt_world, std::move(barrier), robot_only, demo, links, now);
   show_unlock_notices(state, links, t);
+  carry_on_leaving(state, links, now);
 
   if (const auto position = state.zoomer->step(t)) state.set_camera(*position);
   if (links.score_uploader != nullptr) {

@@ -168,6 +168,7 @@ void leave_level(State& state, TurnLinks& links, const world::Now& now) {
   if (state.info_panel->reading()) return;
   const world::Level& level = state.level();
   if (!completion_notices_unread(level)) {
+    state.leaving_level.reset();
     if (links.screens != nullptr && links.screens->open_facility(state)) {
       play_cue(state, sound::Cue::Facility, links);
     }
@@ -176,12 +177,24 @@ void leave_level(State& state, TurnLinks& links, const world::Now& now) {
   if (links.editor->any_run() || state.start_pending || !completion_notices_owed(level)) {
     reset_level_runs(state, links, now);
   }
+  state.leaving_level = state.world->current_level;
   if (!overlay::notices_wait(state.overlay, overlay_inputs(state))) {
     show_completion_notices(state, now);
   }
 }
 
 }  // namespace
+
+void carry_on_leaving(State& state, TurnLinks& links, const world::Now& now) {
+  if (!state.leaving_level) return;
+  if (*state.leaving_level != state.world->current_level || links.editor->any_run() ||
+      state.start_pending) {
+    state.leaving_level.reset();
+    return;
+  }
+  if (state.info_panel->reading() || completion_notices_unread(state.level())) return;
+  leave_level(state, links, now);
+}
 
 void play_cue(State& state, sound::Cue cue, const TurnLinks& links) {
   state.sound->play_detached(cue);

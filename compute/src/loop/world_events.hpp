@@ -20,4 +20,9 @@ void process_world_events(State& state, double dt_world,
 void handle_world_event(State& state, const world::WorldEvent& reported, TurnLinks& links,
                         const world::Now& now);
 
+// A way out taken while the level owed notices goes on once they are read, the hints they wait
+// for answered: the facility opens without a second press. A run started meanwhile keeps the
+// player in the level.
+void carry_on_leaving(State& state, TurnLinks& links, const world::Now& now);
+
 }  // namespace tessarine::compute::loop

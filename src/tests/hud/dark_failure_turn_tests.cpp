@@ -448,11 +448,16 @@ TEST_P(EveryWayOut, ShowsTheNoteAndBothNoticesBeforeTheFacilityAndSavesThemRead)
       ASSERT_FALSE(state_.title->showing);
       break;
   }
+  // The notices read, the way out already taken goes on to the facility: no second press.
+  bool read = false;
   for (int i = 0; i < k_ways_out && !state_.facility->viewing; ++i) {
     look();
     if (state_.info_panel->reading()) {
       read_notices();
+      settle();
+      read = true;
     } else {
+      EXPECT_FALSE(read) << "the way out was taken again after the notices";
       leave_by(c.way);
     }
   }
