@@ -73,6 +73,13 @@ set(TESSARINE_TEST_COMPILE_OPTIONS "")
 if(TESSARINE_SANITIZE AND "undefined" IN_LIST _sanitizers)
   set(TESSARINE_TEST_COMPILE_OPTIONS -fno-sanitize=undefined ${TESSARINE_FALSE_FLOW_WARNINGS})
 endif()
+# AddressSanitizer's use-after-scope poisoning of every block's locals took a quarter of an
+# unoptimised test source's compile time (the test macros open a block per check). The test
+# sources keep the rest of its checks (heap, stack and globals out of bounds, use after free); the
+# libraries keep use-after-scope too.
+if(TESSARINE_SANITIZE AND "address" IN_LIST _sanitizers)
+  list(APPEND TESSARINE_TEST_COMPILE_OPTIONS -fno-sanitize-address-use-after-scope)
+endif()
 # In the sanitizer presets the test sources are compiled unoptimised, too: their own code is
 # mostly calls into the libraries, which keep the preset's -O1 and every sanitizer, and -O0
 # compiles them in about two thirds of the time (a fifth of the test preset's whole build) for
