@@ -565,6 +565,8 @@ const std::vector<Scene> k_scenes{
     {"read_comparison", K::ReadComparison, "8017", Program::kept, Face::retry},
     {"get_to_the_hidden_exit", K::GetToTheHiddenExit, "key1"},
     {"branch_select", K::BranchSelect, "psw1", Program::kept},
+    // Before the level's unfinished code is touched: its rows reach further right.
+    {"branch_select_before_code", K::BranchSelect, "psw1"},
     {"branch_select_2", K::BranchSelect2, "key1", Program::kept},
     {"dark_stage", K::DarkStage, "5f54"},
     // The dark stages' hint stays on the results of a solution, beside the cog of the stages
@@ -801,6 +803,9 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
         }
       }
       expect_written_breaks(item, look, fonts.overlay);
+      for (const std::string& lone : placement_scenes::lone_words(item, look, fonts.overlay)) {
+        ADD_FAILURE() << lone;
+      }
       // The messages before it on screen, its text far enough from theirs to read as another.
       for (std::size_t j = 0; j < i; ++j) {
         keeps_clear_of(plan.shown()[j].text_box, "the text of another message");
