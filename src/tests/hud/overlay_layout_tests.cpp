@@ -1060,34 +1060,47 @@ float text_from_arrow(const OverlayItem& item) {
 }
 
 // Over Keep Going!'s results the speed lesson's arrow ends under the speed switch's buttons, and
-// its text stands by the arrow, within twice the arrow's length: written smaller where its own
-// size finds room only past the results and the stage's exit. The 5:4 window, whose world area
-// the stage fills, is among the crowded cases.
+// its text stands by the arrow, within twice the length of the arrow at its own size: written
+// smaller where its own size finds room only past the results and the stage's exit. Once the
+// level is played through, the last stage's exit stands under the switch: the text keeps off it,
+// smaller, a few arrow lengths down. The 5:4 window, whose world area the stage fills, is among
+// the crowded cases.
 TEST(OverlayOnScreen, TheSpeedLessonStandsByItsArrowUnderTheSpeedSwitch) {
-  const Scene scene{"change_speed", K::ChangeSpeed, "24ee", Program::kept, Face::results};
-  for (const placement_scenes::WindowCase& window : k_windows) {
-    if (window.width * 4 == window.height * 5) continue;
-    SCOPED_TRACE(testing::Message()
-                 << window.width << "x" << window.height << " at " << window.ui_scale);
-    const compute::State state = scene_state(scene, window.width, window.height, window.ui_scale);
-    const auto w = static_cast<float>(window.width);
-    const auto h = static_cast<float>(window.height);
-    const OverlayPlan plan = scene_plan(scene, state, window);
-    ASSERT_EQ(plan.shown().size(), 1U);
-    const OverlayItem& item = plan.shown()[0];
-    const compute::common::PixelRect slower =
-        placement_scenes::window_pixels(state.world->speed_switch.slower.rect, w, h);
-    const compute::common::PixelRect faster =
-        placement_scenes::window_pixels(state.world->speed_switch.faster.rect, w, h);
-    EXPECT_GE(item.x, slower.left);
-    EXPECT_LE(item.x, faster.right);
-    EXPECT_GE(item.y, faster.bottom) << "under the buttons";
-    EXPECT_LE(item.arrow_box.top, faster.bottom + (faster.bottom - faster.top))
-        << "arrow " << describe(item.arrow_box) << " under " << describe(faster);
-    const float arrow = std::max(item.arrow_box.right - item.arrow_box.left,
-                                 item.arrow_box.bottom - item.arrow_box.top);
-    EXPECT_LE(text_from_arrow(item), 2 * arrow)
-        << "text " << describe(item.text_box) << " arrow " << describe(item.arrow_box);
+  for (const Scene& scene :
+       {Scene{"change_speed", K::ChangeSpeed, "24ee", Program::kept, Face::results},
+        Scene{"change_speed_played", K::ChangeSpeed, "24ee", Program::kept, Face::results, false, 0,
+              false, Play::solved}}) {
+    for (const placement_scenes::WindowCase& window : k_windows) {
+      SCOPED_TRACE(scene.name);
+      if (window.width * 4 == window.height * 5) continue;
+      SCOPED_TRACE(testing::Message()
+                   << window.width << "x" << window.height << " at " << window.ui_scale);
+      const compute::State state = scene_state(scene, window.width, window.height, window.ui_scale);
+      const auto w = static_cast<float>(window.width);
+      const auto h = static_cast<float>(window.height);
+      const OverlayPlan plan = scene_plan(scene, state, window);
+      ASSERT_EQ(plan.shown().size(), 1U);
+      const OverlayItem& item = plan.shown()[0];
+      const compute::common::PixelRect slower =
+          placement_scenes::window_pixels(state.world->speed_switch.slower.rect, w, h);
+      const compute::common::PixelRect faster =
+          placement_scenes::window_pixels(state.world->speed_switch.faster.rect, w, h);
+      EXPECT_GE(item.x, slower.left);
+      EXPECT_LE(item.x, faster.right);
+      EXPECT_GE(item.y, faster.bottom) << "under the buttons";
+      EXPECT_LE(item.arrow_box.top, faster.bottom + (faster.bottom - faster.top))
+          << "arrow " << describe(item.arrow_box) << " under " << describe(faster);
+      // The arrow its row draws at the lesson's own size.
+      const MessageLook look =
+          message_look(state, w, h, window.ui_scale, game_fonts().overlay.font_metrics(0));
+      const MessageGeometry own =
+          message_geometry(item.primitive, 0, 0,
+                           look.pictures[static_cast<std::size_t>(arrow_picture(item.primitive))],
+                           look.frame, false, 0.0F);
+      const float arrow = std::max(own.icon_width, own.icon_height);
+      EXPECT_LE(text_from_arrow(item), (scene.play == Play::solved ? 3.5F : 2.0F) * arrow)
+          << "text " << describe(item.text_box) << " arrow " << describe(item.arrow_box);
+    }
   }
 }
 

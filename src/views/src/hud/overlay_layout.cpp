@@ -75,9 +75,10 @@ constexpr float k_least_text_ui_scale = 0.8F;
 // A pixel of the way from an arrow to its text over the open page counts as this many of distance:
 // a text with the page's text between it and its arrow reads as part of the page.
 constexpr float k_detour_weight = 3.0F;
-// A text lies by its arrow within this many times the arrow's length: where it does not, a
-// smaller size that brings it there is taken.
-constexpr float k_arrow_reach = 2.0F;
+// A text lies by its arrow within this many times the length of the arrow its row draws at its
+// own size: where it does not, a smaller size that brings it there, or whole arrow lengths
+// nearer, is taken.
+constexpr float k_arrow_reach = 1.0F;
 // How far a text may go off its arrow to the nearest free place, in handwriting sizes.
 constexpr float k_free_reach = 14.0F;
 // The backing behind a text on the play field reaches this far past its lines' glyphs, in
@@ -714,9 +715,8 @@ class Placer : public AnchorFinder {
 
   // What the last placement's text could not keep off, most important first, and how much of
   // it: a word cut, the window's edge, what the message keeps clear of, the play field, a narrow
-  // column, the reach of its arrow, the floor; last, whether it lies off its arrow, which a
-  // smaller text may mend.
-  using Faults = std::array<float, 8>;
+  // column, the reach of its arrow, the floor.
+  using Faults = std::array<float, 7>;
   [[nodiscard]] const Faults& last_faults() const { return last_faults_; }
 
  private:
@@ -736,12 +736,9 @@ class Placer : public AnchorFinder {
     float far = 0;
     float tiles = 0;  // how much of the text lies on the floor of the stage shown
     float cost = 0;
-    // 1 where the text lies off its arrow, past `k_arrow_reach` arrow lengths: among the places at
-    // one size the cost weighs that; only the choice of a size counts it.
-    float off_arrow = 0;
 
     [[nodiscard]] Faults faults() const {
-      return {static_cast<float>(cut), outside, over, field, column, far, tiles, off_arrow};
+      return {static_cast<float>(cut), outside, over, field, column, far, tiles};
     }
 
     // Nothing to improve on but the cost.
@@ -1061,7 +1058,6 @@ class Placer : public AnchorFinder {
       const float apart = std::hypot(std::max({0.0F, r.left - t.right, t.left - r.right}),
                                      std::max({0.0F, r.top - t.bottom, t.top - r.bottom})) +
                           k_detour_weight * detour(t, r, page_);
-      const bool by_arrow = apart <= k_arrow_reach * std::max(width_of(r), r.bottom - r.top);
       best.offer(placed, {.cut = cut,
                           .outside = outside_area(placed.text_box, in_.width, in_.height),
                           .over = over,
@@ -1073,8 +1069,7 @@ class Placer : public AnchorFinder {
                                         : 0.0F,
                           .far = std::max(0.0F, apart - k_text_reach * s_),
                           .tiles = covered(placed.text_box, tiles_, gap_),
-                          .cost = base_cost + std::abs(dx) + std::abs(dy),
-                          .off_arrow = by_arrow ? 0.0F : 1.0F});
+                          .cost = base_cost + std::abs(dx) + std::abs(dy)});
     };
     // The places past what is in the way, and past the play field as well.
     for (const std::vector<PixelRect>* in_way :
@@ -1426,11 +1421,30 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
                              .alpha = i == 0 ? alpha : second_alpha};
       // At its own size first; smaller only where that keeps the text off more of what matters
       // most, or off more of the same, or brings it by its arrow.
+      // What a size could not keep its text off, and last how many whole lengths of the arrow its
+      // row draws at its own size the text lies off that arrow past its reach.
+      using Faults = std::array<float, std::tuple_size_v<Placer::Faults> + 1>;
+      const PictureSize picture =
+          look.pictures[static_cast<std::size_t>(arrow_picture(message.arrow))];
+      const MessageGeometry own =
+          message_geometry(message.arrow, 0, 0, picture, look.frame, false, 0.0F);
+      const float arrow = std::max(own.icon_width, own.icon_height);
+      const auto faults_of = [&](const OverlayItem& placed, const Placer::Faults& placer_faults) {
+        Faults f{};
+        std::ranges::copy(placer_faults, f.begin());
+        const PixelRect& t = placed.text_box;
+        const PixelRect& r = placed.arrow_box;
+        const float apart = std::hypot(std::max({0.0F, r.left - t.right, t.left - r.right}),
+                                       std::max({0.0F, r.top - t.bottom, t.top - r.bottom}));
+        if (arrow > 0)
+          f.back() = std::max(0.0F, std::ceil((apart - k_arrow_reach * arrow) / arrow));
+        return f;
+      };
       std::optional<OverlayItem> chosen;
-      Placer::Faults chosen_faults{};
-      const auto fares_better = [](const Placer::Faults& a, const Placer::Faults& b) {
-        const auto kinds = [](const Placer::Faults& f) {
-          std::array<bool, std::tuple_size_v<Placer::Faults>> any{};
+      Faults chosen_faults{};
+      const auto fares_better = [](const Faults& a, const Faults& b) {
+        const auto kinds = [](const Faults& f) {
+          std::array<bool, std::tuple_size_v<Faults>> any{};
           std::ranges::transform(f, any.begin(), [](float v) { return v > 0; });
           return any;
         };
@@ -1446,9 +1460,10 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
         OverlayItem placed = placer.place(item, *anchor, message.target, k_unbounded);
         placed.anchor = {anchor->x, anchor->y};
         placed.text_share = share;
-        if (!chosen || fares_better(placer.last_faults(), chosen_faults)) {
+        const Faults faults = faults_of(placed, placer.last_faults());
+        if (!chosen || fares_better(faults, chosen_faults)) {
           chosen = placed;
-          chosen_faults = placer.last_faults();
+          chosen_faults = faults;
         }
         if (std::ranges::all_of(chosen_faults, [](float v) { return v == 0; })) break;
       }
