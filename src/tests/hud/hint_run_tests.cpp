@@ -6,8 +6,8 @@
 // plays through the turn update with the real editor panel and clicks through the pointer
 // handler, on a hand clock; the overlay view draws every turn's snapshot on a recording device.
 // Each hint keeps one place and one wrapping for as long as nothing it keeps clear of comes into
-// it; where something does, it moves once, fading in where it goes. Test thread and runtime
-// threads.
+// it; where something does, it moves once, fading in where it goes. No wrapping leaves a short
+// word alone at the end of a paragraph. Test thread and runtime threads.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,12 +178,18 @@ class HintRun : public testing::TestWithParam<Window>, protected turn_play::Turn
       if (other != kind) followed.shown.reset();
     }
     if (!kind) return;
+    Followed& followed = followed_[*kind];
     std::vector<Place> places;
+    const MessageLook look = message_look(drawn, w, h, window.ui_scale,
+                                          placement_scenes::game_fonts().overlay.font_metrics(0));
     for (const OverlayItem& item : plan.shown()) {
       places.push_back({item.target, item.text_box, item.arrow_box, item.geometry.bounds_width,
                         item.text_share});
+      for (const std::string& lone :
+           placement_scenes::lone_words(item, look, placement_scenes::game_fonts().overlay)) {
+        followed.faults.push_back("wrapped with " + lone);
+      }
     }
-    Followed& followed = followed_[*kind];
     const float under = lying_under(places, drawn, w, h);
     const std::vector<float> targets = pointed_at(drawn);
     const double now = now_.seconds_since_start;

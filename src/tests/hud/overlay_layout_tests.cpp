@@ -565,6 +565,8 @@ const std::vector<Scene> k_scenes{
     {"read_comparison", K::ReadComparison, "8017", Program::kept, Face::retry},
     {"get_to_the_hidden_exit", K::GetToTheHiddenExit, "key1"},
     {"branch_select", K::BranchSelect, "psw1", Program::kept},
+    // Before the level's unfinished code is touched: its rows reach further right.
+    {"branch_select_before_code", K::BranchSelect, "psw1"},
     {"branch_select_2", K::BranchSelect2, "key1", Program::kept},
     {"dark_stage", K::DarkStage, "5f54"},
     // The dark stages' hint stays on the results of a solution, beside the cog of the stages
@@ -801,6 +803,9 @@ TEST_P(OverlayOnScreen, KeepsClearOfWhatThePlayerReadsAndTheControlsAtEverySizeA
         }
       }
       expect_written_breaks(item, look, fonts.overlay);
+      for (const std::string& lone : placement_scenes::lone_words(item, look, fonts.overlay)) {
+        ADD_FAILURE() << lone;
+      }
       // The messages before it on screen, its text far enough from theirs to read as another.
       for (std::size_t j = 0; j < i; ++j) {
         keeps_clear_of(plan.shown()[j].text_box, "the text of another message");
@@ -964,6 +969,18 @@ TEST(ResultsCog, KeepsClearOfTheScoresAndTheirGraphs) {
   EXPECT_TRUE(reset_place_on_graphs) << "the reset button's place lies on the graphs somewhere";
 }
 
+// The plan of `scene`'s lesson over its `state` in `window`.
+OverlayPlan scene_plan(const Scene& scene, const compute::State& state,
+                       const placement_scenes::WindowCase& window) {
+  GameFonts& fonts = game_fonts();
+  const auto w = static_cast<float>(window.width);
+  const auto h = static_cast<float>(window.height);
+  return overlay_plan(scene.kind,
+                      overlay_anchors(state, scene.kind, w, h, window.ui_scale, fonts.measurers()),
+                      message_look(state, w, h, window.ui_scale, fonts.overlay.font_metrics(0)),
+                      fonts.overlay, 1.0F, 1.0F);
+}
+
 // The stepping lesson's arrow points at the row the run is stopped on, which the editor
 // highlights, in every window.
 TEST(OverlayOnScreen, TheEvaluationArrowPointsAtTheHighlightedRow) {
@@ -976,7 +993,6 @@ TEST(OverlayOnScreen, TheEvaluationArrowPointsAtTheHighlightedRow) {
                     0,
                     false,
                     Play::paused};
-  GameFonts& fonts = game_fonts();
   for (const placement_scenes::WindowCase& window : k_windows) {
     SCOPED_TRACE(testing::Message()
                  << window.width << "x" << window.height << " at " << window.ui_scale);
@@ -992,10 +1008,7 @@ TEST(OverlayOnScreen, TheEvaluationArrowPointsAtTheHighlightedRow) {
         span_highlight_rects(robot.phase->span, w * state.code_input->panel_edge, m, lines);
     ASSERT_GE(highlight.count, 1U) << "the editor highlights the evaluation";
     const compute::common::PixelRect row = highlight.rects[0];
-    const OverlayPlan plan = overlay_plan(
-        scene.kind, overlay_anchors(state, scene.kind, w, h, window.ui_scale, fonts.measurers()),
-        message_look(state, w, h, window.ui_scale, fonts.overlay.font_metrics(0)), fonts.overlay,
-        1.0F, 1.0F);
+    const OverlayPlan plan = scene_plan(scene, state, window);
     ASSERT_GE(plan.shown().size(), 1U);
     const OverlayItem& arrow = plan.shown()[0];
     const float middle = (arrow.arrow_box.top + arrow.arrow_box.bottom) / 2;
@@ -1006,9 +1019,9 @@ TEST(OverlayOnScreen, TheEvaluationArrowPointsAtTheHighlightedRow) {
   }
 }
 
-// At UI scale 1.5 the stepping lesson's second text finds no place beside the step button off
-// the robot, the start and the exit: it is written smaller, and then finds one. At UI scale 1 it
-// keeps its size.
+// At UI scale 1.5 the stepping lesson's texts find no place by their arrows off the robot, the
+// start and the exit at their size: the first is written smaller, by its arrow, which leaves the
+// second a place beside the step button off them. At UI scale 1 both keep their size.
 TEST(OverlayOnScreen, ATextWithNoPlaceOffTheFieldIsWrittenSmaller) {
   const Scene scene{
       "step_through_code", K::StepThroughCode, "psw1", Program::kept, Face::live, false, 0, false,
@@ -1023,15 +1036,70 @@ TEST(OverlayOnScreen, ATextWithNoPlaceOffTheFieldIsWrittenSmaller) {
         scene.kind, in, message_look(state, 1920, 1080, ui_scale, fonts.overlay.font_metrics(0)),
         fonts.overlay, 1.0F, 1.0F);
     ASSERT_EQ(plan.shown().size(), 2U);
-    const OverlayItem& step = plan.shown()[1];
     if (ui_scale > 1.0F) {
-      EXPECT_LT(step.text_share, 1.0F) << "written smaller";
+      EXPECT_LT(plan.shown()[0].text_share, 1.0F) << "written smaller";
     } else {
-      EXPECT_EQ(step.text_share, 1.0F) << "at its own size";
+      EXPECT_EQ(plan.shown()[0].text_share, 1.0F) << "at its own size";
     }
-    for (const compute::common::PixelRect& r : field_boxes(state, 1920, 1080)) {
-      EXPECT_FALSE(overlaps(step.text_box, r))
-          << "text " << describe(step.text_box) << " on " << describe(r);
+    EXPECT_EQ(plan.shown()[1].text_share, 1.0F) << "at its own size";
+    for (const OverlayItem& item : plan.shown()) {
+      for (const compute::common::PixelRect& r : field_boxes(state, 1920, 1080)) {
+        EXPECT_FALSE(overlaps(item.text_box, r))
+            << "text " << describe(item.text_box) << " on " << describe(r);
+      }
+    }
+  }
+}
+
+// How far `item`'s text lies from its arrow, pixels.
+float text_from_arrow(const OverlayItem& item) {
+  const compute::common::PixelRect& t = item.text_box;
+  const compute::common::PixelRect& r = item.arrow_box;
+  return std::hypot(std::max({0.0F, r.left - t.right, t.left - r.right}),
+                    std::max({0.0F, r.top - t.bottom, t.top - r.bottom}));
+}
+
+// Over Keep Going!'s results the speed lesson's arrow ends under the speed switch's buttons, and
+// its text stands by the arrow, within twice the length of the arrow at its own size: written
+// smaller where its own size finds room only past the results and the stage's exit. Once the
+// level is played through, the last stage's exit stands under the switch: the text keeps off it,
+// smaller, a few arrow lengths down. The 5:4 window, whose world area the stage fills, is among
+// the crowded cases.
+TEST(OverlayOnScreen, TheSpeedLessonStandsByItsArrowUnderTheSpeedSwitch) {
+  for (const Scene& scene :
+       {Scene{"change_speed", K::ChangeSpeed, "24ee", Program::kept, Face::results},
+        Scene{"change_speed_played", K::ChangeSpeed, "24ee", Program::kept, Face::results, false, 0,
+              false, Play::solved}}) {
+    for (const placement_scenes::WindowCase& window : k_windows) {
+      SCOPED_TRACE(scene.name);
+      if (window.width * 4 == window.height * 5) continue;
+      SCOPED_TRACE(testing::Message()
+                   << window.width << "x" << window.height << " at " << window.ui_scale);
+      const compute::State state = scene_state(scene, window.width, window.height, window.ui_scale);
+      const auto w = static_cast<float>(window.width);
+      const auto h = static_cast<float>(window.height);
+      const OverlayPlan plan = scene_plan(scene, state, window);
+      ASSERT_EQ(plan.shown().size(), 1U);
+      const OverlayItem& item = plan.shown()[0];
+      const compute::common::PixelRect slower =
+          placement_scenes::window_pixels(state.world->speed_switch.slower.rect, w, h);
+      const compute::common::PixelRect faster =
+          placement_scenes::window_pixels(state.world->speed_switch.faster.rect, w, h);
+      EXPECT_GE(item.x, slower.left);
+      EXPECT_LE(item.x, faster.right);
+      EXPECT_GE(item.y, faster.bottom) << "under the buttons";
+      EXPECT_LE(item.arrow_box.top, faster.bottom + (faster.bottom - faster.top))
+          << "arrow " << describe(item.arrow_box) << " under " << describe(faster);
+      // The arrow its row draws at the lesson's own size.
+      const MessageLook look =
+          message_look(state, w, h, window.ui_scale, game_fonts().overlay.font_metrics(0));
+      const MessageGeometry own =
+          message_geometry(item.primitive, 0, 0,
+                           look.pictures[static_cast<std::size_t>(arrow_picture(item.primitive))],
+                           look.frame, false, 0.0F);
+      const float arrow = std::max(own.icon_width, own.icon_height);
+      EXPECT_LE(text_from_arrow(item), (scene.play == Play::solved ? 3.5F : 2.0F) * arrow)
+          << "text " << describe(item.text_box) << " arrow " << describe(item.arrow_box);
     }
   }
 }

@@ -26,6 +26,7 @@
 #include "loop/editor_runs.hpp"
 #include "loop/state_update.hpp"
 #include "picture_catalog.hpp"
+#include "platform/unicode_text.hpp"
 #include "tessarine_compute/codeinput/code_inputs_view.hpp"
 #include "tessarine_compute/progress/profiles.hpp"
 #include "tessarine_compute/progress/progress.hpp"
@@ -508,6 +509,49 @@ inline std::string describe(const PixelRect& r) {
     text += after;
   }
   return text;
+}
+
+// Each paragraph of `item`'s text as drawn that ends with a short word alone on its line, the
+// rest of its words on the line before, the word less than half as wide as that line: that word
+// and the line before.
+inline std::vector<std::string> lone_words(const hud::OverlayItem& item,
+                                           const hud::MessageLook& look,
+                                           font::TextMeasurer& measurer) {
+  std::string scratch;
+  const auto layout =
+      measurer.lay_out(hud::message_section(item, hud::message_runs(item, look, scratch)));
+  const auto text = [&](std::size_t line) {
+    std::u32string glyphs;
+    const font::LineBox& box = layout->lines[line];
+    for (std::uint32_t g = box.first_glyph; g < box.first_glyph + box.glyph_count; ++g) {
+      glyphs += layout->glyphs[g].character;
+    }
+    return glyphs;
+  };
+  const auto blank = [](char32_t c) { return c == U' ' || c == U'\n' || c == U'\t'; };
+  const auto words = [&](const std::u32string& glyphs) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+      if (!blank(glyphs[i]) && (i == 0 || blank(glyphs[i - 1]))) ++count;
+    }
+    return count;
+  };
+  const auto width = [&](std::size_t line) {
+    return layout->lines[line].box.right - layout->lines[line].box.left;
+  };
+  std::vector<std::string> lone;
+  for (std::size_t line = 1; line < layout->lines.size(); ++line) {
+    const std::u32string before = text(line - 1);
+    const std::u32string glyphs = text(line);
+    const bool ends_paragraph =
+        line + 1 == layout->lines.size() || glyphs.find(U'\n') != std::u32string::npos;
+    if (before.find(U'\n') != std::u32string::npos || !ends_paragraph) continue;
+    if (words(glyphs) == 1 && words(before) > 1 && 2 * width(line) <= width(line - 1)) {
+      lone.push_back("\"" + platform::encode_utf8(glyphs) + "\" alone after \"" +
+                     platform::encode_utf8(before) + "\"");
+    }
+  }
+  return lone;
 }
 
 struct WindowCase {

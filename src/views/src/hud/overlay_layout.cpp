@@ -75,6 +75,10 @@ constexpr float k_least_text_ui_scale = 0.8F;
 // A pixel of the way from an arrow to its text over the open page counts as this many of distance:
 // a text with the page's text between it and its arrow reads as part of the page.
 constexpr float k_detour_weight = 3.0F;
+// A text lies by its arrow within this many times the length of the arrow its row draws at its
+// own size: where it does not, a smaller size that brings it there, or whole arrow lengths
+// nearer, is taken.
+constexpr float k_arrow_reach = 1.0F;
 // How far a text may go off its arrow to the nearest free place, in handwriting sizes.
 constexpr float k_free_reach = 14.0F;
 // The backing behind a text on the play field reaches this far past its lines' glyphs, in
@@ -85,6 +89,9 @@ constexpr float k_backing_pad_y = 0.08F;
 constexpr int k_sweep_limit = 64;
 // How many narrower wraps keep a section's name whole before the text is taken as it breaks.
 constexpr int k_name_tries = 4;
+// A word alone on the last line of its paragraph is short beside the line before it when that
+// line is this many times as wide.
+constexpr float k_lone_word_share = 2.0F;
 // How many places along a wide button an arrow may point at besides its middle.
 constexpr int k_slide_samples = 12;
 // The coding hint points at this cell of the code, and wraps at half the window from there.
@@ -329,6 +336,7 @@ struct TextShape {
   std::size_t lines = 0;
   std::size_t shown = 0;    // glyphs that are not blank: a word wider than the wrap loses some
   bool names_whole = true;  // no line starts inside a section's name
+  HeldBreaks held{};        // the breaks moved a word earlier to keep a short last word company
 };
 
 // The glyphs of `layout` that are not blank.
@@ -400,6 +408,82 @@ std::optional<std::array<std::size_t, 2>> broken_name(const font::SectionLayout&
     }
   }
   return std::nullopt;
+}
+
+// The glyphs of `line` of `layout`.
+std::span<const font::PositionedGlyph> line_glyphs(const font::SectionLayout& layout,
+                                                   std::size_t line) {
+  const font::LineBox& box = layout.lines[line];
+  const std::size_t first = std::min<std::size_t>(box.first_glyph, layout.glyphs.size());
+  const std::size_t count = std::min<std::size_t>(box.glyph_count, layout.glyphs.size() - first);
+  return std::span(layout.glyphs).subspan(first, count);
+}
+
+bool blank(char32_t c) {
+  return c == U' ' || c == U'\n' || c == U'\t';
+}
+
+// The first glyph of each word of `glyphs`, in order.
+std::vector<const font::PositionedGlyph*> word_starts(
+    std::span<const font::PositionedGlyph> glyphs) {
+  std::vector<const font::PositionedGlyph*> starts;
+  bool in_word = false;
+  for (const font::PositionedGlyph& g : glyphs) {
+    if (!blank(g.character) && !in_word) starts.push_back(&g);
+    in_word = !blank(g.character);
+  }
+  return starts;
+}
+
+bool ends_paragraph(std::span<const font::PositionedGlyph> glyphs) {
+  return std::ranges::any_of(glyphs,
+                             [](const font::PositionedGlyph& g) { return g.character == U'\n'; });
+}
+
+// The first glyph of the last word of the line before a line that ends its paragraph with one
+// short word alone, the rest of the paragraph's words on the line before it: moved down, that
+// word keeps the lone one company. None where no paragraph ends so.
+std::optional<std::size_t> lone_word(const font::SectionLayout& layout) {
+  for (std::size_t line = 1; line < layout.lines.size(); ++line) {
+    const std::span<const font::PositionedGlyph> before = line_glyphs(layout, line - 1);
+    const std::span<const font::PositionedGlyph> glyphs = line_glyphs(layout, line);
+    // A line after a written break starts a paragraph; one not ending its own is left as wrapped.
+    if (ends_paragraph(before)) continue;
+    if (line + 1 < layout.lines.size() && !ends_paragraph(glyphs)) continue;
+    const std::vector<const font::PositionedGlyph*> words = word_starts(glyphs);
+    const std::vector<const font::PositionedGlyph*> earlier = word_starts(before);
+    const PixelRect& lone = layout.lines[line].box;
+    const PixelRect& longer = layout.lines[line - 1].box;
+    if (words.size() != 1 || earlier.size() < 2 ||
+        width_of(lone) * k_lone_word_share > width_of(longer)) {
+      continue;
+    }
+    return static_cast<std::size_t>(earlier.back() - layout.glyphs.data());
+  }
+  return std::nullopt;
+}
+
+// `text` with a line break before each word `held` counts, in place of the space before it;
+// built in `scratch` where it has any.
+std::string_view held_breaks(std::string_view text, const HeldBreaks& held, std::string& scratch) {
+  if (held.count == 0) return text;
+  std::string broken(text);
+  std::size_t word = 0;
+  for (std::size_t i = 0; i < broken.size(); ++i) {
+    if (blank(broken[i]) || (i > 0 && !blank(broken[i - 1]))) continue;
+    const auto* const end = held.at.begin() + held.count;
+    if (i > 0 && broken[i - 1] == ' ' && std::find(held.at.begin(), end, word) != end) {
+      broken[i - 1] = '\n';
+    }
+    ++word;
+  }
+  scratch = std::move(broken);
+  return scratch;
+}
+
+// How many words of `layout` start before glyph `glyph`.
+std::size_t words_before(const font::SectionLayout& layout, std::size_t glyph) {
+  return word_starts(std::span(layout.glyphs).first(glyph)).size();
 }
 
 // Whether `control` sits on the editor's bar.
@@ -767,10 +851,14 @@ class Placer : public AnchorFinder {
       section.position = {0, 0};
       const std::shared_ptr<const font::SectionLayout> layout = measurer_.lay_out(section);
       if (!layout->bounds) return std::nullopt;
-      TextShape shape{wrap, *layout->bounds, layout->lines.size(), shown_glyphs(*layout)};
+      TextShape shape{.wrap = wrap,
+                      .box = *layout->bounds,
+                      .lines = layout->lines.size(),
+                      .shown = shown_glyphs(*layout),
+                      .held = item.held};
       const std::vector<NameSpan> names = section_names(runs);
       const auto broken = broken_name(*layout, names);
-      if (!broken) return shape;
+      if (!broken) return with_company(item, wrap, shape, *layout);
       shape.names_whole = false;
       if (tries == k_name_tries || !std::isfinite(wrap)) return shape;
       // The line holding the name's start ends before it.
@@ -784,6 +872,23 @@ class Placer : public AnchorFinder {
       if (!(before > 1.0F) || before >= wrap) return shape;
       wrap = std::floor(before) - 1.0F;
     }
+  }
+
+  // `shape`, the text of `item` wrapped at `wrap` as `layout`, with the line before a paragraph's
+  // lone last word broken a word earlier, where that keeps its lines as many and its words whole.
+  std::optional<TextShape> with_company(OverlayItem item, float wrap, const TextShape& shape,
+                                        const font::SectionLayout& layout) {
+    const std::optional<std::size_t> lone = lone_word(layout);
+    if (!lone || item.words == MessageWords::lines_to_add ||
+        item.held.count == HeldBreaks::k_most) {
+      return shape;
+    }
+    item.held.at.at(item.held.count++) = static_cast<std::uint16_t>(words_before(layout, *lone));
+    const std::optional<TextShape> kept = measure(item, wrap);
+    if (kept && kept->lines <= shape.lines && kept->shown >= shape.shown && kept->names_whole) {
+      return kept;
+    }
+    return shape;
   }
 
   // Whether `shape` shows every glyph of the text: no word is wider than its wrap.
@@ -927,6 +1032,7 @@ class Placer : public AnchorFinder {
     OverlayItem placed = item;
     placed.x = x;
     placed.names_whole = shape.names_whole;
+    placed.held = shape.held;
     placed.geometry = g;
     placed.geometry.bounds_width = std::min(shape.wrap, room);
     if (!std::isfinite(*placed.geometry.bounds_width)) placed.geometry.bounds_width.reset();
@@ -1154,6 +1260,7 @@ std::vector<font::TextRun> message_runs(const OverlayItem& item, const MessageLo
   }
   // Each sentence starts a line of its own where the text does not say where it breaks.
   text = break_sentences(text, scratch);
+  text = held_breaks(text, item.held, scratch);
   std::vector<font::TextRun> runs;
   const auto add = [&](std::string_view piece, font::FontId id, const font::Rgba& colour) {
     runs.push_back({.text = piece, .scale = {}, .font = id, .colour = colour, .z = 0});
@@ -1313,12 +1420,31 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
                              .lines_done = in.lines_done,
                              .alpha = i == 0 ? alpha : second_alpha};
       // At its own size first; smaller only where that keeps the text off more of what matters
-      // most, or off more of the same.
+      // most, or off more of the same, or brings it by its arrow.
+      // What a size could not keep its text off, and last how many whole lengths of the arrow its
+      // row draws at its own size the text lies off that arrow past its reach.
+      using Faults = std::array<float, std::tuple_size_v<Placer::Faults> + 1>;
+      const PictureSize picture =
+          look.pictures[static_cast<std::size_t>(arrow_picture(message.arrow))];
+      const MessageGeometry own =
+          message_geometry(message.arrow, 0, 0, picture, look.frame, false, 0.0F);
+      const float arrow = std::max(own.icon_width, own.icon_height);
+      const auto faults_of = [&](const OverlayItem& placed, const Placer::Faults& placer_faults) {
+        Faults f{};
+        std::ranges::copy(placer_faults, f.begin());
+        const PixelRect& t = placed.text_box;
+        const PixelRect& r = placed.arrow_box;
+        const float apart = std::hypot(std::max({0.0F, r.left - t.right, t.left - r.right}),
+                                       std::max({0.0F, r.top - t.bottom, t.top - r.bottom}));
+        if (arrow > 0)
+          f.back() = std::max(0.0F, std::ceil((apart - k_arrow_reach * arrow) / arrow));
+        return f;
+      };
       std::optional<OverlayItem> chosen;
-      Placer::Faults chosen_faults{};
-      const auto fares_better = [](const Placer::Faults& a, const Placer::Faults& b) {
-        const auto kinds = [](const Placer::Faults& f) {
-          std::array<bool, std::tuple_size_v<Placer::Faults>> any{};
+      Faults chosen_faults{};
+      const auto fares_better = [](const Faults& a, const Faults& b) {
+        const auto kinds = [](const Faults& f) {
+          std::array<bool, std::tuple_size_v<Faults>> any{};
           std::ranges::transform(f, any.begin(), [](float v) { return v > 0; });
           return any;
         };
@@ -1334,9 +1460,10 @@ OverlayPlan overlay_plan(TutorialOverlay kind, const OverlayAnchors& in, const M
         OverlayItem placed = placer.place(item, *anchor, message.target, k_unbounded);
         placed.anchor = {anchor->x, anchor->y};
         placed.text_share = share;
-        if (!chosen || fares_better(placer.last_faults(), chosen_faults)) {
+        const Faults faults = faults_of(placed, placer.last_faults());
+        if (!chosen || fares_better(faults, chosen_faults)) {
           chosen = placed;
-          chosen_faults = placer.last_faults();
+          chosen_faults = faults;
         }
         if (std::ranges::all_of(chosen_faults, [](float v) { return v == 0; })) break;
       }

@@ -189,6 +189,17 @@ struct OverlayAnchors {
   friend bool operator==(const OverlayAnchors&, const OverlayAnchors&) = default;
 };
 
+// Where a message's wrap breaks a line a word earlier than the wrap alone would, so that the last
+// line of a paragraph holds more than one short word: the bytes of its text as drawn (translated,
+// joined and cut at its sentences) whose space becomes a line break.
+struct HeldBreaks {
+  static constexpr std::size_t k_most = 4;
+  std::array<std::uint16_t, k_most> at{};
+  std::uint8_t count = 0;
+
+  friend bool operator==(const HeldBreaks&, const HeldBreaks&) = default;
+};
+
 // One message of an overlay, placed.
 struct OverlayItem {
   compute::overlay::HintTarget target = compute::overlay::HintTarget::none;  // what it shows
@@ -200,6 +211,7 @@ struct OverlayItem {
   std::array<float, 2> cell{};       // with `code_cell`: column and row of the robot's code
   std::array<float, 2> anchor{};     // where its row points, before it slid or turned
   bool join_lines = false;           // the text's own line breaks become spaces
+  HeldBreaks held{};                 // the breaks its wrap moves a word earlier
   std::array<bool, 3> lines_done{};  // with lines_to_add: which lines show as done
   float alpha = 0;
   MessageGeometry geometry{};              // the arrow and the text as drawn
