@@ -25,6 +25,11 @@ struct PixelRect {
     return left <= x && x <= right && top <= y && y <= bottom;
   }
 
+  // The same rectangle moved by (dx, dy).
+  [[nodiscard]] constexpr PixelRect moved(float dx, float dy) const {
+    return {left + dx, top + dy, right + dx, bottom + dy};
+  }
+
   friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
 

@@ -35,10 +35,6 @@ bool follows(HintTarget target) {
   return target == HintTarget::code_evaluation || in_world(target);
 }
 
-PixelRect shifted(const PixelRect& r, float dx, float dy) {
-  return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 // `item` moved by (dx, dy), its wrapping as it was.
 void shift(OverlayItem& item, float dx, float dy) {
   item.x += dx;
@@ -48,8 +44,8 @@ void shift(OverlayItem& item, float dx, float dy) {
   item.geometry.icon_top += dy;
   item.geometry.text_x += dx;
   item.geometry.text_y += dy;
-  item.text_box = shifted(item.text_box, dx, dy);
-  item.arrow_box = shifted(item.arrow_box, dx, dy);
+  item.text_box = item.text_box.moved(dx, dy);
+  item.arrow_box = item.arrow_box.moved(dx, dy);
 }
 
 // Whether `a` and `b` lie where each other lies, wrapped and sized alike.

@@ -121,10 +121,6 @@ float width_of(const PixelRect& r) {
   return r.right - r.left;
 }
 
-PixelRect moved(const PixelRect& r, float dx, float dy) {
-  return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 // How much of the way from the middle of arrow box `r` to the nearest point of text box `t` runs
 // over `obstacles`, pixels.
 float detour(const PixelRect& t, const PixelRect& r, std::span<const PixelRect> obstacles) {
@@ -255,7 +251,7 @@ std::optional<std::array<float, 2>> sweep(const PixelRect& r, Away away,
   for (int step = 0; step < k_sweep_limit; ++step) {
     const float dx = away == Away::right ? distance : away == Away::left ? -distance : 0.0F;
     const float dy = away == Away::down ? distance : away == Away::up ? -distance : 0.0F;
-    const PixelRect at = moved(r, dx, dy);
+    const PixelRect at = r.moved(dx, dy);
     const bool left_window =
         (away == Away::down && at.bottom > height) || (away == Away::up && at.top < 0) ||
         (away == Away::right && at.right > width) || (away == Away::left && at.left < 0);
@@ -317,7 +313,7 @@ std::optional<std::array<float, 2>> nearest_free(const PixelRect& r,
     if (std::abs(dx) >= least) break;
     for (const float dy : ys) {
       if (std::abs(dx) + std::abs(dy) >= least) break;
-      const PixelRect at = moved(r, dx, dy);
+      const PixelRect at = r.moved(dx, dy);
       if (std::ranges::none_of(near, [&](const PixelRect& o) { return overlaps(at, o, gap); })) {
         best = std::array<float, 2>{dx, dy};
         least = std::abs(dx) + std::abs(dy);
@@ -994,7 +990,7 @@ class Placer : public AnchorFinder {
       for (int step = 0; step < k_sweep_limit; ++step) {
         const MessageGeometry g = geometry(x);
         const PixelRect arrow = arrow_box(g);
-        const PixelRect text = moved(shape.box, g.text_x, g.text_y);
+        const PixelRect text = shape.box.moved(g.text_x, g.text_y);
         float need = x;
         for (const PixelRect& o : obstacles_) {
           if (overlaps(arrow, o, gap_)) need = std::max(need, x + o.right + gap_ - arrow.left);
@@ -1004,7 +1000,7 @@ class Placer : public AnchorFinder {
         }
         if (need <= x) break;
         x = need;
-        if (moved(text, x - g.icon_left, 0).right > in_.width) break;
+        if (text.moved(x - g.icon_left, 0).right > in_.width) break;
         xs.push_back(x);
       }
     }
@@ -1045,11 +1041,11 @@ class Placer : public AnchorFinder {
         column_cost(shape);
     const std::size_t cut =
         whole_text_ - std::min(whole_text_, shape.shown) + (shape.names_whole ? 0U : 1U);
-    const PixelRect text = moved(shape.box, g.text_x, g.text_y);
+    const PixelRect text = shape.box.moved(g.text_x, g.text_y);
     const auto offer = [&](float dx, float dy) {
       placed.geometry.text_x = g.text_x + dx;
       placed.geometry.text_y = g.text_y + dy;
-      placed.text_box = moved(text, dx, dy);
+      placed.text_box = text.moved(dx, dy);
       const float over = arrow_over + covered(placed.text_box, text_clear_, 0);
       placed.clear = over == 0;
       const PixelRect& t = placed.text_box;
@@ -1080,7 +1076,7 @@ class Placer : public AnchorFinder {
       around.push_back(placed.arrow_box);
       const auto from = [&](float sx, float sy) {
         offer(sx, sy);
-        const PixelRect start = moved(text, sx, sy);
+        const PixelRect start = text.moved(sx, sy);
         if (covered(start, *in_way, gap_) == 0) return;
         for (const Away away : text_moves(item.primitive)) {
           if (const auto d = sweep(start, away, *in_way, gap_, in_.width, in_.height)) {
