@@ -547,8 +547,13 @@ inline std::vector<std::string> lone_words(const hud::OverlayItem& item,
         line + 1 == layout->lines.size() || glyphs.find(U'\n') != std::u32string::npos;
     if (before.find(U'\n') != std::u32string::npos || !ends_paragraph) continue;
     if (words(glyphs) == 1 && words(before) > 1 && 2 * width(line) <= width(line - 1)) {
-      lone.push_back("\"" + platform::encode_utf8(glyphs) + "\" alone after \"" +
-                     platform::encode_utf8(before) + "\"");
+      // Appended piece by piece: GCC 12 takes a literal plus a string for an overflow.
+      std::string found = "\"";
+      found += platform::encode_utf8(glyphs);
+      found += "\" alone after \"";
+      found += platform::encode_utf8(before);
+      found += '"';
+      lone.push_back(std::move(found));
     }
   }
   return lone;
