@@ -35,16 +35,12 @@ UploadAwareCompletedInfo record(const SharedCodeMap& code, std::uint64_t time,
   return {.code = code, .info = completion(0.0, time, solution, run)};
 }
 
-SharedCodeMap code(std::string line) {
-  return make_code_map({{CodeableKind::Robot, {std::move(line)}}});
-}
-
 // Best scores whose time, solution and run records each win their own score.
 BestScores optimized_scores() {
   BestScores best;
-  best.tu = record(code("fast"), 100, 20, 90);
-  best.solution = record(code("short"), 200, 10, 80);
-  best.run = record(code("lean"), 300, 30, 50);
+  best.tu = record(robot_code("fast"), 100, 20, 90);
+  best.solution = record(robot_code("short"), 200, 10, 80);
+  best.run = record(robot_code("lean"), 300, 30, 50);
   return best;
 }
 
@@ -196,9 +192,10 @@ TEST(Achievements, IsOptimized) {
       {"no best scores", std::nullopt, false},
       {"three winners", optimized_scores(), true},
       {"shared map", changed([](BestScores& b) { b.run.code = b.tu.code; }), false},
-      {"equal programs", changed([](BestScores& b) { b.solution.code = code("fast"); }), false},
-      {"equal programs of tu and run", changed([](BestScores& b) { b.run.code = code("fast"); }),
+      {"equal programs", changed([](BestScores& b) { b.solution.code = robot_code("fast"); }),
        false},
+      {"equal programs of tu and run",
+       changed([](BestScores& b) { b.run.code = robot_code("fast"); }), false},
       {"time tie", changed([](BestScores& b) { b.run.info = completion(0.0, 100, 30, 50); }),
        false},
       {"run tie", changed([](BestScores& b) { b.tu.info = completion(0.0, 100, 20, 50); }), false},

@@ -62,20 +62,16 @@ TEST(CompletedInfo, EnvironmentalDelaysAreBookedApart) {
   }
 }
 
-SharedCodeMap code(std::string_view line) {
-  return make_code_map({{CodeableKind::Robot, {std::string(line)}}});
-}
-
 TEST(BestScores, FirstCompletionFillsAllThree) {
   Level level{.id = "24ee"};
   const CompletedInfo first = completion(5.0, 2000, 10, 100);
-  EXPECT_EQ(level.update_best_scores(first, code("a")), BestScoreUpdate::NewBest);
+  EXPECT_EQ(level.update_best_scores(first, robot_code("a")), BestScoreUpdate::NewBest);
   ASSERT_TRUE(level.best_scores.has_value());
   for (const UploadAwareCompletedInfo* record :
        {&level.best_scores->tu, &level.best_scores->solution, &level.best_scores->run}) {
     EXPECT_EQ(record->info.completed, 5.0);
     EXPECT_EQ(record->uploaded, UploadState::NotUploaded);
-    EXPECT_TRUE(code_maps_equal(*record->code, *code("a")));
+    EXPECT_TRUE(code_maps_equal(*record->code, *robot_code("a")));
   }
   EXPECT_FALSE(level.best_scores->last_best_time || level.best_scores->last_best_solution ||
                level.best_scores->last_best_run);
@@ -106,8 +102,8 @@ struct UpdateCase {
 class BestScoreUpdates : public ::testing::TestWithParam<UpdateCase> {};
 
 UploadAwareCompletedInfo record_of(const Record& record) {
-  return {code(record.code), completion(record.when, record.time, record.solution, record.run),
-          UploadState::Uploaded};
+  return {robot_code(record.code),
+          completion(record.when, record.time, record.solution, record.run), UploadState::Uploaded};
 }
 
 TEST_P(BestScoreUpdates, StatusAndReplacedRecords) {
@@ -117,7 +113,7 @@ TEST_P(BestScoreUpdates, StatusAndReplacedRecords) {
                                  record_of(c.run), completion(0.5, 9000, 90, 900),
                                  std::nullopt,     std::nullopt};
   const CompletedInfo fresh = completion(c.fresh.when, c.fresh.time, c.fresh.solution, c.fresh.run);
-  EXPECT_EQ(level.update_best_scores(fresh, code(c.fresh.code)), c.status);
+  EXPECT_EQ(level.update_best_scores(fresh, robot_code(c.fresh.code)), c.status);
   EXPECT_EQ(level.completed_info->completed, c.fresh.when);
 
   const BestScores& best = *level.best_scores;
@@ -229,21 +225,22 @@ INSTANTIATE_TEST_SUITE_P(Rules, BestScoreUpdates, ::testing::ValuesIn(k_update_c
                          });
 
 TEST(BestScores, UploadStatesFollowTheKey) {
-  BestScores best{{code("a"), completion(1.0, 2000, 1, 1), UploadState::NotUploaded},
-                  {code("b"), completion(1.0, 2000, 1, 1), UploadState::NotUploaded},
-                  {code("a"), completion(1.0, 2000, 1, 1), UploadState::NotUploaded},
+  BestScores best{{robot_code("a"), completion(1.0, 2000, 1, 1), UploadState::NotUploaded},
+                  {robot_code("b"), completion(1.0, 2000, 1, 1), UploadState::NotUploaded},
+                  {robot_code("a"), completion(1.0, 2000, 1, 1), UploadState::NotUploaded},
                   {},
                   {},
                   {}};
-  best.update_upload_states("24ee", solution_fingerprint(*code("a"), "24ee"), UploadState::Pending);
+  best.update_upload_states("24ee", solution_fingerprint(*robot_code("a"), "24ee"),
+                            UploadState::Pending);
   EXPECT_EQ(best.tu.uploaded, UploadState::Pending);
   EXPECT_EQ(best.solution.uploaded, UploadState::NotUploaded);
   EXPECT_EQ(best.run.uploaded, UploadState::Pending);
-  best.update_upload_states("24ee", solution_fingerprint(*code("b"), "24ee"),
+  best.update_upload_states("24ee", solution_fingerprint(*robot_code("b"), "24ee"),
                             UploadState::Uploaded);
   EXPECT_EQ(best.solution.uploaded, UploadState::Uploaded);
   // Another level's fingerprint matches nothing: only a warning.
-  best.update_upload_states("24ee", solution_fingerprint(*code("a"), "8017"),
+  best.update_upload_states("24ee", solution_fingerprint(*robot_code("a"), "8017"),
                             UploadState::NotUploaded);
   EXPECT_EQ(best.tu.uploaded, UploadState::Pending);
   EXPECT_EQ(best.run.uploaded, UploadState::Pending);
@@ -254,9 +251,9 @@ const UtcTime k_utc_now =
 const Now k_now{10000.0, k_utc_now};
 
 TEST(BestScores, LatestBestTime) {
-  BestScores best{{code("a"), completion(9000.25, 2000, 1, 1), UploadState::NotUploaded},
-                  {code("a"), completion(9990.5, 2000, 1, 1), UploadState::NotUploaded},
-                  {code("a"), completion(-50.0, 2000, 1, 1), UploadState::NotUploaded},
+  BestScores best{{robot_code("a"), completion(9000.25, 2000, 1, 1), UploadState::NotUploaded},
+                  {robot_code("a"), completion(9990.5, 2000, 1, 1), UploadState::NotUploaded},
+                  {robot_code("a"), completion(-50.0, 2000, 1, 1), UploadState::NotUploaded},
                   {},
                   {},
                   {}};
@@ -281,7 +278,7 @@ TEST_P(StatSummaryDue, Timings) {
   const DueCase& c = GetParam();
   Level level{.id = "24ee", .stat_summary = c.summary};
   if (c.best_completed) {
-    (void)level.update_best_scores(completion(*c.best_completed, 2000, 1, 1), code("a"));
+    (void)level.update_best_scores(completion(*c.best_completed, 2000, 1, 1), robot_code("a"));
   }
   EXPECT_EQ(level.stat_summary_due(k_now), c.due);
 }

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "tessarine_compute/robo_api.hpp"
+#include "tessarine_compute/world/code_map.hpp"
 #include "tessarine_compute/world/level.hpp"
 #include "tessarine_compute/world/level_stage.hpp"
 #include "tessarine_compute/world/level_unlock.hpp"
@@ -65,6 +67,11 @@ inline CompletedInfo completion(double when, std::uint64_t time, std::uint64_t s
   return completed_info(when, {{robo_api::CodeableKind::Robot,
                                 source_completed_info_from_counts(robo_api::CodeableKind::Robot, {},
                                                                   solution, run, delays)}});
+}
+
+// A shared code map holding one robot program of one line.
+inline SharedCodeMap robot_code(std::string_view line) {
+  return make_code_map({{robo_api::CodeableKind::Robot, {std::string(line)}}});
 }
 
 }  // namespace tessarine::compute::world

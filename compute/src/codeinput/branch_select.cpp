@@ -99,26 +99,21 @@ std::optional<std::string_view> Branch::label_text() const {
   return std::nullopt;
 }
 
-bool same_code_map(const world::SharedCodeMap& a, const world::SharedCodeMap& b) {
-  if (a == b) return true;
-  return world::code_maps_equal(a ? *a : no_code(), b ? *b : no_code());
-}
-
 bool operator==(const Branch& a, const Branch& b) {
   if (a.data.index() != b.data.index()) return false;
   if (const auto* best = std::get_if<Branch::Best>(&a.data)) {
     const auto& other = std::get<Branch::Best>(b.data);
     return best->time == other.time && best->solution == other.solution && best->run == other.run &&
-           same_code_map(best->code, other.code);
+           world::same_code(best->code, other.code);
   }
   if (const auto* user = std::get_if<Branch::User>(&a.data)) {
     const auto& other = std::get<Branch::User>(b.data);
-    return user->name.view() == other.name.view() && same_code_map(user->code, other.code) &&
+    return user->name.view() == other.name.view() && world::same_code(user->code, other.code) &&
            same_info(user->info, other.info);
   }
   const auto& builtin = std::get<Branch::Builtin>(a.data);
   const auto& other = std::get<Branch::Builtin>(b.data);
-  return builtin.last_level == other.last_level && same_code_map(builtin.code, other.code);
+  return builtin.last_level == other.last_level && world::same_code(builtin.code, other.code);
 }
 
 std::vector<Branch> best_branches(const std::optional<world::BestScores>& best) {
@@ -135,18 +130,18 @@ std::vector<Branch> best_branches(const std::optional<world::BestScores>& best) 
   const auto branch = [](Holds holds, const world::SharedCodeMap& code) {
     return Branch{Branch::Best{holds.time, holds.solution, holds.run, code}};
   };
-  if (same_code_map(ct, cs)) {
-    if (same_code_map(ct, cr)) {
+  if (world::same_code(ct, cs)) {
+    if (world::same_code(ct, cr)) {
       return {branch({.time = true, .solution = true, .run = true}, ct)};
     }
     return {branch({.time = true, .solution = true, .run = false}, ct),
             branch({.time = false, .solution = false, .run = true}, cr)};
   }
-  if (same_code_map(cs, cr)) {
+  if (world::same_code(cs, cr)) {
     return {branch({.time = true, .solution = false, .run = false}, ct),
             branch({.time = false, .solution = true, .run = true}, cr)};
   }
-  if (same_code_map(ct, cr)) {
+  if (world::same_code(ct, cr)) {
     return {branch({.time = true, .solution = false, .run = true}, ct),
             branch({.time = false, .solution = true, .run = false}, cs)};
   }

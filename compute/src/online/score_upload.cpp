@@ -78,7 +78,7 @@ void queue_score_upload(world::Level& level, const progress::Profiles& profiles,
     if (record->uploaded != UploadState::NotUploaded) continue;
     if (lead == nullptr) {
       lead = record;
-    } else if (!progress::same_code(lead->code, record->code)) {
+    } else if (!world::same_code(lead->code, record->code)) {
       continue;
     }
     best_types.emplace_back(type);

@@ -37,19 +37,13 @@ std::size_t find_delay_name(JsonReader& in, std::string_view name) {
 
 }  // namespace
 
-bool same_code(const world::SharedCodeMap& a, const world::SharedCodeMap& b) {
-  if (a == b) return true;
-  static const world::CodeMap k_empty;
-  return world::code_maps_equal(a ? *a : k_empty, b ? *b : k_empty);
-}
-
 bool operator==(const SavableUserBranch& a, const SavableUserBranch& b) {
-  return a.name == b.name && same_code(a.code, b.code) && a.info == b.info;
+  return a.name == b.name && world::same_code(a.code, b.code) && a.info == b.info;
 }
 
 bool operator==(const SavableUploadAwareCompletedInfo& a,
                 const SavableUploadAwareCompletedInfo& b) {
-  return a.info == b.info && a.uploaded == b.uploaded && same_code(a.code, b.code);
+  return a.info == b.info && a.uploaded == b.uploaded && world::same_code(a.code, b.code);
 }
 
 void write_json(JsonWriter& out, const UtcDateTime& time) {

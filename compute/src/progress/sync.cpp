@@ -48,7 +48,7 @@ void keep_as_old_branch(UserBranches& branches, const world::SharedCodeMap& code
   world::SharedText name(base);
   for (std::uint64_t suffix = 2;; ++suffix) {
     const auto found = branches.find(name);
-    if (found == branches.end() || same_code(found->second.code, code)) break;
+    if (found == branches.end() || world::same_code(found->second.code, code)) break;
     name = world::SharedText(fmt::format("{}-{}", base, suffix));
   }
   branches.insert_or_assign(name, SavableUserBranch{name, code, std::nullopt});
@@ -66,7 +66,7 @@ bool best_scores_differ(const world::BestScores& live, const SavableBestScores& 
           {&live.tu, &saved.tu}, {&live.solution, &saved.solution}, {&live.run, &saved.run}};
   return std::ranges::any_of(entries, [](const auto& entry) {
     const auto& [own, kept] = entry;
-    return !same_code(own->code, kept->code) ||
+    return !world::same_code(own->code, kept->code) ||
            (own->uploaded == world::UploadState::Uploaded) != kept->uploaded;
   });
 }

@@ -15,12 +15,6 @@ namespace {
 constexpr std::size_t k_serial_optimized_levels = 3;
 
 // Whether two records hold the same solution: the same shared map or equal programs.
-bool same_code(const SharedCodeMap& a, const SharedCodeMap& b) {
-  if (a == b) return true;
-  static const CodeMap k_empty;
-  return code_maps_equal(a ? *a : k_empty, b ? *b : k_empty);
-}
-
 // The level tests of one earned-list computation.
 class LevelTests {
  public:

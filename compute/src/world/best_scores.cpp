@@ -46,14 +46,6 @@ const CompletedStats& stats_of(const CompletedInfo& info) {
   return *info.stats;
 }
 
-bool same_code(const SharedCodeMap& a, const SharedCodeMap& b) {
-  if (a == b) {
-    return true;
-  }
-  const CodeMap empty;
-  return code_maps_equal(a ? *a : empty, b ? *b : empty);
-}
-
 // Puts the new completion into `record`, keeping what it displaced.
 void replace_record(UploadAwareCompletedInfo& record, std::optional<CompletedInfo>& last_best,
                     const CompletedInfo& info, const SharedCodeMap& code) {

@@ -44,6 +44,12 @@ bool code_maps_equal(const CodeMap& a, const CodeMap& b) {
   return true;
 }
 
+bool same_code(const SharedCodeMap& a, const SharedCodeMap& b) {
+  if (a == b) return true;
+  static const CodeMap k_empty;
+  return code_maps_equal(a ? *a : k_empty, b ? *b : k_empty);
+}
+
 void append_code_map_bytes(std::string& out, const CodeMap& code) {
   for (const auto& [kind, program] : code) {
     const auto& lines = lines_of(program);

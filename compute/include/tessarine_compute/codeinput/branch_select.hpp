@@ -75,9 +75,6 @@ struct Branch {
   friend bool operator==(const Branch& a, const Branch& b);
 };
 
-// Whether two shared code maps hold the same programs; the same map is equal without a look.
-[[nodiscard]] bool same_code_map(const world::SharedCodeMap& a, const world::SharedCodeMap& b);
-
 // The Best branches of a level's best scores: equal codes share one branch, time first.
 [[nodiscard]] std::vector<Branch> best_branches(const std::optional<world::BestScores>& best);
 

@@ -22,9 +22,6 @@
 
 namespace tessarine::compute::progress {
 
-// Whether two shared code maps hold the same programs; an absent map equals an empty one.
-[[nodiscard]] bool same_code(const world::SharedCodeMap& a, const world::SharedCodeMap& b);
-
 // What one unit's program did in a completed run.
 struct SavableSourceCompletedInfo {
   // Signature text of each game function called, with its call count; order carries no meaning.

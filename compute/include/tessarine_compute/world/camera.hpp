@@ -28,9 +28,10 @@ inline constexpr float k_zoom_about_seconds = 0.5F;
 // The tolerance of `nearly_equal`: one unit in the last place of 1.0f.
 inline constexpr float k_camera_epsilon = 1.1920929e-7F;
 
-// Whether two camera values are the same for every camera decision: exactly equal, or both
-// finite and within k_camera_epsilon absolutely or relative to the larger magnitude. An
-// infinite value is nearly equal only to itself, a value that is not a number to nothing.
+// Whether two camera values (or two places of the robot) are the same for every decision made
+// on them: exactly equal, or both finite and within k_camera_epsilon absolutely or relative to
+// the larger magnitude. An infinite value is nearly equal only to itself, a value that is not a
+// number to nothing.
 [[nodiscard]] bool nearly_equal(float a, float b);
 
 // The camera's animation: zoom, centre x and centre y, in this order, from the old view to the

@@ -31,6 +31,10 @@ using SharedCodeMap = std::shared_ptr<const CodeMap>;
 // empty one.
 [[nodiscard]] bool code_maps_equal(const CodeMap& a, const CodeMap& b);
 
+// Whether two shared code maps hold the same programs: the same map without a look, an absent
+// map as an empty one.
+[[nodiscard]] bool same_code(const SharedCodeMap& a, const SharedCodeMap& b);
+
 // The byte stream that stands for a code map in its fingerprint:
 //
 //   code_map := entry*                      entries in kind order (Robot, then Probe)

@@ -5,10 +5,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 #include "platform/fatal.hpp"
+#include "tessarine_compute/world/camera.hpp"
 #include "world/codeable/unit.hpp"
 
 namespace tessarine::compute::world {
@@ -25,19 +24,6 @@ Vec2 start_position(const LevelStage& stage) {
                                 stage.bot_initial.pos.y));
   }
   return robot_pose(tile->pos, stage.bot_initial.facing, tile->level_offset);
-}
-
-// Equal when identical, or when both are finite and close in absolute or relative terms.
-bool nearly_equal(float a, float b) {
-  if (a == b) {
-    return true;
-  }
-  if (!std::isfinite(a) || !std::isfinite(b)) {
-    return false;
-  }
-  const float difference = std::fabs(a - b);
-  const float epsilon = std::numeric_limits<float>::epsilon();
-  return difference <= epsilon || difference <= epsilon * std::max(std::fabs(a), std::fabs(b));
 }
 
 std::string to_string(const Vec2& v) {
