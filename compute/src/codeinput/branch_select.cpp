@@ -13,6 +13,7 @@
 #include "platform/clock.hpp"
 #include "style/yaml_value.hpp"
 #include "tessarine_compute/progress/default_code.hpp"
+#include "tessarine_compute/world/code_map.hpp"
 #include "tessarine_compute_common/rect.hpp"
 #include "tessarine_compute_common/saturating_cast.hpp"
 #include "tessarine_compute_font/fonts.hpp"

@@ -10,6 +10,7 @@
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
 #include "tessarine_compute/online/network_threads.hpp"
+#include "tessarine_compute/world/code_map.hpp"
 
 namespace tessarine::compute::online {
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "progress/save_json.hpp"
+#include "tessarine_compute/world/code_map.hpp"
 
 namespace tessarine::compute::progress {
 

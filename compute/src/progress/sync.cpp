@@ -16,6 +16,7 @@
 #include "tessarine_compute/progress/completions.hpp"
 #include "tessarine_compute/progress/progress.hpp"
 #include "tessarine_compute/progress/savable.hpp"
+#include "tessarine_compute/world/code_map.hpp"
 #include "world/hashing.hpp"
 
 namespace tessarine::compute::progress {

@@ -14,7 +14,6 @@ namespace {
 // Optimizer needs one optimized level and SerialOptimizer this many.
 constexpr std::size_t k_serial_optimized_levels = 3;
 
-// Whether two records hold the same solution: the same shared map or equal programs.
 // The level tests of one earned-list computation.
 class LevelTests {
  public:

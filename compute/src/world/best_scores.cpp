@@ -11,6 +11,7 @@
 #include "platform/clock.hpp"
 #include "platform/fatal.hpp"
 #include "platform/log.hpp"
+#include "tessarine_compute/world/code_map.hpp"
 
 namespace tessarine::compute::world {
 
